@@ -1,0 +1,33 @@
+# Thin wrapper over CMake + Ninja.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all configure tevkoc example test bench sanitize fuzz clean
+
+all: tevkoc
+
+configure:
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+tevkoc: configure
+	@cmake --build $(BUILD) --target tevkoc -j $(JOBS)
+
+# The main job: compile the bundled example to IR.
+example: tevkoc
+	cd examples/blink && ../../$(BUILD)/bin/tevkoc main.py --target demochip --emit-ir out/blink.mir
+
+test: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVKO_BENCH=ON -DTEVKO_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*_bench; do $$b; done
+
+sanitize:
+	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+clean:
+	rm -rf build build-bench build-asan build-fuzz

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tevko::cli {
+
+struct Program {
+  static int Main(int argc, char** argv);
+};
+
+} // namespace tevko::cli

@@ -1,0 +1,18 @@
+# End-to-end tests: each fixture runs the built tevkoc and checks its output with FileCheck.
+import os
+import lit.formats
+
+config.name = "tevkoc"
+config.test_format = lit.formats.ShTest(execute_external=True)
+config.suffixes = [".py", ".test"]
+config.excludes = ["Inputs", "helpers", "lit.cfg.py", "lit.site.cfg.py"]
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = config.tevko_obj_root
+
+config.substitutions.append(("%tevkoc", os.path.join(config.tevko_bin_dir, "tevkoc")))
+config.substitutions.append(("%FileCheck", config.tevko_filecheck))
+config.substitutions.append(("%python", config.tevko_python))
+config.substitutions.append(("%fixtures", os.path.join(config.tevko_src_root, "tests", "fixtures")))
+config.substitutions.append(("%helpers", os.path.join(config.tevko_src_root, "tests", "lit", "helpers")))
+# The optimiser switch must not leak in from the caller's environment.
+config.environment.pop("TEVKO_NO_OPT", None)
