@@ -1,0 +1,564 @@
+// The syntax tree: plain data built by the parser, rewritten in place by the
+// front-end passes and read by the IR generator.
+//
+// Every node lives in the compilation's common::Arena and is referenced by
+// plain non-owning pointers; a node may be referenced twice (the middle operand
+// of a comparison chain), so an in-place rewrite is seen by every parent.
+// Consumers dispatch with a switch over ASTNode::Kind or with Is/As/Cast.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ir/OrderedMap.h"
+
+namespace tevko::frontend {
+
+enum class NodeKind : std::uint8_t {
+#define TEVKO_NODE(Kind, Class, Family) Kind,
+#include "frontend/NodeKinds.def"
+};
+
+enum class NodeFamily : std::uint8_t { Program, Statement, Expression };
+
+// The class name of a node kind ("AssignStmt", "VariableExpr", ...), as later
+// messages print it.
+std::string_view NodeClassName(NodeKind kind);
+NodeFamily NodeFamilyOf(NodeKind kind);
+
+// Operator enumerations; the values are fixed.
+enum class BinaryOp : std::int32_t {
+  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
+  Equal = 6, NotEqual = 7, Less = 8, Greater = 9, LessEq = 10, GreaterEq = 11,
+  And = 12, Or = 13, BitAnd = 14, BitOr = 15, BitXor = 16, LShift = 17, RShift = 18,
+  Pow = 19, In = 20, NotIn = 21, Is = 22, IsNot = 23,
+};
+
+enum class UnaryOp : std::int32_t { Negate = 0, Not = 1, BitNot = 2, Deref = 3 };
+
+enum class AugOp : std::int32_t {
+  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
+  BitAnd = 6, BitOr = 7, BitXor = 8, LShift = 9, RShift = 10,
+};
+
+std::string_view BinaryOpName(BinaryOp op);
+std::string_view UnaryOpName(UnaryOp op);
+std::string_view AugOpName(AugOp op);
+
+// ---------------------------------------------------------------------------
+// Bases
+
+struct ASTNode {
+  const NodeKind Kind;
+  // 1-based line of a statement's first token; 0 when none was recorded.
+  std::int32_t Line = 0;
+
+  ASTNode(const ASTNode&) = delete;
+  ASTNode& operator=(const ASTNode&) = delete;
+
+protected:
+  explicit ASTNode(NodeKind kind) : Kind(kind) {}
+  ~ASTNode() = default;
+};
+
+struct Statement : ASTNode {
+  static bool Classof(const ASTNode* n) { return NodeFamilyOf(n->Kind) == NodeFamily::Statement; }
+
+protected:
+  using ASTNode::ASTNode;
+};
+
+struct Expression : ASTNode {
+  static bool Classof(const ASTNode* n) { return NodeFamilyOf(n->Kind) == NodeFamily::Expression; }
+
+protected:
+  using ASTNode::ASTNode;
+};
+
+// Helper: the kind tag and the class test of a concrete node class.
+#define TEVKO_CONCRETE(Class)                                                       \
+  static constexpr NodeKind StaticKind = NodeKind::Class;                           \
+  static bool Classof(const ASTNode* n) { return n->Kind == StaticKind; }
+
+// ---------------------------------------------------------------------------
+// Checked downcasts (no RTTI).
+
+template <class T>
+bool Is(const ASTNode* node) {
+  return node != nullptr && T::Classof(node);
+}
+
+template <class T>
+T* As(ASTNode* node) {
+  return Is<T>(node) ? static_cast<T*>(node) : nullptr;
+}
+template <class T>
+const T* As(const ASTNode* node) {
+  return Is<T>(node) ? static_cast<const T*>(node) : nullptr;
+}
+
+template <class T>
+T* Cast(ASTNode* node) {
+  assert(Is<T>(node) && "Cast<T> on a node of another kind");
+  return static_cast<T*>(node);
+}
+template <class T>
+const T* Cast(const ASTNode* node) {
+  assert(Is<T>(node) && "Cast<T> on a node of another kind");
+  return static_cast<const T*>(node);
+}
+
+struct Block;
+struct FunctionDef;
+struct ImportStmt;
+
+// ---------------------------------------------------------------------------
+// Records that are not nodes
+
+struct Param {
+  std::string Name;
+  // Annotation text; "" when a def parameter has none, "uint8" for an
+  // unannotated lambda parameter. Type inference fills it in place.
+  std::string Type;
+  Expression* Default = nullptr;
+};
+
+struct FStringPart {
+  std::string Text;            // literal run; "" for an interpolation
+  Expression* Expr = nullptr;  // interpolated expression; null for a literal run
+  std::string FormatSpec;      // text after the first top-level ':'; "" when none
+  bool IsExpression = false;
+};
+
+struct CaseBranch {
+  Expression* Pattern = nullptr;  // null for `_` and for a bare capture name
+  Expression* Guard = nullptr;
+  std::string CaptureName;
+  Block* Body = nullptr;
+};
+
+struct ElifBranch {
+  Expression* Condition = nullptr;
+  Statement* Body = nullptr;  // a Block
+};
+
+struct ExceptHandler {
+  std::string ExcType;  // "" for a bare except
+  std::vector<Statement*> Body;
+};
+
+struct DictEntry {
+  Expression* Key = nullptr;
+  Expression* Value = nullptr;
+};
+
+using StatementList = std::vector<Statement*>;
+using ExpressionList = std::vector<Expression*>;
+
+// ---------------------------------------------------------------------------
+// Root
+
+struct ProgramNode : ASTNode {
+  TEVKO_CONCRETE(Program)
+  ProgramNode() : ASTNode(NodeKind::Program) {}
+  std::vector<ImportStmt*> Imports;
+  std::vector<FunctionDef*> Functions;
+  StatementList Statements;
+};
+
+// ---------------------------------------------------------------------------
+// Statements
+
+struct Block : Statement {
+  TEVKO_CONCRETE(Block)
+  Block() : Statement(NodeKind::Block) {}
+  StatementList Statements;
+};
+
+struct ExprStmt : Statement {
+  TEVKO_CONCRETE(ExprStmt)
+  ExprStmt() : Statement(NodeKind::ExprStmt) {}
+  Expression* Expr = nullptr;
+};
+
+struct AssignStmt : Statement {
+  TEVKO_CONCRETE(AssignStmt)
+  AssignStmt() : Statement(NodeKind::AssignStmt) {}
+  Expression* Target = nullptr;
+  Expression* Value = nullptr;
+  // Type text of an annotated member declaration ("self.x: int = 0"); absent otherwise.
+  std::optional<std::string> TypeAnnotation;
+};
+
+struct AugAssignStmt : Statement {
+  TEVKO_CONCRETE(AugAssignStmt)
+  AugAssignStmt() : Statement(NodeKind::AugAssignStmt) {}
+  AugOp Op = AugOp::Add;
+  Expression* Target = nullptr;
+  Expression* Value = nullptr;
+};
+
+// Annotated declaration of a name whose type text has no '['.
+struct VarDecl : Statement {
+  TEVKO_CONCRETE(VarDecl)
+  VarDecl() : Statement(NodeKind::VarDecl) {}
+  std::string Name;
+  std::string TypeName;
+  Expression* Init = nullptr;
+};
+
+// Annotated declaration whose type text has a '[' (arrays, ptr[...]).
+struct AnnAssign : Statement {
+  TEVKO_CONCRETE(AnnAssign)
+  AnnAssign() : Statement(NodeKind::AnnAssign) {}
+  std::string Name;  // a name, or "object.member"
+  std::string TypeName;
+  Expression* Init = nullptr;
+};
+
+struct TupleUnpackStmt : Statement {
+  TEVKO_CONCRETE(TupleUnpackStmt)
+  TupleUnpackStmt() : Statement(NodeKind::TupleUnpackStmt) {}
+  std::int32_t StarIndex = -1;
+  std::vector<std::string> Names;
+  Expression* Value = nullptr;
+};
+
+struct ReturnStmt : Statement {
+  TEVKO_CONCRETE(ReturnStmt)
+  ReturnStmt() : Statement(NodeKind::ReturnStmt) {}
+  Expression* Value = nullptr;
+};
+
+struct IfStmt : Statement {
+  TEVKO_CONCRETE(IfStmt)
+  IfStmt() : Statement(NodeKind::IfStmt) {}
+  Expression* Condition = nullptr;
+  Block* Then = nullptr;
+  std::vector<ElifBranch> Elifs;
+  Block* Else = nullptr;
+};
+
+struct WhileStmt : Statement {
+  TEVKO_CONCRETE(WhileStmt)
+  WhileStmt() : Statement(NodeKind::WhileStmt) {}
+  Expression* Condition = nullptr;
+  Block* Body = nullptr;
+};
+
+// A loop over range(...) fills the range fields and leaves Iterable null;
+// any other loop sets Iterable and leaves the range fields null.
+struct ForStmt : Statement {
+  TEVKO_CONCRETE(ForStmt)
+  ForStmt() : Statement(NodeKind::ForStmt) {}
+  std::string Var;
+  std::string Var2;
+  Expression* RangeStart = nullptr;
+  Expression* RangeStop = nullptr;
+  Expression* RangeStep = nullptr;
+  Expression* Iterable = nullptr;
+  Block* Body = nullptr;
+};
+
+struct MatchStmt : Statement {
+  TEVKO_CONCRETE(MatchStmt)
+  MatchStmt() : Statement(NodeKind::MatchStmt) {}
+  Expression* Subject = nullptr;
+  std::vector<CaseBranch> Cases;
+};
+
+struct WithStmt : Statement {
+  TEVKO_CONCRETE(WithStmt)
+  WithStmt() : Statement(NodeKind::WithStmt) {}
+  Expression* Context = nullptr;
+  std::string AsName;
+  Statement* Body = nullptr;  // the Block, or the WithStmt of the next item
+};
+
+struct TryStmt : Statement {
+  TEVKO_CONCRETE(TryStmt)
+  TryStmt() : Statement(NodeKind::TryStmt) {}
+  StatementList Body;
+  std::vector<ExceptHandler> Handlers;
+  std::optional<StatementList> Else;     // absent when there is no else
+  std::optional<StatementList> Finally;  // absent when there is no finally
+};
+
+struct RaiseStmt : Statement {
+  TEVKO_CONCRETE(RaiseStmt)
+  RaiseStmt() : Statement(NodeKind::RaiseStmt) {}
+  std::string ExcType;
+  std::string Message;
+};
+
+struct AssertStmt : Statement {
+  TEVKO_CONCRETE(AssertStmt)
+  AssertStmt() : Statement(NodeKind::AssertStmt) {}
+  Expression* Condition = nullptr;
+  std::string Message;
+};
+
+struct GlobalStmt : Statement {
+  TEVKO_CONCRETE(GlobalStmt)
+  GlobalStmt() : Statement(NodeKind::GlobalStmt) {}
+  std::vector<std::string> Names;
+};
+
+struct NonlocalStmt : Statement {
+  TEVKO_CONCRETE(NonlocalStmt)
+  NonlocalStmt() : Statement(NodeKind::NonlocalStmt) {}
+  std::vector<std::string> Names;
+};
+
+struct BreakStmt : Statement {
+  TEVKO_CONCRETE(BreakStmt)
+  BreakStmt() : Statement(NodeKind::BreakStmt) {}
+};
+
+struct ContinueStmt : Statement {
+  TEVKO_CONCRETE(ContinueStmt)
+  ContinueStmt() : Statement(NodeKind::ContinueStmt) {}
+};
+
+struct PassStmt : Statement {
+  TEVKO_CONCRETE(PassStmt)
+  PassStmt() : Statement(NodeKind::PassStmt) {}
+};
+
+struct ImportStmt : Statement {
+  TEVKO_CONCRETE(ImportStmt)
+  ImportStmt() : Statement(NodeKind::ImportStmt) {}
+  ImportStmt(std::string module, std::vector<std::string> names, std::int32_t relativeLevel)
+      : Statement(NodeKind::ImportStmt), RelativeLevel(relativeLevel), Module(std::move(module)),
+        Names(std::move(names)) {}
+  std::int32_t RelativeLevel = 0;
+  std::string Module;
+  std::vector<std::string> Names;  // empty for a plain import; {"*"} for a star import
+  OrderedMap<std::string, std::string> Aliases;
+  std::string ModuleAlias;
+};
+
+struct ClassDef : Statement {
+  TEVKO_CONCRETE(ClassDef)
+  ClassDef() : Statement(NodeKind::ClassDef) {}
+  std::string Name;
+  std::vector<std::string> Bases;
+  Block* Body = nullptr;
+  bool IsValue = false;
+};
+
+struct FunctionDef : Statement {
+  TEVKO_CONCRETE(FunctionDef)
+  FunctionDef() : Statement(NodeKind::FunctionDef) {}
+  FunctionDef(std::string name, std::vector<Param> params, std::string returnType, Block* body,
+              bool isInline, bool isInterrupt, std::int32_t interruptVector)
+      : Statement(NodeKind::FunctionDef), Name(std::move(name)), Params(std::move(params)),
+        ReturnType(std::move(returnType)), Body(body), IsInline(isInline),
+        IsInterrupt(isInterrupt), InterruptVector(interruptVector) {}
+  std::string Name;
+  std::vector<Param> Params;
+  std::string ReturnType;  // "void" without "->"
+  Block* Body = nullptr;
+  bool IsInline = false;
+  bool IsInterrupt = false;
+  std::int32_t InterruptVector = 0;
+  std::string PropertyName;
+  std::string ExternSymbol;
+  std::string WarningMessage;
+  OrderedMap<std::string, Expression*> PioArgs;
+  bool IsPropertyGetter = false;
+  bool IsPropertySetter = false;
+  bool IsNaked = false;
+  bool IsExtern = false;
+  bool IsExportC = false;
+  bool IsOutline = false;
+  bool IsPio = false;
+  bool IsAsync = false;
+};
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+struct IntegerLiteral : Expression {
+  TEVKO_CONCRETE(IntegerLiteral)
+  IntegerLiteral() : Expression(NodeKind::IntegerLiteral) {}
+  explicit IntegerLiteral(std::int32_t value) : Expression(NodeKind::IntegerLiteral), Value(value) {}
+  std::int32_t Value = 0;  // 2^31..2^32-1 stored as their two's-complement pattern
+};
+
+struct FloatLiteral : Expression {
+  TEVKO_CONCRETE(FloatLiteral)
+  FloatLiteral() : Expression(NodeKind::FloatLiteral) {}
+  explicit FloatLiteral(double value) : Expression(NodeKind::FloatLiteral), Value(value) {}
+  double Value = 0.0;
+};
+
+struct BooleanLiteral : Expression {
+  TEVKO_CONCRETE(BooleanLiteral)
+  BooleanLiteral() : Expression(NodeKind::BooleanLiteral) {}
+  explicit BooleanLiteral(bool value) : Expression(NodeKind::BooleanLiteral), Value(value) {}
+  bool Value = false;
+};
+
+struct NoneLiteral : Expression {
+  TEVKO_CONCRETE(NoneLiteral)
+  NoneLiteral() : Expression(NodeKind::NoneLiteral) {}
+};
+
+struct StringLiteral : Expression {
+  TEVKO_CONCRETE(StringLiteral)
+  StringLiteral() : Expression(NodeKind::StringLiteral) {}
+  explicit StringLiteral(std::string value)
+      : Expression(NodeKind::StringLiteral), Value(std::move(value)) {}
+  std::string Value;  // escapes already translated
+};
+
+struct FStringExpr : Expression {
+  TEVKO_CONCRETE(FStringExpr)
+  FStringExpr() : Expression(NodeKind::FStringExpr) {}
+  std::vector<FStringPart> Parts;
+};
+
+struct VariableExpr : Expression {
+  TEVKO_CONCRETE(VariableExpr)
+  VariableExpr() : Expression(NodeKind::VariableExpr) {}
+  explicit VariableExpr(std::string name) : Expression(NodeKind::VariableExpr), Name(std::move(name)) {}
+  std::string Name;
+};
+
+struct WalrusExpr : Expression {
+  TEVKO_CONCRETE(WalrusExpr)
+  WalrusExpr() : Expression(NodeKind::WalrusExpr) {}
+  std::string Name;
+  Expression* Value = nullptr;
+};
+
+struct MemberAccessExpr : Expression {
+  TEVKO_CONCRETE(MemberAccessExpr)
+  MemberAccessExpr() : Expression(NodeKind::MemberAccessExpr) {}
+  MemberAccessExpr(Expression* object, std::string member)
+      : Expression(NodeKind::MemberAccessExpr), Object(object), Member(std::move(member)) {}
+  Expression* Object = nullptr;
+  std::string Member;
+};
+
+struct IndexExpr : Expression {
+  TEVKO_CONCRETE(IndexExpr)
+  IndexExpr() : Expression(NodeKind::IndexExpr) {}
+  IndexExpr(Expression* object, Expression* index)
+      : Expression(NodeKind::IndexExpr), Object(object), Index(index) {}
+  Expression* Object = nullptr;
+  Expression* Index = nullptr;  // a SliceExpr for a slice
+};
+
+struct SliceExpr : Expression {
+  TEVKO_CONCRETE(SliceExpr)
+  SliceExpr() : Expression(NodeKind::SliceExpr) {}
+  Expression* Start = nullptr;
+  Expression* Stop = nullptr;
+  Expression* Step = nullptr;
+};
+
+struct CallExpr : Expression {
+  TEVKO_CONCRETE(CallExpr)
+  CallExpr() : Expression(NodeKind::CallExpr) {}
+  Expression* Callee = nullptr;
+  ExpressionList Args;  // keyword arguments are KeywordArgExpr items
+};
+
+struct KeywordArgExpr : Expression {
+  TEVKO_CONCRETE(KeywordArgExpr)
+  KeywordArgExpr() : Expression(NodeKind::KeywordArgExpr) {}
+  std::string Name;
+  Expression* Value = nullptr;
+};
+
+struct BinaryExpr : Expression {
+  TEVKO_CONCRETE(BinaryExpr)
+  BinaryExpr() : Expression(NodeKind::BinaryExpr) {}
+  BinaryExpr(BinaryOp op, Expression* left, Expression* right)
+      : Expression(NodeKind::BinaryExpr), Op(op), Left(left), Right(right) {}
+  BinaryOp Op = BinaryOp::Add;
+  Expression* Left = nullptr;
+  Expression* Right = nullptr;
+};
+
+struct UnaryExpr : Expression {
+  TEVKO_CONCRETE(UnaryExpr)
+  UnaryExpr() : Expression(NodeKind::UnaryExpr) {}
+  UnaryExpr(UnaryOp op, Expression* operand)
+      : Expression(NodeKind::UnaryExpr), Op(op), Operand(operand) {}
+  UnaryOp Op = UnaryOp::Negate;
+  Expression* Operand = nullptr;
+};
+
+struct TernaryExpr : Expression {
+  TEVKO_CONCRETE(TernaryExpr)
+  TernaryExpr() : Expression(NodeKind::TernaryExpr) {}
+  Expression* TrueValue = nullptr;
+  Expression* Condition = nullptr;
+  Expression* FalseValue = nullptr;
+};
+
+struct YieldExpr : Expression {
+  TEVKO_CONCRETE(YieldExpr)
+  YieldExpr() : Expression(NodeKind::YieldExpr) {}
+  Expression* Value = nullptr;  // never null once built
+};
+
+struct AwaitExpr : Expression {
+  TEVKO_CONCRETE(AwaitExpr)
+  AwaitExpr() : Expression(NodeKind::AwaitExpr) {}
+  Expression* Value = nullptr;
+};
+
+struct ListExpr : Expression {
+  TEVKO_CONCRETE(ListExpr)
+  ListExpr() : Expression(NodeKind::ListExpr) {}
+  ExpressionList Elements;
+};
+
+struct TupleExpr : Expression {
+  TEVKO_CONCRETE(TupleExpr)
+  TupleExpr() : Expression(NodeKind::TupleExpr) {}
+  ExpressionList Elements;
+};
+
+struct SetExpr : Expression {
+  TEVKO_CONCRETE(SetExpr)
+  SetExpr() : Expression(NodeKind::SetExpr) {}
+  ExpressionList Elements;
+};
+
+struct DictExpr : Expression {
+  TEVKO_CONCRETE(DictExpr)
+  DictExpr() : Expression(NodeKind::DictExpr) {}
+  std::vector<DictEntry> Entries;
+};
+
+struct ListCompExpr : Expression {
+  TEVKO_CONCRETE(ListCompExpr)
+  ListCompExpr() : Expression(NodeKind::ListCompExpr) {}
+  Expression* Element = nullptr;
+  std::string Var;
+  Expression* Iterable = nullptr;
+  std::string Var2;                 // "" with one for clause
+  Expression* Iterable2 = nullptr;  // null with one for clause
+  Expression* Condition = nullptr;  // null without if
+};
+
+struct LambdaExpr : Expression {
+  TEVKO_CONCRETE(LambdaExpr)
+  LambdaExpr() : Expression(NodeKind::LambdaExpr) {}
+  std::vector<Param> Params;
+  Expression* Body = nullptr;
+};
+
+#undef TEVKO_CONCRETE
+
+} // namespace tevko::frontend
