@@ -1,0 +1,251 @@
+#include "ir/JsonWriter.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
+
+namespace tevko::ir {
+
+namespace {
+
+// What each ASCII byte becomes: 0 = written as is, 'u' = \u escape, any other
+// letter = that two-character escape. Bytes from 0x80 up are UTF-8 and handled apart.
+constexpr std::array<char, 128> MakeAsciiTable() {
+  std::array<char, 128> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 'u';
+  t[0x7F] = 'u';
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['\\'] = '\\';
+  // Characters that are harmless in JSON but escaped anyway, so the file can be
+  // pasted into HTML or a shell without surprises; the back ends expect it.
+  for (char c : {'"', '&', '\'', '+', '<', '>', '`'}) t[static_cast<unsigned char>(c)] = 'u';
+  return t;
+}
+constexpr std::array<char, 128> AsciiTable = MakeAsciiTable();
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+void AppendUnit(std::string& out, std::uint32_t unit) {
+  char buf[6] = {'\\', 'u', HexDigits[(unit >> 12) & 0xF], HexDigits[(unit >> 8) & 0xF],
+                 HexDigits[(unit >> 4) & 0xF], HexDigits[unit & 0xF]};
+  out.append(buf, 6);
+}
+
+void AppendCodePoint(std::string& out, std::uint32_t cp) {
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    AppendUnit(out, 0xD800 + (cp >> 10));
+    AppendUnit(out, 0xDC00 + (cp & 0x3FF));
+  } else {
+    AppendUnit(out, cp);
+  }
+}
+
+constexpr std::uint32_t Replacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence starting at s[i] (a byte >= 0x80). An ill-formed
+// sequence yields U+FFFD and consumes only its maximal well-formed prefix (at
+// least one byte), the usual recovery, so the following text is not swallowed.
+std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  int need;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
+  std::uint32_t cp;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;        // no overlong forms
+    else if (b0 == 0xED) hi = 0x9F;   // no encoded surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    else if (b0 == 0xF4) hi = 0x8F;   // nothing above U+10FFFF
+  } else {
+    ++i;
+    return Replacement;
+  }
+  ++i;
+  for (int k = 0; k < need; ++k) {
+    if (i >= s.size()) return Replacement;
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return Replacement;
+    cp = (cp << 6) | (b & 0x3F);
+    ++i;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return cp;
+}
+
+} // namespace
+
+void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+  std::size_t i = 0;
+  const std::size_t n = value.size();
+  while (i < n) {
+    // Copy the longest run of bytes that need no escaping in one go.
+    std::size_t run = i;
+    while (run < n) {
+      auto c = static_cast<unsigned char>(value[run]);
+      if (c >= 0x80 || AsciiTable[c] != 0) break;
+      ++run;
+    }
+    out.append(value.data() + i, run - i);
+    i = run;
+    if (i >= n) break;
+    auto c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80) {
+      AppendCodePoint(out, DecodeUtf8(value, i));
+      continue;
+    }
+    char kind = AsciiTable[c];
+    if (kind == 'u') {
+      AppendUnit(out, c);
+    } else {
+      char buf[2] = {'\\', kind};
+      out.append(buf, 2);
+    }
+    ++i;
+  }
+}
+
+void JsonWriter::AppendDouble(std::string& out, double value) {
+  if (!std::isfinite(value))
+    throw std::invalid_argument("cannot write a non-finite floating-point value (NaN or infinity) as JSON");
+  if (value == 0) {
+    out.append(std::signbit(value) ? "-0" : "0");
+    return;
+  }
+  // Shortest round-trip digits, read off the scientific form "d.ddde±x".
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  const char* end = res.ptr;
+  if (*p == '-') {
+    out.push_back('-');
+    ++p;
+  }
+  char digits[24];
+  int n = 0;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  ++p;  // 'e'
+  bool negExp = *p == '-';
+  ++p;
+  int exp = 0;
+  std::from_chars(p, end, exp);
+  if (negExp) exp = -exp;
+  while (n > 1 && digits[n - 1] == '0') --n;  // to_chars gives none, but be sure
+  const int s = exp + 1;                      // value = 0.d1..dn * 10^s
+
+  if (s > (n > 15 ? n : 15) || s < -3) {
+    out.push_back(digits[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out.append(digits + 1, static_cast<std::size_t>(n - 1));
+    }
+    out.push_back('E');
+    int e = s - 1;
+    out.push_back(e < 0 ? '-' : '+');
+    if (e < 0) e = -e;
+    if (e < 10) out.push_back('0');
+    char eb[8];
+    auto er = std::to_chars(eb, eb + sizeof eb, e);
+    out.append(eb, er.ptr);
+  } else if (s <= 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-s), '0');
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (s >= n) {
+    out.append(digits, static_cast<std::size_t>(n));
+    out.append(static_cast<std::size_t>(s - n), '0');
+  } else {
+    out.append(digits, static_cast<std::size_t>(s));
+    out.push_back('.');
+    out.append(digits + s, static_cast<std::size_t>(n - s));
+  }
+}
+
+void JsonWriter::Open(char c) {
+  if (depth_ >= MaxDepth) throw std::length_error("JSON nesting deeper than 64 levels");
+  Separate();
+  out_.push_back(c);
+  ++depth_;
+  needComma_ = false;
+}
+
+void JsonWriter::Close(char c) {
+  if (depth_ == 0) throw std::logic_error("JSON writer: closing more containers than were opened");
+  out_.push_back(c);
+  --depth_;
+  needComma_ = true;
+}
+
+void JsonWriter::BeginObject() { Open('{'); }
+void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::BeginArray() { Open('['); }
+void JsonWriter::EndArray() { Close(']'); }
+
+void JsonWriter::Name(std::string_view name) {
+  Separate();
+  out_.push_back('"');
+  AppendEscaped(out_, name);
+  out_.append("\":", 2);
+  needComma_ = false;
+}
+
+void JsonWriter::String(std::string_view value) {
+  Separate();
+  out_.push_back('"');
+  AppendEscaped(out_, value);
+  out_.push_back('"');
+  needComma_ = true;
+}
+
+void JsonWriter::Int(std::int64_t value) {
+  Separate();
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, res.ptr);
+  needComma_ = true;
+}
+
+void JsonWriter::Uint(std::uint64_t value) {
+  Separate();
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, res.ptr);
+  needComma_ = true;
+}
+
+void JsonWriter::Double(double value) {
+  if (!std::isfinite(value))  // refuse before anything of it is written
+    AppendDouble(out_, value);
+  Separate();
+  AppendDouble(out_, value);
+  needComma_ = true;
+}
+
+void JsonWriter::Bool(bool value) {
+  Separate();
+  out_.append(value ? "true" : "false");
+  needComma_ = true;
+}
+
+void JsonWriter::Null() {
+  Separate();
+  out_.append("null", 4);
+  needComma_ = true;
+}
+
+} // namespace tevko::ir

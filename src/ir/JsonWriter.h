@@ -1,0 +1,56 @@
+// Compact JSON writer rendering into an in-memory string. It produces exactly
+// the text the .mir readers expect: no white space, a fixed escaping table
+// (ASCII-only output), and doubles in their shortest round-trip form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tevko::ir {
+
+class JsonWriter {
+public:
+  // Deeper nesting than this is refused; the .mir document reaches seven levels.
+  static constexpr int MaxDepth = 64;
+
+  JsonWriter() = default;
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+
+  // Member name inside an object; the next call writes its value.
+  void Name(std::string_view name);
+
+  void String(std::string_view value);
+  void Int(std::int64_t value);
+  void Uint(std::uint64_t value);
+  // Throws std::invalid_argument for NaN and the infinities: JSON has no form for them.
+  void Double(double value);
+  void Bool(bool value);
+  void Null();
+
+  const std::string& Text() const { return out_; }
+  std::string Take() { return std::move(out_); }
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+  // The escaped form of `value` without the surrounding quotes, and the text
+  // of a double; exposed for the tests of the two tables.
+  static void AppendEscaped(std::string& out, std::string_view value);
+  static void AppendDouble(std::string& out, double value);
+
+private:
+  void Separate() {
+    if (needComma_) out_.push_back(',');
+  }
+  void Open(char c);
+  void Close(char c);
+
+  std::string out_;
+  int depth_ = 0;
+  bool needComma_ = false;
+};
+
+} // namespace tevko::ir

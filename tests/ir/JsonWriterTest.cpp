@@ -1,0 +1,165 @@
+#include "ir/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace tevko::ir {
+namespace {
+
+std::string Escaped(std::string_view s) {
+  std::string out;
+  JsonWriter::AppendEscaped(out, s);
+  return out;
+}
+
+std::string DoubleText(double d) {
+  std::string out;
+  JsonWriter::AppendDouble(out, d);
+  return out;
+}
+
+struct EscapeCase {
+  std::string in;
+  std::string out;
+};
+
+TEST(JsonWriterEscape, Table) {
+  const EscapeCase cases[] = {
+      {"plain text 0-9 a/b ~!#$%()*,-.:;=?@[]^_{|}", "plain text 0-9 a/b ~!#$%()*,-.:;=?@[]^_{|}"},
+      {"\"", "\\u0022"},
+      {"&", "\\u0026"},
+      {"'", "\\u0027"},
+      {"+", "\\u002B"},
+      {"<", "\\u003C"},
+      {">", "\\u003E"},
+      {"`", "\\u0060"},
+      {"\\", "\\\\"},
+      {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
+      {std::string("\0", 1), "\\u0000"},
+      {"\x01\x0B\x1F", "\\u0001\\u000B\\u001F"},
+      {"\x7F", "\\u007F"},
+      {"a<b & c+'d'", "a\\u003Cb \\u0026 c\\u002B\\u0027d\\u0027"},
+      {"caf\xC3\xA9", "caf\\u00E9"},                  // é, two bytes
+      {"\xE2\x82\xAC", "\\u20AC"},                    // €, three bytes
+      {"\xEF\xBF\xBF", "\\uFFFF"},
+      {"\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},         // U+1F600, surrogate pair
+      {"\xF4\x8F\xBF\xBF", "\\uDBFF\\uDFFF"},         // U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
+}
+
+// Ill-formed UTF-8 becomes U+FFFD per maximal ill-formed prefix; the bytes
+// after it are decoded normally and nothing of the input is dropped silently.
+TEST(JsonWriterEscape, InvalidUtf8BecomesReplacementCharacter) {
+  const EscapeCase cases[] = {
+      {"\x80", "\\uFFFD"},                          // stray continuation byte
+      {"a\xBF" "b", "a\\uFFFDb"},
+      {"\xC0\xAF", "\\uFFFD\\uFFFD"},               // overlong lead bytes are never valid
+      {"\xC3", "\\uFFFD"},                          // truncated at end of input
+      {"\xC3" "A", "\\uFFFDA"},                     // truncated before ASCII: keep the A
+      {"\xE2\x82", "\\uFFFD"},                      // truncated three-byte sequence
+      {"\xE2\x82" "x", "\\uFFFDx"},
+      {"\xE0\x80\x80", "\\uFFFD\\uFFFD\\uFFFD"},    // overlong three-byte form
+      {"\xED\xA0\x80", "\\uFFFD\\uFFFD\\uFFFD"},    // encoded surrogate
+      {"\xF4\x90\x80\x80", "\\uFFFD\\uFFFD\\uFFFD\\uFFFD"},  // above U+10FFFF
+      {"\xF5\xFF", "\\uFFFD\\uFFFD"},
+      {"\xF0\x9F\x98" "\xC3\xA9", "\\uFFFD\\u00E9"}, // cut astral then a valid é
+  };
+  for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out);
+}
+
+struct DoubleCase {
+  double in;
+  const char* out;
+};
+
+TEST(JsonWriterDouble, ShortestRoundTripLayout) {
+  const DoubleCase cases[] = {
+      {0.1, "0.1"},
+      {100.0, "100"},
+      {1e-4, "0.0001"},
+      {1e-5, "1E-05"},
+      {1e14, "100000000000000"},
+      {1e15, "1E+15"},
+      {2.5e20, "2.5E+20"},
+      {-1.5e-7, "-1.5E-07"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {5e-324, "5E-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E+308"},
+      {-std::numeric_limits<double>::max(), "-1.7976931348623157E+308"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {3.14, "3.14"},
+      {0.5, "0.5"},
+      {-2.0, "-2"},
+      {123456.789, "123456.789"},
+      {1.5e-3, "0.0015"},
+      {1.2345e-4, "0.00012345"},
+      {1e21, "1E+21"},
+      {1.2345678901234567e16, "12345678901234568"},  // 17 digits, scale 17: positional
+      {1.2345678901234566e17, "1.2345678901234566E+17"},
+      {1e100, "1E+100"},
+      {2.2250738585072014e-308, "2.2250738585072014E-308"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DoubleText(c.in), c.out) << c.out;
+}
+
+TEST(JsonWriterDouble, NonFiniteIsRefusedBeforeAnythingIsWritten) {
+  for (double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()}) {
+    JsonWriter w;
+    w.BeginArray();
+    w.Int(1);
+    EXPECT_THROW(w.Double(d), std::invalid_argument);
+    EXPECT_EQ(w.Text(), "[1");
+  }
+}
+
+TEST(JsonWriterStructure, CompactWithCommasInTheRightPlaces) {
+  JsonWriter w;
+  w.BeginObject();
+  w.Name("a");
+  w.BeginArray();
+  w.EndArray();
+  w.Name("b");
+  w.BeginObject();
+  w.EndObject();
+  w.Name("c");
+  w.BeginArray();
+  w.Int(-2147483648LL);
+  w.Uint(18446744073709551615ULL);
+  w.Bool(true);
+  w.Bool(false);
+  w.Null();
+  w.String("x\"y");
+  w.BeginObject();
+  w.Name("k<");
+  w.Double(0.5);
+  w.EndObject();
+  w.BeginArray();
+  w.EndArray();
+  w.EndArray();
+  w.Name("");
+  w.String("");
+  w.EndObject();
+  EXPECT_EQ(w.Text(),
+            "{\"a\":[],\"b\":{},\"c\":[-2147483648,18446744073709551615,true,false,null,"
+            "\"x\\u0022y\",{\"k\\u003C\":0.5},[]],\"\":\"\"}");
+}
+
+TEST(JsonWriterStructure, NestingLimit) {
+  JsonWriter w;
+  for (int i = 0; i < JsonWriter::MaxDepth; ++i) w.BeginArray();
+  EXPECT_THROW(w.BeginArray(), std::length_error);
+  EXPECT_THROW(w.BeginObject(), std::length_error);
+  for (int i = 0; i < JsonWriter::MaxDepth; ++i) w.EndArray();
+  EXPECT_EQ(w.Text(), std::string(64, '[') + std::string(64, ']'));
+  EXPECT_THROW(w.EndArray(), std::logic_error);
+}
+
+} // namespace
+} // namespace tevko::ir
