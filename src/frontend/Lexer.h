@@ -1,0 +1,68 @@
+// Turns the text of one source module into its complete token list, layout
+// tokens (Newline, Indent, Dedent) and the final EndOfFile included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Token.h"
+
+namespace tevko::frontend {
+
+class Lexer {
+public:
+  // The text is read in place (UTF-8); it must outlive Tokenize().
+  explicit Lexer(std::string_view source);
+
+  // All tokens, ending with EndOfFile. Throws common::LexicalError on the
+  // first lexical error. Call once per lexer.
+  std::vector<Token> Tokenize();
+
+  // The keyword token of an exact, case-sensitive text, if it is one.
+  static std::optional<TokenType> Keyword(std::string_view text);
+
+private:
+  // One decoded source character: its code point (U+FFFD for a bad byte) and
+  // the number of bytes it occupies.
+  struct Char {
+    char32_t cp;
+    std::uint32_t bytes;
+  };
+
+  bool AtEnd() const { return pos_ >= source_.size(); }
+  Char Decode(std::size_t at) const;
+  char32_t Peek() const;
+  char32_t PeekNext() const;
+  char32_t Advance();
+
+  void SkipWhitespace();
+  void SkipComment();
+  // Returns true when the line start produced Indent/Dedent tokens.
+  bool HandleIndentation();
+  Token ScanToken();
+  Token Number();
+  Token Identifier();
+  Token StringLiteral(char quote, int startColumn);
+  Token TripleQuotedStringLiteral(char quote, int startColumn);
+  Token PrefixedLiteral(char prefix, int startColumn);
+  Token BytesLiteral(char quote, int startColumn);
+  Token Make(TokenType type, std::string value, int startColumn) const;
+
+  [[noreturn]] void Error(const std::string& message) const;
+  [[noreturn]] void ErrorAt(const std::string& message, int column) const;
+
+  std::string_view source_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  int parenDepth_ = 0;
+  bool atLineStart_ = true;
+  std::vector<int> indentStack_{0};
+  std::vector<Token> tokens_;
+};
+
+} // namespace tevko::frontend
