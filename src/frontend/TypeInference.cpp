@@ -1,0 +1,424 @@
+#include "frontend/TypeInference.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tevko::frontend {
+
+namespace {
+
+// Beyond this nesting an expression simply has no inferred type; the pass
+// never rejects a program, so it gives up quietly instead of recursing on.
+constexpr int kMaxExprDepth = 512;
+
+const StatementList& BodyOf(const Block* block) {
+  static const StatementList kEmpty;
+  return block ? block->Statements : kEmpty;
+}
+
+std::optional<std::string> StaticType(const Expression* expr, const TypeInference::Scope& scope,
+                                      const TypeInference::ReturnTable& returns, int depth) {
+  if (expr == nullptr || depth > kMaxExprDepth) return std::nullopt;
+  switch (expr->Kind) {
+  case NodeKind::IntegerLiteral:
+    return TypeInference::TypeOfLiteral(*Cast<IntegerLiteral>(expr));
+  case NodeKind::VariableExpr: {
+    auto it = scope.find(Cast<VariableExpr>(expr)->Name);
+    if (it == scope.end()) return std::nullopt;
+    return TypeInference::Normalize(it->second);
+  }
+  case NodeKind::UnaryExpr: {
+    const auto* u = Cast<UnaryExpr>(expr);
+    switch (u->Op) {
+    case UnaryOp::Negate: {
+      auto t = StaticType(u->Operand, scope, returns, depth + 1);
+      if (!t) return std::nullopt;
+      return TypeInference::Join(*t, "int8");
+    }
+    case UnaryOp::BitNot:
+      return StaticType(u->Operand, scope, returns, depth + 1);
+    case UnaryOp::Not:
+    case UnaryOp::Deref:
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  case NodeKind::BinaryExpr: {
+    const auto* b = Cast<BinaryExpr>(expr);
+    switch (b->Op) {
+    case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
+    case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::And: case BinaryOp::Or:
+    case BinaryOp::In: case BinaryOp::NotIn: case BinaryOp::Is: case BinaryOp::IsNot:
+      return "uint8";
+    default:
+      break;
+    }
+    auto l = StaticType(b->Left, scope, returns, depth + 1);
+    if (!l) return std::nullopt;
+    auto r = StaticType(b->Right, scope, returns, depth + 1);
+    if (!r) return std::nullopt;
+    return TypeInference::Join(*l, *r);
+  }
+  case NodeKind::TernaryExpr: {
+    const auto* t = Cast<TernaryExpr>(expr);
+    auto a = StaticType(t->TrueValue, scope, returns, depth + 1);
+    if (!a) return std::nullopt;
+    auto b = StaticType(t->FalseValue, scope, returns, depth + 1);
+    if (!b) return std::nullopt;
+    return TypeInference::Join(*a, *b);
+  }
+  case NodeKind::CallExpr: {
+    const auto* callee = As<VariableExpr>(Cast<CallExpr>(expr)->Callee);
+    if (callee == nullptr) return std::nullopt;
+    // A conversion names its own type; int(x) is left to the return table
+    // like any other call.
+    if (callee->Name != "int" && TypeInference::KnownIntTypes().count(callee->Name))
+      return callee->Name;
+    auto it = returns.find(callee->Name);
+    if (it == returns.end()) return std::nullopt;
+    return TypeInference::Normalize(it->second);
+  }
+  default:
+    return std::nullopt;
+  }
+}
+
+bool HasReturnCandidateShape(const FunctionDef& f) {
+  return (f.ReturnType.empty() || f.ReturnType == "void") &&
+         !TypeInference::CollectReturns(BodyOf(f.Body)).empty();
+}
+
+} // namespace
+
+const std::unordered_set<std::string>& TypeInference::KnownIntTypes() {
+  static const std::unordered_set<std::string> kTypes{"uint8", "uint16", "uint32", "int8",
+                                                      "int16", "int32", "int"};
+  return kTypes;
+}
+
+TypeInference::RankInfo TypeInference::Rank(std::string_view type) {
+  if (type == "uint8") return {false, 0};
+  if (type == "uint16") return {false, 1};
+  if (type == "uint32") return {false, 2};
+  if (type == "int8") return {true, 0};
+  if (type == "int16" || type == "int") return {true, 1};
+  return {true, 2};
+}
+
+std::string TypeInference::Name(RankInfo rank) {
+  if (rank.Signed) return rank.Level == 0 ? "int8" : rank.Level == 1 ? "int16" : "int32";
+  return rank.Level == 0 ? "uint8" : rank.Level == 1 ? "uint16" : "uint32";
+}
+
+std::optional<std::string> TypeInference::Normalize(std::string_view type) {
+  if (type == "int") return std::string("int16");
+  std::string text(type);
+  if (KnownIntTypes().count(text)) return text;
+  return std::nullopt;
+}
+
+std::string TypeInference::Join(std::string_view a, std::string_view b) {
+  RankInfo ra = Rank(a), rb = Rank(b);
+  if (ra.Signed == rb.Signed) return Name({ra.Signed, std::max(ra.Level, rb.Level)});
+  const RankInfo& s = ra.Signed ? ra : rb;
+  const RankInfo& u = ra.Signed ? rb : ra;
+  return Name({true, std::min(2, std::max(s.Level, u.Level + 1))});
+}
+
+std::string TypeInference::TypeOfIntValue(std::int32_t value) {
+  if (value >= 0) {
+    if (value <= 255) return "uint8";
+    if (value <= 65535) return "uint16";
+    return "uint32";
+  }
+  if (value >= -128) return "int8";
+  if (value >= -32768) return "int16";
+  return "int32";
+}
+
+std::string TypeInference::TypeOfLiteral(const IntegerLiteral& literal) {
+  if (literal.Value < 0) return "uint32";
+  return TypeOfIntValue(literal.Value);
+}
+
+std::optional<std::string> TypeInference::StaticTypeOf(const Expression* expr, const Scope& scope,
+                                                       const ReturnTable& returns) {
+  return StaticType(expr, scope, returns, 0);
+}
+
+void TypeInference::WalkStatement(Statement* stmt, std::vector<Statement*>& out) {
+  // Pre-order with an explicit stack, so deep nesting cannot exhaust the
+  // native stack.
+  std::vector<Statement*> stack{stmt};
+  std::vector<Statement*> children;
+  while (!stack.empty()) {
+    Statement* s = stack.back();
+    stack.pop_back();
+    if (s == nullptr) continue;
+    out.push_back(s);
+    children.clear();
+    auto addList = [&](const StatementList& list) {
+      children.insert(children.end(), list.begin(), list.end());
+    };
+    switch (s->Kind) {
+    case NodeKind::Block: addList(Cast<Block>(s)->Statements); break;
+    case NodeKind::IfStmt: {
+      auto* i = Cast<IfStmt>(s);
+      children.push_back(i->Then);
+      for (auto& e : i->Elifs) children.push_back(e.Body);
+      if (i->Else) children.push_back(i->Else);
+      break;
+    }
+    case NodeKind::WhileStmt: children.push_back(Cast<WhileStmt>(s)->Body); break;
+    case NodeKind::ForStmt: children.push_back(Cast<ForStmt>(s)->Body); break;
+    case NodeKind::WithStmt: children.push_back(Cast<WithStmt>(s)->Body); break;
+    case NodeKind::TryStmt: {
+      auto* t = Cast<TryStmt>(s);
+      addList(t->Body);
+      for (auto& h : t->Handlers) addList(h.Body);
+      if (t->Else) addList(*t->Else);
+      if (t->Finally) addList(*t->Finally);
+      break;
+    }
+    case NodeKind::MatchStmt:
+      for (auto& c : Cast<MatchStmt>(s)->Cases) children.push_back(c.Body);
+      break;
+    default:
+      break;
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void TypeInference::WalkStatements(const StatementList& list, std::vector<Statement*>& out) {
+  for (Statement* s : list) WalkStatement(s, out);
+}
+
+void TypeInference::WalkExpression(Expression* expr, std::vector<Expression*>& out) {
+  std::vector<Expression*> stack{expr};
+  std::vector<Expression*> children;
+  while (!stack.empty()) {
+    Expression* e = stack.back();
+    stack.pop_back();
+    out.push_back(e);
+    if (e == nullptr) continue;
+    children.clear();
+    switch (e->Kind) {
+    case NodeKind::BinaryExpr:
+      children.push_back(Cast<BinaryExpr>(e)->Left);
+      children.push_back(Cast<BinaryExpr>(e)->Right);
+      break;
+    case NodeKind::UnaryExpr: children.push_back(Cast<UnaryExpr>(e)->Operand); break;
+    case NodeKind::TernaryExpr: {
+      auto* t = Cast<TernaryExpr>(e);
+      children.push_back(t->Condition);
+      children.push_back(t->TrueValue);
+      children.push_back(t->FalseValue);
+      break;
+    }
+    case NodeKind::CallExpr:
+      for (Expression* a : Cast<CallExpr>(e)->Args) {
+        auto* kw = As<KeywordArgExpr>(a);
+        children.push_back(kw ? kw->Value : a);
+      }
+      break;
+    case NodeKind::IndexExpr:
+      children.push_back(Cast<IndexExpr>(e)->Object);
+      children.push_back(Cast<IndexExpr>(e)->Index);
+      break;
+    case NodeKind::MemberAccessExpr: children.push_back(Cast<MemberAccessExpr>(e)->Object); break;
+    default:
+      break;
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void TypeInference::WalkExpressions(const StatementList& list, std::vector<Expression*>& out) {
+  std::vector<Statement*> stmts;
+  WalkStatements(list, stmts);
+  for (Statement* s : stmts) {
+    switch (s->Kind) {
+    case NodeKind::ExprStmt: WalkExpression(Cast<ExprStmt>(s)->Expr, out); break;
+    case NodeKind::AssignStmt:
+      WalkExpression(Cast<AssignStmt>(s)->Value, out);
+      WalkExpression(Cast<AssignStmt>(s)->Target, out);
+      break;
+    case NodeKind::VarDecl: WalkExpression(Cast<VarDecl>(s)->Init, out); break;
+    case NodeKind::AnnAssign: WalkExpression(Cast<AnnAssign>(s)->Init, out); break;
+    case NodeKind::AugAssignStmt: WalkExpression(Cast<AugAssignStmt>(s)->Value, out); break;
+    case NodeKind::ReturnStmt: WalkExpression(Cast<ReturnStmt>(s)->Value, out); break;
+    case NodeKind::IfStmt: {
+      auto* i = Cast<IfStmt>(s);
+      WalkExpression(i->Condition, out);
+      for (auto& e : i->Elifs) WalkExpression(e.Condition, out);
+      break;
+    }
+    case NodeKind::WhileStmt: WalkExpression(Cast<WhileStmt>(s)->Condition, out); break;
+    default:
+      break;
+    }
+  }
+}
+
+std::vector<Expression*> TypeInference::CollectReturns(const StatementList& body) {
+  std::vector<Statement*> stmts;
+  WalkStatements(body, stmts);
+  std::vector<Expression*> values;
+  for (Statement* s : stmts) {
+    auto* r = As<ReturnStmt>(s);
+    if (r == nullptr || r->Value == nullptr || Is<TupleExpr>(r->Value)) continue;
+    values.push_back(r->Value);
+  }
+  return values;
+}
+
+TypeInference::Scope TypeInference::ScopeTypes(const FunctionDef& function) {
+  Scope scope;
+  for (const Param& p : function.Params)
+    if (!p.Type.empty()) scope[p.Name] = p.Type;
+  std::vector<Statement*> stmts;
+  WalkStatements(BodyOf(function.Body), stmts);
+  for (Statement* s : stmts) {
+    if (auto* v = As<VarDecl>(s)) {
+      if (!v->TypeName.empty()) scope[v->Name] = v->TypeName;
+    } else if (auto* a = As<AnnAssign>(s)) {
+      if (!a->TypeName.empty()) scope[a->Name] = a->TypeName;
+    }
+  }
+  return scope;
+}
+
+TypeInference::Scope TypeInference::ModuleScopeTypes(const ProgramNode& module) {
+  Scope scope;
+  for (Statement* s : module.Statements) {
+    if (auto* v = As<VarDecl>(s)) {
+      if (!v->TypeName.empty()) scope[v->Name] = v->TypeName;
+    } else if (auto* a = As<AnnAssign>(s)) {
+      if (!a->TypeName.empty()) scope[a->Name] = a->TypeName;
+    }
+  }
+  return scope;
+}
+
+void TypeInference::CollectFromBody(const StatementList& body, const Scope& scope,
+                                    const std::vector<FunctionDef*>& candidates,
+                                    const CandidateTable& byName, const ReturnTable& returns,
+                                    ArgTypeTable& argTypes) {
+  std::vector<Expression*> exprs;
+  WalkExpressions(body, exprs);
+  for (Expression* e : exprs) {
+    auto* call = As<CallExpr>(e);
+    if (call == nullptr) continue;
+    auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) continue;
+    auto found = byName.find(callee->Name);
+    if (found == byName.end()) continue;
+    FunctionDef& f = *candidates[found->second];
+    auto& slots = argTypes[found->second];
+    std::size_t positional = 0;
+    for (Expression* arg : call->Args) {
+      std::size_t index;
+      Expression* value = arg;
+      if (auto* kw = As<KeywordArgExpr>(arg)) {
+        value = kw->Value;
+        auto it = std::find_if(f.Params.begin(), f.Params.end(),
+                               [&](const Param& p) { return p.Name == kw->Name; });
+        if (it == f.Params.end()) continue;
+        index = static_cast<std::size_t>(it - f.Params.begin());
+      } else {
+        index = positional++;
+      }
+      if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
+      auto type = StaticTypeOf(value, scope, returns);
+      if (!type) continue;
+      auto& slot = slots[index];
+      slot = slot ? Join(*slot, *type) : *type;
+    }
+  }
+}
+
+void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNode*>& modules) {
+  std::vector<ProgramNode*> trees;
+  std::unordered_set<const ProgramNode*> seen;
+  auto addTree = [&](ProgramNode* p) {
+    if (p != nullptr && seen.insert(p).second) trees.push_back(p);
+  };
+  addTree(main);
+  for (ProgramNode* p : modules) addTree(p);
+
+  // How many modules define each bare name at top level. A call site names a
+  // function by bare name only, so a name defined in two modules cannot say
+  // which one it feeds: such names are neither inferred nor give calls a type.
+  std::unordered_map<std::string, int> modulesDefining;
+  for (ProgramNode* tree : trees) {
+    std::unordered_set<std::string> names;
+    for (FunctionDef* f : tree->Functions) names.insert(f->Name);
+    for (const auto& n : names) ++modulesDefining[n];
+  }
+  auto sharedAcrossModules = [&](const std::string& name) { return modulesDefining[name] > 1; };
+
+  std::vector<FunctionDef*> candidates;
+  for (ProgramNode* tree : trees) {
+    std::unordered_map<std::string, int> counts;
+    for (FunctionDef* f : tree->Functions) ++counts[f->Name];
+    for (FunctionDef* f : tree->Functions) {
+      if (f->IsInline || f->IsExtern || f->IsInterrupt || f->IsNaked) continue;
+      if (counts[f->Name] != 1 || sharedAcrossModules(f->Name)) continue;
+      bool untypedParam = std::any_of(f->Params.begin(), f->Params.end(),
+                                      [](const Param& p) { return p.Type.empty(); });
+      if (untypedParam || HasReturnCandidateShape(*f)) candidates.push_back(f);
+    }
+  }
+  if (candidates.empty()) return;
+
+  ReturnTable returns;
+  for (ProgramNode* tree : trees)
+    for (FunctionDef* f : tree->Functions)
+      if (!f->ReturnType.empty() && !sharedAcrossModules(f->Name)) returns[f->Name] = f->ReturnType;
+
+  for (int pass = 0; pass < 2; ++pass) {
+    ArgTypeTable argTypes(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      FunctionDef& f = *candidates[i];
+      argTypes[i].resize(f.Params.size());
+      for (std::size_t p = 0; p < f.Params.size(); ++p) {
+        const Param& param = f.Params[p];
+        if (!param.Type.empty()) continue;
+        if (auto* lit = As<IntegerLiteral>(param.Default)) argTypes[i][p] = TypeOfLiteral(*lit);
+      }
+    }
+    CandidateTable byName;
+    for (std::size_t i = 0; i < candidates.size(); ++i) byName[candidates[i]->Name] = i;
+
+    for (ProgramNode* tree : trees) {
+      for (FunctionDef* f : tree->Functions)
+        CollectFromBody(BodyOf(f->Body), ScopeTypes(*f), candidates, byName, returns, argTypes);
+      CollectFromBody(tree->Statements, ModuleScopeTypes(*tree), candidates, byName, returns,
+                      argTypes);
+    }
+
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      FunctionDef& f = *candidates[i];
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && argTypes[i][p]) f.Params[p].Type = *argTypes[i][p];
+      if (!HasReturnCandidateShape(f)) continue;
+      Scope scope = ScopeTypes(f);
+      std::optional<std::string> joined;
+      bool complete = true;
+      for (Expression* value : CollectReturns(BodyOf(f.Body))) {
+        auto type = StaticTypeOf(value, scope, returns);
+        if (!type) {
+          complete = false;
+          break;
+        }
+        joined = joined ? Join(*joined, *type) : *type;
+      }
+      if (!complete || !joined) continue;
+      f.ReturnType = *joined;
+      returns[f.Name] = *joined;
+    }
+  }
+}
+
+} // namespace tevko::frontend
