@@ -1,0 +1,46 @@
+#include "driver/CompilerDriver.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "common/CompilationContext.h"
+#include "common/Logger.h"
+#include "common/Version.h"
+
+namespace tevko::driver {
+
+int CompilerDriver::Run(const common::CompilerOptions& options) {
+  using common::Logger;
+  Logger::VerboseEnabled = options.Verbose;
+  Logger::PlainOutput = isatty(STDOUT_FILENO) == 0;
+  Logger::PrintBanner(common::kVersion);
+
+  common::CompilationContext context(options);
+  for (const auto& phase : phases_) {
+    auto start = std::chrono::steady_clock::now();
+    Logger::PhaseStart(phase->Name());
+    try {
+      phase->Execute(context);
+    } catch (const std::exception& error) {
+      Logger::Error("Fatal", "Unhandled exception in phase '" + std::string(phase->Name()) +
+                                 "': " + error.what());
+      context.HasErrors = true;
+    }
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (context.HasErrors) {
+      Logger::BuildFailed(phase->Name());
+      return 1;
+    }
+    Logger::PhaseEnd(phase->Name(),
+                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  }
+
+  Logger::PrintTargetSummary(context.Device.Chip, context.Device.Frequency);
+  // An IR build has already announced its file from the emit phase.
+  if (!options.WantsIrFile()) Logger::BuildSuccess(options.OutputPath);
+  return 0;
+}
+
+} // namespace tevko::driver

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "common/CompilerOptions.h"
+#include "driver/ICompilerPhase.h"
+
+namespace tevko::driver {
+
+// Runs the phases in order over one new context, with timing and progress
+// output; stops after the first phase that leaves HasErrors set.
+class CompilerDriver {
+public:
+  explicit CompilerDriver(std::vector<std::unique_ptr<ICompilerPhase>> phases)
+      : phases_(std::move(phases)) {}
+
+  // 0 when every phase succeeded, 1 after the first failed one.
+  int Run(const common::CompilerOptions& options);
+
+private:
+  std::vector<std::unique_ptr<ICompilerPhase>> phases_;
+};
+
+} // namespace tevko::driver

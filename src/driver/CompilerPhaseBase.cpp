@@ -1,0 +1,28 @@
+#include "driver/CompilerPhaseBase.h"
+
+#include <exception>
+
+#include "common/CompilerError.h"
+#include "common/Diagnostic.h"
+
+namespace tevko::driver {
+
+bool CompilerPhaseBase::Guard(common::CompilationContext&) { return true; }
+
+void CompilerPhaseBase::Execute(common::CompilationContext& context) {
+  if (!Guard(context)) return;
+  try {
+    Run(context);
+  } catch (const common::CompilerError& error) {
+    common::Diagnostic::Report(error, context.SourceCode, context.Options.FilePath);
+    context.HasErrors = true;
+  } catch (const std::exception& error) {
+    common::Diagnostic::ReportInternal(error.what(), context.Options.FilePath);
+    context.HasErrors = true;
+  } catch (...) {
+    common::Diagnostic::ReportInternal("unknown exception", context.Options.FilePath);
+    context.HasErrors = true;
+  }
+}
+
+} // namespace tevko::driver
