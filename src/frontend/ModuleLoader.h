@@ -1,0 +1,36 @@
+// The interface through which the module graph and front-end resolution load
+// imported modules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tevko::common {
+struct CompilationContext;
+}
+
+namespace tevko::frontend {
+
+struct ProgramNode;
+
+class IModuleLoader {
+public:
+  virtual ~IModuleLoader() = default;
+
+  // The syntax tree of the named module, parsed on first use and registered in
+  // the context under that name. Throws a CompilerError ("ImportError" when
+  // the module cannot be found; the lexer's and parser's errors carry the
+  // module's file).
+  virtual ProgramNode* LoadModule(const std::string& moduleName, const std::string& importerPath,
+                                  common::CompilationContext& context) = 0;
+
+  // The file path of a module on the search path. Throws a plain
+  // std::runtime_error carrying the user-facing message when nothing matches.
+  virtual std::string ResolveModulePath(const std::string& moduleName,
+                                        const std::vector<std::string>& searchPaths,
+                                        const std::string& importerPath,
+                                        std::int32_t relativeLevel) const = 0;
+};
+
+} // namespace tevko::frontend
