@@ -1,0 +1,84 @@
+// The IR's value types and operator enumerations. The numeric values are part
+// of the .mir format (back ends read them as integers), so they never change.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tevko::ir {
+
+enum class DataType : std::int32_t {
+  UINT8 = 0,
+  INT8 = 1,
+  UINT16 = 2,
+  INT16 = 3,
+  UINT32 = 4,
+  INT32 = 5,
+  FLOAT = 6,
+  VOID = 7,
+  UNKNOWN = 8,
+  FUNCREF = 9,
+  GC_REF = 10,
+};
+
+// The IR's binary operators (not the syntax tree's).
+enum class BinaryOp : std::int32_t {
+  Add = 0,
+  Sub = 1,
+  Mul = 2,
+  Div = 3,
+  FloorDiv = 4,
+  Mod = 5,
+  Equal = 6,
+  NotEqual = 7,
+  LessThan = 8,
+  LessEqual = 9,
+  GreaterThan = 10,
+  GreaterEqual = 11,
+  BitAnd = 12,
+  BitOr = 13,
+  BitXor = 14,
+  LShift = 15,
+  RShift = 16,
+};
+
+// The IR's unary operators (not the syntax tree's).
+enum class UnaryOp : std::int32_t {
+  Not = 0,
+  Neg = 1,
+  BitNot = 2,
+};
+
+// Member names as written in the enumerations ("UINT8", "Add", "Neg"); a value
+// outside the enumeration gives "?".
+std::string_view DataTypeName(DataType t);
+std::string_view BinaryOpName(BinaryOp op);
+std::string_view UnaryOpName(UnaryOp op);
+
+class DataTypeExtensions {
+public:
+  DataTypeExtensions() = delete;
+
+  // Byte size; FUNCREF and GC_REF follow the pointer size, a value outside the
+  // enumeration gives 1.
+  static std::int32_t SizeOf(DataType t);
+  // True for INT8, INT16 and INT32 only (FLOAT counts as unsigned).
+  static bool IsSigned(DataType t);
+  // True for the six fixed-width integer types.
+  static bool IsInteger(DataType t);
+  // Type of a source-level type name; an empty name reads as UINT8, anything
+  // unrecognised as UNKNOWN.
+  static DataType StringToDataType(std::string_view name);
+  // Result type of a binary operation on an a and a b.
+  static DataType GetPromotedType(DataType a, DataType b);
+
+  // Process-wide size of references in bytes (2 until a compilation for a
+  // 32-bit target sets it to 4 before IR generation).
+  static std::int32_t PointerSize() { return pointerSize_; }
+  static void SetPointerSize(std::int32_t bytes) { pointerSize_ = bytes; }
+
+private:
+  static inline std::int32_t pointerSize_ = 2;
+};
+
+} // namespace tevko::ir

@@ -1,0 +1,34 @@
+// The IR library: everything a producer or consumer of IR programs needs.
+//
+// Design:
+// - Operand and instruction kinds are each described once, in Operands.def
+//   and Instructions.def (kind, .mir tag, members in declaration order with
+//   their category and, for instructions, their read/write role). The record
+//   structs, positional constructors, kind enums, name and tag tables,
+//   equality, hashing, the member visitors (ForEachMember, for the .mir
+//   writer) and the operand-role queries (ForEachReadOperand,
+//   ForEachWrittenOperand, JumpLabelOf) are all expanded from those rows, so a
+//   tag, a member order or a role cannot drift between them.
+// - Records are immutable and held through Ref<T> (ValPtr, InstrPtr), a
+//   shared_ptr to const: an optimised program shares every unchanged record
+//   with its input at the cost of a reference count, and nothing can change a
+//   record another body still holds. A change is a new record, made with
+//   With(record, &Kind::Member, value). Ref's == is value equality (the kind,
+//   then the members in order; lists by identity, so it never walks a list);
+//   Same() asks for identity. Kind tests are a compare of the Kind field
+//   (As<T>, Is<T>, Visit), never a dynamic_cast.
+// - Lists inside records (Args, Operands, Bytes) are shared_ptrs to const
+//   vectors: built whole before the record, compared by identity.
+// - Function and ProgramIR are plain mutable values; copying a ProgramIR
+//   copies its lists and shares the records.
+// - The only process-wide state is DataTypeExtensions::PointerSize.
+#pragma once
+
+#include "ir/CodeGen.h"
+#include "ir/ConstantFolding.h"
+#include "ir/DataType.h"
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/ProgramIR.h"
+#include "ir/Val.h"
+#include "ir/Vtable.h"

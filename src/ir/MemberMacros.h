@@ -1,0 +1,102 @@
+// Preprocessor helpers that expand the kind tables (Operands.def,
+// Instructions.def) into record definitions. A table row lists its members as
+// parenthesised tuples, (Category, Name) for operands and (Category, Name, Role)
+// for instructions; the helpers below apply a macro to each tuple in order, so
+// the declaration, the constructor, equality, hashing and the member visitor
+// all come from the same row.
+#pragma once
+
+#define TEVKO_IR_CALL(F, args) F args
+
+// Apply M to each of up to eight arguments, with nothing between them.
+#define TEVKO_IR_FE_0(M)
+#define TEVKO_IR_FE_1(M, a) M(a)
+#define TEVKO_IR_FE_2(M, a, ...) M(a) TEVKO_IR_FE_1(M, __VA_ARGS__)
+#define TEVKO_IR_FE_3(M, a, ...) M(a) TEVKO_IR_FE_2(M, __VA_ARGS__)
+#define TEVKO_IR_FE_4(M, a, ...) M(a) TEVKO_IR_FE_3(M, __VA_ARGS__)
+#define TEVKO_IR_FE_5(M, a, ...) M(a) TEVKO_IR_FE_4(M, __VA_ARGS__)
+#define TEVKO_IR_FE_6(M, a, ...) M(a) TEVKO_IR_FE_5(M, __VA_ARGS__)
+#define TEVKO_IR_FE_7(M, a, ...) M(a) TEVKO_IR_FE_6(M, __VA_ARGS__)
+#define TEVKO_IR_FE_8(M, a, ...) M(a) TEVKO_IR_FE_7(M, __VA_ARGS__)
+
+// The same, with a comma between the results (parameter and initialiser lists).
+#define TEVKO_IR_FEC_0(M)
+#define TEVKO_IR_FEC_1(M, a) M(a)
+#define TEVKO_IR_FEC_2(M, a, ...) M(a), TEVKO_IR_FEC_1(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_3(M, a, ...) M(a), TEVKO_IR_FEC_2(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_4(M, a, ...) M(a), TEVKO_IR_FEC_3(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_5(M, a, ...) M(a), TEVKO_IR_FEC_4(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_6(M, a, ...) M(a), TEVKO_IR_FEC_5(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_7(M, a, ...) M(a), TEVKO_IR_FEC_6(M, __VA_ARGS__)
+#define TEVKO_IR_FEC_8(M, a, ...) M(a), TEVKO_IR_FEC_7(M, __VA_ARGS__)
+
+#define TEVKO_IR_PICK(_1, _2, _3, _4, _5, _6, _7, _8, NAME, ...) NAME
+
+#define TEVKO_IR_FOR_EACH(M, ...)                                                          \
+  TEVKO_IR_PICK(__VA_ARGS__ __VA_OPT__(, ) TEVKO_IR_FE_8, TEVKO_IR_FE_7, TEVKO_IR_FE_6,   \
+                TEVKO_IR_FE_5, TEVKO_IR_FE_4, TEVKO_IR_FE_3, TEVKO_IR_FE_2, TEVKO_IR_FE_1, \
+                TEVKO_IR_FE_0)(M __VA_OPT__(, ) __VA_ARGS__)
+
+#define TEVKO_IR_FOR_EACH_COMMA(M, ...)                                                       \
+  TEVKO_IR_PICK(__VA_ARGS__ __VA_OPT__(, ) TEVKO_IR_FEC_8, TEVKO_IR_FEC_7, TEVKO_IR_FEC_6,   \
+                TEVKO_IR_FEC_5, TEVKO_IR_FEC_4, TEVKO_IR_FEC_3, TEVKO_IR_FEC_2, TEVKO_IR_FEC_1, \
+                TEVKO_IR_FEC_0)(M __VA_OPT__(, ) __VA_ARGS__)
+
+// C++ type of each member category named in the tables.
+#define TEVKO_IR_TYPE_I32 std::int32_t
+#define TEVKO_IR_TYPE_F64 double
+#define TEVKO_IR_TYPE_Bool bool
+#define TEVKO_IR_TYPE_Str std::string
+#define TEVKO_IR_TYPE_OptStr std::optional<std::string>
+#define TEVKO_IR_TYPE_DType ::tevko::ir::DataType
+#define TEVKO_IR_TYPE_BinOp ::tevko::ir::BinaryOp
+#define TEVKO_IR_TYPE_UnOp ::tevko::ir::UnaryOp
+#define TEVKO_IR_TYPE_Val ::tevko::ir::ValPtr
+#define TEVKO_IR_TYPE_Var ::tevko::ir::VariablePtr
+#define TEVKO_IR_TYPE_ValList ::tevko::ir::ValList
+#define TEVKO_IR_TYPE_I32List ::tevko::ir::IntList
+
+// Per-member expansions; the trailing role (instructions only) is ignored here.
+#define TEVKO_IR_DECL_(cat, name, ...) TEVKO_IR_TYPE_##cat name;
+#define TEVKO_IR_DECL(m) TEVKO_IR_CALL(TEVKO_IR_DECL_, m)
+#define TEVKO_IR_PARAM_(cat, name, ...) TEVKO_IR_TYPE_##cat name##_
+#define TEVKO_IR_PARAM(m) TEVKO_IR_CALL(TEVKO_IR_PARAM_, m)
+#define TEVKO_IR_INIT_(cat, name, ...) , name(std::move(name##_))
+#define TEVKO_IR_INIT(m) TEVKO_IR_CALL(TEVKO_IR_INIT_, m)
+#define TEVKO_IR_EQ_(cat, name, ...) &&::tevko::ir::detail::MemberEquals(name, o.name)
+#define TEVKO_IR_EQ(m) TEVKO_IR_CALL(TEVKO_IR_EQ_, m)
+#define TEVKO_IR_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberHash(name);
+#define TEVKO_IR_HASH(m) TEVKO_IR_CALL(TEVKO_IR_HASH_, m)
+#define TEVKO_IR_VISIT_(cat, name, ...) f(std::string_view(#name), name);
+#define TEVKO_IR_VISIT(m) TEVKO_IR_CALL(TEVKO_IR_VISIT_, m)
+#define TEVKO_IR_VINFO_(cat, name) \
+  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::cat, ::tevko::ir::MemberRole::None}
+#define TEVKO_IR_VINFO(m) TEVKO_IR_CALL(TEVKO_IR_VINFO_, m)
+#define TEVKO_IR_IINFO_(cat, name, role) \
+  ::tevko::ir::MemberInfo{#name, ::tevko::ir::MemberCategory::cat, ::tevko::ir::MemberRole::role}
+#define TEVKO_IR_IINFO(m) TEVKO_IR_CALL(TEVKO_IR_IINFO_, m)
+#define TEVKO_IR_ONE(m) +1
+
+// Body shared by every generated record: positional constructor, the member
+// table, the member visitor, member-wise equality and hash.
+#define TEVKO_IR_RECORD_BODY(Base, KindEnum, KindName, TagText, INFO, ...)                   \
+  static constexpr KindEnum kKind = KindEnum::KindName;                                      \
+  static constexpr std::string_view kTag = TagText;                                          \
+  static constexpr std::size_t kMemberCount = 0 TEVKO_IR_FOR_EACH(TEVKO_IR_ONE, __VA_ARGS__); \
+  static constexpr std::array<::tevko::ir::MemberInfo, kMemberCount> kMembers{                \
+      {TEVKO_IR_FOR_EACH_COMMA(INFO, __VA_ARGS__)}};                                         \
+  TEVKO_IR_FOR_EACH(TEVKO_IR_DECL, __VA_ARGS__)                                              \
+  explicit KindName(TEVKO_IR_FOR_EACH_COMMA(TEVKO_IR_PARAM, __VA_ARGS__))                    \
+      : Base(KindEnum::KindName) TEVKO_IR_FOR_EACH(TEVKO_IR_INIT, __VA_ARGS__) {}            \
+  /* Calls f(name, value) for each member in declaration order. */                         \
+  template <class F>                                                                         \
+  void ForEachMember([[maybe_unused]] F&& f) const {                                         \
+    TEVKO_IR_FOR_EACH(TEVKO_IR_VISIT, __VA_ARGS__)                                           \
+  }                                                                                          \
+  bool MembersEqual([[maybe_unused]] const KindName& o) const {                              \
+    return true TEVKO_IR_FOR_EACH(TEVKO_IR_EQ, __VA_ARGS__);                                 \
+  }                                                                                          \
+  std::uint32_t MembersHash(std::uint32_t h) const {                                         \
+    TEVKO_IR_FOR_EACH(TEVKO_IR_HASH, __VA_ARGS__)                                            \
+    return h;                                                                                \
+  }

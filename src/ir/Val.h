@@ -1,0 +1,111 @@
+// IR operands: the abstract Val and its nine kinds, generated from
+// Operands.def. Operands are immutable and shared through ValPtr handles,
+// whose == is value equality (see Ref.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ir/DataType.h"
+#include "ir/Member.h"
+#include "ir/MemberMacros.h"
+#include "ir/Ref.h"
+
+namespace tevko::ir {
+
+enum class ValKind : std::uint8_t {
+#define TEVKO_VAL(Kind, ...) Kind,
+#include "ir/Operands.def"
+};
+
+inline constexpr std::size_t kValKindCount = 0
+#define TEVKO_VAL(Kind, ...) +1
+#include "ir/Operands.def"
+    ;
+
+struct Val {
+  const ValKind Kind;
+
+protected:
+  explicit Val(ValKind kind) : Kind(kind) {}
+  Val(const Val&) = default;
+  ~Val() = default;
+};
+
+struct Variable;
+using ValPtr = Ref<Val>;
+using VariablePtr = Ref<Variable>;
+// Lists inside instructions compare by identity: the same list object is
+// equal, two separately built lists never are.
+using ValList = std::shared_ptr<const std::vector<ValPtr>>;
+using IntList = std::shared_ptr<const std::vector<std::int32_t>>;
+
+inline ValList MakeValList(std::vector<ValPtr> items) {
+  return std::make_shared<const std::vector<ValPtr>>(std::move(items));
+}
+inline IntList MakeIntList(std::vector<std::int32_t> items) {
+  return std::make_shared<const std::vector<std::int32_t>>(std::move(items));
+}
+
+// Operand equality: same kind and equal members (strings case-sensitive,
+// NaN equals NaN, 0.0 equals -0.0); null equals only null.
+bool SameValue(const Val* a, const Val* b);
+bool operator==(const Val& a, const Val& b);
+// A hash that agrees with operand equality.
+std::uint32_t HashValue(const Val& v);
+
+namespace detail {
+inline std::uint32_t MemberHash(const ValPtr& v) { return v ? HashValue(*v) : 0u; }
+std::uint32_t MemberHash(const VariablePtr& v);
+} // namespace detail
+
+#define TEVKO_VAL(Kind, Tag, ...)                                                 \
+  struct Kind final : Val {                                                       \
+    TEVKO_IR_RECORD_BODY(Val, ValKind, Kind, Tag, TEVKO_IR_VINFO, __VA_ARGS__)    \
+  };
+#include "ir/Operands.def"
+
+inline std::uint32_t detail::MemberHash(const VariablePtr& v) { return v ? HashValue(*v) : 0u; }
+
+// Kind name ("Constant") and .mir tag ("const").
+std::string_view KindName(ValKind kind);
+std::string_view Tag(ValKind kind);
+
+// Calls f with the operand as its exact kind (const Constant&, ...).
+template <class F>
+decltype(auto) Visit(const Val& v, F&& f) {
+  switch (v.Kind) {
+#define TEVKO_VAL(Kind, ...) \
+  case ValKind::Kind:        \
+    return f(static_cast<const Kind&>(v));
+#include "ir/Operands.def"
+  }
+  return f(static_cast<const NoneVal&>(v)); // not reached: the switch is exhaustive
+}
+
+// Calls f(name, value) for every member of the operand, in declaration order.
+// value has the member's own type (std::int32_t, double, std::string, DataType).
+template <class F>
+void ForEachMember(const Val& v, F&& f) {
+  Visit(v, [&](const auto& x) { x.ForEachMember(f); });
+}
+
+// The value type an operand carries: Type of a Variable, Temporary or
+// MemoryAddress, UNKNOWN for the kinds without one.
+DataType TypeOf(const Val& v);
+// Name of a Variable or Temporary, else null.
+const std::string* NameOf(const Val& v);
+// Value of a Constant, else nothing (a FloatConstant included).
+std::optional<std::int32_t> ConstantValue(const Val& v);
+// The type the IR generator gives an integer literal: the smallest of UINT8,
+// INT8, UINT16, INT16 that holds it, else INT32 (never UINT32).
+DataType ConstantType(std::int32_t value);
+
+} // namespace tevko::ir
