@@ -1,12 +1,56 @@
 #include "driver/BootstrapPhase.h"
 
-#include <stdexcept>
+#include <exception>
+#include <string>
+
+#include "common/CompilationContext.h"
+#include "common/CompilerError.h"
+#include "common/Diagnostic.h"
+#include "common/Logger.h"
+#include "frontend/TargetLoader.h"
 
 namespace tevko::driver {
 
-// Not built yet: fails as an internal error naming the phase.
-void BootstrapPhase::Run(common::CompilationContext&) {
-  throw std::runtime_error("The phase 'Bootstrapping' is not available in this build yet.");
+namespace {
+
+void ReportFailure(common::CompilationContext& context, const std::string& message) {
+  common::Logger::Warning("Bootstrap", "Chip bootstrap failed: " + message);
+  context.HasErrors = true;
+}
+
+} // namespace
+
+void BootstrapPhase::Run(common::CompilationContext& context) {
+  const common::CompilerOptions& options = context.Options;
+  if (options.Target.empty()) return;
+
+  try {
+    frontend::TargetLoaderResult result =
+        frontend::TargetLoader::Bootstrap(options.Target, context.SearchPaths, context.Arena);
+    const ir::DeviceConfig& config = result.Config;
+    ir::DeviceConfig& device = context.Device;
+    device.Chip = config.Chip;
+    device.DetectedChip = config.DetectedChip;
+    device.Arch = config.Arch;
+    // A size the chip module leaves out keeps what the device already had.
+    if (config.RamSize > 0) device.RamSize = config.RamSize;
+    if (config.FlashSize > 0) device.FlashSize = config.FlashSize;
+    if (config.EepromSize > 0) device.EepromSize = config.EepromSize;
+    if (device.TargetChip.empty()) device.TargetChip = options.Target;
+
+    context.ModuleSourceLines[result.ModuleName] = std::move(result.SourceLines);
+    context.ModuleSources[result.FilePath] = std::move(result.SourceText);
+    context.ModulesByPath[result.FilePath] = result.Ast;
+    context.LoadedModules[result.ModuleName] = result.Ast;
+    context.ChipBootstrapped = true;
+  } catch (const common::CompilerError& error) {
+    ReportFailure(context, error.Message());
+    // A lexical or syntax error in the chip module is shown against that
+    // module's own file and lines.
+    if (error.HasFile()) common::Diagnostic::Report(error, context.SourceCode, options.FilePath);
+  } catch (const std::exception& error) {
+    ReportFailure(context, error.what());
+  }
 }
 
 } // namespace tevko::driver

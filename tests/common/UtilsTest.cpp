@@ -1,0 +1,97 @@
+#include "common/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tevko::common {
+namespace {
+
+std::string ReadOrMessage(const std::string& path) {
+  try {
+    return Utils::ReadSource(path);
+  } catch (const std::runtime_error& failure) {
+    return std::string("error: ") + failure.what();
+  }
+}
+
+TEST(UtilsTest, ReadSourceNamesMissingFilesRelativeAndAbsolute) {
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(ReadOrMessage("no/such/./file.py"),
+            "error: File not found: 'no/such/./file.py'\nLooking in: " + cwd +
+                "/no/such/file.py");
+  // A directory is not a readable source file.
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  EXPECT_EQ(ReadOrMessage(tmp), "error: File not found: '" + tmp + "'\nLooking in: " +
+                                    std::filesystem::path(tmp).lexically_normal().string());
+}
+
+TEST(UtilsTest, ReadSourceDropsTheByteOrderMarkAndReplacesBrokenBytes) {
+  const auto path = std::filesystem::temp_directory_path() / "tevko-utils-read.py";
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFx = 1\r\n# \xFF\xC3\n";
+  EXPECT_EQ(ReadOrMessage(path.string()), "x = 1\r\n# \xEF\xBF\xBD\xEF\xBF\xBD\n");
+  std::filesystem::remove(path);
+}
+
+TEST(UtilsTest, DecodeUtf8KeepsValidTextAndReplacesEachBrokenSequenceOnce) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80"},
+      {"a\x80" "b", "a" + fffd + "b"},
+      {"\xE2\x80" "x", fffd + "x"},              // truncated sequence: one replacement
+      {"\xC0\xAF", fffd + fffd},                 // overlong form
+      {"\xED\xA0\x80", fffd + fffd + fffd},      // surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
+      {"\xEF\xBB\xBF" "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},  // only a leading mark is dropped
+      {"\xE2\x80", fffd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utils::DecodeUtf8(c.bytes), c.text);
+}
+
+TEST(UtilsTest, SplitLinesAtEveryLineBreakKind) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\n\nb\n\n", {"a", "", "b", ""}},
+      {"a\r\r\n", {"a", ""}},
+      {"\r\n\r\n", {"", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utils::SplitLines(c.text), c.lines) << c.text;
+}
+
+TEST(UtilsTest, PathHelpers) {
+  EXPECT_EQ(Utils::JoinPath(".", "a.py"), "./a.py");
+  EXPECT_EQ(Utils::JoinPath("lib/", "a.py"), "lib/a.py");
+  EXPECT_EQ(Utils::JoinPath("", "a.py"), "a.py");
+  EXPECT_EQ(Utils::JoinPath("/", "a.py"), "/a.py");
+
+  EXPECT_EQ(Utils::DirectoryName("a/b/c.py"), "a/b");
+  EXPECT_EQ(Utils::DirectoryName("c.py"), "");
+  EXPECT_EQ(Utils::DirectoryName("/c.py"), "/");
+  EXPECT_EQ(Utils::DirectoryName("/"), "");
+  EXPECT_EQ(Utils::DirectoryName(""), "");
+
+  EXPECT_EQ(Utils::Trim(" \t a b \r\n"), "a b");
+  EXPECT_EQ(Utils::Trim("\xC2\xA0x\xE2\x80\x83"), "x");
+  EXPECT_EQ(Utils::Trim("\xC3\xA9"), "\xC3\xA9");  // not a space, despite ending like one
+  EXPECT_EQ(Utils::Trim("   "), "");
+}
+
+} // namespace
+} // namespace tevko::common

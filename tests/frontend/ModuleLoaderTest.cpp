@@ -1,0 +1,130 @@
+#include "frontend/FileSystemModuleLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ScratchDirectory.h"
+
+namespace tevko::frontend {
+namespace {
+
+using testing::ScratchDirectory;
+using Paths = std::vector<std::string>;
+
+std::string ResolveOrMessage(const std::string& name, const Paths& paths,
+                             const std::string& importer = "main.py", int level = 0) {
+  try {
+    return FileSystemModuleLoader::Resolve(name, paths, importer, level);
+  } catch (const std::runtime_error& failure) {
+    return std::string("error: ") + failure.what();
+  }
+}
+
+TEST(ModuleLoaderTest, ResolvesInSearchOrderModuleFileBeforePackage) {
+  ScratchDirectory dir;
+  dir.Write("lib/a.py");
+  dir.Write("a/__init__.py");
+  dir.Write("b.py");
+  dir.Write("b/__init__.py");
+  dir.Write("inc1/x.py");
+  dir.Write("inc2/c.py");
+  dir.Write("src/c.py");
+  dir.Write("src/d/__init__.py");
+  dir.Write("inc1/d.py");
+  dir.Write("pkg/mod.py");
+  dir.Write("pkg/sub/__init__.py");
+  dir.Write("tevko/asyncio.py");
+  dir.MakeDir("e.py");  // a directory, not a module
+  dir.MakeDir("f.py");
+  dir.Write("f/__init__.py");
+
+  const Paths paths{".", "lib", "inc1", "inc2", "src"};
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a", "./a/__init__.py"},  // "." comes before lib, even for a package
+      {"b", "./b.py"},           // the module file wins within one directory
+      {"c", "inc2/c.py"},        // -I directories before the entry file's directory
+      {"d", "inc1/d.py"},
+      {"x", "inc1/x.py"},
+      {"pkg.mod", "./pkg/mod.py"},
+      {"pkg.sub", "./pkg/sub/__init__.py"},
+      {"asyncio", "./tevko/asyncio.py"},
+      {"tevko.asyncio", "./tevko/asyncio.py"},
+      {"f", "./f/__init__.py"},
+      {"e", "error: Module not found: e -- if it is a Tevko library, install it into this "
+            "project with `tevko install e`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveOrMessage(c.name, paths), c.expected) << c.name;
+}
+
+TEST(ModuleLoaderTest, JoinsDirectoriesWithoutDoublingSeparators) {
+  ScratchDirectory dir;
+  dir.Write("lib/a.py");
+  dir.Write("a2.py");
+  EXPECT_EQ(ResolveOrMessage("a", {"lib/"}), "lib/a.py");
+  EXPECT_EQ(ResolveOrMessage("a2", {""}), "a2.py");
+  EXPECT_EQ(ResolveOrMessage("a", {dir.Absolute("lib")}), dir.Absolute("lib") + "/a.py");
+}
+
+TEST(ModuleLoaderTest, NotFoundMessagesNameTheRightRemedy) {
+  ScratchDirectory dir;
+  const std::string compat =
+      " compat package. Check that stdlib = [\"PKG\"] is set under [tool.tevko] in "
+      "pyproject.toml, and that tevko-PKG is installed in the project's environment (uv sync, "
+      "or pip install -r requirements.txt)";
+  auto compatText = [&](const std::string& name, const std::string& package) {
+    std::string tail = compat;
+    for (std::size_t at; (at = tail.find("PKG")) != std::string::npos;)
+      tail.replace(at, 3, package);
+    return "error: Module not found: " + name + " -- this module comes from the " + package + tail;
+  };
+  auto installText = [](const std::string& name) {
+    return "error: Module not found: " + name +
+           " -- if it is a Tevko library, install it into this project with `tevko install " +
+           name + "`";
+  };
+  for (const char* name : {"network", "machine", "utime", "micropython", "rp2"})
+    EXPECT_EQ(ResolveOrMessage(name, {"."}), compatText(name, "micropython"));
+  for (const char* name : {"supervisor", "board", "busio", "pwmio", "alarm", "digitalio",
+                           "analogio", "microcontroller", "socketpool", "wifi"})
+    EXPECT_EQ(ResolveOrMessage(name, {"."}), compatText(name, "circuitpython"));
+  EXPECT_EQ(ResolveOrMessage("foo", {"."}), installText("foo"));
+  EXPECT_EQ(ResolveOrMessage("Machine", {"."}), installText("Machine"));
+  EXPECT_EQ(ResolveOrMessage("asyncio", {"."}), installText("asyncio"));
+  EXPECT_EQ(ResolveOrMessage("foo.bar", {"."}), "error: Module not found: foo.bar");
+  EXPECT_EQ(ResolveOrMessage("machine.pin", {"."}), "error: Module not found: machine.pin");
+  EXPECT_EQ(ResolveOrMessage("asyncio.x", {"."}), "error: Module not found: asyncio.x");
+}
+
+TEST(ModuleLoaderTest, RelativeImportsSearchFromTheImporter) {
+  ScratchDirectory dir;
+  dir.Write("pkg/sub/x.py");
+  dir.Write("pkg/y/__init__.py");
+  dir.Write("top.py");
+  struct Case {
+    const char* name;
+    int level;
+    const char* importer;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x", 1, "pkg/sub/m.py", "pkg/sub/x.py"},
+      {"y", 2, "pkg/sub/m.py", "pkg/y/__init__.py"},
+      {"top", 3, "pkg/sub/m.py", "top.py"},
+      {"top", 9, "pkg/sub/m.py", "top.py"},  // running out of directories stays at ""
+      {"top", 1, "m.py", "top.py"},
+      {"x", 2, "pkg/sub/m.py", "error: Relative import not found: pkg/x/__init__.py"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolveOrMessage(c.name, {"elsewhere"}, c.importer, c.level), c.expected)
+        << c.name << " level " << c.level;
+}
+
+} // namespace
+} // namespace tevko::frontend
