@@ -50,6 +50,17 @@ private:
   Token TripleQuotedStringLiteral(char quote, int startColumn);
   Token PrefixedLiteral(char prefix, int startColumn);
   Token BytesLiteral(char quote, int startColumn);
+  Token RawStringLiteral(char quote, int startColumn);
+  Token FStringLiteral(char quote, int startColumn);
+
+  // Literal bodies: a NUL reads like the end of the text.
+  bool AtLiteralEnd() const { return AtEnd() || source_[pos_] == '\0'; }
+  // Steps over one body character. Text is copied into `out` in runs starting
+  // at `runStart`; a malformed byte ends the run and adds U+FFFD.
+  void TakeLiteralChar(std::string& out, std::size_t& runStart);
+  // At a backslash: translates a known escape into `out` and returns true;
+  // returns false (consuming nothing) when the backslash stays as written.
+  bool TakeStringEscape(std::string& out, std::size_t& runStart);
   Token Make(TokenType type, std::string value, int startColumn) const;
 
   [[noreturn]] void Error(const std::string& message) const;

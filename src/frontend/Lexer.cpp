@@ -1,0 +1,600 @@
+#include "frontend/Lexer.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+#include "common/CompilerError.h"
+#include "frontend/UnicodeTables.h"
+
+namespace tevko::frontend {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsAsciiLetter(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char32_t c) {
+  return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a' + 10); }
+
+// Width of a code point in UTF-16 code units: columns count those.
+int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string Utf8(char32_t cp) {
+  std::string s;
+  AppendUtf8(s, cp);
+  return s;
+}
+
+// Keywords bucketed by first character: at most a handful share one.
+struct KeywordTable {
+  std::array<std::array<std::int8_t, 5>, 128> buckets{};
+  KeywordTable() {
+    for (auto& b : buckets) b.fill(-1);
+    for (int i = 0; i < kKeywordCount; ++i) {
+      auto text = TokenTypeText(static_cast<TokenType>(i));
+      auto& b = buckets[static_cast<unsigned char>(text[0])];
+      for (auto& slot : b) {
+        if (slot < 0) {
+          slot = static_cast<std::int8_t>(i);
+          break;
+        }
+      }
+    }
+  }
+};
+
+const KeywordTable& Keywords() {
+  static const KeywordTable table;
+  return table;
+}
+
+} // namespace
+
+std::optional<TokenType> Lexer::Keyword(std::string_view text) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return std::nullopt;
+  for (std::int8_t index : Keywords().buckets[static_cast<unsigned char>(text[0])]) {
+    if (index < 0) break;
+    auto type = static_cast<TokenType>(index);
+    if (TokenTypeText(type) == text) return type;
+  }
+  return std::nullopt;
+}
+
+Lexer::Lexer(std::string_view source) : source_(source) {}
+
+Lexer::Char Lexer::Decode(std::size_t at) const {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(source_[i]); };
+  unsigned char b0 = byte(at);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t avail = source_.size() - at;
+  auto cont = [&](std::size_t i) { return i < avail && (byte(at + i) & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (cont(1)) return {char32_t((b0 & 0x1F) << 6 | (byte(at + 1) & 0x3F)), 2};
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (cont(1) && cont(2)) {
+      char32_t cp = (b0 & 0x0F) << 12 | (byte(at + 1) & 0x3F) << 6 | (byte(at + 2) & 0x3F);
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
+    }
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (cont(1) && cont(2) && cont(3)) {
+      char32_t cp = (b0 & 0x07) << 18 | (byte(at + 1) & 0x3F) << 12 |
+                    (byte(at + 2) & 0x3F) << 6 | (byte(at + 3) & 0x3F);
+      if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
+    }
+  }
+  // A malformed byte reads as one replacement character.
+  return {kReplacement, 1};
+}
+
+char32_t Lexer::Peek() const { return AtEnd() ? 0 : Decode(pos_).cp; }
+
+char32_t Lexer::PeekNext() const {
+  if (AtEnd()) return 0;
+  std::size_t next = pos_ + Decode(pos_).bytes;
+  return next >= source_.size() ? 0 : Decode(next).cp;
+}
+
+char32_t Lexer::Advance() {
+  if (AtEnd()) return 0;
+  Char c = Decode(pos_);
+  pos_ += c.bytes;
+  column_ += Units(c.cp);
+  return c.cp;
+}
+
+void Lexer::Error(const std::string& message) const {
+  throw common::LexicalError(message, line_, column_, 1);
+}
+
+void Lexer::ErrorAt(const std::string& message, int column) const {
+  throw common::LexicalError(message, line_, column, 1);
+}
+
+Token Lexer::Make(TokenType type, std::string value, int startColumn) const {
+  return Token{type, std::move(value), line_, startColumn, column_ - startColumn};
+}
+
+std::vector<Token> Lexer::Tokenize() {
+  tokens_.clear();
+  tokens_.reserve(source_.size() / 4 + 8);
+  while (!AtEnd()) {
+    if (atLineStart_) {
+      if (parenDepth_ > 0) {
+        // A continuation line inside brackets has no indentation.
+        atLineStart_ = false;
+        while (!AtEnd() && source_[pos_] == ' ') {
+          ++pos_;
+          ++column_;
+        }
+      } else {
+        HandleIndentation();
+      }
+    }
+    Token token = ScanToken();
+    if (token.Type == TokenType::EndOfFile) break;
+    if (token.Type == TokenType::Newline &&
+        (parenDepth_ > 0 || (!tokens_.empty() && tokens_.back().Type == TokenType::Newline))) {
+      continue;
+    }
+    tokens_.push_back(std::move(token));
+  }
+
+  // Inside open brackets only EndOfFile follows, so the parser reports the
+  // missing closing bracket as an unexpected end of input.
+  if (parenDepth_ == 0) {
+    if (!tokens_.empty() && tokens_.back().Type != TokenType::Newline) {
+      tokens_.push_back(Token{TokenType::Newline, "\\n", line_, column_, 1});
+    }
+    while (indentStack_.size() > 1) {
+      indentStack_.pop_back();
+      tokens_.push_back(Token{TokenType::Dedent, "", line_, column_, 1});
+    }
+  }
+  tokens_.push_back(Token{TokenType::EndOfFile, "", line_, column_, 1});
+  return std::move(tokens_);
+}
+
+bool Lexer::HandleIndentation() {
+  // Indentation is counted in blanks only; a tab ends the count.
+  std::size_t p = pos_;
+  int blanks = 0;
+  while (p < source_.size() && source_[p] == ' ') {
+    ++p;
+    ++blanks;
+  }
+  // A line of only blanks and tabs, or only a comment, is blank: it leaves the
+  // blocks as they are, however it is indented.
+  std::size_t q = p;
+  while (q < source_.size() && (source_[q] == ' ' || source_[q] == '\t')) ++q;
+  if (q >= source_.size() || source_[q] == '\n' || source_[q] == '#' ||
+      (source_[q] == '\r' && (q + 1 >= source_.size() || source_[q + 1] == '\n'))) {
+    return false;
+  }
+
+  pos_ = p;
+  column_ += blanks;
+  bool queued = false;
+  if (blanks > indentStack_.back()) {
+    indentStack_.push_back(blanks);
+    tokens_.push_back(Token{TokenType::Indent, "", line_, column_, 1});
+    queued = true;
+  } else if (blanks < indentStack_.back()) {
+    while (indentStack_.back() > blanks) {
+      indentStack_.pop_back();
+      tokens_.push_back(Token{TokenType::Dedent, "", line_, column_, 1});
+    }
+    if (indentStack_.back() != blanks) Error("Unindent does not match any outer indentation level");
+    queued = true;
+  }
+  atLineStart_ = false;
+  return queued;
+}
+
+void Lexer::SkipWhitespace() {
+  while (!AtEnd()) {
+    char c = source_[pos_];
+    if (c != ' ' && c != '\t' && c != '\r') return;
+    ++pos_;
+    ++column_;
+  }
+}
+
+void Lexer::SkipComment() {
+  if (AtEnd() || source_[pos_] != '#') return;
+  while (!AtEnd() && source_[pos_] != '\n') Advance();
+}
+
+Token Lexer::ScanToken() {
+  SkipWhitespace();
+  SkipComment();
+  if (AtEnd()) return Token{TokenType::EndOfFile, "", line_, column_, 1};
+
+  auto c = static_cast<unsigned char>(source_[pos_]);
+  if (c == '\n') {
+    int endedLine = line_;
+    ++pos_;
+    ++line_;
+    column_ = 1;
+    atLineStart_ = true;
+    return Token{TokenType::Newline, "\\n", endedLine, 1, 1};
+  }
+  if (IsAsciiLetter(c) || c == '_') return Identifier();
+  if (IsAsciiDigit(c) || (c >= 0x80 && IsUnicodeDigit(Decode(pos_).cp))) return Number();
+
+  int start = column_;
+  char32_t first = Advance();
+  auto next = [&](char expected) {
+    if (!AtEnd() && source_[pos_] == expected) {
+      ++pos_;
+      ++column_;
+      return true;
+    }
+    return false;
+  };
+  auto op = [&](TokenType type) { return Make(type, std::string(TokenTypeText(type)), start); };
+
+  switch (c) {
+  case '@': return op(TokenType::At);
+  case '>':
+    if (next('=')) return op(TokenType::GreaterEqual);
+    if (next('>')) return op(next('=') ? TokenType::RShiftEqual : TokenType::RShift);
+    return op(TokenType::Greater);
+  case '=': return op(next('=') ? TokenType::EqualEqual : TokenType::Equal);
+  case '<':
+    if (next('=')) return op(TokenType::LessEqual);
+    if (next('<')) return op(next('=') ? TokenType::LShiftEqual : TokenType::LShift);
+    return op(TokenType::Less);
+  case ';': return op(TokenType::Semicolon);
+  case ':': return op(next('=') ? TokenType::Walrus : TokenType::Colon);
+  case '/':
+    if (next('=')) return op(TokenType::SlashEqual);
+    if (next('/')) return op(next('=') ? TokenType::FloorDivEqual : TokenType::FloorDiv);
+    return op(TokenType::Slash);
+  case '.': return op(TokenType::Dot);
+  case '-':
+    if (next('=')) return op(TokenType::MinusEqual);
+    if (next('>')) return op(TokenType::Arrow);
+    return op(TokenType::Minus);
+  case ',': return op(TokenType::Comma);
+  case '+': return op(next('=') ? TokenType::PlusEqual : TokenType::Plus);
+  case '*':
+    // There is no "**=": it reads as "**" then "=".
+    if (next('=')) return op(TokenType::StarEqual);
+    return op(next('*') ? TokenType::DoubleStar : TokenType::Star);
+  case '(': ++parenDepth_; return op(TokenType::LParen);
+  case '[': ++parenDepth_; return op(TokenType::LBracket);
+  case '{': ++parenDepth_; return op(TokenType::LBrace);
+  case ')':
+    if (parenDepth_ > 0) --parenDepth_;
+    return op(TokenType::RParen);
+  case ']':
+    if (parenDepth_ > 0) --parenDepth_;
+    return op(TokenType::RBracket);
+  case '}':
+    if (parenDepth_ > 0) --parenDepth_;
+    return op(TokenType::RBrace);
+  case '&': return op(next('=') ? TokenType::AmpEqual : TokenType::Ampersand);
+  case '%': return op(next('=') ? TokenType::PercentEqual : TokenType::Percent);
+  case '^': return op(next('=') ? TokenType::CaretEqual : TokenType::Caret);
+  case '|': return op(next('=') ? TokenType::PipeEqual : TokenType::Pipe);
+  case '~': return op(TokenType::Tilde);
+  case '!':
+    if (next('=')) return op(TokenType::BangEqual);
+    Error("Invalid syntax. Did you mean 'not' or '!='?");
+  case '\'':
+  case '"': {
+    char quote = static_cast<char>(c);
+    if (pos_ + 1 < source_.size() && source_[pos_] == quote && source_[pos_ + 1] == quote) {
+      pos_ += 2;
+      column_ += 2;
+      return TripleQuotedStringLiteral(quote, start);
+    }
+    return StringLiteral(quote, start);
+  }
+  default: break;
+  }
+  Error("invalid character '" + Utf8(first) + "'");
+}
+
+} // namespace tevko::frontend
+
+namespace tevko::frontend {
+
+Token Lexer::Identifier() {
+  int start = column_;
+  std::size_t begin = pos_;
+  ++pos_; // an ASCII letter or "_"
+  ++column_;
+  while (!AtEnd()) {
+    auto c = static_cast<unsigned char>(source_[pos_]);
+    if (c < 0x80) {
+      if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') break;
+      ++pos_;
+      ++column_;
+      continue;
+    }
+    Char ch = Decode(pos_);
+    if (!IsUnicodeLetter(ch.cp) && !IsUnicodeDigit(ch.cp)) break;
+    pos_ += ch.bytes;
+    column_ += Units(ch.cp);
+  }
+  std::string_view text = source_.substr(begin, pos_ - begin);
+  if (text.size() == 1 && (text[0] == 'b' || text[0] == 'r' || text[0] == 'f') && !AtEnd() &&
+      (source_[pos_] == '\'' || source_[pos_] == '"')) {
+    return PrefixedLiteral(text[0], start);
+  }
+  if (auto keyword = Keyword(text)) return Make(*keyword, std::string(text), start);
+  return Make(TokenType::Identifier, std::string(text), start);
+}
+
+Token Lexer::Number() {
+  int start = column_;
+  std::size_t begin = pos_;
+  int base = 10;
+  if (source_[pos_] == '0' && pos_ + 1 < source_.size()) {
+    char32_t second = PeekNext();
+    char32_t lowered = second < 0x80 ? (second | 0x20) : second;
+    if (lowered == 'x' || lowered == 'b' || lowered == 'o') {
+      base = lowered == 'x' ? 16 : lowered == 'b' ? 2 : 8;
+      pos_ += 2;
+      column_ += 2;
+    } else if (IsUnicodeDigit(second)) {
+      Error("leading zeros in decimal integer literals are not permitted; use an 0o prefix for "
+            "octal integers");
+    }
+  }
+  auto isDigitForBase = [base](char32_t c) {
+    if (c == '_') return true;
+    switch (base) {
+    case 2: return c == '0' || c == '1';
+    case 8: return c >= '0' && c <= '7';
+    case 16: return IsHexDigit(c);
+    default: return IsUnicodeDigit(c);
+    }
+  };
+  while (!AtEnd()) {
+    Char ch = Decode(pos_);
+    if (!isDigitForBase(ch.cp)) break;
+    pos_ += ch.bytes;
+    column_ += Units(ch.cp);
+  }
+  if (base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext())) {
+    Advance();
+    while (IsUnicodeDigit(Peek())) Advance();
+  }
+  std::string_view text = source_.substr(begin, pos_ - begin);
+  if (text.back() == '_') Error("decimal literal cannot end with an underscore");
+  if (base != 10 && text.size() > 2 && text[2] == '_') {
+    Error("underscores not allowed immediately after base prefix");
+  }
+  char32_t after = Peek();
+  if (IsUnicodeLetter(after) || IsUnicodeDigit(after)) {
+    std::string c = Utf8(after);
+    if (base == 2) Error("invalid digit '" + c + "' in binary literal");
+    if (base == 8) Error("invalid digit '" + c + "' in octal literal");
+    Error("invalid suffix '" + c + "' on integer literal");
+  }
+  return Make(TokenType::Number, std::string(text), start);
+}
+
+void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
+  auto c = static_cast<unsigned char>(source_[pos_]);
+  if (c < 0x80) {
+    ++pos_;
+    ++column_;
+    if (c == '\n') ++line_;
+    return;
+  }
+  Char ch = Decode(pos_);
+  if (ch.cp == kReplacement && ch.bytes == 1) {
+    out.append(source_.substr(runStart, pos_ - runStart));
+    AppendUtf8(out, kReplacement);
+    runStart = pos_ + 1;
+  }
+  pos_ += ch.bytes;
+  column_ += Units(ch.cp);
+}
+
+bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
+  if (pos_ + 1 >= source_.size()) return false;
+  char translated;
+  switch (source_[pos_ + 1]) {
+  case 'n': translated = '\n'; break;
+  case 'r': translated = '\r'; break;
+  case 't': translated = '\t'; break;
+  case '0': translated = '\0'; break;
+  case '\\': translated = '\\'; break;
+  case '\'': translated = '\''; break;
+  case '"': translated = '"'; break;
+  case 'x':
+    // \xHH is the character U+00HH; a \x without two hex digits stays as written.
+    if (pos_ + 3 < source_.size() && IsHexDigit(static_cast<unsigned char>(source_[pos_ + 2])) &&
+        IsHexDigit(static_cast<unsigned char>(source_[pos_ + 3]))) {
+      out.append(source_.substr(runStart, pos_ - runStart));
+      AppendUtf8(out, char32_t(HexValue(static_cast<unsigned char>(source_[pos_ + 2])) * 16 +
+                               HexValue(static_cast<unsigned char>(source_[pos_ + 3]))));
+      pos_ += 4;
+      column_ += 4;
+      runStart = pos_;
+      return true;
+    }
+    return false;
+  default: return false;
+  }
+  out.append(source_.substr(runStart, pos_ - runStart));
+  out.push_back(translated);
+  pos_ += 2;
+  column_ += 2;
+  runStart = pos_;
+  return true;
+}
+
+Token Lexer::StringLiteral(char quote, int startColumn) {
+  std::string value;
+  std::size_t runStart = pos_;
+  for (;;) {
+    if (AtLiteralEnd()) Error("Unterminated string literal");
+    char c = source_[pos_];
+    if (c == quote) break;
+    if (c == '\\' && TakeStringEscape(value, runStart)) continue;
+    TakeLiteralChar(value, runStart);
+  }
+  value.append(source_.substr(runStart, pos_ - runStart));
+  ++pos_;
+  ++column_;
+  return Make(TokenType::String, std::move(value), startColumn);
+}
+
+Token Lexer::TripleQuotedStringLiteral(char quote, int startColumn) {
+  // A line break right after the opening quotes is not part of the text.
+  if (pos_ + 1 < source_.size() && source_[pos_] == '\r' && source_[pos_ + 1] == '\n') {
+    pos_ += 2;
+    column_ += 2;
+    ++line_;
+  } else if (pos_ < source_.size() && source_[pos_] == '\n') {
+    ++pos_;
+    ++column_;
+    ++line_;
+  }
+  std::string value;
+  std::size_t runStart = pos_;
+  for (;;) {
+    if (AtLiteralEnd()) Error("Unterminated triple-quoted string");
+    char c = source_[pos_];
+    if (c == quote && pos_ + 2 < source_.size() && source_[pos_ + 1] == quote &&
+        source_[pos_ + 2] == quote) {
+      break;
+    }
+    if (c == '\\' && TakeStringEscape(value, runStart)) continue;
+    TakeLiteralChar(value, runStart);
+  }
+  value.append(source_.substr(runStart, pos_ - runStart));
+  pos_ += 3;
+  column_ += 3;
+  return Make(TokenType::String, std::move(value), startColumn);
+}
+
+Token Lexer::PrefixedLiteral(char prefix, int startColumn) {
+  char quote = source_[pos_];
+  ++pos_;
+  ++column_;
+  switch (prefix) {
+  case 'b': return BytesLiteral(quote, startColumn);
+  case 'r': return RawStringLiteral(quote, startColumn);
+  default: return FStringLiteral(quote, startColumn);
+  }
+}
+
+Token Lexer::BytesLiteral(char quote, int startColumn) {
+  std::string value;
+  bool any = false; // "0" is a byte too, so the text being empty says nothing
+  auto push = [&](unsigned byte) {
+    if (any) value.push_back(',');
+    any = true;
+    char buf[4];
+    auto result = std::to_chars(buf, buf + sizeof buf, byte);
+    value.append(buf, result.ptr);
+  };
+  for (;;) {
+    if (AtLiteralEnd()) Error("Unterminated bytes literal");
+    auto c = static_cast<unsigned char>(source_[pos_]);
+    if (c == static_cast<unsigned char>(quote)) break;
+    if (c >= 0x80) Error("bytes can only contain ASCII literal characters");
+    if (c != '\\') {
+      ++pos_;
+      ++column_;
+      if (c == '\n') ++line_;
+      push(c);
+      continue;
+    }
+    int backslashColumn = column_;
+    ++pos_;
+    ++column_;
+    if (AtLiteralEnd()) Error("Unterminated bytes literal");
+    auto e = static_cast<unsigned char>(source_[pos_]);
+    switch (e) {
+    case 'n': push('\n'); break;
+    case 'r': push('\r'); break;
+    case 't': push('\t'); break;
+    case '0': push(0); break;
+    case 'x':
+      if (pos_ + 2 < source_.size() && IsHexDigit(static_cast<unsigned char>(source_[pos_ + 1])) &&
+          IsHexDigit(static_cast<unsigned char>(source_[pos_ + 2]))) {
+        push(unsigned(HexValue(static_cast<unsigned char>(source_[pos_ + 1])) * 16 +
+                      HexValue(static_cast<unsigned char>(source_[pos_ + 2]))));
+        pos_ += 2;
+        column_ += 2;
+        break;
+      }
+      ErrorAt("invalid \\x escape in bytes literal", backslashColumn);
+    default:
+      if (e >= 0x80) Error("bytes can only contain ASCII literal characters");
+      if (e == '\n') ++line_;
+      push(e); // covers \\, \' and \" too: the character's own code
+      break;
+    }
+    ++pos_;
+    ++column_;
+  }
+  ++pos_;
+  ++column_;
+  return Make(TokenType::BytesLiteral, std::move(value), startColumn);
+}
+
+Token Lexer::RawStringLiteral(char quote, int startColumn) {
+  std::string value;
+  std::size_t runStart = pos_;
+  for (;;) {
+    if (AtLiteralEnd()) Error("Unterminated raw string literal");
+    if (source_[pos_] == quote) break;
+    TakeLiteralChar(value, runStart);
+  }
+  value.append(source_.substr(runStart, pos_ - runStart));
+  ++pos_;
+  ++column_;
+  return Make(TokenType::String, std::move(value), startColumn);
+}
+
+Token Lexer::FStringLiteral(char quote, int startColumn) {
+  // The raw text: escapes and interpolations are the expression parser's.
+  std::string value;
+  std::size_t runStart = pos_;
+  for (;;) {
+    if (AtLiteralEnd()) Error("Unterminated f-string literal");
+    char c = source_[pos_];
+    if (c == quote) break;
+    if (c == '\\') {
+      ++pos_;
+      ++column_;
+      if (AtLiteralEnd()) Error("Unterminated f-string literal");
+    }
+    TakeLiteralChar(value, runStart);
+  }
+  value.append(source_.substr(runStart, pos_ - runStart));
+  ++pos_;
+  ++column_;
+  return Make(TokenType::FString, std::move(value), startColumn);
+}
+
+} // namespace tevko::frontend
