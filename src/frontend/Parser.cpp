@@ -1,0 +1,147 @@
+#include "frontend/Parser.h"
+
+#include <utility>
+
+#include "common/CompilerError.h"
+
+namespace tevko::frontend {
+
+Parser::Parser(std::vector<Token> tokens, PendingImports& pending, common::Arena& arena)
+    : tokens_(std::move(tokens)), pending_(pending), arena_(arena) {
+  // Every token list ends with EndOfFile; an empty one is read as if it did.
+  if (tokens_.empty() || tokens_.back().Type != TokenType::EndOfFile)
+    tokens_.push_back(Token{TokenType::EndOfFile, "", tokens_.empty() ? 1 : tokens_.back().Line,
+                            tokens_.empty() ? 1 : tokens_.back().Column, 1});
+}
+
+Parser::Parser(std::vector<Token> tokens, common::Arena& arena)
+    : Parser(std::move(tokens), ownPending_, arena) {}
+
+const Token& Parser::PeekAt(std::size_t k) const {
+  std::size_t at = position_ + k;
+  return at < tokens_.size() ? tokens_[at] : tokens_.back();
+}
+
+const Token& Parser::Previous() const {
+  return position_ == 0 ? tokens_.front() : tokens_[position_ - 1];
+}
+
+const Token& Parser::Advance() {
+  if (position_ < tokens_.size() - 1) {
+    ++position_;
+    return tokens_[position_ - 1];
+  }
+  // At the last token (EndOfFile): nothing is left to consume.
+  return tokens_.back();
+}
+
+void Parser::Error(const std::string& message) const {
+  const Token& t = Peek();
+  if (t.Type == TokenType::EndOfFile)
+    throw common::SyntaxError("Unexpected EOF while parsing", t.Line, t.Column, 1);
+  throw common::SyntaxError(message, t.Line, t.Column, t.Length);
+}
+
+void Parser::IndentError(const std::string& message) const {
+  const Token& t = Peek();
+  throw common::IndentationError(message, t.Line, t.Column, t.Length);
+}
+
+Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
+  if (++parser_.nesting_ > kMaxNesting) {
+    // The count is lowered by the destructor of no guard: undo it here.
+    --parser_.nesting_;
+    parser_.Error("Too deeply nested: more than " + std::to_string(kMaxNesting) +
+                  " levels of brackets, operators or blocks; split the code into smaller parts");
+  }
+}
+
+bool Parser::Match(TokenType type) {
+  if (!Check(type)) return false;
+  Advance();
+  return true;
+}
+
+const Token& Parser::Require(TokenType type, const std::string& message) {
+  if (!Check(type)) Error(message);
+  return Advance();
+}
+
+void Parser::MovePendingImports(StatementList& into) {
+  while (!pending_.empty()) {
+    into.push_back(pending_.front());
+    pending_.pop_front();
+  }
+}
+
+ProgramNode* Parser::ParseProgram() {
+  auto* program = New<ProgramNode>();
+  for (;;) {
+    const Token& t = Peek();
+    switch (t.Type) {
+    case TokenType::EndOfFile:
+      return program;
+    case TokenType::Newline:
+      Advance();
+      continue;
+    case TokenType::From:
+    case TokenType::Import:
+      program->Imports.push_back(ParseImportStatement());
+      while (!pending_.empty()) {
+        program->Imports.push_back(pending_.front());
+        pending_.pop_front();
+      }
+      continue;
+    default:
+      break;
+    }
+    if (t.Type == TokenType::At && DecoratorsLeadToClass()) {
+      program->Statements.push_back(ParseClassDefinitionWithDecorators());
+      continue;
+    }
+    if (t.Type == TokenType::Identifier && t.Value == "async" &&
+        PeekNext().Type == TokenType::Def) {
+      Advance();
+      FunctionDef* fn = ParseFunction();
+      fn->IsAsync = true;
+      program->Functions.push_back(fn);
+      continue;
+    }
+    if (t.Type == TokenType::Def || t.Type == TokenType::At) {
+      program->Functions.push_back(ParseFunction());
+      continue;
+    }
+    try {
+      program->Statements.push_back(ParseStatement());
+    } catch (const common::SyntaxError& e) {
+      Error("Expected function definition, import, or valid statement. Original error: " +
+            e.Message());
+    }
+  }
+}
+
+void Parser::ConsumeStatementEnd() {
+  if (Match(TokenType::Semicolon)) {
+    Match(TokenType::Newline);
+    return;
+  }
+  if (Match(TokenType::Newline)) return;
+  if (Check(TokenType::Dedent) || Check(TokenType::EndOfFile)) return;
+  Error("Expected newline or end of block");
+}
+
+Block* Parser::ParseBlock() {
+  if (!Check(TokenType::Indent)) IndentError("Expected an indented block");
+  NestingGuard guard(*this);
+  Advance();
+  auto* block = New<Block>();
+  while (!Check(TokenType::Dedent) && !Check(TokenType::EndOfFile)) {
+    if (Match(TokenType::Newline)) continue;
+    block->Statements.push_back(ParseStatement());
+    MovePendingImports(block->Statements);
+  }
+  Match(TokenType::Dedent);
+  return block;
+}
+
+} // namespace tevko::frontend

@@ -1,0 +1,152 @@
+// Recursive-descent parser over the token list of one module. One token of
+// look-ahead in almost every decision, no backtracking, no recovery: the first
+// error ends the parse with a SyntaxError or an IndentationError.
+//
+// The implementation is split by concern: Parser.cpp (state, token
+// operations, module level), ParserStatements.cpp, ParserExpressions.cpp and
+// ParserDefinitions.cpp (def, class, decorators, type annotations).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Arena.h"
+#include "frontend/Ast.h"
+#include "frontend/Token.h"
+
+namespace tevko::frontend {
+
+// The further modules of an "import a, b, c" statement, waiting to be placed
+// right after the first one by the statement list that took it.
+using PendingImports = std::deque<ImportStmt*>;
+
+class Parser {
+public:
+  // Nesting of brackets, prefix operators and blocks beyond which the parser
+  // refuses the input rather than exhaust the native stack.
+  static constexpr int kMaxNesting = 200;
+
+  Parser(std::vector<Token> tokens, PendingImports& pending, common::Arena& arena);
+  // Convenience: a parser with its own empty queue of pending imports.
+  Parser(std::vector<Token> tokens, common::Arena& arena);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // The only entry point from outside: parses the whole module.
+  ProgramNode* ParseProgram();
+  // One expression; leaves the position on the first token after it.
+  Expression* ParseExpression();
+
+  // Token operations.
+  const Token& Peek() const { return PeekAt(0); }
+  const Token& PeekNext() const { return PeekAt(1); }
+  const Token& PeekAt(std::size_t k) const;
+  const Token& Previous() const;
+  const Token& Advance();
+  std::int32_t Position() const { return static_cast<std::int32_t>(position_); }
+  std::int32_t FunctionDepth() const { return functionDepth_; }
+
+  // SyntaxError at the current token ("Unexpected EOF while parsing" at the end).
+  [[noreturn]] void Error(const std::string& message) const;
+  // IndentationError at the current token.
+  [[noreturn]] void IndentError(const std::string& message) const;
+
+private:
+  // Raises and lowers the nesting count around one recursive construct.
+  class NestingGuard {
+  public:
+    explicit NestingGuard(Parser& parser);
+    ~NestingGuard() { --parser_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+  private:
+    Parser& parser_;
+  };
+
+  template <class T, class... Args>
+  T* New(Args&&... args) {
+    return arena_.Make<T>(std::forward<Args>(args)...);
+  }
+
+  bool Check(TokenType type) const { return Peek().Type == type; }
+  bool Match(TokenType type);
+  const Token& Require(TokenType type, const std::string& message);
+  void MovePendingImports(StatementList& into);
+
+  // Statements.
+  void ConsumeStatementEnd();
+  Block* ParseBlock();
+  Statement* ParseStatement();
+  Statement* ParseSimpleStatement();
+  Statement* ParseReturnStatement();
+  Statement* ParseRaiseStatement();
+  Statement* ParseTryStatement();
+  Statement* ParseWithStatement();
+  Statement* ParseAssertStatement();
+  ImportStmt* ParseImportStatement();
+  ImportStmt* ParseModuleImportSpec();
+  Statement* ParseGlobalStatement();
+  Statement* ParseNonlocalStatement();
+  Statement* ParseIfStatement();
+  Statement* ParseMatchStatement();
+  Statement* ParseWhileStatement();
+  Statement* ParseForStatement();
+  void RejectLoopElse(std::string_view keyword);
+  Statement* ParseAssignmentOrDeclaration();
+  Expression* CopyOfChainTarget(Expression* target);
+  Expression* ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon);
+
+  // Definitions.
+  FunctionDef* ParseFunction();
+  void ApplyDecorator(const std::string& name, FunctionDef& fn);
+  void ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args);
+  std::vector<Param> ParseParameters();
+  std::string ParseReturnTypeAnnotation();
+  std::string ParseTypeAnnotation();
+  bool DecoratorsLeadToClass() const;
+  ClassDef* ParseClassDefinitionWithDecorators();
+  ClassDef* ParseClassDefinition();
+
+  // Expressions, loosest binding first.
+  Expression* ParseLogicalOr();
+  Expression* ParseLogicalAnd();
+  Expression* ParseLogicalNot();
+  Expression* ParseComparison();
+  Expression* ParseBitwiseOr();
+  Expression* ParseBitwiseXor();
+  Expression* ParseBitwiseAnd();
+  Expression* ParseShift();
+  Expression* ParseAdditive();
+  Expression* ParseMultiplicative();
+  Expression* ParseUnary();
+  Expression* ParsePower();
+  Expression* ParseAwait();
+  Expression* ParsePostfix();
+  Expression* ParsePrimary();
+  Expression* ParseParenthesised();
+  Expression* ParseBraces();
+  Expression* ParseBrackets();
+  Expression* ParseLambda();
+  std::optional<std::size_t> LambdaAnnotatedClose() const;
+  Expression* ParseNumber(const Token& token);
+  Expression* ParseFString(const Token& token);
+  Expression* ParseInterpolation(const Token& token, std::string_view text,
+                                 std::size_t offsetInLiteral);
+  bool IsAwaitPrefix() const;
+
+  std::vector<Token> tokens_;
+  PendingImports ownPending_;
+  PendingImports& pending_;
+  common::Arena& arena_;
+  std::size_t position_ = 0;
+  std::int32_t functionDepth_ = 0;
+  int nesting_ = 0;
+};
+
+} // namespace tevko::frontend

@@ -1,0 +1,277 @@
+// Function and class definitions, decorators, parameters and type annotations.
+#include <charconv>
+
+#include "common/CompilerError.h"
+#include "frontend/Parser.h"
+
+namespace tevko::frontend {
+
+namespace {
+
+// The vector of @interrupt(n): hexadecimal with a 0x prefix (a 32-bit
+// pattern), else decimal up to 2^31-1.
+std::optional<std::int32_t> ParseVector(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    std::string_view digits = text.substr(2);
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+  }
+  std::int32_t value = 0;
+  if (text.empty() || text[0] == '-') return std::nullopt;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+} // namespace
+
+FunctionDef* Parser::ParseFunction() {
+  // Decorators are collected on a scratch node; the real one is built with
+  // the constructor once the header is known.
+  FunctionDef scratch;
+  while (Match(TokenType::At)) {
+    std::string name = Require(TokenType::Identifier, "Expected decorator name").Value;
+    ApplyDecorator(name, scratch);
+    Require(TokenType::Newline, "Expected newline after decorator");
+  }
+  Require(TokenType::Def, "Expected 'def'");
+  if (!Check(TokenType::Identifier))
+    Error("Expected function name, but found " + Peek().Value + " (Type: " +
+          TokenTypeName(Peek().Type) + ")");
+  const Token& nameToken = Advance();
+  std::string name = nameToken.Value;
+  const std::int32_t line = nameToken.Line;
+  if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) scratch.IsInline = true;
+
+  Require(TokenType::LParen, "Expected '(' after function name");
+  std::vector<Param> params = ParseParameters();
+  Require(TokenType::RParen, "Expected ')' after parameters");
+  std::string returnType = "void";
+  if (Match(TokenType::Arrow)) returnType = ParseReturnTypeAnnotation();
+  Require(TokenType::Colon, "Expected ':' before function body");
+  Require(TokenType::Newline, "Expected newline after function definition");
+
+  ++functionDepth_;
+  Block* body;
+  try {
+    body = ParseBlock();
+  } catch (...) {
+    --functionDepth_;
+    throw;
+  }
+  --functionDepth_;
+
+  auto* fn = New<FunctionDef>(std::move(name), std::move(params), std::move(returnType), body,
+                              scratch.IsInline, scratch.IsInterrupt, scratch.InterruptVector);
+  fn->PropertyName = std::move(scratch.PropertyName);
+  fn->ExternSymbol = std::move(scratch.ExternSymbol);
+  fn->WarningMessage = std::move(scratch.WarningMessage);
+  fn->PioArgs = std::move(scratch.PioArgs);
+  fn->IsPropertyGetter = scratch.IsPropertyGetter;
+  fn->IsPropertySetter = scratch.IsPropertySetter;
+  fn->IsNaked = scratch.IsNaked;
+  fn->IsExtern = scratch.IsExtern;
+  fn->IsExportC = scratch.IsExportC;
+  fn->IsOutline = scratch.IsOutline;
+  fn->IsPio = scratch.IsPio;
+  fn->Line = line;
+  return fn;
+}
+
+void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
+  if (name == "inline") {
+    fn.IsInline = true;
+  } else if (name == "extern") {
+    fn.IsExtern = true;
+    Require(TokenType::LParen, "Expected '(' after @extern");
+    fn.ExternSymbol =
+        Require(TokenType::String, "Expected C symbol name as a string literal in @extern(\"name\")").Value;
+    Require(TokenType::RParen, "Expected ')' after @extern symbol name");
+  } else if (name == "property") {
+    fn.IsPropertyGetter = true;
+    fn.IsInline = true;
+  } else if (name == "asm_pio") {
+    fn.IsPio = true;
+    ParsePioDecoratorArgs(fn.PioArgs);
+  } else if (name == "rp2" && Check(TokenType::Dot)) {
+    Advance();
+    std::string member = Require(TokenType::Identifier, "Expected 'asm_pio' after '@rp2.'").Value;
+    if (member != "asm_pio") Error("Unknown decorator '@rp2." + member + "'");
+    fn.IsPio = true;
+    ParsePioDecoratorArgs(fn.PioArgs);
+  } else if (Check(TokenType::Dot)) {
+    Advance();
+    std::string modifier = Require(TokenType::Identifier, "Expected 'setter' or 'getter' after '.'").Value;
+    if (modifier == "setter") {
+      fn.IsPropertySetter = true;
+      fn.IsInline = true;
+      fn.PropertyName = name;
+    } else if (modifier == "getter") {
+      fn.IsPropertyGetter = true;
+      fn.IsInline = true;
+    } else {
+      Error("Unknown property modifier '@" + name + "." + modifier + "'");
+    }
+  } else if (name == "interrupt") {
+    fn.IsInterrupt = true;
+    fn.InterruptVector = 4;
+    if (Match(TokenType::LParen)) {
+      std::string text = Require(TokenType::Number, "Expected vector address").Value;
+      std::optional<std::int32_t> vector = ParseVector(text);
+      if (!vector) Error("Invalid vector address");
+      fn.InterruptVector = *vector;
+      Require(TokenType::RParen, "Expected ')'");
+    }
+  } else if (name == "staticmethod") {
+    // Methods never receive an implicit class argument anyway.
+  } else if (name == "classmethod") {
+    Error("@classmethod is not supported (no runtime class object on bare metal); use a "
+          "module-level factory function, or a @staticmethod that calls the constructor");
+  } else if (name == "naked") {
+    fn.IsNaked = true;
+  } else if (name == "used" || name == "export_c") {
+    fn.IsExportC = true;
+  } else if (name == "outline") {
+    fn.IsOutline = true;
+  } else if (name == "warning") {
+    Require(TokenType::LParen, "Expected '(' after @warning");
+    fn.WarningMessage = Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value;
+    Require(TokenType::RParen, "Expected ')' after @warning message");
+  } else {
+    Error("Unknown decorator: " + name);
+  }
+}
+
+void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
+  if (!Match(TokenType::LParen)) return;
+  while (!Check(TokenType::RParen)) {
+    std::string key = Require(TokenType::Identifier, "Expected keyword argument name in @asm_pio(...)").Value;
+    Require(TokenType::Equal, "Expected '=' after '" + key + "' in @asm_pio(...)");
+    args[key] = ParseExpression();
+    if (!Match(TokenType::Comma)) break;
+  }
+  Require(TokenType::RParen, "Expected ')' to close @asm_pio(...)");
+}
+
+std::vector<Param> Parser::ParseParameters() {
+  std::vector<Param> params;
+  if (Check(TokenType::RParen)) return params;
+  for (;;) {
+    if (Match(TokenType::Star)) {
+      if (!Check(TokenType::Comma) && !Check(TokenType::RParen))
+        Error("Variadic '*args' parameters are not supported; '*' is only valid as a keyword-only separator");
+      if (Check(TokenType::RParen)) break;
+    } else {
+      Param param;
+      param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
+      if (Match(TokenType::Colon)) param.Type = ParseTypeAnnotation();
+      if (Match(TokenType::Equal)) param.Default = ParseExpression();
+      params.push_back(std::move(param));
+    }
+    if (!Match(TokenType::Comma)) break;
+  }
+  return params;
+}
+
+std::string Parser::ParseReturnTypeAnnotation() {
+  if (Match(TokenType::None)) return "None";
+  if (!Match(TokenType::LParen)) return ParseTypeAnnotation();
+  if (Check(TokenType::RParen))
+    Error("Empty return annotation '()'; use '-> None' for a function that returns nothing");
+  std::vector<std::string> types{ParseTypeAnnotation()};
+  bool sawComma = false;
+  while (Match(TokenType::Comma)) {
+    sawComma = true;
+    if (Check(TokenType::RParen)) break;
+    types.push_back(ParseTypeAnnotation());
+  }
+  Require(TokenType::RParen, "Expected ')' to close the return type annotation");
+  if (!sawComma) return types.front();
+  std::string text = "tuple[";
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    if (i) text += ',';
+    text += types[i];
+  }
+  return text + "]";
+}
+
+std::string Parser::ParseTypeAnnotation() {
+  if (Check(TokenType::String))
+    Error("string ('forward reference') type annotations are not supported; use the bare class "
+          "name (e.g. `-> Vec`, not `-> \"Vec\"`)");
+  std::string text = Require(TokenType::Identifier, "Expected type identifier").Value;
+  if (!Match(TokenType::LBracket)) return text;
+  text += '[';
+  if (Check(TokenType::Identifier)) {
+    text += Advance().Value;
+    if (Match(TokenType::Star)) {
+      text += '*';
+      text += Require(TokenType::Number, "Expected a numeric factor after '*' in array size").Value;
+    }
+    if (Match(TokenType::LBracket)) {
+      text += '[';
+      if (!Check(TokenType::Identifier) && !Check(TokenType::Number))
+        Error("Expected type name or array size inside '['");
+      text += Advance().Value;
+      Require(TokenType::RBracket, "Expected ']'");
+      text += ']';
+    }
+  } else if (Check(TokenType::Number)) {
+    text += Advance().Value;
+  } else {
+    Error("Expected type name or array size inside '['");
+  }
+  while (Match(TokenType::Comma)) {
+    text += ',';
+    if (!Check(TokenType::Identifier) && !Check(TokenType::Number))
+      Error("Expected type name or size after ',' in '['");
+    text += Advance().Value;
+  }
+  Require(TokenType::RBracket, "Expected ']'");
+  return text + "]";
+}
+
+bool Parser::DecoratorsLeadToClass() const {
+  std::size_t offset = 0;
+  while (PeekAt(offset).Type == TokenType::At) {
+    if (PeekAt(offset + 1).Type != TokenType::Identifier || PeekAt(offset + 2).Type != TokenType::Newline)
+      return false;
+    offset += 3;
+  }
+  return PeekAt(offset).Type == TokenType::Class;
+}
+
+ClassDef* Parser::ParseClassDefinitionWithDecorators() {
+  bool isValue = false;
+  while (Match(TokenType::At)) {
+    std::string name = Require(TokenType::Identifier, "Expected decorator name after '@'").Value;
+    if (name != "value") Error("Unknown class decorator: @" + name);
+    isValue = true;
+    Require(TokenType::Newline, "Expected newline after class decorator");
+  }
+  ClassDef* cls = ParseClassDefinition();
+  cls->IsValue = isValue;
+  return cls;
+}
+
+ClassDef* Parser::ParseClassDefinition() {
+  Require(TokenType::Class, "Expected class name");
+  auto* cls = New<ClassDef>();
+  cls->Name = Require(TokenType::Identifier, "Expected class name").Value;
+  if (Match(TokenType::LParen)) {
+    if (!Check(TokenType::RParen)) {
+      do {
+        cls->Bases.push_back(Require(TokenType::Identifier, "Expected base class name").Value);
+      } while (Match(TokenType::Comma));
+    }
+    Require(TokenType::RParen, "Expected ')'");
+  }
+  Require(TokenType::Colon, "Expected ':'");
+  Require(TokenType::Newline, "Expected newline after class definition");
+  cls->Body = ParseBlock();
+  return cls;
+}
+
+} // namespace tevko::frontend

@@ -1,0 +1,582 @@
+// Expressions: the precedence ladder from ParseExpression down to
+// ParsePrimary, numeric literals, f-strings and lambdas.
+#include <charconv>
+#include <cstdint>
+
+#include "common/CompilerError.h"
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
+
+namespace tevko::frontend {
+
+namespace {
+
+bool IsAsciiDigitOfBase(char c, int base) {
+  int v;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'z') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z') v = c - 'A' + 10;
+  else return false;
+  return v < base;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+// Width of UTF-8 text in UTF-16 code units, as source columns count it.
+int Utf16Width(std::string_view text) {
+  int width = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++width;
+    if (c >= 0xF0) ++width;  // a supplementary character takes a surrogate pair
+  }
+  return width;
+}
+
+// The same error class with another position.
+[[noreturn]] void Rethrow(const common::CompilerError& e, int line, int column, int length) {
+  const std::string& type = e.ErrorType();
+  if (type == "LexicalError") throw common::LexicalError(e.Message(), line, column, length);
+  if (type == "IndentationError") throw common::IndentationError(e.Message(), line, column, length);
+  if (type == "SyntaxError") throw common::SyntaxError(e.Message(), line, column, length);
+  throw common::CompilerError(type, e.Message(), line, column, length);
+}
+
+} // namespace
+
+Expression* Parser::ParseExpression() {
+  NestingGuard guard(*this);
+  if (Match(TokenType::Yield)) {
+    auto* y = New<YieldExpr>();
+    y->Value = ParseExpression();
+    return y;
+  }
+  Expression* value = ParseLogicalOr();
+  if (!Match(TokenType::If)) return value;
+  auto* ternary = New<TernaryExpr>();
+  ternary->TrueValue = value;
+  ternary->Condition = ParseExpression();
+  Require(TokenType::Else, "Expected 'else' in ternary expression");
+  ternary->FalseValue = ParseExpression();
+  return ternary;
+}
+
+Expression* Parser::ParseLogicalOr() {
+  Expression* left = ParseLogicalAnd();
+  while (Match(TokenType::Or)) left = New<BinaryExpr>(BinaryOp::Or, left, ParseLogicalAnd());
+  return left;
+}
+
+Expression* Parser::ParseLogicalAnd() {
+  Expression* left = ParseLogicalNot();
+  while (Match(TokenType::And)) left = New<BinaryExpr>(BinaryOp::And, left, ParseLogicalNot());
+  return left;
+}
+
+Expression* Parser::ParseLogicalNot() {
+  if (Check(TokenType::Not) && PeekNext().Type != TokenType::In) {
+    NestingGuard guard(*this);
+    Advance();
+    return New<UnaryExpr>(UnaryOp::Not, ParseLogicalNot());
+  }
+  return ParseComparison();
+}
+
+Expression* Parser::ParseComparison() {
+  Expression* first = ParseBitwiseOr();
+  Expression* result = nullptr;
+  Expression* left = first;
+  for (;;) {
+    BinaryOp op;
+    switch (Peek().Type) {
+    case TokenType::EqualEqual: op = BinaryOp::Equal; break;
+    case TokenType::BangEqual: op = BinaryOp::NotEqual; break;
+    case TokenType::Less: op = BinaryOp::Less; break;
+    case TokenType::LessEqual: op = BinaryOp::LessEq; break;
+    case TokenType::Greater: op = BinaryOp::Greater; break;
+    case TokenType::GreaterEqual: op = BinaryOp::GreaterEq; break;
+    case TokenType::In: op = BinaryOp::In; break;
+    case TokenType::Is:
+      op = PeekNext().Type == TokenType::Not ? BinaryOp::IsNot : BinaryOp::Is;
+      break;
+    case TokenType::Not:
+      if (PeekNext().Type != TokenType::In) return result ? result : first;
+      op = BinaryOp::NotIn;
+      break;
+    default:
+      return result ? result : first;
+    }
+    Advance();
+    if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) Advance();
+    Expression* right = ParseBitwiseOr();
+    // a < b < c: the operand b is one node shared by both comparisons.
+    Expression* comparison = New<BinaryExpr>(op, left, right);
+    result = result ? New<BinaryExpr>(BinaryOp::And, result, comparison) : comparison;
+    left = right;
+  }
+}
+
+Expression* Parser::ParseBitwiseOr() {
+  Expression* left = ParseBitwiseXor();
+  while (Match(TokenType::Pipe)) left = New<BinaryExpr>(BinaryOp::BitOr, left, ParseBitwiseXor());
+  return left;
+}
+
+Expression* Parser::ParseBitwiseXor() {
+  Expression* left = ParseBitwiseAnd();
+  while (Match(TokenType::Caret)) left = New<BinaryExpr>(BinaryOp::BitXor, left, ParseBitwiseAnd());
+  return left;
+}
+
+Expression* Parser::ParseBitwiseAnd() {
+  Expression* left = ParseShift();
+  while (Match(TokenType::Ampersand)) left = New<BinaryExpr>(BinaryOp::BitAnd, left, ParseShift());
+  return left;
+}
+
+Expression* Parser::ParseShift() {
+  Expression* left = ParseAdditive();
+  for (;;) {
+    if (Match(TokenType::LShift)) left = New<BinaryExpr>(BinaryOp::LShift, left, ParseAdditive());
+    else if (Match(TokenType::RShift)) left = New<BinaryExpr>(BinaryOp::RShift, left, ParseAdditive());
+    else return left;
+  }
+}
+
+Expression* Parser::ParseAdditive() {
+  Expression* left = ParseMultiplicative();
+  for (;;) {
+    if (Match(TokenType::Plus)) left = New<BinaryExpr>(BinaryOp::Add, left, ParseMultiplicative());
+    else if (Match(TokenType::Minus)) left = New<BinaryExpr>(BinaryOp::Sub, left, ParseMultiplicative());
+    else return left;
+  }
+}
+
+Expression* Parser::ParseMultiplicative() {
+  Expression* left = ParseUnary();
+  for (;;) {
+    BinaryOp op;
+    switch (Peek().Type) {
+    case TokenType::Star: op = BinaryOp::Mul; break;
+    case TokenType::Slash: op = BinaryOp::Div; break;
+    case TokenType::FloorDiv: op = BinaryOp::FloorDiv; break;
+    case TokenType::Percent: op = BinaryOp::Mod; break;
+    default: return left;
+    }
+    Advance();
+    left = New<BinaryExpr>(op, left, ParseUnary());
+  }
+}
+
+// Prefix operators bind looser than "**", as in Python: -x ** 2 is -(x ** 2).
+Expression* Parser::ParseUnary() {
+  UnaryOp op;
+  switch (Peek().Type) {
+  case TokenType::Minus: op = UnaryOp::Negate; break;
+  case TokenType::Tilde: op = UnaryOp::BitNot; break;
+  case TokenType::Not: op = UnaryOp::Not; break;
+  default: return ParsePower();
+  }
+  NestingGuard guard(*this);
+  Advance();
+  return New<UnaryExpr>(op, ParseUnary());
+}
+
+// base ** exponent, right-associative; the exponent may carry prefix
+// operators (2 ** -1).
+Expression* Parser::ParsePower() {
+  Expression* base = ParseAwait();
+  if (!Match(TokenType::DoubleStar)) return base;
+  NestingGuard guard(*this);
+  return New<BinaryExpr>(BinaryOp::Pow, base, ParseUnary());
+}
+
+// "await" is no keyword: followed by "=", "." or "(" it is a plain name.
+bool Parser::IsAwaitPrefix() const {
+  const Token& t = Peek();
+  if (t.Type != TokenType::Identifier || t.Value != "await") return false;
+  TokenType next = PeekNext().Type;
+  return next != TokenType::Equal && next != TokenType::Dot && next != TokenType::LParen;
+}
+
+// await binds tighter than "**" (await t ** 2 is (await t) ** 2); a prefix
+// operator after it still reads as an operand.
+Expression* Parser::ParseAwait() {
+  if (!IsAwaitPrefix()) return ParsePostfix();
+  NestingGuard guard(*this);
+  Advance();
+  auto* await = New<AwaitExpr>();
+  switch (Peek().Type) {
+  case TokenType::Minus:
+  case TokenType::Tilde:
+  case TokenType::Not:
+    await->Value = ParseUnary();
+    break;
+  default:
+    await->Value = ParseAwait();
+    break;
+  }
+  return await;
+}
+
+Expression* Parser::ParsePostfix() {
+  Expression* e = ParsePrimary();
+  for (;;) {
+    if (Match(TokenType::LParen)) {
+      auto* call = New<CallExpr>();
+      call->Callee = e;
+      while (!Check(TokenType::RParen)) {
+        if (Check(TokenType::Identifier) && PeekNext().Type == TokenType::Equal) {
+          auto* kw = New<KeywordArgExpr>();
+          kw->Name = Advance().Value;
+          Advance();
+          kw->Value = ParseExpression();
+          call->Args.push_back(kw);
+        } else {
+          call->Args.push_back(ParseExpression());
+        }
+        if (!Match(TokenType::Comma)) break;
+      }
+      Require(TokenType::RParen, "Expected ')'");
+      e = call;
+    } else if (Match(TokenType::LBracket)) {
+      Expression* index;
+      Expression* start = Check(TokenType::Colon) ? nullptr : ParseExpression();
+      if (Match(TokenType::Colon)) {
+        auto* slice = New<SliceExpr>();
+        slice->Start = start;
+        if (!Check(TokenType::RBracket) && !Check(TokenType::Colon)) slice->Stop = ParseExpression();
+        if (Match(TokenType::Colon) && !Check(TokenType::RBracket)) slice->Step = ParseExpression();
+        index = slice;
+      } else {
+        index = start;
+      }
+      Require(TokenType::RBracket, "Expected ']'");
+      e = New<IndexExpr>(e, index);
+    } else if (Match(TokenType::Dot)) {
+      e = New<MemberAccessExpr>(e, Require(TokenType::Identifier, "Expected member name").Value);
+    } else {
+      return e;
+    }
+  }
+}
+
+Expression* Parser::ParsePrimary() {
+  const Token& t = Peek();
+  switch (t.Type) {
+  case TokenType::Lambda:
+    return ParseLambda();
+  case TokenType::True:
+    Advance();
+    return New<BooleanLiteral>(true);
+  case TokenType::False:
+    Advance();
+    return New<BooleanLiteral>(false);
+  case TokenType::None:
+    Advance();
+    return New<NoneLiteral>();
+  case TokenType::Identifier: {
+    const Token& name = Advance();
+    if (Match(TokenType::Walrus)) {
+      auto* walrus = New<WalrusExpr>();
+      walrus->Name = name.Value;
+      walrus->Value = ParseExpression();
+      return walrus;
+    }
+    return New<VariableExpr>(name.Value);
+  }
+  case TokenType::BytesLiteral: {
+    auto* list = New<ListExpr>();
+    std::string_view text = Advance().Value;
+    while (!text.empty()) {
+      std::size_t comma = text.find(',');
+      std::string_view item = text.substr(0, comma);
+      std::int32_t value = 0;
+      std::from_chars(item.data(), item.data() + item.size(), value);
+      list->Elements.push_back(New<IntegerLiteral>(value));
+      if (comma == std::string_view::npos) break;
+      text.remove_prefix(comma + 1);
+    }
+    return list;
+  }
+  case TokenType::String:
+    return New<StringLiteral>(Advance().Value);
+  case TokenType::FString:
+    return ParseFString(Advance());
+  case TokenType::Number:
+    return ParseNumber(Advance());
+  case TokenType::LParen:
+    return ParseParenthesised();
+  case TokenType::LBrace:
+    return ParseBraces();
+  case TokenType::LBracket:
+    return ParseBrackets();
+  default:
+    Error("Expected expression");
+  }
+}
+
+Expression* Parser::ParseParenthesised() {
+  Advance();
+  if (Match(TokenType::RParen)) return New<TupleExpr>();
+  Expression* first = ParseExpression();
+  if (!Check(TokenType::Comma)) {
+    Require(TokenType::RParen, "Expected ')'");
+    return first;
+  }
+  auto* tuple = New<TupleExpr>();
+  tuple->Elements.push_back(first);
+  while (Match(TokenType::Comma)) {
+    if (Check(TokenType::RParen)) break;
+    tuple->Elements.push_back(ParseExpression());
+  }
+  Require(TokenType::RParen, "Expected ')'");
+  return tuple;
+}
+
+Expression* Parser::ParseBraces() {
+  Advance();
+  if (Match(TokenType::RBrace)) return New<DictExpr>();
+  Expression* first = ParseExpression();
+  if (Match(TokenType::Colon)) {
+    auto* dict = New<DictExpr>();
+    dict->Entries.push_back({first, ParseExpression()});
+    if (Check(TokenType::For))
+      Error("dict comprehensions are not supported (a general hash map needs a heap); precompute a "
+            "closed dict literal, or fill a tevko.collections.FixedDict in a loop");
+    while (Match(TokenType::Comma)) {
+      if (Check(TokenType::RBrace)) break;
+      Expression* key = ParseExpression();
+      Require(TokenType::Colon, "Expected ':' in dict literal");
+      dict->Entries.push_back({key, ParseExpression()});
+    }
+    Require(TokenType::RBrace, "Expected '}' after dict literal");
+    return dict;
+  }
+  if (Check(TokenType::For))
+    Error("set comprehensions are not supported (a general hash set needs a heap); precompute a "
+          "closed set literal, or use a fixed array");
+  auto* set = New<SetExpr>();
+  set->Elements.push_back(first);
+  while (Match(TokenType::Comma)) {
+    if (Check(TokenType::RBrace)) break;
+    set->Elements.push_back(ParseExpression());
+  }
+  Require(TokenType::RBrace, "Expected '}' after set literal");
+  return set;
+}
+
+Expression* Parser::ParseBrackets() {
+  Advance();
+  if (Match(TokenType::RBracket)) return New<ListExpr>();
+  Expression* first = ParseExpression();
+  if (Match(TokenType::For)) {
+    auto* comp = New<ListCompExpr>();
+    comp->Element = first;
+    comp->Var = Require(TokenType::Identifier, "Expected loop variable").Value;
+    Require(TokenType::In, "Expected 'in'");
+    comp->Iterable = ParseLogicalOr();
+    if (Match(TokenType::For)) {
+      comp->Var2 = Require(TokenType::Identifier, "Expected loop variable").Value;
+      Require(TokenType::In, "Expected 'in'");
+      comp->Iterable2 = ParseLogicalOr();
+    }
+    if (Match(TokenType::If)) comp->Condition = ParseLogicalOr();
+    Require(TokenType::RBracket, "Expected ']'");
+    return comp;
+  }
+  auto* list = New<ListExpr>();
+  list->Elements.push_back(first);
+  while (Match(TokenType::Comma)) list->Elements.push_back(ParseExpression());
+  Require(TokenType::RBracket, "Expected ']'");
+  return list;
+}
+
+// When the parameters after "lambda" read as an annotated list closed by a
+// colon (name [: type] (, name [: type])* [,] :) with at least one annotation,
+// the position of that closing colon; otherwise the first colon ends the
+// parameters. Looking at the whole list keeps "lambda x: x, y" and
+// "{A: lambda x: x, B: ...}" in their plain reading.
+std::optional<std::size_t> Parser::LambdaAnnotatedClose() const {
+  std::size_t k = 1;  // the token after "lambda"
+  bool annotated = false;
+  for (;;) {
+    if (PeekAt(k).Type != TokenType::Identifier) return std::nullopt;
+    ++k;
+    if (PeekAt(k).Type == TokenType::Colon && PeekAt(k + 1).Type == TokenType::Identifier) {
+      std::size_t j = k + 2;
+      if (PeekAt(j).Type == TokenType::LBracket && PeekAt(j + 2).Type == TokenType::RBracket) j += 3;
+      TokenType after = PeekAt(j).Type;
+      if (after != TokenType::Comma && after != TokenType::Colon) return std::nullopt;
+      annotated = true;
+      k = j;
+    }
+    if (PeekAt(k).Type == TokenType::Colon)
+      return annotated ? std::optional<std::size_t>(position_ + k) : std::nullopt;
+    if (PeekAt(k).Type != TokenType::Comma) return std::nullopt;
+    ++k;
+    if (PeekAt(k).Type == TokenType::Colon)
+      return annotated ? std::optional<std::size_t>(position_ + k) : std::nullopt;
+  }
+}
+
+Expression* Parser::ParseLambda() {
+  const std::optional<std::size_t> close = LambdaAnnotatedClose();
+  Advance();
+  auto* lambda = New<LambdaExpr>();
+  while (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) {
+    Param param;
+    param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
+    param.Type = "uint8";
+    if (close && Check(TokenType::Colon) && position_ != *close) {
+      Advance();
+      param.Type = Advance().Value;
+      if (Match(TokenType::LBracket)) {
+        param.Type += '[';
+        param.Type += Advance().Value;
+        Require(TokenType::RBracket, "Expected ']'");
+        param.Type += ']';
+      }
+    }
+    lambda->Params.push_back(std::move(param));
+    if (!Match(TokenType::Comma)) {
+      if (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) Error("Expected parameter name");
+    }
+  }
+  Require(TokenType::Colon, "Expected ':' after lambda parameters");
+  lambda->Body = ParseExpression();
+  return lambda;
+}
+
+Expression* Parser::ParseNumber(const Token& token) {
+  std::string text;
+  text.reserve(token.Value.size());
+  for (char c : token.Value)
+    if (c != '_') text += c;
+  int base = 10;
+  std::string_view digits = text;
+  if (text.size() >= 2 && text[0] == '0') {
+    char p = text[1];
+    if (p == 'x' || p == 'X') base = 16;
+    else if (p == 'b' || p == 'B') base = 2;
+    else if (p == 'o' || p == 'O') base = 8;
+    if (base != 10) digits.remove_prefix(2);
+  }
+  if (base == 10 && text.find('.') != std::string::npos) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                     std::chars_format::general);
+    if (ec != std::errc() || end != text.data() + text.size())
+      Error("Invalid integer literal: '" + token.Value + "'");
+    return New<FloatLiteral>(value);
+  }
+  if (digits.empty()) Error("Invalid integer literal: '" + token.Value + "'");
+  for (char c : digits)
+    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + token.Value + "'");
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(c));
+    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + token.Value + "'");
+  }
+  return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
+
+Expression* Parser::ParseFString(const Token& token) {
+  auto* fstring = New<FStringExpr>();
+  const std::string& s = token.Value;
+  std::string run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    FStringPart part;
+    part.Text = std::move(run);
+    fstring->Parts.push_back(std::move(part));
+    run.clear();
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == '{') {
+      flush();
+      std::size_t close = s.find('}', i + 1);
+      if (close == std::string::npos) Error("Unterminated '{' in f-string");
+      std::string_view inner(s.data() + i + 1, close - i - 1);
+      // The format specification starts at the first ':' outside brackets.
+      int depth = 0;
+      std::size_t colon = std::string_view::npos;
+      for (std::size_t k = 0; k < inner.size(); ++k) {
+        char d = inner[k];
+        if (d == '(' || d == '[' || d == '{') ++depth;
+        else if (d == ')' || d == ']' || d == '}') --depth;
+        else if (d == ':' && depth == 0) {
+          colon = k;
+          break;
+        }
+      }
+      FStringPart part;
+      part.IsExpression = true;
+      std::string_view exprText = inner.substr(0, colon);
+      if (colon != std::string_view::npos) part.FormatSpec = std::string(inner.substr(colon + 1));
+      part.Expr = ParseInterpolation(token, exprText, i + 1);
+      fstring->Parts.push_back(std::move(part));
+      i = close + 1;
+    } else if (c == '}') {
+      Error("Unexpected '}' in f-string");
+    } else if (c == '\\' && i + 1 < s.size()) {
+      char d = s[i + 1];
+      switch (d) {
+      case 'n': run += '\n'; break;
+      case 'r': run += '\r'; break;
+      case 't': run += '\t'; break;
+      case '0': run += '\0'; break;
+      case '\\':
+      case '\'':
+      case '"': run += d; break;
+      default:
+        run += c;
+        run += d;
+        break;
+      }
+      i += 2;
+    } else {
+      run += c;
+      ++i;
+    }
+  }
+  flush();
+  return fstring;
+}
+
+// Lexes and parses one interpolation with a parser of its own. Its errors are
+// moved to the f-string's own place in the file: the literal's line, and the
+// column inside the literal when it stands on one line.
+Expression* Parser::ParseInterpolation(const Token& token, std::string_view text,
+                                       std::size_t offsetInLiteral) {
+  std::string source(text);
+  try {
+    std::vector<Token> tokens = Lexer(source).Tokenize();
+    PendingImports pending;
+    Parser sub(std::move(tokens), pending, arena_);
+    sub.nesting_ = nesting_;
+    Expression* e = sub.ParseExpression();
+    if (!sub.Check(TokenType::Newline) && !sub.Check(TokenType::EndOfFile))
+      sub.Error("Unexpected '" + sub.Peek().Value + "' after the expression in an f-string interpolation");
+    return e;
+  } catch (const common::CompilerError& e) {
+    const std::string& raw = token.Value;
+    const bool oneLine = raw.find('\n') == std::string::npos && raw.find('\r') == std::string::npos;
+    if (!oneLine || e.Line() != 1) Rethrow(e, token.Line, token.Column, token.Length);
+    // The token spans prefix, quotes and text; what is not text is the prefix
+    // (1 or 2 characters) and both quotes (1 or 3 characters each).
+    const int outside = token.Length - Utf16Width(raw);
+    const int quote = outside >= 6 ? 3 : 1;
+    const int textStart = token.Column + outside - quote;
+    const int column = textStart + Utf16Width(std::string_view(raw).substr(0, offsetInLiteral)) +
+                       e.Column() - 1;
+    Rethrow(e, token.Line, column, e.Length());
+  }
+}
+
+} // namespace tevko::frontend

@@ -1,0 +1,561 @@
+// Statements: dispatch, simple statements, compound statements, assignments.
+#include "common/CompilerError.h"
+#include "frontend/Parser.h"
+
+namespace tevko::frontend {
+
+namespace {
+
+bool IsAugAssign(TokenType type, AugOp& op) {
+  switch (type) {
+  case TokenType::PlusEqual: op = AugOp::Add; return true;
+  case TokenType::MinusEqual: op = AugOp::Sub; return true;
+  case TokenType::StarEqual: op = AugOp::Mul; return true;
+  case TokenType::SlashEqual: op = AugOp::Div; return true;
+  case TokenType::FloorDivEqual: op = AugOp::FloorDiv; return true;
+  case TokenType::PercentEqual: op = AugOp::Mod; return true;
+  case TokenType::AmpEqual: op = AugOp::BitAnd; return true;
+  case TokenType::PipeEqual: op = AugOp::BitOr; return true;
+  case TokenType::CaretEqual: op = AugOp::BitXor; return true;
+  case TokenType::LShiftEqual: op = AugOp::LShift; return true;
+  case TokenType::RShiftEqual: op = AugOp::RShift; return true;
+  default: return false;
+  }
+}
+
+} // namespace
+
+Statement* Parser::ParseStatement() {
+  const Token& t = Peek();
+  const std::int32_t line = t.Line;
+  switch (t.Type) {
+  case TokenType::Identifier:
+    if (t.Value == "async" && PeekNext().Type == TokenType::Def) {
+      Advance();
+      if (functionDepth_ > 0) Error("Nested function definitions require the @inline decorator");
+      FunctionDef* fn = ParseFunction();
+      fn->IsAsync = true;
+      return fn;
+    }
+    break;
+  case TokenType::If: return ParseIfStatement();
+  case TokenType::Match: return ParseMatchStatement();
+  case TokenType::While: return ParseWhileStatement();
+  case TokenType::For: return ParseForStatement();
+  case TokenType::At:
+  case TokenType::Def:
+    if (t.Type == TokenType::At && DecoratorsLeadToClass()) return ParseClassDefinitionWithDecorators();
+    if (functionDepth_ > 0 && !(t.Type == TokenType::At && PeekNext().Value == "inline"))
+      Error("Nested function definitions require the @inline decorator");
+    return ParseFunction();
+  case TokenType::Return: return ParseReturnStatement();
+  case TokenType::Import:
+  case TokenType::From: return ParseImportStatement();
+  case TokenType::Global: return ParseGlobalStatement();
+  case TokenType::Nonlocal: return ParseNonlocalStatement();
+  case TokenType::Class: return ParseClassDefinition();
+  case TokenType::Break:
+  case TokenType::Continue:
+  case TokenType::Pass: {
+    TokenType type = t.Type;
+    Advance();
+    ConsumeStatementEnd();
+    Statement* s;
+    if (type == TokenType::Break) s = New<BreakStmt>();
+    else if (type == TokenType::Continue) s = New<ContinueStmt>();
+    else s = New<PassStmt>();
+    s->Line = line;
+    return s;
+  }
+  case TokenType::Raise: return ParseRaiseStatement();
+  case TokenType::Try: return ParseTryStatement();
+  case TokenType::With: return ParseWithStatement();
+  case TokenType::Assert: return ParseAssertStatement();
+  default: break;
+  }
+  return ParseSimpleStatement();
+}
+
+Statement* Parser::ParseSimpleStatement() { return ParseAssignmentOrDeclaration(); }
+
+// After the first expression of a return or unpacking value: the further
+// comma-separated values, as one TupleExpr carrying the statement's line.
+Expression* Parser::ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon) {
+  auto* tuple = New<TupleExpr>();
+  tuple->Line = line;
+  tuple->Elements.push_back(first);
+  while (Match(TokenType::Comma)) {
+    if (Check(TokenType::Newline) || Check(TokenType::EndOfFile) ||
+        (stopAtSemicolon && Check(TokenType::Semicolon)))
+      break;
+    tuple->Elements.push_back(ParseExpression());
+  }
+  return tuple;
+}
+
+Statement* Parser::ParseReturnStatement() {
+  const std::int32_t line = Advance().Line;
+  auto* ret = New<ReturnStmt>();
+  ret->Line = line;
+  if (!Check(TokenType::Newline) && !Check(TokenType::Semicolon)) {
+    Expression* value = ParseExpression();
+    if (Check(TokenType::Comma)) value = ParseTupleTail(value, line, true);
+    ret->Value = value;
+  }
+  ConsumeStatementEnd();
+  return ret;
+}
+
+Statement* Parser::ParseRaiseStatement() {
+  auto* raise = New<RaiseStmt>();
+  raise->Line = Advance().Line;
+  if (Check(TokenType::Identifier)) {
+    raise->ExcType = Advance().Value;
+    if (Match(TokenType::LParen)) {
+      if (Check(TokenType::String)) raise->Message = Advance().Value;
+      Require(TokenType::RParen, "Expected ')' after error message");
+    }
+  }
+  ConsumeStatementEnd();
+  return raise;
+}
+
+Statement* Parser::ParseTryStatement() {
+  auto* stmt = New<TryStmt>();
+  stmt->Line = Advance().Line;
+  Require(TokenType::Colon, "Expected ':' after 'try'");
+  ConsumeStatementEnd();
+  stmt->Body = std::move(ParseBlock()->Statements);
+  while (Match(TokenType::Except)) {
+    ExceptHandler handler;
+    if (!Check(TokenType::Colon))
+      handler.ExcType = Require(TokenType::Identifier, "Expected exception type after 'except'").Value;
+    Require(TokenType::Colon, "Expected ':' after exception type");
+    ConsumeStatementEnd();
+    handler.Body = std::move(ParseBlock()->Statements);
+    stmt->Handlers.push_back(std::move(handler));
+  }
+  if (Match(TokenType::Else)) {
+    Require(TokenType::Colon, "Expected ':' after 'else'");
+    ConsumeStatementEnd();
+    stmt->Else = std::move(ParseBlock()->Statements);
+  }
+  if (Match(TokenType::Finally)) {
+    Require(TokenType::Colon, "Expected ':' after 'finally'");
+    ConsumeStatementEnd();
+    stmt->Finally = std::move(ParseBlock()->Statements);
+  }
+  return stmt;
+}
+
+Statement* Parser::ParseWithStatement() {
+  const std::int32_t line = Advance().Line;
+  std::vector<WithStmt*> items;
+  do {
+    auto* item = New<WithStmt>();
+    item->Line = line;
+    item->Context = ParseExpression();
+    if (Match(TokenType::As)) item->AsName = Require(TokenType::Identifier, "Expected name after 'as'").Value;
+    items.push_back(item);
+  } while (Match(TokenType::Comma));
+  Require(TokenType::Colon, "Expected ':' after 'with' header");
+  ConsumeStatementEnd();
+  Statement* body = ParseBlock();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    (*it)->Body = body;
+    body = *it;
+  }
+  return items.front();
+}
+
+Statement* Parser::ParseAssertStatement() {
+  auto* stmt = New<AssertStmt>();
+  stmt->Line = Advance().Line;
+  stmt->Condition = ParseExpression();
+  if (Match(TokenType::Comma)) {
+    if (Check(TokenType::String)) stmt->Message = Advance().Value;
+    else ParseExpression();  // a non-literal message is evaluated by nobody: dropped
+  }
+  ConsumeStatementEnd();
+  return stmt;
+}
+
+ImportStmt* Parser::ParseModuleImportSpec() {
+  std::string module = Require(TokenType::Identifier, "Expected module name").Value;
+  while (Match(TokenType::Dot)) {
+    module += '.';
+    module += Require(TokenType::Identifier, "Expected part name").Value;
+  }
+  auto* stmt = New<ImportStmt>(std::move(module), std::vector<std::string>{}, 0);
+  if (Match(TokenType::As))
+    stmt->ModuleAlias = Require(TokenType::Identifier, "Expected alias name after 'as'").Value;
+  return stmt;
+}
+
+ImportStmt* Parser::ParseImportStatement() {
+  if (Match(TokenType::Import)) {
+    ImportStmt* first = ParseModuleImportSpec();
+    while (Match(TokenType::Comma)) pending_.push_back(ParseModuleImportSpec());
+    ConsumeStatementEnd();
+    return first;
+  }
+  Require(TokenType::From, "Expected 'import'");
+  std::int32_t level = 0;
+  while (Match(TokenType::Dot)) ++level;
+  std::string module;
+  if (Check(TokenType::Identifier)) {
+    module = Advance().Value;
+    while (Match(TokenType::Dot)) {
+      module += '.';
+      module += Require(TokenType::Identifier, "Expected part name").Value;
+    }
+  } else if (level == 0) {
+    Error("Expected module name in absolute import");
+  }
+  Require(TokenType::Import, "Expected 'import'");
+  auto* stmt = New<ImportStmt>(std::move(module), std::vector<std::string>{}, level);
+  if (Match(TokenType::Star)) {
+    stmt->Names.push_back("*");
+  } else {
+    const bool parenthesised = Match(TokenType::LParen);
+    for (;;) {
+      if (parenthesised && Check(TokenType::RParen)) break;
+      std::string name = Require(TokenType::Identifier, "Expected symbol name").Value;
+      if (Match(TokenType::As))
+        stmt->Aliases[name] = Require(TokenType::Identifier, "Expected alias name after 'as'").Value;
+      stmt->Names.push_back(std::move(name));
+      if (!Match(TokenType::Comma)) break;
+    }
+    if (parenthesised) Require(TokenType::RParen, "Expected ')' to close parenthesised import list");
+  }
+  ConsumeStatementEnd();
+  return stmt;
+}
+
+Statement* Parser::ParseGlobalStatement() {
+  auto* stmt = New<GlobalStmt>();
+  stmt->Line = Advance().Line;
+  do {
+    stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
+  } while (Match(TokenType::Comma));
+  ConsumeStatementEnd();
+  return stmt;
+}
+
+Statement* Parser::ParseNonlocalStatement() {
+  auto* stmt = New<NonlocalStmt>();
+  stmt->Line = Advance().Line;
+  do {
+    stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
+  } while (Match(TokenType::Comma));
+  ConsumeStatementEnd();
+  return stmt;
+}
+
+Statement* Parser::ParseIfStatement() {
+  auto* stmt = New<IfStmt>();
+  stmt->Line = Advance().Line;
+  stmt->Condition = ParseExpression();
+  Require(TokenType::Colon, "Expected ':'");
+  Require(TokenType::Newline, "Expected newline");
+  stmt->Then = ParseBlock();
+  while (Match(TokenType::Elif)) {
+    ElifBranch branch;
+    branch.Condition = ParseExpression();
+    Require(TokenType::Colon, "Expected ':'");
+    Require(TokenType::Newline, "Expected newline");
+    branch.Body = ParseBlock();
+    stmt->Elifs.push_back(branch);
+  }
+  if (Match(TokenType::Else)) {
+    Require(TokenType::Colon, "Expected ':'");
+    Require(TokenType::Newline, "Expected newline");
+    stmt->Else = ParseBlock();
+  }
+  return stmt;
+}
+
+Statement* Parser::ParseWhileStatement() {
+  auto* stmt = New<WhileStmt>();
+  stmt->Line = Advance().Line;
+  stmt->Condition = ParseExpression();
+  Require(TokenType::Colon, "Expected ':'");
+  Require(TokenType::Newline, "Expected newline");
+  stmt->Body = ParseBlock();
+  RejectLoopElse("while");
+  return stmt;
+}
+
+Statement* Parser::ParseForStatement() {
+  auto* stmt = New<ForStmt>();
+  stmt->Line = Advance().Line;
+  stmt->Var = Require(TokenType::Identifier, "Expected loop variable").Value;
+  if (Match(TokenType::Comma))
+    stmt->Var2 = Require(TokenType::Identifier, "Expected second loop variable").Value;
+  Require(TokenType::In, "Expected 'in'");
+  if (Check(TokenType::Identifier) && Peek().Value == "range") {
+    Advance();
+    Require(TokenType::LParen, "Expected '('");
+    Expression* args[3] = {ParseExpression(), nullptr, nullptr};
+    int count = 1;
+    while (count < 3 && Match(TokenType::Comma)) args[count++] = ParseExpression();
+    Require(TokenType::RParen, "Expected ')'");
+    if (count == 1) {
+      stmt->RangeStop = args[0];
+    } else {
+      stmt->RangeStart = args[0];
+      stmt->RangeStop = args[1];
+      stmt->RangeStep = args[2];
+    }
+  } else {
+    stmt->Iterable = ParseExpression();
+  }
+  Require(TokenType::Colon, "Expected ':'");
+  Require(TokenType::Newline, "Expected newline");
+  stmt->Body = ParseBlock();
+  RejectLoopElse("for");
+  return stmt;
+}
+
+void Parser::RejectLoopElse(std::string_view keyword) {
+  if (!Check(TokenType::Else)) return;
+  throw common::SyntaxError(
+      "'" + std::string(keyword) + " ... else' is not supported; move the else body to after the loop",
+      Peek().Line, 1, 1);
+}
+
+Statement* Parser::ParseMatchStatement() {
+  Advance();
+  auto* stmt = New<MatchStmt>();
+  stmt->Subject = ParseExpression();
+  Require(TokenType::Colon, "Expected ':'");
+  Require(TokenType::Newline, "Expected newline");
+  if (!Check(TokenType::Indent)) IndentError("Expected indented block for match cases");
+  NestingGuard guard(*this);
+  Advance();
+  while (!Check(TokenType::Dedent) && !Check(TokenType::EndOfFile)) {
+    if (Match(TokenType::Newline)) continue;
+    Require(TokenType::Case, "Expected 'case'");
+    CaseBranch branch;
+    const Token& first = Peek();
+    if (first.Type == TokenType::Identifier && first.Value == "_") {
+      Advance();
+    } else if (first.Type == TokenType::Identifier && PeekNext().Type != TokenType::Dot &&
+               PeekNext().Type != TokenType::LParen && PeekNext().Type != TokenType::Pipe) {
+      branch.CaptureName = Advance().Value;
+    } else {
+      branch.Pattern = ParseExpression();
+    }
+    if (Match(TokenType::As))
+      branch.CaptureName =
+          Require(TokenType::Identifier, "Expected identifier after 'as' in case pattern").Value;
+    if (Match(TokenType::If)) branch.Guard = ParseExpression();
+    Require(TokenType::Colon, "Expected ':'");
+    if (Match(TokenType::Newline)) {
+      branch.Body = ParseBlock();
+    } else {
+      branch.Body = New<Block>();
+      branch.Body->Statements.push_back(ParseStatement());
+      MovePendingImports(branch.Body->Statements);
+      Match(TokenType::Newline);
+    }
+    stmt->Cases.push_back(std::move(branch));
+  }
+  Match(TokenType::Dedent);
+  return stmt;
+}
+
+// A target whose value can be read back without side effects: a name, a
+// member chain over names, or a subscript of such by a literal or a name.
+static bool IsPureTarget(const Expression* e) {
+  for (int depth = 0; depth < Parser::kMaxNesting; ++depth) {
+    switch (e->Kind) {
+    case NodeKind::VariableExpr:
+      return true;
+    case NodeKind::MemberAccessExpr:
+      e = static_cast<const MemberAccessExpr*>(e)->Object;
+      continue;
+    case NodeKind::IndexExpr: {
+      auto* index = static_cast<const IndexExpr*>(e);
+      switch (index->Index->Kind) {
+      case NodeKind::IntegerLiteral:
+      case NodeKind::StringLiteral:
+      case NodeKind::BooleanLiteral:
+      case NodeKind::VariableExpr:
+        break;
+      default:
+        return false;
+      }
+      e = index->Object;
+      continue;
+    }
+    default:
+      return false;
+    }
+  }
+  return false;
+}
+
+// A fresh copy of a pure chain target, so no node is shared between two
+// assignments that later passes may rewrite independently.
+Expression* Parser::CopyOfChainTarget(Expression* target) {
+  switch (target->Kind) {
+  case NodeKind::VariableExpr:
+    return New<VariableExpr>(static_cast<VariableExpr*>(target)->Name);
+  case NodeKind::MemberAccessExpr: {
+    auto* m = static_cast<MemberAccessExpr*>(target);
+    return New<MemberAccessExpr>(CopyOfChainTarget(m->Object), m->Member);
+  }
+  case NodeKind::IndexExpr: {
+    auto* ix = static_cast<IndexExpr*>(target);
+    Expression* index = ix->Index;
+    Expression* indexCopy = nullptr;
+    switch (index->Kind) {
+    case NodeKind::IntegerLiteral:
+      indexCopy = New<IntegerLiteral>(static_cast<IntegerLiteral*>(index)->Value);
+      break;
+    case NodeKind::StringLiteral:
+      indexCopy = New<StringLiteral>(static_cast<StringLiteral*>(index)->Value);
+      break;
+    case NodeKind::BooleanLiteral:
+      indexCopy = New<BooleanLiteral>(static_cast<BooleanLiteral*>(index)->Value);
+      break;
+    default:
+      indexCopy = New<VariableExpr>(static_cast<VariableExpr*>(index)->Name);
+      break;
+    }
+    return New<IndexExpr>(CopyOfChainTarget(ix->Object), indexCopy);
+  }
+  default:
+    return target;  // unreachable: callers check IsPureTarget first
+  }
+}
+
+Statement* Parser::ParseAssignmentOrDeclaration() {
+  const Token& start = Peek();
+  const std::int32_t line = start.Line;
+  const int startColumn = start.Column;
+  const int startLength = start.Length;
+  Expression* e = ParseExpression();
+
+  // Tuple unpacking: a, b, *rest = value
+  if (Check(TokenType::Comma) && e->Kind == NodeKind::VariableExpr) {
+    auto* stmt = New<TupleUnpackStmt>();
+    stmt->Line = line;
+    stmt->Names.push_back(static_cast<VariableExpr*>(e)->Name);
+    while (Match(TokenType::Comma)) {
+      if (Match(TokenType::Star)) {
+        if (stmt->StarIndex != -1) Error("Only one starred expression allowed in assignment");
+        stmt->Names.push_back(Require(TokenType::Identifier, "Expected name after '*' in tuple unpack").Value);
+        stmt->StarIndex = static_cast<std::int32_t>(stmt->Names.size() - 1);
+      } else {
+        stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name in tuple unpack").Value);
+      }
+    }
+    Require(TokenType::Equal, "Expected '=' in tuple unpack assignment");
+    Expression* value = ParseExpression();
+    if (Check(TokenType::Comma)) value = ParseTupleTail(value, line, false);
+    stmt->Value = value;
+    ConsumeStatementEnd();
+    return stmt;
+  }
+
+  // Annotated declaration: name: type [= value]
+  if (Match(TokenType::Colon)) {
+    std::string name;
+    if (auto* v = As<VariableExpr>(e)) {
+      name = v->Name;
+    } else if (auto* m = As<MemberAccessExpr>(e); m && Is<VariableExpr>(m->Object)) {
+      name = Cast<VariableExpr>(m->Object)->Name + "." + m->Member;
+    } else {
+      Error("Only simple variables or instance members can be annotated with types");
+    }
+    std::string type = ParseTypeAnnotation();
+    Expression* init = nullptr;
+    if (Match(TokenType::Equal)) init = ParseExpression();
+    ConsumeStatementEnd();
+    if (type.find('[') != std::string::npos) {
+      auto* decl = New<AnnAssign>();
+      decl->Line = line;
+      decl->Name = std::move(name);
+      decl->TypeName = std::move(type);
+      decl->Init = init;
+      return decl;
+    }
+    if (name.find('.') != std::string::npos) {
+      if (init == nullptr)
+        Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
+      auto* assign = New<AssignStmt>();
+      assign->Line = line;
+      assign->Target = e;
+      assign->Value = init;
+      assign->TypeAnnotation = std::move(type);
+      return assign;
+    }
+    auto* decl = New<VarDecl>();
+    decl->Line = line;
+    decl->Name = std::move(name);
+    decl->TypeName = std::move(type);
+    decl->Init = init;
+    return decl;
+  }
+
+  // Assignment, possibly chained: t1 = t2 = ... = tn = value
+  if (Match(TokenType::Equal)) {
+    Expression* value = ParseExpression();
+    if (!Check(TokenType::Equal)) {
+      ConsumeStatementEnd();
+      auto* assign = New<AssignStmt>();
+      assign->Line = line;
+      assign->Target = e;
+      assign->Value = value;
+      return assign;
+    }
+    std::vector<Expression*> targets{e};
+    while (Match(TokenType::Equal)) {
+      targets.push_back(value);
+      value = ParseExpression();
+    }
+    ConsumeStatementEnd();
+    Expression* last = targets.back();
+    if (!IsPureTarget(last))
+      throw common::SyntaxError(
+          "Chained assignment needs a last target that can be read back without side effects "
+          "(a name, a member or a subscript by a literal or a name); assign to a name first",
+          line, startColumn, startLength);
+    auto* block = New<Block>();
+    auto* first = New<AssignStmt>();
+    first->Line = line;
+    first->Target = last;
+    first->Value = value;
+    block->Statements.push_back(first);
+    for (std::size_t i = targets.size() - 1; i-- > 0;) {
+      auto* copy = New<AssignStmt>();
+      copy->Line = line;
+      copy->Target = targets[i];
+      copy->Value = CopyOfChainTarget(last);
+      block->Statements.push_back(copy);
+    }
+    return block;
+  }
+
+  AugOp op;
+  if (IsAugAssign(Peek().Type, op)) {
+    Advance();
+    auto* aug = New<AugAssignStmt>();
+    aug->Line = line;
+    aug->Op = op;
+    aug->Target = e;
+    aug->Value = ParseExpression();
+    ConsumeStatementEnd();
+    return aug;
+  }
+
+  ConsumeStatementEnd();
+  auto* stmt = New<ExprStmt>();
+  stmt->Line = line;
+  stmt->Expr = e;
+  return stmt;
+}
+
+} // namespace tevko::frontend
