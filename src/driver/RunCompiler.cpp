@@ -12,15 +12,19 @@
 #include "driver/IrGenerationPhase.h"
 #include "driver/IrSerializerPhase.h"
 #include "driver/ParsingPhase.h"
+#include "frontend/DependencyGraphBuilder.h"
+#include "frontend/FileSystemModuleLoader.h"
 
 namespace tevko::driver {
 
 int RunCompiler(const common::CompilerOptions& options) {
+  frontend::FileSystemModuleLoader loader;
+  frontend::DependencyGraphBuilder graphBuilder(loader);
   std::vector<std::unique_ptr<ICompilerPhase>> phases;
   phases.push_back(std::make_unique<InitializationPhase>());
   phases.push_back(std::make_unique<BootstrapPhase>());
   phases.push_back(std::make_unique<ParsingPhase>());
-  phases.push_back(std::make_unique<FrontendResolutionPhase>());
+  phases.push_back(std::make_unique<FrontendResolutionPhase>(loader, graphBuilder));
   phases.push_back(std::make_unique<IrGenerationPhase>());
   phases.push_back(std::make_unique<GcAnalysisPhase>());
   if (options.WantsIrFile())

@@ -1,0 +1,14 @@
+// Fills the chip from --target and the architecture from --arch while no
+// module has declared them. The tree itself is not looked at.
+#pragma once
+
+#include "driver/IAstProcessor.h"
+
+namespace tevko::driver {
+
+class DeviceConfigFallbackProcessor : public IAstProcessor {
+public:
+  void Process(frontend::ProgramNode& tree, common::CompilationContext& context) override;
+};
+
+} // namespace tevko::driver

@@ -1,0 +1,19 @@
+// One step applied to one module's syntax tree during front-end resolution.
+#pragma once
+
+namespace tevko::common {
+struct CompilationContext;
+}
+namespace tevko::frontend {
+struct ProgramNode;
+}
+
+namespace tevko::driver {
+
+class IAstProcessor {
+public:
+  virtual ~IAstProcessor() = default;
+  virtual void Process(frontend::ProgramNode& tree, common::CompilationContext& context) = 0;
+};
+
+} // namespace tevko::driver

@@ -1,0 +1,158 @@
+#include "frontend/ConditionalCompilator.h"
+
+#include <utility>
+
+#include "common/CompilerError.h"
+
+namespace tevko::frontend {
+
+namespace {
+
+// The parser never nests this deep; the limit only keeps a hand-built tree
+// from exhausting the stack.
+constexpr int kMaxNesting = 1000;
+
+class NestingGuard {
+public:
+  explicit NestingGuard(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxNesting) {
+      --depth_;
+      throw common::RecursionError("Statements are nested too deeply", 0, 0, 1);
+    }
+  }
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+  int& depth_;
+};
+
+} // namespace
+
+void ConditionalCompilator::Process(ProgramNode& module) {
+  RewriteList(module.Statements, module);
+  // Index loops: nothing here appends to these lists, but the bodies may hold
+  // anything, so take no iterators across the calls.
+  for (std::size_t i = 0; i < module.Statements.size(); ++i)
+    ProcessBlock(module.Statements[i], module);
+  for (std::size_t i = 0; i < module.Functions.size(); ++i)
+    ProcessBlock(module.Functions[i]->Body, module);
+}
+
+void ConditionalCompilator::RewriteList(StatementList& statements, ProgramNode& module) {
+  StatementList kept;
+  kept.reserve(statements.size());
+  for (Statement* statement : statements)
+    if (!ProcessStatement(statement, module, kept)) kept.push_back(statement);
+  statements = std::move(kept);
+}
+
+bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& module,
+                                             StatementList& output) {
+  if (auto* import = As<ImportStmt>(statement)) {
+    module.Imports.push_back(CloneImport(*import));
+    return true;
+  }
+
+  if (auto* conditional = As<IfStmt>(statement)) {
+    Statement* chosen = nullptr;
+    try {
+      chosen = Evaluator.ChooseBranch(*conditional);
+    } catch (const EvaluationFailure&) {
+      return false;
+    }
+    FlushBlock(chosen, module, output);
+    return true;
+  }
+
+  if (auto* match = As<MatchStmt>(statement)) {
+    CompileTimeEvaluator::Value subject;
+    const CaseBranch* chosen = nullptr;
+    try {
+      subject = Evaluator.ResolveValue(match->Subject);
+      chosen = Evaluator.ChooseCase(*match, subject.Text);
+    } catch (const EvaluationFailure&) {
+      return false;
+    }
+    if (chosen != nullptr) {
+      if (!chosen->CaptureName.empty()) output.push_back(BindCapture(chosen->CaptureName, subject));
+      FlushBlock(chosen->Body, module, output);
+    }
+    return true;
+  }
+
+  return false;
+}
+
+void ConditionalCompilator::FlushBlock(Statement* branch, ProgramNode& module,
+                                       StatementList& output) {
+  auto* block = As<Block>(branch);
+  if (block == nullptr) return;
+  NestingGuard guard(depth_);
+  // ProcessStatement hoists imports itself; anything it leaves joins the
+  // output, so nested decided statements flatten into the outer list.
+  for (Statement* statement : block->Statements)
+    if (!ProcessStatement(statement, module, output)) output.push_back(statement);
+}
+
+void ConditionalCompilator::ProcessBlock(Statement* statement, ProgramNode& module) {
+  if (statement == nullptr) return;
+  NestingGuard guard(depth_);
+  switch (statement->Kind) {
+  case NodeKind::Block: {
+    auto* block = Cast<Block>(statement);
+    RewriteList(block->Statements, module);
+    for (std::size_t i = 0; i < block->Statements.size(); ++i)
+      ProcessBlock(block->Statements[i], module);
+    break;
+  }
+  case NodeKind::FunctionDef:
+    ProcessBlock(Cast<FunctionDef>(statement)->Body, module);
+    break;
+  case NodeKind::ClassDef:
+    ProcessBlock(Cast<ClassDef>(statement)->Body, module);
+    break;
+  case NodeKind::WhileStmt:
+    ProcessBlock(Cast<WhileStmt>(statement)->Body, module);
+    break;
+  case NodeKind::ForStmt:
+    ProcessBlock(Cast<ForStmt>(statement)->Body, module);
+    break;
+  case NodeKind::IfStmt: {
+    auto* conditional = Cast<IfStmt>(statement);
+    ProcessBlock(conditional->Then, module);
+    for (ElifBranch& elif : conditional->Elifs) ProcessBlock(elif.Body, module);
+    ProcessBlock(conditional->Else, module);
+    break;
+  }
+  case NodeKind::MatchStmt:
+    for (CaseBranch& branch : Cast<MatchStmt>(statement)->Cases) ProcessBlock(branch.Body, module);
+    break;
+  default:
+    // try/except/finally and with bodies are left as they are.
+    break;
+  }
+}
+
+ImportStmt* ConditionalCompilator::CloneImport(const ImportStmt& import) {
+  auto* copy = arena_.Make<ImportStmt>(import.Module, import.Names, import.RelativeLevel);
+  copy->Aliases = import.Aliases;
+  copy->ModuleAlias = import.ModuleAlias;
+  return copy;
+}
+
+// `case x:` and `case ... as x:` bind the subject's value: the chosen body is
+// preceded by `x = <value>`, a string or an integer literal as the subject is.
+Statement* ConditionalCompilator::BindCapture(const std::string& name,
+                                              const CompileTimeEvaluator::Value& value) {
+  auto* assign = arena_.Make<AssignStmt>();
+  assign->Target = arena_.Make<VariableExpr>(name);
+  if (value.IsInteger)
+    assign->Value = arena_.Make<IntegerLiteral>(value.Number);
+  else
+    assign->Value = arena_.Make<StringLiteral>(value.Text);
+  return assign;
+}
+
+} // namespace tevko::frontend

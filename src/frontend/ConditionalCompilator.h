@@ -1,0 +1,39 @@
+// Rewrites one module in place: every `if`/`match` decided at compile time is
+// replaced by the statements of the branch it takes, and every import found
+// in a statement list is moved (as a copy) into the module's import list.
+#pragma once
+
+#include <string>
+
+#include "common/Arena.h"
+#include "frontend/Ast.h"
+#include "frontend/CompileTimeEvaluator.h"
+
+namespace tevko::frontend {
+
+class ConditionalCompilator {
+public:
+  // New nodes (import copies, captured-name assignments) go into the arena.
+  ConditionalCompilator(CompileTimeEvaluator& evaluator, common::Arena& arena)
+      : Evaluator(evaluator), arena_(arena) {}
+
+  void Process(ProgramNode& module);
+
+  // Returns whether the statement was consumed (it leaves its list).
+  bool ProcessStatement(Statement* statement, ProgramNode& module, StatementList& output);
+  void FlushBlock(Statement* branch, ProgramNode& module, StatementList& output);
+  void ProcessBlock(Statement* statement, ProgramNode& module);
+
+  ImportStmt* CloneImport(const ImportStmt& import);
+
+  CompileTimeEvaluator& Evaluator;
+
+private:
+  void RewriteList(StatementList& statements, ProgramNode& module);
+  Statement* BindCapture(const std::string& name, const CompileTimeEvaluator::Value& value);
+
+  common::Arena& arena_;
+  int depth_ = 0;
+};
+
+} // namespace tevko::frontend

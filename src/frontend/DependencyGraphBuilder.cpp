@@ -1,0 +1,83 @@
+#include "frontend/DependencyGraphBuilder.h"
+
+#include <deque>
+#include <unordered_set>
+
+#include "common/CompilationContext.h"
+#include "common/CompilerError.h"
+#include "frontend/Ast.h"
+#include "frontend/BuiltinModuleNames.h"
+#include "frontend/ConditionalImportExtractor.h"
+
+namespace tevko::frontend {
+
+namespace {
+
+struct Pending {
+  ProgramNode* module;
+  std::string path;
+  std::string name;  // the value of __name__ while its imports are previewed
+};
+
+// Errors met while an imported module's imports are followed concern that
+// module's file, not the entry file.
+[[noreturn]] void RethrowInModule(common::CompilerError& error, const Pending& current,
+                                  const common::CompilationContext& context) {
+  if (current.module != context.Ast) {
+    if (const std::string* text = context.ModuleSources.find(current.path))
+      error.InFile(current.path, *text);
+  }
+  throw;
+}
+
+} // namespace
+
+DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::string& mainFilePath,
+                                              common::CompilationContext& context) {
+  DependencyGraph graph;
+  std::deque<Pending> queue;
+  std::unordered_set<std::string> queued;  // the main module's name is never entered
+  int taken = 0;
+
+  queue.push_back({mainAst, mainFilePath, "__main__"});
+  graph.AddNode(mainAst);
+
+  while (!queue.empty()) {
+    if (++taken > kMaxModules)
+      throw common::CompilerError(
+          "ImportError", "Dependency graph exceeded maximum size. Possible circular dependency.", 0,
+          0, 1);
+    Pending current = std::move(queue.front());
+    queue.pop_front();
+
+    auto follow = [&](const ImportStmt* import) {
+      const std::string& name = import->Module;
+      if (BuiltinModuleNames::Contains(name)) return;
+      // Every name is resolved as absolute: the relative level is not passed on.
+      ProgramNode* imported = Loader.LoadModule(name, current.path, context);
+      std::string importedPath;
+      try {
+        importedPath = Loader.ResolveModulePath(name, context.SearchPaths, current.path, 0);
+      } catch (const common::CompilerError&) {
+        throw;
+      } catch (const std::runtime_error& failure) {
+        // LoadModule just found the file, so this cannot normally fail.
+        throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
+      }
+      graph.AddDependencyEdge(imported, current.module);
+      if (queued.insert(name).second) queue.push_back({imported, std::move(importedPath), name});
+    };
+
+    try {
+      for (const ImportStmt* import : current.module->Imports) follow(import);
+      for (const ImportStmt* import :
+           ConditionalImportExtractor::Extract(*current.module, context.Device, current.name))
+        follow(import);
+    } catch (common::CompilerError& error) {
+      RethrowInModule(error, current, context);
+    }
+  }
+  return graph;
+}
+
+} // namespace tevko::frontend
