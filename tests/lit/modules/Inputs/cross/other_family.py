@@ -1,0 +1,5 @@
+device_info("pic14", "pic16f877a")
+
+
+def main():
+    pass

@@ -1,0 +1,5 @@
+device_info("avr", "attiny85")
+
+
+def main():
+    pass

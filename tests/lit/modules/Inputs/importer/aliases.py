@@ -1,0 +1,6 @@
+import asyncio
+import tevko.asyncio
+
+
+def main():
+    pass

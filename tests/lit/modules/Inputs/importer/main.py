@@ -1,0 +1,6 @@
+import goodmod
+import badmod
+
+
+def main():
+    pass

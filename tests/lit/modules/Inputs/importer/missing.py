@@ -1,0 +1,5 @@
+import nosuchmod
+
+
+def main():
+    pass

@@ -1,0 +1,1 @@
+device_info("avr", "inner", 2048, 32768, 1024)

@@ -1,0 +1,1 @@
+device_info("avr", "mychip", 2048, 32768, 1024)
