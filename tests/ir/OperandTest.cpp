@@ -1,0 +1,110 @@
+#include "ir/Val.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tevko::ir {
+namespace {
+
+using T = DataType;
+
+ValPtr Var(const std::string& name, T t = T::UINT8) { return Make<Variable>(name, t); }
+ValPtr Tmp(const std::string& name, T t = T::UINT8) { return Make<Temporary>(name, t); }
+ValPtr Const(int v) { return Make<Constant>(v); }
+ValPtr FConst(double v) { return Make<FloatConstant>(v); }
+
+TEST(OperandTest, EqualityByKindAndMembers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case { const char* what; ValPtr a; ValPtr b; bool equal; };
+  const std::vector<Case> cases = {
+      {"same variable made twice", Var("main.x"), Var("main.x"), true},
+      {"name differs in case", Var("main.x"), Var("main.X"), false},
+      {"type differs", Var("main.x"), Var("main.x", T::INT8), false},
+      {"variable vs temporary", Var("tmp_0"), Tmp("tmp_0"), false},
+      {"two nones", Make<NoneVal>(), Make<NoneVal>(), true},
+      {"none vs constant 0", Make<NoneVal>(), Const(0), false},
+      {"constant 0 vs float 0.0", Const(0), FConst(0.0), false},
+      {"float 1.0 vs constant 1", FConst(1.0), Const(1), false},
+      {"NaN equals NaN", FConst(nan), FConst(-nan), true},
+      {"0.0 equals -0.0", FConst(0.0), FConst(-0.0), true},
+      {"floats differ", FConst(0.5), FConst(0.25), false},
+      {"memory type differs", Make<MemoryAddress>(0x25, T::UINT8), Make<MemoryAddress>(0x25, T::UINT16), false},
+      {"high address", Make<MemoryAddress>(static_cast<std::int32_t>(0x80000000u), T::UINT32),
+       Make<MemoryAddress>(std::numeric_limits<std::int32_t>::min(), T::UINT32), true},
+      {"array base vs function ref", Make<ArrayBase>("buf"), Make<FunctionRef>("buf"), false},
+      {"function ref vs flash string", Make<FunctionRef>("buf"), Make<FlashStrAddr>("buf"), false},
+      {"flash strings", Make<FlashStrAddr>("__cstr_0"), Make<FlashStrAddr>("__cstr_0"), true},
+      {"present vs absent", Var("x"), nullptr, false},
+      {"absent vs absent", nullptr, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what << " (reversed)";
+    if (c.equal && c.a) {
+      EXPECT_EQ(HashValue(*c.a), HashValue(*c.b)) << c.what;
+    }
+  }
+}
+
+TEST(OperandTest, HandlesWorkAsValueKeys) {
+  std::unordered_set<ValPtr> seen;
+  seen.insert(Var("main.x"));
+  seen.insert(FConst(0.0));
+  EXPECT_TRUE(seen.count(Var("main.x")));
+  EXPECT_TRUE(seen.count(FConst(-0.0)));
+  EXPECT_FALSE(seen.count(Tmp("main.x")));
+}
+
+TEST(OperandTest, CopyWithOneMemberReplacedLeavesTheOriginal) {
+  auto list = Make<Temporary>("tmp_3", T::GC_REF);
+  ValPtr retyped = With(*list, &Temporary::Type, T::UINT16);
+  EXPECT_EQ(retyped, Tmp("tmp_3", T::UINT16));
+  EXPECT_EQ(list->Type, T::GC_REF);
+  EXPECT_FALSE(Same(retyped, list));
+}
+
+TEST(OperandTest, KindTablesAndMembers) {
+  EXPECT_EQ(Tag(ValKind::Constant), "const");
+  EXPECT_EQ(Tag(ValKind::NoneVal), "none");
+  EXPECT_EQ(Tag(ValKind::FlashStrAddr), "fstr");
+  EXPECT_EQ(KindName(ValKind::MemoryAddress), "MemoryAddress");
+
+  std::vector<std::string> names;
+  ForEachMember(*Make<MemoryAddress>(0x25, T::UINT8),
+                [&](std::string_view name, const auto&) { names.emplace_back(name); });
+  EXPECT_EQ(names, (std::vector<std::string>{"Address", "Type"}));
+  names.clear();
+  ForEachMember(*Make<NoneVal>(), [&](std::string_view name, const auto&) { names.emplace_back(name); });
+  EXPECT_TRUE(names.empty());
+
+  EXPECT_TRUE(Is<Variable>(Var("a")));
+  EXPECT_EQ(As<Temporary>(Var("a")), nullptr);
+  EXPECT_FALSE(RefAs<Constant>(Var("a")));
+  EXPECT_EQ(RefAs<Constant>(Const(7))->Value, 7);
+}
+
+TEST(OperandTest, TypesOfOperands) {
+  EXPECT_EQ(TypeOf(*Var("a", T::INT16)), T::INT16);
+  EXPECT_EQ(TypeOf(*Make<MemoryAddress>(0x25, T::UINT8)), T::UINT8);
+  EXPECT_EQ(TypeOf(*Const(3)), T::UNKNOWN);
+  EXPECT_EQ(TypeOf(*FConst(3.0)), T::UNKNOWN);
+  EXPECT_EQ(ConstantValue(*Const(-4)), -4);
+  EXPECT_FALSE(ConstantValue(*FConst(1.0)));
+  ASSERT_NE(NameOf(*Tmp("tmp_1")), nullptr);
+  EXPECT_EQ(*NameOf(*Tmp("tmp_1")), "tmp_1");
+  EXPECT_EQ(NameOf(*Make<ArrayBase>("buf")), nullptr);
+
+  struct Case { int value; T type; };
+  const Case cases[] = {{0, T::UINT8},    {255, T::UINT8},   {256, T::UINT16}, {65535, T::UINT16},
+                        {65536, T::INT32}, {-1, T::INT8},     {-128, T::INT8},  {-129, T::INT16},
+                        {-32768, T::INT16}, {-32769, T::INT32}};
+  for (const Case& c : cases) EXPECT_EQ(ConstantType(c.value), c.type) << c.value;
+}
+
+} // namespace
+} // namespace tevko::ir
