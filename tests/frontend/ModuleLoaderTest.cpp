@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "ScratchDirectory.h"
+#include "common/CompilationContext.h"
+#include "common/CompilerError.h"
+#include "common/Logger.h"
+#include "frontend/Ast.h"
 
 namespace tevko::frontend {
 namespace {
@@ -124,6 +128,88 @@ TEST(ModuleLoaderTest, RelativeImportsSearchFromTheImporter) {
   for (const auto& c : cases)
     EXPECT_EQ(ResolveOrMessage(c.name, {"elsewhere"}, c.importer, c.level), c.expected)
         << c.name << " level " << c.level;
+}
+
+struct LoadOutcome {
+  ProgramNode* module = nullptr;
+  std::string error;  // "<type>: <message>"
+  std::string verbose;
+};
+
+LoadOutcome Load(const std::string& name, common::CompilationContext& context) {
+  LoadOutcome outcome;
+  common::Logger::VerboseEnabled = true;
+  common::Logger::PlainOutput = true;
+  ::testing::internal::CaptureStdout();
+  try {
+    outcome.module = FileSystemModuleLoader().LoadModule(name, "main.py", context);
+  } catch (const common::CompilerError& error) {
+    outcome.error = error.ErrorType() + ": " + error.Message();
+    if (error.ErrorType() == "ImportError") {
+      EXPECT_EQ(error.Line(), 0);
+      EXPECT_EQ(error.Column(), 0);
+      EXPECT_EQ(error.Length(), 1);
+    }
+  }
+  outcome.verbose = ::testing::internal::GetCapturedStdout();
+  common::Logger::VerboseEnabled = false;
+  common::Logger::PlainOutput = false;
+  return outcome;
+}
+
+TEST(ModuleLoaderTest, LoadsEachFileOnceAndAliasesItUnderEveryName) {
+  ScratchDirectory dir;
+  dir.Write("tevko/asyncio.py", "\xEF\xBB\xBFX = 1\r\nY = 2\n");
+  common::CompilationContext context{common::CompilerOptions{}};
+
+  LoadOutcome first = Load("tevko.asyncio", context);
+  ASSERT_NE(first.module, nullptr) << first.error;
+  EXPECT_EQ(first.verbose, "[VERBOSE] [tevkoc] I/O: Loading ./tevko/asyncio.py\n");
+  EXPECT_EQ(first.module->Statements.size(), 2u);
+
+  LoadOutcome alias = Load("asyncio", context);
+  LoadOutcome again = Load("tevko.asyncio", context);
+  EXPECT_EQ(alias.module, first.module);
+  EXPECT_EQ(again.module, first.module);
+  EXPECT_EQ(alias.verbose + again.verbose, "");  // no second read
+
+  ASSERT_EQ(context.LoadedModules.size(), 2u);
+  EXPECT_EQ(*context.LoadedModules.find("asyncio"), first.module);
+  EXPECT_EQ(*context.ModulesByPath.find("./tevko/asyncio.py"), first.module);
+  ASSERT_EQ(context.ModuleSourceLines.size(), 1u);
+  EXPECT_EQ(context.ModuleSourceLines.at("tevko.asyncio"),
+            (std::vector<std::string>{"X = 1", "Y = 2"}));
+  EXPECT_EQ(context.ModuleSources.at("./tevko/asyncio.py"), "X = 1\r\nY = 2\n");
+  EXPECT_TRUE(context.ModulesInProgress.empty());
+}
+
+TEST(ModuleLoaderTest, LoadFailuresAreImportErrorsOrCarryTheModuleFile) {
+  ScratchDirectory dir;
+  dir.Write("cyc.py", "X = 1\n");
+  const std::string badText = "A = 1\nB = (2 + )\n";
+  dir.Write("bad.py", badText);
+  common::CompilationContext context{common::CompilerOptions{}};
+
+  EXPECT_EQ(Load("foo.bar", context).error, "ImportError: Module not found: foo.bar");
+
+  context.ModulesInProgress.insert("./cyc.py");
+  EXPECT_EQ(Load("cyc", context).error, "ImportError: Attempt to concurrent cyclic load: ./cyc.py");
+
+  try {
+    FileSystemModuleLoader().LoadModule("bad", "main.py", context);
+    FAIL() << "expected a syntax error";
+  } catch (const common::CompilerError& error) {
+    EXPECT_EQ(error.ErrorType(), "SyntaxError");
+    ASSERT_TRUE(error.HasFile());
+    EXPECT_EQ(error.FilePath(), "./bad.py");
+    EXPECT_EQ(error.FileText(), badText);
+    EXPECT_EQ(error.Line(), 2);
+  }
+  // The lines are registered before parsing; the tree is not.
+  EXPECT_TRUE(context.ModuleSourceLines.contains("bad"));
+  EXPECT_TRUE(context.ModulesInProgress.contains("./bad.py"));
+  EXPECT_FALSE(context.LoadedModules.contains("bad"));
+  EXPECT_FALSE(context.ModulesByPath.contains("./bad.py"));
 }
 
 } // namespace
