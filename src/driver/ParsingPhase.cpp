@@ -1,12 +1,20 @@
 #include "driver/ParsingPhase.h"
 
-#include <stdexcept>
+#include <utility>
+
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
 
 namespace tevko::driver {
 
-// Not built yet: fails as an internal error naming the phase.
-void ParsingPhase::Run(common::CompilationContext&) {
-  throw std::runtime_error("The phase 'Lexical & Syntax Analysis' is not available in this build yet.");
+// Lexes and parses the entry file into the main syntax tree. Lexical and
+// syntax errors leave the phase unchanged; the phase base reports them
+// against the entry file.
+void ParsingPhase::Run(common::CompilationContext& context) {
+  std::vector<frontend::Token> tokens = frontend::Lexer(context.SourceCode).Tokenize();
+  frontend::PendingImports pending;
+  frontend::Parser parser(std::move(tokens), pending, context.Arena);
+  context.Ast = parser.ParseProgram();
 }
 
 } // namespace tevko::driver
