@@ -21,8 +21,8 @@ inline constexpr int kKeywordCount = 34;
 // The member name ("Def", "Identifier", "EndOfFile", ...).
 const char* TokenTypeName(TokenType type);
 
-// The fixed source text of a keyword or punctuation token ("def", "**=" is not
-// one: "**"); "" for identifiers, literals and layout tokens.
+// The fixed source text of a keyword or punctuation token ("def", "**"); "" for
+// identifiers, literals and layout tokens.
 std::string_view TokenTypeText(TokenType type);
 
 inline bool IsKeyword(TokenType type) {
