@@ -45,9 +45,10 @@ void BootstrapPhase::Run(common::CompilationContext& context) {
     context.ChipBootstrapped = true;
   } catch (const common::CompilerError& error) {
     ReportFailure(context, error.Message());
-    // A lexical or syntax error in the chip module is shown against that
-    // module's own file and lines.
-    if (error.HasFile()) common::Diagnostic::Report(error, context.SourceCode, options.FilePath);
+    // A lexical or syntax error in the chip module is also shown against that
+    // module's own file and lines; without a position there is nothing to add.
+    if (error.HasFile() && error.Line() > 0)
+      common::Diagnostic::Report(error, context.SourceCode, options.FilePath);
   } catch (const std::exception& error) {
     ReportFailure(context, error.what());
   }

@@ -1,6 +1,8 @@
 #include "frontend/FileSystemModuleLoader.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -112,10 +114,17 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
   common::Logger::Verbose("tevkoc", "I/O: Loading " + path);
   context.ModulesInProgress.insert(path);
 
+  // A read failure is not the user's program's fault: it leaves as a plain
+  // failure and is reported as an internal error.
+  auto readFailure = [&] {
+    return std::runtime_error("Could not read file '" + path + "': " +
+                              (errno != 0 ? std::strerror(errno) : "read failed"));
+  };
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) throw std::runtime_error("Could not read file '" + path + "'");
+  if (!in.is_open()) throw readFailure();
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("Could not read file '" + path + "'");
+  if (in.bad()) throw readFailure();
   const std::string text = Utils::DecodeUtf8(bytes);
   context.ModuleSources[path] = text;
   context.ModuleSourceLines[moduleName] = Utils::SplitLines(text);
