@@ -1,0 +1,208 @@
+#include "ir/IrSerializer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/JsonWriter.h"
+#include "ir/Val.h"
+#include "ir/Vtable.h"
+
+namespace tevko::ir {
+
+namespace {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsNullable : std::false_type {};
+template <class T>
+struct IsNullable<Ref<T>> : std::true_type {};
+template <class T>
+struct IsNullable<std::shared_ptr<T>> : std::true_type {};
+
+// Walks the records through their member visitors, so the member order and
+// names come from the record definitions and the kind tables alone.
+class DocumentWriter {
+public:
+  explicit DocumentWriter(JsonWriter& w) : w_(w) {}
+
+  // Records: members in declaration order, names with the first letter
+  // lower-cased, absent references left out.
+  template <class R>
+  void Record(const R& record) {
+    w_.BeginObject();
+    Members(record);
+    w_.EndObject();
+  }
+
+  // Operands and instructions where the base type is declared: "$t" first.
+  template <class R>
+  void Tagged(const R& record) {
+    w_.BeginObject();
+    w_.Name("$t");
+    w_.String(R::kTag);
+    Members(record);
+    w_.EndObject();
+  }
+
+  void Value(std::int32_t v) { w_.Int(v); }
+  void Value(double v) { w_.Double(v); }
+  void Value(bool v) { w_.Bool(v); }
+  void Value(const std::string& v) { w_.String(v); }
+  // Enumerations by number, also values outside the enumeration.
+  void Value(DataType v) { w_.Int(static_cast<std::int32_t>(v)); }
+  void Value(BinaryOp v) { w_.Int(static_cast<std::int32_t>(v)); }
+  void Value(UnaryOp v) { w_.Int(static_cast<std::int32_t>(v)); }
+
+  void Value(const ValPtr& v) {
+    if (!v) return w_.Null();
+    Visit(*v, [&](const auto& x) { Tagged(x); });
+  }
+  void Value(const InstrPtr& i) {
+    if (!i) return w_.Null();
+    Visit(*i, [&](const auto& x) { Tagged(x); });
+  }
+  // Declared as Variable itself ("globals", a virtual call's "self"): no tag.
+  void Value(const VariablePtr& v) {
+    if (!v) return w_.Null();
+    Record(*v);
+  }
+
+  void Value(const Function& f) { Record(f); }
+  void Value(const VtableSpec& s) { Record(s); }
+  void Value(const VtableEntry& e) { Record(e); }
+
+  template <class T>
+  void Value(const std::shared_ptr<const std::vector<T>>& list) {
+    if (!list) return w_.Null();
+    Value(*list);
+  }
+  template <class T>
+  void Value(const std::vector<T>& items) {
+    w_.BeginArray();
+    for (const T& item : items) Value(item);
+    w_.EndArray();
+  }
+  void Value(const StringSet& set) {
+    w_.BeginArray();
+    for (const std::string& item : set) w_.String(item);
+    w_.EndArray();
+  }
+  // Maps: keys exactly as stored, entries in insertion order.
+  template <class V>
+  void Value(const OrderedMap<std::string, V>& map) {
+    w_.BeginObject();
+    for (const auto& [key, value] : map) {
+      w_.Name(key);
+      Value(value);
+    }
+    w_.EndObject();
+  }
+
+private:
+  template <class R>
+  void Members(const R& record) {
+    record.ForEachMember([this](std::string_view name, const auto& value) { Member(name, value); });
+  }
+
+  template <class T>
+  void Member(std::string_view name, const T& value) {
+    if constexpr (IsOptional<T>::value) {
+      if (!value) return;  // absent: neither name nor value
+      MemberName(name);
+      Value(*value);
+    } else if constexpr (IsNullable<T>::value) {
+      if (!value) return;
+      MemberName(name);
+      Value(value);  // the handle type decides whether a tag is written
+    } else {
+      MemberName(name);
+      Value(value);
+    }
+  }
+  void MemberName(std::string_view name) {
+    name_.assign(name);
+    if (!name_.empty() && name_[0] >= 'A' && name_[0] <= 'Z') name_[0] = static_cast<char>(name_[0] - 'A' + 'a');
+    w_.Name(name_);
+  }
+
+  JsonWriter& w_;
+  std::string name_;
+};
+
+} // namespace
+
+std::string IrSerializer::SerializeToString(const ProgramIR& program) {
+  JsonWriter w;
+  DocumentWriter doc(w);
+  doc.Record(program);
+  return w.Take();
+}
+
+namespace {
+
+[[noreturn]] void ThrowFileError(int err, const char* what, const std::filesystem::path& path) {
+  throw std::system_error(err, std::generic_category(),
+                          std::string(what) + " IR output file '" + path.string() + "'");
+}
+
+// Closes the descriptor on every way out; a failing close on the normal path
+// is reported by Close().
+class FileHandle {
+public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  int Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+private:
+  int fd_;
+};
+
+} // namespace
+
+void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::path& path) {
+  // Create or truncate first: an unwritable path is reported before any work,
+  // and a failed rendering then leaves an empty file rather than stale output.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowFileError(errno, "cannot create", path);
+  FileHandle file(fd);
+
+  const std::string text = SerializeToString(program);
+
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(file.Get(), p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(errno, "cannot write", path);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (int err = file.Close(); err != 0) ThrowFileError(err, "cannot close", path);
+}
+
+} // namespace tevko::ir

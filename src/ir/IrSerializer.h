@@ -1,0 +1,30 @@
+// Writer of the .mir file: one compact JSON document holding a whole
+// ProgramIR, read by the separate per-architecture back ends. The text is
+// fixed byte for byte (member order, names, tags, escaping, number forms);
+// the same program always gives the same bytes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "ir/ProgramIR.h"
+
+namespace tevko::ir {
+
+class IrSerializer {
+public:
+  IrSerializer() = delete;
+
+  // Writes `program` to the file at `path`, creating it or truncating it.
+  // The document is rendered whole before anything reaches the file, so a
+  // failure while rendering (a non-finite FloatConstant) leaves the file empty,
+  // never holding part of a document. Failing to open, write or close the
+  // file throws std::system_error naming the path; the directory must exist.
+  static void Serialize(const ProgramIR& program, const std::filesystem::path& path);
+
+  // The document as text. Throws std::invalid_argument for a non-finite
+  // FloatConstant.
+  static std::string SerializeToString(const ProgramIR& program);
+};
+
+} // namespace tevko::ir

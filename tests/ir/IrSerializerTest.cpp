@@ -1,0 +1,383 @@
+#include "ir/IrSerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/ProgramIR.h"
+#include "ir/Val.h"
+#include "ir/Vtable.h"
+
+namespace tevko::ir {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTestDir = fs::path(__FILE__).parent_path();
+const fs::path kGoldenDir = kTestDir / "golden";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Compares with tests/ir/golden/<name>.mir; TEVKO_UPDATE_GOLDEN=1 rewrites the
+// file instead (review the diff before committing it).
+void ExpectGolden(const std::string& name, const std::string& text) {
+  const fs::path path = kGoldenDir / (name + ".mir");
+  const char* update = std::getenv("TEVKO_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteFile(path, text);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden " << path;
+  EXPECT_EQ(text, ReadFile(path)) << "golden " << name;
+}
+
+ValPtr Var(const std::string& name, DataType t) { return Make<Variable>(name, t); }
+ValPtr Tmp(const std::string& name, DataType t) { return Make<Temporary>(name, t); }
+ValPtr Const(std::int32_t v) { return Make<Constant>(v); }
+ValPtr None() { return Make<NoneVal>(); }
+
+Function Fn(const std::string& name, std::vector<InstrPtr> body) {
+  Function f;
+  f.Name = name;
+  f.Body = std::move(body);
+  return f;
+}
+
+// --- Instances of every kind, built from the kind tables -------------------
+
+// Member values by category. "Full" sets every member, including the optional
+// ones; otherwise every member that can be absent is absent and the others
+// hold their zero or empty values.
+struct Sampler {
+  bool Full;
+  std::int32_t SampleI32(const char*, const char*) { return Full ? -42 : 0; }
+  double SampleF64(const char*, const char*) { return Full ? 2.5 : -0.0; }
+  bool SampleBool(const char*, const char*) { return Full; }
+  std::string SampleStr(const char* kind, const char* member) {
+    return Full ? std::string(kind) + "." + member : std::string();
+  }
+  std::optional<std::string> SampleOptStr(const char* kind, const char* member) {
+    if (!Full) return std::nullopt;
+    return std::string(kind) + "." + member;
+  }
+  DataType SampleDType(const char*, const char*) { return Full ? DataType::GC_REF : DataType::UINT8; }
+  BinaryOp SampleBinOp(const char*, const char*) { return Full ? BinaryOp::RShift : BinaryOp::Add; }
+  UnaryOp SampleUnOp(const char*, const char*) { return Full ? UnaryOp::BitNot : UnaryOp::Not; }
+  ValPtr SampleVal(const char* kind, const char* member) {
+    if (!Full) return nullptr;
+    return Tmp(std::string(kind) + "." + member, DataType::INT16);
+  }
+  VariablePtr SampleVar(const char* kind, const char* member) {
+    if (!Full) return nullptr;
+    return Make<Variable>(std::string(kind) + "." + member, DataType::UINT32);
+  }
+  ValList SampleValList(const char* kind, const char* member) {
+    if (!Full) return nullptr;
+    return MakeValList({Const(-7), Var(std::string(kind) + "." + member, DataType::INT8)});
+  }
+  IntList SampleI32List(const char*, const char*) {
+    if (!Full) return nullptr;
+    return MakeIntList({0, 255, -1, 2147483647});
+  }
+};
+
+#define SAMPLE_MEMBER_(cat, name, ...) s.Sample##cat(kind, #name)
+#define SAMPLE_MEMBER(m) TEVKO_IR_CALL(SAMPLE_MEMBER_, m)
+
+std::vector<InstrPtr> OneOfEachInstruction(Sampler s) {
+  std::vector<InstrPtr> body;
+#define TEVKO_INSTR(Kind, Tag, ...)                                                \
+  {                                                                                \
+    [[maybe_unused]] const char* kind = #Kind;                                    \
+    body.push_back(Make<Kind>(TEVKO_IR_FOR_EACH_COMMA(SAMPLE_MEMBER, __VA_ARGS__))); \
+  }
+#include "ir/Instructions.def"
+  return body;
+}
+
+std::vector<ValPtr> OneOfEachOperand(Sampler s) {
+  std::vector<ValPtr> ops;
+#define TEVKO_VAL(Kind, Tag, ...)                                                 \
+  {                                                                               \
+    [[maybe_unused]] const char* kind = #Kind;                                   \
+    ops.push_back(Make<Kind>(TEVKO_IR_FOR_EACH_COMMA(SAMPLE_MEMBER, __VA_ARGS__))); \
+  }
+#include "ir/Operands.def"
+  return ops;
+}
+
+ProgramIR ProgramOf(std::vector<InstrPtr> body) {
+  ProgramIR p;
+  p.Functions.push_back(Fn("main", std::move(body)));
+  return p;
+}
+
+// --- Documents ---------------------------------------------------------------
+
+TEST(IrSerializer, EmptyProgram) {
+  const std::string text = IrSerializer::SerializeToString(ProgramIR{});
+  EXPECT_EQ(text,
+            "{\"globals\":[],\"isrSharedGlobals\":[],\"globalArrays\":{},\"functions\":[],"
+            "\"externSymbols\":[],\"needsGc\":false,\"classChildren\":{},"
+            "\"classDirectMethods\":{},\"vtables\":[]}");
+  EXPECT_EQ(text.size(), 160u);
+}
+
+ProgramIR WorkedExample() {
+  ProgramIR p;
+  p.Globals = {Make<Variable>("main.counter", DataType::UINT16), Make<Variable>("odd", static_cast<DataType>(42)),
+               nullptr};
+  p.IsrSharedGlobals = {"B", "a", "b"};
+  p.GlobalArrays["buf"] = 20;
+  p.GlobalArrays["Arr"] = -1;
+  p.ExternSymbols = {"uart_putc", "memcpy"};
+  p.NeedsGc = true;
+  p.ClassChildren["Shape"].insert("Square");
+  p.ClassChildren["Shape"].insert("Circle");
+  p.ClassChildren["Empty"];
+  p.ClassDirectMethods["Square"].insert("area");
+  p.ClassDirectMethods["Shape"].insert("area");
+  p.ClassDirectMethods["Shape"].insert("name");
+  VtableSpec spec;
+  spec.ClassName = "Shape";
+  spec.Entries = {VtableEntry{"area", "Shape"}, VtableEntry{"name", "Shape"}};
+  p.Vtables = {spec, VtableSpec{}};
+
+  auto self = Make<Variable>("main.s", DataType::UINT16);
+  Function main = Fn("main", {
+      Make<Binary>(BinaryOp::Add, Var("main.x", DataType::UINT8), Const(1), Tmp("tmp_0", DataType::UINT8)),
+      Make<SignalError>(Const(0), std::nullopt),
+      Make<SignalSuccess>(),
+      Make<VirtualCall>("Shape", "Square", "area", 0, self, MakeValList({ValPtr(self), None()}),
+                        Tmp("tmp_1", DataType::INT32)),
+      Make<Unary>(static_cast<UnaryOp>(9), Make<MemoryAddress>(static_cast<std::int32_t>(0x80000025u),
+                                                               DataType::UINT8),
+                  Tmp("tmp_2", DataType::UINT8)),
+      Make<Return>(None()),
+  });
+  main.OriginalName = "main";
+  Function handler = Fn("mod.tick", {Make<Return>(None())});
+  handler.Params = {"mod.tick.a", "mod.tick.b"};
+  handler.ReturnType = DataType::INT8;
+  handler.IsInterrupt = true;
+  handler.InterruptVector = 7;
+  handler.CanFail = true;
+  handler.IsExportC = true;
+  p.Functions = {main, handler, Function{}};
+  return p;
+}
+
+TEST(IrSerializer, WorkedExampleFragments) {
+  const std::string text = IrSerializer::SerializeToString(WorkedExample());
+  const char* fragments[] = {
+      "{\"$t\":\"binary\",\"op\":0,\"src1\":{\"$t\":\"var\",\"name\":\"main.x\",\"type\":0},"
+      "\"src2\":{\"$t\":\"const\",\"value\":1},\"dst\":{\"$t\":\"tmp\",\"name\":\"tmp_0\",\"type\":0}}",
+      "{\"$t\":\"sigerr\",\"code\":{\"$t\":\"const\",\"value\":0}},{\"$t\":\"sigok\"},",
+      // self untagged, the same Variable tagged in args; no reference tracking
+      "\"slotIndex\":0,\"self\":{\"name\":\"main.s\",\"type\":2},"
+      "\"args\":[{\"$t\":\"var\",\"name\":\"main.s\",\"type\":2},{\"$t\":\"none\"}],",
+      "\"body\":[{\"$t\":\"ret\",\"value\":{\"$t\":\"none\"}}],",
+      "\"interruptVector\":0,\"originalName\":\"main\",\"canFail\":false,",
+      "\"globals\":[{\"name\":\"main.counter\",\"type\":2},{\"name\":\"odd\",\"type\":42},null],",
+      "{\"$t\":\"mem\",\"address\":-2147483611,\"type\":0}",
+  };
+  for (const char* f : fragments) EXPECT_NE(text.find(f), std::string::npos) << f;
+  ExpectGolden("worked_example", text);
+}
+
+TEST(IrSerializer, EveryInstructionKind) {
+  ExpectGolden("instructions_full", IrSerializer::SerializeToString(ProgramOf(OneOfEachInstruction({true}))));
+  ExpectGolden("instructions_absent", IrSerializer::SerializeToString(ProgramOf(OneOfEachInstruction({false}))));
+}
+
+TEST(IrSerializer, EveryOperandKind) {
+  // Operands have no members that can be absent; the second document holds
+  // the empty and zero values, and null elements inside an operand list.
+  auto full = OneOfEachOperand({true});
+  auto empty = OneOfEachOperand({false});
+  empty.push_back(nullptr);
+  ExpectGolden("operands_full", IrSerializer::SerializeToString(ProgramOf(
+                                    {Make<Call>("f", MakeValList(full), Tmp("r", DataType::FLOAT))})));
+  ExpectGolden("operands_empty", IrSerializer::SerializeToString(ProgramOf(
+                                     {Make<Call>("", MakeValList(empty), nullptr)})));
+}
+
+TEST(IrSerializer, AbsentVersusEmpty) {
+  Function absent = Fn("f", {Make<InlineAsm>("nop", nullptr)});
+  Function empty = Fn("g", {Make<InlineAsm>("nop", MakeValList({}))});
+  empty.OriginalName = "";
+  ProgramIR p;
+  p.Functions = {absent, empty};
+  const std::string text = IrSerializer::SerializeToString(p);
+  EXPECT_NE(text.find("\"body\":[{\"$t\":\"asm\",\"code\":\"nop\"}],\"isInline\""), std::string::npos);
+  EXPECT_NE(text.find("{\"$t\":\"asm\",\"code\":\"nop\",\"operands\":[]}"), std::string::npos);
+  EXPECT_NE(text.find("\"interruptVector\":0,\"canFail\""), std::string::npos);
+  EXPECT_NE(text.find("\"interruptVector\":0,\"originalName\":\"\",\"canFail\""), std::string::npos);
+  ExpectGolden("absent_versus_empty", text);
+}
+
+TEST(IrSerializer, Escapes) {
+  const char* texts[] = {
+      "a<b & c+'d'", "\ttab", "say \"hi\"", "caf\xC3\xA9", "path/to\\file", "`tick`", "x>y",
+      "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", "bad\xFF" "byte",
+  };
+  ProgramIR p;
+  std::vector<InstrPtr> body;
+  for (const char* t : texts) body.push_back(Make<DebugLine>(1, t, "m\xC3\xA9.py", false));
+  p.Functions.push_back(Fn("caf\xC3\xA9<>", std::move(body)));
+  p.GlobalArrays["Buf<&>"] = 1;
+  p.GlobalArrays["buf<&>"] = 2;  // keys keep their case
+  p.ClassChildren["K+'"].insert("\"q\"");
+  ExpectGolden("escapes", IrSerializer::SerializeToString(p));
+}
+
+TEST(IrSerializer, Doubles) {
+  const double values[] = {0.1, 100.0, 1e-4, 1e-5, 1e14, 1e15, 2.5e20, -1.5e-7, -0.0, 0.0, 5e-324,
+                           std::numeric_limits<double>::max(), 0.30000000000000004};
+  std::vector<InstrPtr> body;
+  for (double d : values) body.push_back(Make<Copy>(Make<FloatConstant>(d), Tmp("f", DataType::FLOAT)));
+  const std::string text = IrSerializer::SerializeToString(ProgramOf(std::move(body)));
+  for (const char* f : {"{\"$t\":\"fconst\",\"value\":1E-05}", "{\"$t\":\"fconst\",\"value\":100000000000000}",
+                        "{\"$t\":\"fconst\",\"value\":-0}", "{\"$t\":\"fconst\",\"value\":1.7976931348623157E+308}"})
+    EXPECT_NE(text.find(f), std::string::npos) << f;
+  ExpectGolden("doubles", text);
+}
+
+TEST(IrSerializer, NonFiniteDoubleFailsTheWrite) {
+  for (double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()}) {
+    ProgramIR p = ProgramOf({Make<Return>(Make<FloatConstant>(d))});
+    EXPECT_THROW(IrSerializer::SerializeToString(p), std::invalid_argument);
+  }
+}
+
+// Every golden parses with Python's json module and re-encodes to the same
+// bytes under an independent implementation of the same rules.
+TEST(IrSerializer, GoldensReadBackWithPython) {
+  std::string cmd = std::string(TEVKO_PYTHON) + " " + (kTestDir / "check_mir_json.py").string();
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(kGoldenDir)) {
+    if (entry.path().extension() != ".mir") continue;
+    cmd += " '" + entry.path().string() + "'";
+    ++count;
+  }
+  ASSERT_GT(count, 0);
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+
+  // The checker itself must notice a wrong escape, a wrong double form and
+  // white space: one report line per bad file.
+  const char* bad[] = {"{\"a\":\"\\u003c\"}", "{\"$t\":\"fconst\",\"value\":1e-05}", "{\"a\": 1}"};
+  std::string badCmd = std::string(TEVKO_PYTHON) + " " + (kTestDir / "check_mir_json.py").string();
+  std::vector<fs::path> badFiles;
+  for (const char* doc : bad) {
+    badFiles.push_back(fs::temp_directory_path() /
+                       ("mir_bad_" + std::to_string(::getpid()) + "_" + std::to_string(badFiles.size()) + ".mir"));
+    WriteFile(badFiles.back(), doc);
+    badCmd += " '" + badFiles.back().string() + "'";
+  }
+  std::string report;
+  if (FILE* pipe = ::popen(badCmd.c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe) != nullptr) report += buf;
+    EXPECT_NE(::pclose(pipe), 0);
+  }
+  for (const auto& f : badFiles) {
+    EXPECT_NE(report.find(f.string() + ":"), std::string::npos) << report;
+    fs::remove(f);
+  }
+}
+
+// --- Files -------------------------------------------------------------------
+
+class IrSerializerFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mir_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
+  const fs::path out = dir_ / "out.mir";
+  WriteFile(out, std::string(1000, 'x'));
+  IrSerializer::Serialize(ProgramIR{}, out);
+  EXPECT_EQ(ReadFile(out), IrSerializer::SerializeToString(ProgramIR{}));
+  IrSerializer::Serialize(WorkedExample(), out);
+  EXPECT_EQ(ReadFile(out), IrSerializer::SerializeToString(WorkedExample()));
+}
+
+// A rendering failure, even late in a long document, leaves an empty file:
+// never a partial document and never the previous content.
+TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
+  const fs::path out = dir_ / "out.mir";
+  std::vector<InstrPtr> body;
+  for (int i = 0; i < 5000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
+  body.push_back(Make<Return>(Make<FloatConstant>(std::numeric_limits<double>::infinity())));
+  ProgramIR p = ProgramOf(std::move(body));
+
+  WriteFile(out, "previous content");
+  EXPECT_THROW(IrSerializer::Serialize(p, out), std::invalid_argument);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), 0u);
+
+  const fs::path fresh = dir_ / "fresh.mir";
+  EXPECT_THROW(IrSerializer::Serialize(p, fresh), std::invalid_argument);
+  ASSERT_TRUE(fs::exists(fresh));
+  EXPECT_EQ(fs::file_size(fresh), 0u);
+}
+
+void ExpectFileError(const fs::path& path, const std::string& verb) {
+  try {
+    IrSerializer::Serialize(ProgramIR{}, path);
+    ADD_FAILURE() << "no error for " << path;
+  } catch (const std::system_error& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(verb), std::string::npos) << what;
+    EXPECT_NE(what.find(path.string()), std::string::npos) << what;
+  }
+}
+
+TEST_F(IrSerializerFile, FileErrorsAreReported) {
+  ExpectFileError(dir_ / "missing" / "out.mir", "cannot create");
+  ExpectFileError(dir_, "cannot create");  // a directory at the path
+  if (fs::exists("/dev/full")) ExpectFileError("/dev/full", "cannot write");  // disk full
+  if (::geteuid() != 0) {
+    const fs::path ro = dir_ / "ro";
+    fs::create_directories(ro);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectFileError(ro / "out.mir", "cannot create");
+    fs::permissions(ro, fs::perms::owner_all);
+  }
+}
+
+} // namespace
+} // namespace tevko::ir
