@@ -1,0 +1,256 @@
+#include "frontend/DependencyGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/CompilationContext.h"
+#include "common/CompilerError.h"
+#include "frontend/Ast.h"
+#include "frontend/DependencyGraphBuilder.h"
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
+
+namespace tevko::frontend {
+namespace {
+
+// Modules held in memory: "name" lives at "mem/name.py". Loads are recorded
+// so tests can see what was read, and in which order.
+class MemoryLoader : public IModuleLoader {
+public:
+  std::map<std::string, std::string> sources;
+  std::map<std::string, std::string> aliases;  // name -> the name whose file it shares
+  std::vector<std::string> loaded;
+
+  ProgramNode* LoadModule(const std::string& name, const std::string& importer,
+                          common::CompilationContext& context) override {
+    std::string path;
+    try {
+      path = ResolveModulePath(name, context.SearchPaths, importer, 0);
+    } catch (const std::runtime_error& failure) {
+      throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
+    }
+    if (ProgramNode* const* known = context.ModulesByPath.find(path)) {
+      context.LoadedModules[name] = *known;
+      return *known;
+    }
+    loaded.push_back(name);
+    const std::string& text = Source(name);
+    context.ModuleSources[path] = text;
+    Lexer lexer(text);
+    ProgramNode* tree = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
+    context.ModulesByPath[path] = tree;
+    context.LoadedModules[name] = tree;
+    return tree;
+  }
+
+  std::string ResolveModulePath(const std::string& name, const std::vector<std::string>&,
+                                const std::string&, std::int32_t) const override {
+    auto alias = aliases.find(name);
+    const std::string& file = alias == aliases.end() ? name : alias->second;
+    if (sources.count(file) == 0) throw std::runtime_error("Module not found: " + name);
+    return "mem/" + file + ".py";
+  }
+
+private:
+  const std::string& Source(const std::string& name) const {
+    auto alias = aliases.find(name);
+    return sources.at(alias == aliases.end() ? name : alias->second);
+  }
+};
+
+struct Fixture {
+  MemoryLoader loader;
+  common::CompilationContext context{common::CompilerOptions{}};
+  ProgramNode* main = nullptr;
+
+  DependencyGraph Build(const std::string& mainSource) {
+    Lexer lexer(mainSource);
+    main = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
+    context.Ast = main;
+    return DependencyGraphBuilder(loader).Build(main, "main.py", context);
+  }
+
+  // Module names of a list of trees, by the first name each was loaded under.
+  std::vector<std::string> Names(const std::vector<ProgramNode*>& trees) const {
+    std::vector<std::string> names;
+    for (ProgramNode* tree : trees) {
+      if (tree == main) {
+        names.push_back("main");
+        continue;
+      }
+      for (const auto& [name, module] : context.LoadedModules)
+        if (module == tree) {
+          names.push_back(name);
+          break;
+        }
+    }
+    return names;
+  }
+  std::vector<std::string> Nodes(const DependencyGraph& graph) const {
+    return Names({graph.Nodes().begin(), graph.Nodes().end()});
+  }
+};
+
+using Names = std::vector<std::string>;
+
+std::string SortError(DependencyGraph& graph) {
+  try {
+    graph.GetTopologicalSort();
+  } catch (const common::CompilerError& error) {
+    EXPECT_EQ(error.Line(), 0);
+    EXPECT_EQ(error.Column(), 0);
+    EXPECT_EQ(error.Length(), 1);
+    return error.ErrorType() + ": " + error.Message();
+  }
+  return "";
+}
+
+TEST(DependencyGraphTest, SortPlacesImportsFirstAndBreaksTiesByQueueOrder) {
+  common::Arena arena;
+  auto* main = arena.Make<ProgramNode>();
+  DependencyGraph alone;
+  alone.AddNode(main);
+  EXPECT_EQ(alone.GetTopologicalSort(), std::vector<ProgramNode*>{main});
+
+  // main imports a and b, a imports c: edges run from the imported module.
+  auto* a = arena.Make<ProgramNode>();
+  auto* b = arena.Make<ProgramNode>();
+  auto* c = arena.Make<ProgramNode>();
+  DependencyGraph graph;
+  graph.AddNode(main);
+  graph.AddDependencyEdge(a, main);
+  graph.AddDependencyEdge(b, main);
+  graph.AddDependencyEdge(c, a);
+  graph.AddNode(a);  // already present: unchanged
+  EXPECT_EQ(graph.InDegree(main), 2);
+  EXPECT_EQ(graph.Successors(a), std::vector<ProgramNode*>{main});
+  EXPECT_EQ(graph.GetTopologicalSort(), (std::vector<ProgramNode*>{b, c, a, main}));
+}
+
+TEST(DependencyGraphTest, CyclesAreRefused) {
+  common::Arena arena;
+  auto* a = arena.Make<ProgramNode>();
+  auto* b = arena.Make<ProgramNode>();
+  DependencyGraph pair;
+  pair.AddDependencyEdge(a, b);
+  pair.AddDependencyEdge(b, a);
+  EXPECT_EQ(SortError(pair), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
+  DependencyGraph self;
+  self.AddDependencyEdge(a, a);
+  EXPECT_NE(SortError(self), "");
+}
+
+TEST(DependencyGraphBuilderTest, DiscoversModulesBreadthFirst) {
+  Fixture f;
+  f.loader.sources = {{"a", "import c\n"}, {"b", "x = 1\n"}, {"c", "y = 2\n"}};
+  DependencyGraph graph = f.Build("import a\nimport b\n");
+  EXPECT_EQ(f.loader.loaded, (Names{"a", "b", "c"}));
+  EXPECT_EQ(f.Nodes(graph), (Names{"main", "a", "b", "c"}));
+  EXPECT_EQ(f.Names(graph.GetTopologicalSort()), (Names{"b", "c", "a", "main"}));
+}
+
+TEST(DependencyGraphBuilderTest, EveryImportStatementAddsAnEdge) {
+  Fixture f;
+  f.loader.sources = {{"a", "x = 1\n"}, {"tevko.asyncio", "y = 1\n"}};
+  f.loader.aliases = {{"asyncio", "tevko.asyncio"}};
+  DependencyGraph graph = f.Build("import a\nfrom a import x\nimport asyncio\nimport tevko.asyncio\n");
+  EXPECT_EQ(graph.InDegree(f.main), 4);
+  // Two names for one file: one node, loaded once, scanned under each name.
+  EXPECT_EQ(f.loader.loaded, (Names{"a", "asyncio"}));
+  EXPECT_EQ(graph.Nodes().size(), 3u);
+  EXPECT_EQ(f.Names(graph.GetTopologicalSort()), (Names{"a", "asyncio", "main"}));
+}
+
+TEST(DependencyGraphBuilderTest, BuiltinNamesAreNeverLoaded) {
+  Fixture f;
+  f.loader.sources = {{"tevko.chips.atmega328p", "device_info('avr', 'atmega328p')\n"}};
+  DependencyGraph graph = f.Build(
+      "import enum\nimport tevko.types\nfrom tevko.chips import atmega328p\nimport tevko.chips.atmega328p\n");
+  EXPECT_EQ(f.loader.loaded, Names{"tevko.chips.atmega328p"});
+  EXPECT_EQ(graph.InDegree(f.main), 1);
+}
+
+TEST(DependencyGraphBuilderTest, ImportCyclesPassTheBuildAndFailTheSort) {
+  Fixture f;
+  f.loader.sources = {{"a", "import b\n"}, {"b", "import a\n"}};
+  DependencyGraph graph = f.Build("import a\n");
+  EXPECT_EQ(f.loader.loaded, (Names{"a", "b"}));
+  EXPECT_EQ(SortError(graph), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
+}
+
+TEST(DependencyGraphBuilderTest, FollowsOnlyImportsInChosenTopLevelBranches) {
+  const char* main =
+      "if __CHIP__.arch == 'arm':\n    import armonly\n"
+      "if ready:\n    import runtime\n"
+      "def f():\n    import inside\n"
+      "import lib\n";
+  const struct {
+    const char* arch;
+    Names loaded;
+  } cases[] = {{"arm", {"lib", "armonly"}}, {"avr", {"lib"}}, {"", {"lib"}}};
+  for (const auto& c : cases) {
+    Fixture f;
+    f.context.Device.Arch = c.arch;
+    // An imported module's `__name__` is its own name, so its demo import is not followed.
+    f.loader.sources = {{"armonly", ""}, {"runtime", ""}, {"inside", ""}, {"demo", ""},
+                        {"lib", "if __name__ == '__main__':\n    import demo\n"}};
+    f.Build(main);
+    EXPECT_EQ(f.loader.loaded, c.loaded) << c.arch;
+  }
+  Fixture f;
+  f.loader.sources = {{"demo", ""}};
+  f.Build("if __name__ == '__main__':\n    import demo\n");
+  EXPECT_EQ(f.loader.loaded, Names{"demo"});
+}
+
+TEST(DependencyGraphBuilderTest, ErrorsInAnImportedModuleNameItsFile) {
+  Fixture f;
+  f.loader.sources = {{"a", "x = 1\nimport missing\n"}};
+  try {
+    f.Build("import a\n");
+    FAIL() << "expected an ImportError";
+  } catch (const common::CompilerError& error) {
+    EXPECT_EQ(error.ErrorType(), "ImportError");
+    EXPECT_EQ(error.Message(), "Module not found: missing");
+    ASSERT_TRUE(error.HasFile());
+    EXPECT_EQ(error.FilePath(), "mem/a.py");
+    EXPECT_EQ(error.FileText(), "x = 1\nimport missing\n");
+  }
+  // From the entry program the error stays with the entry file.
+  Fixture g;
+  try {
+    g.Build("import missing\n");
+    FAIL() << "expected an ImportError";
+  } catch (const common::CompilerError& error) {
+    EXPECT_FALSE(error.HasFile());
+  }
+}
+
+TEST(DependencyGraphBuilderTest, StopsAfterFiveThousandModules) {
+  // A chain main -> m1 -> m2 -> ...: n modules besides main.
+  auto chain = [](Fixture& f, int n) {
+    for (int i = 1; i <= n; ++i)
+      f.loader.sources["m" + std::to_string(i)] = i < n ? "import m" + std::to_string(i + 1) + "\n" : "";
+  };
+  Fixture fits;
+  chain(fits, DependencyGraphBuilder::kMaxModules - 1);
+  EXPECT_EQ(fits.Build("import m1\n").Nodes().size(), 5000u);
+
+  Fixture over;
+  chain(over, DependencyGraphBuilder::kMaxModules);
+  try {
+    over.Build("import m1\n");
+    FAIL() << "expected an ImportError";
+  } catch (const common::CompilerError& error) {
+    EXPECT_EQ(error.ErrorType(), "ImportError");
+    EXPECT_EQ(error.Message(), "Dependency graph exceeded maximum size. Possible circular dependency.");
+    EXPECT_EQ(error.Line(), 0);
+  }
+}
+
+} // namespace
+} // namespace tevko::frontend
