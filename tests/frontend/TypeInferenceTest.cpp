@@ -1,0 +1,139 @@
+#include "frontend/TypeInference.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/AsyncTransformTestSupport.h"
+
+namespace tevko::frontend {
+namespace {
+
+using testing::ParseSource;
+
+std::string Signature(const FunctionDef& f) {
+  std::string s = f.Name + "(";
+  for (std::size_t i = 0; i < f.Params.size(); ++i)
+    s += (i ? ", " : "") + f.Params[i].Name + ": " + (f.Params[i].Type.empty() ? "?" : f.Params[i].Type);
+  return s + ") -> " + f.ReturnType;
+}
+
+// Parses each text as one module (the first is the main program), infers, and
+// returns the signature of every top-level function, one per line.
+std::string Infer(const std::vector<std::string>& modules) {
+  common::Arena arena;
+  std::vector<ProgramNode*> trees;
+  for (const auto& m : modules) trees.push_back(ParseSource(m, arena));
+  TypeInference::InferProgram(trees[0], {trees.begin() + 1, trees.end()});
+  std::string out;
+  for (auto* t : trees)
+    for (auto* f : t->Functions) out += Signature(*f) + "\n";
+  return out;
+}
+
+TEST(TypeInferenceTest, ParametersAndReturns) {
+  struct Case {
+    const char* source;
+    const char* signatures;
+  };
+  const Case cases[] = {
+      // Defaults.
+      {"def f(x=300):\n    pass\n", "f(x: uint16) -> void\n"},
+      {"def f(x=-1):\n    pass\n", "f(x: ?) -> void\n"},
+      {"def f(x=3000000000):\n    pass\n", "f(x: uint32) -> void\n"},
+      // Call sites, joined.
+      {"def f(x):\n    pass\nf(1)\nf(-5)\n", "f(x: int16) -> void\n"},
+      {"def f(x):\n    pass\nf(1)\nf(70000)\n", "f(x: uint32) -> void\n"},
+      {"def f(x):\n    pass\nf(200)\nf(-200)\n", "f(x: int16) -> void\n"},
+      {"def f(x):\n    pass\nf(4294967295)\n", "f(x: uint32) -> void\n"},
+      {"def f(x, y):\n    pass\nf(y=1000)\nf(1, 2, 3)\nf(z=5)\n", "f(x: uint8, y: uint16) -> void\n"},
+      {"def f(x: int8, y):\n    pass\nf(300, 4)\n", "f(x: int8, y: uint8) -> void\n"},
+      {"def f(x):\n    pass\nf(int(3))\n", "f(x: ?) -> void\n"},
+      {"def f(x):\n    pass\nf(uint16(3))\n", "f(x: uint16) -> void\n"},
+      {"def f(x):\n    pass\nf(1.5)\nf(\"s\")\n", "f(x: ?) -> void\n"},
+      // Scopes: a function's declarations, the module's top-level ones.
+      {"def f(x):\n    pass\ndef g(a: int8):\n    b: uint16 = 1\n    f(a + b)\n",
+       "f(x: int32) -> void\ng(a: int8) -> void\n"},
+      {"v: uint16 = 1\ndef f(x):\n    pass\nf(v)\nf(~v)\nf(v == 1)\n", "f(x: uint16) -> void\n"},
+      {"def f(x):\n    pass\nf(-x if c else 3)\n", "f(x: ?) -> void\n"},
+      // Places that are not searched for calls.
+      {"def f(x):\n    pass\nclass C:\n    def m(self):\n        f(1)\nitems = [f(2)]\nfor i in range(f(3)):\n    pass\n",
+       "f(x: ?) -> void\n"},
+      // Returns.
+      {"def g():\n    return 5\n", "g() -> uint8\n"},
+      {"def g(c: uint8):\n    if c:\n        return 5\n    return 300\n", "g(c: uint8) -> uint16\n"},
+      {"def g(c: uint8):\n    if c:\n        return 1.5\n    return 3\n", "g(c: uint8) -> void\n"},
+      {"def g():\n    y = 1\n    return y\n", "g() -> void\n"},
+      {"def g():\n    return 1, 2\n", "g() -> void\n"},
+      {"def h(x: uint8):\n    return x << 4\n", "h(x: uint8) -> uint8\n"},
+      {"def h(x: int):\n    return x\n", "h(x: int) -> int16\n"},
+      {"def h() -> uint16:\n    return 1\n", "h() -> uint16\n"},
+      // A parameter typed from a call feeds the return type in the same pass.
+      {"def h(x):\n    return x\nh(300)\n", "h(x: uint16) -> uint16\n"},
+      // Two passes: g returns h(), and h is inferred after g.
+      {"def g():\n    return h()\ndef h():\n    return 300\n", "g() -> uint16\nh() -> uint16\n"},
+      // ... and a parameter that depends on a later return type.
+      {"def f(x):\n    pass\ndef g():\n    f(h())\ndef h():\n    return 9\n",
+       "f(x: uint8) -> void\ng() -> void\nh() -> uint8\n"},
+      // Overloaded names and non-candidates.
+      {"def f(x):\n    pass\ndef f(x, y):\n    pass\nf(1)\n", "f(x: ?) -> void\nf(x: ?, y: ?) -> void\n"},
+      {"@inline\ndef f(x):\n    return x\nf(1)\n", "f(x: ?) -> void\n"},
+      {"@interrupt\ndef f():\n    return 1\n", "f() -> void\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Infer({c.source}), c.signatures) << c.source;
+}
+
+TEST(TypeInferenceTest, AcrossModules) {
+  // Calls in any module feed a candidate of another.
+  EXPECT_EQ(Infer({"import m\nset_level(300)\n", "def set_level(v):\n    pass\n"}),
+            "set_level(v: uint16) -> void\n");
+  // A bare name defined in two modules is inferred in neither, and calls of
+  // it have no return type.
+  EXPECT_EQ(Infer({"def f(x):\n    return 1\ndef g():\n    return f(1)\nf(2)\n", "def f(x):\n    return 2\n"}),
+            "f(x: ?) -> void\ng() -> void\nf(x: ?) -> void\n");
+}
+
+TEST(TypeInferenceTest, ModuleListedTwiceIsInferredOnce) {
+  common::Arena arena;
+  ProgramNode* main = ParseSource("import m\n", arena);
+  ProgramNode* m = ParseSource("def f(x):\n    pass\nf(1)\n", arena);
+  // The same tree under two names must not look like two definitions of f.
+  TypeInference::InferProgram(main, {m, m, main});
+  EXPECT_EQ(m->Functions[0]->Params[0].Type, "uint8");
+}
+
+TEST(TypeInferenceTest, JoinTable) {
+  const char* types[] = {"uint8", "uint16", "uint32", "int8", "int16", "int32"};
+  const char* table[6][6] = {
+      {"uint8", "uint16", "uint32", "int16", "int16", "int32"},
+      {"uint16", "uint16", "uint32", "int32", "int32", "int32"},
+      {"uint32", "uint32", "uint32", "int32", "int32", "int32"},
+      {"int16", "int32", "int32", "int8", "int16", "int32"},
+      {"int16", "int32", "int32", "int16", "int16", "int32"},
+      {"int32", "int32", "int32", "int32", "int32", "int32"},
+  };
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(TypeInference::Join(types[a], types[b]), table[a][b]) << types[a] << " " << types[b];
+  EXPECT_EQ(TypeInference::Join("int", "uint8"), "int16");
+  EXPECT_EQ(TypeInference::Join("int", "int"), "int16");
+}
+
+TEST(TypeInferenceTest, LiteralTypes) {
+  const std::pair<std::int32_t, const char*> values[] = {
+      {0, "uint8"},        {255, "uint8"},       {256, "uint16"},     {65535, "uint16"},
+      {65536, "uint32"},   {-1, "int8"},         {-128, "int8"},      {-129, "int16"},
+      {-32768, "int16"},   {-32769, "int32"},    {INT32_MIN, "int32"}, {INT32_MAX, "uint32"},
+  };
+  for (auto [value, type] : values) EXPECT_EQ(TypeInference::TypeOfIntValue(value), type) << value;
+  // A literal node holding a negative pattern was written at 2^31 or more.
+  IntegerLiteral big(-1);
+  EXPECT_EQ(TypeInference::TypeOfLiteral(big), "uint32");
+}
+
+TEST(TypeInferenceTest, Normalize) {
+  EXPECT_EQ(TypeInference::Normalize("int"), "int16");
+  EXPECT_EQ(TypeInference::Normalize("uint16"), "uint16");
+  EXPECT_EQ(TypeInference::Normalize("float"), std::nullopt);
+  EXPECT_EQ(TypeInference::Normalize("uint8[4]"), std::nullopt);
+}
+
+} // namespace
+} // namespace tevko::frontend
