@@ -25,10 +25,12 @@
 #pragma once
 
 #include "ir/CodeGen.h"
+#include "ir/AsmGlobalRefs.h"
 #include "ir/ConstantFolding.h"
 #include "ir/DataType.h"
 #include "ir/Function.h"
 #include "ir/Instruction.h"
+#include "ir/IrText.h"
 #include "ir/ProgramIR.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"

@@ -1,4 +1,5 @@
 #include "ir/Instruction.h"
+#include "ir/IrText.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,14 @@ TEST(InstructionTest, ControlFlowClasses) {
   EXPECT_FALSE(IsConditionalJump(InstrKind::Jump));
   EXPECT_TRUE(IsCompareJump(InstrKind::JumpIfLessOrEqual));
   EXPECT_FALSE(IsCompareJump(InstrKind::JumpIfZero));
+}
+
+TEST(InstructionTest, TextForm) {
+  EXPECT_EQ(ToText(Make<Binary>(BinaryOp::Add, Var("main.x"), Const(1), Tmp("tmp_0"))),
+            "binary(Op=Add, Src1=var(\"main.x\", UINT8), Src2=const(1), Dst=tmp(\"tmp_0\", UINT8))");
+  EXPECT_EQ(ToText(Make<SignalError>(Const(0), std::nullopt)), "sigerr(Code=const(0), CatchLabel=null)");
+  EXPECT_EQ(ToText(Make<Call>("f", MakeValList({Make<NoneVal>(), Make<FloatConstant>(0.5)}), nullptr)),
+            "call(FunctionName=\"f\", Args=[none(), fconst(0.5)], Dst=null)");
 }
 
 } // namespace
