@@ -24,8 +24,8 @@
 // - The only process-wide state is DataTypeExtensions::PointerSize.
 #pragma once
 
-#include "ir/CodeGen.h"
 #include "ir/AsmGlobalRefs.h"
+#include "ir/CodeGen.h"
 #include "ir/ConstantFolding.h"
 #include "ir/DataType.h"
 #include "ir/Function.h"
