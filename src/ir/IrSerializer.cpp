@@ -52,8 +52,8 @@ public:
   template <class R>
   void Tagged(const R& record) {
     w_.BeginObject();
-    w_.Name("$t");
-    w_.String(R::kTag);
+    w_.PlainName("$t");
+    w_.PlainString(R::kTag);  // tags are plain lower-case words
     Members(record);
     w_.EndObject();
   }
@@ -133,20 +133,32 @@ private:
       Value(value);
     }
   }
+  // Record member names are C++ identifiers: nothing to escape, only the
+  // first letter to lower-case.
   void MemberName(std::string_view name) {
-    name_.assign(name);
-    if (!name_.empty() && name_[0] >= 'A' && name_[0] <= 'Z') name_[0] = static_cast<char>(name_[0] - 'A' + 'a');
-    w_.Name(name_);
+    char buf[32];
+    std::string longName;
+    char* p = buf;
+    if (name.size() > sizeof buf) {
+      longName.resize(name.size());
+      p = longName.data();
+    }
+    name.copy(p, name.size());
+    if (!name.empty() && p[0] >= 'A' && p[0] <= 'Z') p[0] = static_cast<char>(p[0] - 'A' + 'a');
+    w_.PlainName(std::string_view(p, name.size()));
   }
 
   JsonWriter& w_;
-  std::string name_;
 };
 
 } // namespace
 
 std::string IrSerializer::SerializeToString(const ProgramIR& program) {
   JsonWriter w;
+  // Around 100 bytes per instruction; saves most of the regrowth copies.
+  std::size_t instructions = 0;
+  for (const Function& f : program.Functions) instructions += f.Body.size();
+  w.Reserve(1024 + instructions * 100);
   DocumentWriter doc(w);
   doc.Record(program);
   return w.Take();

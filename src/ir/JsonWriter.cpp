@@ -10,10 +10,11 @@ namespace tevko::ir {
 
 namespace {
 
-// What each ASCII byte becomes: 0 = written as is, 'u' = \u escape, any other
-// letter = that two-character escape. Bytes from 0x80 up are UTF-8 and handled apart.
-constexpr std::array<char, 128> MakeAsciiTable() {
-  std::array<char, 128> t{};
+// What each byte becomes: 0 = written as is, 'u' = \u escape, any other
+// letter = that two-character escape, '8' = start of a UTF-8 sequence.
+constexpr std::array<char, 256> MakeByteTable() {
+  std::array<char, 256> t{};
+  for (int c = 0x80; c < 0x100; ++c) t[c] = '8';
   for (int c = 0; c < 0x20; ++c) t[c] = 'u';
   t[0x7F] = 'u';
   t['\b'] = 'b';
@@ -27,7 +28,7 @@ constexpr std::array<char, 128> MakeAsciiTable() {
   for (char c : {'"', '&', '\'', '+', '<', '>', '`'}) t[static_cast<unsigned char>(c)] = 'u';
   return t;
 }
-constexpr std::array<char, 128> AsciiTable = MakeAsciiTable();
+constexpr std::array<char, 256> ByteTable = MakeByteTable();
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -95,20 +96,16 @@ void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
   while (i < n) {
     // Copy the longest run of bytes that need no escaping in one go.
     std::size_t run = i;
-    while (run < n) {
-      auto c = static_cast<unsigned char>(value[run]);
-      if (c >= 0x80 || AsciiTable[c] != 0) break;
-      ++run;
-    }
+    while (run < n && ByteTable[static_cast<unsigned char>(value[run])] == 0) ++run;
     out.append(value.data() + i, run - i);
     i = run;
     if (i >= n) break;
     auto c = static_cast<unsigned char>(value[i]);
-    if (c >= 0x80) {
+    char kind = ByteTable[c];
+    if (kind == '8') {
       AppendCodePoint(out, DecodeUtf8(value, i));
       continue;
     }
-    char kind = AsciiTable[c];
     if (kind == 'u') {
       AppendUnit(out, c);
     } else {
@@ -202,6 +199,22 @@ void JsonWriter::Name(std::string_view name) {
   AppendEscaped(out_, name);
   out_.append("\":", 2);
   needComma_ = false;
+}
+
+void JsonWriter::PlainName(std::string_view name) {
+  Separate();
+  out_.push_back('"');
+  out_.append(name);
+  out_.append("\":", 2);
+  needComma_ = false;
+}
+
+void JsonWriter::PlainString(std::string_view value) {
+  Separate();
+  out_.push_back('"');
+  out_.append(value);
+  out_.push_back('"');
+  needComma_ = true;
 }
 
 void JsonWriter::String(std::string_view value) {

@@ -23,6 +23,10 @@ public:
 
   // Member name inside an object; the next call writes its value.
   void Name(std::string_view name);
+  // The same for a name (and a string value) known to need no escaping, such
+  // as an identifier: skips the escaping scan on the hot path.
+  void PlainName(std::string_view name);
+  void PlainString(std::string_view value);
 
   void String(std::string_view value);
   void Int(std::int64_t value);
