@@ -1,0 +1,4 @@
+if __CHIP__.arch == "arm":
+    import armonly
+
+x: uint8 = 1

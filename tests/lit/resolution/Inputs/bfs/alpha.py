@@ -1,0 +1,4 @@
+import gamma
+import beta
+
+a: uint8 = 1

@@ -1,0 +1,3 @@
+import delta
+
+b: uint8 = 2

@@ -1,0 +1,4 @@
+import alpha
+import beta
+
+x: uint8 = 1

@@ -1,0 +1,5 @@
+import enum
+import tevko.types
+from tevko.chips import anychip
+
+x: uint8 = 1

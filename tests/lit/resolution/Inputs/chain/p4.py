@@ -1,0 +1,3 @@
+def step():
+    import p5
+    pass

@@ -1,0 +1,3 @@
+import second
+
+a: uint8 = 1

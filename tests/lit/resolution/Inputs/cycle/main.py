@@ -1,0 +1,3 @@
+import first
+
+x: uint8 = 1

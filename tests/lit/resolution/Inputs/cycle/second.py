@@ -1,0 +1,3 @@
+import first
+
+b: uint8 = 2

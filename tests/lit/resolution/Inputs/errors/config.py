@@ -1,0 +1,3 @@
+import wrongarg
+
+x: uint8 = 1

@@ -1,0 +1,2 @@
+y: uint8 = 2
+import nowhere

@@ -1,0 +1,3 @@
+import lib
+
+x: uint8 = 1

@@ -1,0 +1,2 @@
+# An imported module that declares its device wrongly.
+device_info(arch=7)
