@@ -96,9 +96,7 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
   std::string path;
   try {
     path = Resolve(moduleName, context.SearchPaths, importerPath, 0);
-  } catch (const common::CompilerError&) {
-    throw;
-  } catch (const std::exception& failure) {
+  } catch (const std::runtime_error& failure) {
     throw ImportError(failure.what());
   }
 
