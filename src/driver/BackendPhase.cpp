@@ -1,6 +1,14 @@
 #include "driver/BackendPhase.h"
 
-#include <stdexcept>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "common/CompilationContext.h"
+#include "common/Logger.h"
+#include "common/NumberText.h"
+#include "pio/CodeGenFactory.h"
 
 namespace tevko::driver {
 
@@ -11,9 +19,41 @@ bool BackendPhase::Guard(common::CompilationContext& context) {
   return false;
 }
 
-// Not built yet: fails as an internal error naming the phase.
-void BackendPhase::Run(common::CompilationContext&) {
-  throw std::runtime_error("The phase 'Backend Phase' is not available in this build yet.");
+void BackendPhase::Run(common::CompilationContext& context) {
+  ir::DeviceConfig& device = context.Device;
+  const common::CompilerOptions& options = context.Options;
+
+  // The architecture is chosen before the fill-ins below change anything.
+  const std::string arch = !device.Arch.empty() ? device.Arch : !device.Chip.empty() ? device.Chip : options.Arch;
+  if (device.Chip.empty()) device.Chip = options.Target;
+  if (device.Arch.empty()) device.Arch = options.Arch;
+  if (device.TargetChip.empty()) device.TargetChip = device.Chip;
+
+  // A refused architecture must leave no directory or file behind.
+  std::unique_ptr<ir::CodeGen> generator = pio::CodeGenFactory::Create(arch, device);
+
+  const std::string& outputPath = options.OutputPath;
+  std::filesystem::path directory = std::filesystem::path(outputPath).parent_path();
+  if (!directory.empty() && !std::filesystem::exists(directory))
+    std::filesystem::create_directories(directory);
+
+  common::Logger::Verbose("tevkoc", "Compiling " + options.FilePath + " -> " + outputPath + " (" + arch +
+                                        " @ " + common::ToDecimal(device.Frequency) + "Hz)");
+
+  // The file is created (empty) first; the text is rendered whole in memory
+  // and written only once complete, so a failed generation leaves the file
+  // empty rather than holding part of a program.
+  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot open output file '" + outputPath + "'");
+  std::ostringstream text;
+  generator->Compile(*context.Ir, text);
+  const std::string rendered = std::move(text).str();
+  out.write(rendered.data(), static_cast<std::streamsize>(rendered.size()));
+  out.close();
+  if (!out)
+    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write output file '" + outputPath + "'");
+  common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 
 } // namespace tevko::driver

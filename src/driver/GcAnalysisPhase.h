@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/CompilerPhaseBase.h"
+#include "ir/Instruction.h"
 
 namespace tevko::driver {
 
@@ -9,6 +10,10 @@ public:
   std::string_view Name() const override { return "GC Analysis"; }
   bool Guard(common::CompilationContext& context) override;
   void Run(common::CompilationContext& context) override;
+
+  // Whether a Copy, Return, Call, Binary or Unary names a GC_REF variable or
+  // temporary among the operands it carries; other kinds never count.
+  static bool HasGcRefOperand(const ir::Instruction& instruction);
 };
 
 } // namespace tevko::driver

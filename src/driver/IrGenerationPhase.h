@@ -9,6 +9,9 @@ public:
   std::string_view Name() const override { return "IR Generation"; }
   bool Guard(common::CompilationContext& context) override;
   void Run(common::CompilationContext& context) override;
+
+  // TEVKO_NO_OPT is exactly "1" (not "1 ", not "true").
+  static bool OptimizerDisabled();
 };
 
 } // namespace tevko::driver

@@ -1,6 +1,10 @@
 #include "driver/IrSerializerPhase.h"
 
-#include <stdexcept>
+#include <filesystem>
+
+#include "common/CompilationContext.h"
+#include "common/Logger.h"
+#include "ir/IrSerializer.h"
 
 namespace tevko::driver {
 
@@ -11,9 +15,15 @@ bool IrSerializerPhase::Guard(common::CompilationContext& context) {
   return false;
 }
 
-// Not built yet: fails as an internal error naming the phase.
-void IrSerializerPhase::Run(common::CompilationContext&) {
-  throw std::runtime_error("The phase 'IR Emit' is not available in this build yet.");
+void IrSerializerPhase::Run(common::CompilationContext& context) {
+  const std::string path = context.Options.EmitIrPath.value_or("");
+  std::filesystem::path directory = std::filesystem::path(path).parent_path();
+  if (!directory.empty() && !std::filesystem::exists(directory))
+    std::filesystem::create_directories(directory);
+  ir::IrSerializer::Serialize(*context.Ir, path);
+  common::Logger::Verbose("tevkoc", "IR written to " + path);
+  // With an IR file this is the build's one success line.
+  common::Logger::BuildSuccess(path);
 }
 
 } // namespace tevko::driver

@@ -1,0 +1,17 @@
+// One function waiting to be lowered: the module prefix and file it was
+// declared under travel with it, since lowering runs after every scan.
+#pragma once
+
+#include <string>
+
+#include "frontend/Ast.h"
+
+namespace tevko::irgen {
+
+struct FunctionEntry {
+  std::string Prefix;  // "" for the main program
+  frontend::FunctionDef* Definition = nullptr;
+  std::string SourceFile;  // "main.py" for the main program
+};
+
+} // namespace tevko::irgen
