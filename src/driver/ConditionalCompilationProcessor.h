@@ -2,7 +2,9 @@
 // the module's own name ("__main__" for the entry program).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 
 #include "driver/IAstProcessor.h"
 #include "frontend/ConditionalCompilator.h"
@@ -17,11 +19,16 @@ public:
 
   // The name a tree is known by: "__main__" for the entry program, else the
   // first name it was registered under, "__main__" when it has none.
-  static std::string ModuleNameOf(const frontend::ProgramNode& tree,
+  const std::string& ModuleNameOf(const frontend::ProgramNode& tree,
                                   const common::CompilationContext& context);
 
 private:
   frontend::ConditionalCompilator& compilator_;
+  // Tree -> first registered name. Modules are only ever added while this
+  // phase runs, so the index is rebuilt when the module count changes.
+  std::unordered_map<const frontend::ProgramNode*, std::string> names_;
+  std::size_t indexedModules_ = 0;
+  bool indexed_ = false;
 };
 
 } // namespace tevko::driver
