@@ -580,6 +580,11 @@ int Invoke(const RootCommand& command, const ParseResult& result, const std::str
     console.Err << "Unhandled exception: " << error.what() << "\n";
     console.Err.flush();
     return 1;
+  } catch (...) {
+    console.Out.flush();
+    console.Err << "Unhandled exception: unknown exception\n";
+    console.Err.flush();
+    return 1;
   }
 }
 

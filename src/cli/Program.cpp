@@ -35,6 +35,10 @@ int Program::Main(const std::vector<std::string>& arguments, const std::string& 
     std::cout.flush();
     std::cerr << "Unhandled exception: " << error.what() << "\n";
     return 1;
+  } catch (...) {
+    std::cout.flush();
+    std::cerr << "Unhandled exception: unknown exception\n";
+    return 1;
   }
 }
 

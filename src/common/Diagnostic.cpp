@@ -1,5 +1,6 @@
 #include "common/Diagnostic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -95,10 +96,14 @@ std::string Diagnostic::Format(const CompilerError& error, std::string_view sour
   out += text;
   out += '\n';
 
-  out += std::string(width + static_cast<std::size_t>(column) + 2, ' ');
+  // Positions come from the lexer and stay within the line; the caps only
+  // keep a faulty position from producing gigabytes of blanks.
+  constexpr int kMaxMark = 1 << 16;
+  out += std::string(width + static_cast<std::size_t>(std::min(column, kMaxMark)) + 2, ' ');
   if (colour) out += kCaretOn;
   out += '^';
-  for (int i = 1; i < error.Length(); ++i) out += '~';
+  int length = std::min(error.Length(), kMaxMark);
+  for (int i = 1; i < length; ++i) out += '~';
   if (colour) out += kOff;
   out += '\n';
 

@@ -27,6 +27,10 @@ int CompilerDriver::Run(const common::CompilerOptions& options) {
       Logger::Error("Fatal", "Unhandled exception in phase '" + std::string(phase->Name()) +
                                  "': " + error.what());
       context.HasErrors = true;
+    } catch (...) {
+      Logger::Error("Fatal", "Unhandled exception in phase '" + std::string(phase->Name()) +
+                                 "': unknown exception");
+      context.HasErrors = true;
     }
     auto elapsed = std::chrono::steady_clock::now() - start;
     if (context.HasErrors) {
