@@ -12,6 +12,8 @@
 
 namespace tevko::driver {
 
+BackendPhase::BackendPhase() : factory_(&pio::CodeGenFactory::Create) {}
+
 // Needs the program IR from IR generation.
 bool BackendPhase::Guard(common::CompilationContext& context) {
   if (context.Ir != nullptr) return true;
@@ -30,7 +32,7 @@ void BackendPhase::Run(common::CompilationContext& context) {
   if (device.TargetChip.empty()) device.TargetChip = device.Chip;
 
   // A refused architecture must leave no directory or file behind.
-  std::unique_ptr<ir::CodeGen> generator = pio::CodeGenFactory::Create(arch, device);
+  std::unique_ptr<ir::CodeGen> generator = factory_(arch, device);
 
   const std::string& outputPath = options.OutputPath;
   std::filesystem::path directory = std::filesystem::path(outputPath).parent_path();

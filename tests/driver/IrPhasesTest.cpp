@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "common/CompilationContext.h"
+#include "common/Logger.h"
+#include "driver/BackendPhase.h"
+#include "driver/IrGenerationPhase.h"
+#include "driver/IrSerializerPhase.h"
+#include "ir/IR.h"
+#include "support/ParseHelpers.h"
+
+namespace fs = std::filesystem;
+using tevko::common::CompilationContext;
+using tevko::common::CompilerOptions;
+using tevko::driver::BackendPhase;
+using tevko::driver::IrGenerationPhase;
+using tevko::driver::IrSerializerPhase;
+using tevko::ir::CodeGen;
+using tevko::ir::DataTypeExtensions;
+using tevko::ir::DeviceConfig;
+using tevko::ir::ProgramIR;
+
+namespace {
+
+class IrPhasesTest : public testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tevko_irphases_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    tevko::common::Logger::PlainOutput = true;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs a phase as the driver does; returns what it printed on standard error.
+  static std::string Execute(tevko::driver::CompilerPhaseBase& phase, CompilationContext& context) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    phase.Execute(context);
+    testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  fs::path dir_;
+};
+
+// Writes part of its text, then fails or finishes.
+class FakeCodeGen : public CodeGen {
+public:
+  explicit FakeCodeGen(bool fail) : fail_(fail) {}
+  void Compile(const ProgramIR&, std::ostream& out) override {
+    out << "; first line\n";
+    if (fail_) throw std::logic_error("PIO: cannot express this");
+    out << "; second line\n";
+  }
+
+private:
+  bool fail_;
+};
+
+CompilerOptions Options(std::string output = "", std::string arch = "", std::string target = "") {
+  CompilerOptions o;
+  o.FilePath = "main.py";
+  o.OutputPath = std::move(output);
+  o.Arch = std::move(arch);
+  o.Target = std::move(target);
+  return o;
+}
+
+CompilationContext& WithProgram(CompilationContext& context) {
+  context.Ir = std::make_shared<ProgramIR>();
+  return context;
+}
+
+TEST_F(IrPhasesTest, BackendWritesTheWholeTextAndTruncatesAnOlderFile) {
+  fs::path out = dir_ / "new" / "deeper" / "prog.asm";
+  CompilationContext context(Options(out.string(), "pio"));
+  WithProgram(context);
+  fs::create_directories(out.parent_path());
+  std::ofstream(out) << std::string(500, 'x');
+  BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(false); });
+  EXPECT_EQ(Execute(phase, context), "");
+  EXPECT_FALSE(context.HasErrors);
+  EXPECT_EQ(Read(out), "; first line\n; second line\n");
+}
+
+TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
+  fs::path out = dir_ / "made" / "prog.asm";
+  CompilationContext context(Options(out.string(), "pio"));
+  WithProgram(context);
+  BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
+  EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
+  EXPECT_TRUE(context.HasErrors);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), 0u);
+}
+
+TEST_F(IrPhasesTest, BackendChoosesTheArchitectureBeforeFillingTheDevice) {
+  struct Case {
+    const char* deviceArch;
+    const char* deviceChip;
+    const char* optionArch;
+    const char* optionTarget;
+    const char* chosen;
+    const char* arch;
+    const char* chip;
+    const char* targetChip;
+  };
+  const Case cases[] = {
+      {"pio", "", "avr", "t", "pio", "pio", "t", "t"},
+      {"", "rp2040-pio", "x", "t", "rp2040-pio", "x", "rp2040-pio", "rp2040-pio"},
+      {"", "", "pio", "", "pio", "pio", "", ""},
+  };
+  for (const Case& c : cases) {
+    CompilationContext context(Options((dir_ / "o.asm").string(), c.optionArch, c.optionTarget));
+    WithProgram(context);
+    context.Device.Arch = c.deviceArch;
+    context.Device.Chip = c.deviceChip;
+    std::string seen;
+    DeviceConfig seenDevice;
+    BackendPhase phase([&](const std::string& arch, const DeviceConfig& device) {
+      seen = arch;
+      seenDevice = device;
+      return std::make_unique<FakeCodeGen>(false);
+    });
+    Execute(phase, context);
+    EXPECT_EQ(seen, c.chosen);
+    EXPECT_EQ(seenDevice.Arch, c.arch);
+    EXPECT_EQ(seenDevice.Chip, c.chip);
+    EXPECT_EQ(seenDevice.TargetChip, c.targetChip);
+  }
+}
+
+TEST_F(IrPhasesTest, BackendRefusalTouchesNoDirectoryOrFile) {
+  fs::path out = dir_ / "never" / "prog.asm";
+  CompilationContext context(Options(out.string(), "ATmega328P"));
+  WithProgram(context);
+  BackendPhase phase;
+  std::string err = Execute(phase, context);
+  EXPECT_EQ(err.rfind("main.py:1:1: error: InternalCompilerError: AVR codegen (ATmega328P) is not", 0), 0u) << err;
+  EXPECT_FALSE(fs::exists(out.parent_path()));
+}
+
+TEST_F(IrPhasesTest, IrEmitWritesIntoANewDirectory) {
+  fs::path out = dir_ / "a" / "b" / "prog.mir";
+  CompilationContext context(Options());
+  context.Options.EmitIrPath = out.string();
+  WithProgram(context);
+  IrSerializerPhase phase;
+  EXPECT_EQ(Execute(phase, context), "");
+  EXPECT_EQ(fs::file_size(out), 160u);
+}
+
+TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
+  {
+    CompilationContext context(Options());
+    context.Ast = tevko::testing::ParseSource("def main():\n    pass\n", context.Arena);
+    context.Device.Arch = "riscv";
+    IrGenerationPhase phase;
+    EXPECT_EQ(Execute(phase, context), "");
+    EXPECT_EQ(DataTypeExtensions::PointerSize(), 4);
+    ASSERT_NE(context.Ir, nullptr);
+    EXPECT_EQ(context.Ir->Functions.size(), 1u);
+  }
+  {
+    CompilationContext context(Options());
+    context.SourceCode = "def main():\n    x = 1\n";
+    context.SourceLines = {"def main():", "    x = 1"};
+    context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+    context.Device.Arch = "avr";
+    IrGenerationPhase phase;
+    std::string err = Execute(phase, context);
+    EXPECT_EQ(DataTypeExtensions::PointerSize(), 2);
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "main.py:2:1: error: CompileError: IR generation of 'AssignStmt' statements is not supported yet");
+    EXPECT_EQ(context.Ir, nullptr);
+    EXPECT_TRUE(context.HasErrors);
+  }
+}
+
+TEST(IrGenerationPhaseTest, OnlyExactlyOneDisablesTheOptimiser) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"0", false}, {"true", false}, {"1 ", false}, {"", false}, {"yes", false}};
+  for (const auto& [value, disabled] : cases) {
+    ::setenv("TEVKO_NO_OPT", value, 1);
+    EXPECT_EQ(IrGenerationPhase::OptimizerDisabled(), disabled) << '"' << value << '"';
+  }
+  ::unsetenv("TEVKO_NO_OPT");
+  EXPECT_FALSE(IrGenerationPhase::OptimizerDisabled());
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+def g():
+    pass
+
+
+@inline
+def quick():
+    pass

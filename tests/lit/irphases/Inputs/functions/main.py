@@ -1,0 +1,9 @@
+import lib.util
+
+
+def f():
+    pass
+
+
+def main():
+    pass

@@ -1,0 +1,3 @@
+def main():
+    pass
+    x = 1
