@@ -46,11 +46,13 @@ protected:
   }
 
   // Runs a phase as the driver does; returns what it printed on standard error.
-  static std::string Execute(tevko::driver::CompilerPhaseBase& phase, CompilationContext& context) {
+  static std::string Execute(tevko::driver::CompilerPhaseBase& phase, CompilationContext& context,
+                             std::string* stdoutText = nullptr) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     phase.Execute(context);
-    testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    if (stdoutText != nullptr) *stdoutText = out;
     return testing::internal::GetCapturedStderr();
   }
 
@@ -91,10 +93,16 @@ TEST_F(IrPhasesTest, BackendWritesTheWholeTextAndTruncatesAnOlderFile) {
   WithProgram(context);
   fs::create_directories(out.parent_path());
   std::ofstream(out) << std::string(500, 'x');
+  context.Device.Frequency = 125000000;
   BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(false); });
-  EXPECT_EQ(Execute(phase, context), "");
+  tevko::common::Logger::VerboseEnabled = true;
+  std::string progress;
+  EXPECT_EQ(Execute(phase, context, &progress), "");
+  tevko::common::Logger::VerboseEnabled = false;
   EXPECT_FALSE(context.HasErrors);
   EXPECT_EQ(Read(out), "; first line\n; second line\n");
+  EXPECT_EQ(progress, "[VERBOSE] [tevkoc] Compiling main.py -> " + out.string() +
+                          " (pio @ 125000000Hz)\n[VERBOSE] [tevkoc] Output written to " + out.string() + "\n");
 }
 
 TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
