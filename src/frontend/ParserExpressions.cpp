@@ -396,10 +396,11 @@ Expression* Parser::ParseBrackets() {
 }
 
 // When the parameters after "lambda" read as an annotated list closed by a
-// colon (name [: type] (, name [: type])* [,] :) with at least one annotation,
-// the position of that closing colon; otherwise the first colon ends the
-// parameters. Looking at the whole list keeps "lambda x: x, y" and
-// "{A: lambda x: x, B: ...}" in their plain reading.
+// colon (name [: type] (, name [: type])* [,] :) with at least one annotation
+// and no plain parameter after an annotated one, the position of that closing
+// colon; otherwise the first colon ends the parameters. Looking at the whole
+// list keeps "lambda x: x, y" and "{A: lambda x: x, B: ...}" in their plain
+// reading.
 std::optional<std::size_t> Parser::LambdaAnnotatedClose() const {
   std::size_t k = 1;  // the token after "lambda"
   bool annotated = false;
@@ -413,6 +414,10 @@ std::optional<std::size_t> Parser::LambdaAnnotatedClose() const {
       if (after != TokenType::Comma && after != TokenType::Colon) return std::nullopt;
       annotated = true;
       k = j;
+    } else if (annotated) {
+      // Once one parameter is annotated, every later one must be: that is
+      // what tells "lambda a: T, b: U: e" from "{k: lambda x: x, K: v}".
+      return std::nullopt;
     }
     if (PeekAt(k).Type == TokenType::Colon)
       return annotated ? std::optional<std::size_t>(position_ + k) : std::nullopt;
