@@ -1,4 +1,4 @@
-device_info("avr", "attiny85")
+import attiny_board
 
 
 def main():
