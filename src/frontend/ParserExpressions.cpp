@@ -374,6 +374,8 @@ Expression* Parser::ParseBrackets() {
   if (Match(TokenType::RBracket)) return New<ListExpr>();
   Expression* first = ParseExpression();
   if (Match(TokenType::For)) {
+    // The clauses enter the ladder below ParseExpression: count them here.
+    NestingGuard guard(*this);
     auto* comp = New<ListCompExpr>();
     comp->Element = first;
     comp->Var = Require(TokenType::Identifier, "Expected loop variable").Value;

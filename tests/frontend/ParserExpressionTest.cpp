@@ -163,7 +163,7 @@ TEST(ExpressionTree, ExpressionsCarryNoLine) {
 }
 
 TEST(ExpressionTree, DeepNestingIsRefusedNotACrash) {
-  for (const char* open : {"(", "[", "-", "not ", "2 ** ", "lambda: ", "{1: "}) {
+  for (const char* open : {"(", "[", "-", "not ", "2 ** ", "lambda: ", "{1: ", "[x for x in ", "{1, ", "await "}) {
     std::string source;
     for (int i = 0; i < 100000; ++i) source += open;
     source += "1";

@@ -1,0 +1,3 @@
+def main():
+    x: uint8 = 1
+    print(f"value {x=}")

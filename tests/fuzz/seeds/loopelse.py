@@ -1,0 +1,5 @@
+def main():
+    while x:
+        pass
+    else:
+        pass
