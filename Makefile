@@ -26,6 +26,14 @@ bench:
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do $$b; done
 
+# A short libFuzzer run over lex + parse (clang, sanitizers on); FUZZ_SECONDS to change.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTEVKO_FUZZ=ON -DTEVKO_SANITIZE=ON -DTEVKO_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz --target parse_fuzzer -j $(JOBS)
+	@mkdir -p build-fuzz/corpus
+	build-fuzz/tests/fuzz/parse_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/seeds
+
 sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 

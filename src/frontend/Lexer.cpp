@@ -137,7 +137,9 @@ Token Lexer::Make(TokenType type, std::string value, int startColumn) const {
 
 std::vector<Token> Lexer::Tokenize() {
   tokens_.clear();
-  tokens_.reserve(source_.size() / 4 + 8);
+  // About one token per three source bytes in typical code: reserving that up
+  // front avoids a regrowth that would briefly hold two copies of the list.
+  tokens_.reserve(source_.size() / 3 + 8);
   while (!AtEnd()) {
     if (atLineStart_) {
       if (parenDepth_ > 0) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace tevko::frontend {
@@ -31,14 +32,19 @@ inline bool IsKeyword(TokenType type) {
 }
 
 struct Token {
-  TokenType Type;
+  Token() = default;
+  Token(TokenType type, std::string value, int line, int column, int length)
+      : Value(std::move(value)), Type(type), Line(line), Column(column), Length(length) {}
+
   // Identifier/keyword/operator text, raw number text, processed string text,
   // raw f-string text, decimal byte list of a bytes literal, "\\n" (backslash
-  // and n) for Newline, "" for Indent, Dedent and EndOfFile.
+  // and n) for Newline, "" for Indent, Dedent and EndOfFile. Declared first so
+  // the record packs into 48 bytes: token lists are the parser's largest buffer.
   std::string Value;
-  int Line;   // 1-based; for a literal spanning lines, the line where it ends
-  int Column; // 1-based, in UTF-16 code units, a tab counting one
-  int Length; // in UTF-16 code units; 1 for layout tokens and EndOfFile
+  TokenType Type = TokenType::EndOfFile;
+  int Line = 0;   // 1-based; for a literal spanning lines, the line where it ends
+  int Column = 0; // 1-based, in UTF-16 code units, a tab counting one
+  int Length = 0; // in UTF-16 code units; 1 for layout tokens and EndOfFile
 
   bool operator==(const Token&) const = default;
 };
