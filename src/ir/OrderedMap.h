@@ -3,9 +3,13 @@
 // first-insertion order) uses these instead of std::unordered_map iteration.
 // Lives in the IR library because ProgramIR needs it and that library depends
 // on nothing else; the rest of the compiler includes it from here.
+//
+// Entries live in a deque so that inserting never moves existing ones: code
+// such as `map[b] = map.at(a)` must not read through a dangling reference.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,8 +21,8 @@ template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
 public:
   using value_type = std::pair<K, V>;
-  using iterator = typename std::vector<value_type>::iterator;
-  using const_iterator = typename std::vector<value_type>::const_iterator;
+  using iterator = typename std::deque<value_type>::iterator;
+  using const_iterator = typename std::deque<value_type>::const_iterator;
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -75,7 +79,7 @@ public:
   }
 
 private:
-  std::vector<value_type> items_;
+  std::deque<value_type> items_;
   std::unordered_map<K, std::size_t, Hash> index_;
 };
 
