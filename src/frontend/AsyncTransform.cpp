@@ -488,12 +488,8 @@ struct Toucher {
   }
 };
 
-bool AwaitIn(const Expression* e, int depth);
-
-bool AwaitInList(const ExpressionList& list, int depth) {
-  return std::any_of(list.begin(), list.end(), [&](const Expression* x) { return AwaitIn(x, depth); });
-}
-
+// Where an `await` makes a statement a cut point. Anything in a place not
+// searched here is copied whole, and the rewriter then refuses the `await`.
 bool AwaitIn(const Expression* e, int depth) {
   if (e == nullptr) return false;
   CheckDepth(depth);
@@ -503,43 +499,19 @@ bool AwaitIn(const Expression* e, int depth) {
   case NodeKind::BinaryExpr:
     return AwaitIn(Cast<BinaryExpr>(e)->Left, d) || AwaitIn(Cast<BinaryExpr>(e)->Right, d);
   case NodeKind::UnaryExpr: return AwaitIn(Cast<UnaryExpr>(e)->Operand, d);
-  case NodeKind::CallExpr:
-    return AwaitIn(Cast<CallExpr>(e)->Callee, d) || AwaitInList(Cast<CallExpr>(e)->Args, d);
-  case NodeKind::KeywordArgExpr: return AwaitIn(Cast<KeywordArgExpr>(e)->Value, d);
+  case NodeKind::CallExpr: {
+    auto* c = Cast<CallExpr>(e);
+    // A keyword argument does not count.
+    return AwaitIn(c->Callee, d) || std::any_of(c->Args.begin(), c->Args.end(), [&](const Expression* a) {
+             return !Is<KeywordArgExpr>(a) && AwaitIn(a, d);
+           });
+  }
   case NodeKind::MemberAccessExpr: return AwaitIn(Cast<MemberAccessExpr>(e)->Object, d);
   case NodeKind::IndexExpr:
     return AwaitIn(Cast<IndexExpr>(e)->Object, d) || AwaitIn(Cast<IndexExpr>(e)->Index, d);
-  case NodeKind::SliceExpr: {
-    auto* s = Cast<SliceExpr>(e);
-    return AwaitIn(s->Start, d) || AwaitIn(s->Stop, d) || AwaitIn(s->Step, d);
-  }
   case NodeKind::TernaryExpr: {
     auto* t = Cast<TernaryExpr>(e);
     return AwaitIn(t->Condition, d) || AwaitIn(t->TrueValue, d) || AwaitIn(t->FalseValue, d);
-  }
-  case NodeKind::YieldExpr: return AwaitIn(Cast<YieldExpr>(e)->Value, d);
-  case NodeKind::WalrusExpr: return AwaitIn(Cast<WalrusExpr>(e)->Value, d);
-  case NodeKind::ListExpr: return AwaitInList(Cast<ListExpr>(e)->Elements, d);
-  case NodeKind::TupleExpr: return AwaitInList(Cast<TupleExpr>(e)->Elements, d);
-  case NodeKind::SetExpr: return AwaitInList(Cast<SetExpr>(e)->Elements, d);
-  case NodeKind::DictExpr:
-    for (auto& en : Cast<DictExpr>(e)->Entries)
-      if (AwaitIn(en.Key, d) || AwaitIn(en.Value, d)) return true;
-    return false;
-  case NodeKind::FStringExpr:
-    for (auto& p : Cast<FStringExpr>(e)->Parts)
-      if (AwaitIn(p.Expr, d)) return true;
-    return false;
-  case NodeKind::ListCompExpr: {
-    auto* c = Cast<ListCompExpr>(e);
-    return AwaitIn(c->Element, d) || AwaitIn(c->Iterable, d) || AwaitIn(c->Iterable2, d) ||
-           AwaitIn(c->Condition, d);
-  }
-  case NodeKind::LambdaExpr: {
-    auto* l = Cast<LambdaExpr>(e);
-    for (auto& p : l->Params)
-      if (AwaitIn(p.Default, d)) return true;
-    return AwaitIn(l->Body, d);
   }
   default:
     return false;
@@ -560,13 +532,10 @@ bool AwaitInStmt(const Statement* s, int depth) {
   case NodeKind::ExprStmt: return AwaitIn(Cast<ExprStmt>(s)->Expr, d);
   case NodeKind::AssignStmt:
     return AwaitIn(Cast<AssignStmt>(s)->Value, d) || AwaitIn(Cast<AssignStmt>(s)->Target, d);
-  case NodeKind::AugAssignStmt:
-    return AwaitIn(Cast<AugAssignStmt>(s)->Value, d) || AwaitIn(Cast<AugAssignStmt>(s)->Target, d);
+  case NodeKind::AugAssignStmt: return AwaitIn(Cast<AugAssignStmt>(s)->Value, d);
   case NodeKind::ReturnStmt: return AwaitIn(Cast<ReturnStmt>(s)->Value, d);
   case NodeKind::VarDecl: return AwaitIn(Cast<VarDecl>(s)->Init, d);
   case NodeKind::AnnAssign: return AwaitIn(Cast<AnnAssign>(s)->Init, d);
-  case NodeKind::TupleUnpackStmt: return AwaitIn(Cast<TupleUnpackStmt>(s)->Value, d);
-  case NodeKind::AssertStmt: return AwaitIn(Cast<AssertStmt>(s)->Condition, d);
   case NodeKind::IfStmt: {
     auto* i = Cast<IfStmt>(s);
     if (AwaitIn(i->Condition, d) || AwaitInStmt(i->Then, d) || AwaitInStmt(i->Else, d)) return true;
@@ -576,11 +545,8 @@ bool AwaitInStmt(const Statement* s, int depth) {
   }
   case NodeKind::WhileStmt:
     return AwaitIn(Cast<WhileStmt>(s)->Condition, d) || AwaitInStmt(Cast<WhileStmt>(s)->Body, d);
-  case NodeKind::ForStmt: {
-    auto* f = Cast<ForStmt>(s);
-    return AwaitInStmt(f->Body, d) || AwaitIn(f->RangeStart, d) || AwaitIn(f->RangeStop, d) ||
-           AwaitIn(f->RangeStep, d) || AwaitIn(f->Iterable, d);
-  }
+  // Only the body: the range and the iterable are not searched.
+  case NodeKind::ForStmt: return AwaitInStmt(Cast<ForStmt>(s)->Body, d);
   case NodeKind::TryStmt: {
     auto* t = Cast<TryStmt>(s);
     if (AwaitInStmts(t->Body, d)) return true;
@@ -588,23 +554,12 @@ bool AwaitInStmt(const Statement* s, int depth) {
       if (AwaitInStmts(h.Body, d)) return true;
     return (t->Else && AwaitInStmts(*t->Else, d)) || (t->Finally && AwaitInStmts(*t->Finally, d));
   }
-  case NodeKind::WithStmt:
-    return AwaitIn(Cast<WithStmt>(s)->Context, d) || AwaitInStmt(Cast<WithStmt>(s)->Body, d);
-  case NodeKind::MatchStmt: {
-    auto* m = Cast<MatchStmt>(s);
-    if (AwaitIn(m->Subject, d)) return true;
-    for (auto& c : m->Cases)
-      if (AwaitIn(c.Pattern, d) || AwaitIn(c.Guard, d) || AwaitInStmt(c.Body, d)) return true;
+  case NodeKind::WithStmt: return AwaitInStmt(Cast<WithStmt>(s)->Body, d);
+  case NodeKind::MatchStmt:
+    for (auto& c : Cast<MatchStmt>(s)->Cases)
+      if (AwaitInStmt(c.Body, d)) return true;
     return false;
-  }
   case NodeKind::Block: return AwaitInStmts(Cast<Block>(s)->Statements, d);
-  case NodeKind::FunctionDef: {
-    // Nested functions are never lowered, so an `await` in one cannot work.
-    auto* f = Cast<FunctionDef>(s);
-    for (auto& p : f->Params)
-      if (AwaitIn(p.Default, d)) return true;
-    return AwaitInStmt(f->Body, d);
-  }
   default:
     return false;
   }
@@ -633,14 +588,19 @@ bool YieldInStmt(const Statement* s, int depth) {
   }
 }
 
-void CollectLocals(const Statement* s, const AsyncTransform::NameSet& params,
-                   std::vector<std::string>& locals, AsyncTransform::TypeMap& types, int depth) {
+struct LocalList {
+  const AsyncTransform::NameSet& Params;
+  std::vector<std::string>& Names;
+  AsyncTransform::NameSet Listed;  // Names as a set: no scan per assignment
+  AsyncTransform::TypeMap& Types;
+};
+
+void CollectLocals(const Statement* s, LocalList& out, int depth) {
   if (s == nullptr) return;
   CheckDepth(depth);
   auto add = [&](const std::string& name, const std::string& type) {
-    if (!params.count(name) && std::find(locals.begin(), locals.end(), name) == locals.end())
-      locals.push_back(name);
-    if (!type.empty() && !types.count(name)) types[name] = type;
+    if (!out.Params.count(name) && out.Listed.insert(name).second) out.Names.push_back(name);
+    if (!type.empty()) out.Types.emplace(name, type);  // the first declared type wins
   };
   int d = depth + 1;
   switch (s->Kind) {
@@ -650,19 +610,19 @@ void CollectLocals(const Statement* s, const AsyncTransform::NameSet& params,
   case NodeKind::VarDecl: add(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->TypeName); return;
   case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name, Cast<AnnAssign>(s)->TypeName); return;
   case NodeKind::Block:
-    for (auto* x : Cast<Block>(s)->Statements) CollectLocals(x, params, locals, types, d);
+    for (auto* x : Cast<Block>(s)->Statements) CollectLocals(x, out, d);
     return;
   case NodeKind::IfStmt: {
     auto* i = Cast<IfStmt>(s);
-    CollectLocals(i->Then, params, locals, types, d);
-    CollectLocals(i->Else, params, locals, types, d);
-    for (auto& e : i->Elifs) CollectLocals(e.Body, params, locals, types, d);
+    CollectLocals(i->Then, out, d);
+    CollectLocals(i->Else, out, d);
+    for (auto& e : i->Elifs) CollectLocals(e.Body, out, d);
     return;
   }
-  case NodeKind::WhileStmt: CollectLocals(Cast<WhileStmt>(s)->Body, params, locals, types, d); return;
+  case NodeKind::WhileStmt: CollectLocals(Cast<WhileStmt>(s)->Body, out, d); return;
   case NodeKind::ForStmt:
     add(Cast<ForStmt>(s)->Var, "");
-    CollectLocals(Cast<ForStmt>(s)->Body, params, locals, types, d);
+    CollectLocals(Cast<ForStmt>(s)->Body, out, d);
     return;
   default:
     return;
@@ -838,7 +798,8 @@ Expression* AsyncTransform::TryGetAwaitSleep(Statement* stmt, const std::string&
 
 void AsyncTransform::CollectAssignedLocals(const Statement* stmt, const NameSet& params,
                                            std::vector<std::string>& locals, TypeMap& declaredTypes) {
-  CollectLocals(stmt, params, locals, declaredTypes, 0);
+  LocalList out{params, locals, AsyncTransform::NameSet(locals.begin(), locals.end()), declaredTypes};
+  CollectLocals(stmt, out, 0);
 }
 
 void AsyncTransform::TrackTouches(const Statement* stmt, std::int32_t state, const NameSet& locals,
@@ -890,11 +851,8 @@ std::int32_t AsyncTransform::Builder::NewState() {
 }
 
 void AsyncTransform::Builder::SwitchTo(std::int32_t id) {
-  for (State& s : States)
-    if (s.Id == id) {
-      Current = &s;
-      return;
-    }
+  // States are numbered in creation order, so a number is its index.
+  if (id >= 0 && static_cast<std::size_t>(id) < States.size()) Current = &States[static_cast<std::size_t>(id)];
 }
 
 void AsyncTransform::Builder::Append(Statement* stmt) { Current->Statements.push_back(stmt); }
@@ -1571,14 +1529,13 @@ void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena) {
           "this module uses `async def` but never imports asyncio. Add `import asyncio` (or `import "
           "tevko.asyncio as asyncio`) and await `asyncio.sleep(...)`.");
   }
-  auto lower = [&](FunctionDef* f, const std::optional<std::string>& a) {
-    module.Functions.erase(std::find(module.Functions.begin(), module.Functions.end(), f));
-    module.Statements.push_back(TransformFunction(*f, a, arena));
-  };
-  for (FunctionDef* f : coroutines) lower(f, alias);
+  std::unordered_set<const FunctionDef*> lowered(coroutines.begin(), coroutines.end());
+  lowered.insert(generators.begin(), generators.end());
+  std::erase_if(module.Functions, [&](const FunctionDef* f) { return lowered.count(f) != 0; });
+  for (FunctionDef* f : coroutines) module.Statements.push_back(TransformFunction(*f, alias, arena));
   NameSet generatorNames;
   for (FunctionDef* f : generators) {
-    lower(f, std::nullopt);
+    module.Statements.push_back(TransformFunction(*f, std::nullopt, arena));
     generatorNames.insert(f->Name);
   }
   if (generatorNames.empty()) return;
