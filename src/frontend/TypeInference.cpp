@@ -349,7 +349,7 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
 
   // How many modules define each bare name at top level. A call site names a
   // function by bare name only, so a name defined in two modules cannot say
-  // which one it feeds: such names are neither inferred nor give calls a type.
+  // which one it feeds: such names are never inferred.
   std::unordered_map<std::string, int> modulesDefining;
   for (ProgramNode* tree : trees) {
     std::unordered_set<std::string> names;
@@ -375,7 +375,7 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
   ReturnTable returns;
   for (ProgramNode* tree : trees)
     for (FunctionDef* f : tree->Functions)
-      if (!f->ReturnType.empty() && !sharedAcrossModules(f->Name)) returns[f->Name] = f->ReturnType;
+      if (!f->ReturnType.empty()) returns[f->Name] = f->ReturnType;
 
   for (int pass = 0; pass < 2; ++pass) {
     ArgTypeTable argTypes(candidates.size());

@@ -85,10 +85,13 @@ TEST(TypeInferenceTest, AcrossModules) {
   // Calls in any module feed a candidate of another.
   EXPECT_EQ(Infer({"import m\nset_level(300)\n", "def set_level(v):\n    pass\n"}),
             "set_level(v: uint16) -> void\n");
-  // A bare name defined in two modules is inferred in neither, and calls of
-  // it have no return type.
+  // A bare name defined in two modules is inferred in neither.
   EXPECT_EQ(Infer({"def f(x):\n    return 1\ndef g():\n    return f(1)\nf(2)\n", "def f(x):\n    return 2\n"}),
             "f(x: ?) -> void\ng() -> void\nf(x: ?) -> void\n");
+  // Its written return type still feeds calls: the later module's entry wins.
+  EXPECT_EQ(Infer({"def r() -> uint8:\n    return 1\ndef f(x):\n    pass\nf(r())\n",
+                   "def r() -> uint16:\n    return 2\n"}),
+            "r() -> uint8\nf(x: uint16) -> void\nr() -> uint16\n");
 }
 
 TEST(TypeInferenceTest, ModuleListedTwiceIsInferredOnce) {
