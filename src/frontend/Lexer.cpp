@@ -22,27 +22,9 @@ int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a'
 // Width of a code point in UTF-16 code units: columns count those.
 int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string Utf8(char32_t cp) {
   std::string s;
-  AppendUtf8(s, cp);
+  Lexer::AppendUtf8(s, cp);
   return s;
 }
 
@@ -79,6 +61,32 @@ std::optional<TokenType> Lexer::Keyword(std::string_view text) {
     if (TokenTypeText(type) == text) return type;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t at) {
+  if (at + 3 >= text.size() || text[at + 1] != 'x') return std::nullopt;
+  auto hi = static_cast<unsigned char>(text[at + 2]);
+  auto lo = static_cast<unsigned char>(text[at + 3]);
+  if (!IsHexDigit(hi) || !IsHexDigit(lo)) return std::nullopt;
+  return static_cast<std::uint8_t>(HexValue(hi) * 16 + HexValue(lo));
+}
+
+void Lexer::AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 Lexer::Lexer(std::string_view source) : source_(source) {}
@@ -431,11 +439,9 @@ bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
   case '"': translated = '"'; break;
   case 'x':
     // \xHH is the character U+00HH; a \x without two hex digits stays as written.
-    if (pos_ + 3 < source_.size() && IsHexDigit(static_cast<unsigned char>(source_[pos_ + 2])) &&
-        IsHexDigit(static_cast<unsigned char>(source_[pos_ + 3]))) {
+    if (auto value = HexEscape(source_, pos_)) {
       out.append(source_.substr(runStart, pos_ - runStart));
-      AppendUtf8(out, char32_t(HexValue(static_cast<unsigned char>(source_[pos_ + 2])) * 16 +
-                               HexValue(static_cast<unsigned char>(source_[pos_ + 3]))));
+      AppendUtf8(out, *value);
       pos_ += 4;
       column_ += 4;
       runStart = pos_;
@@ -541,10 +547,8 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
     case 't': push('\t'); break;
     case '0': push(0); break;
     case 'x':
-      if (pos_ + 2 < source_.size() && IsHexDigit(static_cast<unsigned char>(source_[pos_ + 1])) &&
-          IsHexDigit(static_cast<unsigned char>(source_[pos_ + 2]))) {
-        push(unsigned(HexValue(static_cast<unsigned char>(source_[pos_ + 1])) * 16 +
-                      HexValue(static_cast<unsigned char>(source_[pos_ + 2]))));
+      if (auto byte = HexEscape(source_, pos_ - 1)) {
+        push(*byte);
         pos_ += 2;
         column_ += 2;
         break;

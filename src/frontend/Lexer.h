@@ -25,6 +25,13 @@ public:
   // The keyword token of an exact, case-sensitive text, if it is one.
   static std::optional<TokenType> Keyword(std::string_view text);
 
+  // The value of the "\xHH" escape whose backslash is text[at], when an "x"
+  // and two hexadecimal digits follow it. Every literal kind translates it,
+  // f-string literal parts included (the expression parser calls this).
+  static std::optional<std::uint8_t> HexEscape(std::string_view text, std::size_t at);
+  // Appends the UTF-8 form of a code point.
+  static void AppendUtf8(std::string& out, char32_t cp);
+
 private:
   // One decoded source character: its code point (U+FFFD for a bad byte) and
   // the number of bytes it occupies.

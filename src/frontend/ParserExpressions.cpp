@@ -541,6 +541,14 @@ Expression* Parser::ParseFString(const Token& token) {
       case '\\':
       case '\'':
       case '"': run += d; break;
+      case 'x':
+        // \xHH as in every other literal; without two hex digits it stays as written.
+        if (auto value = Lexer::HexEscape(s, i)) {
+          Lexer::AppendUtf8(run, *value);
+          i += 2;
+          break;
+        }
+        [[fallthrough]];
       default:
         run += c;
         run += d;

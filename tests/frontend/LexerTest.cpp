@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Arena.h"
 #include "common/CompilerError.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 
@@ -359,6 +361,30 @@ TEST(LexerStrings, BadBytesLiterals) {
            {"x = b'\\x", "invalid \\x escape in bytes literal", 1, 7},
        }) {
     ExpectLexError(c);
+  }
+}
+
+TEST(LexerStrings, HexEscapesInFStringLiteralParts) {
+  // The lexer keeps f-string text raw; the literal runs translate \xHH like
+  // every other literal kind and keep a short \x as written.
+  struct Case {
+    std::string source;
+    std::vector<std::string> parts; // literal runs; "{}" marks an interpolation
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"(f'\x41\x7e')", {"A~"}},
+           {R"(f'\xe9!')", {"\xC3\xA9!"}},
+           {R"(f'\x4{x}\xg')", {"\\x4", "{}", "\\xg"}},
+           {R"(f'{x}\x41')", {"{}", "A"}},
+           {R"(f'a\\x41')", {"a\\x41"}},
+           {R"(f'\x')", {"\\x"}},
+       }) {
+    SCOPED_TRACE(c.source);
+    common::Arena arena;
+    auto* fstring = Cast<FStringExpr>(testing::ParseExpressionText(c.source, arena));
+    std::vector<std::string> parts;
+    for (const FStringPart& part : fstring->Parts) parts.push_back(part.IsExpression ? "{}" : part.Text);
+    EXPECT_EQ(parts, c.parts);
   }
 }
 
