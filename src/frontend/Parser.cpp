@@ -27,12 +27,10 @@ const Token& Parser::Previous() const {
 }
 
 const Token& Parser::Advance() {
-  if (position_ < tokens_.size() - 1) {
-    ++position_;
-    return tokens_[position_ - 1];
-  }
-  // At the last token (EndOfFile): nothing is left to consume.
-  return tokens_.back();
+  // Consuming EndOfFile moves past it once; from there nothing is left, and
+  // every further call returns EndOfFile again without moving.
+  if (position_ < tokens_.size()) ++position_;
+  return tokens_[position_ - 1];
 }
 
 void Parser::Error(const std::string& message) const {

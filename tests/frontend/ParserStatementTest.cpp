@@ -188,8 +188,13 @@ TEST(ParserState, TokenOperationsStopAtTheEnd) {
   parser.Advance();
   parser.Advance();
   EXPECT_EQ(parser.Position(), 2);
+  // Consuming EndOfFile moves past it once; after that nothing moves.
   EXPECT_EQ(parser.Advance().Type, TokenType::EndOfFile);
-  EXPECT_EQ(parser.Position(), 2);
+  EXPECT_EQ(parser.Position(), 3);
+  EXPECT_EQ(parser.Previous().Type, TokenType::EndOfFile);
+  EXPECT_EQ(parser.Advance().Type, TokenType::EndOfFile);
+  EXPECT_EQ(parser.Position(), 3);
+  EXPECT_EQ(parser.Peek().Type, TokenType::EndOfFile);
   EXPECT_EQ(parser.PeekNext().Type, TokenType::EndOfFile);
   try {
     parser.Error("anything");
