@@ -1,5 +1,6 @@
 #include "driver/BackendPhase.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,17 @@
 #include "pio/CodeGenFactory.h"
 
 namespace tevko::driver {
+
+namespace {
+
+// Names the system's reason (a directory in the way, no permission) when the
+// stream left one in errno.
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
+  const int err = errno != 0 ? errno : EIO;
+  throw std::system_error(err, std::generic_category(), std::string(what) + " output file '" + path + "'");
+}
+
+} // namespace
 
 BackendPhase::BackendPhase() : factory_(&pio::CodeGenFactory::Create) {}
 
@@ -45,16 +57,16 @@ void BackendPhase::Run(common::CompilationContext& context) {
   // The file is created (empty) first; the text is rendered whole in memory
   // and written only once complete, so a failed generation leaves the file
   // empty rather than holding part of a program.
+  errno = 0;
   std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot open output file '" + outputPath + "'");
+  if (!out) ThrowFileError("cannot open", outputPath);
   std::ostringstream text;
   generator->Compile(*context.Ir, text);
   const std::string rendered = std::move(text).str();
+  errno = 0;
   out.write(rendered.data(), static_cast<std::streamsize>(rendered.size()));
   out.close();
-  if (!out)
-    throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write output file '" + outputPath + "'");
+  if (!out) ThrowFileError("cannot write", outputPath);
   common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 

@@ -116,6 +116,18 @@ TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
   EXPECT_EQ(fs::file_size(out), 0u);
 }
 
+TEST_F(IrPhasesTest, BackendNamesTheReasonAnOutputFileCannotBeOpened) {
+  fs::path out = dir_ / "taken";
+  fs::create_directories(out);
+  CompilationContext context(Options(out.string(), "pio"));
+  WithProgram(context);
+  BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(false); });
+  EXPECT_EQ(Execute(phase, context),
+            "main.py:1:1: error: InternalCompilerError: cannot open output file '" + out.string() +
+                "': Is a directory\n");
+  EXPECT_TRUE(context.HasErrors);
+}
+
 TEST_F(IrPhasesTest, BackendChoosesTheArchitectureBeforeFillingTheDevice) {
   struct Case {
     const char* deviceArch;
