@@ -1,5 +1,6 @@
 // Lowering of one function and the dispatch of its statements.
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "frontend/TupleType.h"
 #include "irgen/IRGenerator.h"
@@ -32,9 +33,8 @@ void IRGenerator::NotSupportedYet(const Statement& stmt) const {
 
 const std::vector<std::string>& IRGenerator::SourceLinesForCurrentPrefix() const {
   if (CurrentPrefix.empty()) return MainSourceLines;
-  for (const auto& [moduleName, lines] : ModuleSourceLines)
-    if (ModulePrefix(moduleName) == CurrentPrefix) return lines;
-  return MainSourceLines;
+  const std::vector<std::string>* const* lines = ModuleLinesByPrefix.find(CurrentPrefix);
+  return lines != nullptr ? **lines : MainSourceLines;
 }
 
 ir::Function IRGenerator::VisitFunction(FunctionDef& def) {
@@ -87,13 +87,16 @@ ir::Function IRGenerator::VisitFunction(FunctionDef& def) {
 
   // Heap references held in locals are registered with the collector for the
   // whole call and released before every return.
+  // Lowering makes a new operand record at every store, so distinct means
+  // distinct by value (all are GC_REF variables: by name), not by record.
   std::vector<ir::ValPtr> roots;
+  OrderedSet<std::string> rootNames;
   for (const ir::InstrPtr& instr : CurrentBody) {
     const auto* copy = ir::As<ir::Copy>(instr);
     if (copy == nullptr) continue;
     const auto* var = ir::As<ir::Variable>(copy->Dst);
     if (var == nullptr || var->Type != DataType::GC_REF) continue;
-    if (std::find(roots.begin(), roots.end(), copy->Dst) == roots.end()) roots.push_back(copy->Dst);
+    if (rootNames.insert(var->Name)) roots.push_back(copy->Dst);
   }
   if (!roots.empty()) {
     std::vector<ir::InstrPtr> body;

@@ -93,6 +93,9 @@ std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(ProgramNode* main, const Mo
   Device = device;
   MainSourceLines = mainLines;
   ModuleSourceLines = moduleLines;
+  ModuleLinesByPrefix.clear();
+  for (const auto& [moduleName, lines] : ModuleSourceLines)
+    ModuleLinesByPrefix.insert(ModulePrefix(moduleName), &lines);
   LastDebugLine = -1;
   CurrentSourceFile.clear();
   auto program = std::make_unique<ir::ProgramIR>();
@@ -289,7 +292,6 @@ void IRGenerator::DecideMain(ProgramNode& main, common::Arena& arena) {
       assign->Name = decl->Name;
       assign->TypeName = decl->TypeName;
       assign->Init = decl->Init;
-      assign->Line = decl->Line;
       code.push_back(assign);
       continue;
     }

@@ -109,6 +109,9 @@ private:
   ir::DeviceConfig Device;
   std::vector<std::string> MainSourceLines;
   LinesMap ModuleSourceLines;
+  // The same lines by module symbol prefix (the first module with a prefix
+  // wins), so a line marker finds its file's lines without a scan.
+  OrderedMap<std::string, const std::vector<std::string>*> ModuleLinesByPrefix;
 
   // Where lowering stands.
   std::string CurrentPrefix;

@@ -124,6 +124,14 @@ TEST(IRGeneratorTest, ModuleFunctionsComeFirstUnderTheirPrefix) {
   EXPECT_EQ(Shape(on), (Strings{"dbg 2 led.py     pass", "ret none"}));
 }
 
+TEST(IRGeneratorTest, AModuleWithoutLinesTakesItsMarkersFromTheMainLines) {
+  Compilation c;
+  c.modules["quiet"] = tevko::testing::ParseSource("def g():\n    pass\n", c.arena);
+  auto program = c.Run("def main():\n    return\n");
+  ASSERT_EQ(Names(*program), (Strings{"quiet_g", "main"}));
+  EXPECT_EQ(Shape(program->Functions[0]), (Strings{"dbg 2 quiet.py     return", "ret none"}));
+}
+
 TEST(IRGeneratorTest, AModuleLoadedUnderTwoNamesIsLoweredOnce) {
   Compilation c;
   auto* shared = tevko::testing::ParseSource("def g():\n    pass\n", c.arena);
