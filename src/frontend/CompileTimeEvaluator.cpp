@@ -50,8 +50,15 @@ void ForEachAlternative(const Expression* pattern, Visit&& visit, int depth = 0)
 } // namespace
 
 CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression* expression) const {
+  return ResolveValue(expression, nullptr);
+}
+
+CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression* expression,
+                                                               const Capture* capture) const {
   if (const auto* variable = As<VariableExpr>(expression)) {
     const std::string& name = variable->Name;
+    // The captured name shadows everything else, as the binding would.
+    if (capture != nullptr && name == capture->Name) return {std::string(capture->Text), false};
     if (name == "__CHIP__") return {Device.Chip, false};
     if (name == "__FREQ__" || name == "F_CPU")
       return {DecimalText(Device.Frequency), true,
@@ -73,18 +80,19 @@ CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression*
 }
 
 bool CompileTimeEvaluator::EvaluateCondition(const Expression* condition) const {
-  return Evaluate(condition, 0);
+  return Evaluate(condition, 0, nullptr);
 }
 
-bool CompileTimeEvaluator::Evaluate(const Expression* condition, int depth) const {
+bool CompileTimeEvaluator::Evaluate(const Expression* condition, int depth,
+                                    const Capture* capture) const {
   if (depth > kMaxConditionDepth) throw EvaluationFailure("Unsupported condition");
 
   if (const auto* binary = As<BinaryExpr>(condition)) {
     switch (binary->Op) {
     case BinaryOp::Equal:
     case BinaryOp::NotEqual: {
-      std::string left = Resolve(binary->Left);
-      std::string right = Resolve(binary->Right);
+      std::string left = ResolveValue(binary->Left, capture).Text;
+      std::string right = ResolveValue(binary->Right, capture).Text;
       return (left == right) == (binary->Op == BinaryOp::Equal);
     }
     case BinaryOp::And:
@@ -98,12 +106,12 @@ bool CompileTimeEvaluator::Evaluate(const Expression* condition, int depth) cons
         spine.push_back(link);
         node = link->Left;
       }
-      bool value = Evaluate(node, depth + 1);
+      bool value = Evaluate(node, depth + 1, capture);
       for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
         if ((*it)->Op == BinaryOp::And) {
-          if (value) value = Evaluate((*it)->Right, depth + 1);
+          if (value) value = Evaluate((*it)->Right, depth + 1, capture);
         } else if (!value) {
-          value = Evaluate((*it)->Right, depth + 1);
+          value = Evaluate((*it)->Right, depth + 1, capture);
         }
       }
       return value;
@@ -118,7 +126,7 @@ bool CompileTimeEvaluator::Evaluate(const Expression* condition, int depth) cons
     if (callee != nullptr && callee->Member == "startswith" && call->Args.size() == 1) {
       const auto* prefix = As<StringLiteral>(call->Args[0]);
       if (prefix != nullptr) {
-        std::string text = Resolve(callee->Object);
+        std::string text = ResolveValue(callee->Object, capture).Text;
         return std::string_view(text).substr(0, prefix->Value.size()) == prefix->Value;
       }
     }
@@ -162,11 +170,16 @@ bool CompileTimeEvaluator::IsDecidablePattern(const Expression* pattern) {
 const CaseBranch* CompileTimeEvaluator::ChooseCase(const MatchStmt& match,
                                                    std::string_view subject) const {
   for (const CaseBranch& branch : match.Cases) {
-    // A pattern we cannot test (a dotted name, a class pattern, a negative
-    // number) might be the one that matches, so nothing after it is decided.
-    if (!IsDecidablePattern(branch.Pattern)) throw EvaluationFailure("Not a constant");
-    if (!MatchesPattern(branch.Pattern, subject)) continue;
-    if (branch.Guard != nullptr && !EvaluateCondition(branch.Guard)) continue;
+    if (!MatchesPattern(branch.Pattern, subject)) {
+      // A pattern we cannot test (a dotted name, a class pattern, a negative
+      // number) might be the one that matches, so nothing after it is decided.
+      if (!IsDecidablePattern(branch.Pattern)) throw EvaluationFailure("Not a constant");
+      continue;
+    }
+    if (branch.Guard != nullptr) {
+      const Capture capture{branch.CaptureName, subject};
+      if (!Evaluate(branch.Guard, 0, branch.CaptureName.empty() ? nullptr : &capture)) continue;
+    }
     return &branch;
   }
   return nullptr;

@@ -53,8 +53,10 @@ public:
 
   // The case a `match` over this subject takes, or null when none does.
   // Cases are tried in order: a matching case is taken when it has no guard or
-  // its guard holds; throws EvaluationFailure when a pattern reached or a guard
-  // of a matching case cannot be decided.
+  // its guard holds, the guard seeing the case's captured name bound to the
+  // subject. Throws EvaluationFailure when a pattern reached or a guard of a
+  // matching case cannot be decided. An or-pattern one of whose literal
+  // alternatives equals the subject matches even if others cannot be tested.
   const CaseBranch* ChooseCase(const MatchStmt& match, std::string_view subject) const;
 
   // The branch an `if` takes (its Then, an elif body or its Else), or null
@@ -66,7 +68,14 @@ public:
   std::string ModuleName;
 
 private:
-  bool Evaluate(const Expression* condition, int depth) const;
+  // A case's captured name while its guard is evaluated.
+  struct Capture {
+    std::string_view Name;
+    std::string_view Text;
+  };
+
+  Value ResolveValue(const Expression* expression, const Capture* capture) const;
+  bool Evaluate(const Expression* condition, int depth, const Capture* capture) const;
 };
 
 } // namespace tevko::frontend

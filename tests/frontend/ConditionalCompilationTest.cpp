@@ -199,6 +199,17 @@ TEST(ConditionalCompilationTest, DecidesMatchStatements) {
       {"or-pattern with a dotted alternative",
        "match __CHIP__.arch:\n    case 'pic' | Arch.AVR:\n        x = 1\n    case _:\n        x = 2\n",
        {"match", "case", "  x = 1", "case", "  x = 2"}},
+      {"or-pattern whose literal alternative matches despite a dotted one",
+       "match __CHIP__.arch:\n    case Arch.AVR | 'avr':\n        x = 1\n    case _:\n        x = 2\n",
+       {"x = 1"}},
+      // A guard sees the case's captured name bound to the subject.
+      {"guard over the captured name", "match __FREQ__:\n    case f if f == 4000000:\n        x = 1\n    case _:\n        x = 2\n",
+       {"f = 4000000", "x = 1"}},
+      {"false guard over the captured name",
+       "match __CHIP__:\n    case c if c.startswith('pic'):\n        x = 1\n    case _:\n        x = 2\n",
+       {"x = 2"}},
+      {"guard over an as-name", "match __CHIP__.arch:\n    case 'avr' | 'pic' as a if a != 'pic':\n        x = 1\n",
+       {"a = 'avr'", "x = 1"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Compile(c.source, Device("atmega328p", "avr")).statements, c.statements) << c.name;
@@ -324,6 +335,7 @@ TEST(ConditionalImportExtractorTest, PreviewsTopLevelChoices) {
             Lines{"c"});
   EXPECT_TRUE(Extract("match __CHIP__:\n    case X.Y:\n        import a\n    case _:\n        import b\n", avr)
                   .empty());
+  EXPECT_EQ(Extract("match __CHIP__:\n    case c if c == 'atmega328p':\n        import a\n", avr), Lines{"a"});
   // `__name__` is the module's own name, so a library's demo imports are not followed.
   const char* demo = "if __name__ == '__main__':\n    import demo\n";
   EXPECT_EQ(Extract(demo, avr), Lines{"demo"});
