@@ -1,6 +1,7 @@
 #include "frontend/DependencyGraphBuilder.h"
 
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/CompilationContext.h"
@@ -37,6 +38,9 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
   DependencyGraph graph;
   std::deque<Pending> queue;
   std::unordered_set<std::string> queued;  // the main module's name is never entered
+  // A module's `__name__` is the first name it was loaded under, as conditional
+  // compilation will see it, even when it is scanned again under another name.
+  std::unordered_map<const ProgramNode*, std::string> moduleNames;
   int taken = 0;
 
   queue.push_back({mainAst, mainFilePath, "__main__"});
@@ -65,7 +69,9 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
         throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
       }
       graph.AddDependencyEdge(imported, current.module);
-      if (queued.insert(name).second) queue.push_back({imported, std::move(importedPath), name});
+      if (!queued.insert(name).second) return;
+      const std::string& moduleName = moduleNames.try_emplace(imported, name).first->second;
+      queue.push_back({imported, std::move(importedPath), moduleName});
     };
 
     try {

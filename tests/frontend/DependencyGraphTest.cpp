@@ -165,6 +165,17 @@ TEST(DependencyGraphBuilderTest, EveryImportStatementAddsAnEdge) {
   EXPECT_EQ(f.Names(graph.GetTopologicalSort()), (Names{"a", "asyncio", "main"}));
 }
 
+TEST(DependencyGraphBuilderTest, AModuleWithTwoNamesIsPreviewedUnderItsFirst) {
+  // Conditional compilation will decide `__name__` as "tevko.asyncio", so the
+  // scan under the second name must not follow the other branch.
+  Fixture f;
+  f.loader.sources = {{"tevko.asyncio", "if __name__ == 'asyncio':\n    import viaAlias\n"},
+                      {"viaAlias", ""}};
+  f.loader.aliases = {{"asyncio", "tevko.asyncio"}};
+  f.Build("import tevko.asyncio\nimport asyncio\n");
+  EXPECT_EQ(f.loader.loaded, Names{"tevko.asyncio"});
+}
+
 TEST(DependencyGraphBuilderTest, BuiltinNamesAreNeverLoaded) {
   Fixture f;
   f.loader.sources = {{"tevko.chips.atmega328p", "device_info('avr', 'atmega328p')\n"}};
