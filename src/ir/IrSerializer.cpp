@@ -209,7 +209,11 @@ void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::pa
     ssize_t n = ::write(file.Get(), p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowFileError(errno, "cannot write", path);
+      const int err = errno;
+      // A full disk or a file-size limit can stop the write half way; cut
+      // the file back so no back end ever reads part of a document.
+      [[maybe_unused]] const int cut = ::ftruncate(file.Get(), 0);
+      ThrowFileError(err, "cannot write", path);
     }
     p += n;
     left -= static_cast<std::size_t>(n);

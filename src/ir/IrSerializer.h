@@ -18,7 +18,8 @@ public:
   // Writes `program` to the file at `path`, creating it or truncating it.
   // The document is rendered whole before anything reaches the file, so a
   // failure while rendering (a non-finite FloatConstant) leaves the file empty,
-  // never holding part of a document. Failing to open, write or close the
+  // and a write that stops part way (disk full) cuts it back to empty: the
+  // file never holds part of a document. Failing to open, write or close the
   // file throws std::system_error naming the path; the directory must exist.
   static void Serialize(const ProgramIR& program, const std::filesystem::path& path);
 

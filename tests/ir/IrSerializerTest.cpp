@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -353,6 +355,32 @@ TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
   EXPECT_THROW(IrSerializer::Serialize(p, fresh), std::invalid_argument);
   ASSERT_TRUE(fs::exists(fresh));
   EXPECT_EQ(fs::file_size(fresh), 0u);
+}
+
+// A write that stops part way (here a file-size limit below the document's
+// size) cuts the file back to empty rather than leaving a document's head.
+TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
+  const fs::path out = dir_ / "out.mir";
+  ASSERT_GT(IrSerializer::SerializeToString(WorkedExample()).size(), 1000u);
+  // In a child process, so the limit and the ignored signal stay there.
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 3;
+        try {
+          IrSerializer::Serialize(WorkedExample(), out);
+        } catch (const std::system_error& e) {
+          code = std::string(e.what()).find("cannot write") != std::string::npos ? 0 : 2;
+        }
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), 0u);
 }
 
 void ExpectFileError(const fs::path& path, const std::string& verb) {
