@@ -18,10 +18,6 @@ constexpr std::pair<const char*, std::int32_t> kBuiltinExceptions[] = {
     {"KeyError", 4},   {"NotImplementedError", 5}, {"ZeroDivisionError", 6},
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 std::string LocalNameOf(const ImportStmt& import, const std::string& name) {
   const std::string* alias = import.Aliases.find(name);
   return alias != nullptr && !alias->empty() ? *alias : name;
@@ -199,7 +195,7 @@ void IRGenerator::ScanModules(const ModuleMap& modules) {
     auto renamed = [&](const std::string& key) { return prefix + key.substr(earlierPrefix.size()); };
     std::vector<std::pair<std::string, FunctionDef*>> functionCopies;
     for (const auto& [key, def] : Functions)
-      if (StartsWith(key, earlierPrefix) && !Functions.contains(renamed(key)))
+      if (key.starts_with(earlierPrefix) && !Functions.contains(renamed(key)))
         functionCopies.emplace_back(key, def);
     for (const auto& [key, def] : functionCopies) {
       std::string newKey = renamed(key);
@@ -213,7 +209,7 @@ void IRGenerator::ScanModules(const ModuleMap& modules) {
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
     for (const auto& [key, info] : Symbols)
-      if (StartsWith(key, earlierPrefix) && !Symbols.contains(renamed(key)))
+      if (key.starts_with(earlierPrefix) && !Symbols.contains(renamed(key)))
         symbolCopies.emplace_back(renamed(key), info);
     for (const auto& [key, info] : symbolCopies) Symbols[key] = info;
   }
@@ -343,7 +339,7 @@ void IRGenerator::ImportModuleFunctions(const ModuleMap& modules) {
         const std::string memberTo = to + "_";
         std::vector<std::pair<std::string, FunctionDef*>> members;
         for (const auto& [key, def] : Functions)
-          if (StartsWith(key, memberFrom)) members.emplace_back(key, def);
+          if (key.starts_with(memberFrom)) members.emplace_back(key, def);
         for (const auto& [key, def] : members) {
           std::string newKey = memberTo + key.substr(memberFrom.size());
           Functions[newKey] = def;
@@ -354,7 +350,7 @@ void IRGenerator::ImportModuleFunctions(const ModuleMap& modules) {
         }
         std::vector<std::pair<std::string, SymbolInfo>> symbols;
         for (const auto& [key, info] : Symbols)
-          if (StartsWith(key, memberFrom)) symbols.emplace_back(memberTo + key.substr(memberFrom.size()), info);
+          if (key.starts_with(memberFrom)) symbols.emplace_back(memberTo + key.substr(memberFrom.size()), info);
         for (const auto& [key, info] : symbols) Symbols[key] = info;
       }
     }
@@ -497,7 +493,7 @@ bool IRGenerator::IsTopLevelPureDeclaration(const Statement& stmt) const {
     case NodeKind::AnnAssign: {
       const auto& ann = *Cast<AnnAssign>(&stmt);
       std::string_view type = ann.TypeName;
-      bool constArray = StartsWith(type, "const[") && type.back() == ']' &&
+      bool constArray = type.starts_with("const[") && type.back() == ']' &&
                         type.substr(6, type.size() - 7).find('[') != std::string_view::npos;
       return constArray || Symbols.contains(ann.Name);
     }
@@ -513,7 +509,7 @@ bool IRGenerator::IsInjectedPreamble(const Statement& stmt) {
   const auto* call = As<CallExpr>(expr->Expr);
   if (call == nullptr) return false;
   const auto* callee = As<VariableExpr>(call->Callee);
-  return callee != nullptr && StartsWith(callee->Name, "_tevko_");
+  return callee != nullptr && callee->Name.starts_with("_tevko_");
 }
 
 } // namespace tevko::irgen

@@ -22,15 +22,11 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
 template <std::size_t N>
 bool BeginsWithAny(std::string_view arch, const std::array<std::string_view, N>& names) {
   std::string lower = Lower(arch);
   for (std::string_view name : names)
-    if (StartsWith(lower, name)) return true;
+    if (lower.starts_with(name)) return true;
   return false;
 }
 
@@ -50,7 +46,7 @@ bool CodeGenFactory::IsPicArch(std::string_view arch) { return BeginsWithAny(arc
 
 bool CodeGenFactory::IsRiscvArch(std::string_view arch) {
   std::string lower = Lower(arch);
-  return lower == "riscv" || lower == "rv32ec" || lower == "rv32i" || StartsWith(lower, "ch32v");
+  return lower == "riscv" || lower == "rv32ec" || lower == "rv32i" || lower.starts_with("ch32v");
 }
 
 std::unique_ptr<ir::CodeGen> CodeGenFactory::Create(const std::string& arch, const ir::DeviceConfig&) {
