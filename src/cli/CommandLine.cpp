@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -16,7 +17,8 @@ namespace tevko::cli {
 namespace {
 
 constexpr std::size_t kMaxListValues = 100000;
-constexpr int kMaxResponseFileDepth = 16;
+constexpr std::size_t kMaxResponseFileDepth = 16;
+constexpr std::size_t kMaxResponseFiles = 1000;
 
 const std::vector<std::string> kHelpSpellings = {"-?", "-h", "/?", "/h", "--help"};
 const std::string kVersionSpelling = "--version";
@@ -105,33 +107,64 @@ void SplitResponseLine(std::string_view line, std::vector<std::string>& out) {
   if (inWord) out.push_back(word);
 }
 
-void ExpandResponseFiles(const std::vector<std::string>& in, std::vector<std::string>& out,
-                         std::vector<std::string>& errors, int depth) {
-  for (const std::string& token : in) {
-    if (token.size() < 2 || token[0] != '@') {
-      out.push_back(token);
-      continue;
+struct ResponseFileExpansion {
+  std::vector<std::string>& out;
+  std::vector<std::string>& errors;
+  // Full paths of the response files being expanded, outermost first.
+  std::vector<std::string> open;
+  // Files read so far: several references to the same file multiply, so
+  // their total is bounded as well as their nesting.
+  std::size_t filesRead = 0;
+  bool overLimit = false;
+
+  void Expand(const std::vector<std::string>& in) {
+    for (const std::string& token : in) {
+      if (token.size() < 2 || token[0] != '@') {
+        out.push_back(token);
+        continue;
+      }
+      std::string path = token.substr(1);
+      std::error_code ec;
+      std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+      std::string key = ec ? path : full.string();
+      if (std::find(open.begin(), open.end(), key) != open.end()) {
+        errors.push_back("Response file '" + path + "' refers to itself.");
+        continue;
+      }
+      if (open.size() >= kMaxResponseFileDepth || filesRead >= kMaxResponseFiles) {
+        // Said once: the same limit would otherwise be reported per reference.
+        if (!overLimit)
+          errors.push_back("Response files are nested too deeply or too many at '" + path + "'.");
+        overLimit = true;
+        continue;
+      }
+      ++filesRead;
+      if (std::filesystem::is_directory(path, ec)) {
+        errors.push_back("Response file '" + path + "' is a directory.");
+        continue;
+      }
+      std::ifstream file(path, std::ios::binary);
+      if (!file) {
+        errors.push_back("Response file not found '" + path + "'.");
+        continue;
+      }
+      std::vector<std::string> words;
+      std::string line;
+      while (std::getline(file, line)) {
+        std::string_view trimmed = Trim(line);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        SplitResponseLine(trimmed, words);
+      }
+      if (file.bad()) {
+        errors.push_back("Response file '" + path + "' could not be read.");
+        continue;
+      }
+      open.push_back(std::move(key));
+      Expand(words);
+      open.pop_back();
     }
-    std::string path = token.substr(1);
-    if (depth >= kMaxResponseFileDepth) {
-      errors.push_back("Response files are nested too deeply at '" + path + "'.");
-      continue;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-      errors.push_back("Response file not found '" + path + "'.");
-      continue;
-    }
-    std::vector<std::string> words;
-    std::string line;
-    while (std::getline(file, line)) {
-      std::string_view trimmed = Trim(line);
-      if (trimmed.empty() || trimmed[0] == '#') continue;
-      SplitResponseLine(trimmed, words);
-    }
-    ExpandResponseFiles(words, out, errors, depth + 1);
   }
-}
+};
 
 std::size_t Levenshtein(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -279,8 +312,14 @@ struct Parser {
       std::string rest = token.substr(k + 1);
       bool restIsBundle = !rest.empty() && (Find(std::string{'-', rest[0]}, nullptr) ||
                                             IsHelp(std::string{'-', rest[0]}));
-      if (rest.empty() || (option->Kind == ValueKind::Bool && restIsBundle)) {
+      if (rest.empty()) {
         TakeOption(index, letter, std::nullopt, i);
+        continue;
+      }
+      // A flag inside the bundle is set; the next token belongs to the
+      // bundle's last letter ("-vI true" gives -v and -I true).
+      if (option->Kind == ValueKind::Bool && restIsBundle) {
+        TakeOption(index, letter, "true", i);
         continue;
       }
       TakeOption(index, letter, rest, i);
@@ -290,7 +329,7 @@ struct Parser {
   }
 
   void Run(const std::vector<std::string>& arguments) {
-    ExpandResponseFiles(arguments, tokens, result.Errors, 0);
+    ResponseFileExpansion{tokens, result.Errors, {}, 0, false}.Expand(arguments);
 
     std::size_t i = 0;
     // Leading "[name]" tokens are directives; "[suggest]" asks for completions.

@@ -116,6 +116,12 @@ TEST(CompilerCliBuilder, AcceptedCommandLines) {
          EXPECT_TRUE(o.Verbose);
          EXPECT_EQ(o.Includes, Strings{"dir"});
        }},
+      // A flag inside a bundle takes no value: the next token is the last letter's.
+      {{"main.py", "-vI", "true"},
+       [](auto& o) {
+         EXPECT_TRUE(o.Verbose);
+         EXPECT_EQ(o.Includes, Strings{"true"});
+       }},
       {{"main.py", "-Ilib", "-oout.s"},
        [](auto& o) {
          EXPECT_EQ(o.Includes, Strings{"lib"});
@@ -223,14 +229,32 @@ TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
   EXPECT_EQ(o.options->Frequency, 8000000u);
   EXPECT_TRUE(o.options->Verbose);
 
+  // Files that must end in a usage error, promptly: a file naming itself
+  // several times would otherwise expand exponentially.
   auto self = dir / "self.rsp";
-  std::ofstream(self) << "@" << self.string() << "\n";
-  Outcome loop = Call({"main.py", "@" + self.string()});
-  EXPECT_EQ(loop.status, 1) << "a response file naming itself must end, with an error";
-
-  Outcome missing = Call({"main.py", "@" + (dir / "none.rsp").string()});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("Response file not found"), std::string::npos);
+  std::ofstream(self) << "@" << self.string() << " @" << self.string() << " @" << self.string()
+                      << "\n";
+  std::filesystem::create_directories(dir / "chain");
+  for (int i = 1; i <= 20; ++i) {
+    std::string next = "@" + (dir / "chain" / std::to_string(i + 1)).string();
+    std::ofstream(dir / "chain" / std::to_string(i)) << next << " " << next << " " << next << "\n";
+  }
+  std::ofstream(dir / "chain" / "21") << "main.py\n";
+  std::filesystem::create_directories(dir / "sub.rsp");
+  const std::pair<std::filesystem::path, std::string> failures[] = {
+      {self, "refers to itself"},
+      {dir / "chain" / "1", "nested too deeply or too many"},
+      {dir / "none.rsp", "Response file not found"},
+      {dir / "sub.rsp", "is a directory"},
+  };
+  for (const auto& [path, message] : failures) {
+    SCOPED_TRACE(path.string());
+    Outcome failed = Call({"@" + path.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(failed.options);
+    EXPECT_NE(failed.err.find(message), std::string::npos) << failed.err;
+    EXPECT_LT(failed.err.size(), 10000u) << "one limit is reported once, not per reference";
+  }
   std::filesystem::remove_all(dir);
 }
 
