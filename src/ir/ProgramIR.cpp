@@ -11,10 +11,29 @@ std::int32_t GlobalArrayBytes(std::optional<std::int32_t> count, std::optional<D
   return static_cast<std::int32_t>(n * size);
 }
 
+bool OrdinalLess(std::string_view a, std::string_view b) {
+  // UTF-8 bytes compared as unsigned values order by code point, which is
+  // UTF-16 order everywhere except one place: a character above U+FFFF is a
+  // surrogate pair (0xD800..0xDFFF) and so sorts before U+E000..U+FFFF.
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size();
+  const auto x = static_cast<unsigned char>(a[i]);
+  const auto y = static_cast<unsigned char>(b[i]);
+  // Differing lead bytes: U+E000..U+FFFF lead with 0xEE or 0xEF, characters
+  // above U+FFFF with 0xF0..0xF4. Differing later bytes belong to characters
+  // of the same length, whose byte order already is their UTF-16 order.
+  const bool astralX = x >= 0xF0 && x <= 0xF4, astralY = y >= 0xF0 && y <= 0xF4;
+  const bool highX = x == 0xEE || x == 0xEF, highY = y == 0xEE || y == 0xEF;
+  if (astralX && highY) return true;
+  if (highX && astralY) return false;
+  return x < y;
+}
+
 void SortOrdinal(std::vector<std::string>& names) {
-  // std::string compares through char_traits<char>, which orders bytes as
-  // unsigned values: ordinal order, upper case before lower case.
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return OrdinalLess(a, b); });
 }
 
 namespace {

@@ -53,8 +53,10 @@ struct ProgramIR {
 // Wraps in 32 bits rather than overflowing.
 std::int32_t GlobalArrayBytes(std::optional<std::int32_t> count, std::optional<DataType> elem);
 
-// Sorts names by ordinal comparison (byte by byte, so upper case first), the
-// order of IsrSharedGlobals.
+// Ordinal comparison: UTF-16 code unit by code unit (so upper case before
+// lower case, and a character above U+FFFF before U+E000..U+FFFF).
+bool OrdinalLess(std::string_view a, std::string_view b);
+// Sorts names in ordinal order, the order of IsrSharedGlobals.
 void SortOrdinal(std::vector<std::string>& names);
 
 // The class whose own definition of `method` a slot in `cls`'s table uses:

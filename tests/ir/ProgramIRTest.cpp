@@ -64,6 +64,15 @@ TEST(ProgramIRTest, IsrSharedGlobalsSortOrdinally) {
   std::vector<std::string> names{"b", "B", "a", "main_x", "_y", "Z9"};
   SortOrdinal(names);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "Z9", "_y", "a", "b", "main_x"}));
+
+  // Code unit order, not code point order: U+1D400 is the pair D835 DC00 and
+  // so sorts before U+FF21 and U+E000, but after U+D7FF and U+00E9.
+  const std::string fullwidthA = "\xEF\xBC\xA1", privateUse = "\xEE\x80\x80", mathA = "\xF0\x9D\x90\x80",
+                    hangul = "\xED\x9F\xBF", eAcute = "\xC3\xA9";
+  names = {"x" + fullwidthA, "x" + mathA, "x" + privateUse, "x" + hangul, "x" + eAcute, "x", "xz"};
+  SortOrdinal(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"x", "xz", "x" + eAcute, "x" + hangul, "x" + mathA, "x" + privateUse,
+                                             "x" + fullwidthA}));
 }
 
 TEST(ProgramIRTest, MapsKeepFirstInsertionOrder) {
