@@ -576,7 +576,11 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
     Parser sub(std::move(tokens), pending, arena_);
     sub.nesting_ = nesting_;
     Expression* e = sub.ParseExpression();
-    if (!sub.Check(TokenType::Newline) && !sub.Check(TokenType::EndOfFile))
+    // Only layout tokens may follow: the text of "{a\nb}" holds two lines.
+    while (sub.Check(TokenType::Newline) || sub.Check(TokenType::Indent) ||
+           sub.Check(TokenType::Dedent))
+      sub.Advance();
+    if (!sub.Check(TokenType::EndOfFile))
       sub.Error("Unexpected '" + sub.Peek().Value + "' after the expression in an f-string interpolation");
     return e;
   } catch (const common::CompilerError& e) {

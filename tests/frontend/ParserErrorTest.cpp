@@ -157,7 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"def f():\n    x = f\"ab{x=}\"\n", kSyntax,
                   "Unexpected '=' after the expression in an f-string interpolation", 2, 15},
         ErrorCase{"def f():\n    x = f\"ab{a b:>4}\"\n", kSyntax,
-                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 16}));
+                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 16},
+        // A second line inside the braces is left over too; a literal spanning
+        // lines reports at its own line and column.
+        ErrorCase{"def f():\n    x = f\"ab{a\nb}\"\n", kSyntax,
+                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9},
+        ErrorCase{"def f():\n    x = f\"ab{a\n  b}\"\n", kSyntax,
+                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9}));
 
 INSTANTIATE_TEST_SUITE_P(
     Definitions, ParserError,
