@@ -344,7 +344,9 @@ Statement* Parser::ParseMatchStatement() {
                PeekNext().Type != TokenType::LParen && PeekNext().Type != TokenType::Pipe) {
       branch.CaptureName = Advance().Value;
     } else {
-      branch.Pattern = ParseExpression();
+      // Below the conditional expression: an "if" after a pattern starts its
+      // guard ("case 'avr' if fast:"), it never continues the pattern.
+      branch.Pattern = ParseLogicalOr();
     }
     if (Match(TokenType::As))
       branch.CaptureName =

@@ -88,8 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"def f():\n    match x:\n        pass\n", kSyntax, "Expected 'case'", 3, 9},
         ErrorCase{"def f():\n    match x:\n        case 1 as 2:\n            pass\n", kSyntax,
                   "Expected identifier after 'as' in case pattern", 3, 19},
-        ErrorCase{"def f():\n    match x:\n        case 1 if y:\n            pass\n", kSyntax,
-                  "Expected 'else' in ternary expression", 3, 20},
         ErrorCase{"def f():\n    a, *b, *c = t\n", kSyntax, "Only one starred expression allowed in assignment", 2, 13},
         ErrorCase{"def f():\n    a, *1 = t\n", kSyntax, "Expected name after '*' in tuple unpack", 2, 9},
         ErrorCase{"def f():\n    a, 1 = t\n", kSyntax, "Expected variable name in tuple unpack", 2, 8},

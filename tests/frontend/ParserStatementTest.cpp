@@ -117,6 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"try:\n    pass", R"((TryStmt@2 [(PassStmt@3)] [] null null))"},
         Case{"match c:\n    case _:\n        pass\n    case x if x > 2:\n        pass\n    case A.B:\n        pass\n    case 1 | 2: y = 1",
              R"((MatchStmt (VariableExpr "c") [(Case null null "" (Block [(PassStmt@4)])) (Case null (BinaryExpr Greater (VariableExpr "x") (IntegerLiteral 2)) "x" (Block [(PassStmt@6)])) (Case (MemberAccessExpr (VariableExpr "A") "B") null "" (Block [(PassStmt@8)])) (Case (BinaryExpr BitOr (IntegerLiteral 1) (IntegerLiteral 2)) null "" (Block [(AssignStmt@9 (VariableExpr "y") (IntegerLiteral 1) null)]))]))"},
+        // A guard may follow any pattern, a literal or an or-pattern included.
+        Case{"match c:\n    case 'avr' if fast:\n        pass\n    case 1 | 2 if n > 1: pass\n    case A.B if x if y else z:\n        pass",
+             R"((MatchStmt (VariableExpr "c") [(Case (StringLiteral "avr") (VariableExpr "fast") "" (Block [(PassStmt@4)])) (Case (BinaryExpr BitOr (IntegerLiteral 1) (IntegerLiteral 2)) (BinaryExpr Greater (VariableExpr "n") (IntegerLiteral 1)) "" (Block [(PassStmt@5)])) (Case (MemberAccessExpr (VariableExpr "A") "B") (TernaryExpr (VariableExpr "x") (VariableExpr "y") (VariableExpr "z")) "" (Block [(PassStmt@7)]))]))"},
         Case{"match c:\n    case x as y:\n        pass\n    case 1 as n if n:\n        pass\n    case P(a):\n        pass",
              R"((MatchStmt (VariableExpr "c") [(Case null null "y" (Block [(PassStmt@4)])) (Case (IntegerLiteral 1) (VariableExpr "n") "n" (Block [(PassStmt@6)])) (Case (CallExpr (VariableExpr "P") [(VariableExpr "a")]) null "" (Block [(PassStmt@8)]))]))"},
         Case{"import a, b\nx = 1",
