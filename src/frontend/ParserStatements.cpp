@@ -367,66 +367,66 @@ Statement* Parser::ParseMatchStatement() {
   return stmt;
 }
 
-// A target whose value can be read back without side effects: a name, a
-// member chain over names, or a subscript of such by a literal or a name.
-static bool IsPureTarget(const Expression* e) {
-  for (int depth = 0; depth < Parser::kMaxNesting; ++depth) {
-    switch (e->Kind) {
-    case NodeKind::VariableExpr:
-      return true;
-    case NodeKind::MemberAccessExpr:
-      e = static_cast<const MemberAccessExpr*>(e)->Object;
-      continue;
-    case NodeKind::IndexExpr: {
-      auto* index = static_cast<const IndexExpr*>(e);
-      switch (index->Index->Kind) {
-      case NodeKind::IntegerLiteral:
-      case NodeKind::StringLiteral:
-      case NodeKind::BooleanLiteral:
-      case NodeKind::VariableExpr:
-        break;
-      default:
-        return false;
-      }
-      e = index->Object;
-      continue;
-    }
-    default:
-      return false;
-    }
+// A target whose value can be read back without side effects: a name, or a
+// member or subscript of such a target, subscripted by a literal, a negated
+// number or such a target. The depth bound keeps long member chains from
+// exhausting the stack.
+static bool IsPureTarget(const Expression* e, int depth = 0);
+
+static bool IsPureIndex(const Expression* e, int depth) {
+  switch (e->Kind) {
+  case NodeKind::IntegerLiteral:
+  case NodeKind::StringLiteral:
+  case NodeKind::BooleanLiteral:
+    return true;
+  case NodeKind::UnaryExpr: {
+    auto* u = static_cast<const UnaryExpr*>(e);
+    return u->Op == UnaryOp::Negate && u->Operand->Kind == NodeKind::IntegerLiteral;
   }
-  return false;
+  default:
+    return IsPureTarget(e, depth + 1);
+  }
 }
 
-// A fresh copy of a pure chain target, so no node is shared between two
-// assignments that later passes may rewrite independently.
+static bool IsPureTarget(const Expression* e, int depth) {
+  if (depth > Parser::kMaxNesting) return false;
+  switch (e->Kind) {
+  case NodeKind::VariableExpr:
+    return true;
+  case NodeKind::MemberAccessExpr:
+    return IsPureTarget(static_cast<const MemberAccessExpr*>(e)->Object, depth + 1);
+  case NodeKind::IndexExpr: {
+    auto* index = static_cast<const IndexExpr*>(e);
+    return IsPureIndex(index->Index, depth + 1) && IsPureTarget(index->Object, depth + 1);
+  }
+  default:
+    return false;
+  }
+}
+
+// A fresh copy of a pure chain target or index, so no node is shared between
+// two assignments that later passes may rewrite independently.
 Expression* Parser::CopyOfChainTarget(Expression* target) {
   switch (target->Kind) {
   case NodeKind::VariableExpr:
     return New<VariableExpr>(static_cast<VariableExpr*>(target)->Name);
+  case NodeKind::IntegerLiteral:
+    return New<IntegerLiteral>(static_cast<IntegerLiteral*>(target)->Value);
+  case NodeKind::StringLiteral:
+    return New<StringLiteral>(static_cast<StringLiteral*>(target)->Value);
+  case NodeKind::BooleanLiteral:
+    return New<BooleanLiteral>(static_cast<BooleanLiteral*>(target)->Value);
+  case NodeKind::UnaryExpr: {
+    auto* u = static_cast<UnaryExpr*>(target);
+    return New<UnaryExpr>(u->Op, CopyOfChainTarget(u->Operand));
+  }
   case NodeKind::MemberAccessExpr: {
     auto* m = static_cast<MemberAccessExpr*>(target);
     return New<MemberAccessExpr>(CopyOfChainTarget(m->Object), m->Member);
   }
   case NodeKind::IndexExpr: {
     auto* ix = static_cast<IndexExpr*>(target);
-    Expression* index = ix->Index;
-    Expression* indexCopy = nullptr;
-    switch (index->Kind) {
-    case NodeKind::IntegerLiteral:
-      indexCopy = New<IntegerLiteral>(static_cast<IntegerLiteral*>(index)->Value);
-      break;
-    case NodeKind::StringLiteral:
-      indexCopy = New<StringLiteral>(static_cast<StringLiteral*>(index)->Value);
-      break;
-    case NodeKind::BooleanLiteral:
-      indexCopy = New<BooleanLiteral>(static_cast<BooleanLiteral*>(index)->Value);
-      break;
-    default:
-      indexCopy = New<VariableExpr>(static_cast<VariableExpr*>(index)->Name);
-      break;
-    }
-    return New<IndexExpr>(CopyOfChainTarget(ix->Object), indexCopy);
+    return New<IndexExpr>(CopyOfChainTarget(ix->Object), CopyOfChainTarget(ix->Index));
   }
   default:
     return target;  // unreachable: callers check IsPureTarget first

@@ -93,7 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a = s.v[i] = 0",
              R"((Block [(AssignStmt@2 (IndexExpr (MemberAccessExpr (VariableExpr "s") "v") (VariableExpr "i")) (IntegerLiteral 0) null) (AssignStmt@2 (VariableExpr "a") (IndexExpr (MemberAccessExpr (VariableExpr "s") "v") (VariableExpr "i")) null)]))"},
         Case{"a = b[1] = 0",
-             R"((Block [(AssignStmt@2 (IndexExpr (VariableExpr "b") (IntegerLiteral 1)) (IntegerLiteral 0) null) (AssignStmt@2 (VariableExpr "a") (IndexExpr (VariableExpr "b") (IntegerLiteral 1)) null)]))"}));
+             R"((Block [(AssignStmt@2 (IndexExpr (VariableExpr "b") (IntegerLiteral 1)) (IntegerLiteral 0) null) (AssignStmt@2 (VariableExpr "a") (IndexExpr (VariableExpr "b") (IntegerLiteral 1)) null)]))"},
+        // Subscripts by a member, a nested subscript or a negative literal are
+        // free of side effects too.
+        Case{"a = buf[self.head] = 0",
+             R"((Block [(AssignStmt@2 (IndexExpr (VariableExpr "buf") (MemberAccessExpr (VariableExpr "self") "head")) (IntegerLiteral 0) null) (AssignStmt@2 (VariableExpr "a") (IndexExpr (VariableExpr "buf") (MemberAccessExpr (VariableExpr "self") "head")) null)]))"},
+        Case{"a = m[k[0]][-1] = 0",
+             R"((Block [(AssignStmt@2 (IndexExpr (IndexExpr (VariableExpr "m") (IndexExpr (VariableExpr "k") (IntegerLiteral 0))) (UnaryExpr Negate (IntegerLiteral 1))) (IntegerLiteral 0) null) (AssignStmt@2 (VariableExpr "a") (IndexExpr (IndexExpr (VariableExpr "m") (IndexExpr (VariableExpr "k") (IntegerLiteral 0))) (UnaryExpr Negate (IntegerLiteral 1))) null)]))"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Compound, BodyTree,
