@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/Utils.h"
+
 namespace tevko::common {
 
 namespace {
@@ -31,50 +33,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
-
-// Validating UTF-8 pass: each maximal invalid subpart becomes one U+FFFD.
-std::string FromUtf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto b0 = static_cast<unsigned char>(in[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char>(b0);
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      AppendUtf8(out, kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= need && i + j < in.size(); ++j) {
-      auto b = static_cast<unsigned char>(in[i + j]);
-      if (j == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-    }
-    if (j == need + 1) {
-      out.append(in.substr(i, need + 1));
-    } else {
-      AppendUtf8(out, kReplacement);
-    }
-    i += j;
-  }
-  return out;
-}
 
 std::string FromUtf16(std::string_view in, bool bigEndian) {
   std::string out;
@@ -121,26 +79,19 @@ std::string FromUtf32(std::string_view in, bool bigEndian) {
 } // namespace
 
 std::string TextFile::Decode(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return FromUtf8(bytes.substr(3));
   if (bytes.starts_with(std::string_view("\xFF\xFE\x00\x00", 4)))
     return FromUtf32(bytes.substr(4), false);
   if (bytes.starts_with(std::string_view("\x00\x00\xFE\xFF", 4)))
     return FromUtf32(bytes.substr(4), true);
   if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
-  return FromUtf8(bytes);
-}
-
-std::string TextFile::FullPath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  return full.lexically_normal().string();
+  // UTF-8, with or without its mark.
+  return Utils::DecodeUtf8(bytes);
 }
 
 std::string TextFile::ReadAllText(const std::string& path) {
   if (path.empty()) throw IoError("The value cannot be an empty string. (Parameter 'path')");
-  std::string full = FullPath(path);
+  std::string full = Utils::FullPath(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
@@ -176,24 +127,6 @@ std::string TextFile::ReadAllText(const std::string& path) {
   }
   ::close(fd);
   return Decode(bytes);
-}
-
-std::vector<std::string> TextFile::SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '\n' || c == '\r') {
-      lines.emplace_back(text.substr(start, i - start));
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
 }
 
 } // namespace tevko::common

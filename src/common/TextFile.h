@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tevko::common {
 
@@ -24,13 +23,6 @@ struct TextFile {
 
   // Decodes raw file bytes as described above.
   static std::string Decode(std::string_view bytes);
-
-  // Splits at "\r\n", "\n" or a lone "\r"; a terminator at the very end adds
-  // no empty last line.
-  static std::vector<std::string> SplitLines(std::string_view text);
-
-  // The absolute, normalised form of a path, as named in I/O messages.
-  static std::string FullPath(const std::string& path);
 };
 
 } // namespace tevko::common

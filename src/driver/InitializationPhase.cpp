@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/TextFile.h"
+#include "common/Utils.h"
 
 namespace tevko::driver {
 
@@ -28,7 +29,7 @@ void InitializationPhase::Run(common::CompilationContext& context) {
 
   try {
     std::string text = common::TextFile::ReadAllText(options.FilePath);
-    context.SourceLines = common::TextFile::SplitLines(text);
+    context.SourceLines = common::Utils::SplitLines(text);
     context.SourceCode = std::move(text);
   } catch (const std::exception& error) {
     std::string line = "Fatal Error: " + std::string(error.what()) + "\n";

@@ -10,22 +10,6 @@ using tevko::common::TextFile;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-TEST(TextFile, SplitLinesAtEveryLineEnd) {
-  const std::pair<std::string, Lines> cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-      {"a\n\nb\n", {"a", "", "b"}},
-      {"\n", {""}},
-      {"a\r\n\r\n", {"a", ""}},
-      {"a\n\r", {"a", ""}},
-  };
-  for (const auto& [text, lines] : cases) EXPECT_EQ(TextFile::SplitLines(text), lines) << text;
-}
-
 TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
   using namespace std::string_literals;
   EXPECT_EQ(TextFile::Decode("\xEF\xBB\xBFx = 1"), "x = 1");
