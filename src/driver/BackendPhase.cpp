@@ -1,9 +1,12 @@
 #include "driver/BackendPhase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "common/CompilationContext.h"
@@ -15,12 +18,48 @@ namespace tevko::driver {
 
 namespace {
 
-// Names the system's reason (a directory in the way, no permission) when the
-// stream left one in errno.
-[[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
-  const int err = errno != 0 ? errno : EIO;
+[[noreturn]] void ThrowFileError(int err, const char* what, const std::string& path) {
   throw std::system_error(err, std::generic_category(), std::string(what) + " output file '" + path + "'");
 }
+
+// The output file, created or truncated on opening and closed on every way
+// out. A write that stops part way cuts the file back to empty, so the file
+// never holds the head of a program.
+class OutputFile {
+public:
+  explicit OutputFile(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) ThrowFileError(errno, "cannot open", path_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void WriteAll(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd_, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int err = n < 0 ? errno : EIO;
+        (void)::ftruncate(fd_, 0);
+        ThrowFileError(err, "cannot write", path_);
+      }
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  void Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) ThrowFileError(errno, "cannot close", path_);
+  }
+
+private:
+  std::string path_;
+  int fd_ = -1;
+};
 
 } // namespace
 
@@ -57,16 +96,11 @@ void BackendPhase::Run(common::CompilationContext& context) {
   // The file is created (empty) first; the text is rendered whole in memory
   // and written only once complete, so a failed generation leaves the file
   // empty rather than holding part of a program.
-  errno = 0;
-  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  if (!out) ThrowFileError("cannot open", outputPath);
+  OutputFile out(outputPath);
   std::ostringstream text;
   generator->Compile(*context.Ir, text);
-  const std::string rendered = std::move(text).str();
-  errno = 0;
-  out.write(rendered.data(), static_cast<std::streamsize>(rendered.size()));
-  out.close();
-  if (!out) ThrowFileError("cannot write", outputPath);
+  out.WriteAll(text.view());
+  out.Close();
   common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 

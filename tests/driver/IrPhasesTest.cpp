@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "common/CompilationContext.h"
@@ -112,6 +116,40 @@ TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
   BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
   EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
   EXPECT_TRUE(context.HasErrors);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_EQ(fs::file_size(out), 0u);
+}
+
+// Writes a long text in one go.
+class LongCodeGen : public CodeGen {
+public:
+  void Compile(const ProgramIR&, std::ostream& out) override { out << std::string(5000, ';'); }
+};
+
+// A write that stops part way (here a file-size limit below the text's size)
+// cuts the file back to empty rather than leaving the head of a program.
+TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
+  fs::path out = dir_ / "prog.asm";
+  // In a child process, so the limit and the ignored signal stay there.
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CompilationContext context(Options(out.string(), "pio"));
+        WithProgram(context);
+        BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<LongCodeGen>(); });
+        int code = 3;
+        try {
+          phase.Run(context);
+        } catch (const std::system_error& e) {
+          code = std::string(e.what()).find("cannot write output file") != std::string::npos ? 0 : 2;
+        }
+        std::_Exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
   ASSERT_TRUE(fs::exists(out));
   EXPECT_EQ(fs::file_size(out), 0u);
 }
