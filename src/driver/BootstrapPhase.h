@@ -9,8 +9,9 @@ namespace tevko::driver {
 class BootstrapPhase : public CompilerPhaseBase {
 public:
   std::string_view Name() const override { return "Bootstrapping"; }
-  // Handles its own failures: a warning "Chip bootstrap failed: ..." and
-  // HasErrors, never an exception.
+  // Handles its own failures and sets HasErrors, never throws: a warning
+  // "Chip bootstrap failed: ...", or, for an error at a position in the chip
+  // module, one diagnostic against that module's file.
   void Run(common::CompilationContext& context) override;
 };
 

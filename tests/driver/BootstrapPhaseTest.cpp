@@ -58,17 +58,34 @@ TEST(BootstrapPhaseTest, TargetBecomesTheBuildTargetWhenNoArchWasGiven) {
   EXPECT_EQ(context.Device.Chip, "declared");
 }
 
-TEST(BootstrapPhaseTest, FailuresBecomeAWarningAndStopTheBuild) {
+TEST(BootstrapPhaseTest, FailuresAreReportedOnceAndStopTheBuild) {
   ScratchDirectory dir;
   dir.Write("tevko/chips/bad.py", "device_info(\"avr\", \"bad\")\nx = (1 + )\n");
-  for (const char* target : {"nosuch", "bad"}) {
-    common::CompilationContext context = MakeContext(target);
+  dir.Write("tevko/chips/badarch.py", "device_info(avr)\n");
+  const std::string badPath = dir.Absolute("tevko/chips/bad.py");
+  const std::string warning = "[Warning] [Bootstrap] Chip bootstrap failed: ";
+  struct Case {
+    const char* target;
+    std::string stderrText;
+  };
+  const Case cases[] = {
+      // Nothing to point at: the warning alone.
+      {"nosuch", warning + "Chip definition not found: nosuch\nSearched for: "
+                           "tevko/chips/nosuch.py\nIn directories: .\n"},
+      {"badarch", warning + "arch must be a string literal\n"},
+      // A syntax error: one diagnostic against the chip module, no warning.
+      {"bad", badPath + ":2:10: error: SyntaxError: Expected function definition, import, or "
+                        "valid statement. Original error: Expected expression\n"
+                        "1 | device_info(\"avr\", \"bad\")\n2 | x = (1 + )\n             ^\n"},
+  };
+  for (const Case& c : cases) {
+    common::CompilationContext context = MakeContext(c.target);
     ::testing::internal::CaptureStderr();
     BootstrapPhase().Run(context);
     std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(context.HasErrors) << target;
-    EXPECT_FALSE(context.ChipBootstrapped) << target;
-    EXPECT_EQ(err.rfind("[Warning] [Bootstrap] Chip bootstrap failed: ", 0), 0u) << err;
+    EXPECT_TRUE(context.HasErrors) << c.target;
+    EXPECT_FALSE(context.ChipBootstrapped) << c.target;
+    EXPECT_EQ(err, c.stderrText) << c.target;
     EXPECT_TRUE(context.LoadedModules.empty());
     EXPECT_EQ(context.Device.Arch, "");
   }
