@@ -1,6 +1,7 @@
 #include "frontend/TargetLoader.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "common/Arena.h"
 #include "common/CompilerError.h"
@@ -19,10 +20,11 @@ using common::Utils;
 namespace {
 
 // A chip name is a file name, never a path: anything that could step out of
-// tevko/chips is treated as an unknown chip.
+// tevko/chips is treated as an unknown chip. So is a NUL, which the system
+// calls take as the end of the path ("x.py\0" would open tevko/chips/x.py).
 bool IsPlainChipName(const std::string& chip) {
-  return chip.find('/') == std::string::npos && chip.find('\\') == std::string::npos &&
-         chip != "." && chip != "..";
+  return chip.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos && chip != "." &&
+         chip != "..";
 }
 
 } // namespace

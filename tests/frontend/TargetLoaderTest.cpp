@@ -61,12 +61,16 @@ TEST(TargetLoaderTest, ChipNamesAreNeverJoinedAsPaths) {
   dir.Write("tevko/chips/sub/inner.py", module);
   dir.Write("tevko/chips/..py", module);
   dir.Write("tevko/chips/...py", module);
+  dir.Write("tevko/chips/nul.py", module);  // what "nul.py\0" would open
   for (const char* chip : {"../escape", "sub/inner", "sub\\inner", "..\\escape", ".", ".."}) {
     EXPECT_EQ(ResolveOrMessage(chip, {"."}), std::string("error: Chip definition not found: ") +
                                                  chip + "\nSearched for: tevko/chips/" + chip +
                                                  ".py\nIn directories: .")
         << chip;
   }
+  // The message itself ends at the NUL once it is an exception text.
+  EXPECT_EQ(ResolveOrMessage(std::string("nul.py\0", 7), {"."}),
+            "error: Chip definition not found: nul.py");
 }
 
 TEST(TargetLoaderTest, BootstrapParsesAndPreScansTheChipModule) {
