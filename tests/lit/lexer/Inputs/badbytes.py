@@ -1,0 +1,3 @@
+def main():
+    print("ok")
+    msg = b"café"

@@ -1,0 +1,3 @@
+def main():
+    x: uint8 = 0b102
+    print(x)
