@@ -91,6 +91,9 @@ std::string TextFile::Decode(std::string_view bytes) {
 
 std::string TextFile::ReadAllText(const std::string& path) {
   if (path.empty()) throw IoError("The value cannot be an empty string. (Parameter 'path')");
+  // A name from a response file may hold a NUL; the system call would open
+  // the file its first part names.
+  if (path.find('\0') != std::string::npos) throw IoError("Null character in path. (Parameter 'path')");
   std::string full = Utils::FullPath(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -40,6 +40,9 @@ TEST(TextFile, ReadFailuresNameTheFullPath) {
   EXPECT_EQ(message(full + "/no/dir/x.py"), "Could not find a part of the path '" + full + "/no/dir/x.py'.");
   EXPECT_EQ(message(full), "Access to the path '" + full + "' is denied.");
   EXPECT_EQ(message(""), "The value cannot be an empty string. (Parameter 'path')");
+  std::ofstream(dir / "ok", std::ios::binary) << "x";
+  EXPECT_EQ(message(full + std::string("/ok\0.py", 7)), "Null character in path. (Parameter 'path')")
+      << "never the file named by the part before the NUL";
 
   std::ofstream(dir / "ok.py", std::ios::binary) << "\xEF\xBB\xBFprint(1)\r\n";
   EXPECT_EQ(TextFile::ReadAllText(full + "/ok.py"), "print(1)\r\n");
