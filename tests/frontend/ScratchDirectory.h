@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace tevko::testing {
@@ -14,7 +15,9 @@ class ScratchDirectory {
 public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tevko-test-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+    const char* made = ::mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("cannot create a scratch directory from " + pattern);
+    root_ = made;
     std::filesystem::current_path(root_);
   }
   ~ScratchDirectory() {
