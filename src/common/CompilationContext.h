@@ -16,7 +16,7 @@ namespace tevko::frontend {
 struct ProgramNode;
 }
 namespace tevko::ir {
-class ProgramIR;
+struct ProgramIR;
 }
 
 namespace tevko::common {
