@@ -44,16 +44,30 @@ std::size_t SpaceLengthBefore(std::string_view text, std::size_t end) {
 std::string Utils::ReadSource(const std::string& path) {
   if (!FileExists(path))
     throw std::runtime_error("File not found: '" + path + "'\nLooking in: " + FullPath(path));
-  auto fail = [&](const char* fallback) {
-    std::string reason = errno != 0 ? std::strerror(errno) : fallback;
-    return std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + reason);
-  };
+  std::string bytes, reason;
+  if (!ReadBytes(path, bytes, reason))
+    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + reason);
+  return DecodeUtf8(bytes);
+}
+
+bool Utils::ReadBytes(const std::string& path, std::string& bytes, std::string& reason) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(path, ec))) {
+    reason = ec ? ec.message() : "not a regular file";
+    return false;
+  }
   errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) throw fail("cannot open file");
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw fail("read failed");
-  return DecodeUtf8(bytes);
+  if (!in.is_open()) {
+    reason = errno != 0 ? std::strerror(errno) : "cannot open file";
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    reason = errno != 0 ? std::strerror(errno) : "read failed";
+    return false;
+  }
+  return true;
 }
 
 std::string Utils::DecodeUtf8(std::string_view bytes) {

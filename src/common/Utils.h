@@ -14,6 +14,11 @@ struct Utils {
   // file" when the file exists but cannot be read.
   static std::string ReadSource(const std::string& path);
 
+  // Reads a whole file into bytes; on failure returns false with the reason.
+  // Only regular files are read: a FIFO or a device file would block or
+  // never end.
+  static bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason);
+
   // Raw bytes read as UTF-8 source text: a leading byte-order mark is dropped
   // and every malformed sequence becomes U+FFFD.
   static std::string DecodeUtf8(std::string_view bytes);

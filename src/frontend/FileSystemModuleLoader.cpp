@@ -1,10 +1,6 @@
 #include "frontend/FileSystemModuleLoader.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -114,15 +110,9 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
 
   // A read failure is not the user's program's fault: it leaves as a plain
   // failure and is reported as an internal error.
-  auto readFailure = [&] {
-    return std::runtime_error("Could not read file '" + path + "': " +
-                              (errno != 0 ? std::strerror(errno) : "read failed"));
-  };
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) throw readFailure();
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw readFailure();
+  std::string bytes, reason;
+  if (!Utils::ReadBytes(path, bytes, reason))
+    throw std::runtime_error("Could not read file '" + path + "': " + reason);
   const std::string text = Utils::DecodeUtf8(bytes);
   context.ModuleSources[path] = text;
   context.ModuleSourceLines[moduleName] = Utils::SplitLines(text);

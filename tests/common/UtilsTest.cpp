@@ -1,6 +1,7 @@
 #include "common/Utils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,15 @@ TEST(UtilsTest, ReadSourceNamesMissingFilesRelativeAndAbsolute) {
   const std::string tmp = std::filesystem::temp_directory_path().string();
   EXPECT_EQ(ReadOrMessage(tmp), "error: File not found: '" + tmp + "'\nLooking in: " +
                                     std::filesystem::path(tmp).lexically_normal().string());
+}
+
+TEST(UtilsTest, ReadSourceRefusesAFifoInsteadOfWaitingOnIt) {
+  const auto path = std::filesystem::temp_directory_path() / "tevko-utils-fifo.py";
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadOrMessage(path.string()), "error: Permission denied or locked file: '" +
+                                              path.string() + "'. Error: not a regular file");
+  std::filesystem::remove(path);
 }
 
 TEST(UtilsTest, ReadSourceDropsTheByteOrderMarkAndReplacesBrokenBytes) {

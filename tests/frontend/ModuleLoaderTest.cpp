@@ -1,6 +1,7 @@
 #include "frontend/FileSystemModuleLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <stdexcept>
 #include <string>
@@ -204,6 +205,16 @@ TEST(ModuleLoaderTest, LoadFailuresAreImportErrorsOrCarryTheModuleFile) {
     EXPECT_EQ(error.FilePath(), "./bad.py");
     EXPECT_EQ(error.FileText(), badText);
     EXPECT_EQ(error.Line(), 2);
+  }
+  // A module file that is a FIFO is refused, not waited on.
+  ASSERT_EQ(::mkfifo("fifo.py", 0600), 0);
+  try {
+    FileSystemModuleLoader().LoadModule("fifo", "main.py", context);
+    FAIL() << "expected a read failure";
+  } catch (const common::CompilerError& error) {
+    FAIL() << error.Message();
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "Could not read file './fifo.py': not a regular file");
   }
   // The lines are registered before parsing; the tree is not.
   EXPECT_TRUE(context.ModuleSourceLines.contains("bad"));
