@@ -1,0 +1,3 @@
+# Its missing import only shows once conditional compilation hoists it.
+def f():
+    import nowhere
