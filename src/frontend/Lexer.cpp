@@ -327,10 +327,6 @@ Token Lexer::ScanToken() {
   Error("invalid character '" + Utf8(first) + "'");
 }
 
-} // namespace tevko::frontend
-
-namespace tevko::frontend {
-
 Token Lexer::Identifier() {
   int start = column_;
   std::size_t begin = pos_;
