@@ -44,15 +44,12 @@ void BootstrapPhase::Run(common::CompilationContext& context) {
     context.LoadedModules[result.ModuleName] = result.Ast;
     context.ChipBootstrapped = true;
   } catch (const common::CompilerError& error) {
-    // A lexical or syntax error in the chip module is reported once, against
-    // that module's own file and lines; an error without a position there
-    // (a device_info problem) has nothing to show beyond the warning.
-    if (error.HasFile() && error.Line() > 0) {
+    // Every failure gets the one warning line; a lexical or syntax error in the
+    // chip module is then also shown against that module's own file and lines,
+    // since the warning carries no position.
+    ReportFailure(context, error.Message());
+    if (error.HasFile() && error.Line() > 0)
       common::Diagnostic::Report(error, context.SourceCode, options.FilePath);
-      context.HasErrors = true;
-    } else {
-      ReportFailure(context, error.Message());
-    }
   } catch (const std::exception& error) {
     ReportFailure(context, error.what());
   }

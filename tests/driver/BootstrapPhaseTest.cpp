@@ -58,7 +58,7 @@ TEST(BootstrapPhaseTest, TargetBecomesTheBuildTargetWhenNoArchWasGiven) {
   EXPECT_EQ(context.Device.Chip, "declared");
 }
 
-TEST(BootstrapPhaseTest, FailuresAreReportedOnceAndStopTheBuild) {
+TEST(BootstrapPhaseTest, FailuresWarnAndStopTheBuild) {
   ScratchDirectory dir;
   dir.Write("tevko/chips/bad.py", "device_info(\"avr\", \"bad\")\nx = (1 + )\n");
   dir.Write("tevko/chips/badarch.py", "device_info(avr)\n");
@@ -73,8 +73,10 @@ TEST(BootstrapPhaseTest, FailuresAreReportedOnceAndStopTheBuild) {
       {"nosuch", warning + "Chip definition not found: nosuch\nSearched for: "
                            "tevko/chips/nosuch.py\nIn directories: .\n"},
       {"badarch", warning + "arch must be a string literal\n"},
-      // A syntax error: one diagnostic against the chip module, no warning.
-      {"bad", badPath + ":2:10: error: SyntaxError: Expected function definition, import, or "
+      // A syntax error: the warning, then the diagnostic against the chip module.
+      {"bad", warning + "Expected function definition, import, or valid statement. Original "
+                        "error: Expected expression\n" +
+                  badPath + ":2:10: error: SyntaxError: Expected function definition, import, or "
                         "valid statement. Original error: Expected expression\n"
                         "1 | device_info(\"avr\", \"bad\")\n2 | x = (1 + )\n             ^\n"},
   };
