@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "common/CompilationContext.h"
+#include "common/CompilerError.h"
+#include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
 #include "irgen/IRGenerator.h"
@@ -30,9 +32,21 @@ void IrGenerationPhase::Run(common::CompilationContext& context) {
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
 
   irgen::IRGenerator generator;
-  std::unique_ptr<ir::ProgramIR> program =
-      generator.Generate(context.Ast, context.LoadedModules, context.Device, context.SourceLines,
-                         context.ModuleSourceLines, context.Arena);
+  std::unique_ptr<ir::ProgramIR> program;
+  try {
+    program = generator.Generate(context.Ast, context.LoadedModules, context.Device,
+                                 context.SourceLines, context.ModuleSourceLines, context.Arena);
+  } catch (common::CompilerError& error) {
+    // An error in an imported module's code is shown against that module's
+    // file and lines, never against an unrelated line of the entry file.
+    if (const frontend::ProgramNode* module = generator.ModuleInProgress())
+      for (const auto& [path, tree] : context.ModulesByPath)
+        if (tree == module) {
+          if (const std::string* text = context.ModuleSources.find(path)) error.InFile(path, *text);
+          break;
+        }
+    throw;
+  }
 
   if (!OptimizerDisabled()) *program = opt::Optimizer::Optimize(*program);
 

@@ -43,7 +43,7 @@ void IRGenerator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
       if (scope != nullptr) scope->Functions[def->Name] = def;
       continue;
     }
-    FunctionWorkList.push_back(FunctionEntry{CurrentPrefix, def, CurrentSourceFile});
+    FunctionWorkList.push_back(FunctionEntry{CurrentPrefix, def, CurrentSourceFile, CurrentModule});
   }
 }
 

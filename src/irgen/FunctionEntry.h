@@ -12,6 +12,7 @@ struct FunctionEntry {
   std::string Prefix;  // "" for the main program
   frontend::FunctionDef* Definition = nullptr;
   std::string SourceFile;  // "main.py" for the main program
+  const frontend::ProgramNode* Module = nullptr;  // null for the main program
 };
 
 } // namespace tevko::irgen

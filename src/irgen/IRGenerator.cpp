@@ -107,12 +107,15 @@ std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(ProgramNode* main, const Mo
 
   // 4. Coroutines become classes before anything reads the trees; types are
   // inferred on the rewritten trees.
+  CurrentModule = nullptr;
   AsyncTransform::TransformProgram(*main, arena);
   std::vector<ProgramNode*> moduleTrees;
   for (const auto& [name, tree] : modules) {
+    CurrentModule = tree;
     AsyncTransform::TransformProgram(*tree, arena);
     moduleTrees.push_back(tree);
   }
+  CurrentModule = nullptr;
   TypeInference::InferProgram(main, moduleTrees);
 
   // 5. Error codes of the builtin exceptions.
@@ -184,6 +187,7 @@ void IRGenerator::ScanModules(const ModuleMap& modules) {
       firstSeen.insert(tree, {prefix, moduleName});
       auto scope = std::make_shared<ModuleScope>();
       ModuleScopes[moduleName] = scope;
+      CurrentModule = tree;
       CurrentPrefix = prefix;
       CurrentSourceFile = ModuleSourceFile(moduleName);
       ScanGlobals(*tree, scope.get());
@@ -235,6 +239,7 @@ void IRGenerator::CopyImportedModuleSymbols(const ModuleMap& modules) {
 }
 
 void IRGenerator::ScanMainProgram(ProgramNode& main) {
+  CurrentModule = nullptr;
   CurrentPrefix.clear();
   CurrentSourceFile = "main.py";
   // Instance classes of the main program's from-imports.
@@ -361,11 +366,13 @@ void IRGenerator::LowerWorkList(ir::ProgramIR& program) {
   // Lowering may queue further functions, so walk by index.
   for (std::size_t i = 0; i < FunctionWorkList.size(); ++i) {
     FunctionEntry entry = FunctionWorkList[i];
+    CurrentModule = entry.Module;
     CurrentPrefix = entry.Prefix;
     CurrentSourceFile = entry.SourceFile;
     if (entry.Definition->IsInline) continue;
     program.Functions.push_back(VisitFunction(*entry.Definition));
   }
+  CurrentModule = nullptr;
 }
 
 void IRGenerator::AssembleProgram(ir::ProgramIR& program) {

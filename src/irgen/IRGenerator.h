@@ -64,6 +64,11 @@ public:
   void VisitStatement(frontend::Statement& stmt);
   void VisitReturn(frontend::ReturnStmt& stmt);
 
+  // The module tree whose code was being transformed, scanned or lowered when
+  // Generate last stopped (null for the main program), so the caller can
+  // report an error against that module's file.
+  const frontend::ProgramNode* ModuleInProgress() const { return CurrentModule; }
+
   // The error every lowering step raises: "CompileError" at the statement
   // being lowered (else the last line marker, else line 1), column 1, length 1.
   common::CompilerError UserError(const std::string& message) const;
@@ -114,6 +119,7 @@ private:
   OrderedMap<std::string, const std::vector<std::string>*> ModuleLinesByPrefix;
 
   // Where lowering stands.
+  const frontend::ProgramNode* CurrentModule = nullptr;
   std::string CurrentPrefix;
   std::string CurrentSourceFile;
   std::string CurrentFunction;
