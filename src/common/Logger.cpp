@@ -87,15 +87,17 @@ void Logger::Verbose(std::string_view component, std::string_view message) {
 }
 
 void Logger::Warning(std::string_view component, std::string_view message) {
-  std::string text = "[" + std::string(component) + "] " + std::string(message);
-  if (isatty(STDERR_FILENO))
-    WriteLine(stderr, "\x1b[33m\u26a0\x1b[0m  " + text);
-  else
-    WriteLine(stderr, "[Warning] " + text);
+  // Built by appending: GCC 12 misreports "literal" + std::string&& as an
+  // overlapping copy (-Wrestrict) in optimised builds.
+  std::string line = isatty(STDERR_FILENO) ? "\x1b[33m\u26a0\x1b[0m  [" : "[Warning] [";
+  line.append(component).append("] ").append(message);
+  WriteLine(stderr, line);
 }
 
 void Logger::Error(std::string_view component, std::string_view message) {
-  WriteLine(stderr, "[" + std::string(component) + "] Error: " + std::string(message));
+  std::string line = "[";
+  line.append(component).append("] Error: ").append(message);
+  WriteLine(stderr, line);
 }
 
 } // namespace tevko::common
