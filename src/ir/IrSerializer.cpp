@@ -1,19 +1,16 @@
 #include "ir/IrSerializer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
 #include "ir/Function.h"
 #include "ir/Instruction.h"
 #include "ir/JsonWriter.h"
+#include "ir/OutputFile.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
 
@@ -164,61 +161,12 @@ std::string IrSerializer::SerializeToString(const ProgramIR& program) {
   return w.Take();
 }
 
-namespace {
-
-[[noreturn]] void ThrowFileError(int err, const char* what, const std::filesystem::path& path) {
-  throw std::system_error(err, std::generic_category(),
-                          std::string(what) + " IR output file '" + path.string() + "'");
-}
-
-// Closes the descriptor on every way out; a failing close on the normal path
-// is reported by Close().
-class FileHandle {
-public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  int Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
-private:
-  int fd_;
-};
-
-} // namespace
-
 void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::path& path) {
   // Create or truncate first: an unwritable path is reported before any work,
   // and a failed rendering then leaves an empty file rather than stale output.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowFileError(errno, "cannot create", path);
-  FileHandle file(fd);
-
-  const std::string text = SerializeToString(program);
-
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(file.Get(), p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      // A full disk or a file-size limit can stop the write half way; cut
-      // the file back so no back end ever reads part of a document.
-      [[maybe_unused]] const int cut = ::ftruncate(file.Get(), 0);
-      ThrowFileError(err, "cannot write", path);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (int err = file.Close(); err != 0) ThrowFileError(err, "cannot close", path);
+  OutputFile file(path, "IR output file");
+  file.WriteAll(SerializeToString(program));
+  file.Close();
 }
 
 } // namespace tevko::ir

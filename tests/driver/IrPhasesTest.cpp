@@ -161,7 +161,7 @@ TEST_F(IrPhasesTest, BackendNamesTheReasonAnOutputFileCannotBeOpened) {
   WithProgram(context);
   BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(false); });
   EXPECT_EQ(Execute(phase, context),
-            "main.py:1:1: error: InternalCompilerError: cannot open output file '" + out.string() +
+            "main.py:1:1: error: InternalCompilerError: cannot create output file '" + out.string() +
                 "': Is a directory\n");
   EXPECT_TRUE(context.HasErrors);
 }
