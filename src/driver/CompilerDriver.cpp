@@ -37,8 +37,7 @@ int CompilerDriver::Run(const common::CompilerOptions& options) {
       Logger::BuildFailed(phase->Name());
       return 1;
     }
-    Logger::PhaseEnd(phase->Name(),
-                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    Logger::PhaseEnd(phase->Name(), WholeMilliseconds(elapsed));
   }
 
   Logger::PrintTargetSummary(context.Device.Chip, context.Device.Frequency);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,11 @@ public:
 
   // 0 when every phase succeeded, 1 after the first failed one.
   int Run(const common::CompilerOptions& options);
+
+  // A phase's time as reported: whole milliseconds, truncated (0.9 ms is 0).
+  static long long WholeMilliseconds(std::chrono::steady_clock::duration elapsed) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  }
 
 private:
   std::vector<std::unique_ptr<ICompilerPhase>> phases_;

@@ -96,7 +96,14 @@ TEST(CompilerDriver, SuccessfulRunInPlainMode) {
             "[PHASE_START] One\n[PHASE_END] One\n[PHASE_START] Two\n[PHASE_END] Two\n"
             "[BUILD_INFO] chip=demo freq=8000000\n[BUILD_OK] m.asm\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("[PHASE_END] One 0\n"), std::string::npos) << "a quick phase reports 0 ms";
+  EXPECT_NE(r.out.find("[PHASE_END] One "), std::string::npos);
+}
+
+TEST(CompilerDriver, PhaseTimesAreTruncatedToWholeMilliseconds) {
+  using namespace std::chrono;
+  EXPECT_EQ(CompilerDriver::WholeMilliseconds(microseconds(900)), 0);
+  EXPECT_EQ(CompilerDriver::WholeMilliseconds(microseconds(1999)), 1);
+  EXPECT_EQ(CompilerDriver::WholeMilliseconds(milliseconds(2500)), 2500);
 }
 
 TEST(CompilerDriver, IrBuildsAnnounceNoSuccessLineOfTheirOwn) {
