@@ -93,6 +93,8 @@ private:
   ImportStmt* ParseModuleImportSpec();
   Statement* ParseGlobalStatement();
   Statement* ParseNonlocalStatement();
+  // The keyword of `global`/`nonlocal` and its comma-separated names.
+  void ParseNameList(int& line, std::vector<std::string>& names);
   Statement* ParseIfStatement();
   Statement* ParseMatchStatement();
   Statement* ParseWhileStatement();

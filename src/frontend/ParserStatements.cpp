@@ -232,23 +232,23 @@ ImportStmt* Parser::ParseImportStatement() {
   return stmt;
 }
 
-Statement* Parser::ParseGlobalStatement() {
-  auto* stmt = New<GlobalStmt>();
-  stmt->Line = Advance().Line;
+void Parser::ParseNameList(int& line, std::vector<std::string>& names) {
+  line = Advance().Line;
   do {
-    stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
+    names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
   } while (Match(TokenType::Comma));
   ConsumeStatementEnd();
+}
+
+Statement* Parser::ParseGlobalStatement() {
+  auto* stmt = New<GlobalStmt>();
+  ParseNameList(stmt->Line, stmt->Names);
   return stmt;
 }
 
 Statement* Parser::ParseNonlocalStatement() {
   auto* stmt = New<NonlocalStmt>();
-  stmt->Line = Advance().Line;
-  do {
-    stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
-  } while (Match(TokenType::Comma));
-  ConsumeStatementEnd();
+  ParseNameList(stmt->Line, stmt->Names);
   return stmt;
 }
 

@@ -225,7 +225,8 @@ void JsonWriter::String(std::string_view value) {
   needComma_ = true;
 }
 
-void JsonWriter::Int(std::int64_t value) {
+template <class T>
+void JsonWriter::WriteInteger(T value) {
   Separate();
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -233,13 +234,8 @@ void JsonWriter::Int(std::int64_t value) {
   needComma_ = true;
 }
 
-void JsonWriter::Uint(std::uint64_t value) {
-  Separate();
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, res.ptr);
-  needComma_ = true;
-}
+void JsonWriter::Int(std::int64_t value) { WriteInteger(value); }
+void JsonWriter::Uint(std::uint64_t value) { WriteInteger(value); }
 
 void JsonWriter::Double(double value) {
   if (!std::isfinite(value))  // refuse before anything of it is written

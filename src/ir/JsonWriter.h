@@ -46,6 +46,8 @@ public:
   static void AppendDouble(std::string& out, double value);
 
 private:
+  template <class T>
+  void WriteInteger(T value);
   void Separate() {
     if (needComma_) out_.push_back(',');
   }
