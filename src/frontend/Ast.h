@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::frontend {
@@ -30,25 +31,6 @@ enum class NodeFamily : std::uint8_t { Program, Statement, Expression };
 // messages print it.
 std::string_view NodeClassName(NodeKind kind);
 NodeFamily NodeFamilyOf(NodeKind kind);
-
-// Operator enumerations; the values are fixed.
-enum class BinaryOp : std::int32_t {
-  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
-  Equal = 6, NotEqual = 7, Less = 8, Greater = 9, LessEq = 10, GreaterEq = 11,
-  And = 12, Or = 13, BitAnd = 14, BitOr = 15, BitXor = 16, LShift = 17, RShift = 18,
-  Pow = 19, In = 20, NotIn = 21, Is = 22, IsNot = 23,
-};
-
-enum class UnaryOp : std::int32_t { Negate = 0, Not = 1, BitNot = 2, Deref = 3 };
-
-enum class AugOp : std::int32_t {
-  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
-  BitAnd = 6, BitOr = 7, BitXor = 8, LShift = 9, RShift = 10,
-};
-
-std::string_view BinaryOpName(BinaryOp op);
-std::string_view UnaryOpName(UnaryOp op);
-std::string_view AugOpName(AugOp op);
 
 // ---------------------------------------------------------------------------
 // Bases

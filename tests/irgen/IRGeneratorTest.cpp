@@ -8,12 +8,14 @@
 
 #include "common/CompilerError.h"
 #include "ir/IR.h"
+#include "irgen/Generator.h"
 #include "irgen/IRGenerator.h"
 #include "support/ParseHelpers.h"
 
 using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
+using tevko::irgen::Generator;
 using tevko::irgen::IRGenerator;
 using tevko::irgen::LinesMap;
 using tevko::irgen::ModuleMap;
@@ -198,10 +200,10 @@ TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
   modules["b"] = tevko::testing::ParseSource("from c import n\n", arena);
   modules["c"] = tevko::testing::ParseSource("n = 1\n", arena);
   modules["loop"] = tevko::testing::ParseSource("from loop import n\n", arena);
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "a", "n", 0), "c");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "a", "n", 8), "b");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "missing", "n", 0), "missing");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "loop", "n", 0), "loop");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 0), "c");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 8), "b");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "missing", "n", 0), "missing");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "loop", "n", 0), "loop");
 }
 
 } // namespace
