@@ -192,11 +192,14 @@ void Generator::ImportMainGlobals(ProgramNode& main) {
 void Generator::ImportModuleFunctions(const ModuleMap& modules) {
   for (const auto& [moduleName, tree] : modules) {
     const std::string modulePrefix = Naming::ModulePrefix(moduleName);
-    Pos.Module = tree;
     Pos.ModuleName = moduleName;
     for (ImportStmt* import : tree->Imports) {
       if (!State.ModuleScopes.contains(import->Module)) continue;
       const std::string sourcePrefix = Naming::ModulePrefix(import->Module);
+      // A refusal points at the imported definition, in its own file (a
+      // top-level import records no line).
+      ProgramNode* const* source = modules.find(import->Module);
+      Pos.Module = source != nullptr ? *source : tree;
       for (const std::string& name : import->Names) {
         if (HasAlias(*import, name)) continue;
         // An imported inline function answers to the importing module's
@@ -207,7 +210,7 @@ void Generator::ImportModuleFunctions(const ModuleMap& modules) {
         if (imported != nullptr && imported->Expanded) {
           const FunctionInfo* present = State.Functions.find(to);
           if (present == nullptr || !present->Expanded) {
-            ClaimName(to, "function", name, imported->Definition, import->Line);
+            ClaimName(to, "function", name, imported->Definition, imported->Definition->Line);
             State.Functions[to] = *imported;
           }
         }
@@ -220,7 +223,7 @@ void Generator::ImportModuleFunctions(const ModuleMap& modules) {
         for (const auto& [key, info] : members) {
           std::string newKey = memberTo + key.substr(memberFrom.size());
           ClaimName(newKey, "function", newKey.substr(modulePrefix.size()), info->Definition,
-                    import->Line);
+                    info->Definition->Line);
           State.Functions[newKey] = *info;
         }
         std::vector<std::pair<std::string, SymbolInfo>> symbols;

@@ -258,6 +258,21 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   }
 }
 
+// Coroutines are lowered (and types inferred) before the generator reads the
+// trees: an async def reaches coroutine lowering, not the generator.
+TEST_F(IrPhasesTest, IrGenerationLowersCoroutinesBeforeGenerating) {
+  CompilationContext context(Options());
+  context.SourceCode = "async def tick():\n    pass\n";
+  context.SourceLines = {"async def tick():", "    pass"};
+  context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+  IrGenerationPhase phase;
+  std::string err = Execute(phase, context);
+  EXPECT_NE(err.find("error: SyntaxError: this module uses `async def` but never imports asyncio"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(context.Ir, nullptr);
+}
+
 TEST(IrGenerationPhaseTest, OnlyExactlyOneDisablesTheOptimiser) {
   const std::pair<const char*, bool> cases[] = {
       {"1", true}, {"0", false}, {"true", false}, {"1 ", false}, {"", false}, {"yes", false}};
