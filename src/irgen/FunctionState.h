@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/Ast.h"
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
@@ -35,6 +36,13 @@ struct FunctionState {
   OrderedSet<std::string> GlobalDecls;
   // Enclosing branches decided only at run time.
   int GuardDepth = 0;
+  // Enclosing try statements: the catch label of each try body, the finally
+  // bodies a jump out must run, and the code variables of the handlers.
+  std::vector<std::string> CatchLabelStack;
+  std::vector<const frontend::StatementList*> FinallyStack;
+  std::vector<std::string> ExceptionCodeStack;
+  // Arrays of the function indexed by a value known only at run time.
+  OrderedSet<std::string> VarIndexedArrays;
 };
 
 } // namespace tevko::irgen

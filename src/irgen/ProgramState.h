@@ -77,12 +77,22 @@ struct ProgramState {
   OrderedMap<std::string, std::int32_t> ArraySizes;
   OrderedMap<std::string, ir::DataType> ArrayElemTypes;
   OrderedSet<std::string> GlobalArrayNames;
+  OrderedSet<std::string> FlashArrayNames;  // arrays placed in flash
+  OrderedMap<std::string, std::string> FlashStrings;  // text -> its flash block
 
-  // Compile-time knowledge.
+  // Compile-time knowledge of names.
   OrderedMap<std::string, std::int32_t> Constants;
+  OrderedMap<std::string, std::string> StringValues;
+  OrderedMap<std::string, double> FloatValues;
+  OrderedMap<std::string, std::int32_t> KnownAddresses;  // pointer name -> address it holds
+  OrderedMap<std::string, std::string> InstanceClass;  // name -> class of the instance it holds
+  OrderedSet<std::string> FlattenedInstances;  // instances whose fields live as separate names
+  // A name that currently stands for another; the entries made since the last
+  // label are forgotten at the next one.
+  OrderedMap<std::string, std::string> AliasMap;
+  OrderedSet<std::string> AliasesSinceLabel;
   OrderedMap<std::string, std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
-  OrderedMap<std::string, std::string> InstanceClass;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
 
