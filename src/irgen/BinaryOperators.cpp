@@ -256,7 +256,7 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
   // The result temporary is made before folding, so a folded expression
   // still takes a number.
   auto t = MakeTemp(type);
-  if (range && range->Within(RangeOfType(type))) State.TempRanges[t->Name] = *range;
+  if (range && range->Within(RangeOfType(type))) State.TempRanges[*ir::NameOf(*t)] = *range;
 
   // A constant zero divisor fails whatever the dividend.
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0)

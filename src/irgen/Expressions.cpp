@@ -3,7 +3,9 @@
 // assignment expressions, lambdas and f-strings used as values.
 #include <charconv>
 
+#include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
 
 namespace tevko::irgen {
 
@@ -39,7 +41,7 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::CallExpr:
       return VisitCall(*Cast<CallExpr>(&e));
     case NodeKind::YieldExpr:
-      VisitYield(*Cast<YieldExpr>(&e));
+      return VisitYield(*Cast<YieldExpr>(&e));
     case NodeKind::IndexExpr:
       return VisitIndex(*Cast<IndexExpr>(&e));
     case NodeKind::MemberAccessExpr:
@@ -152,6 +154,8 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
   }
   if (u.Op == UnaryOp::BitNot && IsFloating(operand))
     throw TypedError<common::TypeError>("unsupported operand type for ~: 'float'");
+  if (const auto* f = ir::As<ir::FloatConstant>(operand); f != nullptr && u.Op == UnaryOp::Negate)
+    return ir::Make<ir::FloatConstant>(-f->Value);
   if (auto value = ir::ConstantValue(*operand); value && u.Op != UnaryOp::Deref)
     return Const(ir::EvaluateUnary(MapUnaryOp(u.Op), *value));
   if (u.Op == UnaryOp::Deref) {
@@ -196,7 +200,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
   ValPtr target = ir::Make<ir::Variable>(name, type);
   Emit(ir::Make<ir::Copy>(value, target));
   // The name now holds a run-time value.
-  DropCtValue(name);
+  DropCtValue(name, std::nullopt);
   return target;
 }
 

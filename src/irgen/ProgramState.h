@@ -137,6 +137,13 @@ struct ProgramState {
   const frontend::ProgramNode* MainProgram = nullptr;
   std::unordered_set<const frontend::Statement*> MainTopLevel;
   bool MainTopLevelIndexed = false;
+  // Filled by the globals scan: module variables without annotation whose
+  // initialiser is not constant (their type may widen on their first store
+  // in main), and the bare names of const[...] globals.
+  OrderedSet<std::string> UntypedGlobals;
+  OrderedSet<std::string> ConstGlobalNames;
+  // Declared return type of the inline expansion that finished last.
+  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
 
   // Name resolution (NameResolution.cpp, ModuleImports.cpp).
   // A name bound to a function by an unrolled loop -> that function.

@@ -45,35 +45,58 @@ void Generator::VisitStatement(Statement& stmt) {
       RegisterNestedFunction(nested);
       return;
     }
-    case NodeKind::ExprStmt: {
-      // A literal as a statement (a docstring) has no effect; every other
-      // expression needs the expression lowering.
-      Expression* expr = Cast<ExprStmt>(&stmt)->Expr;
-      if (auto* text = As<StringLiteral>(expr)) {
-        if (text->Value.size() != 1) InternString(text->Value);
-        return;
-      }
-      if (Is<IntegerLiteral>(expr) || Is<NoneLiteral>(expr) || Is<BooleanLiteral>(expr) ||
-          Is<FloatLiteral>(expr))
-        return;
-      NotSupportedYet(stmt);
-    }
+    case NodeKind::ExprStmt:
+      VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
+      return;
+    case NodeKind::AssignStmt:
+      VisitAssign(*Cast<AssignStmt>(&stmt));
+      return;
+    case NodeKind::IfStmt:
+      VisitIf(*Cast<IfStmt>(&stmt));
+      return;
+    case NodeKind::MatchStmt:
+      VisitMatch(*Cast<MatchStmt>(&stmt));
+      return;
+    case NodeKind::WhileStmt:
+      VisitWhile(*Cast<WhileStmt>(&stmt));
+      return;
+    case NodeKind::BreakStmt:
+      VisitBreak(*Cast<BreakStmt>(&stmt));
+      return;
+    case NodeKind::ContinueStmt:
+      VisitContinue(*Cast<ContinueStmt>(&stmt));
+      return;
     default:
       NotSupportedYet(stmt);
   }
 }
 
 void Generator::VisitReturn(ReturnStmt& stmt) {
-  // Only the forms that need no expression lowering are handled so far.
-  if (stmt.Value == nullptr || Is<NoneLiteral>(stmt.Value)) {
-    Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
+  ir::ValPtr value = stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::ValPtr(ir::Make<ir::NoneVal>());
+  if (Fn.InlineStack.empty()) {
+    Emit(ir::Make<ir::Return>(value));
     return;
   }
-  if (const auto* literal = As<IntegerLiteral>(stmt.Value)) {
-    Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::Constant>(literal->Value))));
-    return;
+  InlineContext& context = Fn.InlineStack.back();
+  if (context.Result) {
+    Emit(ir::Make<ir::Copy>(value, context.Result));
+    const std::string& result = *ir::NameOf(*context.Result);
+    const bool first = !context.ResultAssigned;
+    context.ResultAssigned = true;
+    if (const auto c = ir::ConstantValue(*value); c && first && Fn.GuardDepth <= context.GuardDepth) {
+      State.Constants[result] = *c;
+      if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[result] = *text;
+    } else if (const std::string* source = ir::NameOf(*value)) {
+      State.Constants.erase(result);
+      SetAlias(result, *source);
+      if (auto text = ResolveStrConstant(*source)) State.StringValues[result] = *text;
+    } else {
+      // A second return, or one under a run-time branch: the value is known
+      // only at run time.
+      DropCtValue(result, std::nullopt);
+    }
   }
-  NotSupportedYet(stmt);
+  Emit(ir::Make<ir::Jump>(context.ExitLabel));
 }
 
 void Generator::NotSupportedYet(const Statement& stmt) const {

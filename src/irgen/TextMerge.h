@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ir/OrderedMap.h"
+#include "irgen/NameTable.h"
 
 namespace tevko::irgen {
 
-using TextMap = OrderedMap<std::string, std::string>;
+using TextMap = NameTable<std::string>;
 
 struct TextMergeResult {
   // The texts after the branch.
