@@ -218,8 +218,8 @@ void Generator::WarnTrueDivision(std::int32_t line) {
 }
 
 ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
-  WarnTrueDivision(e.Line >= 1 ? e.Line : Fn.LastDebugLine);
   if (IsZero(b)) throw TypedError<ValueError>("float division by zero");
+  WarnTrueDivision(e.Line >= 1 ? e.Line : Fn.LastDebugLine);
   auto toFloat = [&](const ValPtr& v) -> ValPtr {
     if (ir::Is<ir::FloatConstant>(v)) return v;
     if (const auto* c = ir::As<ir::Constant>(v))
