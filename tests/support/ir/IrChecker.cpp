@@ -1,5 +1,6 @@
 #include "support/ir/IrChecker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
@@ -19,25 +20,6 @@ constexpr const char* kUnhandledRoutine = "__tevko_unhandled_exn";
 std::string At(const ir::Function& f, std::size_t index) {
   return "instruction " + std::to_string(index) + " (" + ir::ToText(f.Body[index]) + ")";
 }
-
-// Fixed-size set of temporaries, one bit each.
-class TempSet {
-public:
-  TempSet() = default;
-  TempSet(std::size_t count, bool full) : words_((count + 63) / 64, full ? ~0ull : 0ull) {}
-  bool Has(std::size_t i) const { return (words_[i / 64] >> (i % 64)) & 1u; }
-  void Add(std::size_t i) { words_[i / 64] |= 1ull << (i % 64); }
-  void IntersectWith(const TempSet& o) {
-    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] &= o.words_[w];
-  }
-  void UnionWith(const TempSet& o) {
-    for (std::size_t w = 0; w < words_.size(); ++w) words_[w] |= o.words_[w];
-  }
-  friend bool operator==(const TempSet&, const TempSet&) = default;
-
-private:
-  std::vector<std::uint64_t> words_;
-};
 
 void CheckLabels(const ir::Function& f, const std::unordered_map<std::string, std::size_t>& labels,
                  std::vector<std::string>& problems) {
@@ -61,25 +43,13 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   const std::size_t n = body.size();
   if (n == 0) return;
 
-  // Number the temporaries of the body.
-  std::unordered_map<std::string, std::size_t> temps;
-  auto number = [&](const ir::ValPtr& v) {
-    if (v && v->Kind == ir::ValKind::Temporary) temps.emplace(*ir::NameOf(*v), temps.size());
-  };
-  for (const ir::InstrPtr& instr : body) {
-    ir::ForEachReadOperand(*instr, number);
-    ir::ForEachWrittenOperand(*instr, number);
-  }
-  if (temps.empty()) return;
-
-  // Basic blocks: a label starts one, a jump, a conditional jump, a return or
+  // Basic blocks: a label starts one; a jump, a conditional jump, a return or
   // a SignalError ends one.
   std::vector<std::size_t> blockOf(n);
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < n; ++i) {
-    const InstrKind kind = body[i]->Kind;
     const bool prevEnds = i > 0 && (ir::EndsStraightRun(body[i - 1]->Kind) || ir::IsConditionalJump(body[i - 1]->Kind));
-    if (i == 0 || kind == InstrKind::Label || prevEnds) starts.push_back(i);
+    if (i == 0 || body[i]->Kind == InstrKind::Label || prevEnds) starts.push_back(i);
     blockOf[i] = starts.size() - 1;
   }
   const std::size_t blocks = starts.size();
@@ -88,15 +58,12 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   std::vector<std::vector<std::size_t>> succs(blocks), preds(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
     const ir::Instruction& last = *body[endOf(b) - 1];
-    auto edgeTo = [&](const std::string* label) {
-      if (label == nullptr) return;
-      auto it = labels.find(*label);
-      if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
-    };
-    const bool fallsThrough = !ir::EndsStraightRun(last.Kind);
     if (last.Kind == InstrKind::Jump || ir::IsConditionalJump(last.Kind) || last.Kind == InstrKind::SignalError)
-      edgeTo(ir::JumpLabelOf(last));
-    if (fallsThrough && b + 1 < blocks) succs[b].push_back(b + 1);
+      if (const std::string* label = ir::JumpLabelOf(last)) {
+        auto it = labels.find(*label);
+        if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
+      }
+    if (!ir::EndsStraightRun(last.Kind) && b + 1 < blocks) succs[b].push_back(b + 1);
   }
   std::vector<bool> reachable(blocks, false);
   std::deque<std::size_t> queue{0};
@@ -113,63 +80,85 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
     }
   }
 
-  auto forEachTemp = [&](auto each, const ir::Instruction& instr, auto&& f2) {
-    each(instr, [&](const ir::ValPtr& v) {
-      if (v && v->Kind == ir::ValKind::Temporary) f2(temps.at(*ir::NameOf(*v)), *ir::NameOf(*v));
-    });
+  // Within each block: the temporaries it writes, and the reads that no
+  // earlier write of the same block covers. Only those reads depend on the
+  // paths into the block.
+  struct ExposedRead {
+    std::size_t block, index, temp;
   };
-  auto reads = [](const ir::Instruction& i, auto&& f2) { ir::ForEachReadOperand(i, f2); };
-  auto writes = [](const ir::Instruction& i, auto&& f2) { ir::ForEachWrittenOperand(i, f2); };
-
-  // Written on every path: a forward must-analysis, the entry starting empty.
-  std::vector<TempSet> gen(blocks, TempSet(temps.size(), false));
-  for (std::size_t b = 0; b < blocks; ++b)
-    for (std::size_t i = starts[b]; i < endOf(b); ++i)
-      forEachTemp(writes, *body[i], [&](std::size_t t, const std::string&) { gen[b].Add(t); });
-  std::vector<TempSet> in(blocks, TempSet(temps.size(), true));
-  std::vector<TempSet> out(blocks, TempSet(temps.size(), true));
-  in[0] = TempSet(temps.size(), false);
-  std::deque<std::size_t> work;
-  std::vector<bool> queued(blocks, false);
-  for (std::size_t b = 0; b < blocks; ++b)
-    if (reachable[b]) {
-      work.push_back(b);
-      queued[b] = true;
-    }
-  while (!work.empty()) {
-    const std::size_t b = work.front();
-    work.pop_front();
-    queued[b] = false;
-    if (b != 0) {
-      TempSet meet(temps.size(), true);
-      for (std::size_t p : preds[b]) meet.IntersectWith(out[p]);
-      in[b] = meet;
-    }
-    TempSet next = in[b];
-    next.UnionWith(gen[b]);
-    if (next == out[b]) continue;
-    out[b] = std::move(next);
-    for (std::size_t s : succs[b])
-      if (!queued[s]) {
-        queued[s] = true;
-        work.push_back(s);
-      }
-  }
-
+  std::unordered_map<std::string, std::size_t> temps; // temporaries read across blocks
+  std::vector<std::string> tempNames;
+  std::vector<ExposedRead> exposed;
+  std::vector<std::vector<std::string>> writtenIn(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
     if (!reachable[b]) continue;
-    TempSet written = in[b];
+    std::unordered_map<std::string, bool> local;
     for (std::size_t i = starts[b]; i < endOf(b); ++i) {
-      forEachTemp(reads, *body[i], [&](std::size_t t, const std::string& name) {
-        if (!written.Has(t)) {
-          problems.push_back(f.Name + ": " + At(f, i) + " reads " + name +
-                             ", which is not written on every path from the entry");
-          written.Add(t); // one report per read site and temporary
+      ir::ForEachReadOperand(*body[i], [&](const ir::ValPtr& v) {
+        if (!v || v->Kind != ir::ValKind::Temporary) return;
+        const std::string& name = *ir::NameOf(*v);
+        if (local.count(name) != 0) return;
+        local.emplace(name, false); // one report per block and temporary
+        auto [it, fresh] = temps.emplace(name, tempNames.size());
+        if (fresh) tempNames.push_back(name);
+        exposed.push_back({b, i, it->second});
+      });
+      ir::ForEachWrittenOperand(*body[i], [&](const ir::ValPtr& v) {
+        if (!v || v->Kind != ir::ValKind::Temporary) return;
+        const std::string& name = *ir::NameOf(*v);
+        if (local.emplace(name, true).second || !local[name]) {
+          local[name] = true;
+          writtenIn[b].push_back(name);
         }
       });
-      forEachTemp(writes, *body[i], [&](std::size_t t, const std::string&) { written.Add(t); });
     }
   }
+
+  // Written on every path into each block: a forward must-analysis, the entry
+  // starting with nothing whatever jumps back to it, run on 64 temporaries
+  // at a time so that memory stays linear in the body.
+  std::vector<std::pair<std::size_t, std::string>> found;
+  for (std::size_t base = 0; base < tempNames.size(); base += 64) {
+    std::vector<std::uint64_t> gen(blocks, 0), in(blocks, ~0ull), out(blocks, ~0ull);
+    for (std::size_t b = 0; b < blocks; ++b)
+      for (const std::string& name : writtenIn[b]) {
+        auto it = temps.find(name);
+        if (it != temps.end() && it->second >= base && it->second < base + 64) gen[b] |= 1ull << (it->second - base);
+      }
+    in[0] = 0;
+    std::deque<std::size_t> work;
+    std::vector<bool> queued(blocks, false);
+    for (std::size_t b = 0; b < blocks; ++b)
+      if (reachable[b]) {
+        work.push_back(b);
+        queued[b] = true;
+      }
+    while (!work.empty()) {
+      const std::size_t b = work.front();
+      work.pop_front();
+      queued[b] = false;
+      if (b != 0) {
+        std::uint64_t meet = ~0ull;
+        for (std::size_t p : preds[b]) meet &= out[p];
+        in[b] = meet;
+      }
+      const std::uint64_t next = in[b] | gen[b];
+      if (next == out[b]) continue;
+      out[b] = next;
+      for (std::size_t s : succs[b])
+        if (!queued[s]) {
+          queued[s] = true;
+          work.push_back(s);
+        }
+    }
+    for (const ExposedRead& r : exposed)
+      if (r.temp >= base && r.temp < base + 64 && ((in[r.block] >> (r.temp - base)) & 1u) == 0)
+        found.emplace_back(r.index, f.Name + ": " + At(f, r.index) + " reads " + tempNames[r.temp] +
+                                        ", which is not written on every path from the entry");
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [index, text] : found) problems.push_back(std::move(text));
 }
 
 void CheckMarkers(const ir::Function& f, const IrCheckOptions& options, std::vector<std::string>& problems) {

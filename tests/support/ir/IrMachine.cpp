@@ -125,6 +125,7 @@ void Machine::Execute() {
     ++frame.pc; // jumps and calls change frames_ from here on
     Step(instruction);
   }
+  currentFunction_ = nullptr;
 }
 
 void Machine::Step(const ir::Instruction& instruction) {

@@ -89,7 +89,7 @@ std::string_view IrRuntimeStubs::RoutineOf(std::string_view calledName) {
 std::string IrRuntimeStubs::FormatNumber(std::int32_t value, std::int32_t base, std::int32_t width,
                                          std::int32_t flags) {
   if (base != 2 && base != 8 && base != 10 && base != 16)
-    throw IrFault("uart_write_fmt: base " + std::to_string(base) + " is not 2, 8, 10 or 16");
+    throw IrFault("number format: base " + std::to_string(base) + " is not 2, 8, 10 or 16");
   const bool upper = (flags & 1) != 0;
   const bool isSigned = (flags & 2) != 0;
   const bool zeroFill = (flags & 4) != 0;
