@@ -27,7 +27,8 @@ const DifferentialProgram kPrograms[] = {
 #include "irgen/DifferentialPrograms.inc"
 };
 
-const std::filesystem::path kProgramFolder = std::filesystem::path(TEVKO_TEST_FIXTURES) / ".." / "irgen" / "programs";
+const std::filesystem::path kProgramFolder =
+    std::filesystem::path(TEVKO_TEST_FIXTURES) / ".." / "irgen" / "programs";
 
 class DifferentialTest : public testing::TestWithParam<DifferentialProgram> {};
 

@@ -68,7 +68,9 @@ IrBuilder& IrBuilder::Unary(ir::UnaryOp op, ValPtr src, ValPtr dst) {
 IrBuilder& IrBuilder::Binary(ir::BinaryOp op, ValPtr src1, ValPtr src2, ValPtr dst) {
   return Add(Make<ir::Binary>(op, std::move(src1), std::move(src2), std::move(dst)));
 }
-IrBuilder& IrBuilder::Copy(ValPtr src, ValPtr dst) { return Add(Make<ir::Copy>(std::move(src), std::move(dst))); }
+IrBuilder& IrBuilder::Copy(ValPtr src, ValPtr dst) {
+  return Add(Make<ir::Copy>(std::move(src), std::move(dst)));
+}
 IrBuilder& IrBuilder::Bitcast(ValPtr src, ValPtr dst) {
   return Add(Make<ir::Bitcast>(std::move(src), std::move(dst)));
 }
@@ -113,12 +115,15 @@ IrBuilder& IrBuilder::IndirectCall(ValPtr funcAddr, std::vector<ValPtr> args, Va
   return Add(Make<ir::IndirectCall>(std::move(funcAddr), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 IrBuilder& IrBuilder::VirtualCall(std::string declaredClass, std::string definingClass, std::string method,
-                                  std::int32_t slot, ir::VariablePtr self, std::vector<ValPtr> args, ValPtr dst) {
-  return Add(Make<ir::VirtualCall>(std::move(declaredClass), std::move(definingClass), std::move(method), slot,
-                                   std::move(self), ir::MakeValList(std::move(args)), std::move(dst)));
+                                  std::int32_t slot, ir::VariablePtr self, std::vector<ValPtr> args,
+                                  ValPtr dst) {
+  return Add(Make<ir::VirtualCall>(std::move(declaredClass), std::move(definingClass), std::move(method),
+                                   slot, std::move(self), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 
-IrBuilder& IrBuilder::BitSet(ValPtr target, std::int32_t bit) { return Add(Make<ir::BitSet>(std::move(target), bit)); }
+IrBuilder& IrBuilder::BitSet(ValPtr target, std::int32_t bit) {
+  return Add(Make<ir::BitSet>(std::move(target), bit));
+}
 IrBuilder& IrBuilder::BitClear(ValPtr target, std::int32_t bit) {
   return Add(Make<ir::BitClear>(std::move(target), bit));
 }
@@ -145,10 +150,12 @@ IrBuilder& IrBuilder::DebugLine(std::int32_t line, std::string text, std::string
   return Add(Make<ir::DebugLine>(line, std::move(text), std::move(sourceFile), isInline));
 }
 
-IrBuilder& IrBuilder::ArrayLoad(std::string array, ValPtr index, ValPtr dst, ir::DataType elem, std::int32_t count) {
+IrBuilder& IrBuilder::ArrayLoad(std::string array, ValPtr index, ValPtr dst, ir::DataType elem,
+                                std::int32_t count) {
   return Add(Make<ir::ArrayLoad>(std::move(array), std::move(index), std::move(dst), elem, count));
 }
-IrBuilder& IrBuilder::ArrayStore(std::string array, ValPtr index, ValPtr src, ir::DataType elem, std::int32_t count) {
+IrBuilder& IrBuilder::ArrayStore(std::string array, ValPtr index, ValPtr src, ir::DataType elem,
+                                 std::int32_t count) {
   return Add(Make<ir::ArrayStore>(std::move(array), std::move(index), std::move(src), elem, count));
 }
 IrBuilder& IrBuilder::ArrayLoadFlash(std::string block, ValPtr index, ValPtr dst) {
@@ -172,7 +179,9 @@ IrBuilder& IrBuilder::BytearrayLoad(std::string ptrName, ValPtr index, ValPtr ds
 IrBuilder& IrBuilder::BytearrayStore(std::string ptrName, ValPtr index, ValPtr src) {
   return Add(Make<ir::BytearrayStore>(std::move(ptrName), std::move(index), std::move(src)));
 }
-IrBuilder& IrBuilder::GcAlloc(ValPtr size, ValPtr dst) { return Add(Make<ir::GcAlloc>(std::move(size), std::move(dst))); }
+IrBuilder& IrBuilder::GcAlloc(ValPtr size, ValPtr dst) {
+  return Add(Make<ir::GcAlloc>(std::move(size), std::move(dst)));
+}
 IrBuilder& IrBuilder::GcRoot(ValPtr var) { return Add(Make<ir::GcRoot>(std::move(var))); }
 IrBuilder& IrBuilder::GcUnroot(ValPtr var) { return Add(Make<ir::GcUnroot>(std::move(var))); }
 

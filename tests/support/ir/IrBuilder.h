@@ -94,8 +94,10 @@ public:
                        bool isInline = false);
 
   // Arrays, flash, heap.
-  IrBuilder& ArrayLoad(std::string array, ir::ValPtr index, ir::ValPtr dst, ir::DataType elem, std::int32_t count);
-  IrBuilder& ArrayStore(std::string array, ir::ValPtr index, ir::ValPtr src, ir::DataType elem, std::int32_t count);
+  IrBuilder& ArrayLoad(std::string array, ir::ValPtr index, ir::ValPtr dst, ir::DataType elem,
+                       std::int32_t count);
+  IrBuilder& ArrayStore(std::string array, ir::ValPtr index, ir::ValPtr src, ir::DataType elem,
+                        std::int32_t count);
   IrBuilder& ArrayLoadFlash(std::string block, ir::ValPtr index, ir::ValPtr dst);
   IrBuilder& FlashLoadPtr(ir::ValPtr ptr, ir::ValPtr index, ir::ValPtr dst);
   IrBuilder& FlashData(std::string name, std::vector<std::int32_t> bytes);

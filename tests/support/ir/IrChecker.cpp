@@ -27,7 +27,8 @@ void CheckLabels(const ir::Function& f, const std::unordered_map<std::string, st
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
     const ir::Instruction& instr = *f.Body[i];
     if (const auto* label = ir::As<ir::Label>(&instr)) {
-      if (++seen[label->Name] == 2) problems.push_back(f.Name + ": label " + label->Name + " is defined more than once");
+      if (++seen[label->Name] == 2)
+        problems.push_back(f.Name + ": label " + label->Name + " is defined more than once");
       continue;
     }
     const std::string* target = ir::JumpLabelOf(instr);
@@ -48,7 +49,8 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   std::vector<std::size_t> blockOf(n);
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < n; ++i) {
-    const bool prevEnds = i > 0 && (ir::EndsStraightRun(body[i - 1]->Kind) || ir::IsConditionalJump(body[i - 1]->Kind));
+    const bool prevEnds =
+        i > 0 && (ir::EndsStraightRun(body[i - 1]->Kind) || ir::IsConditionalJump(body[i - 1]->Kind));
     if (i == 0 || body[i]->Kind == InstrKind::Label || prevEnds) starts.push_back(i);
     blockOf[i] = starts.size() - 1;
   }
@@ -58,7 +60,8 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   std::vector<std::vector<std::size_t>> succs(blocks), preds(blocks);
   for (std::size_t b = 0; b < blocks; ++b) {
     const ir::Instruction& last = *body[endOf(b) - 1];
-    if (last.Kind == InstrKind::Jump || ir::IsConditionalJump(last.Kind) || last.Kind == InstrKind::SignalError)
+    if (last.Kind == InstrKind::Jump || ir::IsConditionalJump(last.Kind) ||
+        last.Kind == InstrKind::SignalError)
       if (const std::string* label = ir::JumpLabelOf(last)) {
         auto it = labels.find(*label);
         if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
@@ -123,7 +126,8 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
     for (std::size_t b = 0; b < blocks; ++b)
       for (const std::string& name : writtenIn[b]) {
         auto it = temps.find(name);
-        if (it != temps.end() && it->second >= base && it->second < base + 64) gen[b] |= 1ull << (it->second - base);
+        if (it != temps.end() && it->second >= base && it->second < base + 64)
+          gen[b] |= 1ull << (it->second - base);
       }
     in[0] = 0;
     std::deque<std::size_t> work;

@@ -37,7 +37,8 @@ std::string TraceEntry::ToText() const {
 }
 
 bool operator==(const TraceEntry& a, const TraceEntry& b) {
-  return a.kind == b.kind && a.name == b.name && a.args == b.args && a.address == b.address && a.byte == b.byte;
+  return a.kind == b.kind && a.name == b.name && a.args == b.args && a.address == b.address &&
+         a.byte == b.byte;
 }
 
 std::vector<std::string> RunResult::CallLog() const {

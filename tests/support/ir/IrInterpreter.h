@@ -60,11 +60,11 @@ struct InterpreterOptions {
 };
 
 enum class OutcomeKind : std::uint8_t {
-  Returned,   // the entry function (and every interrupt fired) returned
-  Unhandled,  // an error nobody handled ended the run; Code holds it
-  ErrorLost,  // a call returned with an error and no BranchOnError followed
-  StepLimit,  // the step limit was reached (an endless loop)
-  Fault,      // the program did something the IR gives no meaning to
+  Returned,  // the entry function (and every interrupt fired) returned
+  Unhandled, // an error nobody handled ended the run; Code holds it
+  ErrorLost, // a call returned with an error and no BranchOnError followed
+  StepLimit, // the step limit was reached (an endless loop)
+  Fault,     // the program did something the IR gives no meaning to
 };
 
 struct Outcome {

@@ -103,8 +103,8 @@ RunResult Machine::Run() {
 std::string Machine::Where() const {
   if (currentFunction_ == nullptr) return "";
   const auto& body = currentFunction_->function->Body;
-  std::string text = " (in " + currentFunction_->function->Name + " at instruction " +
-                     std::to_string(currentIndex_);
+  std::string text =
+      " (in " + currentFunction_->function->Name + " at instruction " + std::to_string(currentIndex_);
   if (currentIndex_ < body.size()) text += ": " + ir::ToText(body[currentIndex_]);
   return text + ")";
 }
@@ -115,12 +115,14 @@ void Machine::Execute() {
     const auto& body = frame.info->function->Body;
     currentFunction_ = frame.info;
     currentIndex_ = frame.pc;
-    if (frame.pc >= body.size()) throw IrFault(frame.info->function->Name + " runs past its last instruction");
+    if (frame.pc >= body.size())
+      throw IrFault(frame.info->function->Name + " runs past its last instruction");
     if (++steps_ > options_.StepLimit)
       throw RunEnd{Outcome{OutcomeKind::StepLimit, 0,
                            "no end after " + std::to_string(options_.StepLimit) + " instructions" + Where()}};
     const ir::Instruction& instruction = *body[frame.pc];
-    if (errorAfterCall_ && instruction.Kind != InstrKind::DebugLine && instruction.Kind != InstrKind::BranchOnError)
+    if (errorAfterCall_ && instruction.Kind != InstrKind::DebugLine &&
+        instruction.Kind != InstrKind::BranchOnError)
       throw RunEnd{Outcome{OutcomeKind::ErrorLost, 0, failedCallee_}};
     ++frame.pc; // jumps and calls change frames_ from here on
     Step(instruction);
@@ -151,7 +153,8 @@ void Machine::Step(const ir::Instruction& instruction) {
   }
   case InstrKind::Bitcast: {
     const auto& c = static_cast<const ir::Bitcast&>(instruction);
-    if (!c.Dst || ir::TypeOf(*c.Dst) == DataType::UNKNOWN) throw IrFault("Bitcast into an untyped destination");
+    if (!c.Dst || ir::TypeOf(*c.Dst) == DataType::UNKNOWN)
+      throw IrFault("Bitcast into an untyped destination");
     Write(c.Dst, Reinterpret(Read(c.Src), ir::TypeOf(*c.Dst)));
     return;
   }
@@ -160,9 +163,7 @@ void Machine::Step(const ir::Instruction& instruction) {
     Write(a.Target, Binary(a.Op, Read(a.Target), Read(a.Operand)));
     return;
   }
-  case InstrKind::Jump:
-    JumpTo(static_cast<const ir::Jump&>(instruction).Target);
-    return;
+  case InstrKind::Jump: JumpTo(static_cast<const ir::Jump&>(instruction).Target); return;
   case InstrKind::JumpIfZero: {
     const auto& j = static_cast<const ir::JumpIfZero&>(instruction);
     if (JumpTaken(instruction.Kind, Read(j.Condition), IrValue::Int(0))) JumpTo(j.Target);
@@ -176,8 +177,10 @@ void Machine::Step(const ir::Instruction& instruction) {
   case InstrKind::JumpIfEqual: return CompareJump(static_cast<const ir::JumpIfEqual&>(instruction));
   case InstrKind::JumpIfNotEqual: return CompareJump(static_cast<const ir::JumpIfNotEqual&>(instruction));
   case InstrKind::JumpIfLessThan: return CompareJump(static_cast<const ir::JumpIfLessThan&>(instruction));
-  case InstrKind::JumpIfLessOrEqual: return CompareJump(static_cast<const ir::JumpIfLessOrEqual&>(instruction));
-  case InstrKind::JumpIfGreaterThan: return CompareJump(static_cast<const ir::JumpIfGreaterThan&>(instruction));
+  case InstrKind::JumpIfLessOrEqual:
+    return CompareJump(static_cast<const ir::JumpIfLessOrEqual&>(instruction));
+  case InstrKind::JumpIfGreaterThan:
+    return CompareJump(static_cast<const ir::JumpIfGreaterThan&>(instruction));
   case InstrKind::JumpIfGreaterOrEqual:
     return CompareJump(static_cast<const ir::JumpIfGreaterOrEqual&>(instruction));
   case InstrKind::BitSet:
@@ -185,17 +188,12 @@ void Machine::Step(const ir::Instruction& instruction) {
   case InstrKind::BitCheck:
   case InstrKind::BitWrite:
   case InstrKind::JumpIfBitSet:
-  case InstrKind::JumpIfBitClear:
-    BitStep(instruction);
-    return;
-  case InstrKind::InlineAsm:
-    LogInlineAsm(static_cast<const ir::InlineAsm&>(instruction));
-    return;
+  case InstrKind::JumpIfBitClear: BitStep(instruction); return;
+  case InstrKind::InlineAsm: LogInlineAsm(static_cast<const ir::InlineAsm&>(instruction)); return;
   case InstrKind::Label:
   case InstrKind::DebugLine:
   case InstrKind::FlashData:
-  case InstrKind::InlineExpansionMarker:
-    return;
+  case InstrKind::InlineExpansionMarker: return;
   case InstrKind::LoadIndirect:
   case InstrKind::StoreIndirect:
   case InstrKind::ArrayLoad:
@@ -206,18 +204,14 @@ void Machine::Step(const ir::Instruction& instruction) {
   case InstrKind::BytearrayStore:
   case InstrKind::GcAlloc:
   case InstrKind::GcRoot:
-  case InstrKind::GcUnroot:
-    MemoryStep(instruction);
-    return;
+  case InstrKind::GcUnroot: MemoryStep(instruction); return;
   case InstrKind::Return:
   case InstrKind::Call:
   case InstrKind::IndirectCall:
   case InstrKind::VirtualCall:
   case InstrKind::SignalError:
   case InstrKind::SignalSuccess:
-  case InstrKind::BranchOnError:
-    CallStep(instruction);
-    return;
+  case InstrKind::BranchOnError: CallStep(instruction); return;
   }
   throw IrFault("unknown instruction kind");
 }
@@ -237,14 +231,16 @@ IrValue Machine::Read(const ir::ValPtr& operand) {
     auto& slots = isVariable ? variables_ : temporaries_;
     auto it = slots.find(name);
     if (it == slots.end())
-      throw IrFault(std::string(isVariable ? "variable " : "temporary ") + name + " is read before it is written");
+      throw IrFault(std::string(isVariable ? "variable " : "temporary ") + name +
+                    " is read before it is written");
     const IrValue& value = it->second.value;
     if (value.IsNone() || type == DataType::UNKNOWN) return value;
     if (type == DataType::FLOAT) {
       if (!value.IsFloat()) throw IrFault(name + " holds an integer but is read as FLOAT");
       return value;
     }
-    if (value.IsFloat()) throw IrFault(name + " holds a FLOAT value but is read as " + std::string(ir::DataTypeName(type)));
+    if (value.IsFloat())
+      throw IrFault(name + " holds a FLOAT value but is read as " + std::string(ir::DataTypeName(type)));
     return IrValue::Int(ir::NarrowTo(type, value.bits), type);
   }
   case ir::ValKind::MemoryAddress: {
@@ -255,12 +251,15 @@ IrValue Machine::Read(const ir::ValPtr& operand) {
   }
   case ir::ValKind::NoneVal: return IrValue::None();
   case ir::ValKind::FunctionRef:
-    return IrValue::Int(static_cast<std::int32_t>(CodeAddress(static_cast<const ir::FunctionRef&>(v).FunctionName)),
-                        DataType::FUNCREF);
+    return IrValue::Int(
+        static_cast<std::int32_t>(CodeAddress(static_cast<const ir::FunctionRef&>(v).FunctionName)),
+        DataType::FUNCREF);
   case ir::ValKind::ArrayBase:
-    return IrValue::Int(static_cast<std::int32_t>(ArrayAddress(static_cast<const ir::ArrayBase&>(v).ArrayName)));
+    return IrValue::Int(
+        static_cast<std::int32_t>(ArrayAddress(static_cast<const ir::ArrayBase&>(v).ArrayName)));
   case ir::ValKind::FlashStrAddr:
-    return IrValue::Int(static_cast<std::int32_t>(FlashAddress(static_cast<const ir::FlashStrAddr&>(v).Name)));
+    return IrValue::Int(
+        static_cast<std::int32_t>(FlashAddress(static_cast<const ir::FlashStrAddr&>(v).Name)));
   }
   throw IrFault("unknown operand kind");
 }
@@ -361,7 +360,8 @@ void Machine::JumpTo(const std::string& label) {
   if (info.duplicateLabels.count(label) != 0)
     throw IrFault("jump to " + label + ", which is defined more than once in " + info.function->Name);
   auto it = info.labels.find(label);
-  if (it == info.labels.end()) throw IrFault("jump to " + label + ", which is no label of " + info.function->Name);
+  if (it == info.labels.end())
+    throw IrFault("jump to " + label + ", which is no label of " + info.function->Name);
   frames_.back().pc = it->second;
 }
 

@@ -24,9 +24,7 @@ bool IsListFixup(const std::string& name) {
 
 void Machine::CallStep(const ir::Instruction& instruction) {
   switch (instruction.Kind) {
-  case InstrKind::Return:
-    ReturnFrom(Read(static_cast<const ir::Return&>(instruction).Value));
-    return;
+  case InstrKind::Return: ReturnFrom(Read(static_cast<const ir::Return&>(instruction).Value)); return;
   case InstrKind::Call: {
     const auto& c = static_cast<const ir::Call&>(instruction);
     std::vector<IrValue> args;
@@ -50,7 +48,8 @@ void Machine::CallStep(const ir::Instruction& instruction) {
   case InstrKind::VirtualCall: {
     const auto& c = static_cast<const ir::VirtualCall&>(instruction);
     auto receiver = options_.ReceiverClass.find(c.DeclaredClass);
-    const std::string dynamicClass = receiver == options_.ReceiverClass.end() ? c.DeclaredClass : receiver->second;
+    const std::string dynamicClass =
+        receiver == options_.ReceiverClass.end() ? c.DeclaredClass : receiver->second;
     const std::string target = ir::DefiningClassOf(program_, dynamicClass, c.MethodName) + "_" + c.MethodName;
     std::vector<IrValue> args{Read(ir::ValPtr(c.Self))};
     if (c.Args)
@@ -73,9 +72,7 @@ void Machine::CallStep(const ir::Instruction& instruction) {
     JumpTo(*s.CatchLabel);
     return;
   }
-  case InstrKind::SignalSuccess:
-    pending_ = 0;
-    return;
+  case InstrKind::SignalSuccess: pending_ = 0; return;
   case InstrKind::BranchOnError: {
     if (!errorAfterCall_) return; // the call before it returned normally
     errorAfterCall_ = false;
@@ -142,7 +139,8 @@ void Machine::Enter(const FunctionInfo& info, std::vector<IrValue> args, ir::Val
 void Machine::ReturnFrom(const IrValue& value) {
   Frame& frame = frames_.back();
   const ir::Function& f = *frame.info->function;
-  if (!frame.roots.empty()) throw IrFault(f.Name + " returns while " + frame.roots.front() + " is still rooted");
+  if (!frame.roots.empty())
+    throw IrFault(f.Name + " returns while " + frame.roots.front() + " is still rooted");
   IrValue result = value;
   // The value travels at the function's return type.
   if (!result.IsNone() && f.ReturnType != DataType::VOID && f.ReturnType != DataType::UNKNOWN)
@@ -167,7 +165,8 @@ void Machine::LeaveWithError(std::int32_t code) {
 }
 
 void Machine::SetCapture(std::int32_t code) {
-  variables_[kCaptureVariable] = Slot{IrValue::Int(ir::NarrowTo(DataType::UINT8, code), DataType::UINT8), DataType::UINT8};
+  variables_[kCaptureVariable] =
+      Slot{IrValue::Int(ir::NarrowTo(DataType::UINT8, code), DataType::UINT8), DataType::UINT8};
 }
 
 std::uint32_t Machine::CodeAddress(const std::string& function) {

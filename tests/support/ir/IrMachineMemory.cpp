@@ -11,7 +11,9 @@ using ir::InstrKind;
 
 namespace {
 
-std::uint32_t ElementSize(DataType t) { return static_cast<std::uint32_t>(ir::DataTypeExtensions::SizeOf(t)); }
+std::uint32_t ElementSize(DataType t) {
+  return static_cast<std::uint32_t>(ir::DataTypeExtensions::SizeOf(t));
+}
 
 void CheckIndex(std::int32_t index, std::int64_t count, const std::string& what) {
   if (index < 0 || index >= count)
@@ -41,7 +43,8 @@ void Machine::PlaceArraysAndFlash() {
   for (const ir::Function& f : program_.Functions) {
     for (const ir::InstrPtr& instr : f.Body) {
       if (const auto* load = ir::As<ir::ArrayLoad>(instr)) note(load->ArrayName, load->ElemType, load->Count);
-      if (const auto* store = ir::As<ir::ArrayStore>(instr)) note(store->ArrayName, store->ElemType, store->Count);
+      if (const auto* store = ir::As<ir::ArrayStore>(instr))
+        note(store->ArrayName, store->ElemType, store->Count);
       if (const auto* data = ir::As<ir::FlashData>(instr)) {
         const std::vector<std::int32_t> bytes = data->Bytes ? *data->Bytes : std::vector<std::int32_t>{};
         if (const IrMemory::FlashBlock* known = memory_.FlashBlockNamed(data->Name)) {
@@ -89,7 +92,8 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const auto& a = static_cast<const ir::ArrayLoad&>(instruction);
     const std::int32_t index = ReadInt(a.Index);
     CheckIndex(index, a.Count, "array " + a.ArrayName);
-    const std::uint32_t address = ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
+    const std::uint32_t address =
+        ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
     Write(a.Dst, memory_.Load(address, a.ElemType));
     return;
   }
@@ -98,7 +102,8 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const std::int32_t index = ReadInt(a.Index);
     const IrValue value = Read(a.Src);
     CheckIndex(index, a.Count, "array " + a.ArrayName);
-    const std::uint32_t address = ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
+    const std::uint32_t address =
+        ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
     memory_.Store(address, a.ElemType, value);
     return;
   }
@@ -113,7 +118,8 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
   }
   case InstrKind::FlashLoadPtr: {
     const auto& f = static_cast<const ir::FlashLoadPtr&>(instruction);
-    const auto address = static_cast<std::uint32_t>(ReadInt(f.Ptr)) + static_cast<std::uint32_t>(ReadInt(f.Index));
+    const auto address =
+        static_cast<std::uint32_t>(ReadInt(f.Ptr)) + static_cast<std::uint32_t>(ReadInt(f.Index));
     Write(f.Dst, IrValue::Int(memory_.LoadFlashByte(address)));
     return;
   }
@@ -125,13 +131,16 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const ir::ValPtr& indexOperand = load ? static_cast<const ir::BytearrayLoad&>(instruction).Index
                                           : static_cast<const ir::BytearrayStore&>(instruction).Index;
     auto it = variables_.find(pointer);
-    if (it == variables_.end()) throw IrFault("pointer variable " + pointer + " is read before it is written");
+    if (it == variables_.end())
+      throw IrFault("pointer variable " + pointer + " is read before it is written");
     if (!it->second.value.IsInt()) throw IrFault("pointer variable " + pointer + " holds no address");
-    const auto address = static_cast<std::uint32_t>(it->second.value.bits) + static_cast<std::uint32_t>(ReadInt(indexOperand));
+    const auto address =
+        static_cast<std::uint32_t>(it->second.value.bits) + static_cast<std::uint32_t>(ReadInt(indexOperand));
     if (load) {
       Write(static_cast<const ir::BytearrayLoad&>(instruction).Dst, IrValue::Int(memory_.LoadByte(address)));
     } else {
-      const IrValue byte = ConvertForStore(Read(static_cast<const ir::BytearrayStore&>(instruction).Src), DataType::UINT8);
+      const IrValue byte =
+          ConvertForStore(Read(static_cast<const ir::BytearrayStore&>(instruction).Src), DataType::UINT8);
       if (byte.IsNone()) throw IrFault("storing None into a byte buffer");
       memory_.StoreByte(address, static_cast<std::uint8_t>(byte.bits));
     }
@@ -141,8 +150,9 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const auto& g = static_cast<const ir::GcAlloc&>(instruction);
     const std::int32_t size = ReadInt(g.Size);
     if (size < 0) throw IrFault("heap allocation of " + std::to_string(size) + " bytes");
-    Write(g.Dst, IrValue::Int(static_cast<std::int32_t>(memory_.AllocateHeap(static_cast<std::uint32_t>(size))),
-                              DataType::GC_REF));
+    Write(g.Dst,
+          IrValue::Int(static_cast<std::int32_t>(memory_.AllocateHeap(static_cast<std::uint32_t>(size))),
+                       DataType::GC_REF));
     return;
   }
   case InstrKind::GcRoot:
@@ -177,7 +187,8 @@ void Machine::ListFixup(const std::vector<IrValue>& args) {
   // Every GC_REF variable (the roots of every function and the globals)
   // moves to the new block; temporaries keep what they held.
   for (auto& [name, slot] : variables_)
-    if (slot.type == DataType::GC_REF && slot.value.IsInt() && static_cast<std::uint32_t>(slot.value.bits) == oldBlock)
+    if (slot.type == DataType::GC_REF && slot.value.IsInt() &&
+        static_cast<std::uint32_t>(slot.value.bits) == oldBlock)
       slot.value.bits = static_cast<std::int32_t>(newBlock);
   memory_.FreeHeap(oldBlock);
 }

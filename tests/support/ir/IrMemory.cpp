@@ -1,7 +1,7 @@
 #include "support/ir/IrMemory.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 namespace tevko::testing {
@@ -63,9 +63,11 @@ const IrMemory::Region* IrMemory::RegionStarting(std::uint32_t start) const {
 std::uint8_t& IrMemory::RamByte(std::uint32_t address, bool write) {
   const Region* r = RegionAt(address);
   const char* what = write ? "write to " : "read of ";
-  if (r == nullptr) throw IrFault(std::string(what) + HexText(address) + ", outside every array and heap block");
+  if (r == nullptr)
+    throw IrFault(std::string(what) + HexText(address) + ", outside every array and heap block");
   if (!r->live)
-    throw IrFault(std::string(what) + HexText(address) + ", inside a freed heap block at " + HexText(r->start));
+    throw IrFault(std::string(what) + HexText(address) + ", inside a freed heap block at " +
+                  HexText(r->start));
   return ram_[address - kRamBase];
 }
 
@@ -98,8 +100,8 @@ IrValue IrMemory::Load(std::uint32_t address, ir::DataType t) {
 void IrMemory::Store(std::uint32_t address, ir::DataType t, const IrValue& value) {
   if (value.IsNone()) throw IrFault("storing None to memory at " + HexText(address));
   const IrValue stored = ConvertForStore(value, t);
-  const auto bits = stored.IsFloat() ? std::bit_cast<std::uint32_t>(stored.real)
-                                     : static_cast<std::uint32_t>(stored.bits);
+  const auto bits =
+      stored.IsFloat() ? std::bit_cast<std::uint32_t>(stored.real) : static_cast<std::uint32_t>(stored.bits);
   const auto size = static_cast<std::uint32_t>(ir::DataTypeExtensions::SizeOf(t));
   for (std::uint32_t k = 0; k < size && k < 4; ++k)
     StoreByte(address + k, static_cast<std::uint8_t>(bits >> (8 * k)));

@@ -94,9 +94,10 @@ std::string IrRuntimeStubs::FormatNumber(std::int32_t value, std::int32_t base, 
   const bool isSigned = (flags & 2) != 0;
   const bool zeroFill = (flags & 4) != 0;
   const bool negative = isSigned && value < 0;
-  std::uint64_t magnitude = isSigned ? (negative ? 0ull - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
-                                                 : static_cast<std::uint64_t>(value))
-                                     : static_cast<std::uint32_t>(value);
+  std::uint64_t magnitude =
+      isSigned ? (negative ? 0ull - static_cast<std::uint64_t>(static_cast<std::int64_t>(value))
+                           : static_cast<std::uint64_t>(value))
+               : static_cast<std::uint32_t>(value);
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string digits;
   do {

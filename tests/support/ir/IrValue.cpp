@@ -66,7 +66,8 @@ std::string PythonFloatRepr(double value) {
     out += std::to_string(magnitude);
     return out;
   }
-  if (decimalPoint <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-decimalPoint), '0') + digits;
+  if (decimalPoint <= 0)
+    return sign + "0." + std::string(static_cast<std::size_t>(-decimalPoint), '0') + digits;
   if (decimalPoint >= count)
     return sign + digits + std::string(static_cast<std::size_t>(decimalPoint - count), '0') + ".0";
   return sign + digits.substr(0, static_cast<std::size_t>(decimalPoint)) + "." +

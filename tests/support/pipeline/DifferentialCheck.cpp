@@ -33,7 +33,8 @@ std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResu
     differences.push_back("trace: unoptimised" + Joined(unoptimised.TraceText()) + "\n  optimised" +
                           Joined(optimised.TraceText()));
   if (unoptimised.output != optimised.output)
-    differences.push_back("output: unoptimised \"" + unoptimised.output + "\", optimised \"" + optimised.output + "\"");
+    differences.push_back("output: unoptimised \"" + unoptimised.output + "\", optimised \"" +
+                          optimised.output + "\"");
   for (const ir::VariablePtr& global : optimisedProgram.Globals) {
     if (!global) continue;
     const auto a = unoptimised.Variable(global->Name);
@@ -45,7 +46,8 @@ std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResu
   return differences;
 }
 
-DifferentialRun RunDifferential(std::string_view source, CompileOptions options, const InterpreterOptions& run) {
+DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
+                                const InterpreterOptions& run) {
   DifferentialRun result;
   options.Stage = IrStage::Unoptimised;
   result.unoptimised = CompileToIr(source, options);
@@ -61,7 +63,8 @@ DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
   }
   result.optimisedRun = RunIr(*result.optimised, run);
   ExpectCleanEnd(*result.optimisedRun, "optimised");
-  for (const std::string& difference : CompareRuns(result.unoptimisedRun, *result.optimisedRun, *result.optimised))
+  for (const std::string& difference :
+       CompareRuns(result.unoptimisedRun, *result.optimisedRun, *result.optimised))
     ADD_FAILURE() << "optimised and unoptimised runs differ in " << difference;
   return result;
 }

@@ -92,10 +92,10 @@ TEST(CompileToIrTest, CompareRunsNamesEveryDifference) {
   a.trace.push_back(call);
   b.output = "x";
   b.variables["count"] = IrValue::Int(4);
-  EXPECT_EQ(CompareRuns(a, b, optimised),
-            (Strings{"outcome: unoptimised returned, optimised unhandled 6",
-                     "trace: unoptimised\n    foo(1)\n  optimised (none)", "output: unoptimised \"\", optimised \"x\"",
-                     "global count: unoptimised 3, optimised 4"}));
+  EXPECT_EQ(CompareRuns(a, b, optimised), (Strings{"outcome: unoptimised returned, optimised unhandled 6",
+                                                   "trace: unoptimised\n    foo(1)\n  optimised (none)",
+                                                   "output: unoptimised \"\", optimised \"x\"",
+                                                   "global count: unoptimised 3, optimised 4"}));
 }
 
 } // namespace

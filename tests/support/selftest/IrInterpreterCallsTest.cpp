@@ -24,7 +24,6 @@ testing::AssertionResult Begins(const std::string& text, const std::string& pref
   return testing::AssertionFailure() << "\"" << text << "\" does not begin with \"" << prefix << "\"";
 }
 
-
 TEST(IrInterpreterCallsTest, CallsBindArgumentsAndConvertResults) {
   ProgramBuilder p;
   // f(a: uint8, b: int16) -> uint8: returns a + b, passed through an INT32 temporary.
@@ -70,7 +69,9 @@ TEST(IrInterpreterCallsTest, RecursionAndArityAreFaults) {
   p.Function("a").Call("b").Ret();
   p.Function("b").Call("a").Ret();
   p.Function("main").Call("a").Ret();
-  EXPECT_TRUE(Begins(RunIr(p.Build()).outcome.ToText(), "fault: recursion: a is called while it is still running (main -> a -> b -> a) (in b at"));
+  EXPECT_TRUE(
+      Begins(RunIr(p.Build()).outcome.ToText(),
+             "fault: recursion: a is called while it is still running (main -> a -> b -> a) (in b at"));
 
   ProgramBuilder q;
   q.Function("f").Params({"f.x"}).Ret();
@@ -81,7 +82,8 @@ TEST(IrInterpreterCallsTest, RecursionAndArityAreFaults) {
   ProgramBuilder v;
   v.Function("f").Ret();
   v.Function("main").Call("f", {}, Tmp("tmp_0")).Ret();
-  EXPECT_TRUE(Begins(RunIr(v.Build()).outcome.ToText(), "fault: f returns no value, but its caller stores the result in tmp(\"tm"));
+  EXPECT_TRUE(Begins(RunIr(v.Build()).outcome.ToText(),
+                     "fault: f returns no value, but its caller stores the result in tmp(\"tm"));
 
   // Calling the same function twice in sequence is no recursion; storage is static.
   ProgramBuilder s;
@@ -113,7 +115,8 @@ TEST(IrInterpreterCallsTest, ErrorsAreCaughtPropagatedLostOrUnhandled) {
              .Call("foo", {Var("__exn_code_0")})
              .Ret();
        },
-       "returned", {"foo(3)"}},
+       "returned",
+       {"foo(3)"}},
       {"raise caught in the caller's try",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(32)).Ret();
@@ -127,37 +130,56 @@ TEST(IrInterpreterCallsTest, ErrorsAreCaughtPropagatedLostOrUnhandled) {
              .Call("foo", {Var("__exn_code_0")})
              .Ret();
        },
-       "returned", {"foo(32)"}},
+       "returned",
+       {"foo(32)"}},
       {"propagated through a function without try, unhandled in main",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(6)).Ret();
-         p.Function("g").Call("f").BranchOnError("__exn_prop_g").Call("foo", {Const(1)}).Ret().Label("__exn_prop_g").SignalError(Const(0));
+         p.Function("g")
+             .Call("f")
+             .BranchOnError("__exn_prop_g")
+             .Call("foo", {Const(1)})
+             .Ret()
+             .Label("__exn_prop_g")
+             .SignalError(Const(0));
          p.Function("main").Call("g").BranchOnError("__tevko_unhandled_exn").Call("foo", {Const(2)}).Ret();
        },
-       "unhandled 6", {}},
+       "unhandled 6",
+       {}},
       {"no branch after the failing call",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(1)).Ret();
          p.Function("main").Call("f").Call("foo", {Const(1)}).Ret();
        },
-       "error lost after call of f", {}},
+       "error lost after call of f",
+       {}},
       {"a label between the call and the branch loses the error",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(1)).Ret();
          p.Function("main").Call("f").Label("L_0").BranchOnError("L_0").Ret();
        },
-       "error lost after call of f", {}},
+       "error lost after call of f",
+       {}},
       {"main raising ends unhandled",
        [](ProgramBuilder& p) { p.Function("main").Call("foo", {Const(1)}).SignalError(Const(4)).Ret(); },
-       "unhandled 4", {"foo(1)"}},
+       "unhandled 4",
+       {"foo(1)"}},
       {"the unhandled routine reports the captured code",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(5)).Ret();
          p.Function("g").Ret();
          // A finally body's call clears the pending code; the capture keeps it.
-         p.Function("main").Call("f").BranchOnError("L_0").Ret().Label("L_0").Call("g").Call("__tevko_unhandled_exn").Ret();
+         p.Function("main")
+             .Call("f")
+             .BranchOnError("L_0")
+             .Ret()
+             .Label("L_0")
+             .Call("g")
+             .Call("__tevko_unhandled_exn")
+             .Ret();
        },
-       "unhandled 5", {}},
+       "unhandled 5",
+       {}},
       {"an unmatched handler passes the pending code on",
        [](ProgramBuilder& p) {
          p.Function("f")
@@ -171,24 +193,36 @@ TEST(IrInterpreterCallsTest, ErrorsAreCaughtPropagatedLostOrUnhandled) {
              .Ret();
          p.Function("main").Call("f").BranchOnError("__tevko_unhandled_exn").Ret();
        },
-       "unhandled 2", {}},
+       "unhandled 2",
+       {}},
       {"a normal return clears the pending code",
        [](ProgramBuilder& p) {
          p.Function("f").SignalError(Const(2), "L_0").Label("L_0").Ret();
-         p.Function("main").Call("f").BranchOnError("L_9").Call("foo", {Const(1)}).Ret().Label("L_9").Call("foo", {Const(9)}).Ret();
+         p.Function("main")
+             .Call("f")
+             .BranchOnError("L_9")
+             .Call("foo", {Const(1)})
+             .Ret()
+             .Label("L_9")
+             .Call("foo", {Const(9)})
+             .Ret();
        },
-       "returned", {"foo(1)"}},
+       "returned",
+       {"foo(1)"}},
       {"a variable code",
        [](ProgramBuilder& p) {
          p.Function("main").Copy(Const(33), Var("__exn_code_1")).SignalError(Var("__exn_code_1")).Ret();
        },
-       "unhandled 33", {}},
+       "unhandled 33",
+       {}},
       {"an error leaving an interrupt handler",
        [](ProgramBuilder& p) {
          p.Function("isr").Interrupt(3).SignalError(Const(1)).Ret();
          p.Function("main").Ret();
        },
-       "unhandled 1", {}, {3}},
+       "unhandled 1",
+       {},
+       {3}},
   };
   for (const ErrorCase& c : cases) {
     ProgramBuilder p;
@@ -206,11 +240,13 @@ TEST(IrInterpreterCallsTest, PassingOnWithNothingPendingIsAFault) {
   p.Function("g").Ret();
   p.Function("f").SignalError(Const(1), "L_0").Label("L_0").Call("g").SignalError(Const(0));
   p.Function("main").Call("f").BranchOnError("__tevko_unhandled_exn").Ret();
-  EXPECT_TRUE(Begins(RunIr(p.Build()).outcome.ToText(), "fault: SignalError passes on the pending error, but no error is pending (in f"));
+  EXPECT_TRUE(Begins(RunIr(p.Build()).outcome.ToText(),
+                     "fault: SignalError passes on the pending error, but no error is pending (in f"));
 
   ProgramBuilder q;
   q.Function("main").Call("__tevko_unhandled_exn").Ret();
-  EXPECT_TRUE(Begins(RunIr(q.Build()).outcome.ToText(), "fault: __tevko_unhandled_exn is called, but no error was ever captured (in "));
+  EXPECT_TRUE(Begins(RunIr(q.Build()).outcome.ToText(),
+                     "fault: __tevko_unhandled_exn is called, but no error was ever captured (in "));
 }
 
 TEST(IrInterpreterCallsTest, IndirectCallsFollowFunctionReferences) {
@@ -241,8 +277,12 @@ TEST(IrInterpreterCallsTest, IndirectCallsFollowFunctionReferences) {
   EXPECT_EQ(r.CallLog(), (Strings{"foo(40)", "foo(1)", "foo(2)", "extern_tick(5)"}));
 
   ProgramBuilder q;
-  q.Function("main").Copy(Const(77), Var("main.cb", DataType::FUNCREF)).IndirectCall(Var("main.cb", DataType::FUNCREF)).Ret();
-  EXPECT_TRUE(Begins(RunIr(q.Build()).outcome.ToText(), "fault: indirect call through 0x4d, which is no function address"));
+  q.Function("main")
+      .Copy(Const(77), Var("main.cb", DataType::FUNCREF))
+      .IndirectCall(Var("main.cb", DataType::FUNCREF))
+      .Ret();
+  EXPECT_TRUE(Begins(RunIr(q.Build()).outcome.ToText(),
+                     "fault: indirect call through 0x4d, which is no function address"));
 }
 
 TEST(IrInterpreterCallsTest, VirtualCallsReachTheNearestDefinitionAboveTheReceiverClass) {
@@ -278,7 +318,11 @@ TEST(IrInterpreterCallsTest, VirtualCallsReachTheNearestDefinitionAboveTheReceiv
 TEST(IrInterpreterCallsTest, InterruptsFireInOrderAfterMainReturns) {
   ProgramBuilder p;
   p.Global("ticks", DataType::UINT8);
-  p.Function("tick").Interrupt(5).AugAssign(BinaryOp::Add, Var("ticks"), Const(1)).Call("foo", {Var("ticks")}).Ret();
+  p.Function("tick")
+      .Interrupt(5)
+      .AugAssign(BinaryOp::Add, Var("ticks"), Const(1))
+      .Call("foo", {Var("ticks")})
+      .Ret();
   p.Function("other").Interrupt(2).Call("bar").Ret();
   p.Function("main").Copy(Const(10), Var("ticks")).Ret();
   InterpreterOptions options;

@@ -59,16 +59,23 @@ TEST(IrInterpreterMemoryTest, AccessesOutsideEveryArrayOrBlockStopTheRun) {
     const char* fault;
   };
   const Case cases[] = {
-      {"index past the count", [](IrBuilder& f) { f.ArrayLoad("table", Const(4), Tmp("tmp_0"), DataType::UINT8, 4).Ret(); },
+      {"index past the count",
+       [](IrBuilder& f) { f.ArrayLoad("table", Const(4), Tmp("tmp_0"), DataType::UINT8, 4).Ret(); },
        "fault: index 4 is out of range for array table of 4 elements"},
-      {"negative run-time index", [](IrBuilder& f) {
-         f.Copy(Const(-1), Var("main.i", DataType::INT8)).ArrayStore("table", Var("main.i", DataType::INT8), Const(0), DataType::UINT8, 4).Ret();
-       }, "fault: index -1 is out of range for array table of 4 elements"},
-      {"pointer past the array", [](IrBuilder& f) {
+      {"negative run-time index",
+       [](IrBuilder& f) {
+         f.Copy(Const(-1), Var("main.i", DataType::INT8))
+             .ArrayStore("table", Var("main.i", DataType::INT8), Const(0), DataType::UINT8, 4)
+             .Ret();
+       },
+       "fault: index -1 is out of range for array table of 4 elements"},
+      {"pointer past the array",
+       [](IrBuilder& f) {
          f.Binary(BinaryOp::Add, ABase("table"), Const(4), Tmp("tmp_0", DataType::UINT16))
              .StoreIndirect(Const(1), Tmp("tmp_0", DataType::UINT16), DataType::UINT8)
              .Ret();
-       }, "fault: write to 0x1004, outside every array and heap block"},
+       },
+       "fault: write to 0x1004, outside every array and heap block"},
       {"fixed address inside the RAM window", [](IrBuilder& f) { f.Copy(Mem(0x2000), Var("main.x")).Ret(); },
        "fault: read of 0x2000, outside every array and heap block"},
       {"unknown array", [](IrBuilder& f) { f.Copy(ABase("nothing"), Var("main.p", DataType::UINT16)).Ret(); },
@@ -100,15 +107,17 @@ TEST(IrInterpreterMemoryTest, RegistersArePresetAndEveryAccessIsTraced) {
   EXPECT_EQ(r.Int("main.t"), 0x1234);
   EXPECT_EQ(r.TraceText(),
             (Strings{"read 0xc6 -> 0x41", "write 0x84 <- 0x34", "write 0x85 <- 0x12", "read 0x84 -> 0x34",
-                     "read 0x85 -> 0x12", "write 0x44 <- 0x9", "write 0x50200000 <- 0xff", "write 0x50200001 <- 0xff",
-                     "write 0x50200002 <- 0xff", "write 0x50200003 <- 0xff"}));
+                     "read 0x85 -> 0x12", "write 0x44 <- 0x9", "write 0x50200000 <- 0xff",
+                     "write 0x50200001 <- 0xff", "write 0x50200002 <- 0xff", "write 0x50200003 <- 0xff"}));
   EXPECT_EQ(r.RegisterWrites().size(), 7u);
   EXPECT_EQ(r.CallLog(), Strings{});
 }
 
 TEST(IrInterpreterMemoryTest, FlashBlocksAreReadByNameAndByAddress) {
   ProgramBuilder p;
-  p.Function("first").Params({"first.s"}).Returns(DataType::UINT8)
+  p.Function("first")
+      .Params({"first.s"})
+      .Returns(DataType::UINT8)
       .FlashLoadPtr(Var("first.s", DataType::UINT16), Const(1), Tmp("tmp_0"))
       .Ret(Tmp("tmp_0"));
   p.Function("main")
@@ -121,7 +130,8 @@ TEST(IrInterpreterMemoryTest, FlashBlocksAreReadByNameAndByAddress) {
       .ArrayLoadFlash("__cstr_0", Const(3), Tmp("tmp_2"))
       .Ret();
   RunResult r = RunIr(p.Build());
-  EXPECT_TRUE(Begins(r.outcome.ToText(), "fault: index 3 is out of range for flash block __cstr_0 of 3 elements"));
+  EXPECT_TRUE(
+      Begins(r.outcome.ToText(), "fault: index 3 is out of range for flash block __cstr_0 of 3 elements"));
   EXPECT_EQ(r.Int("main.t"), 300 & 0xFF);
   EXPECT_EQ(r.Int("main.c"), 'i');
   EXPECT_GE(static_cast<std::uint32_t>(*r.Int("first.s")), IrMemory::kFlashBase);
@@ -129,7 +139,8 @@ TEST(IrInterpreterMemoryTest, FlashBlocksAreReadByNameAndByAddress) {
 
 TEST(IrInterpreterMemoryTest, ByteBuffersAreReachedThroughTheirPointerVariable) {
   ProgramBuilder p;
-  p.Function("fill").Params({"fill.buf", "fill.n"})
+  p.Function("fill")
+      .Params({"fill.buf", "fill.n"})
       .BytearrayStore("fill.buf", Var("fill.n"), Const(0x141)) // stores the low byte
       .BytearrayLoad("fill.buf", Const(0), Tmp("tmp_0"))
       .Copy(Tmp("tmp_0"), Var("fill.first"))
@@ -168,10 +179,12 @@ ProgramIR ListProgram(bool withFixup) {
       .Label("L_0")
       .JumpIfGreaterOrEqual(Tmp("tmp_5", DataType::UINT16), Const(2), "L_1")
       .Binary(BinaryOp::Add, xs16, Const(2), Tmp("tmp_6", DataType::UINT16))
-      .Binary(BinaryOp::Add, Tmp("tmp_6", DataType::UINT16), Tmp("tmp_5", DataType::UINT16), Tmp("tmp_7", DataType::UINT16))
+      .Binary(BinaryOp::Add, Tmp("tmp_6", DataType::UINT16), Tmp("tmp_5", DataType::UINT16),
+              Tmp("tmp_7", DataType::UINT16))
       .LoadIndirect(Tmp("tmp_7", DataType::UINT16), Tmp("tmp_8"), DataType::UINT8)
       .Binary(BinaryOp::Add, Tmp("tmp_3", DataType::UINT16), Const(2), Tmp("tmp_9", DataType::UINT16))
-      .Binary(BinaryOp::Add, Tmp("tmp_9", DataType::UINT16), Tmp("tmp_5", DataType::UINT16), Tmp("tmp_10", DataType::UINT16))
+      .Binary(BinaryOp::Add, Tmp("tmp_9", DataType::UINT16), Tmp("tmp_5", DataType::UINT16),
+              Tmp("tmp_10", DataType::UINT16))
       .StoreIndirect(Tmp("tmp_8"), Tmp("tmp_10", DataType::UINT16), DataType::UINT8)
       .AugAssign(BinaryOp::Add, Tmp("tmp_5", DataType::UINT16), Const(1))
       .Jump("L_0")
@@ -198,7 +211,8 @@ TEST(IrInterpreterMemoryTest, AGrownListMovesToItsNewBlock) {
   EXPECT_NE(r.temporaries.at("tmp_0"), r.variables.at("main.xs"));
 
   // Without the fixup the element is written past the old block's end.
-  EXPECT_TRUE(Begins(RunIr(ListProgram(false)).outcome.ToText(), "fault: write to 0x1004, outside every array"));
+  EXPECT_TRUE(
+      Begins(RunIr(ListProgram(false)).outcome.ToText(), "fault: write to 0x1004, outside every array"));
 }
 
 TEST(IrInterpreterMemoryTest, FreshHeapBytesShowAndFreedBlocksFault) {

@@ -25,7 +25,6 @@ testing::AssertionResult Begins(const std::string& text, const std::string& pref
   return testing::AssertionFailure() << "\"" << text << "\" does not begin with \"" << prefix << "\"";
 }
 
-
 // Runs main, which the callback fills, and returns the result.
 template <class F>
 RunResult RunMain(F fill, InterpreterOptions options = {}) {
@@ -131,9 +130,16 @@ TEST(IrInterpreterTest, FloatsAreSinglePrecisionAndTruncateIntoIntegers) {
 
 TEST(IrInterpreterTest, PythonFloatReprChoosesDigitsAndNotationAsPythonDoes) {
   const std::pair<double, const char*> cases[] = {
-      {2.5, "2.5"},       {3.0, "3.0"},     {-0.0, "-0.0"},  {0.0001, "0.0001"},
-      {0.00001, "1e-05"}, {1e16, "1e+16"},  {1e15, "1000000000000000.0"},
-      {1.5e-7, "1.5e-07"}, {123.456, "123.456"}, {1.0 / 3.0, "0.3333333333333333"},
+      {2.5, "2.5"},
+      {3.0, "3.0"},
+      {-0.0, "-0.0"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {1.5e-7, "1.5e-07"},
+      {123.456, "123.456"},
+      {1.0 / 3.0, "0.3333333333333333"},
       {1e300 * 1e10, "inf"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(PythonFloatRepr(value), text) << value;
@@ -146,7 +152,8 @@ TEST(IrInterpreterTest, JumpsCompareSigned32BitValues) {
         .Copy(Const(462), Var("main.b", DataType::INT16))
         .Label("L_0")
         .JumpIfEqual(Var("main.b", DataType::INT16), Const(0), "L_1")
-        .Binary(BinaryOp::Mod, Var("main.a", DataType::INT16), Var("main.b", DataType::INT16), Tmp("tmp_0", DataType::INT16))
+        .Binary(BinaryOp::Mod, Var("main.a", DataType::INT16), Var("main.b", DataType::INT16),
+                Tmp("tmp_0", DataType::INT16))
         .Copy(Var("main.b", DataType::INT16), Var("main.a", DataType::INT16))
         .Copy(Tmp("tmp_0", DataType::INT16), Var("main.b", DataType::INT16))
         .Jump("L_0")
@@ -215,25 +222,36 @@ TEST(IrInterpreterTest, GlobalsStartAtZeroAndLocalsMustBeWrittenFirst) {
   };
   const Refusal refusals[] = {
       {"unwritten temporary", [](IrBuilder& f) { f.Copy(Tmp("tmp_4"), Var("main.x")).Ret(); },
-       "fault: temporary tmp_4 is read before it is written (in main at instruction 0: copy(Src=tmp(\"tmp_4\", "
+       "fault: temporary tmp_4 is read before it is written (in main at instruction 0: "
+       "copy(Src=tmp(\"tmp_4\", "
        "UINT8), Dst=var(\"main.x\", UINT8)))"},
       {"unwritten local", [](IrBuilder& f) { f.AugAssign(BinaryOp::Add, Var("main.n"), Const(1)).Ret(); },
        "fault: variable main.n is read before it is written"},
-      {"None as a number", [](IrBuilder& f) { f.Binary(BinaryOp::Add, NoneV(), Const(1), Tmp("tmp_0")).Ret(); },
+      {"None as a number",
+       [](IrBuilder& f) { f.Binary(BinaryOp::Add, NoneV(), Const(1), Tmp("tmp_0")).Ret(); },
        "fault: None used as a number in Add"},
-      {"division by zero", [](IrBuilder& f) {
+      {"division by zero",
+       [](IrBuilder& f) {
          f.Copy(Const(0), Var("main.d")).Binary(BinaryOp::Mod, Const(1), Var("main.d"), Tmp("tmp_0")).Ret();
-       }, "fault: integer division by zero in Mod"},
-      {"unknown label", [](IrBuilder& f) { f.Jump("L_9").Ret(); }, "fault: jump to L_9, which is no label of main"},
+       },
+       "fault: integer division by zero in Mod"},
+      {"unknown label", [](IrBuilder& f) { f.Jump("L_9").Ret(); },
+       "fault: jump to L_9, which is no label of main"},
       {"duplicate label", [](IrBuilder& f) { f.Label("L_0").Label("L_0").Jump("L_0"); },
        "fault: jump to L_0, which is defined more than once in main"},
-      {"no return", [](IrBuilder& f) { f.Copy(Const(1), Var("main.x")); }, "fault: main runs past its last instruction"},
-      {"float in an integer operand", [](IrBuilder& f) {
-         f.Copy(FConst(1.5), Var("main.f", DataType::FLOAT)).Copy(Var("main.f", DataType::UINT8), Var("main.x")).Ret();
-       }, "fault: main.f holds a FLOAT value but is read as UINT8"},
+      {"no return", [](IrBuilder& f) { f.Copy(Const(1), Var("main.x")); },
+       "fault: main runs past its last instruction"},
+      {"float in an integer operand",
+       [](IrBuilder& f) {
+         f.Copy(FConst(1.5), Var("main.f", DataType::FLOAT))
+             .Copy(Var("main.f", DataType::UINT8), Var("main.x"))
+             .Ret();
+       },
+       "fault: main.f holds a FLOAT value but is read as UINT8"},
       {"write to a constant", [](IrBuilder& f) { f.Copy(Const(1), Const(2)).Ret(); },
        "fault: writes to const(2), which is no storage"},
-      {"bit out of range", [](IrBuilder& f) { f.Copy(Const(0), Var("main.x")).BitSet(Var("main.x"), 32).Ret(); },
+      {"bit out of range",
+       [](IrBuilder& f) { f.Copy(Const(0), Var("main.x")).BitSet(Var("main.x"), 32).Ret(); },
        "fault: bit 32 is outside 0..31"},
   };
   for (const Refusal& c : refusals) {

@@ -40,10 +40,10 @@ TEST(IrRuntimeStubsTest, FormatNumberMatchesPythonFormat) {
     const char* text;
   };
   const Case cases[] = {
-      {255, 16, 0, 0, "ff"},         {255, 16, 4, 4, "00ff"},     {255, 16, 4, 5, "00FF"},
-      {-5, 10, 5, 6, "-0005"},       {-5, 10, 5, 2, "   -5"},     {-5, 10, 0, 0, "4294967291"},
-      {5, 2, 8, 4, "00000101"},      {8, 8, 3, 0, " 10"},         {-255, 16, 6, 7, "-000FF"},
-      {-1, 16, 0, 0, "ffffffff"},    {0, 10, 3, 4, "000"},        {INT32_MIN, 10, 0, 2, "-2147483648"},
+      {255, 16, 0, 0, "ff"},      {255, 16, 4, 4, "00ff"}, {255, 16, 4, 5, "00FF"},
+      {-5, 10, 5, 6, "-0005"},    {-5, 10, 5, 2, "   -5"}, {-5, 10, 0, 0, "4294967291"},
+      {5, 2, 8, 4, "00000101"},   {8, 8, 3, 0, " 10"},     {-255, 16, 6, 7, "-000FF"},
+      {-1, 16, 0, 0, "ffffffff"}, {0, 10, 3, 4, "000"},    {INT32_MIN, 10, 0, 2, "-2147483648"},
       {12345, 10, 3, 0, "12345"},
   };
   for (const Case& c : cases)
@@ -54,8 +54,9 @@ TEST(IrRuntimeStubsTest, FormatNumberMatchesPythonFormat) {
 
 TEST(IrRuntimeStubsTest, ByteReprMatchesPythonBytesRepr) {
   const std::pair<std::uint8_t, const char*> cases[] = {
-      {'a', "a"}, {' ', " "}, {'\\', "\\\\"}, {'\'', "\\'"}, {'"', "\""}, {'\t', "\\t"}, {'\n', "\\n"},
-      {'\r', "\\r"}, {0, "\\x00"}, {0x1F, "\\x1f"}, {0x7E, "~"}, {0x7F, "\\x7f"}, {0xAB, "\\xab"},
+      {'a', "a"},    {' ', " "},      {'\\', "\\\\"},  {'\'', "\\'"}, {'"', "\""},
+      {'\t', "\\t"}, {'\n', "\\n"},   {'\r', "\\r"},   {0, "\\x00"},  {0x1F, "\\x1f"},
+      {0x7E, "~"},   {0x7F, "\\x7f"}, {0xAB, "\\xab"},
   };
   for (const auto& [byte, text] : cases) EXPECT_EQ(IrRuntimeStubs::ByteRepr(byte), text) << int(byte);
 }
@@ -119,8 +120,10 @@ TEST(IrRuntimeStubsTest, ArgumentsARoutineCannotTakeStopTheRun) {
     const char* fault;
   };
   const Case cases[] = {
-      {"print_str", {Const(300)},
-       "fault: print_str receives 300, which is neither a flash string nor a character (a string id the IR cannot "
+      {"print_str",
+       {Const(300)},
+       "fault: print_str receives 300, which is neither a flash string nor a character (a string id the IR "
+       "cannot "
        "resolve)"},
       {"uart_write", {Const(1), Const(2), Const(3)}, "fault: uart_write takes 1 argument(s), not 3"},
       {"uart_write_decimal_u8", {NoneV()}, "fault: uart_write_decimal_u8 receives None as a number"},
@@ -129,7 +132,10 @@ TEST(IrRuntimeStubsTest, ArgumentsARoutineCannotTakeStopTheRun) {
   };
   for (const Case& c : cases) {
     ProgramBuilder p;
-    p.Function("main").ArrayStore("main.b", Const(0), Const(0), DataType::UINT8, 2).Call(c.name, c.args).Ret();
+    p.Function("main")
+        .ArrayStore("main.b", Const(0), Const(0), DataType::UINT8, 2)
+        .Call(c.name, c.args)
+        .Ret();
     const std::string text = RunIr(p.Build()).outcome.ToText();
     EXPECT_EQ(text.compare(0, std::string(c.fault).size(), c.fault), 0) << text;
   }
