@@ -23,7 +23,9 @@ starts with comment lines: first a description, then optional settings, one
     output: "hi\\n"          the printed text, as a Python string literal
 
 The program runs with stand-ins for what the compiler provides: the
-decorators inline and warning(...) pass functions through; the integer type
+decorators inline and warning(...) pass functions through; interrupt and
+interrupt(vector) record the handler that the "interrupts" setting fires,
+in order, after main; the integer type
 names (uint8 ... int32) are int-like callables that narrow as the compiler's
 casts do, and may be subscripted (const[uint8], uint8[4]); tevko.types
 exports them. check(...) and the "logged" names record their arguments,
@@ -110,6 +112,23 @@ def inline(function):
     return function
 
 
+def interrupt_decorator(handlers):
+    """@interrupt and @interrupt(vector): records the handler of the vector
+    (4 without one), so the runner can fire it after main as the
+    interpreter does."""
+
+    def interrupt(arg):
+        if callable(arg):
+            handlers[4] = arg
+            return arg
+
+        def register(function):
+            handlers[arg] = function
+            return function
+        return register
+    return interrupt
+
+
 def warning(_message):
     return lambda function: function
 
@@ -167,8 +186,9 @@ def read_header(path, text):
     return settings
 
 
-def run_in_cpython(name, source, logged_names):
+def run_in_cpython(name, source, logged_names, interrupts=()):
     calls = []
+    handlers = {}
 
     def recorder(function_name):
         def record(*args):
@@ -179,7 +199,8 @@ def run_in_cpython(name, source, logged_names):
     names = dict(INT_TYPES)
     names.update(const=Subscriptable("const"), Callable=Subscriptable("Callable"), ptr=Subscriptable("ptr"))
     install_modules(names)
-    namespace = {"__name__": "__tevko_program__", "inline": inline, "warning": warning, **names}
+    namespace = {"__name__": "__tevko_program__", "inline": inline, "warning": warning,
+                 "interrupt": interrupt_decorator(handlers), **names}
     for logged in ["check"] + logged_names:
         namespace[logged] = recorder(logged)
 
@@ -199,6 +220,10 @@ def run_in_cpython(name, source, logged_names):
             exec(compile(source, name, "exec"), namespace)
             if callable(namespace.get("main")):
                 namespace["main"]()
+            for vector in interrupts:
+                if vector not in handlers:
+                    raise ProgramError(f"{name}: no handler for interrupt vector {vector}")
+                handlers[vector]()
         except ProgramError:
             raise
         except BaseException as error:  # the program's own uncaught exception
@@ -245,13 +270,13 @@ def entry(file_name):
     if not by_hand and HAND_ONLY & settings.keys():
         raise ProgramError(f"{file_name}: outcome, call and output are given by hand only with 'cpython: no'")
     logged = " ".join(settings.get("logged", [])).split()
+    interrupts = [int(v, 0) for v in " ".join(settings.get("interrupts", [])).split()]
     if by_hand:
         outcome, calls, output = expected_by_hand(file_name, settings)
     else:
-        outcome, calls, output = run_in_cpython(file_name, source, logged)
+        outcome, calls, output = run_in_cpython(file_name, source, logged, interrupts)
     if ")tevko\"" in source:
         raise ProgramError(f"{file_name}: the source may not contain )tevko\"")
-    interrupts = [int(v, 0) for v in " ".join(settings.get("interrupts", [])).split()]
     registers = []
     for item in " ".join(settings.get("registers", [])).split():
         address, _, byte = item.partition("=")
