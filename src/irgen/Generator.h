@@ -103,9 +103,36 @@ public:
   void VisitBlock(frontend::Block& block);
   void VisitStatement(frontend::Statement& stmt);
   void VisitReturn(frontend::ReturnStmt& stmt);
+  // The value a `return` gives back (the expression lowering's value).
+  ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);
+  // An import inside an inline expansion.
+  void VisitInlineImport(const frontend::ImportStmt& import);
+  // The return type text a function was declared with ("" when unknown).
+  std::string DeclaredReturnType(const std::string& function) const;
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
   [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
+
+  // Compile-time integers (ConstantEvaluation.cpp).
+  // Folds an expression that must be a compile-time integer: literals,
+  // constants and non-address symbols, ptr()/const()/PIORegister() of one,
+  // + - * / // % & | ^ << >> and unary - and ~. Anything else is the user
+  // error "Not a constant expression"; a zero divisor and INT_MIN / -1 are
+  // ValueErrors.
+  std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
+  // The same, with every failure meaning "not a constant".
+  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
+  // The value of a name as EvaluateConstantExpr reads it.
+  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
+  // An array count written in an annotation: decimal digits, a constant
+  // name, or the product of two such; anything else is refused.
+  std::int32_t ResolveArraySizeExpr(std::string_view text);
+  std::int32_t ResolveArraySizeAtom(std::string_view text);
+  // The type of a flash address on the target.
+  ir::DataType FlashPtrType() const;
+  // The line UserError reports.
+  int ErrorLine() const;
 
   // Primitives every lowering step uses (Primitives.cpp).
   // The error every lowering step raises: "CompileError" at the statement
