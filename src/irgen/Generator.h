@@ -96,6 +96,25 @@ public:
   // The prefix under which the methods of `base` are registered, seen from a
   // class declared under `outer`.
   std::string ResolveBase(const std::string& base, const std::string& outer) const;
+  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
+  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
+  void ScanClassAttributes(const frontend::ClassDef& cls);
+  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
+                             const OrderedSet<std::string>& reassigned, ModuleScope* scope);
+  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
+  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
+  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
+  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // Array, flash-table and list names are bare, so one name may be declared
+  // by one module only.
+  void ClaimArrayName(const std::string& name);
+  OrderedSet<std::string> CollectModuleReassignedNames(const frontend::ProgramNode& program) const;
+  void CollectAssignedMemberNames(const frontend::Statement* stmt);
+  void RecordMemberAssignTarget(const frontend::Expression* target);
+  void CollectBoolNames(const frontend::Statement* stmt);
+  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
+  // A name only ever bound to True or False, in any module scanned so far.
+  bool IsBoolName(const std::string& name) const;
   // Enters a function under `key`, keeping the index of expanded functions.
   void RegisterFunction(const std::string& key, FunctionInfo info);
   bool IsExpandedFunction(std::string_view key) const;
