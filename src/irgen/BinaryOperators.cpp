@@ -495,6 +495,7 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
   context.ExitLabel = exitLabel;
   context.Result = result;
   context.FunctionName = methodKey;
+  context.GuardDepth = Fn.GuardDepth;
   Fn.InlineStack.push_back(std::move(context));
   if (fn.Body != nullptr) VisitBlock(*fn.Body);
   Emit(ir::Make<ir::Label>(exitLabel));

@@ -11,8 +11,7 @@ using namespace tevko::frontend;
 using ir::DataType;
 
 common::CompilerError Generator::UserError(const std::string& message) const {
-  int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
-  return common::CompilerError("CompileError", message, line, 1, 1);
+  return common::CompilerError("CompileError", message, ErrorLine(), 1, 1);
 }
 
 void Generator::Emit(ir::InstrPtr instruction) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,6 +29,8 @@
 #include "irgen/SymbolInfo.h"
 #include "irgen/ValueRange.h"
 
+#include "pio/AssembledPioProgram.h"
+
 namespace tevko::irgen {
 
 // A non-inline function whose first parameter is a class instance, kept so an
@@ -34,6 +38,14 @@ namespace tevko::irgen {
 struct InstanceHandlerTemplate {
   frontend::FunctionDef* Definition = nullptr;
   std::string ModulePrefix;
+};
+
+// A module whose top level raises CompileError: calls of its functions are
+// refused with the message.
+struct UnsupportedModule {
+  std::string Message;
+  std::string File;
+  std::int32_t Line = 0;
 };
 
 struct ProgramState {
@@ -104,9 +116,6 @@ struct ProgramState {
   // ---- Expressions, operators, assignments and compile-time dicts
   // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp,
   // CompileTimeDicts.cpp). ----
-  // Dict and set literals bound to names, by qualified name.
-  OrderedMap<std::string, frontend::DictExpr*> DictBindings;
-  OrderedMap<std::string, frontend::SetExpr*> SetBindings;
   // List literals passed to inline parameters.
   OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
   // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
@@ -137,13 +146,44 @@ struct ProgramState {
   const frontend::ProgramNode* MainProgram = nullptr;
   std::unordered_set<const frontend::Statement*> MainTopLevel;
   bool MainTopLevelIndexed = false;
-  // Filled by the globals scan: module variables without annotation whose
-  // initialiser is not constant (their type may widen on their first store
-  // in main), and the bare names of const[...] globals.
-  OrderedSet<std::string> UntypedGlobals;
-  OrderedSet<std::string> ConstGlobalNames;
   // Declared return type of the inline expansion that finished last.
   ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
+
+  // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
+  // GlobalsScan.cpp).
+  // The keys of the functions expanded at their call sites, sorted, so that
+  // the members of a class or module prefix are found without a walk over
+  // every function. Kept in step with State.Functions by
+  // Generator::RegisterFunction.
+  std::set<std::string, std::less<>> ExpandedFunctionKeys;
+  // Inline functions and methods defined more than once: their definitions
+  // live under the name, "___" and each one's overload suffix.
+  OrderedSet<std::string> OverloadedNames;
+  // Assembled @asm_pio programs by qualified function name.
+  OrderedMap<std::string, pio::AssembledPioProgram> PioPrograms;
+  // Bare names of the classes with a body (not enums or exceptions).
+  OrderedSet<std::string> ClassNames;
+  // Qualified method name -> its definition (setters excluded).
+  OrderedMap<std::string, frontend::FunctionDef*> ClassMethods;
+  // "Class.method" of every property getter.
+  OrderedSet<std::string> PropertyGetters;
+  // "Class.property" -> the key of its setter among the functions.
+  OrderedMap<std::string, std::string> PropertySetters;
+  // Module symbol prefix -> why the module refuses to be used on the target.
+  OrderedMap<std::string, UnsupportedModule> UnsupportedModules;
+  OrderedSet<std::string> UntypedGlobals;  // qualified
+  OrderedSet<std::string> ConstGlobalNames;  // bare
+  OrderedMap<std::string, ir::DataType> TypedListVars;  // bare list name -> element type
+  OrderedMap<std::string, frontend::DictExpr*> DictBindings;  // qualified
+  OrderedMap<std::string, frontend::SetExpr*> SetBindings;  // qualified
+  OrderedMap<std::string, std::string> ClassDeclPrefix;  // bare class name -> prefix
+  OrderedSet<std::string> AssignedMemberNames;
+  OrderedSet<std::string> BoolLiteralNames;
+  OrderedSet<std::string> NonBoolNames;
+  // Bare array, flash-table and typed-list name -> the dotted name of the
+  // module that declared it ("" for the main program): the names are shared
+  // by the whole program.
+  OrderedMap<std::string, std::string> ArrayOwners;
 
   // Name resolution (NameResolution.cpp, ModuleImports.cpp).
   // A name bound to a function by an unrolled loop -> that function.
