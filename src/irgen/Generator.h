@@ -192,6 +192,19 @@ public:
     int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
     return E(message, line, 1, 1);
   }
+  // Counts one level of expression nesting for its lifetime; past
+  // kMaxExpressionDepth levels the expression is refused.
+  static constexpr int kMaxExpressionDepth = 1000;
+  class ExpressionDepthGuard {
+  public:
+    explicit ExpressionDepthGuard(Generator& gen);
+    ~ExpressionDepthGuard() { --Depth; }
+    ExpressionDepthGuard(const ExpressionDepthGuard&) = delete;
+    ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
+
+  private:
+    int& Depth;
+  };
   // Inserts an instruction at a position of the current body, bypassing
   // Emit (no alias forgetting); hoisted copies already inserted ahead of
   // the position are accounted for by the caller through Fn.HoistedCopies.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "ir/IrText.h"
 #include "irgen/Generator.h"
@@ -212,6 +213,34 @@ TEST(ExpressionsTest, RunTimeDivisionChecksTheDivisorFirst) {
       "ret(Value=none())",
   };
   EXPECT_EQ(Body(p, "f"), expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExpressionsTest, ADeepExpressionIsRefusedInsteadOfExhaustingTheStack) {
+  const auto source = [](const std::string& head, const std::string& op, int terms, const std::string& tail) {
+    std::string s = head + "y";
+    for (int i = 1; i < terms; ++i) s += op + "y";
+    return s + tail;
+  };
+  const std::string cases[] = {
+      source("def f(y: uint8):\n    x = ", " + ", 20000, "\n"),
+      source("def f(y: uint8):\n    if ", " and ", 20000, ":\n        pass\n"),
+      source("def f(y: uint8):\n    while y:\n        y = ", " - ", 20000, "\n"),
+  };
+  for (const std::string& s : cases) {
+    try {
+      CompileToIr(s);
+      ADD_FAILURE() << "accepted";
+    } catch (const tevko::common::CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "RecursionError");
+      EXPECT_EQ(e.Message(), "expression is nested too deeply (more than 1000 levels); split it into smaller expressions");
+    }
+  }
+  // Below the limit a long expression is lowered.
+  EXPECT_NO_THROW(CompileToIr(source("def f(y: uint8):\n    x = ", " + ", 900, "\n")));
 }
 
 } // namespace
