@@ -253,8 +253,9 @@ public:
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);
-  // Records that `from` stands for `to` (also in the reverse index the
-  // write invalidation reads).
+  // Records that `from` stands for `to`, also in the reverse index a write
+  // of `to` reads to forget it (SetAlias does the same and forgets the
+  // alias at the next label). Every alias goes through one of the two.
   void RecordAlias(const std::string& from, const std::string& to);
   std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
   bool LooksSigned(const frontend::Expression& e) const;
