@@ -38,4 +38,4 @@ sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 clean:
-	rm -rf build build-bench build-asan build-fuzz
+	rm -rf build build-bench build-asan build-fuzz build-ci build-ci-clang build-ci-fuzz

@@ -116,18 +116,23 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::string> Utils::SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
+    lines.push_back(text.substr(start, i - start));
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<std::string> Utils::SplitLines(std::string_view text) {
+  std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string_view Utils::Trim(std::string_view text) {

@@ -26,6 +26,8 @@ struct Utils {
   // Lines split at "\n", "\r\n" and "\r", breaks not kept; a final break adds
   // no empty last line, and an empty text has no lines.
   static std::vector<std::string> SplitLines(std::string_view text);
+  // The same lines as views into text.
+  static std::vector<std::string_view> SplitLineViews(std::string_view text);
 
   // Removes white space (ASCII and the Unicode space characters) from both ends.
   static std::string_view Trim(std::string_view text);

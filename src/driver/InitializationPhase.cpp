@@ -4,11 +4,10 @@
 #include <string>
 
 #include "common/TextFile.h"
-#include "common/Utils.h"
 
 namespace tevko::driver {
 
-void InitializationPhase::Run(common::CompilationContext& context) {
+void InitializationPhase::Run(frontend::CompilationContext& context) {
   const common::CompilerOptions& options = context.Options;
   ir::DeviceConfig& device = context.Device;
 
@@ -28,9 +27,7 @@ void InitializationPhase::Run(common::CompilationContext& context) {
   }
 
   try {
-    std::string text = common::TextFile::ReadAllText(options.FilePath);
-    context.SourceLines = common::Utils::SplitLines(text);
-    context.SourceCode = std::move(text);
+    context.Modules.SetEntry(options.FilePath, common::TextFile::ReadAllText(options.FilePath));
   } catch (const std::exception& error) {
     std::string line = "Fatal Error: " + std::string(error.what()) + "\n";
     std::fflush(stdout);

@@ -7,8 +7,8 @@ namespace tevko::driver {
 class IrGenerationPhase : public CompilerPhaseBase {
 public:
   std::string_view Name() const override { return "IR Generation"; }
-  bool Guard(common::CompilationContext& context) override;
-  void Run(common::CompilationContext& context) override;
+  bool Guard(frontend::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 
   // TEVKO_NO_OPT is exactly "1" (not "1 ", not "true").
   static bool OptimizerDisabled();

@@ -112,7 +112,7 @@ public:
 private:
   template <class R>
   void Members(const R& record) {
-    record.ForEachMember([this](std::string_view name, const auto& value) { Member(name, value); });
+    record.ForEachMember([&](std::string_view name, const auto& value) { Member(name, value); });
   }
 
   template <class T>

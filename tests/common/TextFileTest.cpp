@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/TextFile.h"
+#include "support/ScratchDirectory.h"
 
 using tevko::common::IoError;
 using tevko::common::TextFile;
@@ -24,9 +25,9 @@ TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
 }
 
 TEST(TextFile, ReadFailuresNameTheFullPath) {
-  auto dir = std::filesystem::temp_directory_path() / "tevko_textfile";
-  std::filesystem::create_directories(dir);
-  std::string full = std::filesystem::canonical(dir).string();
+  tevko::testing::ScratchDirectory scratch;
+  const std::filesystem::path dir = scratch.Root();
+  const std::string full = dir.string();
 
   auto message = [](const std::string& path) {
     try {
@@ -46,7 +47,6 @@ TEST(TextFile, ReadFailuresNameTheFullPath) {
 
   std::ofstream(dir / "ok.py", std::ios::binary) << "\xEF\xBB\xBFprint(1)\r\n";
   EXPECT_EQ(TextFile::ReadAllText(full + "/ok.py"), "print(1)\r\n");
-  std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,16 +10,18 @@
 #include <system_error>
 #include <utility>
 
-#include "common/CompilationContext.h"
 #include "common/Logger.h"
 #include "driver/BackendPhase.h"
 #include "driver/IrGenerationPhase.h"
 #include "driver/IrSerializerPhase.h"
+#include "frontend/CompilationContext.h"
 #include "ir/IR.h"
+#include "support/FileSizeLimit.h"
 #include "support/ParseHelpers.h"
+#include "support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
-using tevko::common::CompilationContext;
+using tevko::frontend::CompilationContext;
 using tevko::common::CompilerOptions;
 using tevko::driver::BackendPhase;
 using tevko::driver::IrGenerationPhase;
@@ -36,13 +35,7 @@ namespace {
 
 class IrPhasesTest : public testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tevko_irphases_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    tevko::common::Logger::PlainOutput = true;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { tevko::common::Logger::PlainOutput = true; }
 
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -60,7 +53,8 @@ protected:
     return testing::internal::GetCapturedStderr();
   }
 
-  fs::path dir_;
+  tevko::testing::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.Root();
 };
 
 // Writes part of its text, then fails or finishes.
@@ -133,11 +127,7 @@ TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        tevko::testing::LimitFileSize(100);
         CompilationContext context(Options(out.string(), "pio"));
         WithProgram(context);
         BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<LongCodeGen>(); });
@@ -225,7 +215,8 @@ TEST_F(IrPhasesTest, IrEmitWritesIntoANewDirectory) {
 TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   {
     CompilationContext context(Options());
-    context.Ast = tevko::testing::ParseSource("def main():\n    pass\n", context.Arena);
+    tevko::frontend::SourceModule& entry = context.Modules.SetEntry("main.py", "def main():\n    pass\n");
+    entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "riscv";
     IrGenerationPhase phase;
     EXPECT_EQ(Execute(phase, context), "");
@@ -235,9 +226,8 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   }
   {
     CompilationContext context(Options());
-    context.SourceCode = "def main():\n    x = 1\n";
-    context.SourceLines = {"def main():", "    x = 1"};
-    context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+    tevko::frontend::SourceModule& entry = context.Modules.SetEntry("main.py", "def main():\n    x = 1\n");
+    entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "avr";
     IrGenerationPhase phase;
     std::string err = Execute(phase, context);

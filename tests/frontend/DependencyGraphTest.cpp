@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "frontend/Ast.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/DependencyGraphBuilder.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
@@ -26,24 +25,21 @@ public:
   std::vector<std::string> loaded;
 
   ProgramNode* LoadModule(const std::string& name, const std::string& importer,
-                          common::CompilationContext& context) override {
+                          frontend::CompilationContext& context) override {
     std::string path;
     try {
       path = ResolveModulePath(name, context.SearchPaths, importer, 0);
     } catch (const std::runtime_error& failure) {
       throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
     }
-    if (ProgramNode* const* known = context.ModulesByPath.find(path)) {
-      context.LoadedModules[name] = *known;
-      return *known;
+    if (SourceModule* known = context.Modules.FindByPath(path)) {
+      context.Modules.AddName(name, *known);
+      return known->Tree;
     }
     loaded.push_back(name);
     const std::string& text = Source(name);
-    context.ModuleSources[path] = text;
-    Lexer lexer(text);
-    ProgramNode* tree = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
-    context.ModulesByPath[path] = tree;
-    context.LoadedModules[name] = tree;
+    ProgramNode* tree = testing::ParseSource(text, context.Arena);
+    context.Modules.Add(name, path, text, tree);
     return tree;
   }
 
@@ -64,13 +60,12 @@ private:
 
 struct Fixture {
   MemoryLoader loader;
-  common::CompilationContext context{common::CompilerOptions{}};
+  frontend::CompilationContext context{common::CompilerOptions{}};
   ProgramNode* main = nullptr;
 
   DependencyGraph Build(const std::string& mainSource) {
-    Lexer lexer(mainSource);
-    main = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
-    context.Ast = main;
+    main = testing::ParseSource(mainSource, context.Arena);
+    context.Modules.SetEntry("main.py", mainSource).Tree = main;
     return DependencyGraphBuilder(loader).Build(main, "main.py", context);
   }
 
@@ -82,11 +77,7 @@ struct Fixture {
         names.push_back("main");
         continue;
       }
-      for (const auto& [name, module] : context.LoadedModules)
-        if (module == tree) {
-          names.push_back(name);
-          break;
-        }
+      if (const SourceModule* file = context.Modules.FileOf(tree)) names.push_back(file->Name);
     }
     return names;
   }

@@ -9,16 +9,13 @@
 #include "common/CompilerError.h"
 #include "common/Logger.h"
 #include "frontend/Ast.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
 
 ProgramNode* Parse(const std::string& text, common::Arena& arena) {
-  Lexer lexer(text);
-  Parser parser(lexer.Tokenize(), arena);
-  return parser.ParseProgram();
+  return tevko::testing::ParseSource(text, arena);
 }
 
 struct ScanOutcome {

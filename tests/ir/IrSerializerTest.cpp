@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +22,8 @@
 #include "ir/ProgramIR.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchDirectory.h"
 
 namespace tevko::ir {
 namespace {
@@ -246,7 +246,7 @@ TEST(IrSerializer, AbsentVersusEmpty) {
 TEST(IrSerializer, Escapes) {
   const char* texts[] = {
       "a<b & c+'d'", "\ttab", "say \"hi\"", "caf\xC3\xA9", "path/to\\file", "`tick`", "x>y",
-      "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", "bad\xFF" "byte",
+      "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", ("bad\xFF" "byte"),
   };
   ProgramIR p;
   std::vector<InstrPtr> body;
@@ -295,10 +295,12 @@ TEST(IrSerializer, GoldensReadBackWithPython) {
   // white space: one report line per bad file.
   const char* bad[] = {"{\"a\":\"\\u003c\"}", "{\"$t\":\"fconst\",\"value\":1e-05}", "{\"a\": 1}"};
   std::string badCmd = std::string(TEVKO_PYTHON) + " " + (kTestDir / "check_mir_json.py").string();
+  testing::ScratchDirectory scratch;
   std::vector<fs::path> badFiles;
   for (const char* doc : bad) {
-    badFiles.push_back(fs::temp_directory_path() /
-                       ("mir_bad_" + std::to_string(::getpid()) + "_" + std::to_string(badFiles.size()) + ".mir"));
+    std::string name = "bad_";
+    name += std::to_string(badFiles.size());
+    badFiles.push_back(scratch.Root() / (name + ".mir"));
     WriteFile(badFiles.back(), doc);
     badCmd += " '" + badFiles.back().string() + "'";
   }
@@ -308,24 +310,15 @@ TEST(IrSerializer, GoldensReadBackWithPython) {
     while (std::fgets(buf, sizeof buf, pipe) != nullptr) report += buf;
     EXPECT_NE(::pclose(pipe), 0);
   }
-  for (const auto& f : badFiles) {
-    EXPECT_NE(report.find(f.string() + ":"), std::string::npos) << report;
-    fs::remove(f);
-  }
+  for (const auto& f : badFiles) EXPECT_NE(report.find(f.string() + ":"), std::string::npos) << report;
 }
 
 // --- Files -------------------------------------------------------------------
 
 class IrSerializerFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mir_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.Root();
 };
 
 TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
@@ -365,11 +358,7 @@ TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing::LimitFileSize(100);
         int code = 3;
         try {
           IrSerializer::Serialize(WorkedExample(), out);

@@ -1,11 +1,14 @@
-// A fresh temporary directory that is the current directory for the lifetime
-// of the object, so tests can lay out module trees and search them with ".".
+// A fresh directory of its own for one test (made by mkdtemp, so parallel test
+// processes never share one), which is the current directory while the object
+// lives and is removed with everything in it at the end. Tests lay out module
+// trees and output paths in it and search it with ".".
 #pragma once
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +20,20 @@ public:
     std::string pattern = (std::filesystem::temp_directory_path() / "tevko-test-XXXXXX").string();
     const char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a scratch directory from " + pattern);
-    root_ = made;
+    // Canonical, so paths built from it compare equal to what the compiler
+    // reports after making a path absolute.
+    root_ = std::filesystem::canonical(made);
     std::filesystem::current_path(root_);
   }
   ~ScratchDirectory() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
+    // A test may have taken permissions away; give them back so removal works.
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(root_, ec);
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
@@ -33,6 +44,11 @@ public:
     std::filesystem::path path = root_ / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+  }
+  // The bytes of a file relative to the root ("" when it cannot be read).
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void MakeDir(const std::string& relative) const {
     std::filesystem::create_directories(root_ / relative);
