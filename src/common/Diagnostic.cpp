@@ -124,4 +124,11 @@ void Diagnostic::ReportInternal(std::string_view message, std::string_view fileP
   Write(stderr, line);
 }
 
+void Diagnostic::ReportFatal(std::string_view message) {
+  std::string line = "Fatal Error: ";
+  line += message;
+  line += '\n';
+  Write(stderr, line);
+}
+
 } // namespace tevko::common

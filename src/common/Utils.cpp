@@ -1,12 +1,10 @@
 #include "common/Utils.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "common/TextFile.h"
 
 namespace tevko::common {
 
@@ -44,30 +42,11 @@ std::size_t SpaceLengthBefore(std::string_view text, std::size_t end) {
 std::string Utils::ReadSource(const std::string& path) {
   if (!FileExists(path))
     throw std::runtime_error("File not found: '" + path + "'\nLooking in: " + FullPath(path));
-  std::string bytes, reason;
-  if (!ReadBytes(path, bytes, reason))
-    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + reason);
+  std::string bytes;
+  TextFile::ReadFailure failure;
+  if (!TextFile::TryReadBytes(path, bytes, failure))
+    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + failure.Reason);
   return DecodeUtf8(bytes);
-}
-
-bool Utils::ReadBytes(const std::string& path, std::string& bytes, std::string& reason) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(path, ec))) {
-    reason = ec ? ec.message() : "not a regular file";
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    reason = errno != 0 ? std::strerror(errno) : "cannot open file";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = errno != 0 ? std::strerror(errno) : "read failed";
-    return false;
-  }
-  return true;
 }
 
 std::string Utils::DecodeUtf8(std::string_view bytes) {

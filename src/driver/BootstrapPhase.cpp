@@ -6,6 +6,7 @@
 #include "common/CompilerError.h"
 #include "common/Diagnostic.h"
 #include "common/Logger.h"
+#include "common/TextFile.h"
 #include "frontend/CompilationContext.h"
 #include "frontend/TargetLoader.h"
 
@@ -47,6 +48,9 @@ void BootstrapPhase::Run(frontend::CompilationContext& context) {
     ReportFailure(context, error.Message());
     if (error.HasFile() && error.Line() > 0)
       common::Diagnostic::Report(error, context.SourceCode(), options.FilePath);
+  } catch (const common::SourceTooLargeError& error) {
+    common::Diagnostic::ReportFatal(error.what());
+    context.HasErrors = true;
   } catch (const std::exception& error) {
     ReportFailure(context, error.what());
   }

@@ -4,6 +4,7 @@
 
 #include "common/CompilerError.h"
 #include "common/Diagnostic.h"
+#include "common/TextFile.h"
 
 namespace tevko::driver {
 
@@ -15,6 +16,9 @@ void CompilerPhaseBase::Execute(frontend::CompilationContext& context) {
     Run(context);
   } catch (const common::CompilerError& error) {
     common::Diagnostic::Report(error, context.SourceCode(), context.Options.FilePath);
+    context.HasErrors = true;
+  } catch (const common::SourceTooLargeError& error) {
+    common::Diagnostic::ReportFatal(error.what());
     context.HasErrors = true;
   } catch (const std::exception& error) {
     common::Diagnostic::ReportInternal(error.what(), context.Options.FilePath);

@@ -1,8 +1,8 @@
 #include "driver/InitializationPhase.h"
 
-#include <cstdio>
 #include <string>
 
+#include "common/Diagnostic.h"
 #include "common/TextFile.h"
 
 namespace tevko::driver {
@@ -29,10 +29,7 @@ void InitializationPhase::Run(frontend::CompilationContext& context) {
   try {
     context.Modules.SetEntry(options.FilePath, common::TextFile::ReadAllText(options.FilePath));
   } catch (const std::exception& error) {
-    std::string line = "Fatal Error: " + std::string(error.what()) + "\n";
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    common::Diagnostic::ReportFatal(error.what());
     context.HasErrors = true;
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "common/CompilerError.h"
 #include "common/Logger.h"
+#include "common/TextFile.h"
 #include "common/Utils.h"
 #include "frontend/Ast.h"
 #include "frontend/CompilationContext.h"
@@ -110,9 +111,10 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
 
   // A read failure is not the user's program's fault: it leaves as a plain
   // failure and is reported as an internal error.
-  std::string bytes, reason;
-  if (!Utils::ReadBytes(path, bytes, reason))
-    throw std::runtime_error("Could not read file '" + path + "': " + reason);
+  std::string bytes;
+  common::TextFile::ReadFailure failure;
+  if (!common::TextFile::TryReadBytes(path, bytes, failure))
+    throw std::runtime_error("Could not read file '" + path + "': " + failure.Reason);
   std::string text = Utils::DecodeUtf8(bytes);
 
   ProgramNode* module = nullptr;

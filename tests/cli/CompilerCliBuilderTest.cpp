@@ -250,7 +250,10 @@ TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
   }
   std::ofstream(dir / "chain" / "21") << "main.py\n";
   std::filesystem::create_directories(dir / "sub.rsp");
+  std::ofstream(dir / "huge.rsp").close();
+  std::filesystem::resize_file(dir / "huge.rsp", (64u << 20) + 1);  // sparse: cheap to make
   const std::pair<std::filesystem::path, std::string> failures[] = {
+      {dir / "huge.rsp", "is larger than 64 MiB; source files this large are not supported"},
       {self, "refers to itself"},
       {dir / "chain" / "1", "nested too deeply or too many"},
       {dir / "none.rsp", "Response file not found"},
