@@ -5,6 +5,7 @@
 
 #include "common/Logger.h"
 #include "common/NumberText.h"
+#include "driver/OutputPath.h"
 #include "frontend/CompilationContext.h"
 #include "ir/OutputFile.h"
 #include "pio/CodeGenFactory.h"
@@ -23,6 +24,7 @@ bool BackendPhase::Guard(frontend::CompilationContext& context) {
 void BackendPhase::Run(frontend::CompilationContext& context) {
   ir::DeviceConfig& device = context.Device;
   const common::CompilerOptions& options = context.Options;
+  OutputPath::CheckNotAnInput(options.OutputPath, context);
 
   // The architecture is chosen before the fill-ins below change anything.
   const std::string arch = !device.Arch.empty() ? device.Arch : !device.Chip.empty() ? device.Chip : options.Arch;
@@ -41,14 +43,14 @@ void BackendPhase::Run(frontend::CompilationContext& context) {
   common::Logger::Verbose("tevkoc", "Compiling " + options.FilePath + " -> " + outputPath + " (" + arch +
                                         " @ " + common::ToDecimal(device.Frequency) + "Hz)");
 
-  // The file is created (empty) first; the text is rendered whole in memory
-  // and written only once complete, so a failed generation leaves the file
-  // empty rather than holding part of a program.
+  // Opened first, so an unwritable path is reported before any work; the text
+  // is rendered whole in memory and put in place only once written, so a
+  // failed generation or write leaves whatever the path held before.
   ir::OutputFile out(outputPath, "output file");
   std::ostringstream text;
   generator->Compile(*context.Ir, text);
   out.WriteAll(text.view());
-  out.Close();
+  out.Commit();
   common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/Logger.h"
+#include "driver/OutputPath.h"
 #include "frontend/CompilationContext.h"
 #include "ir/IrSerializer.h"
 
@@ -17,6 +18,7 @@ bool IrSerializerPhase::Guard(frontend::CompilationContext& context) {
 
 void IrSerializerPhase::Run(frontend::CompilationContext& context) {
   const std::string path = context.Options.EmitIrPath.value_or("");
+  OutputPath::CheckNotAnInput(path, context);
   std::filesystem::path directory = std::filesystem::path(path).parent_path();
   if (!directory.empty() && !std::filesystem::exists(directory))
     std::filesystem::create_directories(directory);

@@ -1,5 +1,7 @@
 #include "frontend/SourceModule.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "common/Utils.h"
@@ -53,6 +55,20 @@ const SourceModule* SourceModuleTable::FileOf(const ProgramNode* tree) const {
   if (entry_ && entry_->Tree == tree) return entry_.get();
   auto it = byTree_.find(tree);
   return it == byTree_.end() ? nullptr : it->second;
+}
+
+const SourceModule* SourceModuleTable::FindSameFile(const std::string& path) const {
+  struct stat wanted {};
+  if (::stat(path.c_str(), &wanted) != 0) return nullptr;
+  auto same = [&](const SourceModule& module) {
+    struct stat info {};
+    return ::stat(module.Path.c_str(), &info) == 0 && info.st_dev == wanted.st_dev &&
+           info.st_ino == wanted.st_ino;
+  };
+  if (entry_ && same(*entry_)) return entry_.get();
+  for (const SourceModule& module : modules_)
+    if (same(module)) return &module;
+  return nullptr;
 }
 
 } // namespace tevko::frontend

@@ -67,6 +67,11 @@ public:
   // the table does not know.
   const SourceModule* FileOf(const ProgramNode* tree) const;
 
+  // The record (entry file included) whose file is the file at `path`, by
+  // device and inode, so that links and other spellings of a path are
+  // found too; null when no such file exists or none of the records is it.
+  const SourceModule* FindSameFile(const std::string& path) const;
+
   // Every registered module name with its record, in registration order; a
   // module registered under two names appears twice. The entry file is not
   // among them.

@@ -103,15 +103,27 @@ TEST_F(IrPhasesTest, BackendWritesTheWholeTextAndTruncatesAnOlderFile) {
                           " (pio @ 125000000Hz)\n[VERBOSE] [tevkoc] Output written to " + out.string() + "\n");
 }
 
-TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
-  fs::path out = dir_ / "made" / "prog.asm";
-  CompilationContext context(Options(out.string(), "pio"));
-  WithProgram(context);
-  BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
-  EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
-  EXPECT_TRUE(context.HasErrors);
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+// A failed generation leaves the output path as it was: no file where there
+// was none, the earlier program where there was one; never a part.
+TEST_F(IrPhasesTest, BackendFailureLeavesTheOutputAsItWas) {
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "earlier file" : "no file");
+    fs::path out = dir_ / "made" / "prog.asm";
+    fs::create_directories(out.parent_path());
+    if (earlier) std::ofstream(out) << "; the earlier program\n";
+    CompilationContext context(Options(out.string(), "pio"));
+    WithProgram(context);
+    BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
+    EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
+    EXPECT_TRUE(context.HasErrors);
+    if (earlier)
+      EXPECT_EQ(Read(out), "; the earlier program\n");
+    else
+      EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()),
+              earlier ? 1 : 0)
+        << "no temporary file is left";
+  }
 }
 
 // Writes a long text in one go.
@@ -121,9 +133,11 @@ public:
 };
 
 // A write that stops part way (here a file-size limit below the text's size)
-// cuts the file back to empty rather than leaving the head of a program.
-TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
+// leaves the earlier program byte for byte rather than the head of a new one.
+TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesTheEarlierFile) {
   fs::path out = dir_ / "prog.asm";
+  const std::string earlier = "; the earlier program\n";
+  std::ofstream(out) << earlier;
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
@@ -140,8 +154,8 @@ TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(Read(out), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(IrPhasesTest, BackendNamesTheReasonAnOutputFileCannotBeOpened) {

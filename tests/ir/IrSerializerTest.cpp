@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,14 @@ std::string ReadFile(const fs::path& p) {
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// The names in a directory, hidden ones included, sorted.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Compares with tests/ir/golden/<name>.mir; TEVKO_UPDATE_GOLDEN=1 rewrites the
@@ -330,9 +339,9 @@ TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
   EXPECT_EQ(ReadFile(out), IrSerializer::SerializeToString(WorkedExample()));
 }
 
-// A rendering failure, even late in a long document, leaves an empty file:
-// never a partial document and never the previous content.
-TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
+// A rendering failure, even late in a long document, leaves the path as it
+// was: the previous document, or no file; never a partial document.
+TEST_F(IrSerializerFile, RenderingFailureLeavesThePathAsItWas) {
   const fs::path out = dir_ / "out.mir";
   std::vector<InstrPtr> body;
   for (int i = 0; i < 5000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
@@ -341,20 +350,21 @@ TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
 
   WriteFile(out, "previous content");
   EXPECT_THROW(IrSerializer::Serialize(p, out), std::invalid_argument);
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(ReadFile(out), "previous content");
 
   const fs::path fresh = dir_ / "fresh.mir";
   EXPECT_THROW(IrSerializer::Serialize(p, fresh), std::invalid_argument);
-  ASSERT_TRUE(fs::exists(fresh));
-  EXPECT_EQ(fs::file_size(fresh), 0u);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"out.mir"}) << "no temporary file is left";
 }
 
 // A write that stops part way (here a file-size limit below the document's
-// size) cuts the file back to empty rather than leaving a document's head.
-TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
+// size) leaves the earlier document byte for byte, and no temporary file.
+TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesTheEarlierFile) {
   const fs::path out = dir_ / "out.mir";
   ASSERT_GT(IrSerializer::SerializeToString(WorkedExample()).size(), 1000u);
+  const std::string earlier(90, 'e');
+  WriteFile(out, earlier);
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
@@ -368,8 +378,8 @@ TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(ReadFile(out), earlier);
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"out.mir"});
 }
 
 void ExpectFileError(const fs::path& path, const std::string& verb) {
@@ -393,6 +403,7 @@ TEST_F(IrSerializerFile, FileErrorsAreReported) {
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
     ExpectFileError(ro / "out.mir", "cannot create");
     fs::permissions(ro, fs::perms::owner_all);
+    EXPECT_TRUE(Entries(ro).empty()) << "nothing is left in a read-only directory";
   }
 }
 
