@@ -140,7 +140,17 @@ void Lexer::ErrorAt(const std::string& message, int column) const {
 }
 
 Token Lexer::Make(TokenType type, std::string value, int startColumn) const {
+  // A literal over several lines is placed where it begins and marked to the
+  // end of that first line.
+  if (line_ != tokenLine_)
+    return Token{type, std::move(value), tokenLine_, startColumn, firstLineEnd_ - startColumn};
   return Token{type, std::move(value), line_, startColumn, column_ - startColumn};
+}
+
+void Lexer::LiteralLineBreak() {
+  if (line_ == tokenLine_) firstLineEnd_ = column_;
+  ++line_;
+  column_ = 1;
 }
 
 std::vector<Token> Lexer::Tokenize() {
@@ -238,6 +248,7 @@ void Lexer::SkipComment() {
 Token Lexer::ScanToken() {
   SkipWhitespace();
   SkipComment();
+  tokenLine_ = line_;
   if (AtEnd()) return Token{TokenType::EndOfFile, "", line_, column_, 1};
 
   auto c = static_cast<unsigned char>(source_[pos_]);
@@ -408,8 +419,8 @@ void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
   auto c = static_cast<unsigned char>(source_[pos_]);
   if (c < 0x80) {
     ++pos_;
-    ++column_;
-    if (c == '\n') ++line_;
+    if (c == '\n') LiteralLineBreak();
+    else ++column_;
     return;
   }
   Char ch = Decode(pos_);
@@ -474,12 +485,10 @@ Token Lexer::TripleQuotedStringLiteral(char quote, int startColumn) {
   // A line break right after the opening quotes is not part of the text.
   if (pos_ + 1 < source_.size() && source_[pos_] == '\r' && source_[pos_ + 1] == '\n') {
     pos_ += 2;
-    column_ += 2;
-    ++line_;
+    LiteralLineBreak();
   } else if (pos_ < source_.size() && source_[pos_] == '\n') {
     ++pos_;
-    ++column_;
-    ++line_;
+    LiteralLineBreak();
   }
   std::string value;
   std::size_t runStart = pos_;
@@ -527,8 +536,8 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
     if (c >= 0x80) Error("bytes can only contain ASCII literal characters");
     if (c != '\\') {
       ++pos_;
-      ++column_;
-      if (c == '\n') ++line_;
+      if (c == '\n') LiteralLineBreak();
+      else ++column_;
       push(c);
       continue;
     }
@@ -552,8 +561,12 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
       ErrorAt("invalid \\x escape in bytes literal", backslashColumn);
     default:
       if (e >= 0x80) Error("bytes can only contain ASCII literal characters");
-      if (e == '\n') ++line_;
       push(e); // covers \\, \' and \" too: the character's own code
+      if (e == '\n') {
+        ++pos_;
+        LiteralLineBreak();
+        continue;
+      }
       break;
     }
     ++pos_;

@@ -157,11 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"def f():\n    x = f\"ab{a b:>4}\"\n", kSyntax,
                   "Unexpected 'b' after the expression in an f-string interpolation", 2, 16},
         // A second line inside the braces is left over too; a literal spanning
-        // lines reports at its own line and column.
+        // lines reports where it begins.
         ErrorCase{"def f():\n    x = f\"ab{a\nb}\"\n", kSyntax,
-                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9},
+                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 9},
         ErrorCase{"def f():\n    x = f\"ab{a\n  b}\"\n", kSyntax,
-                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9}));
+                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 9},
+        // Errors after a literal over several lines are at their true places.
+        ErrorCase{"def f():\n    x = \"\"\"abc\ndef\nghi\"\"\" +* 1\n", kSyntax, "Expected expression", 4, 9},
+        ErrorCase{"def f():\n    x = f\"ab\n{y}cd\" +* 1\n", kSyntax, "Expected expression", 3, 9}));
 
 INSTANTIATE_TEST_SUITE_P(
     Definitions, ParserError,
