@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/CompilerError.h"
+#include "common/MessageText.h"
 #include "frontend/UnicodeTables.h"
 
 namespace tevko::frontend {
@@ -21,12 +22,6 @@ int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a'
 
 // Width of a code point in UTF-16 code units: columns count those.
 int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
-
-std::string Utf8(char32_t cp) {
-  std::string s;
-  Lexer::AppendUtf8(s, cp);
-  return s;
-}
 
 // Keywords bucketed by first character: at most a handful share one.
 struct KeywordTable {
@@ -335,7 +330,7 @@ Token Lexer::ScanToken() {
   }
   default: break;
   }
-  Error("invalid character '" + Utf8(first) + "'");
+  Error("invalid character " + common::MessageText::Character(first));
 }
 
 Token Lexer::Identifier() {
@@ -396,7 +391,8 @@ Token Lexer::Number() {
     pos_ += ch.bytes;
     column_ += Units(ch.cp);
   }
-  if (base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext())) {
+  const bool isFloat = base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext());
+  if (isFloat) {
     Advance();
     while (IsUnicodeDigit(Peek())) Advance();
   }
@@ -407,10 +403,13 @@ Token Lexer::Number() {
   }
   char32_t after = Peek();
   if (IsUnicodeLetter(after) || IsUnicodeDigit(after)) {
-    std::string c = Utf8(after);
-    if (base == 2) Error("invalid digit '" + c + "' in binary literal");
-    if (base == 8) Error("invalid digit '" + c + "' in octal literal");
-    Error("invalid suffix '" + c + "' on integer literal");
+    std::string c = common::MessageText::Character(after);
+    if (base == 2) Error("invalid digit " + c + " in binary literal");
+    if (base == 8) Error("invalid digit " + c + " in octal literal");
+    if (isFloat && (after == 'e' || after == 'E'))
+      Error("invalid suffix " + c + " on float literal: exponents are not supported");
+    if (isFloat) Error("invalid suffix " + c + " on float literal");
+    Error("invalid suffix " + c + " on integer literal");
   }
   return Make(TokenType::Number, std::string(text), start);
 }

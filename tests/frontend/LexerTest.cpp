@@ -184,6 +184,10 @@ TEST(LexerOperators, BadCharacters) {
            {"$", "invalid character '$'", 1, 2},
            {"x = 1 \\\n  + 2", "invalid character '\\'", 1, 8},
            {"a ? b", "invalid character '?'", 1, 4},
+           // Characters that are not printable are named by their code.
+           {std::string("x = \0", 5), "invalid character U+0000", 1, 6},
+           {"x = \x1b[31m", "invalid character U+001B", 1, 6},
+           {"x = 1\xE2\x80\xAE", "invalid character U+202E", 1, 7},
            {"x = `y`", "invalid character '`'", 1, 6},
            // A non-ASCII letter cannot start a name.
            {"\xC3\xA9t\xC3\xA9 = 1", "invalid character '\xC3\xA9'", 1, 2},
@@ -259,7 +263,10 @@ TEST(LexerNumbers, ErrorsAtTheirColumns) {
            {"x = 0b102", "invalid digit '2' in binary literal", 1, 9},
            {"x = 0o8", "invalid digit '8' in octal literal", 1, 7},
            {"x = 12ab", "invalid suffix 'a' on integer literal", 1, 7},
-           {"x = 1.5e3", "invalid suffix 'e' on integer literal", 1, 8},
+           {"x = 1.5e3", "invalid suffix 'e' on float literal: exponents are not supported", 1, 8},
+           {"x = 1.5E-3", "invalid suffix 'E' on float literal: exponents are not supported", 1, 8},
+           {"x = 2.5j", "invalid suffix 'j' on float literal", 1, 8},
+           {"x = 1e5", "invalid suffix 'e' on integer literal", 1, 6},
            {"x = 0x1g", "invalid suffix 'g' on integer literal", 1, 8},
            {"x = 1\xC3\xA9", "invalid suffix '\xC3\xA9' on integer literal", 1, 6},
        }) {
