@@ -35,9 +35,9 @@ TEST(BootstrapPhaseTest, CopiesTheChipModuleIntoTheDeviceAndRegistersIt) {
   EXPECT_EQ(context.Device.Chip, "atmega8");
   EXPECT_EQ(context.Device.DetectedChip, "atmega8");
   EXPECT_EQ(context.Device.Arch, "avr");
-  EXPECT_EQ(context.Device.RamSize, 1024);
-  EXPECT_EQ(context.Device.FlashSize, 8192);
-  EXPECT_EQ(context.Device.EepromSize, 77);  // not declared: kept
+  EXPECT_EQ(context.Device.RamSize, 1024u);
+  EXPECT_EQ(context.Device.FlashSize, 8192u);
+  EXPECT_EQ(context.Device.EepromSize, 77u);  // not declared: kept
   EXPECT_EQ(context.Device.TargetChip, "avr");
 
   const std::string path = dir.Absolute("tevko/chips/noeeprom.py");

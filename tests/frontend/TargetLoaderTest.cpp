@@ -92,9 +92,9 @@ TEST(TargetLoaderTest, BootstrapParsesAndPreScansTheChipModule) {
   EXPECT_EQ(result.Config.Chip, "mychip");
   EXPECT_EQ(result.Config.DetectedChip, "mychip");
   EXPECT_EQ(result.Config.Arch, "avr");
-  EXPECT_EQ(result.Config.RamSize, 2048);
-  EXPECT_EQ(result.Config.FlashSize, 32768);
-  EXPECT_EQ(result.Config.EepromSize, 1024);
+  EXPECT_EQ(result.Config.RamSize, 2048u);
+  EXPECT_EQ(result.Config.FlashSize, 32768u);
+  EXPECT_EQ(result.Config.EepromSize, 1024u);
   EXPECT_EQ(result.SourceText,
             "# chip\r\ndevice_info(\"avr\", \"mychip\", 2048, 32768, 1024)\r\nX = 1\r\n");
   ASSERT_NE(result.Ast, nullptr);
