@@ -56,7 +56,13 @@ void FrontendResolutionPhase::Run(frontend::CompilationContext& context) {
   {
     frontend::DependencyGraph graph =
         graphBuilder_.Build(context.MainTree(), context.Options.FilePath, context);
-    order = graph.GetTopologicalSort();
+    try {
+      order = graph.GetTopologicalSort();
+    } catch (frontend::ImportCycleError& cycle) {
+      // Shown against the file that holds the import closing the cycle.
+      if (cycle.Importer != nullptr) AttachModuleFile(cycle, *cycle.Importer, context);
+      throw;
+    }
   }
 
   frontend::PreScanVisitor visitor(context.Device);

@@ -68,7 +68,7 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
         // LoadModule just found the file, so this cannot normally fail.
         throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
       }
-      graph.AddDependencyEdge(imported, current.module);
+      graph.AddDependencyEdge(imported, current.module, import);
       if (!queued.insert(name).second) return;
       const std::string& moduleName = moduleNames.try_emplace(imported, name).first->second;
       queue.push_back({imported, std::move(importedPath), moduleName});

@@ -88,12 +88,14 @@ struct Fixture {
 
 using Names = std::vector<std::string>;
 
-std::string SortError(DependencyGraph& graph) {
+// A cycle among modules added without their import statements is reported
+// at line 0; with them, at the closing import (`line`), column 1.
+std::string SortError(DependencyGraph& graph, int line = 0) {
   try {
     graph.GetTopologicalSort();
   } catch (const common::CompilerError& error) {
-    EXPECT_EQ(error.Line(), 0);
-    EXPECT_EQ(error.Column(), 0);
+    EXPECT_EQ(error.Line(), line);
+    EXPECT_EQ(error.Column(), line > 0 ? 1 : 0);
     EXPECT_EQ(error.Length(), 1);
     return error.ErrorType() + ": " + error.Message();
   }
@@ -133,6 +135,39 @@ TEST(DependencyGraphTest, CyclesAreRefused) {
   DependencyGraph self;
   self.AddDependencyEdge(a, a);
   EXPECT_NE(SortError(self), "");
+}
+
+// Followed depth-first from the first module in the order the imports were
+// met, the cycle is closed by the first import of a module still open.
+TEST(DependencyGraphTest, ACycleIsReportedAtTheImportThatClosesIt) {
+  Fixture f;
+  f.loader.sources = {{"a", "import b\nimport c\n"},
+                      {"b", "x = 1\n"},
+                      {"c", "# c\nimport d\n"},
+                      {"d", "import b\n\n\nimport a\n"}};
+  DependencyGraph graph = f.Build("import a\n");
+  try {
+    graph.GetTopologicalSort();
+    ADD_FAILURE() << "no cycle found";
+  } catch (const ImportCycleError& error) {
+    EXPECT_EQ(error.Message(), "Cyclic dependency detected. Cannot build compilation tree.");
+    EXPECT_EQ(error.ErrorType(), "SemanticError");
+    EXPECT_EQ(error.Line(), 4) << "d's import of a, which is still open";
+    EXPECT_EQ(error.Column(), 1);
+    ASSERT_NE(error.Importer, nullptr);
+    EXPECT_EQ(f.Names({const_cast<ProgramNode*>(error.Importer)}), Names{"d"});
+  }
+
+  Fixture self;
+  self.loader.sources = {{"s", "x = 1\nimport s\n"}};
+  DependencyGraph selfGraph = self.Build("import s\n");
+  try {
+    selfGraph.GetTopologicalSort();
+    ADD_FAILURE() << "no cycle found";
+  } catch (const ImportCycleError& error) {
+    EXPECT_EQ(error.Line(), 2);
+    EXPECT_EQ(self.Names({const_cast<ProgramNode*>(error.Importer)}), Names{"s"});
+  }
 }
 
 TEST(DependencyGraphBuilderTest, DiscoversModulesBreadthFirst) {
@@ -181,7 +216,7 @@ TEST(DependencyGraphBuilderTest, ImportCyclesPassTheBuildAndFailTheSort) {
   f.loader.sources = {{"a", "import b\n"}, {"b", "import a\n"}};
   DependencyGraph graph = f.Build("import a\n");
   EXPECT_EQ(f.loader.loaded, (Names{"a", "b"}));
-  EXPECT_EQ(SortError(graph), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
+  EXPECT_EQ(SortError(graph, 1), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
 }
 
 TEST(DependencyGraphBuilderTest, FollowsOnlyImportsInChosenTopLevelBranches) {
