@@ -15,7 +15,7 @@ tevkoc: configure
 
 # The main job: compile the bundled example to IR.
 example: tevkoc
-	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py --target demochip --emit-ir out/first.mir
+	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py --target atmega328p --emit-ir out/first.mir
 
 test: configure
 	@cmake --build $(BUILD) -j $(JOBS)
