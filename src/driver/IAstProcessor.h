@@ -3,8 +3,6 @@
 
 namespace tevko::frontend {
 struct CompilationContext;
-}
-namespace tevko::frontend {
 struct ProgramNode;
 }
 

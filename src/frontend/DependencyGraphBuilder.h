@@ -8,10 +8,8 @@
 #include "frontend/ModuleLoader.h"
 
 namespace tevko::frontend {
-struct CompilationContext;
-}
 
-namespace tevko::frontend {
+struct CompilationContext;
 
 class IDependencyGraphBuilder {
 public:

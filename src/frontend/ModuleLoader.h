@@ -7,11 +7,8 @@
 #include <vector>
 
 namespace tevko::frontend {
+
 struct CompilationContext;
-}
-
-namespace tevko::frontend {
-
 struct ProgramNode;
 
 class IModuleLoader {
