@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/CompilerError.h"
+#include "frontend/AsyncTransform.h"
 #include "frontend/Ast.h"
 #include "frontend/CompilationContext.h"
 #include "frontend/SourceModule.h"
+#include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
 #include "irgen/IRGenerator.h"
@@ -18,16 +22,18 @@ namespace tevko::driver {
 
 namespace {
 
-// What the generator takes, built from the module table: every module tree by
-// each name it is registered under, in registration order; the lines of each
-// module file by the name it was first loaded under; the entry file's lines.
-struct GeneratorInput {
-  irgen::ModuleMap Modules;
-  irgen::LinesMap ModuleLines;
-  std::vector<std::string> MainLines;
-};
+// An error in an imported module's code is shown against that module's file
+// and lines, never against an unrelated line of the entry file.
+void ReportInModule(const frontend::CompilationContext& context, const frontend::ProgramNode* module,
+                    common::CompilerError& error) {
+  const frontend::SourceModule* file = context.Modules.FileOf(module);
+  if (file != nullptr && file != context.Modules.Entry()) error.InFile(file->Path, file->Text);
+}
 
-GeneratorInput GeneratorInputOf(const frontend::SourceModuleTable& table) {
+} // namespace
+
+IrGenerationPhase::GeneratorInput IrGenerationPhase::GeneratorInputOf(
+    const frontend::SourceModuleTable& table) {
   GeneratorInput input;
   for (const auto& [name, module] : table.Names()) input.Modules[name] = module->Tree;
   for (const frontend::SourceModule& module : table.Modules())
@@ -36,8 +42,6 @@ GeneratorInput GeneratorInputOf(const frontend::SourceModuleTable& table) {
     input.MainLines.assign(entry->Lines.begin(), entry->Lines.end());
   return input;
 }
-
-} // namespace
 
 // Needs the main syntax tree from parsing.
 bool IrGenerationPhase::Guard(frontend::CompilationContext& context) {
@@ -51,9 +55,30 @@ bool IrGenerationPhase::OptimizerDisabled() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+void IrGenerationPhase::LowerCoroutinesAndInferTypes(frontend::CompilationContext& context) {
+  const frontend::ProgramNode* current = nullptr;
+  try {
+    frontend::AsyncTransform::TransformProgram(*context.MainTree(), context.Arena);
+    std::vector<frontend::ProgramNode*> moduleTrees;
+    for (const auto& [name, module] : context.Modules.Names()) {
+      current = module->Tree;
+      frontend::AsyncTransform::TransformProgram(*module->Tree, context.Arena);
+      moduleTrees.push_back(module->Tree);
+    }
+    current = nullptr;
+    frontend::TypeInference::InferProgram(context.MainTree(), moduleTrees);
+  } catch (common::CompilerError& error) {
+    ReportInModule(context, current, error);
+    throw;
+  }
+}
+
 void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   // Sizes of references and the "ptr" type depend on it, so it comes first.
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
+
+  // The front end's last rewrites, then the generator reads the trees.
+  LowerCoroutinesAndInferTypes(context);
 
   irgen::IRGenerator generator;
   std::unique_ptr<ir::ProgramIR> program;
@@ -62,10 +87,7 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
     program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
                                  input.ModuleLines, context.Arena);
   } catch (common::CompilerError& error) {
-    // An error in an imported module's code is shown against that module's
-    // file and lines, never against an unrelated line of the entry file.
-    if (const frontend::SourceModule* file = context.Modules.FileOf(generator.ModuleInProgress()))
-      if (file != context.Modules.Entry()) error.InFile(file->Path, file->Text);
+    ReportInModule(context, generator.ModuleInProgress(), error);
     throw;
   }
 

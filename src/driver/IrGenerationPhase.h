@@ -1,6 +1,14 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "driver/CompilerPhaseBase.h"
+#include "irgen/IRGenerator.h"
+
+namespace tevko::frontend {
+class SourceModuleTable;
+}
 
 namespace tevko::driver {
 
@@ -12,6 +20,23 @@ public:
 
   // TEVKO_NO_OPT is exactly "1" (not "1 ", not "true").
   static bool OptimizerDisabled();
+
+  // Coroutines and generators become state-machine classes, on the main tree
+  // and then every module's in load order, and integer types are inferred on
+  // the rewritten trees: the front end's last rewrites, run just before the
+  // generator reads the trees.
+  static void LowerCoroutinesAndInferTypes(frontend::CompilationContext& context);
+
+  // What IRGenerator::Generate takes besides the main tree, built from the
+  // module table: every module tree by each name it is registered under, in
+  // registration order; the lines of each module file by the name it was
+  // first loaded under; the entry file's lines.
+  struct GeneratorInput {
+    irgen::ModuleMap Modules;
+    irgen::LinesMap ModuleLines;
+    std::vector<std::string> MainLines;
+  };
+  static GeneratorInput GeneratorInputOf(const frontend::SourceModuleTable& table);
 };
 
 } // namespace tevko::driver

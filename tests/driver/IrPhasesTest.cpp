@@ -103,27 +103,24 @@ TEST_F(IrPhasesTest, BackendWritesTheWholeTextAndTruncatesAnOlderFile) {
                           " (pio @ 125000000Hz)\n[VERBOSE] [tevkoc] Output written to " + out.string() + "\n");
 }
 
-// A failed generation leaves the output path as it was: no file where there
-// was none, the earlier program where there was one; never a part.
+// A refused program touches nothing: no directory is made, no file created,
+// and an earlier output stays byte for byte.
 TEST_F(IrPhasesTest, BackendFailureLeavesTheOutputAsItWas) {
-  for (bool earlier : {false, true}) {
-    SCOPED_TRACE(earlier ? "earlier file" : "no file");
-    fs::path out = dir_ / "made" / "prog.asm";
-    fs::create_directories(out.parent_path());
-    if (earlier) std::ofstream(out) << "; the earlier program\n";
-    CompilationContext context(Options(out.string(), "pio"));
-    WithProgram(context);
-    BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
-    EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
-    EXPECT_TRUE(context.HasErrors);
-    if (earlier)
-      EXPECT_EQ(Read(out), "; the earlier program\n");
-    else
-      EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()),
-              earlier ? 1 : 0)
-        << "no temporary file is left";
-  }
+  fs::path fresh = dir_ / "made" / "prog.asm";
+  CompilationContext context(Options(fresh.string(), "pio"));
+  WithProgram(context);
+  BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
+  EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
+  EXPECT_TRUE(context.HasErrors);
+  EXPECT_FALSE(fs::exists(fresh.parent_path()));
+
+  fs::path earlier = dir_ / "prog.asm";
+  std::ofstream(earlier) << "; an earlier program\n";
+  CompilationContext again(Options(earlier.string(), "pio"));
+  WithProgram(again);
+  EXPECT_NE(Execute(phase, again), "");
+  EXPECT_EQ(Read(earlier), "; an earlier program\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 // Writes a long text in one go.
@@ -251,6 +248,20 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
     EXPECT_EQ(context.Ir, nullptr);
     EXPECT_TRUE(context.HasErrors);
   }
+}
+
+// Coroutines are lowered (and types inferred) before the generator reads the
+// trees: an async def reaches coroutine lowering, not the generator.
+TEST_F(IrPhasesTest, IrGenerationLowersCoroutinesBeforeGenerating) {
+  CompilationContext context(Options());
+  tevko::frontend::SourceModule& entry = context.Modules.SetEntry("main.py", "async def tick():\n    pass\n");
+  entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
+  IrGenerationPhase phase;
+  std::string err = Execute(phase, context);
+  EXPECT_NE(err.find("error: SyntaxError: this module uses `async def` but never imports asyncio"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(context.Ir, nullptr);
 }
 
 TEST(IrGenerationPhaseTest, OnlyExactlyOneDisablesTheOptimiser) {

@@ -1,7 +1,7 @@
 // A fresh directory of its own for one test (made by mkdtemp, so parallel test
-// processes never share one), which is the current directory while the object
-// lives and is removed with everything in it at the end. Tests lay out module
-// trees and output paths in it and search it with ".".
+// processes never share one), removed with everything in it at the end. By
+// default it is also the current directory while the object lives, so tests
+// can lay out module trees and output paths in it and search it with ".".
 #pragma once
 
 #include <unistd.h>
@@ -16,14 +16,15 @@ namespace tevko::testing {
 
 class ScratchDirectory {
 public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
+  // `makeCurrent` false leaves the current directory alone.
+  explicit ScratchDirectory(bool makeCurrent = true) : previous_(std::filesystem::current_path()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tevko-test-XXXXXX").string();
     const char* made = ::mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("cannot create a scratch directory from " + pattern);
     // Canonical, so paths built from it compare equal to what the compiler
     // reports after making a path absolute.
     root_ = std::filesystem::canonical(made);
-    std::filesystem::current_path(root_);
+    if (makeCurrent) std::filesystem::current_path(root_);
   }
   ~ScratchDirectory() {
     std::error_code ec;
