@@ -270,8 +270,13 @@ TEST(DependencyGraphBuilderTest, ErrorsInAnImportedModuleNameItsFile) {
 TEST(DependencyGraphBuilderTest, StopsAfterFiveThousandModules) {
   // A chain main -> m1 -> m2 -> ...: n modules besides main.
   auto chain = [](Fixture& f, int n) {
-    for (int i = 1; i <= n; ++i)
-      f.loader.sources["m" + std::to_string(i)] = i < n ? "import m" + std::to_string(i + 1) + "\n" : "";
+    // Names built by appending: "m" + a temporary trips GCC 12's false -Wrestrict.
+    auto name = [](int i) {
+      std::string text = "m";
+      text += std::to_string(i);
+      return text;
+    };
+    for (int i = 1; i <= n; ++i) f.loader.sources[name(i)] = i < n ? "import " + name(i + 1) + "\n" : "";
   };
   Fixture fits;
   chain(fits, DependencyGraphBuilder::kMaxModules - 1);
