@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
@@ -41,6 +42,19 @@ struct FunctionState {
   std::vector<std::string> CatchLabelStack;
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
+  // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
+  // Qualified names of the functions being expanded.
+  OrderedSet<std::string> ActiveInlineFunctions;
+  // The variable an enclosing constructor assignment wants bound as self.
+  std::string PendingConstructTarget;
+  // Targets of the tuple unpacking that contains the call; 0 otherwise.
+  int ExpectedTupleResults = 0;
+  // What the last expansion left for its caller: the variables of a
+  // multi-value result and the declared return type.
+  std::vector<std::string> LastInlineReturnNames;
+  ir::DataType LastInlineReturnType = ir::DataType::VOID;
+  // Try statements being lowered (Errors.cpp).
+  int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   OrderedSet<std::string> VarIndexedArrays;
 };

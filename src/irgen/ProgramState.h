@@ -96,6 +96,34 @@ struct ProgramState {
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
 
+  // Calls and errors (CallDispatch.cpp, InlineExpansion.cpp, Errors.cpp).
+  // Inline parameters bound to a list or tuple literal, by prefixed name.
+  OrderedMap<std::string, const frontend::ExpressionList*> ListLiteralParams;
+  // Names bound to None by a default.
+  OrderedSet<std::string> NoneValuedNames;
+  // Functions whose @warning was already printed, by qualified name.
+  OrderedSet<std::string> WarnedFunctions;
+  // Tables call dispatch reads that the class and list scans fill.
+  OrderedSet<std::string> ClassNames;       // bare class names
+  OrderedSet<std::string> OverloadedNames;  // qualified names defined more than once
+  OrderedMap<std::string, std::string> FieldClasses;  // "C|field" -> class the field holds
+  OrderedMap<std::string, std::string> ClassBaseMethodPrefix;  // class -> base's method prefix
+  OrderedSet<std::string> TypedListVars;  // typed lists on the collected heap
+  OrderedMap<std::string, ir::DataType> PointerElemTypes;  // pointer -> element type
+  // Modules whose top level refuses the target, by symbol prefix: the
+  // message of their first module-level `raise CompileError(...)` and where.
+  struct ModuleGuard {
+    std::string Message;
+    std::string File;
+    std::int32_t Line = 0;
+  };
+  OrderedMap<std::string, ModuleGuard> UnsupportedModules;
+  // One value per try statement of the program: names its code variable.
+  std::int32_t TryCounter = 0;
+  // Instances made by constructor calls without a target, and hoisted
+  // constructor arguments; counted from 1.
+  std::int32_t ConstructorTempCounter = 0;
+
   // Instructions placed at the head of main: flash data first, then the
   // prologue.
   std::vector<ir::InstrPtr> MainPrologue;

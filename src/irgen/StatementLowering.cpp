@@ -45,6 +45,12 @@ void Generator::VisitStatement(Statement& stmt) {
       RegisterNestedFunction(nested);
       return;
     }
+    case NodeKind::RaiseStmt:
+      VisitRaise(*Cast<RaiseStmt>(&stmt));
+      return;
+    case NodeKind::TryStmt:
+      VisitTry(*Cast<TryStmt>(&stmt));
+      return;
     case NodeKind::ExprStmt: {
       // A literal as a statement (a docstring) has no effect; every other
       // expression needs the expression lowering.
@@ -56,6 +62,10 @@ void Generator::VisitStatement(Statement& stmt) {
       if (Is<IntegerLiteral>(expr) || Is<NoneLiteral>(expr) || Is<BooleanLiteral>(expr) ||
           Is<FloatLiteral>(expr))
         return;
+      if (auto* call = As<CallExpr>(expr)) {
+        VisitCall(*call);
+        return;
+      }
       NotSupportedYet(stmt);
     }
     default:
@@ -64,6 +74,11 @@ void Generator::VisitStatement(Statement& stmt) {
 }
 
 void Generator::VisitReturn(ReturnStmt& stmt) {
+  if (EmitReturnThroughFinally(stmt) || EmitInlineTupleReturn(stmt)) return;
+  if (!Fn.InlineStack.empty()) {
+    EmitInlineReturn(stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>());
+    return;
+  }
   // Only the forms that need no expression lowering are handled so far.
   if (stmt.Value == nullptr || Is<NoneLiteral>(stmt.Value)) {
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
