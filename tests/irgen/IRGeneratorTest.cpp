@@ -173,7 +173,7 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
   const Case cases[] = {
       {"def main():\n    pass\n    x = 1\n", 3, "IR generation of 'AssignStmt' statements is not supported yet"},
       {"def main():\n    while 1:\n        pass\n", 2, "IR generation of 'WhileStmt' statements is not supported yet"},
-      {"def main():\n    print(1)\n", 2, "IR generation of 'ExprStmt' statements is not supported yet"},
+      {"def main():\n    print(1)\n", 2, "IR generation of 'print' calls is not supported yet"},
       {"def main():\n    return 1 + 2\n", 2, "IR generation of 'ReturnStmt' statements is not supported yet"},
       {"x = 1\n", 1, "IR generation of 'AssignStmt' statements is not supported yet"},
       {"def f() -> tuple[uint8, uint8]:\n    pass\n", 1,
