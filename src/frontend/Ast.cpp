@@ -4,7 +4,7 @@ namespace tevko::frontend {
 
 std::string_view NodeClassName(NodeKind kind) {
   switch (kind) {
-#define TEVKO_NODE(Kind, Class, Family) \
+#define TEVKO_NODE(Kind, Class, Family, Children) \
   case NodeKind::Kind:                  \
     return #Class;
 #include "frontend/NodeKinds.def"
@@ -14,12 +14,22 @@ std::string_view NodeClassName(NodeKind kind) {
 
 NodeFamily NodeFamilyOf(NodeKind kind) {
   switch (kind) {
-#define TEVKO_NODE(Kind, Class, Family) \
+#define TEVKO_NODE(Kind, Class, Family, Children) \
   case NodeKind::Kind:                  \
     return NodeFamily::Family;
 #include "frontend/NodeKinds.def"
   }
   return NodeFamily::Expression;
+}
+
+ASTNode* CopyNode(common::Arena& arena, const ASTNode& node) {
+  switch (node.Kind) {
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  case NodeKind::Kind:                            \
+    return CopyNode(arena, static_cast<const Class*>(&node));
+#include "frontend/NodeKinds.def"
+  }
+  return nullptr;
 }
 
 } // namespace tevko::frontend

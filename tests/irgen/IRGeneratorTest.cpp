@@ -12,6 +12,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IRGenerator.h"
 #include "support/ParseHelpers.h"
+#include "support/ir/IrChecker.h"
 
 using namespace tevko::ir;
 using tevko::common::Arena;
@@ -50,7 +51,10 @@ struct Compilation {
       moduleLines[name] = Lines(text);
     }
     auto* tree = tevko::testing::ParseSource(main, arena);
-    return IRGenerator().Generate(tree, modules, device, Lines(main), moduleLines, arena);
+    auto program = IRGenerator().Generate(tree, modules, device, Lines(main), moduleLines, arena);
+    for (const std::string& problem : tevko::testing::CheckProgramIr(*program))
+      ADD_FAILURE() << "ill-formed IR: " << problem;
+    return program;
   }
 };
 
