@@ -223,9 +223,10 @@ std::string Generator::ReceiverClass(const std::string& name) {
         }
         break;
       }
-      const std::string* base = State.ClassBaseMethodPrefix.find(owner);
-      if (base == nullptr) break;
-      owner = base->ends_with('_') ? base->substr(0, base->size() - 1) : *base;
+      const ClassInfo* info = State.Classes.find(owner);
+      if (info == nullptr || info->BaseMethodPrefix.empty()) break;
+      const std::string& base = info->BaseMethodPrefix;
+      owner = base.ends_with('_') ? base.substr(0, base.size() - 1) : base;
     }
   }
   return "";

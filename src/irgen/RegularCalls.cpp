@@ -189,7 +189,7 @@ void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
   const std::string name = ShortName(callee);
 
   // Guards of the modules the callee may belong to, the longest prefix first.
-  const ProgramState::ModuleGuard* guard = nullptr;
+  const UnsupportedModule* guard = nullptr;
   std::size_t guardLength = 0;
   for (const auto& [prefix, entry] : State.UnsupportedModules)
     if (callee.starts_with(prefix) && (guard == nullptr || prefix.size() > guardLength)) {
