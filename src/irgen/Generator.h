@@ -215,7 +215,7 @@ public:
   // One argument of an expansion, lowered before the expansion begins.
   struct InlineArg {
     std::string Keyword;                       // "" for a positional argument
-    const frontend::ExpressionList* List = nullptr;  // a list or tuple literal, held back
+    frontend::ListExpr* List = nullptr;        // a list or tuple literal, held back
     ir::ValPtr Value;                          // the lowered value otherwise
     const std::string* Literal = nullptr;      // text of a string literal argument
   };

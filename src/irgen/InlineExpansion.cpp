@@ -145,10 +145,12 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       arg.Value = VisitExpression(*kw->Value);
     } else {
       Expression* expr = HoistSlotCtorArg(source);
-      if (const auto* list = As<ListExpr>(expr)) {
-        arg.List = &list->Elements;
+      if (auto* list = As<ListExpr>(expr)) {
+        arg.List = list;
       } else if (const auto* tuple = As<TupleExpr>(expr)) {
-        arg.List = &tuple->Elements;
+        arg.List = &State.TupleArgumentLists.emplace_back();
+        arg.List->Line = tuple->Line;
+        arg.List->Elements = tuple->Elements;
       } else {
         if (const auto* text = As<StringLiteral>(expr)) arg.Literal = &text->Value;
         arg.Value = VisitExpression(*expr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -111,7 +112,10 @@ struct ProgramState {
 
   // Calls and errors (CallDispatch.cpp, InlineExpansion.cpp, Errors.cpp).
   // Inline parameters bound to a list or tuple literal, by prefixed name.
-  OrderedMap<std::string, const frontend::ExpressionList*> ListLiteralParams;
+  OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
+  // Tuple literals passed to inline parameters, turned into list literals;
+  // the deque keeps them in place.
+  std::deque<frontend::ListExpr> TupleArgumentLists;
   // Names bound to None by a default.
   OrderedSet<std::string> NoneValuedNames;
   // Functions whose @warning was already printed, by qualified name.
