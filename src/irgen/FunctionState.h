@@ -5,6 +5,7 @@
 // and restoring only the fields they change themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,18 +46,24 @@ struct FunctionState {
   // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
   // Qualified names of the functions being expanded.
   OrderedSet<std::string> ActiveInlineFunctions;
-  // The variable an enclosing constructor assignment wants bound as self.
-  std::string PendingConstructTarget;
   // Targets of the tuple unpacking that contains the call; 0 otherwise.
   int ExpectedTupleResults = 0;
-  // What the last expansion left for its caller: the variables of a
-  // multi-value result and the declared return type.
+  // The variables of the multi-value result the last expansion left for
+  // its caller.
   std::vector<std::string> LastInlineReturnNames;
-  ir::DataType LastInlineReturnType = ir::DataType::VOID;
   // Try statements being lowered (Errors.cpp).
   int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   OrderedSet<std::string> VarIndexedArrays;
+
+  // ---- Branches and loops (Branches.cpp) ----
+  // Where each enclosing run-time branch or loop began in Body, outermost
+  // first: a compile-time value dropped inside is copied into its variable
+  // at the outermost start.
+  std::vector<std::size_t> RuntimeRegionStarts;
+  // Instructions inserted at a region start so far; a lowering that
+  // remembers a position in Body adds the growth since then.
+  std::size_t HoistedCopies = 0;
 };
 
 } // namespace tevko::irgen

@@ -100,38 +100,38 @@ OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNod
   return names;
 }
 
-// Both collectors walk the same statement kinds; `finally` lists only for
-// the bool names.
+// Both collectors walk every statement kind that has a body, `finally`
+// lists included (an attribute assigned only there is assigned all the same).
 template <class Visit>
-static void WalkBodies(const Statement* s, bool withFinally, const Visit& visit) {
+static void WalkBodies(const Statement* s, const Visit& visit) {
   if (s == nullptr) return;
   visit(s);
   auto list = [&](const StatementList& body) {
-    for (const Statement* child : body) WalkBodies(child, withFinally, visit);
+    for (const Statement* child : body) WalkBodies(child, visit);
   };
   switch (s->Kind) {
     case NodeKind::Block: list(Cast<Block>(s)->Statements); return;
-    case NodeKind::ClassDef: WalkBodies(Cast<ClassDef>(s)->Body, withFinally, visit); return;
-    case NodeKind::FunctionDef: WalkBodies(Cast<FunctionDef>(s)->Body, withFinally, visit); return;
+    case NodeKind::ClassDef: WalkBodies(Cast<ClassDef>(s)->Body, visit); return;
+    case NodeKind::FunctionDef: WalkBodies(Cast<FunctionDef>(s)->Body, visit); return;
     case NodeKind::IfStmt: {
       const auto* stmt = Cast<IfStmt>(s);
-      WalkBodies(stmt->Then, withFinally, visit);
-      for (const ElifBranch& elif : stmt->Elifs) WalkBodies(elif.Body, withFinally, visit);
-      WalkBodies(stmt->Else, withFinally, visit);
+      WalkBodies(stmt->Then, visit);
+      for (const ElifBranch& elif : stmt->Elifs) WalkBodies(elif.Body, visit);
+      WalkBodies(stmt->Else, visit);
       return;
     }
-    case NodeKind::WhileStmt: WalkBodies(Cast<WhileStmt>(s)->Body, withFinally, visit); return;
-    case NodeKind::ForStmt: WalkBodies(Cast<ForStmt>(s)->Body, withFinally, visit); return;
-    case NodeKind::WithStmt: WalkBodies(Cast<WithStmt>(s)->Body, withFinally, visit); return;
+    case NodeKind::WhileStmt: WalkBodies(Cast<WhileStmt>(s)->Body, visit); return;
+    case NodeKind::ForStmt: WalkBodies(Cast<ForStmt>(s)->Body, visit); return;
+    case NodeKind::WithStmt: WalkBodies(Cast<WithStmt>(s)->Body, visit); return;
     case NodeKind::MatchStmt:
-      for (const CaseBranch& c : Cast<MatchStmt>(s)->Cases) WalkBodies(c.Body, withFinally, visit);
+      for (const CaseBranch& c : Cast<MatchStmt>(s)->Cases) WalkBodies(c.Body, visit);
       return;
     case NodeKind::TryStmt: {
       const auto* stmt = Cast<TryStmt>(s);
       list(stmt->Body);
       for (const ExceptHandler& h : stmt->Handlers) list(h.Body);
       if (stmt->Else) list(*stmt->Else);
-      if (withFinally && stmt->Finally) list(*stmt->Finally);
+      if (stmt->Finally) list(*stmt->Finally);
       return;
     }
     default: return;
@@ -149,7 +149,7 @@ void Generator::RecordMemberAssignTarget(const Expression* target) {
 }
 
 void Generator::CollectAssignedMemberNames(const Statement* stmt) {
-  WalkBodies(stmt, false, [&](const Statement* s) {
+  WalkBodies(stmt, [&](const Statement* s) {
     if (const auto* loop = As<ForStmt>(s)) {
       if (loop->Var.find('.') != std::string::npos) State.AssignedMemberNames.insert(std::string(AfterLastDot(loop->Var)));
     } else if (const auto* assign = As<AssignStmt>(s)) {
@@ -168,7 +168,7 @@ void Generator::NoteBoolBinding(const std::string& name, const Expression* value
 }
 
 void Generator::CollectBoolNames(const Statement* stmt) {
-  WalkBodies(stmt, true, [&](const Statement* s) {
+  WalkBodies(stmt, [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef:
         for (const Param& p : Cast<FunctionDef>(s)->Params) State.NonBoolNames.insert(p.Name);

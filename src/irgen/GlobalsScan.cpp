@@ -51,7 +51,12 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     CollectAssignedMemberNames(s);
     CollectBoolNames(s);
   }
-  for (const FunctionDef* def : program.Functions) CollectBoolNames(def);
+  for (const FunctionDef* def : program.Functions) {
+    // An attribute assigned only inside a top-level function is assigned
+    // all the same: leaving it out would refuse reads of it.
+    CollectAssignedMemberNames(def);
+    CollectBoolNames(def);
+  }
 
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;

@@ -137,7 +137,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   std::vector<InlineArg> args;
   args.reserve(call.Args.size());
   for (Expression* source : call.Args) {
-    const std::string pendingTarget = std::exchange(Fn.PendingConstructTarget, std::string());
+    const std::string pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
     InlineArg arg;
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
@@ -156,7 +156,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
         arg.Value = VisitExpression(*expr);
       }
     }
-    Fn.PendingConstructTarget = pendingTarget;
+    State.PendingConstructTarget = pendingTarget;
     args.push_back(std::move(arg));
   }
 
@@ -178,8 +178,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if (constructor) {
     const std::size_t overload = q.find("___init____");
     const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
-    if (!Fn.PendingConstructTarget.empty()) {
-      instance = std::exchange(Fn.PendingConstructTarget, std::string());
+    if (!State.PendingConstructTarget.empty()) {
+      instance = std::exchange(State.PendingConstructTarget, std::string());
     } else {
       instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + ".__c" +
                  std::to_string(++State.ConstructorTempCounter);
@@ -287,7 +287,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if (!Fn.InlineStack.back().ReturnNames.empty()) Fn.LastInlineReturnNames = Fn.InlineStack.back().ReturnNames;
   Fn.InlineStack.pop_back();
   Fn.ActiveInlineFunctions.erase(q);
-  Fn.LastInlineReturnType = returnType.Type;
+  State.LastInlineReturnType = returnType.Type;
   Fn.InlinePrefix = savedInlinePrefix;
   Fn.Prefix = savedPrefix;
   --Fn.InlineDepth;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -26,6 +28,8 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "irgen/ValueRange.h"
+
 #include "pio/AssembledPioProgram.h"
 
 namespace tevko::irgen {
@@ -111,13 +115,9 @@ struct ProgramState {
   std::int32_t NextUserExceptionCode = 32;
 
   // Calls and errors (CallDispatch.cpp, InlineExpansion.cpp, Errors.cpp).
-  // Inline parameters bound to a list or tuple literal, by prefixed name.
-  OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
   // Tuple literals passed to inline parameters, turned into list literals;
   // the deque keeps them in place.
   std::deque<frontend::ListExpr> TupleArgumentLists;
-  // Names bound to None by a default.
-  OrderedSet<std::string> NoneValuedNames;
   // Functions whose @warning was already printed, by qualified name.
   OrderedSet<std::string> WarnedFunctions;
   // Tables call dispatch reads that the class scans fill.
@@ -128,6 +128,42 @@ struct ProgramState {
   // Instances made by constructor calls without a target, and hoisted
   // constructor arguments; counted from 1.
   std::int32_t ConstructorTempCounter = 0;
+
+  // ---- Expressions, operators, assignments and compile-time dicts
+  // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp,
+  // CompileTimeDicts.cpp). ----
+  // List literals passed to inline parameters.
+  OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
+  // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
+  OrderedMap<std::string, frontend::LambdaExpr*> Lambdas;
+  std::int32_t LambdaCounter = 0;
+  std::string LastLambdaName;
+  OrderedMap<std::string, std::string> LambdaBindings;  // name -> lambda
+  // Value ranges known for temporaries (results of +, -, * and <<).
+  std::unordered_map<std::string, ValueRange> TempRanges;
+  // Lines already warned about for true division of integers.
+  std::unordered_set<std::int32_t> WarnedDivisionLines;
+  // Set by the numeric casts around their argument; read and cleared by the
+  // outermost binary expression of it.
+  bool CastHintActive = false;
+  ir::DataType CastHintType = ir::DataType::UINT8;
+  // Names (and instance fields, name_field) known to hold None.
+  OrderedSet<std::string> NoneValuedNames;
+  // The variable or field the next constructor expansion builds its object in.
+  std::string PendingConstructTarget;
+  // Aliases a write must not forget.
+  OrderedSet<std::string> PinnedAliases;
+  // AliasMap read backwards: target -> names recorded as its aliases. Entries
+  // can be stale (the alias was replaced or forgotten); readers check
+  // AliasMap before acting on one.
+  std::unordered_multimap<std::string, std::string> AliasSources;
+  // The main program's tree and, indexed on first use, its top-level
+  // statements (stores there define names rather than rebind them).
+  const frontend::ProgramNode* MainProgram = nullptr;
+  std::unordered_set<const frontend::Statement*> MainTopLevel;
+  bool MainTopLevelIndexed = false;
+  // Declared return type of the inline expansion that finished last.
+  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
 
   // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
   // GlobalsScan.cpp).

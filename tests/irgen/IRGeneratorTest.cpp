@@ -175,11 +175,10 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"def main():\n    pass\n    x = 1\n", 3, "IR generation of 'AssignStmt' statements is not supported yet"},
-      {"def main():\n    while 1:\n        pass\n", 2, "IR generation of 'WhileStmt' statements is not supported yet"},
-      {"def main():\n    print(1)\n", 2, "IR generation of 'print' calls is not supported yet"},
-      {"def main():\n    return 1 + 2\n", 2, "IR generation of 'ReturnStmt' statements is not supported yet"},
-      {"x = 1\n", 1, "IR generation of 'AssignStmt' statements is not supported yet"},
+      {"def main():\n    pass\n    for i in range(3):\n        pass\n", 3,
+       "IR generation of 'ForStmt' statements is not supported yet"},
+      {"def main():\n    assert 1\n", 2, "IR generation of 'AssertStmt' statements is not supported yet"},
+      {"for i in range(2):\n    pass\n", 1, "IR generation of 'ForStmt' statements is not supported yet"},
       {"def f() -> tuple[uint8, uint8]:\n    pass\n", 1,
        "'f' is declared to return (uint8, uint8): returning multiple values is only supported from an "
        "@inline function (the caller's unpack targets receive them); mark the function @inline or "
@@ -373,6 +372,32 @@ TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
   EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 8), "b");
   EXPECT_EQ(Generator::ResolveReExport(modules, "missing", "n", 0), "missing");
   EXPECT_EQ(Generator::ResolveReExport(modules, "loop", "n", 0), "loop");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IRGeneratorTest, ReturnsOfStringsAndTuples) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"def f() -> uint8:\n    return \"ab\"\n", "cannot return a string from a function declared to return uint8"},
+      {"def f() -> int32:\n    pass\n    return \"\"\n", "cannot return a string from a function declared to return int32"},
+      {"def f():\n    return 1, 2\n",
+       "returning multiple values is only supported from an @inline function (the caller's unpack targets receive "
+       "them); mark the function @inline or return a single value"},
+  };
+  for (const auto& [source, message] : cases) {
+    CompilerError e = ErrorOf(source);
+    EXPECT_EQ(e.Message(), message) << source;
+    EXPECT_EQ(e.ErrorType(), "CompileError");
+  }
+  EXPECT_EQ(ErrorOf("def f() -> int32:\n    pass\n    return \"\"\n").Line(), 3);
+  // A one-character text is a character code, not a string.
+  try {
+    Compilation().Run("def f() -> uint8:\n    return \"a\"\n");
+  } catch (const CompilerError& e) {
+    EXPECT_EQ(std::string(e.what()).find("cannot return a string"), std::string::npos);
+  }
 }
 
 } // namespace
