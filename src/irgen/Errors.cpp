@@ -91,10 +91,12 @@ void Generator::ProtectCalls(std::size_t from, const std::string& label) {
 
 void Generator::LowerProtected(const StatementList& body, const std::string& catchLabel) {
   const std::size_t start = Fn.Body.size();
+  const std::size_t hoisted = Fn.HoistedCopies;
   Fn.CatchLabelStack.push_back(catchLabel);
   for (Statement* s : body) VisitStatement(*s);
   Fn.CatchLabelStack.pop_back();
-  ProtectCalls(start, catchLabel);
+  // Copies hoisted to the start of an enclosing region moved the body on.
+  ProtectCalls(start + (Fn.HoistedCopies - hoisted), catchLabel);
 }
 
 void Generator::EmitUnmatchedError(const std::string& codeVar) {
@@ -122,12 +124,18 @@ void Generator::VisitTry(TryStmt& stmt) {
   State.VarTypes[codeVar] = ir::DataType::UINT8;
 
   ++Fn.TryDepth;
+  // Any call or raise of the body may leave it for the handlers, so what is
+  // known at compile time before the try cannot be trusted after it: the
+  // whole statement is a region decided at run time.
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
   const std::size_t start = Fn.Body.size();
+  const std::size_t hoisted = Fn.HoistedCopies;
   if (hasFinally) Fn.FinallyStack.push_back(&*stmt.Finally);
   Fn.CatchLabelStack.push_back(catchLabel);
   for (Statement* s : stmt.Body) VisitStatement(*s);
   Fn.CatchLabelStack.pop_back();
-  ProtectCalls(start, catchLabel);
+  ProtectCalls(start + (Fn.HoistedCopies - hoisted), catchLabel);
 
   // The else body is not protected by this try's own handlers.
   if (stmt.Else) {
@@ -152,6 +160,8 @@ void Generator::VisitTry(TryStmt& stmt) {
     }
     if (hasFinally) Fn.FinallyStack.push_back(&*stmt.Finally);
     Fn.ExceptionCodeStack.push_back(codeVar);
+    // A handler runs only when an error arrived.
+    ++Fn.GuardDepth;
     if (hasFinally)
       LowerProtected(handler.Body, finallyLabel);
     else
@@ -159,12 +169,15 @@ void Generator::VisitTry(TryStmt& stmt) {
     Fn.ExceptionCodeStack.pop_back();
     if (hasFinally) Fn.FinallyStack.pop_back();
     EmitFinallyBody(stmt);
+    --Fn.GuardDepth;
     Emit(ir::Make<ir::Jump>(endLabel));
     Emit(ir::Make<ir::Label>(skip));
   }
 
   // No handler matched.
+  ++Fn.GuardDepth;
   EmitFinallyBody(stmt);
+  --Fn.GuardDepth;
   EmitUnmatchedError(codeVar);
 
   if (hasFinally) {
@@ -173,10 +186,13 @@ void Generator::VisitTry(TryStmt& stmt) {
     Emit(ir::Make<ir::Jump>(endLabel));
     Emit(ir::Make<ir::Label>(finallyLabel));
     Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
+    ++Fn.GuardDepth;
     EmitFinallyBody(stmt);
+    --Fn.GuardDepth;
     EmitUnmatchedError(codeVar);
   }
   Emit(ir::Make<ir::Label>(endLabel));
+  Fn.RuntimeRegionStarts.resize(regionDepth);
   --Fn.TryDepth;
 }
 
