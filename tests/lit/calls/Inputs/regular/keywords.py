@@ -1,5 +1,5 @@
 def f(x: uint8, y: uint8 = 5, z: uint8 = 7) -> uint8:
-    return 0
+    return x
 
 
 def wide(w: uint16):
