@@ -35,7 +35,7 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
 ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
   const std::string& f = def.Name;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (!Fn.ActiveInlineFunctions.insert(q))
+  if (Fn.ActiveInlineFunctions.contains(q))
     throw common::RecursionError("function '" + f +
                                      "' is recursive; Tevko has no call frame for inlined or ZCA "
                                      "methods, so recursion is not supported — rewrite it as a loop",
@@ -160,6 +160,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     args.push_back(std::move(arg));
   }
 
+  // Active only while its own body is lowered: f(f(1)) is no recursion.
+  Fn.ActiveInlineFunctions.insert(q);
   const std::string marker = def.IsInline ? "@inl:" + q : q;
   Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
