@@ -173,7 +173,7 @@ void Generator::RecordInlineResult(std::size_t index, const std::string& name, c
       if (const std::string* text = State.StringTexts.find(known.Number)) State.StringValues[name] = *text;
       break;
     case InlineResultValue::Kind::Alias:
-      State.AliasMap[name] = known.Name;
+      RecordAlias(name, known.Name);
       if (const std::string* text = State.StringValues.find(known.Name)) {
         const std::string copy = *text;
         State.StringValues[name] = copy;
