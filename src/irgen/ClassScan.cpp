@@ -62,6 +62,7 @@ void Generator::ScanClass(ClassDef& cls) {
     if (method == nullptr) continue;
     const std::string qm = Fn.Prefix + method->Name;
     Pos.Line = method->Line;
+    ClaimName(qm, "method", cls.Name + "." + method->Name, method, method->Line);
     info.DirectMethods.insert(method->Name);
     FunctionInfo record = FunctionInfo::Of(*method);
     if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);
