@@ -52,7 +52,9 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
   for (const Case& c : cases) {
     auto got = Generator::BinaryResultRange(c.op, c.a, c.b);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << static_cast<int>(c.op);
-    if (got) EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
+    if (got) {
+      EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
+    }
   }
   // A UINT32 product does not fit UINT32: the result widens no further.
   EXPECT_FALSE(Generator::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(Generator::RangeOfType(DataType::UINT32)));
@@ -83,8 +85,9 @@ TEST(ValueRangesTest, PowersWrapAndTakeLogarithmicTime) {
   // The same value as two billion multiplications, computed at once.
   std::uint32_t expected = 1;
   std::uint32_t base = 3;
-  for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base)
+  for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base) {
     if (e & 1u) expected *= base;
+  }
   EXPECT_EQ(Generator::WrappingPower(3, 2000000000), static_cast<std::int32_t>(expected));
   EXPECT_EQ(Generator::WrappingPower(3, 4), 81);
 }
