@@ -201,3 +201,24 @@ TEST(BranchesTest, ConditionsKeepTheCompileTimeRulesOfValues) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BranchesTest, AValueThatRunsOnSomePathsDropsWithACopyBeforeTheBranch) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"    x = k and (n := 7)\n", "and"},
+      {"    x = (n := 7) if k else 0\n", "conditional"},
+  };
+  for (const auto& [code, what] : cases) {
+    Lowering l;
+    l.gen.State.Constants["f.n"] = 5;
+    l.gen.State.VarTypes["f.n"] = DataType::UINT8;
+    l.Lower(code);
+    EXPECT_FALSE(l.gen.State.Constants.contains("f.n")) << what;
+    const std::vector<std::string> body = l.Body();
+    ASSERT_FALSE(body.empty()) << what;
+    EXPECT_EQ(body[0], "copy(Src=const(5), Dst=var(\"f.n\", UINT8))") << what;
+  }
+}
+
+} // namespace
