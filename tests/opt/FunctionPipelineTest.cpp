@@ -1,0 +1,73 @@
+#include "opt/FunctionPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "support/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing::ir_ops;
+using tevko::testing::IrBuilder;
+using T = DataType;
+
+std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
+  std::vector<std::string> out;
+  for (const InstrPtr& i : body) out.push_back(ToText(i));
+  return out;
+}
+
+Function Optimized(const IrBuilder& in) {
+  Function f = in.Build();
+  OptimizeFunction(f, NameSet{}, NameSet{});
+  return f;
+}
+
+TEST(FunctionPipelineTest, EmptyBodyPassesThrough) {
+  EXPECT_TRUE(Optimized(IrBuilder("f")).Body.empty());
+}
+
+TEST(FunctionPipelineTest, HeapBlockSizeSurvives) {
+  const IrBuilder in = IrBuilder("f")
+                           .Binary(BinaryOp::Add, Var("n"), Const(2), Tmp("tmp_1"))
+                           .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
+                           .Copy(Tmp("tmp_2", T::GC_REF), Var("xs", T::GC_REF))
+                           .Return();
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts(in.Body()));
+}
+
+TEST(FunctionPipelineTest, DeviceRegisterReadSurvivesAndPlainReadGoes) {
+  const IrBuilder in = IrBuilder("f")
+                           .Copy(Mem(198, T::UINT8), Tmp("tmp_3"))
+                           .Copy(Var("x"), Tmp("tmp_4"))
+                           .Return();
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2]}));
+}
+
+TEST(FunctionPipelineTest, DeadCodeAndLabelsGo) {
+  const IrBuilder in = IrBuilder("f")
+                           .Dbg(1)
+                           .Jump("L_1")
+                           .Dbg(2)
+                           .Label("L_1")
+                           .Copy(Var("f.x"), Tmp("tmp_1"))
+                           .Label("L_2")
+                           .Return()
+                           .Copy(Const(1), Var("f.y"));
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2], in.Body()[6]}));
+}
+
+TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
+  const IrBuilder in = IrBuilder("f").Dbg(1).Copy(Const(1), Var("f.x")).Return(Var("f.x"));
+  const Function out = Optimized(in);
+  ASSERT_EQ(out.Body.size(), in.Body().size());
+  for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_TRUE(Same(out.Body[k], in.Body()[k])) << k;
+}
+
+} // namespace
+} // namespace tevko::opt
