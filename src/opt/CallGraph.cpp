@@ -5,6 +5,7 @@
 
 #include "common/CompilerError.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -19,11 +20,15 @@ CallGraph::CallGraph(const ProgramIR& program) : program_(program) {
     const std::uint32_t self = Intern(fn.Name);
     // A later function of the same name replaces the edges of an earlier one.
     std::vector<std::uint32_t> calls, refs;
-    for (const InstrPtr& instr : fn.Body) {
+    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      PrefetchAhead(fn.Body, i);
+      const InstrPtr& instr = fn.Body[i];
       if (const auto* call = As<Call>(instr)) {
         const std::uint32_t callee = Intern(call->FunctionName);
         refs.push_back(callee);
         if (nodes_[callee].Function >= 0) calls.push_back(callee);
+      } else if (instr->Kind == InstrKind::VirtualCall) {
+        hasVirtualCalls_ = true;
       }
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const auto* ref = As<FunctionRef>(v)) refs.push_back(Intern(ref->FunctionName));
@@ -32,6 +37,13 @@ CallGraph::CallGraph(const ProgramIR& program) : program_(program) {
     nodes_[self].Calls = std::move(calls);
     nodes_[self].Refs = std::move(refs);
   }
+}
+
+bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
+  if (program.Globals.empty()) return false;
+  for (const Function& fn : program.Functions)
+    if (fn.IsInterrupt) return true;
+  return false;
 }
 
 std::uint32_t CallGraph::Intern(std::string_view name) {
@@ -133,11 +145,9 @@ NameSet CallGraph::ReachableFunctions() const {
 }
 
 NameSet CallGraph::IsrSharedGlobals() const {
+  if (!MayShareWithInterrupts(program_)) return {};
   NameSet scalars;
   for (const VariablePtr& g : program_.Globals) scalars.insert(g->Name);
-  bool anyInterrupt = false;
-  for (const Function& fn : program_.Functions) anyInterrupt = anyInterrupt || fn.IsInterrupt;
-  if (scalars.empty() || !anyInterrupt) return {};
 
   std::vector<std::uint32_t> isrRoots, mainRoots;
   for (const Function& fn : program_.Functions) {

@@ -30,6 +30,13 @@ public:
   // reached from main or the C exports both read or write.
   NameSet IsrSharedGlobals() const;
 
+  // Whether some body holds a VirtualCall (whose methods are not edges).
+  bool HasVirtualCalls() const { return hasVirtualCalls_; }
+
+  // False when no global can be shared: the program has no scalar global or
+  // no interrupt handler. Cheap, so callers can skip building a graph.
+  static bool MayShareWithInterrupts(const ir::ProgramIR& program);
+
 private:
   struct Node {
     std::string_view Name;
@@ -49,6 +56,7 @@ private:
   const ir::ProgramIR& program_;
   std::vector<Node> nodes_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
+  bool hasVirtualCalls_ = false;
 };
 
 } // namespace tevko::opt

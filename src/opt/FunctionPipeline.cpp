@@ -3,6 +3,7 @@
 #include "opt/DeadCode.h"
 #include "opt/PendingPasses.h"
 #include "opt/RedundantControlFlow.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -13,33 +14,44 @@ constexpr int kRoundsAfterUnrolling = 10;
 
 } // namespace
 
-void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared) {
-  for (int round = 0; round < kMainRounds; ++round) {
-    RemoveRedundantControlFlow(f);
-    PropagateCopies(f, globals, isrShared);
-    PropagateVarCopies(f, globals);
-    FoldConstants(f);
-    EliminateRedundantMasks(f, globals);
-    EliminateRedundantArrayLoads(f, isrShared);
-    EliminateLocalDeadStores(f, globals);
-    EliminateDeadVariableStores(f, globals);
-    CoalesceInstructions(f);
-    SweepDeadCode(f);
+void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
+                      bool stopAtFixedPoint) {
+  ScratchArena own;
+  ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
+  // True once a whole round changed nothing: the body is then a fixed point
+  // of every step of the round, the sweep included.
+  bool settled = false;
+  for (int round = 0; round < kMainRounds && !settled; ++round) {
+    bool changed = RemoveRedundantControlFlow(f, &scratch);
+    changed |= PropagateCopies(f, globals, isrShared);
+    changed |= PropagateVarCopies(f, globals);
+    changed |= FoldConstants(f);
+    changed |= EliminateRedundantMasks(f, globals);
+    changed |= EliminateRedundantArrayLoads(f, isrShared);
+    changed |= EliminateLocalDeadStores(f, globals);
+    changed |= EliminateDeadVariableStores(f, globals);
+    changed |= CoalesceInstructions(f);
+    changed |= SweepDeadCode(f, &scratch);
+    settled = !changed && stopAtFixedPoint;
   }
 
   if (UnrollConstantLoops(f)) {
-    for (int round = 0; round < kRoundsAfterUnrolling; ++round) {
-      PropagateCopies(f, globals, isrShared);
-      FoldConstants(f);
-      EliminateDeadVariableStores(f, globals);
-      CoalesceInstructions(f);
-      SweepDeadCode(f);
+    settled = false;
+    for (int round = 0; round < kRoundsAfterUnrolling && !settled; ++round) {
+      bool changed = PropagateCopies(f, globals, isrShared);
+      changed |= FoldConstants(f);
+      changed |= EliminateDeadVariableStores(f, globals);
+      changed |= CoalesceInstructions(f);
+      changed |= SweepDeadCode(f, &scratch);
+      settled = !changed && stopAtFixedPoint;
     }
   }
 
-  CollapseBoolJumps(f);
-  CollapseBitChecks(f);
-  SweepDeadCode(f);
+  const bool boolJumps = CollapseBoolJumps(f);
+  const bool bitChecks = CollapseBitChecks(f);
+  // On a settled body that jump fusion left alone the last sweep would
+  // change nothing.
+  if (!settled || boolJumps || bitChecks) SweepDeadCode(f, &scratch);
 }
 
 } // namespace tevko::opt

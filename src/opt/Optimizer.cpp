@@ -7,6 +7,7 @@
 #include "opt/CallGraph.h"
 #include "opt/FunctionPipeline.h"
 #include "opt/PendingPasses.h"
+#include "opt/ScratchArena.h"
 #include "opt/UntouchedGlobals.h"
 
 namespace tevko::opt {
@@ -32,7 +33,10 @@ bool HasMain(const ProgramIR& program) {
 
 void Optimizer::DetectRecursion(const ProgramIR& program) { CallGraph(program).DetectRecursion(); }
 
-NameSet Optimizer::ComputeIsrSharedGlobals(const ProgramIR& program) { return CallGraph(program).IsrSharedGlobals(); }
+NameSet Optimizer::ComputeIsrSharedGlobals(const ProgramIR& program) {
+  if (!CallGraph::MayShareWithInterrupts(program)) return {};
+  return CallGraph(program).IsrSharedGlobals();
+}
 
 NameSet Optimizer::ComputeReachableFunctions(const ProgramIR& program) {
   return CallGraph(program).ReachableFunctions();
@@ -73,21 +77,28 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   const NameSet globals = GlobalNames(result);
   const NameSet isrShared = ComputeIsrSharedGlobals(result);
 
-  for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared);
+  ScratchArena scratch;
+  for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);
 
   // Functions the outliner adds are optimised once, like the others.
   NameSet before;
   for (const Function& fn : result.Functions) before.insert(fn.Name);
   OutlineInlineExpansions(result, globals);
   for (Function& fn : result.Functions)
-    if (!before.contains(fn.Name)) OptimizeFunction(fn, globals, isrShared);
+    if (!before.contains(fn.Name)) OptimizeFunction(fn, globals, isrShared, &scratch);
 
   // Without a main every function is kept, and all of them count as users of
   // globals; with one, only what it and the handlers reach.
   const bool hasMain = HasMain(result);
   NameSet reachable;
+  bool virtualCalls = true; // unless the graph below finds none
   if (hasMain) {
-    reachable = ComputeReachableFunctions(result);
+    {
+      const CallGraph graph(result); // views into result: gone before functions move
+      reachable = graph.ReachableFunctions();
+      // Removing code never adds a virtual call.
+      virtualCalls = graph.HasVirtualCalls();
+    }
     std::vector<Function> kept;
     kept.reserve(result.Functions.size());
     for (Function& fn : result.Functions)
@@ -97,7 +108,7 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   RemoveUntouchedGlobals(result, hasMain ? &reachable : nullptr);
 
   for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);
-  result.Vtables = BuildVtableSpecs(result);
+  if (virtualCalls) result.Vtables = BuildVtableSpecs(result);
   result.IsrSharedGlobals = IsrSharedList(result, isrShared);
   return result;
 }

@@ -2,17 +2,17 @@
 
 namespace tevko::opt {
 
-void PropagateCopies(ir::Function&, const NameSet&, const NameSet&) {}
-void PropagateVarCopies(ir::Function&, const NameSet&) {}
-void FoldConstants(ir::Function&) {}
-void EliminateRedundantMasks(ir::Function&, const NameSet&) {}
-void EliminateRedundantArrayLoads(ir::Function&, const NameSet&) {}
-void EliminateLocalDeadStores(ir::Function&, const NameSet&) {}
-void EliminateDeadVariableStores(ir::Function&, const NameSet&) {}
-void CoalesceInstructions(ir::Function&) {}
+bool PropagateCopies(ir::Function&, const NameSet&, const NameSet&) { return false; }
+bool PropagateVarCopies(ir::Function&, const NameSet&) { return false; }
+bool FoldConstants(ir::Function&) { return false; }
+bool EliminateRedundantMasks(ir::Function&, const NameSet&) { return false; }
+bool EliminateRedundantArrayLoads(ir::Function&, const NameSet&) { return false; }
+bool EliminateLocalDeadStores(ir::Function&, const NameSet&) { return false; }
+bool EliminateDeadVariableStores(ir::Function&, const NameSet&) { return false; }
+bool CoalesceInstructions(ir::Function&) { return false; }
 bool UnrollConstantLoops(ir::Function&) { return false; }
-void CollapseBoolJumps(ir::Function&) {}
-void CollapseBitChecks(ir::Function&) {}
+bool CollapseBoolJumps(ir::Function&) { return false; }
+bool CollapseBitChecks(ir::Function&) { return false; }
 
 void OutlineInlineExpansions(ir::ProgramIR&, const NameSet&) {}
 void DevirtualizeCalls(ir::Function&, const OrderedMap<std::string, ir::StringSet>&,

@@ -1,6 +1,10 @@
 // The rewriting passes that have their place in the pipeline but are not
-// written yet. Each does nothing for now (UnrollConstantLoops unrolls
-// nothing); when one is written it moves to its own file and leaves this list.
+// written yet. Each does nothing for now; when one is written it moves to its
+// own file and leaves this list.
+//
+// A per-function pass returns whether it changed the body. The pipeline
+// relies on that answer to stop repeating a round that changed nothing (see
+// FunctionPipeline.h): a pass that changes the body must say so.
 #pragma once
 
 #include <vector>
@@ -13,18 +17,18 @@
 namespace tevko::opt {
 
 // Per-function passes, in pipeline order.
-void PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
-void PropagateVarCopies(ir::Function& f, const NameSet& globals);
-void FoldConstants(ir::Function& f);
-void EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
-void EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
-void EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
-void EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
-void CoalesceInstructions(ir::Function& f);
-// True when at least one loop was unrolled.
+bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
+bool FoldConstants(ir::Function& f);
+bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
+bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
+bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
+bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
+bool CoalesceInstructions(ir::Function& f);
+// True when at least one loop was unrolled (the only change it makes).
 bool UnrollConstantLoops(ir::Function& f);
-void CollapseBoolJumps(ir::Function& f);
-void CollapseBitChecks(ir::Function& f);
+bool CollapseBoolJumps(ir::Function& f);
+bool CollapseBitChecks(ir::Function& f);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to

@@ -1,10 +1,12 @@
 #include "opt/RedundantControlFlow.h"
 
+#include <memory_resource>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -25,34 +27,43 @@ bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& j
 
 } // namespace
 
-void RemoveRedundantControlFlow(Function& f) {
+bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
+  if (scratch != nullptr) scratch->Reset();
+  std::pmr::memory_resource* memory = scratch != nullptr ? scratch : std::pmr::get_default_resource();
+  std::vector<InstrPtr>& body = f.Body;
   // A removed jump is never looked at again and only ever lets the next
-  // instruction move up, so one forward walk that builds a new list makes
-  // the same choices as erasing in place, without the quadratic erases.
-  std::vector<InstrPtr> kept;
-  kept.reserve(f.Body.size());
-  std::unordered_set<std::string_view> referenced;
-  for (std::size_t i = 0; i < f.Body.size(); ++i) {
-    const InstrPtr& instr = f.Body[i];
-    if (const auto* jump = As<Jump>(instr); jump != nullptr && JumpsToNext(f.Body, i, *jump)) continue;
-    if (const std::string* target = JumpTargetOf(*instr)) {
-      referenced.insert(*target);
-    } else if (const auto* boe = As<BranchOnError>(instr)) {
-      referenced.insert(boe->ErrorLabel);
-    } else if (const auto* signal = As<SignalError>(instr); signal != nullptr && signal->CatchLabel) {
-      referenced.insert(*signal->CatchLabel);
+  // instruction move up, so deciding every jump against the original list
+  // makes the same choices as erasing in place, without quadratic erases.
+  std::pmr::vector<bool> drop(body.size(), false, memory);
+  NameIndex referenced(memory); // names only; the values mean nothing
+  bool any = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const Instruction& instr = *body[i];
+    if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
+      drop[i] = any = true;
+      continue;
     }
-    kept.push_back(instr);
+    if (const std::string* target = JumpTargetOf(instr)) {
+      referenced.Insert(*target, 0);
+    } else if (const auto* boe = As<BranchOnError>(&instr)) {
+      referenced.Insert(boe->ErrorLabel, 0);
+    } else if (const auto* signal = As<SignalError>(&instr); signal != nullptr && signal->CatchLabel) {
+      referenced.Insert(*signal->CatchLabel, 0);
+    }
   }
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto* label = As<ir::Label>(body[i]);
+    if (label != nullptr && referenced.Find(label->Name) == NameIndex::kAbsent) drop[i] = any = true;
+  }
+  if (!any) return false;
 
-  std::vector<InstrPtr> body;
-  body.reserve(kept.size());
-  for (InstrPtr& instr : kept) {
-    const auto* label = As<ir::Label>(instr);
-    if (label != nullptr && !referenced.contains(label->Name)) continue;
-    body.push_back(std::move(instr));
-  }
-  f.Body = std::move(body);
+  // Compact in place; the views in `referenced` are no longer needed.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (!drop[i]) body[out++] = std::move(body[i]);
+  body.resize(out);
+  return true;
 }
 
 } // namespace tevko::opt

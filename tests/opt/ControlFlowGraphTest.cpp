@@ -130,8 +130,8 @@ TEST(ControlFlowGraphTest, ConnectAddsAnEdgeOnce) {
   BasicBlock a("a"), b("b");
   Connect(a, b);
   Connect(a, b);
-  EXPECT_EQ(a.Succs, std::vector<BasicBlock*>{&b});
-  EXPECT_EQ(b.Preds, std::vector<BasicBlock*>{&a});
+  EXPECT_EQ(std::vector<BasicBlock*>(a.Succs.begin(), a.Succs.end()), std::vector<BasicBlock*>{&b});
+  EXPECT_EQ(std::vector<BasicBlock*>(b.Preds.begin(), b.Preds.end()), std::vector<BasicBlock*>{&a});
   EXPECT_TRUE(a.Preds.empty());
 }
 

@@ -62,6 +62,40 @@ TEST(FunctionPipelineTest, DeadCodeAndLabelsGo) {
   EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2], in.Body()[6]}));
 }
 
+TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
+  const std::vector<IrBuilder> bodies = {
+      // Each round frees one more definition across a block boundary.
+      IrBuilder("f")
+          .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+          .JumpIfZero(Var("f.c"), "L_1")
+          .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
+          .JumpIfZero(Var("f.d"), "L_1")
+          .Copy(Tmp("tmp_2"), Tmp("tmp_3"))
+          .Label("L_1")
+          .Return(),
+      // A jump to the next label goes only once the code between is gone.
+      IrBuilder("f")
+          .Dbg(1)
+          .Jump("L_2")
+          .Copy(Var("f.x"), Tmp("tmp_1"))
+          .Jump("L_2")
+          .Label("L_2")
+          .Return(),
+      IrBuilder("f").Label("L_0").Copy(Tmp("tmp_1"), Var("x")).Copy(Const(5), Tmp("tmp_1")).Jump("L_0"),
+      IrBuilder("f").Call("g", {}, Tmp("tmp_0")).BranchOnError("L_3").Return(Tmp("tmp_0")).Label("L_3").SignalError(Const(0)),
+  };
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    Function early = bodies[k].Build(), full = bodies[k].Build();
+    OptimizeFunction(early, NameSet{}, NameSet{});
+    OptimizeFunction(full, NameSet{}, NameSet{}, nullptr, false);
+    EXPECT_EQ(Texts(early.Body), Texts(full.Body)) << k;
+  }
+  Function f = bodies[0].Build();
+  OptimizeFunction(f, NameSet{}, NameSet{});
+  EXPECT_EQ(Texts(f.Body), Texts({bodies[0].Body()[1], bodies[0].Body()[3], bodies[0].Body()[5], bodies[0].Body()[6]}))
+      << "the chain goes, one link per round";
+}
+
 TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
   const IrBuilder in = IrBuilder("f").Dbg(1).Copy(Const(1), Var("f.x")).Return(Var("f.x"));
   const Function out = Optimized(in);
