@@ -3,8 +3,9 @@
 // statements each.
 //
 // BM_GenerateVsOptimize parses a generated source program (a fresh tree for
-// every Generate, outside the timing, since Generate changes the trees) and
-// times IRGenerator::Generate and Optimizer::Optimize separately. The source
+// every Generate, outside the timing, since the front end's last rewrites
+// and Generate change the trees) and times IRGenerator::Generate and
+// Optimizer::Optimize separately. The source
 // uses only the statement forms in kLoweredForms: turn a form on there once
 // the generator lowers it.
 //
@@ -24,8 +25,10 @@
 #include <vector>
 
 #include "common/Arena.h"
+#include "frontend/AsyncTransform.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
+#include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
 #include "ir/Function.h"
@@ -138,6 +141,9 @@ void BM_GenerateVsOptimize(benchmark::State& state) {
     common::Arena arena;
     frontend::Parser parser(frontend::Lexer(src).Tokenize(), arena);
     frontend::ProgramNode* tree = parser.ParseProgram();
+    // The front end's last rewrites, as the IR Generation phase runs them.
+    frontend::AsyncTransform::TransformProgram(*tree, arena);
+    frontend::TypeInference::InferProgram(tree, {});
     irgen::IRGenerator generator;
     state.ResumeTiming();
 

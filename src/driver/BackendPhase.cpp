@@ -30,25 +30,21 @@ void BackendPhase::Run(common::CompilationContext& context) {
   if (device.Arch.empty()) device.Arch = options.Arch;
   if (device.TargetChip.empty()) device.TargetChip = device.Chip;
 
-  // A refused architecture must leave no directory or file behind.
+  // A refused architecture or program must leave no directory or file
+  // behind and an earlier output as it was: the text is rendered whole in
+  // memory before the destination is touched.
   std::unique_ptr<ir::CodeGen> generator = factory_(arch, device);
 
   const std::string& outputPath = options.OutputPath;
+  common::Logger::Verbose("tevkoc", "Compiling " + options.FilePath + " -> " + outputPath + " (" + arch +
+                                        " @ " + common::ToDecimal(device.Frequency) + "Hz)");
+  std::ostringstream text;
+  generator->Compile(*context.Ir, text);
+
   std::filesystem::path directory = std::filesystem::path(outputPath).parent_path();
   if (!directory.empty() && !std::filesystem::exists(directory))
     std::filesystem::create_directories(directory);
-
-  common::Logger::Verbose("tevkoc", "Compiling " + options.FilePath + " -> " + outputPath + " (" + arch +
-                                        " @ " + common::ToDecimal(device.Frequency) + "Hz)");
-
-  // The file is created (empty) first; the text is rendered whole in memory
-  // and written only once complete, so a failed generation leaves the file
-  // empty rather than holding part of a program.
-  ir::OutputFile out(outputPath, "output file");
-  std::ostringstream text;
-  generator->Compile(*context.Ir, text);
-  out.WriteAll(text.view());
-  out.Close();
+  ir::OutputFile::Write(outputPath, "output file", text.view());
   common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 

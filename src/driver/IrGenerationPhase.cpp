@@ -3,10 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "frontend/Ast.h"
+#include "frontend/AsyncTransform.h"
+#include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
 #include "irgen/IRGenerator.h"
@@ -14,6 +18,22 @@
 #include "opt/Optimizer.h"
 
 namespace tevko::driver {
+
+namespace {
+
+// An error in an imported module's code is shown against that module's file
+// and lines, never against an unrelated line of the entry file.
+void ReportInModule(common::CompilationContext& context, const frontend::ProgramNode* module,
+                    common::CompilerError& error) {
+  if (module == nullptr) return;
+  for (const auto& [path, tree] : context.ModulesByPath)
+    if (tree == module) {
+      if (const std::string* text = context.ModuleSources.find(path)) error.InFile(path, *text);
+      return;
+    }
+}
+
+} // namespace
 
 // Needs the main syntax tree from parsing.
 bool IrGenerationPhase::Guard(common::CompilationContext& context) {
@@ -27,9 +47,30 @@ bool IrGenerationPhase::OptimizerDisabled() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+void IrGenerationPhase::LowerCoroutinesAndInferTypes(common::CompilationContext& context) {
+  const frontend::ProgramNode* current = nullptr;
+  try {
+    frontend::AsyncTransform::TransformProgram(*context.Ast, context.Arena);
+    std::vector<frontend::ProgramNode*> moduleTrees;
+    for (const auto& [name, tree] : context.LoadedModules) {
+      current = tree;
+      frontend::AsyncTransform::TransformProgram(*tree, context.Arena);
+      moduleTrees.push_back(tree);
+    }
+    current = nullptr;
+    frontend::TypeInference::InferProgram(context.Ast, moduleTrees);
+  } catch (common::CompilerError& error) {
+    ReportInModule(context, current, error);
+    throw;
+  }
+}
+
 void IrGenerationPhase::Run(common::CompilationContext& context) {
   // Sizes of references and the "ptr" type depend on it, so it comes first.
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
+
+  // The front end's last rewrites, then the generator reads the trees.
+  LowerCoroutinesAndInferTypes(context);
 
   irgen::IRGenerator generator;
   std::unique_ptr<ir::ProgramIR> program;
@@ -37,14 +78,7 @@ void IrGenerationPhase::Run(common::CompilationContext& context) {
     program = generator.Generate(context.Ast, context.LoadedModules, context.Device,
                                  context.SourceLines, context.ModuleSourceLines, context.Arena);
   } catch (common::CompilerError& error) {
-    // An error in an imported module's code is shown against that module's
-    // file and lines, never against an unrelated line of the entry file.
-    if (const frontend::ProgramNode* module = generator.ModuleInProgress())
-      for (const auto& [path, tree] : context.ModulesByPath)
-        if (tree == module) {
-          if (const std::string* text = context.ModuleSources.find(path)) error.InFile(path, *text);
-          break;
-        }
+    ReportInModule(context, generator.ModuleInProgress(), error);
     throw;
   }
 

@@ -12,6 +12,12 @@ public:
 
   // TEVKO_NO_OPT is exactly "1" (not "1 ", not "true").
   static bool OptimizerDisabled();
+
+  // Coroutines and generators become state-machine classes, on the main tree
+  // and then every module's in load order, and integer types are inferred on
+  // the rewritten trees: the front end's last rewrites, run just before the
+  // generator reads the trees.
+  static void LowerCoroutinesAndInferTypes(common::CompilationContext& context);
 };
 
 } // namespace tevko::driver

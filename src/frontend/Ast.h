@@ -15,12 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/Arena.h"
+#include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::frontend {
 
 enum class NodeKind : std::uint8_t {
-#define TEVKO_NODE(Kind, Class, Family) Kind,
+#define TEVKO_NODE(Kind, Class, Family, Children) Kind,
 #include "frontend/NodeKinds.def"
 };
 
@@ -31,38 +33,23 @@ enum class NodeFamily : std::uint8_t { Program, Statement, Expression };
 std::string_view NodeClassName(NodeKind kind);
 NodeFamily NodeFamilyOf(NodeKind kind);
 
-// Operator enumerations; the values are fixed.
-enum class BinaryOp : std::int32_t {
-  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
-  Equal = 6, NotEqual = 7, Less = 8, Greater = 9, LessEq = 10, GreaterEq = 11,
-  And = 12, Or = 13, BitAnd = 14, BitOr = 15, BitXor = 16, LShift = 17, RShift = 18,
-  Pow = 19, In = 20, NotIn = 21, Is = 22, IsNot = 23,
-};
-
-enum class UnaryOp : std::int32_t { Negate = 0, Not = 1, BitNot = 2, Deref = 3 };
-
-enum class AugOp : std::int32_t {
-  Add = 0, Sub = 1, Mul = 2, Div = 3, FloorDiv = 4, Mod = 5,
-  BitAnd = 6, BitOr = 7, BitXor = 8, LShift = 9, RShift = 10,
-};
-
-std::string_view BinaryOpName(BinaryOp op);
-std::string_view UnaryOpName(UnaryOp op);
-std::string_view AugOpName(AugOp op);
-
 // ---------------------------------------------------------------------------
 // Bases
+
+// Selects the one copying constructor of a node class (see CopyNode); any
+// other copy of a node is refused, so none happens by accident.
+struct NodeCopyTag {};
 
 struct ASTNode {
   const NodeKind Kind;
   // 1-based line of a statement's first token; 0 when none was recorded.
   std::int32_t Line = 0;
 
-  ASTNode(const ASTNode&) = delete;
   ASTNode& operator=(const ASTNode&) = delete;
 
 protected:
   explicit ASTNode(NodeKind kind) : Kind(kind) {}
+  ASTNode(const ASTNode&) = default;
   ~ASTNode() = default;
 };
 
@@ -71,6 +58,7 @@ struct Statement : ASTNode {
 
 protected:
   using ASTNode::ASTNode;
+  Statement(const Statement&) = default;
 };
 
 struct Expression : ASTNode {
@@ -78,12 +66,20 @@ struct Expression : ASTNode {
 
 protected:
   using ASTNode::ASTNode;
+  Expression(const Expression&) = default;
 };
 
-// Helper: the kind tag and the class test of a concrete node class.
-#define TEVKO_CONCRETE(Class)                                                       \
-  static constexpr NodeKind StaticKind = NodeKind::Class;                           \
-  static bool Classof(const ASTNode* n) { return n->Kind == StaticKind; }
+// Helper: the kind tag, the class test and the tagged copying constructor of a
+// concrete node class.
+#define TEVKO_CONCRETE(KindName, ClassName)                                        \
+  static constexpr NodeKind StaticKind = NodeKind::KindName;                        \
+  static bool Classof(const ASTNode* n) { return n->Kind == StaticKind; }           \
+  ClassName(NodeCopyTag, const ClassName& other) : ClassName(other) {}              \
+                                                                                    \
+private:                                                                            \
+  ClassName(const ClassName&) = default;                                            \
+                                                                                    \
+public:
 
 // ---------------------------------------------------------------------------
 // Checked downcasts (no RTTI).
@@ -164,7 +160,7 @@ using ExpressionList = std::vector<Expression*>;
 // Root
 
 struct ProgramNode : ASTNode {
-  TEVKO_CONCRETE(Program)
+  TEVKO_CONCRETE(Program, ProgramNode)
   ProgramNode() : ASTNode(NodeKind::Program) {}
   std::vector<ImportStmt*> Imports;
   std::vector<FunctionDef*> Functions;
@@ -175,19 +171,19 @@ struct ProgramNode : ASTNode {
 // Statements
 
 struct Block : Statement {
-  TEVKO_CONCRETE(Block)
+  TEVKO_CONCRETE(Block, Block)
   Block() : Statement(NodeKind::Block) {}
   StatementList Statements;
 };
 
 struct ExprStmt : Statement {
-  TEVKO_CONCRETE(ExprStmt)
+  TEVKO_CONCRETE(ExprStmt, ExprStmt)
   ExprStmt() : Statement(NodeKind::ExprStmt) {}
   Expression* Expr = nullptr;
 };
 
 struct AssignStmt : Statement {
-  TEVKO_CONCRETE(AssignStmt)
+  TEVKO_CONCRETE(AssignStmt, AssignStmt)
   AssignStmt() : Statement(NodeKind::AssignStmt) {}
   Expression* Target = nullptr;
   Expression* Value = nullptr;
@@ -196,7 +192,7 @@ struct AssignStmt : Statement {
 };
 
 struct AugAssignStmt : Statement {
-  TEVKO_CONCRETE(AugAssignStmt)
+  TEVKO_CONCRETE(AugAssignStmt, AugAssignStmt)
   AugAssignStmt() : Statement(NodeKind::AugAssignStmt) {}
   AugOp Op = AugOp::Add;
   Expression* Target = nullptr;
@@ -205,7 +201,7 @@ struct AugAssignStmt : Statement {
 
 // Annotated declaration of a name whose type text has no '['.
 struct VarDecl : Statement {
-  TEVKO_CONCRETE(VarDecl)
+  TEVKO_CONCRETE(VarDecl, VarDecl)
   VarDecl() : Statement(NodeKind::VarDecl) {}
   std::string Name;
   std::string TypeName;
@@ -214,7 +210,7 @@ struct VarDecl : Statement {
 
 // Annotated declaration whose type text has a '[' (arrays, ptr[...]).
 struct AnnAssign : Statement {
-  TEVKO_CONCRETE(AnnAssign)
+  TEVKO_CONCRETE(AnnAssign, AnnAssign)
   AnnAssign() : Statement(NodeKind::AnnAssign) {}
   std::string Name;  // a name, or "object.member"
   std::string TypeName;
@@ -222,7 +218,7 @@ struct AnnAssign : Statement {
 };
 
 struct TupleUnpackStmt : Statement {
-  TEVKO_CONCRETE(TupleUnpackStmt)
+  TEVKO_CONCRETE(TupleUnpackStmt, TupleUnpackStmt)
   TupleUnpackStmt() : Statement(NodeKind::TupleUnpackStmt) {}
   std::int32_t StarIndex = -1;
   std::vector<std::string> Names;
@@ -230,13 +226,13 @@ struct TupleUnpackStmt : Statement {
 };
 
 struct ReturnStmt : Statement {
-  TEVKO_CONCRETE(ReturnStmt)
+  TEVKO_CONCRETE(ReturnStmt, ReturnStmt)
   ReturnStmt() : Statement(NodeKind::ReturnStmt) {}
   Expression* Value = nullptr;
 };
 
 struct IfStmt : Statement {
-  TEVKO_CONCRETE(IfStmt)
+  TEVKO_CONCRETE(IfStmt, IfStmt)
   IfStmt() : Statement(NodeKind::IfStmt) {}
   Expression* Condition = nullptr;
   Block* Then = nullptr;
@@ -245,7 +241,7 @@ struct IfStmt : Statement {
 };
 
 struct WhileStmt : Statement {
-  TEVKO_CONCRETE(WhileStmt)
+  TEVKO_CONCRETE(WhileStmt, WhileStmt)
   WhileStmt() : Statement(NodeKind::WhileStmt) {}
   Expression* Condition = nullptr;
   Block* Body = nullptr;
@@ -254,7 +250,7 @@ struct WhileStmt : Statement {
 // A loop over range(...) fills the range fields and leaves Iterable null;
 // any other loop sets Iterable and leaves the range fields null.
 struct ForStmt : Statement {
-  TEVKO_CONCRETE(ForStmt)
+  TEVKO_CONCRETE(ForStmt, ForStmt)
   ForStmt() : Statement(NodeKind::ForStmt) {}
   std::string Var;
   std::string Var2;
@@ -266,14 +262,14 @@ struct ForStmt : Statement {
 };
 
 struct MatchStmt : Statement {
-  TEVKO_CONCRETE(MatchStmt)
+  TEVKO_CONCRETE(MatchStmt, MatchStmt)
   MatchStmt() : Statement(NodeKind::MatchStmt) {}
   Expression* Subject = nullptr;
   std::vector<CaseBranch> Cases;
 };
 
 struct WithStmt : Statement {
-  TEVKO_CONCRETE(WithStmt)
+  TEVKO_CONCRETE(WithStmt, WithStmt)
   WithStmt() : Statement(NodeKind::WithStmt) {}
   Expression* Context = nullptr;
   std::string AsName;
@@ -281,7 +277,7 @@ struct WithStmt : Statement {
 };
 
 struct TryStmt : Statement {
-  TEVKO_CONCRETE(TryStmt)
+  TEVKO_CONCRETE(TryStmt, TryStmt)
   TryStmt() : Statement(NodeKind::TryStmt) {}
   StatementList Body;
   std::vector<ExceptHandler> Handlers;
@@ -290,48 +286,48 @@ struct TryStmt : Statement {
 };
 
 struct RaiseStmt : Statement {
-  TEVKO_CONCRETE(RaiseStmt)
+  TEVKO_CONCRETE(RaiseStmt, RaiseStmt)
   RaiseStmt() : Statement(NodeKind::RaiseStmt) {}
   std::string ExcType;
   std::string Message;
 };
 
 struct AssertStmt : Statement {
-  TEVKO_CONCRETE(AssertStmt)
+  TEVKO_CONCRETE(AssertStmt, AssertStmt)
   AssertStmt() : Statement(NodeKind::AssertStmt) {}
   Expression* Condition = nullptr;
   std::string Message;
 };
 
 struct GlobalStmt : Statement {
-  TEVKO_CONCRETE(GlobalStmt)
+  TEVKO_CONCRETE(GlobalStmt, GlobalStmt)
   GlobalStmt() : Statement(NodeKind::GlobalStmt) {}
   std::vector<std::string> Names;
 };
 
 struct NonlocalStmt : Statement {
-  TEVKO_CONCRETE(NonlocalStmt)
+  TEVKO_CONCRETE(NonlocalStmt, NonlocalStmt)
   NonlocalStmt() : Statement(NodeKind::NonlocalStmt) {}
   std::vector<std::string> Names;
 };
 
 struct BreakStmt : Statement {
-  TEVKO_CONCRETE(BreakStmt)
+  TEVKO_CONCRETE(BreakStmt, BreakStmt)
   BreakStmt() : Statement(NodeKind::BreakStmt) {}
 };
 
 struct ContinueStmt : Statement {
-  TEVKO_CONCRETE(ContinueStmt)
+  TEVKO_CONCRETE(ContinueStmt, ContinueStmt)
   ContinueStmt() : Statement(NodeKind::ContinueStmt) {}
 };
 
 struct PassStmt : Statement {
-  TEVKO_CONCRETE(PassStmt)
+  TEVKO_CONCRETE(PassStmt, PassStmt)
   PassStmt() : Statement(NodeKind::PassStmt) {}
 };
 
 struct ImportStmt : Statement {
-  TEVKO_CONCRETE(ImportStmt)
+  TEVKO_CONCRETE(ImportStmt, ImportStmt)
   ImportStmt() : Statement(NodeKind::ImportStmt) {}
   ImportStmt(std::string module, std::vector<std::string> names, std::int32_t relativeLevel)
       : Statement(NodeKind::ImportStmt), RelativeLevel(relativeLevel), Module(std::move(module)),
@@ -344,7 +340,7 @@ struct ImportStmt : Statement {
 };
 
 struct ClassDef : Statement {
-  TEVKO_CONCRETE(ClassDef)
+  TEVKO_CONCRETE(ClassDef, ClassDef)
   ClassDef() : Statement(NodeKind::ClassDef) {}
   std::string Name;
   std::vector<std::string> Bases;
@@ -353,7 +349,7 @@ struct ClassDef : Statement {
 };
 
 struct FunctionDef : Statement {
-  TEVKO_CONCRETE(FunctionDef)
+  TEVKO_CONCRETE(FunctionDef, FunctionDef)
   FunctionDef() : Statement(NodeKind::FunctionDef) {}
   FunctionDef(std::string name, std::vector<Param> params, std::string returnType, Block* body,
               bool isInline, bool isInterrupt, std::int32_t interruptVector)
@@ -385,33 +381,33 @@ struct FunctionDef : Statement {
 // Expressions
 
 struct IntegerLiteral : Expression {
-  TEVKO_CONCRETE(IntegerLiteral)
+  TEVKO_CONCRETE(IntegerLiteral, IntegerLiteral)
   IntegerLiteral() : Expression(NodeKind::IntegerLiteral) {}
   explicit IntegerLiteral(std::int32_t value) : Expression(NodeKind::IntegerLiteral), Value(value) {}
   std::int32_t Value = 0;  // 2^31..2^32-1 stored as their two's-complement pattern
 };
 
 struct FloatLiteral : Expression {
-  TEVKO_CONCRETE(FloatLiteral)
+  TEVKO_CONCRETE(FloatLiteral, FloatLiteral)
   FloatLiteral() : Expression(NodeKind::FloatLiteral) {}
   explicit FloatLiteral(double value) : Expression(NodeKind::FloatLiteral), Value(value) {}
   double Value = 0.0;
 };
 
 struct BooleanLiteral : Expression {
-  TEVKO_CONCRETE(BooleanLiteral)
+  TEVKO_CONCRETE(BooleanLiteral, BooleanLiteral)
   BooleanLiteral() : Expression(NodeKind::BooleanLiteral) {}
   explicit BooleanLiteral(bool value) : Expression(NodeKind::BooleanLiteral), Value(value) {}
   bool Value = false;
 };
 
 struct NoneLiteral : Expression {
-  TEVKO_CONCRETE(NoneLiteral)
+  TEVKO_CONCRETE(NoneLiteral, NoneLiteral)
   NoneLiteral() : Expression(NodeKind::NoneLiteral) {}
 };
 
 struct StringLiteral : Expression {
-  TEVKO_CONCRETE(StringLiteral)
+  TEVKO_CONCRETE(StringLiteral, StringLiteral)
   StringLiteral() : Expression(NodeKind::StringLiteral) {}
   explicit StringLiteral(std::string value)
       : Expression(NodeKind::StringLiteral), Value(std::move(value)) {}
@@ -419,27 +415,27 @@ struct StringLiteral : Expression {
 };
 
 struct FStringExpr : Expression {
-  TEVKO_CONCRETE(FStringExpr)
+  TEVKO_CONCRETE(FStringExpr, FStringExpr)
   FStringExpr() : Expression(NodeKind::FStringExpr) {}
   std::vector<FStringPart> Parts;
 };
 
 struct VariableExpr : Expression {
-  TEVKO_CONCRETE(VariableExpr)
+  TEVKO_CONCRETE(VariableExpr, VariableExpr)
   VariableExpr() : Expression(NodeKind::VariableExpr) {}
   explicit VariableExpr(std::string name) : Expression(NodeKind::VariableExpr), Name(std::move(name)) {}
   std::string Name;
 };
 
 struct WalrusExpr : Expression {
-  TEVKO_CONCRETE(WalrusExpr)
+  TEVKO_CONCRETE(WalrusExpr, WalrusExpr)
   WalrusExpr() : Expression(NodeKind::WalrusExpr) {}
   std::string Name;
   Expression* Value = nullptr;
 };
 
 struct MemberAccessExpr : Expression {
-  TEVKO_CONCRETE(MemberAccessExpr)
+  TEVKO_CONCRETE(MemberAccessExpr, MemberAccessExpr)
   MemberAccessExpr() : Expression(NodeKind::MemberAccessExpr) {}
   MemberAccessExpr(Expression* object, std::string member)
       : Expression(NodeKind::MemberAccessExpr), Object(object), Member(std::move(member)) {}
@@ -448,7 +444,7 @@ struct MemberAccessExpr : Expression {
 };
 
 struct IndexExpr : Expression {
-  TEVKO_CONCRETE(IndexExpr)
+  TEVKO_CONCRETE(IndexExpr, IndexExpr)
   IndexExpr() : Expression(NodeKind::IndexExpr) {}
   IndexExpr(Expression* object, Expression* index)
       : Expression(NodeKind::IndexExpr), Object(object), Index(index) {}
@@ -457,7 +453,7 @@ struct IndexExpr : Expression {
 };
 
 struct SliceExpr : Expression {
-  TEVKO_CONCRETE(SliceExpr)
+  TEVKO_CONCRETE(SliceExpr, SliceExpr)
   SliceExpr() : Expression(NodeKind::SliceExpr) {}
   Expression* Start = nullptr;
   Expression* Stop = nullptr;
@@ -465,21 +461,21 @@ struct SliceExpr : Expression {
 };
 
 struct CallExpr : Expression {
-  TEVKO_CONCRETE(CallExpr)
+  TEVKO_CONCRETE(CallExpr, CallExpr)
   CallExpr() : Expression(NodeKind::CallExpr) {}
   Expression* Callee = nullptr;
   ExpressionList Args;  // keyword arguments are KeywordArgExpr items
 };
 
 struct KeywordArgExpr : Expression {
-  TEVKO_CONCRETE(KeywordArgExpr)
+  TEVKO_CONCRETE(KeywordArgExpr, KeywordArgExpr)
   KeywordArgExpr() : Expression(NodeKind::KeywordArgExpr) {}
   std::string Name;
   Expression* Value = nullptr;
 };
 
 struct BinaryExpr : Expression {
-  TEVKO_CONCRETE(BinaryExpr)
+  TEVKO_CONCRETE(BinaryExpr, BinaryExpr)
   BinaryExpr() : Expression(NodeKind::BinaryExpr) {}
   BinaryExpr(BinaryOp op, Expression* left, Expression* right)
       : Expression(NodeKind::BinaryExpr), Op(op), Left(left), Right(right) {}
@@ -489,7 +485,7 @@ struct BinaryExpr : Expression {
 };
 
 struct UnaryExpr : Expression {
-  TEVKO_CONCRETE(UnaryExpr)
+  TEVKO_CONCRETE(UnaryExpr, UnaryExpr)
   UnaryExpr() : Expression(NodeKind::UnaryExpr) {}
   UnaryExpr(UnaryOp op, Expression* operand)
       : Expression(NodeKind::UnaryExpr), Op(op), Operand(operand) {}
@@ -498,7 +494,7 @@ struct UnaryExpr : Expression {
 };
 
 struct TernaryExpr : Expression {
-  TEVKO_CONCRETE(TernaryExpr)
+  TEVKO_CONCRETE(TernaryExpr, TernaryExpr)
   TernaryExpr() : Expression(NodeKind::TernaryExpr) {}
   Expression* TrueValue = nullptr;
   Expression* Condition = nullptr;
@@ -506,43 +502,43 @@ struct TernaryExpr : Expression {
 };
 
 struct YieldExpr : Expression {
-  TEVKO_CONCRETE(YieldExpr)
+  TEVKO_CONCRETE(YieldExpr, YieldExpr)
   YieldExpr() : Expression(NodeKind::YieldExpr) {}
   Expression* Value = nullptr;  // never null once built
 };
 
 struct AwaitExpr : Expression {
-  TEVKO_CONCRETE(AwaitExpr)
+  TEVKO_CONCRETE(AwaitExpr, AwaitExpr)
   AwaitExpr() : Expression(NodeKind::AwaitExpr) {}
   Expression* Value = nullptr;
 };
 
 struct ListExpr : Expression {
-  TEVKO_CONCRETE(ListExpr)
+  TEVKO_CONCRETE(ListExpr, ListExpr)
   ListExpr() : Expression(NodeKind::ListExpr) {}
   ExpressionList Elements;
 };
 
 struct TupleExpr : Expression {
-  TEVKO_CONCRETE(TupleExpr)
+  TEVKO_CONCRETE(TupleExpr, TupleExpr)
   TupleExpr() : Expression(NodeKind::TupleExpr) {}
   ExpressionList Elements;
 };
 
 struct SetExpr : Expression {
-  TEVKO_CONCRETE(SetExpr)
+  TEVKO_CONCRETE(SetExpr, SetExpr)
   SetExpr() : Expression(NodeKind::SetExpr) {}
   ExpressionList Elements;
 };
 
 struct DictExpr : Expression {
-  TEVKO_CONCRETE(DictExpr)
+  TEVKO_CONCRETE(DictExpr, DictExpr)
   DictExpr() : Expression(NodeKind::DictExpr) {}
   std::vector<DictEntry> Entries;
 };
 
 struct ListCompExpr : Expression {
-  TEVKO_CONCRETE(ListCompExpr)
+  TEVKO_CONCRETE(ListCompExpr, ListCompExpr)
   ListCompExpr() : Expression(NodeKind::ListCompExpr) {}
   Expression* Element = nullptr;
   std::string Var;
@@ -553,12 +549,28 @@ struct ListCompExpr : Expression {
 };
 
 struct LambdaExpr : Expression {
-  TEVKO_CONCRETE(LambdaExpr)
+  TEVKO_CONCRETE(LambdaExpr, LambdaExpr)
   LambdaExpr() : Expression(NodeKind::LambdaExpr) {}
   std::vector<Param> Params;
   Expression* Body = nullptr;
 };
 
 #undef TEVKO_CONCRETE
+
+// ---------------------------------------------------------------------------
+// Copies
+
+// A new node in `arena` with every member of `node` copied: children are
+// shared with the original, records and lists are copied by value, so a pass
+// can replace the copy's children without touching the original.
+ASTNode* CopyNode(common::Arena& arena, const ASTNode& node);
+
+template <class T>
+T* CopyNode(common::Arena& arena, const T* node) {
+  if constexpr (requires { T::StaticKind; })
+    return arena.Make<T>(NodeCopyTag{}, *node);
+  else
+    return static_cast<T*>(CopyNode(arena, static_cast<const ASTNode&>(*node)));
+}
 
 } // namespace tevko::frontend

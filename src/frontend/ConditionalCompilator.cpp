@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/CompilerError.h"
+#include "frontend/NodeChildren.h"
 
 namespace tevko::frontend {
 
@@ -11,6 +12,11 @@ namespace {
 // The parser never nests this deep; the limit only keeps a hand-built tree
 // from exhausting the stack.
 constexpr int kMaxNesting = 1000;
+
+// Statements whose bodies are searched for compile-time decisions (besides a
+// Block's own list); `try` and `with` bodies are left as they are.
+constexpr NodeKindSet kDecidedBodies{NodeKind::FunctionDef, NodeKind::ClassDef, NodeKind::WhileStmt,
+                                     NodeKind::ForStmt,     NodeKind::IfStmt,   NodeKind::MatchStmt};
 
 class NestingGuard {
 public:
@@ -99,39 +105,12 @@ void ConditionalCompilator::FlushBlock(Statement* branch, ProgramNode& module,
 void ConditionalCompilator::ProcessBlock(Statement* statement, ProgramNode& module) {
   if (statement == nullptr) return;
   NestingGuard guard(depth_);
-  switch (statement->Kind) {
-  case NodeKind::Block: {
-    auto* block = Cast<Block>(statement);
+  if (auto* block = As<Block>(statement)) {
     RewriteList(block->Statements, module);
     for (std::size_t i = 0; i < block->Statements.size(); ++i)
       ProcessBlock(block->Statements[i], module);
-    break;
-  }
-  case NodeKind::FunctionDef:
-    ProcessBlock(Cast<FunctionDef>(statement)->Body, module);
-    break;
-  case NodeKind::ClassDef:
-    ProcessBlock(Cast<ClassDef>(statement)->Body, module);
-    break;
-  case NodeKind::WhileStmt:
-    ProcessBlock(Cast<WhileStmt>(statement)->Body, module);
-    break;
-  case NodeKind::ForStmt:
-    ProcessBlock(Cast<ForStmt>(statement)->Body, module);
-    break;
-  case NodeKind::IfStmt: {
-    auto* conditional = Cast<IfStmt>(statement);
-    ProcessBlock(conditional->Then, module);
-    for (ElifBranch& elif : conditional->Elifs) ProcessBlock(elif.Body, module);
-    ProcessBlock(conditional->Else, module);
-    break;
-  }
-  case NodeKind::MatchStmt:
-    for (CaseBranch& branch : Cast<MatchStmt>(statement)->Cases) ProcessBlock(branch.Body, module);
-    break;
-  default:
-    // try/except/finally and with bodies are left as they are.
-    break;
+  } else if (kDecidedBodies.Contains(statement->Kind)) {
+    ForEachChildStatement(statement, [&](Statement* body) { ProcessBlock(body, module); });
   }
 }
 

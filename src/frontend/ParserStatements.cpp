@@ -1,29 +1,10 @@
 // Statements: dispatch, simple statements, compound statements, assignments.
+#include <optional>
+
 #include "common/CompilerError.h"
 #include "frontend/Parser.h"
 
 namespace tevko::frontend {
-
-namespace {
-
-bool IsAugAssign(TokenType type, AugOp& op) {
-  switch (type) {
-  case TokenType::PlusEqual: op = AugOp::Add; return true;
-  case TokenType::MinusEqual: op = AugOp::Sub; return true;
-  case TokenType::StarEqual: op = AugOp::Mul; return true;
-  case TokenType::SlashEqual: op = AugOp::Div; return true;
-  case TokenType::FloorDivEqual: op = AugOp::FloorDiv; return true;
-  case TokenType::PercentEqual: op = AugOp::Mod; return true;
-  case TokenType::AmpEqual: op = AugOp::BitAnd; return true;
-  case TokenType::PipeEqual: op = AugOp::BitOr; return true;
-  case TokenType::CaretEqual: op = AugOp::BitXor; return true;
-  case TokenType::LShiftEqual: op = AugOp::LShift; return true;
-  case TokenType::RShiftEqual: op = AugOp::RShift; return true;
-  default: return false;
-  }
-}
-
-} // namespace
 
 Statement* Parser::ParseStatement() {
   const Token& t = Peek();
@@ -541,12 +522,11 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     return block;
   }
 
-  AugOp op;
-  if (IsAugAssign(Peek().Type, op)) {
+  if (std::optional<AugOp> op = AugOpOfToken(Peek().Type)) {
     Advance();
     auto* aug = New<AugAssignStmt>();
     aug->Line = line;
-    aug->Op = op;
+    aug->Op = *op;
     aug->Target = e;
     aug->Value = ParseExpression();
     ConsumeStatementEnd();

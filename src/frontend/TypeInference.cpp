@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "frontend/NodeChildren.h"
+
 namespace tevko::frontend {
 
 namespace {
@@ -10,6 +12,20 @@ namespace {
 // Beyond this nesting an expression simply has no inferred type; the pass
 // never rejects a program, so it gives up quietly instead of recursing on.
 constexpr int kMaxExprDepth = 512;
+
+// The statements whose expressions are searched for call sites (all of their
+// expressions; of an augmented assignment only the value). `for` ranges and
+// iterables, `with` items, `match` subjects, patterns and guards and `assert`
+// conditions are not.
+constexpr NodeKindSet kSearchedStatements{NodeKind::ExprStmt, NodeKind::AssignStmt, NodeKind::VarDecl,
+                                          NodeKind::AnnAssign, NodeKind::ReturnStmt, NodeKind::IfStmt,
+                                          NodeKind::WhileStmt};
+
+// The expressions searched inside (calls are searched in their arguments
+// only); collections, f-strings, lambdas, `:=`, `await` and slices are not.
+constexpr NodeKindSet kSearchedExpressions{NodeKind::BinaryExpr, NodeKind::UnaryExpr,
+                                           NodeKind::TernaryExpr, NodeKind::IndexExpr,
+                                           NodeKind::MemberAccessExpr};
 
 const StatementList& BodyOf(const Block* block) {
   static const StatementList kEmpty;
@@ -147,47 +163,9 @@ std::optional<std::string> TypeInference::StaticTypeOf(const Expression* expr, c
 }
 
 void TypeInference::WalkStatement(Statement* stmt, std::vector<Statement*>& out) {
-  // Pre-order with an explicit stack, so deep nesting cannot exhaust the
-  // native stack.
-  std::vector<Statement*> stack{stmt};
-  std::vector<Statement*> children;
-  while (!stack.empty()) {
-    Statement* s = stack.back();
-    stack.pop_back();
-    if (s == nullptr) continue;
-    out.push_back(s);
-    children.clear();
-    auto addList = [&](const StatementList& list) {
-      children.insert(children.end(), list.begin(), list.end());
-    };
-    switch (s->Kind) {
-    case NodeKind::Block: addList(Cast<Block>(s)->Statements); break;
-    case NodeKind::IfStmt: {
-      auto* i = Cast<IfStmt>(s);
-      children.push_back(i->Then);
-      for (auto& e : i->Elifs) children.push_back(e.Body);
-      if (i->Else) children.push_back(i->Else);
-      break;
-    }
-    case NodeKind::WhileStmt: children.push_back(Cast<WhileStmt>(s)->Body); break;
-    case NodeKind::ForStmt: children.push_back(Cast<ForStmt>(s)->Body); break;
-    case NodeKind::WithStmt: children.push_back(Cast<WithStmt>(s)->Body); break;
-    case NodeKind::TryStmt: {
-      auto* t = Cast<TryStmt>(s);
-      addList(t->Body);
-      for (auto& h : t->Handlers) addList(h.Body);
-      if (t->Else) addList(*t->Else);
-      if (t->Finally) addList(*t->Finally);
-      break;
-    }
-    case NodeKind::MatchStmt:
-      for (auto& c : Cast<MatchStmt>(s)->Cases) children.push_back(c.Body);
-      break;
-    default:
-      break;
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-  }
+  // Function and class bodies are other scopes: their returns and calls are
+  // not this body's.
+  ForEachNestedStatement(stmt, kSameScopeBodies, [&](Statement* s) { out.push_back(s); });
 }
 
 void TypeInference::WalkStatements(const StatementList& list, std::vector<Statement*>& out) {
@@ -195,42 +173,25 @@ void TypeInference::WalkStatements(const StatementList& list, std::vector<Statem
 }
 
 void TypeInference::WalkExpression(Expression* expr, std::vector<Expression*>& out) {
+  // Pre-order with an explicit stack, so deep nesting cannot exhaust the
+  // native stack.
   std::vector<Expression*> stack{expr};
-  std::vector<Expression*> children;
   while (!stack.empty()) {
     Expression* e = stack.back();
     stack.pop_back();
     out.push_back(e);
     if (e == nullptr) continue;
-    children.clear();
-    switch (e->Kind) {
-    case NodeKind::BinaryExpr:
-      children.push_back(Cast<BinaryExpr>(e)->Left);
-      children.push_back(Cast<BinaryExpr>(e)->Right);
-      break;
-    case NodeKind::UnaryExpr: children.push_back(Cast<UnaryExpr>(e)->Operand); break;
-    case NodeKind::TernaryExpr: {
-      auto* t = Cast<TernaryExpr>(e);
-      children.push_back(t->Condition);
-      children.push_back(t->TrueValue);
-      children.push_back(t->FalseValue);
-      break;
-    }
-    case NodeKind::CallExpr:
-      for (Expression* a : Cast<CallExpr>(e)->Args) {
+    const std::size_t mark = stack.size();
+    if (auto* call = As<CallExpr>(e)) {
+      // Not the callee; a keyword argument stands for its value.
+      for (Expression* a : call->Args) {
         auto* kw = As<KeywordArgExpr>(a);
-        children.push_back(kw ? kw->Value : a);
+        stack.push_back(kw ? kw->Value : a);
       }
-      break;
-    case NodeKind::IndexExpr:
-      children.push_back(Cast<IndexExpr>(e)->Object);
-      children.push_back(Cast<IndexExpr>(e)->Index);
-      break;
-    case NodeKind::MemberAccessExpr: children.push_back(Cast<MemberAccessExpr>(e)->Object); break;
-    default:
-      break;
+    } else if (kSearchedExpressions.Contains(e->Kind)) {
+      ForEachChildExpression(e, [&](Expression* child) { stack.push_back(child); });
     }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
 }
 
@@ -238,25 +199,10 @@ void TypeInference::WalkExpressions(const StatementList& list, std::vector<Expre
   std::vector<Statement*> stmts;
   WalkStatements(list, stmts);
   for (Statement* s : stmts) {
-    switch (s->Kind) {
-    case NodeKind::ExprStmt: WalkExpression(Cast<ExprStmt>(s)->Expr, out); break;
-    case NodeKind::AssignStmt:
-      WalkExpression(Cast<AssignStmt>(s)->Value, out);
-      WalkExpression(Cast<AssignStmt>(s)->Target, out);
-      break;
-    case NodeKind::VarDecl: WalkExpression(Cast<VarDecl>(s)->Init, out); break;
-    case NodeKind::AnnAssign: WalkExpression(Cast<AnnAssign>(s)->Init, out); break;
-    case NodeKind::AugAssignStmt: WalkExpression(Cast<AugAssignStmt>(s)->Value, out); break;
-    case NodeKind::ReturnStmt: WalkExpression(Cast<ReturnStmt>(s)->Value, out); break;
-    case NodeKind::IfStmt: {
-      auto* i = Cast<IfStmt>(s);
-      WalkExpression(i->Condition, out);
-      for (auto& e : i->Elifs) WalkExpression(e.Condition, out);
-      break;
-    }
-    case NodeKind::WhileStmt: WalkExpression(Cast<WhileStmt>(s)->Condition, out); break;
-    default:
-      break;
+    if (auto* a = As<AugAssignStmt>(s)) {
+      WalkExpression(a->Value, out);  // not the target
+    } else if (kSearchedStatements.Contains(s->Kind)) {
+      ForEachChildExpression(s, [&](Expression* e) { WalkExpression(e, out); });
     }
   }
 }

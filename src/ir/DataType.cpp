@@ -21,32 +21,20 @@ std::string_view DataTypeName(DataType t) {
 
 std::string_view BinaryOpName(BinaryOp op) {
   switch (op) {
-  case BinaryOp::Add: return "Add";
-  case BinaryOp::Sub: return "Sub";
-  case BinaryOp::Mul: return "Mul";
-  case BinaryOp::Div: return "Div";
-  case BinaryOp::FloorDiv: return "FloorDiv";
-  case BinaryOp::Mod: return "Mod";
-  case BinaryOp::Equal: return "Equal";
-  case BinaryOp::NotEqual: return "NotEqual";
-  case BinaryOp::LessThan: return "LessThan";
-  case BinaryOp::LessEqual: return "LessEqual";
-  case BinaryOp::GreaterThan: return "GreaterThan";
-  case BinaryOp::GreaterEqual: return "GreaterEqual";
-  case BinaryOp::BitAnd: return "BitAnd";
-  case BinaryOp::BitOr: return "BitOr";
-  case BinaryOp::BitXor: return "BitXor";
-  case BinaryOp::LShift: return "LShift";
-  case BinaryOp::RShift: return "RShift";
+#define TEVKO_IR_BINARY_OP(Name, Value) \
+  case BinaryOp::Name:                  \
+    return #Name;
+#include "ir/Operators.def"
   }
   return "?";
 }
 
 std::string_view UnaryOpName(UnaryOp op) {
   switch (op) {
-  case UnaryOp::Not: return "Not";
-  case UnaryOp::Neg: return "Neg";
-  case UnaryOp::BitNot: return "BitNot";
+#define TEVKO_IR_UNARY_OP(Name, Value) \
+  case UnaryOp::Name:                  \
+    return #Name;
+#include "ir/Operators.def"
   }
   return "?";
 }

@@ -21,32 +21,16 @@ enum class DataType : std::int32_t {
   GC_REF = 10,
 };
 
-// The IR's binary operators (not the syntax tree's).
+// The IR's binary and unary operators (not the syntax tree's), from the
+// operator table.
 enum class BinaryOp : std::int32_t {
-  Add = 0,
-  Sub = 1,
-  Mul = 2,
-  Div = 3,
-  FloorDiv = 4,
-  Mod = 5,
-  Equal = 6,
-  NotEqual = 7,
-  LessThan = 8,
-  LessEqual = 9,
-  GreaterThan = 10,
-  GreaterEqual = 11,
-  BitAnd = 12,
-  BitOr = 13,
-  BitXor = 14,
-  LShift = 15,
-  RShift = 16,
+#define TEVKO_IR_BINARY_OP(Name, Value) Name = Value,
+#include "ir/Operators.def"
 };
 
-// The IR's unary operators (not the syntax tree's).
 enum class UnaryOp : std::int32_t {
-  Not = 0,
-  Neg = 1,
-  BitNot = 2,
+#define TEVKO_IR_UNARY_OP(Name, Value) Name = Value,
+#include "ir/Operators.def"
 };
 
 // Member names as written in the enumerations ("UINT8", "Add", "Neg"); a value

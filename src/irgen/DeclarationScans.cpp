@@ -1,50 +1,49 @@
-// The declaration scans run over every module before any body is lowered.
-// Only the function registration needed to queue plain top-level functions
-// exists so far; globals, classes, exceptions and PIO programs are not
-// scanned yet, and a program that needs them fails when its code is lowered.
-#include "irgen/IRGenerator.h"
+// The declaration scans run over every module, then the main program, before
+// any body is lowered, and register what they find. Only the function
+// registration needed to queue plain top-level functions exists so far;
+// globals, classes, exceptions and PIO programs are not scanned yet, and a
+// program that needs them fails when its code is lowered.
+#include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-void IRGenerator::ScanGlobals(ProgramNode&, ModuleScope*) {}
+void Generator::ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
+                          const void* definition, std::int32_t line) {
+  Names.Claim(mangled, NameOwner{std::string(kind), Pos.ModuleName, std::string(name), definition},
+              line >= 1 ? line : 1);
+}
 
-void IRGenerator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
+void Generator::ScanGlobals(ProgramNode&, ModuleScope*) {}
+
+void Generator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
   for (FunctionDef* def : program.Functions) {
-    const std::string qualified = CurrentPrefix + def->Name;
+    const std::string qualified = Fn.Prefix + def->Name;
+    ClaimName(qualified, "function", def->Name, def, def->Line);
     // Not lowered here: assembled PIO programs have no IR function.
     if (def->IsPio) continue;
 
-    FunctionReturnTypes[qualified] = def->ReturnType;
-    std::vector<std::string> names;
-    std::vector<ir::DataType> types;
-    std::vector<Expression*> defaults;
-    for (const Param& p : def->Params) {
-      names.push_back(p.Name);
-      types.push_back(ir::DataTypeExtensions::StringToDataType(p.Type));
-      defaults.push_back(p.Default);
-    }
-    FunctionParamNames[qualified] = names;
-    FunctionParamTypes[qualified] = std::move(types);
-    FunctionParamDefaults[qualified] = std::move(defaults);
-    FunctionModulePrefix[qualified] = CurrentPrefix;
-    if (scope != nullptr) {
-      scope->ReturnTypes[def->Name] = def->ReturnType;
-      scope->ParamNames[def->Name] = std::move(names);
-    }
+    FunctionInfo info = FunctionInfo::Of(*def);
+    for (const Param& p : def->Params) info.ParamDefaults.push_back(p.Default);
+    info.ModulePrefix = Fn.Prefix;
+    info.Expanded = def->IsInline && !def->IsExtern;
+    if (scope != nullptr) scope->Functions[def->Name] = info;
+    State.Functions[qualified] = std::move(info);
 
     if (def->IsExtern) {
-      ExternFunctions[qualified] = def->ExternSymbol;
+      State.ExternFunctions[qualified] = def->ExternSymbol;
       continue;
     }
-    if (def->IsInline) {
-      Functions[qualified] = def;
-      if (scope != nullptr) scope->Functions[def->Name] = def;
-      continue;
-    }
-    FunctionWorkList.push_back(FunctionEntry{CurrentPrefix, def, CurrentSourceFile, CurrentModule});
+    if (def->IsInline) continue;
+    State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, def, Pos.File, Pos.Module, Pos.ModuleName});
   }
+}
+
+void Generator::RegisterNestedFunction(FunctionDef& def) {
+  FunctionInfo info = FunctionInfo::Of(def);
+  info.Expanded = true;
+  State.Functions[def.Name] = std::move(info);
 }
 
 } // namespace tevko::irgen

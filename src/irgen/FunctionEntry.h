@@ -1,5 +1,5 @@
-// One function waiting to be lowered: the module prefix and file it was
-// declared under travel with it, since lowering runs after every scan.
+// One function waiting to be lowered: the module it was declared in travels
+// with it, since lowering runs after every scan.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ struct FunctionEntry {
   frontend::FunctionDef* Definition = nullptr;
   std::string SourceFile;  // "main.py" for the main program
   const frontend::ProgramNode* Module = nullptr;  // null for the main program
+  std::string ModuleName;  // dotted; "" for the main program
 };
 
 } // namespace tevko::irgen

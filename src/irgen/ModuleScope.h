@@ -1,13 +1,12 @@
 // The symbol tables of one imported module, keyed by the module's own bare
-// names (no prefix).
+// names (no prefix). Modules imported under two names share one scope.
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/OrderedMap.h"
+#include "irgen/FunctionInfo.h"
 #include "irgen/SymbolInfo.h"
 
 namespace tevko::irgen {
@@ -15,12 +14,9 @@ namespace tevko::irgen {
 struct ModuleScope {
   OrderedMap<std::string, SymbolInfo> Symbols;
   OrderedMap<std::string, ir::DataType> MutableGlobals;
-  // Bare function name -> return type text.
-  OrderedMap<std::string, std::string> ReturnTypes;
-  // Bare function name -> parameter names.
-  OrderedMap<std::string, std::vector<std::string>> ParamNames;
-  // Bare name -> definition of the module's @inline functions.
-  OrderedMap<std::string, frontend::FunctionDef*> Functions;
+  // Every function the module defines, by bare name; FunctionInfo::Expanded
+  // marks its @inline functions.
+  OrderedMap<std::string, FunctionInfo> Functions;
 };
 
 } // namespace tevko::irgen

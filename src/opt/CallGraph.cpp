@@ -11,7 +11,7 @@ namespace tevko::opt {
 
 using namespace tevko::ir;
 
-CallGraph::CallGraph(const ProgramIR& program) : program_(program) {
+CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(program) {
   for (std::size_t k = 0; k < program.Functions.size(); ++k) {
     Node& node = nodes_[Intern(program.Functions[k].Name)];
     if (node.Function < 0) node.Function = static_cast<std::int64_t>(k);
@@ -30,9 +30,10 @@ CallGraph::CallGraph(const ProgramIR& program) : program_(program) {
       } else if (instr->Kind == InstrKind::VirtualCall) {
         hasVirtualCalls_ = true;
       }
-      RegisterUses(*instr, [&](const ValPtr& v) {
-        if (const auto* ref = As<FunctionRef>(v)) refs.push_back(Intern(ref->FunctionName));
-      });
+      if (references)
+        RegisterUses(*instr, [&](const ValPtr& v) {
+          if (const auto* ref = As<FunctionRef>(v)) refs.push_back(Intern(ref->FunctionName));
+        });
     }
     nodes_[self].Calls = std::move(calls);
     nodes_[self].Refs = std::move(refs);

@@ -17,7 +17,9 @@ namespace tevko::opt {
 class CallGraph {
 public:
   // Edges of `program` as it is now; the program must outlive the graph.
-  explicit CallGraph(const ir::ProgramIR& program);
+  // Without `references`, function references are not collected: enough
+  // for DetectRecursion, which follows direct calls only.
+  explicit CallGraph(const ir::ProgramIR& program, bool references = true);
 
   // Raises RecursionError for the first cycle of direct calls that a
   // depth-first walk in function order meets.

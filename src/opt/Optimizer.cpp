@@ -31,7 +31,7 @@ bool HasMain(const ProgramIR& program) {
 
 } // namespace
 
-void Optimizer::DetectRecursion(const ProgramIR& program) { CallGraph(program).DetectRecursion(); }
+void Optimizer::DetectRecursion(const ProgramIR& program) { CallGraph(program, false).DetectRecursion(); }
 
 NameSet Optimizer::ComputeIsrSharedGlobals(const ProgramIR& program) {
   if (!CallGraph::MayShareWithInterrupts(program)) return {};

@@ -36,10 +36,15 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
   // makes the same choices as erasing in place, without quadratic erases.
   std::pmr::vector<bool> drop(body.size(), false, memory);
   NameIndex referenced(memory); // names only; the values mean nothing
+  std::pmr::vector<std::size_t> labels(memory);
   bool any = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
+    if (instr.Kind == InstrKind::Label) {
+      labels.push_back(i);
+      continue;
+    }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
       drop[i] = any = true;
       continue;
@@ -52,10 +57,8 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
       referenced.Insert(*signal->CatchLabel, 0);
     }
   }
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto* label = As<ir::Label>(body[i]);
-    if (label != nullptr && referenced.Find(label->Name) == NameIndex::kAbsent) drop[i] = any = true;
-  }
+  for (std::size_t i : labels)
+    if (referenced.Find(static_cast<const ir::Label&>(*body[i]).Name) == NameIndex::kAbsent) drop[i] = any = true;
   if (!any) return false;
 
   // Compact in place; the views in `referenced` are no longer needed.

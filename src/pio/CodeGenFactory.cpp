@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "pio/NotSupportedError.h"
+#include "pio/PIOCodeGen.h"
 
 namespace tevko::pio {
 
@@ -49,12 +50,12 @@ bool CodeGenFactory::IsRiscvArch(std::string_view arch) {
   return lower == "riscv" || lower == "rv32ec" || lower == "rv32i" || lower.starts_with("ch32v");
 }
 
-std::unique_ptr<ir::CodeGen> CodeGenFactory::Create(const std::string& arch, const ir::DeviceConfig&) {
+std::unique_ptr<ir::CodeGen> CodeGenFactory::Create(const std::string& arch, const ir::DeviceConfig& config) {
   if (IsAvrArch(arch)) RefuseFamily("AVR", arch, "tevkoc-avr");
   if (IsPicArch(arch)) RefuseFamily("PIC", arch, "tevkoc-pic");
   if (IsRiscvArch(arch)) RefuseFamily("RISC-V", arch, "tevkoc-riscv");
-  if (arch == "pio" || arch == "rp2040-pio")
-    throw NotSupportedError("PIO code generation is not available in this build yet");
+  // Exact names: unlike the families, "PIO" is not a PIO name.
+  if (arch == "pio" || arch == "rp2040-pio") return std::make_unique<PIOCodeGen>(config);
   throw std::invalid_argument("Unknown architecture: " + arch + " (Parameter 'arch')");
 }
 

@@ -18,9 +18,8 @@ class CodeGenFactory {
 public:
   CodeGenFactory() = delete;
 
-  // Throws NotSupportedError for the family names (and, for now, for PIO,
-  // whose generator is not built yet) and std::invalid_argument for any other
-  // name.
+  // A PIOCodeGen for exactly "pio" or "rp2040-pio". Throws NotSupportedError
+  // for the family names and std::invalid_argument for any other name.
   static std::unique_ptr<ir::CodeGen> Create(const std::string& arch, const ir::DeviceConfig& config);
 
   // The name, lower-cased, begins with one of the family's names.

@@ -109,15 +109,24 @@ TEST_F(IrPhasesTest, BackendWritesTheWholeTextAndTruncatesAnOlderFile) {
                           " (pio @ 125000000Hz)\n[VERBOSE] [tevkoc] Output written to " + out.string() + "\n");
 }
 
-TEST_F(IrPhasesTest, BackendFailureLeavesAnEmptyFileNotAPartialOne) {
-  fs::path out = dir_ / "made" / "prog.asm";
-  CompilationContext context(Options(out.string(), "pio"));
+// A refused program touches nothing: no directory is made, no file created,
+// and an earlier output stays byte for byte.
+TEST_F(IrPhasesTest, BackendFailureLeavesTheOutputAsItWas) {
+  fs::path fresh = dir_ / "made" / "prog.asm";
+  CompilationContext context(Options(fresh.string(), "pio"));
   WithProgram(context);
   BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(true); });
   EXPECT_EQ(Execute(phase, context), "main.py:1:1: error: InternalCompilerError: PIO: cannot express this\n");
   EXPECT_TRUE(context.HasErrors);
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_FALSE(fs::exists(fresh.parent_path()));
+
+  fs::path earlier = dir_ / "prog.asm";
+  std::ofstream(earlier) << "; an earlier program\n";
+  CompilationContext again(Options(earlier.string(), "pio"));
+  WithProgram(again);
+  EXPECT_NE(Execute(phase, again), "");
+  EXPECT_EQ(Read(earlier), "; an earlier program\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 // Writes a long text in one go.
@@ -247,6 +256,21 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
     EXPECT_EQ(context.Ir, nullptr);
     EXPECT_TRUE(context.HasErrors);
   }
+}
+
+// Coroutines are lowered (and types inferred) before the generator reads the
+// trees: an async def reaches coroutine lowering, not the generator.
+TEST_F(IrPhasesTest, IrGenerationLowersCoroutinesBeforeGenerating) {
+  CompilationContext context(Options());
+  context.SourceCode = "async def tick():\n    pass\n";
+  context.SourceLines = {"async def tick():", "    pass"};
+  context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+  IrGenerationPhase phase;
+  std::string err = Execute(phase, context);
+  EXPECT_NE(err.find("error: SyntaxError: this module uses `async def` but never imports asyncio"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(context.Ir, nullptr);
 }
 
 TEST(IrGenerationPhaseTest, OnlyExactlyOneDisablesTheOptimiser) {

@@ -492,6 +492,31 @@ TEST(AsyncTransformTest, PromotionOfLocals) {
   }
 }
 
+TEST(AsyncTransformTest, DecoratorArgumentsOfANestedDefReadTheField) {
+  // Evaluated where the `def` stands, like its defaults: a name kept across
+  // states reads its field there, and a local read there is kept.
+  Lowered l(R"(import asyncio
+async def f(n: uint8):
+    k = 3
+    await asyncio.sleep(1)
+    @inline
+    @rp2.asm_pio(set_init=n, out_init=k)
+    def inner():
+        pass
+)");
+  EXPECT_NE(l.InitText("f").find("self.k: uint32 = 0"), std::string::npos) << l.InitText("f");
+  const FunctionDef* inner = nullptr;
+  for (auto* state : l.Method("f", "poll")->Body->Statements)
+    if (auto* test = As<IfStmt>(state))
+      for (auto* s : test->Then->Statements)
+        if (auto* def = As<FunctionDef>(s)) inner = def;
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(inner->PioArgs.find("set_init"), nullptr);
+  ASSERT_NE(inner->PioArgs.find("out_init"), nullptr);
+  EXPECT_EQ(SourceView::Expr(*inner->PioArgs.find("set_init")), "self.n");
+  EXPECT_EQ(SourceView::Expr(*inner->PioArgs.find("out_init")), "self.k");
+}
+
 TEST(AsyncTransformTest, WhichFunctionsAreLowered) {
   Lowered l(R"(import asyncio
 @inline

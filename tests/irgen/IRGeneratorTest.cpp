@@ -2,18 +2,22 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/CompilerError.h"
 #include "ir/IR.h"
+#include "irgen/Generator.h"
 #include "irgen/IRGenerator.h"
 #include "support/ParseHelpers.h"
+#include "support/ir/IrChecker.h"
 
 using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
+using tevko::irgen::Generator;
 using tevko::irgen::IRGenerator;
 using tevko::irgen::LinesMap;
 using tevko::irgen::ModuleMap;
@@ -47,7 +51,10 @@ struct Compilation {
       moduleLines[name] = Lines(text);
     }
     auto* tree = tevko::testing::ParseSource(main, arena);
-    return IRGenerator().Generate(tree, modules, device, Lines(main), moduleLines, arena);
+    auto program = IRGenerator().Generate(tree, modules, device, Lines(main), moduleLines, arena);
+    for (const std::string& problem : tevko::testing::CheckProgramIr(*program))
+      ADD_FAILURE() << "ill-formed IR: " << problem;
+    return program;
   }
 };
 
@@ -191,6 +198,170 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
   }
 }
 
+TEST(IRGeneratorTest, MangledNamesOfDifferentDefinitionsMayNotMeet) {
+  struct Case {
+    const char* main;
+    std::vector<std::pair<std::string, std::string>> modules;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"import a.b\nimport a\n", {{"a.b", "def c():\n    pass\n"}, {"a", "\ndef b_c():\n    pass\n"}}, 2,
+       "name collision: function 'c' of module 'a.b' and function 'b_c' of module 'a' both become "
+       "'a_b_c' in the IR; rename one of them"},
+      {"import a.b\n\ndef a_b_c():\n    pass\n", {{"a.b", "def c():\n    pass\n"}}, 3,
+       "name collision: function 'c' of module 'a.b' and function 'a_b_c' of the main program both "
+       "become 'a_b_c' in the IR; rename one of them"},
+      // An inline function imported into a module answers to that module's
+      // prefix too, where it meets the main program's function; the refusal
+      // points at the imported definition.
+      {"import m\n\ndef m_f():\n    pass\n",
+       {{"lib", "\n\n@inline\ndef f():\n    pass\n"}, {"m", "from lib import f\n"}}, 4,
+       "name collision: function 'm_f' of the main program and function 'f' of module 'm' both become "
+       "'m_f' in the IR; rename one of them"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Compilation().Run(c.main, c.modules);
+      ADD_FAILURE() << "no error for:\n" << c.main;
+    } catch (const CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "CompileError");
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(e.Line(), c.line) << c.message;
+    }
+  }
+
+  // A module loaded under two names answers to both prefixes, so the second
+  // meets a function of the main program as well.
+  Compilation twice;
+  auto* shared = tevko::testing::ParseSource("@inline\ndef g():\n    pass\n", twice.arena);
+  twice.modules["pkg.a"] = shared;
+  twice.modules["alias"] = shared;
+  try {
+    twice.Run("def alias_g():\n    pass\n");
+    ADD_FAILURE() << "no error for alias_g";
+  } catch (const CompilerError& e) {
+    EXPECT_EQ(e.Message(), "name collision: function 'g' of module 'alias' and function 'alias_g' of the "
+                           "main program both become 'alias_g' in the IR; rename one of them");
+  }
+
+  // Functions of one name in different modules are different names.
+  auto program = Compilation().Run("import a\nimport b\n\ndef f():\n    pass\n",
+                                   {{"a", "def f():\n    pass\n"}, {"b", "def f():\n    pass\n"}});
+  EXPECT_EQ(Names(*program), (Strings{"a_f", "b_f", "f"}));
+}
+
+// Runs the generator behind the facade, to look at its tables afterwards.
+struct Inspection {
+  Arena arena;
+  ModuleMap modules;
+  LinesMap moduleLines;
+  DeviceConfig device;
+  std::vector<std::string> mainLines;
+  Generator generator;
+
+  void Run(std::string_view main) {
+    generator.Generate(tevko::testing::ParseSource(main, arena), modules, device, mainLines, moduleLines,
+                       arena);
+  }
+};
+
+TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
+  using Form = tevko::irgen::TypeAnnotation::Form;
+  Inspection run;
+  auto* shared = tevko::testing::ParseSource(
+      "@inline\ndef g(x: uint16, buf: bytearray = None) -> int32:\n    pass\n", run.arena);
+  run.modules["pkg.a"] = shared;
+  run.modules["alias"] = shared;
+  run.modules["m"] = tevko::testing::ParseSource("from pkg.a import g\n", run.arena);
+  run.Run("import m\n");
+
+  const auto& functions = run.generator.State.Functions;
+  const tevko::irgen::FunctionInfo* first = functions.find("pkg_a_g");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Definition, shared->Functions[0]);
+  EXPECT_TRUE(first->Expanded);
+  EXPECT_EQ(first->ParamNames, (Strings{"x", "buf"}));
+  ASSERT_EQ(first->ParamTypes.size(), 2u);
+  EXPECT_EQ(first->ParamTypes[0].Type, DataType::UINT16);
+  EXPECT_EQ(first->ParamTypes[1].Shape, Form::ByteArray);
+  EXPECT_EQ(first->ParamTypes[1].Text, "bytearray");
+  ASSERT_EQ(first->ParamDefaults.size(), 2u);
+  EXPECT_EQ(first->ParamDefaults[0], nullptr);
+  EXPECT_NE(first->ParamDefaults[1], nullptr);
+  EXPECT_EQ(first->ReturnType.Type, DataType::INT32);
+  EXPECT_EQ(first->ModulePrefix, "pkg_a_");
+
+  // Under the second name of the module and under the importing module's
+  // prefix: the same record, whole.
+  for (const char* key : {"alias_g", "m_g"}) {
+    const tevko::irgen::FunctionInfo* copy = functions.find(key);
+    ASSERT_NE(copy, nullptr) << key;
+    EXPECT_EQ(copy->Definition, first->Definition) << key;
+    EXPECT_EQ(copy->ParamNames, first->ParamNames) << key;
+    EXPECT_EQ(copy->ParamTypes.size(), 2u) << key;
+    EXPECT_EQ(copy->ParamDefaults, first->ParamDefaults) << key;
+    EXPECT_EQ(copy->ReturnType.Text, "int32") << key;
+    EXPECT_EQ(copy->ModulePrefix, first->ModulePrefix) << key;
+  }
+  // The module's scope knows it by its bare name; both names share the scope.
+  const auto& scopes = run.generator.State.ModuleScopes;
+  ASSERT_TRUE(scopes.contains("pkg.a"));
+  EXPECT_EQ(scopes.at("pkg.a"), scopes.at("alias"));
+  const tevko::irgen::FunctionInfo* scoped = scopes.at("pkg.a")->Functions.find("g");
+  ASSERT_NE(scoped, nullptr);
+  EXPECT_TRUE(scoped->Expanded);
+  EXPECT_EQ(scoped->ParamNames, first->ParamNames);
+}
+
+TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
+  Inspection run;
+  run.mainLines = {"def f(a: bytearray):", "    pass"};
+  Generator& g = run.generator;
+  g.State.MainSourceLines = &run.mainLines;
+  g.Pos.File = "lib.py";
+  // Leftovers of an earlier function.
+  g.Fn.Name = "earlier";
+  g.Fn.Prefix = "lib_";
+  g.Fn.Body.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
+  g.Fn.LoopStack.push_back({"L_0", "L_1", 0});
+  g.Fn.GlobalDecls.insert("counter");
+  g.Fn.LastDebugLine = 2;
+
+  auto* tree = tevko::testing::ParseSource("def f(a: bytearray):\n    pass\n", run.arena);
+  Function f = g.VisitFunction(*tree->Functions[0]);
+  EXPECT_EQ(f.Name, "lib_f");
+  EXPECT_EQ(f.Params, (Strings{"lib_f.a"}));
+  // Line 2 gets its marker although the earlier function's last marker was line 2.
+  EXPECT_EQ(Shape(f), (Strings{"dbg 2 lib.py     pass", "ret none"}));
+  EXPECT_EQ(g.Fn.Name, "lib_f");
+  EXPECT_EQ(g.Fn.Prefix, "lib_");
+  EXPECT_TRUE(g.Fn.LoopStack.empty());
+  EXPECT_TRUE(g.Fn.GlobalDecls.empty());
+  EXPECT_TRUE(g.State.BufferPointers.contains("lib_f.a"));
+}
+
+TEST(IRGeneratorTest, AGeneratorLowersOneProgram) {
+  Inspection run;
+  run.Run("def main():\n    pass\n");
+  EXPECT_THROW(run.Run("def main():\n    pass\n"), std::logic_error);
+  // The facade starts each program afresh.
+  IRGenerator facade;
+  Compilation c;
+  auto* tree = tevko::testing::ParseSource("def main():\n    pass\n", c.arena);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Names(*facade.Generate(tree, c.modules, c.device, {}, c.moduleLines, c.arena)), (Strings{"main"}));
+}
+
+// Coroutine lowering and type inference run before the generator, in the IR
+// generation phase; the generator reads the trees as given.
+TEST(IRGeneratorTest, CoroutinesAreNotLoweredByTheGenerator) {
+  CompilerError e = ErrorOf("async def tick():\n    pass\n");
+  EXPECT_TRUE(e.Message().starts_with(
+      "async def 'tick': the coroutine-to-state-machine lowering is not implemented yet"))
+      << e.Message();
+}
+
 TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
   Arena arena;
   ModuleMap modules;
@@ -198,10 +369,10 @@ TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
   modules["b"] = tevko::testing::ParseSource("from c import n\n", arena);
   modules["c"] = tevko::testing::ParseSource("n = 1\n", arena);
   modules["loop"] = tevko::testing::ParseSource("from loop import n\n", arena);
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "a", "n", 0), "c");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "a", "n", 8), "b");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "missing", "n", 0), "missing");
-  EXPECT_EQ(IRGenerator::ResolveReExport(modules, "loop", "n", 0), "loop");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 0), "c");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 8), "b");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "missing", "n", 0), "missing");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "loop", "n", 0), "loop");
 }
 
 } // namespace

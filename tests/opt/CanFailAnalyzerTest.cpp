@@ -9,15 +9,14 @@
 #include "common/CompilerError.h"
 #include "ir/IrSerializer.h"
 #include "ir/IrText.h"
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
+#include "support/ir/IrChecker.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
-using tevko::testing::IrBuilder;
-using tevko::testing::ProgramBuilder;
+using namespace tevko::testing;
 
 // The shapes below are what the generator emits for raise, try/except and
 // calls: SignalError for raise (with the try's catch label inside a try
@@ -27,29 +26,29 @@ using tevko::testing::ProgramBuilder;
 // def f(x): if x > 3: raise ValueError
 IrBuilder RaisesWhenLarge(const std::string& name, std::int32_t code = 1) {
   return IrBuilder(name)
-      .Dbg(2)
+      .DebugLine(2)
       .Add(Make<JumpIfLessOrEqual>(Var(name + ".x"), Const(3), "L_9"))
-      .Dbg(3)
+      .DebugLine(3)
       .SignalError(Const(code))
       .Label("L_9")
-      .Return();
+      .Ret();
 }
 
 // def g(x): try: f(x) except <handler>: pass
 IrBuilder CallsInTry(const std::string& name, const std::string& callee, bool catchesAll) {
   IrBuilder g(name);
-  g.Dbg(6).Dbg(7).Call(callee, {Var(name + ".x")}).BranchOnError("L_0").Jump("L_1");
+  g.DebugLine(6).DebugLine(7).Call(callee, {Var(name + ".x")}).BranchOnError("L_0").Jump("L_1");
   g.Label("L_0").Copy(Var("__exn_r22_capture"), Var("__exn_code_0"));
   if (!catchesAll)
     g.Binary(BinaryOp::Equal, Var("__exn_code_0"), Const(1), Tmp("tmp_0")).JumpIfZero(Tmp("tmp_0"), "L_2");
-  g.Dbg(9).Jump("L_1");
+  g.DebugLine(9).Jump("L_1");
   // No handler matched: the error leaves g with its code.
   g.Label("L_2").SignalError(Var("__exn_code_0"));
-  return g.Label("L_1").Return();
+  return g.Label("L_1").Ret();
 }
 
 IrBuilder Calls(const std::string& name, const std::string& callee) {
-  return IrBuilder(name).Dbg(10).Call(callee, {Const(5)}).Return();
+  return IrBuilder(name).DebugLine(10).Call(callee, {Const(5)}).Ret();
 }
 
 const Function& Fn(const ProgramIR& p, const std::string& name) {
@@ -64,11 +63,15 @@ std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
   return out;
 }
 
+// The analysis and the insertion, with the result checked for well-formed
+// labels and temporaries.
 ProgramIR Analyzed(ProgramIR p) {
   CanFailAnalyzer::Analyze(p);
   CanFailAnalyzer::InsertUncaughtPropagation(p);
+  EXPECT_EQ(CheckProgramIr(p), std::vector<std::string>{});
   return p;
 }
+ProgramIR Analyzed(const ProgramBuilder& b) { return Analyzed(b.Build()); }
 
 TEST(CanFailAnalyzerTest, ErrorsPassUpThroughUncoveredCalls) {
   const IrBuilder f = RaisesWhenLarge("f");
@@ -102,17 +105,17 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
       // A typed handler passes other errors on with a SignalError of its own.
       {"a call in a try with a typed handler", CallsInTry("g", "f", false), true, 0},
       {"a branch after line markers still covers",
-       IrBuilder("g").Call("f").Dbg(8).Dbg(9).BranchOnError("L_0").Return().Label("L_0").Return(), false, 0},
-      {"a call last but for line markers is uncovered", IrBuilder("g").Return().Call("f").Dbg(8), true, 1},
+       IrBuilder("g").Call("f").DebugLine(8).DebugLine(9).BranchOnError("L_0").Ret().Label("L_0").Ret(), false, 0},
+      {"a call last but for line markers is uncovered", IrBuilder("g").Ret().Call("f").DebugLine(8), true, 1},
       {"the branch goes before the line markers after the call",
-       IrBuilder("g").Call("f").Dbg(8).Copy(Const(1), Var("g.y")).Return(), true, 1},
-      {"two uncovered calls get one branch each", IrBuilder("g").Call("f").Call("f").Return(), true, 2},
-      {"an indirect call is not considered", IrBuilder("g").IndirectCall(FRef("f")).Return(), false, 0},
-      {"a call of an extern function gets no branch", IrBuilder("g").Call("ext").Return(), false, 0},
+       IrBuilder("g").Call("f").DebugLine(8).Copy(Const(1), Var("g.y")).Ret(), true, 1},
+      {"two uncovered calls get one branch each", IrBuilder("g").Call("f").Call("f").Ret(), true, 2},
+      {"an indirect call is not considered", IrBuilder("g").IndirectCall(FRef("f")).Ret(), false, 0},
+      {"a call of an extern function gets no branch", IrBuilder("g").Call("ext").Ret(), false, 0},
       {"a caught raise does not fail",
-       IrBuilder("g").SignalError(Const(1), "L_0").Label("L_0").Return(), false, 0},
+       IrBuilder("g").SignalError(Const(1), "L_0").Label("L_0").Ret(), false, 0},
       {"an uncaught raise that cannot run does not fail",
-       IrBuilder("g").Return().SignalError(Const(1)), false, 0},
+       IrBuilder("g").Ret().SignalError(Const(1)), false, 0},
       {"two uncaught raises and one branch fail",
        IrBuilder("g")
            .JumpIfZero(Var("g.c"), "L_1")
@@ -124,7 +127,7 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
            .Call("h")
            .BranchOnError("L_3")
            .Label("L_3")
-           .Return(),
+           .Ret(),
        true, 0},
       {"one uncaught raise and one branch fail",
        IrBuilder("g")
@@ -134,15 +137,15 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
            .Call("h")
            .BranchOnError("L_3")
            .Label("L_3")
-           .Return(),
+           .Ret(),
        true, 0},
   };
   for (const Case& c : cases) {
     ProgramIR p = ProgramBuilder()
                       .Add(RaisesWhenLarge("f"))
                       .Add(IrBuilder("ext").Extern().SignalError(Const(1)))
-                      .Add(IrBuilder("h").Return())
-                      .Add(c.g);
+                      .Add(IrBuilder("h").Ret())
+                      .Add(c.g).Build();
     const std::size_t before = c.g.Body().size();
     p = Analyzed(std::move(p));
     const Function& g = Fn(p, "g");
@@ -189,14 +192,14 @@ TEST(CanFailAnalyzerTest, RefusesHandlersWithoutACaller) {
       "Function 'isr' is exported to C (@export_c) but can propagate an error to its caller. Catch all errors inside "
       "the function or remove the error-raising path before exporting.";
   const std::vector<Case> cases = {
-      {"an interrupt handler that raises", IrBuilder("isr").Interrupt(5).Dbg(2).SignalError(Const(1)), isr},
-      {"an interrupt handler that calls a failing function", IrBuilder("isr").Interrupt(5).Call("f").Return(), isr},
+      {"an interrupt handler that raises", IrBuilder("isr").Interrupt(5).DebugLine(2).SignalError(Const(1)), isr},
+      {"an interrupt handler that calls a failing function", IrBuilder("isr").Interrupt(5).Call("f").Ret(), isr},
       {"an interrupt handler that catches", CallsInTry("isr", "f", true).Interrupt(5), std::nullopt},
       {"a C export that raises", IrBuilder("isr").ExportC().SignalError(Const(1)), exported},
       {"the export message wins", IrBuilder("isr").Interrupt(5).ExportC().SignalError(Const(1)), exported},
   };
   for (const Case& c : cases) {
-    ProgramIR p = ProgramBuilder().Add(RaisesWhenLarge("f")).Add(c.fn).Add(IrBuilder("main").Return());
+    ProgramIR p = ProgramBuilder().Add(RaisesWhenLarge("f")).Add(c.fn).Add(IrBuilder("main").Ret()).Build();
     try {
       CanFailAnalyzer::Analyze(p);
       EXPECT_FALSE(c.message) << c.what << ": accepted";
@@ -215,7 +218,7 @@ TEST(CanFailAnalyzerTest, ExternFunctionsNeverFailAndAreLeftAlone) {
   ProgramIR p = ProgramBuilder()
                     .Add(RaisesWhenLarge("f"))
                     .Add(IrBuilder("ext").Extern().Call("f").SignalError(Const(1)))
-                    .Add(IrBuilder("main").Call("ext").Return());
+                    .Add(IrBuilder("main").Call("ext").Ret()).Build();
   p.Functions[1].CanFail = true;
   const std::vector<std::string> externBody = Texts(p.Functions[1].Body);
   p = Analyzed(std::move(p));
@@ -230,7 +233,7 @@ TEST(CanFailAnalyzerTest, SecondInsertionChangesNothing) {
                              .Add(RaisesWhenLarge("f"))
                              .Add(Calls("g", "f"))
                              .Add(CallsInTry("h", "g", false))
-                             .Add(IrBuilder("main").Call("g").Call("h").Return()));
+                             .Add(IrBuilder("main").Call("g").Call("h").Ret()));
   const std::string once = IrSerializer::SerializeToString(p);
   CanFailAnalyzer::InsertUncaughtPropagation(p);
   EXPECT_EQ(IrSerializer::SerializeToString(p), once);
@@ -243,14 +246,14 @@ TEST(CanFailAnalyzerTest, LongChainsInAnyOrderAreMarkedWhole) {
   const int n = 100000;
   for (bool callersFirst : {true, false}) {
     // f0 raises; f<k> calls f<k-1>; main calls the last.
-    std::vector<Function> chain;
+    std::vector<IrBuilder> chain;
     chain.push_back(RaisesWhenLarge("f0"));
     for (int k = 1; k < n; ++k) chain.push_back(Calls("f" + std::to_string(k), "f" + std::to_string(k - 1)));
     ProgramBuilder b;
     if (callersFirst)
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) b.Add(*it);
     else
-      for (const Function& fn : chain) b.Add(fn);
+      for (const IrBuilder& fn : chain) b.Add(fn);
     b.Add(Calls("main", "f" + std::to_string(n - 1)));
     const ProgramIR p = Analyzed(b);
     std::size_t failing = 0, blocks = 0;
@@ -264,13 +267,13 @@ TEST(CanFailAnalyzerTest, LongChainsInAnyOrderAreMarkedWhole) {
 }
 
 TEST(CanFailAnalyzerTest, UnhandledSignalErrorIsAboutReachability) {
-  EXPECT_FALSE(CanFailAnalyzer::HasUnhandledSignalError(IrBuilder("f").Return()));
-  EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(RaisesWhenLarge("f")));
-  EXPECT_FALSE(CanFailAnalyzer::HasUnhandledSignalError(CallsInTry("g", "f", true)));
-  EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(CallsInTry("g", "f", false)));
+  EXPECT_FALSE(CanFailAnalyzer::HasUnhandledSignalError(IrBuilder("f").Ret().Build()));
+  EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(RaisesWhenLarge("f").Build()));
+  EXPECT_FALSE(CanFailAnalyzer::HasUnhandledSignalError(CallsInTry("g", "f", true).Build()));
+  EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(CallsInTry("g", "f", false).Build()));
   // Reached only through a branch on error.
   EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(
-      IrBuilder("g").Call("f").BranchOnError("L_0").Return().Label("L_0").SignalError(Var("c"))));
+      IrBuilder("g").Call("f").BranchOnError("L_0").Ret().Label("L_0").SignalError(Var("c")).Build()));
 }
 
 } // namespace

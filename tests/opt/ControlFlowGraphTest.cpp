@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
-using tevko::testing::IrBuilder;
+using namespace tevko::testing;
 
 // "name(instructions)->succ,succ" for every block, in block order.
 std::string Describe(const ControlFlowGraph& g) {
@@ -32,35 +31,35 @@ TEST(ControlFlowGraphTest, BlocksAndEdges) {
     const char* graph;
   };
   const std::vector<Case> cases = {
-      {"straight line", IrBuilder("f").Dbg(1).Copy(Const(1), Var("x")).Return(), "entry(3)->"},
+      {"straight line", IrBuilder("f").DebugLine(1).Copy(Const(1), Var("x")).Ret(), "entry(3)->"},
       {"a body starting with a label drops the empty entry block",
        IrBuilder("f").Label("L_0").Copy(Const(1), Var("x")).Jump("L_0"), "L_0(3)->L_0"},
       {"code after a return up to the next label is unreachable",
-       IrBuilder("f").JumpIfZero(Var("c"), "L_1").Return().Copy(Const(1), Var("x")).Label("L_1").Return(),
+       IrBuilder("f").JumpIfZero(Var("c"), "L_1").Ret().Copy(Const(1), Var("x")).Label("L_1").Ret(),
        "entry(1)->L_1,bb_1 bb_1(1)-> L_1(2)->"},
       {"code after a jump up to the next label is unreachable",
-       IrBuilder("f").Jump("L_1").Copy(Const(1), Var("x")).Label("L_1").Return(), "entry(1)->L_1 L_1(2)->"},
+       IrBuilder("f").Jump("L_1").Copy(Const(1), Var("x")).Label("L_1").Ret(), "entry(1)->L_1 L_1(2)->"},
       {"jumps lead to the later of two labels of one name",
-       IrBuilder("f").Jump("L_1").Label("L_1").Copy(Const(1), Var("x")).Return().Label("L_1").Return(),
+       IrBuilder("f").Jump("L_1").Label("L_1").Copy(Const(1), Var("x")).Ret().Label("L_1").Ret(),
        "entry(1)->L_1 L_1(2)->"},
-      {"a jump to a missing label has no successor", IrBuilder("f").Jump("L_9").Label("L_1").Return(),
+      {"a jump to a missing label has no successor", IrBuilder("f").Jump("L_9").Label("L_1").Ret(),
        "entry(1)->"},
       {"a conditional jump to a missing label only falls through",
-       IrBuilder("f").JumpIfNotZero(Var("c"), "L_9").Return(), "entry(1)->bb_1 bb_1(1)->"},
+       IrBuilder("f").JumpIfNotZero(Var("c"), "L_9").Ret(), "entry(1)->bb_1 bb_1(1)->"},
       {"a conditional jump: target first, then the next block",
-       IrBuilder("f").JumpIfEqual(Var("a"), Const(1), "L_2").Copy(Const(1), Var("x")).Label("L_2").Return(),
+       IrBuilder("f").JumpIfEqual(Var("a"), Const(1), "L_2").Copy(Const(1), Var("x")).Label("L_2").Ret(),
        "entry(1)->L_2,bb_1 bb_1(1)->L_2 L_2(2)->"},
       {"a caught error goes to its handler only",
-       IrBuilder("f").SignalError(Const(1), "L_3").Copy(Const(1), Var("x")).Label("L_3").Return(),
+       IrBuilder("f").SignalError(Const(1), "L_3").Copy(Const(1), Var("x")).Label("L_3").Ret(),
        "entry(1)->L_3 L_3(2)->"},
       {"an uncaught error leaves the function",
-       IrBuilder("f").JumpIfZero(Var("c"), "L_1").SignalError(Const(1)).Label("L_1").Return(),
+       IrBuilder("f").JumpIfZero(Var("c"), "L_1").SignalError(Const(1)).Label("L_1").Ret(),
        "entry(1)->L_1,bb_1 bb_1(1)-> L_1(2)->"},
       {"a branch on error is conditional",
-       IrBuilder("f").Call("g").BranchOnError("L_4").Return().Label("L_4").SignalError(Const(0)),
+       IrBuilder("f").Call("g").BranchOnError("L_4").Ret().Label("L_4").SignalError(Const(0)),
        "entry(2)->L_4,bb_1 bb_1(1)-> L_4(2)->"},
       {"a branch to the runtime's handler only falls through",
-       IrBuilder("f").Call("g").BranchOnError("__tevko_unhandled_exn").Return(), "entry(2)->bb_1 bb_1(1)->"},
+       IrBuilder("f").Call("g").BranchOnError("__tevko_unhandled_exn").Ret(), "entry(2)->bb_1 bb_1(1)->"},
       {"block numbers keep their gaps",
        IrBuilder("f")
            .JumpIfZero(Var("c"), "L_1")
@@ -68,10 +67,10 @@ TEST(ControlFlowGraphTest, BlocksAndEdges) {
            .JumpIfZero(Var("d"), "L_2")
            .Copy(Const(1), Var("x"))
            .Label("L_2")
-           .Return(),
+           .Ret(),
        "entry(1)->L_1 L_1(2)->L_2,bb_3 bb_3(1)->L_2 L_2(2)->"},
       {"a label block reached by falling through",
-       IrBuilder("f").Copy(Const(1), Var("x")).Label("L_1").Return(), "entry(1)->L_1 L_1(2)->"},
+       IrBuilder("f").Copy(Const(1), Var("x")).Label("L_1").Ret(), "entry(1)->L_1 L_1(2)->"},
   };
   for (const Case& c : cases) {
     const ControlFlowGraph g = BuildCfg(c.body.Build());
@@ -91,13 +90,13 @@ TEST(ControlFlowGraphTest, EmptyBody) {
 
 TEST(ControlFlowGraphTest, BodyOfTheGraphDropsOnlyUnreachableCode) {
   const IrBuilder f = IrBuilder("f")
-                          .Dbg(1)
+                          .DebugLine(1)
                           .JumpIfZero(Var("c"), "L_1")
-                          .Return()
-                          .Dbg(2)
+                          .Ret()
+                          .DebugLine(2)
                           .Copy(Const(1), Var("x"))
                           .Label("L_1")
-                          .Return();
+                          .Ret();
   const std::vector<InstrPtr> body = BuildCfg(f.Build()).Body();
   const std::vector<InstrPtr> expected = {f.Body()[0], f.Body()[1], f.Body()[2], f.Body()[5], f.Body()[6]};
   ASSERT_EQ(body.size(), expected.size());
@@ -107,7 +106,7 @@ TEST(ControlFlowGraphTest, BodyOfTheGraphDropsOnlyUnreachableCode) {
 TEST(ControlFlowGraphTest, PredecessorsMayNameRemovedBlocks) {
   // The dead block after the return jumps to L_1; L_1 keeps it as a predecessor.
   const ControlFlowGraph g =
-      BuildCfg(IrBuilder("f").JumpIfZero(Var("c"), "L_1").Return().Jump("L_1").Label("L_1").Return().Build());
+      BuildCfg(IrBuilder("f").JumpIfZero(Var("c"), "L_1").Ret().Jump("L_1").Label("L_1").Ret().Build());
   const BasicBlock* l1 = g.Blocks.back();
   ASSERT_EQ(l1->LabelName, "L_1");
   ASSERT_EQ(l1->Preds.size(), 2u);

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "ir/IrText.h"
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
-using tevko::testing::IrBuilder;
+using namespace tevko::testing;
 using T = DataType;
 
 // Positions of the input instructions that the sweep kept, in order; every
@@ -40,20 +39,20 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
   };
   const std::vector<Case> cases = {
       {"a temporary loaded from an array and never read goes",
-       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Return(), P{1}},
+       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Ret(), P{1}},
       {"the same load into a variable stays",
-       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Var("f.y"), T::UINT8, 4).Return(), P{0, 1}},
-      {"a call whose result is never read stays", IrBuilder("f").Call("g", {}, Tmp("tmp_0")).Return(), P{0, 1}},
+       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Var("f.y"), T::UINT8, 4).Ret(), P{0, 1}},
+      {"a call whose result is never read stays", IrBuilder("f").Call("g", {}, Tmp("tmp_0")).Ret(), P{0, 1}},
       {"a chain of dead computations goes in one sweep",
        IrBuilder("f")
            .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
            .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
            .Unary(UnaryOp::Neg, Tmp("tmp_2"), Tmp("tmp_3"))
-           .Return(),
+           .Ret(),
        P{3}},
       {"a computation read by the return stays",
-       IrBuilder("f").Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1")).Return(Tmp("tmp_1")), P{0, 1}},
-      {"a store into a variable is never removed here", IrBuilder("f").Copy(Const(1), Var("f.x")).Return(),
+       IrBuilder("f").Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1")).Ret(Tmp("tmp_1")), P{0, 1}},
+      {"a store into a variable is never removed here", IrBuilder("f").Copy(Const(1), Var("f.x")).Ret(),
        P{0, 1}},
       {"a temporary read in a later block stays",
        IrBuilder("f")
@@ -61,7 +60,7 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
            .JumpIfZero(Var("f.c"), "L_1")
            .Copy(Const(2), Var("f.y"))
            .Label("L_1")
-           .Return(Tmp("tmp_1")),
+           .Ret(Tmp("tmp_1")),
        P{0, 1, 2, 3, 4}},
       {"a temporary read around a loop's back edge stays",
        IrBuilder("f")
@@ -70,7 +69,7 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
            .Copy(Tmp("tmp_1"), Var("f.y"))
            .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_1"))
            .JumpIfLessThan(Tmp("tmp_1"), Const(10), "L_0")
-           .Return(),
+           .Ret(),
        P{0, 1, 2, 3, 4, 5}},
       {"a value overwritten before any read goes",
        IrBuilder("f")
@@ -78,22 +77,22 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
            .JumpIfZero(Var("f.c"), "L_1")
            .Label("L_1")
            .Copy(Var("f.b"), Tmp("tmp_1"))
-           .Return(Tmp("tmp_1")),
+           .Ret(Tmp("tmp_1")),
        P{1, 2, 3, 4}},
       {"the placeholder copies constant folding leaves behind go",
-       IrBuilder("f").Copy(Const(0), Tmp("__dead_jmp__")).Return(), P{1}},
-      {"unreachable code goes", IrBuilder("f").Return().Copy(Const(1), Var("f.x")).Return(), P{0}},
+       IrBuilder("f").Copy(Const(0), Tmp("__dead_jmp__")).Ret(), P{1}},
+      {"unreachable code goes", IrBuilder("f").Ret().Copy(Const(1), Var("f.x")).Ret(), P{0}},
       // A register read only to clear a flag is an effect of its own.
-      {"a never-read read of a device register stays", IrBuilder("f").Copy(Mem(198), Tmp("tmp_3")).Return(),
+      {"a never-read read of a device register stays", IrBuilder("f").Copy(Mem(198), Tmp("tmp_3")).Ret(),
        P{0, 1}},
-      {"a never-read read of a variable goes", IrBuilder("f").Copy(Var("x"), Tmp("tmp_4")).Return(), P{1}},
+      {"a never-read read of a variable goes", IrBuilder("f").Copy(Var("x"), Tmp("tmp_4")).Ret(), P{1}},
       {"a never-read load through a pointer stays",
-       IrBuilder("f").Add(Make<LoadIndirect>(Var("f.p", T::UINT16), Tmp("tmp_1"), T::UINT8)).Return(), P{0, 1}},
+       IrBuilder("f").Add(Make<LoadIndirect>(Var("f.p", T::UINT16), Tmp("tmp_1"), T::UINT8)).Ret(), P{0, 1}},
       {"what a kept register read uses stays",
        IrBuilder("f")
            .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
            .Binary(BinaryOp::BitAnd, Mem(0x2B), Tmp("tmp_1"), Tmp("tmp_2"))
-           .Return(),
+           .Ret(),
        P{0, 1, 2}},
       // The size of a heap block is read by the allocation.
       {"the size computed for an allocation stays",
@@ -101,7 +100,7 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
            .Binary(BinaryOp::Add, Var("f.n"), Const(2), Tmp("tmp_1"))
            .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
            .Copy(Tmp("tmp_2", T::GC_REF), Var("f.xs", T::GC_REF))
-           .Return(),
+           .Ret(),
        P{0, 1, 2, 3}},
       // An indirect call's result is not a definition the sweep knows of,
       // so an earlier write of the same temporary stays alive across it.
@@ -109,14 +108,14 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
        IrBuilder("f")
            .Copy(Const(1), Tmp("tmp_1"))
            .IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1"))
-           .Return(Tmp("tmp_1")),
+           .Ret(Tmp("tmp_1")),
        P{0, 1, 2}},
       {"an indirect call whose result is never read stays",
-       IrBuilder("f").IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1")).Return(), P{0, 1}},
+       IrBuilder("f").IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1")).Ret(), P{0, 1}},
       {"an error code stays", IrBuilder("f").Copy(Const(3), Tmp("tmp_1")).SignalError(Tmp("tmp_1")), P{0, 1}},
       {"a root keeps its value", IrBuilder("f").Copy(Var("f.p", T::GC_REF), Tmp("tmp_1", T::GC_REF))
                                       .Add(Make<GcRoot>(Tmp("tmp_1", T::GC_REF)))
-                                      .Return(),
+                                      .Ret(),
        P{0, 1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
@@ -134,7 +133,7 @@ TEST(DeadCodeTest, EliminationOnTheGraphRewritesBlocksOnly) {
                            .JumpIfZero(Var("f.c"), "L_1")
                            .Copy(Var("f.y"), Tmp("tmp_2"))
                            .Label("L_1")
-                           .Return();
+                           .Ret();
   ControlFlowGraph g = BuildCfg(in.Build());
   ASSERT_EQ(g.Blocks.size(), 3u);
   EliminateDeadCodeCfg(g);
@@ -154,7 +153,7 @@ TEST(DeadCodeTest, ManyBlocksAndTemporariesStayLinear) {
     f.Copy(Var("f.x"), Tmp("tmp_" + std::to_string(k)));
     f.JumpIfZero(Var("f.c"), "L_" + std::to_string(k + 1));
   }
-  f.Label("L_" + std::to_string(n)).Return();
+  f.Label("L_" + std::to_string(n)).Ret();
   Function fn = f.Build();
   SweepDeadCode(fn);
   // Only the last block's temporary is never read.

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "ir/IrText.h"
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
-using tevko::testing::IrBuilder;
+using namespace tevko::testing;
 using T = DataType;
 
 std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
@@ -37,7 +36,7 @@ TEST(FunctionPipelineTest, HeapBlockSizeSurvives) {
                            .Binary(BinaryOp::Add, Var("n"), Const(2), Tmp("tmp_1"))
                            .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
                            .Copy(Tmp("tmp_2", T::GC_REF), Var("xs", T::GC_REF))
-                           .Return();
+                           .Ret();
   EXPECT_EQ(Texts(Optimized(in).Body), Texts(in.Body()));
 }
 
@@ -45,19 +44,19 @@ TEST(FunctionPipelineTest, DeviceRegisterReadSurvivesAndPlainReadGoes) {
   const IrBuilder in = IrBuilder("f")
                            .Copy(Mem(198, T::UINT8), Tmp("tmp_3"))
                            .Copy(Var("x"), Tmp("tmp_4"))
-                           .Return();
+                           .Ret();
   EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2]}));
 }
 
 TEST(FunctionPipelineTest, DeadCodeAndLabelsGo) {
   const IrBuilder in = IrBuilder("f")
-                           .Dbg(1)
+                           .DebugLine(1)
                            .Jump("L_1")
-                           .Dbg(2)
+                           .DebugLine(2)
                            .Label("L_1")
                            .Copy(Var("f.x"), Tmp("tmp_1"))
                            .Label("L_2")
-                           .Return()
+                           .Ret()
                            .Copy(Const(1), Var("f.y"));
   EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2], in.Body()[6]}));
 }
@@ -72,17 +71,17 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
           .JumpIfZero(Var("f.d"), "L_1")
           .Copy(Tmp("tmp_2"), Tmp("tmp_3"))
           .Label("L_1")
-          .Return(),
+          .Ret(),
       // A jump to the next label goes only once the code between is gone.
       IrBuilder("f")
-          .Dbg(1)
+          .DebugLine(1)
           .Jump("L_2")
           .Copy(Var("f.x"), Tmp("tmp_1"))
           .Jump("L_2")
           .Label("L_2")
-          .Return(),
+          .Ret(),
       IrBuilder("f").Label("L_0").Copy(Tmp("tmp_1"), Var("x")).Copy(Const(5), Tmp("tmp_1")).Jump("L_0"),
-      IrBuilder("f").Call("g", {}, Tmp("tmp_0")).BranchOnError("L_3").Return(Tmp("tmp_0")).Label("L_3").SignalError(Const(0)),
+      IrBuilder("f").Call("g", {}, Tmp("tmp_0")).BranchOnError("L_3").Ret(Tmp("tmp_0")).Label("L_3").SignalError(Const(0)),
   };
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     Function early = bodies[k].Build(), full = bodies[k].Build();
@@ -97,7 +96,7 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
 }
 
 TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
-  const IrBuilder in = IrBuilder("f").Dbg(1).Copy(Const(1), Var("f.x")).Return(Var("f.x"));
+  const IrBuilder in = IrBuilder("f").DebugLine(1).Copy(Const(1), Var("f.x")).Ret(Var("f.x"));
   const Function out = Optimized(in);
   ASSERT_EQ(out.Body.size(), in.Body().size());
   for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_TRUE(Same(out.Body[k], in.Body()[k])) << k;

@@ -9,13 +9,13 @@
 
 #include "ir/IrText.h"
 #include "ir/MemberMacros.h"
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
+using namespace tevko::testing;
 using T = DataType;
 
 // Every member of a sample instruction holds a value named after the member:
@@ -231,7 +231,7 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
       {"a temporary is not guarded", Tmp("tmp_1", T::UINT16), 5, true},
   };
   for (const Case& c : cases) {
-    const InstrPtr call = Make<Call>("f", MakeValList({Const(9), c.arg}), None());
+    const InstrPtr call = Make<Call>("f", MakeValList({Const(9), c.arg}), NoneV());
     const ValPtr known = Const(c.known);
     const InstrPtr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
     const ValPtr passed = (*As<Call>(out)->Args)[1];

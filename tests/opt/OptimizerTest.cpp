@@ -7,15 +7,14 @@
 
 #include "common/CompilerError.h"
 #include "ir/IrSerializer.h"
-#include "support/IrBuilder.h"
+#include "support/ir/IrBuilder.h"
+#include "support/ir/IrChecker.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
-using namespace tevko::testing::ir_ops;
-using tevko::testing::IrBuilder;
-using tevko::testing::ProgramBuilder;
+using namespace tevko::testing;
 using T = DataType;
 
 std::vector<std::string> FunctionNames(const ProgramIR& p) {
@@ -32,25 +31,39 @@ std::vector<std::string> GlobalNames(const ProgramIR& p) {
 
 std::string Mir(const ProgramIR& p) { return IrSerializer::SerializeToString(p); }
 
+// Optimize, with its result checked for well-formed labels, temporaries and
+// markers.
+ProgramIR Optimized(const ProgramIR& p) {
+  ProgramIR result = Optimizer::Optimize(p);
+  EXPECT_EQ(CheckProgramIr(result, IrCheckOptions{.AllowOpenMarkers = true}), std::vector<std::string>{});
+  return result;
+}
+
+ProgramIR WithFunctions(std::vector<Function> functions) {
+  ProgramIR p;
+  p.Functions = std::move(functions);
+  return p;
+}
+
 ProgramIR SampleProgram() {
   ProgramIR p = ProgramBuilder()
                     .Global("flag")
                     .Global("unused")
-                    .Array("buf", 4)
-                    .Add(IrBuilder("tick").Interrupt(3).Dbg(3).Call("foo", {Var("flag")}).Return())
+                    .GlobalArray("buf", 4)
+                    .Add(IrBuilder("tick").Interrupt(3).DebugLine(3).Call("foo", {Var("flag")}).Ret())
                     .Add(IrBuilder("helper")
-                             .Dbg(6)
+                             .DebugLine(6)
                              .Copy(Var("helper.x"), Tmp("tmp_0"))
-                             .ArrayStore("buf", Const(0), Const(1))
-                             .Return())
-                    .Add(IrBuilder("dead").Dbg(9).Return())
+                             .ArrayStore("buf", Const(0), Const(1), T::UINT8, 4)
+                             .Ret())
+                    .Add(IrBuilder("dead").DebugLine(9).Ret())
                     .Add(IrBuilder("main")
-                             .Dbg(11)
+                             .DebugLine(11)
                              .Copy(Const(1), Var("flag"))
                              .Call("helper")
                              .Jump("L_0")
                              .Label("L_0")
-                             .Return());
+                             .Ret()).Build();
   p.NeedsGc = true;
   p.ExternSymbols = {"uart_write"};
   p.ClassChildren["A"].insert("B");
@@ -64,7 +77,7 @@ TEST(OptimizerTest, InputStaysAsItWas) {
   std::vector<std::vector<InstrPtr>> bodies;
   for (const Function& fn : input.Functions) bodies.push_back(fn.Body);
 
-  const ProgramIR result = Optimizer::Optimize(input);
+  const ProgramIR result = Optimized(input);
 
   EXPECT_EQ(Mir(input), before);
   ASSERT_EQ(input.Functions.size(), bodies.size());
@@ -77,7 +90,7 @@ TEST(OptimizerTest, InputStaysAsItWas) {
 
 TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
   const ProgramIR input = SampleProgram();
-  const ProgramIR result = Optimizer::Optimize(input);
+  const ProgramIR result = Optimized(input);
 
   EXPECT_EQ(FunctionNames(result), (std::vector<std::string>{"tick", "helper", "main"}));
   const Function& main = result.Functions[2];
@@ -98,28 +111,35 @@ TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
   EXPECT_EQ(result.GlobalArrays.size(), 1u);
   EXPECT_EQ(result.IsrSharedGlobals, std::vector<std::string>{"flag"});
 
-  EXPECT_EQ(Mir(Optimizer::Optimize(input)), Mir(result)) << "two runs write the same bytes";
+  EXPECT_EQ(Mir(Optimized(input)), Mir(result)) << "two runs write the same bytes";
 }
 
 TEST(OptimizerTest, CloneKeepsEveryAttribute) {
-  Function fn = IrBuilder("isr").Original("tick").Params({"isr.a"}).Returns(T::UINT16).Interrupt(7).ExportC().Inline()
-                    .Dbg(1)
-                    .Return();
+  Function fn = IrBuilder("isr")
+                    .OriginalName("tick")
+                    .Params({"isr.a"})
+                    .Returns(T::UINT16)
+                    .Interrupt(7)
+                    .ExportC()
+                    .DebugLine(1)
+                    .Ret()
+                    .Build();
   fn.IsNaked = true;
+  fn.IsInline = true;
   fn.CanFail = true;
   fn.IsExtern = true;
   const Function clone = Optimizer::CloneFunction(fn);
-  EXPECT_EQ(Mir(ProgramBuilder().Add(clone)), Mir(ProgramBuilder().Add(fn)));
+  EXPECT_EQ(Mir(WithFunctions({clone})), Mir(WithFunctions({fn})));
   EXPECT_TRUE(Same(clone.Body[0], fn.Body[0]));
   EXPECT_NE(clone.Body.data(), fn.Body.data());
 }
 
 TEST(OptimizerTest, RecursionIsRefusedFirst) {
   const ProgramIR input = ProgramBuilder()
-                              .Add(IrBuilder("main").Dbg(4).Call("f", {Const(1)}).Return())
-                              .Add(IrBuilder("f").Dbg(1).Dbg(2).Call("f", {Var("f.n")}, Tmp("tmp_0")).Return(Tmp("tmp_0")));
+                              .Add(IrBuilder("main").DebugLine(4).Call("f", {Const(1)}).Ret())
+                              .Add(IrBuilder("f").DebugLine(1).DebugLine(2).Call("f", {Var("f.n")}, Tmp("tmp_0")).Ret(Tmp("tmp_0"))).Build();
   try {
-    Optimizer::Optimize(input);
+    Optimized(input);
     ADD_FAILURE() << "recursion accepted";
   } catch (const common::CompilerError& e) {
     EXPECT_EQ(e.ErrorType(), "RecursionError");
@@ -130,17 +150,17 @@ TEST(OptimizerTest, RecursionIsRefusedFirst) {
 
 TEST(OptimizerTest, ReachabilityDecidesWhichFunctionsStay) {
   const auto withMain = ProgramBuilder()
-                            .Add(IrBuilder("unused").Dbg(2).Call("foo", {Const(1)}).Return())
-                            .Add(IrBuilder("main").Dbg(4).Call("foo", {Const(2)}).Return());
-  EXPECT_EQ(FunctionNames(Optimizer::Optimize(withMain)), std::vector<std::string>{"main"});
-  const auto withoutMain = ProgramBuilder().Add(IrBuilder("unused").Dbg(2).Call("foo", {Const(1)}).Return());
-  EXPECT_EQ(FunctionNames(Optimizer::Optimize(withoutMain)), std::vector<std::string>{"unused"});
+                            .Add(IrBuilder("unused").DebugLine(2).Call("foo", {Const(1)}).Ret())
+                            .Add(IrBuilder("main").DebugLine(4).Call("foo", {Const(2)}).Ret()).Build();
+  EXPECT_EQ(FunctionNames(Optimized(withMain)), std::vector<std::string>{"main"});
+  const auto withoutMain = ProgramBuilder().Add(IrBuilder("unused").DebugLine(2).Call("foo", {Const(1)}).Ret()).Build();
+  EXPECT_EQ(FunctionNames(Optimized(withoutMain)), std::vector<std::string>{"unused"});
 }
 
 TEST(OptimizerTest, UntouchedGlobals) {
   struct Case {
     const char* what;
-    ProgramIR program;
+    ProgramBuilder program;
     std::vector<std::string> globals;
     std::string arrays; // the .mir's globalArrays member
   };
@@ -150,20 +170,20 @@ TEST(OptimizerTest, UntouchedGlobals) {
            .Global("r")
            .Global("w")
            .Global("gone")
-           .Add(IrBuilder("main").Copy(Var("r"), Var("main.x")).Copy(Const(1), Var("w")).Return()),
+           .Add(IrBuilder("main").Copy(Var("r"), Var("main.x")).Copy(Const(1), Var("w")).Ret()),
        {"r", "w"}, "{}"},
       {"raw assembly names a global in braces, or spelled with underscores",
        ProgramBuilder()
            .Global("uart_count")
            .Global("mod.level")
            .Global("gone")
-           .Add(IrBuilder("main").Asm("lds r24, {count}").Asm("sts mod_level, r24").Return()),
+           .Add(IrBuilder("main").InlineAsm("lds r24, {count}").InlineAsm("sts mod_level, r24").Ret()),
        {"uart_count", "mod.level"}, "{}"},
       {"assembly with operands names only its operands",
        ProgramBuilder()
            .Global("a")
            .Global("b")
-           .Add(IrBuilder("main").Asm("mov {b}, %0", std::vector<ValPtr>{Var("a")}).Return()),
+           .Add(IrBuilder("main").InlineAsm("mov {b}, %0", std::vector<ValPtr>{Var("a")}).Ret()),
        {"a"}, "{}"},
       {"augmented assignment, bit stores and roots use their targets",
        ProgramBuilder()
@@ -174,44 +194,44 @@ TEST(OptimizerTest, UntouchedGlobals) {
                     .AugAssign(BinaryOp::Add, Var("aug"), Const(1))
                     .Add(Make<BitSet>(Var("bits"), 3))
                     .Add(Make<GcRoot>(Var("root", T::GC_REF)))
-                    .Return()),
+                    .Ret()),
        {"aug", "bits", "root"}, "{}"},
       // Arrays are reached by name in indexed loads and stores.
       {"arrays used by indexing stay",
        ProgramBuilder()
-           .Array("table", 4)
-           .Array("unused_buf", 4)
-           .Array("asm_buf", 2)
-           .Array("flash_tab", 3)
-           .Array("bytes", 8)
-           .Array("by_address", 2)
+           .GlobalArray("table", 4)
+           .GlobalArray("unused_buf", 4)
+           .GlobalArray("asm_buf", 2)
+           .GlobalArray("flash_tab", 3)
+           .GlobalArray("bytes", 8)
+           .GlobalArray("by_address", 2)
            .Add(IrBuilder("main")
                     .Call("f")
-                    .Asm("ldi r30, lo8({asm_buf})")
+                    .InlineAsm("ldi r30, lo8({asm_buf})")
                     .Add(Make<ArrayLoadFlash>("flash_tab", Const(0), Tmp("tmp_5")))
                     .Add(Make<BytearrayStore>("bytes", Const(0), Const(1)))
                     .Call("g", {ABase("by_address")})
-                    .Return(Tmp("tmp_5")))
-           .Add(IrBuilder("f").ArrayLoad("table", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Return(Tmp("tmp_0"))),
+                    .Ret(Tmp("tmp_5")))
+           .Add(IrBuilder("f").ArrayLoad("table", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Ret(Tmp("tmp_0"))),
        {}, R"({"table":4,"asm_buf":2,"flash_tab":3,"bytes":8,"by_address":2})"},
       {"a global only an unreachable function uses goes",
        ProgramBuilder()
            .Global("level")
-           .Add(IrBuilder("helper").Copy(Var("level"), Tmp("tmp_0")).Return(Tmp("tmp_0")))
-           .Add(IrBuilder("main").Return()),
+           .Add(IrBuilder("helper").Copy(Var("level"), Tmp("tmp_0")).Ret(Tmp("tmp_0")))
+           .Add(IrBuilder("main").Ret()),
        {}, "{}"},
       // Without a main nothing is removed, so every function counts.
       {"without a main every kept function uses globals",
        ProgramBuilder()
            .Global("level")
            .Global("gone")
-           .Add(IrBuilder("helper").Copy(Var("level"), Tmp("tmp_0")).Return(Tmp("tmp_0"))),
+           .Add(IrBuilder("helper").Copy(Var("level"), Tmp("tmp_0")).Ret(Tmp("tmp_0"))),
        {"level"}, "{}"},
       {"a read the sweep removes no longer counts",
-       ProgramBuilder().Global("level").Add(IrBuilder("main").Copy(Var("level"), Tmp("tmp_0")).Return()), {}, "{}"},
+       ProgramBuilder().Global("level").Add(IrBuilder("main").Copy(Var("level"), Tmp("tmp_0")).Ret()), {}, "{}"},
   };
   for (const Case& c : cases) {
-    const ProgramIR result = Optimizer::Optimize(c.program);
+    const ProgramIR result = Optimized(c.program.Build());
     EXPECT_EQ(GlobalNames(result), c.globals) << c.what;
     const std::string mir = Mir(result);
     EXPECT_NE(mir.find("\"globalArrays\":" + c.arrays + ","), std::string::npos) << c.what << "\n" << mir;
@@ -220,12 +240,12 @@ TEST(OptimizerTest, UntouchedGlobals) {
 
 TEST(OptimizerTest, IndexedArraysStayWhenTheOptimiserIsSkipped) {
   ProgramIR p = ProgramBuilder()
-                    .Array("table", 4)
-                    .Array("unused_buf", 4)
-                    .Array("asm_buf", 2)
-                    .Add(IrBuilder("main").Call("f").Asm("ldi r30, lo8({asm_buf})").Return())
-                    .Add(IrBuilder("f").ArrayLoad("table", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Return(Tmp("tmp_0")));
-  EXPECT_NE(Mir(Optimizer::Optimize(p)).find(R"("globalArrays":{"table":4,"asm_buf":2},)"), std::string::npos);
+                    .GlobalArray("table", 4)
+                    .GlobalArray("unused_buf", 4)
+                    .GlobalArray("asm_buf", 2)
+                    .Add(IrBuilder("main").Call("f").InlineAsm("ldi r30, lo8({asm_buf})").Ret())
+                    .Add(IrBuilder("f").ArrayLoad("table", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Ret(Tmp("tmp_0"))).Build();
+  EXPECT_NE(Mir(Optimized(p)).find(R"("globalArrays":{"table":4,"asm_buf":2},)"), std::string::npos);
   Optimizer::CheckWithoutOptimizing(p);
   EXPECT_NE(Mir(p).find(R"("globalArrays":{"table":4,"unused_buf":4,"asm_buf":2},)"), std::string::npos);
 }
@@ -241,21 +261,21 @@ TEST(OptimizerTest, IsrSharedGlobalsAreSortedAndStillDeclared) {
                    .Interrupt(3)
                    .Call("use", {Var("a"), Var("b"), Var("B")})
                    .Copy(Var("vanishes"), Tmp("tmp_1"))
-                   .Return())
+                   .Ret())
           .Add(IrBuilder("main")
                    .Copy(Const(1), Var("a"))
                    .Copy(Const(1), Var("b"))
                    .Copy(Const(1), Var("B"))
                    .Copy(Var("vanishes"), Tmp("tmp_2"))
-                   .Return());
-  EXPECT_EQ(Optimizer::Optimize(input).IsrSharedGlobals, (std::vector<std::string>{"B", "a", "b"}));
+                   .Ret()).Build();
+  EXPECT_EQ(Optimized(input).IsrSharedGlobals, (std::vector<std::string>{"B", "a", "b"}));
   EXPECT_EQ(Optimizer::ComputeIsrSharedGlobals(input).size(), 4u) << "the dead reads still count before the passes";
 }
 
 TEST(OptimizerTest, SkippingTheOptimiserStillChecksAndRecords) {
   ProgramIR recursive = ProgramBuilder()
-                            .Add(IrBuilder("f").Dbg(2).Call("f", {Var("f.n")}, Tmp("tmp_0")).Return(Tmp("tmp_0")))
-                            .Add(IrBuilder("main").Dbg(4).Call("f", {Const(1)}).Return());
+                            .Add(IrBuilder("f").DebugLine(2).Call("f", {Var("f.n")}, Tmp("tmp_0")).Ret(Tmp("tmp_0")))
+                            .Add(IrBuilder("main").DebugLine(4).Call("f", {Const(1)}).Ret()).Build();
   try {
     Optimizer::CheckWithoutOptimizing(recursive);
     ADD_FAILURE() << "recursion accepted";
@@ -267,15 +287,15 @@ TEST(OptimizerTest, SkippingTheOptimiserStillChecksAndRecords) {
   ProgramIR shared = ProgramBuilder()
                          .Global("flag")
                          .Global("z")
-                         .Add(IrBuilder("tick").Interrupt(3).Call("foo", {Var("flag")}).Return())
-                         .Add(IrBuilder("dead").Return())
-                         .Add(IrBuilder("main").Copy(Const(1), Var("flag")).Return());
-  const std::string functionsBefore = Mir(ProgramBuilder().Add(shared.Functions[0]).Add(shared.Functions[1]));
+                         .Add(IrBuilder("tick").Interrupt(3).Call("foo", {Var("flag")}).Ret())
+                         .Add(IrBuilder("dead").Ret())
+                         .Add(IrBuilder("main").Copy(Const(1), Var("flag")).Ret()).Build();
+  const std::string functionsBefore = Mir(WithFunctions({shared.Functions[0], shared.Functions[1]}));
   Optimizer::CheckWithoutOptimizing(shared);
   EXPECT_EQ(shared.IsrSharedGlobals, std::vector<std::string>{"flag"});
   EXPECT_EQ(FunctionNames(shared), (std::vector<std::string>{"tick", "dead", "main"}));
   EXPECT_EQ(GlobalNames(shared), (std::vector<std::string>{"flag", "z"}));
-  EXPECT_EQ(Mir(ProgramBuilder().Add(shared.Functions[0]).Add(shared.Functions[1])), functionsBefore);
+  EXPECT_EQ(Mir(WithFunctions({shared.Functions[0], shared.Functions[1]})), functionsBefore);
 }
 
 } // namespace

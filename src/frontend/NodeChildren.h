@@ -1,0 +1,232 @@
+// The children of a syntax-tree node, as NodeKinds.def lists them: the
+// expressions and statements its members point to (records such as an
+// `elif` branch or a parameter included), in the table's order, which is the
+// order the program evaluates them. A walk names the node kinds it treats
+// specially and leaves reaching the children to these helpers, so adding a
+// member to a node means editing the table, not every walk.
+//
+// Child statements are the nodes the members hold: the `Block` of an `if`
+// body is a child of the `if`, and the block's statements are children of
+// the block; a statement list (a `try` body, a `Block`'s own list) gives each
+// of its statements. Absent (null) children are skipped everywhere.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "frontend/NodeKindSet.h"
+
+namespace tevko::frontend {
+
+// The statement kinds whose bodies run in the scope of the statement itself:
+// all but the definitions (`def`, `class`), whose bodies are scopes of their own.
+inline constexpr NodeKindSet kSameScopeBodies = NodeKindSet::Family(NodeFamily::Statement).Without(
+    {NodeKind::FunctionDef, NodeKind::ClassDef});
+
+namespace detail {
+
+// The members of each shape, visited slot by slot. A visitor has
+// `Expression(Expression*& slot)` and `template <class T> Statement(T*& slot)`,
+// and sees null slots too.
+template <class V>
+void VisitExpressionMember(Expression*& slot, V& visitor) {
+  visitor.Expression(slot);
+}
+template <class V>
+void VisitExpressionMember(ExpressionList& list, V& visitor) {
+  for (Expression*& slot : list) visitor.Expression(slot);
+}
+template <class V>
+void VisitExpressionMember(OrderedMap<std::string, Expression*>& map, V& visitor) {
+  for (auto& entry : map) visitor.Expression(entry.second);
+}
+template <class T, class V>
+void VisitBodyMember(T*& slot, V& visitor) {
+  static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
+  visitor.Statement(slot);
+}
+template <class T, class V>
+void VisitBodyMember(std::vector<T*>& list, V& visitor) {
+  static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
+  for (T*& slot : list) visitor.Statement(slot);
+}
+template <class V>
+void VisitBodyMember(std::optional<StatementList>& list, V& visitor) {
+  if (list) VisitBodyMember(*list, visitor);
+}
+
+#define TEVKO_EXPR(Member) VisitExpressionMember(record.Member, visitor);
+#define TEVKO_BODY(Member) VisitBodyMember(record.Member, visitor);
+#define TEVKO_NODE(Kind, Class, Family, Children)
+#define TEVKO_RECORD(Record, Children)                   \
+  template <class V>                                     \
+  void VisitRecord(Record& record, V& visitor) {         \
+    Children                                             \
+  }
+#include "frontend/NodeKinds.def"
+
+template <class V>
+void VisitChildSlots(ASTNode& node, V& visitor) {
+  switch (node.Kind) {
+#define TEVKO_EXPR(Member) VisitExpressionMember(n.Member, visitor);
+#define TEVKO_BODY(Member) VisitBodyMember(n.Member, visitor);
+#define TEVKO_RECORDS(Member) \
+  for (auto& record : n.Member) VisitRecord(record, visitor);
+#define TEVKO_NODE(Kind, Class, Family, Children)          \
+  case NodeKind::Kind: {                                   \
+    [[maybe_unused]] auto& n = static_cast<Class&>(node);  \
+    Children                                               \
+    return;                                                \
+  }
+#include "frontend/NodeKinds.def"
+  }
+}
+
+template <class ExprFn, class StmtFn>
+struct ChildReader {
+  ExprFn& OnExpression;
+  StmtFn& OnStatement;
+  void Expression(frontend::Expression*& slot) {
+    if (slot != nullptr) OnExpression(slot);
+  }
+  template <class T>
+  void Statement(T*& slot) {
+    if (slot != nullptr) OnStatement(static_cast<frontend::Statement*>(slot));
+  }
+};
+
+template <class ExprFn, class StmtFn>
+struct ChildMapper {
+  ExprFn& MapExpression;
+  StmtFn& MapStatement;
+  void Expression(frontend::Expression*& slot) {
+    if (slot != nullptr) slot = MapExpression(slot);
+  }
+  template <class T>
+  void Statement(T*& slot) {
+    if (slot == nullptr) return;
+    frontend::Statement* mapped = MapStatement(static_cast<frontend::Statement*>(slot));
+    // A member typed `Block*` (or `FunctionDef*`, ...) must get a node of its type back.
+    assert((mapped == nullptr || Is<T>(mapped)) && "a child mapped to a node its member cannot hold");
+    slot = static_cast<T*>(mapped);
+  }
+};
+
+inline constexpr auto Ignore = [](auto*) {};
+inline constexpr auto Keep = [](auto* node) { return node; };
+
+} // namespace detail
+
+// Calls onExpression(Expression*) for each child expression and
+// onStatement(Statement*) for each child statement of `node`, interleaved in
+// the table's order (an `if`: its condition, its body, each `elif` condition
+// and body, its `else` body). `node` may be null.
+template <class ExprFn, class StmtFn>
+void ForEachChild(const ASTNode* node, ExprFn&& onExpression, StmtFn&& onStatement) {
+  if (node == nullptr) return;
+  detail::ChildReader<ExprFn, StmtFn> reader{onExpression, onStatement};
+  // Reading only: the visitor never writes a slot.
+  detail::VisitChildSlots(const_cast<ASTNode&>(*node), reader);
+}
+
+// Calls fn(Expression*) for each child expression of `node`, in order.
+template <class Fn>
+void ForEachChildExpression(const ASTNode* node, Fn&& fn) {
+  ForEachChild(node, fn, detail::Ignore);
+}
+
+// Calls fn(Statement*) for each child statement of `node`, in order.
+template <class Fn>
+void ForEachChildStatement(const ASTNode* node, Fn&& fn) {
+  ForEachChild(node, detail::Ignore, fn);
+}
+
+// Replaces every child expression e of `node` by mapExpression(e) and every
+// child statement s by mapStatement(s), in the table's order. Meant for a
+// fresh CopyNode: the original keeps its children. A member that holds a
+// `Block` must get a `Block` (or null) back.
+template <class ExprFn, class StmtFn>
+void MapChildren(ASTNode* node, ExprFn&& mapExpression, StmtFn&& mapStatement) {
+  if (node == nullptr) return;
+  detail::ChildMapper<ExprFn, StmtFn> mapper{mapExpression, mapStatement};
+  detail::VisitChildSlots(*node, mapper);
+}
+
+template <class Fn>
+void MapChildExpressions(ASTNode* node, Fn&& fn) {
+  MapChildren(node, fn, detail::Keep);
+}
+
+template <class Fn>
+void MapChildStatements(ASTNode* node, Fn&& fn) {
+  MapChildren(node, detail::Keep, fn);
+}
+
+// Whether `node` has any child (null members do not count).
+inline bool HasChildren(const ASTNode* node) {
+  bool found = false;
+  ForEachChild(node, [&](Expression*) { found = true; }, [&](Statement*) { found = true; });
+  return found;
+}
+
+// Calls fn(Statement*) on `root` and, before the next sibling, on every
+// statement nested in it, in order; it descends only into the children of
+// statements whose kind is in `enter`. Iterative: no nesting depth can
+// exhaust the native stack.
+template <class Fn>
+void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
+  std::vector<Statement*> stack;
+  if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
+  while (!stack.empty()) {
+    Statement* stmt = stack.back();
+    stack.pop_back();
+    fn(stmt);
+    if (!enter.Contains(stmt->Kind)) continue;
+    const std::size_t mark = stack.size();
+    ForEachChildStatement(stmt, [&](Statement* child) { stack.push_back(child); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  }
+}
+
+// Whether pred(Statement*) holds for `root` or a statement nested in it,
+// searched as ForEachNestedStatement walks; stops at the first match.
+template <class Pred>
+bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
+  std::vector<Statement*> stack;
+  if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
+  while (!stack.empty()) {
+    Statement* stmt = stack.back();
+    stack.pop_back();
+    if (pred(stmt)) return true;
+    if (!enter.Contains(stmt->Kind)) continue;
+    const std::size_t mark = stack.size();
+    ForEachChildStatement(stmt, [&](Statement* child) { stack.push_back(child); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  }
+  return false;
+}
+
+// The same walk over an expression tree: fn(Expression*) on `root` and on
+// every expression nested in it, descending into expressions whose kind is
+// in `enter`.
+template <class Fn>
+void ForEachNestedExpression(const Expression* root, NodeKindSet enter, Fn&& fn) {
+  std::vector<Expression*> stack;
+  if (root != nullptr) stack.push_back(const_cast<Expression*>(root));
+  while (!stack.empty()) {
+    Expression* expr = stack.back();
+    stack.pop_back();
+    fn(expr);
+    if (!enter.Contains(expr->Kind)) continue;
+    const std::size_t mark = stack.size();
+    ForEachChildExpression(expr, [&](Expression* child) { stack.push_back(child); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  }
+}
+
+} // namespace tevko::frontend

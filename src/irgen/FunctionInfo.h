@@ -1,0 +1,38 @@
+// What the generator knows of one function under one qualified name: its
+// definition and its signature with the annotations already parsed. One
+// record in one table, so that entering a function under a second name (a
+// module loaded twice, an imported name, an inherited method) copies it whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "irgen/TypeAnnotation.h"
+
+namespace tevko::irgen {
+
+struct FunctionInfo {
+  frontend::FunctionDef* Definition = nullptr;
+  std::vector<std::string> ParamNames;
+  std::vector<TypeAnnotation> ParamTypes;
+  // One entry per parameter (null where it has none) for the top-level
+  // functions of a module or the main program; empty for every other function.
+  std::vector<frontend::Expression*> ParamDefaults;
+  TypeAnnotation ReturnType;
+  // Qualified name of the class owning a method; "" for anything else.
+  std::string OwnerClass;
+  // The module prefix a top-level function was declared under ("" in the main
+  // program); none for methods and nested functions.
+  std::optional<std::string> ModulePrefix;
+  // Expanded at every call site (@inline functions and methods, property
+  // setters, overload variants) instead of being lowered to an IR function.
+  bool Expanded = false;
+
+  // The definition, its parameter names and parsed types and its return type;
+  // the caller adds what depends on where the function was declared.
+  static FunctionInfo Of(frontend::FunctionDef& def);
+};
+
+} // namespace tevko::irgen

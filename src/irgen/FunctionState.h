@@ -1,0 +1,48 @@
+// What the lowering of one function starts afresh with. VisitFunction resets
+// it by assigning a new value; the interrupt-wrapper synthesis, which lowers a
+// new function in the middle of another, saves and restores it as one value.
+// Inline expansions emit into the caller's body and keep this state, saving
+// and restoring only the fields they change themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/Instruction.h"
+#include "ir/OrderedMap.h"
+#include "irgen/InlineContext.h"
+#include "irgen/LoopLabels.h"
+
+namespace tevko::irgen {
+
+struct FunctionState {
+  // IR name of the function being lowered ("" during the declaration scans).
+  std::string Name;
+  // Symbol prefix in force: that of the module being scanned or lowered ("" for
+  // the main program); inline expansions switch it to the callee's prefix.
+  std::string Prefix;
+  // Local-name prefix of the innermost inline expansion; "" outside them.
+  std::string InlinePrefix;
+  // The body being built; Emit appends here.
+  std::vector<ir::InstrPtr> Body;
+  int InlineDepth = 0;
+  std::vector<LoopLabels> LoopStack;
+  std::vector<InlineContext> InlineStack;
+  // Line of the last line marker emitted; -1 before the first.
+  std::int32_t LastDebugLine = -1;
+  // Names declared `global` in the function.
+  OrderedSet<std::string> GlobalDecls;
+  // Enclosing branches decided only at run time.
+  int GuardDepth = 0;
+  // Enclosing try statements: the catch label of each try body, the finally
+  // bodies a jump out must run, and the code variables of the handlers.
+  std::vector<std::string> CatchLabelStack;
+  std::vector<const frontend::StatementList*> FinallyStack;
+  std::vector<std::string> ExceptionCodeStack;
+  // Arrays of the function indexed by a value known only at run time.
+  OrderedSet<std::string> VarIndexedArrays;
+};
+
+} // namespace tevko::irgen

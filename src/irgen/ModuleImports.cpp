@@ -1,0 +1,240 @@
+// Modules and imports: where each imported name comes from, the declaration
+// scans of every module and of the main program, and the symbols and
+// functions a module or the main program takes over from what it imports.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+std::string LocalNameOf(const ImportStmt& import, const std::string& name) {
+  const std::string* alias = import.Aliases.find(name);
+  return alias != nullptr && !alias->empty() ? *alias : name;
+}
+
+bool HasAlias(const ImportStmt& import, const std::string& name) {
+  const std::string* alias = import.Aliases.find(name);
+  return alias != nullptr && !alias->empty();
+}
+
+} // namespace
+
+std::string Generator::ResolveReExport(const ModuleMap& modules, const std::string& module,
+                                       const std::string& name, int depth) {
+  std::string current = module;
+  for (; depth < 9; ++depth) {
+    ProgramNode* const* found = modules.find(current);
+    if (found == nullptr) return current;
+    const ProgramNode& tree = **found;
+    for (const FunctionDef* def : tree.Functions)
+      if (def->Name == name) return current;
+    for (const Statement* stmt : tree.Statements) {
+      if (const auto* cls = As<ClassDef>(stmt); cls && cls->Name == name) return current;
+      if (const auto* assign = As<AssignStmt>(stmt)) {
+        const auto* target = As<VariableExpr>(assign->Target);
+        if (target != nullptr && target->Name == name) return current;
+      }
+      if (const auto* ann = As<AnnAssign>(stmt); ann && ann->Name == name) return current;
+      if (const auto* decl = As<VarDecl>(stmt); decl && decl->Name == name) return current;
+    }
+    const ImportStmt* via = nullptr;
+    for (const ImportStmt* import : tree.Imports) {
+      if (std::find(import->Names.begin(), import->Names.end(), name) != import->Names.end() &&
+          !HasAlias(*import, name)) {
+        via = import;
+        break;
+      }
+    }
+    if (via == nullptr) return current;
+    current = via->Module;
+  }
+  return current;
+}
+
+void Generator::BuildMainImportMaps(ProgramNode& main, const ModuleMap& modules) {
+  for (ImportStmt* import : main.Imports) {
+    if (import->Module == "tevko.types") AddTypesModuleBuiltins(true);
+    if (import->Names.empty()) {
+      std::string key = import->ModuleAlias.empty() ? import->Module : import->ModuleAlias;
+      State.ModuleScopes[key] = std::make_shared<ModuleScope>();
+      State.ImportedFrom[key] = import->Module;
+      continue;
+    }
+    for (const std::string& name : import->Names) {
+      std::string local = LocalNameOf(*import, name);
+      State.ImportedFrom[local] = ResolveReExport(modules, import->Module, name, 0);
+      if (HasAlias(*import, name)) State.ImportAliasOriginal[local] = name;
+    }
+  }
+}
+
+void Generator::BuildModuleImportMaps(const ModuleMap& modules) {
+  for (const auto& [moduleName, tree] : modules) {
+    for (ImportStmt* import : tree->Imports) {
+      if (import->Module == "tevko.types") AddTypesModuleBuiltins(false);
+      for (const std::string& name : import->Names) {
+        std::string local = LocalNameOf(*import, name);
+        if (State.ImportedFrom.contains(local)) continue;
+        State.ImportedFrom[local] = import->Module;
+        if (HasAlias(*import, name)) State.ImportAliasOriginal[local] = name;
+      }
+      if (import->Names.empty()) {
+        std::string key = import->ModuleAlias.empty() ? import->Module : import->ModuleAlias;
+        if (!State.ImportedFrom.contains(key)) State.ImportedFrom[key] = import->Module;
+        if (!State.ModuleScopes.contains(key)) {
+          const std::shared_ptr<ModuleScope>* registered = State.ModuleScopes.find(import->Module);
+          State.ModuleScopes[key] = registered != nullptr ? *registered : std::make_shared<ModuleScope>();
+        }
+      }
+    }
+  }
+}
+
+void Generator::ScanModules(const ModuleMap& modules) {
+  // A tree loaded under two names is scanned once; the second name gets the
+  // first one's scope and its inline functions and symbols under its own
+  // prefix.
+  OrderedMap<const ProgramNode*, std::pair<std::string, std::string>> firstSeen; // prefix, name
+  for (const auto& [moduleName, tree] : modules) {
+    std::string prefix = Naming::ModulePrefix(moduleName);
+    Pos.Module = tree;
+    Pos.ModuleName = moduleName;
+    Pos.File = Naming::ModuleSourceFile(moduleName);
+    Fn.Prefix = prefix;
+    const auto* seen = firstSeen.find(tree);
+    if (seen == nullptr) {
+      firstSeen.insert(tree, {prefix, moduleName});
+      auto scope = std::make_shared<ModuleScope>();
+      State.ModuleScopes[moduleName] = scope;
+      ScanGlobals(*tree, scope.get());
+      ScanFunctions(*tree, scope.get());
+      continue;
+    }
+    const std::string earlierPrefix = seen->first;
+    State.ModuleScopes[moduleName] = State.ModuleScopes.at(seen->second);
+    auto renamed = [&](const std::string& key) { return prefix + key.substr(earlierPrefix.size()); };
+    std::vector<std::pair<std::string, const FunctionInfo*>> functionCopies;
+    for (const auto& [key, info] : State.Functions)
+      if (info.Expanded && key.starts_with(earlierPrefix)) functionCopies.emplace_back(key, &info);
+    for (const auto& [key, info] : functionCopies) {
+      std::string newKey = renamed(key);
+      ClaimName(newKey, "function", newKey.substr(prefix.size()), info->Definition, info->Definition->Line);
+      if (!State.Functions.contains(newKey)) State.Functions[newKey] = *info;
+    }
+    std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
+    for (const auto& [key, info] : State.Symbols)
+      if (key.starts_with(earlierPrefix) && !State.Symbols.contains(renamed(key)))
+        symbolCopies.emplace_back(renamed(key), info);
+    for (const auto& [key, info] : symbolCopies) State.Symbols[key] = info;
+  }
+}
+
+void Generator::CopyImportedModuleSymbols(const ModuleMap& modules) {
+  for (const auto& [moduleName, tree] : modules) {
+    std::shared_ptr<ModuleScope>* scopeRef = State.ModuleScopes.find(moduleName);
+    if (scopeRef == nullptr) continue;
+    ModuleScope& scope = **scopeRef;
+    for (ImportStmt* import : tree->Imports) {
+      std::shared_ptr<ModuleScope>* sourceRef = State.ModuleScopes.find(import->Module);
+      if (sourceRef == nullptr) continue;
+      const ModuleScope& source = **sourceRef;
+      for (const std::string& name : import->Names) {
+        if (const SymbolInfo* info = source.Symbols.find(name))
+          scope.Symbols[name] = *info;
+        else if (const ir::DataType* type = source.MutableGlobals.find(name))
+          scope.MutableGlobals[name] = *type;
+      }
+    }
+  }
+}
+
+void Generator::ScanMainProgram(ProgramNode& main) {
+  Pos.Module = nullptr;
+  Pos.ModuleName.clear();
+  Pos.File = "main.py";
+  Fn.Prefix.clear();
+  // Instance classes of the main program's from-imports.
+  for (ImportStmt* import : main.Imports) {
+    std::string prefix = Naming::ModulePrefix(import->Module);
+    for (const std::string& name : import->Names)
+      if (const std::string* cls = State.InstanceClass.find(prefix + name))
+        State.InstanceClass[LocalNameOf(*import, name)] = *cls;
+  }
+  for (Statement* stmt : main.Statements) {
+    const auto* assign = As<AssignStmt>(stmt);
+    if (assign == nullptr) continue;
+    const auto* target = As<VariableExpr>(assign->Target);
+    if (target != nullptr && Is<CallExpr>(assign->Value)) State.TopLevelCallTargets.insert(target->Name);
+  }
+  ScanGlobals(main, nullptr);
+  ScanFunctions(main, nullptr);
+}
+
+void Generator::ImportMainGlobals(ProgramNode& main) {
+  for (ImportStmt* import : main.Imports) {
+    std::shared_ptr<ModuleScope>* scopeRef = State.ModuleScopes.find(import->Module);
+    if (scopeRef == nullptr) continue;
+    const ModuleScope& scope = **scopeRef;
+    for (const std::string& name : import->Names) {
+      if (State.Constants.contains(name)) continue;
+      if (const SymbolInfo* info = scope.Symbols.find(name))
+        State.Symbols[name] = *info;
+      else if (const ir::DataType* type = scope.MutableGlobals.find(name))
+        State.GlobalTypes[name] = *type;
+    }
+  }
+}
+
+void Generator::ImportModuleFunctions(const ModuleMap& modules) {
+  for (const auto& [moduleName, tree] : modules) {
+    const std::string modulePrefix = Naming::ModulePrefix(moduleName);
+    Pos.ModuleName = moduleName;
+    for (ImportStmt* import : tree->Imports) {
+      if (!State.ModuleScopes.contains(import->Module)) continue;
+      const std::string sourcePrefix = Naming::ModulePrefix(import->Module);
+      // A refusal points at the imported definition, in its own file (a
+      // top-level import records no line).
+      ProgramNode* const* source = modules.find(import->Module);
+      Pos.Module = source != nullptr ? *source : tree;
+      for (const std::string& name : import->Names) {
+        if (HasAlias(*import, name)) continue;
+        // An imported inline function answers to the importing module's
+        // prefix too.
+        const std::string from = sourcePrefix + name;
+        const std::string to = modulePrefix + name;
+        const FunctionInfo* imported = State.Functions.find(from);
+        if (imported != nullptr && imported->Expanded) {
+          const FunctionInfo* present = State.Functions.find(to);
+          if (present == nullptr || !present->Expanded) {
+            ClaimName(to, "function", name, imported->Definition, imported->Definition->Line);
+            State.Functions[to] = *imported;
+          }
+        }
+        // So do the inline methods and the symbols of an imported class.
+        const std::string memberFrom = from + "_";
+        const std::string memberTo = to + "_";
+        std::vector<std::pair<std::string, const FunctionInfo*>> members;
+        for (const auto& [key, info] : State.Functions)
+          if (info.Expanded && key.starts_with(memberFrom)) members.emplace_back(key, &info);
+        for (const auto& [key, info] : members) {
+          std::string newKey = memberTo + key.substr(memberFrom.size());
+          ClaimName(newKey, "function", newKey.substr(modulePrefix.size()), info->Definition,
+                    info->Definition->Line);
+          State.Functions[newKey] = *info;
+        }
+        std::vector<std::pair<std::string, SymbolInfo>> symbols;
+        for (const auto& [key, info] : State.Symbols)
+          if (key.starts_with(memberFrom)) symbols.emplace_back(memberTo + key.substr(memberFrom.size()), info);
+        for (const auto& [key, info] : symbols) State.Symbols[key] = info;
+      }
+    }
+  }
+  Pos.Module = nullptr;
+  Pos.ModuleName.clear();
+}
+
+} // namespace tevko::irgen

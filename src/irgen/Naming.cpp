@@ -1,0 +1,87 @@
+#include "irgen/Naming.h"
+
+#include <algorithm>
+
+#include "common/CompilerError.h"
+
+namespace tevko::irgen {
+
+namespace {
+
+std::string Describe(const NameOwner& owner) {
+  std::string text = owner.Kind + " '" + owner.Name + "' of ";
+  text += owner.Module.empty() ? std::string("the main program") : "module '" + owner.Module + "'";
+  return text;
+}
+
+std::string Underscored(std::string_view dotted) {
+  std::string text(dotted);
+  std::replace(text.begin(), text.end(), '.', '_');
+  return text;
+}
+
+} // namespace
+
+std::string Naming::ModulePrefix(std::string_view moduleName) {
+  if (moduleName.empty()) return "";
+  return Underscored(moduleName) + "_";
+}
+
+std::string Naming::ModuleSourceFile(std::string_view moduleName) {
+  std::size_t dot = moduleName.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? moduleName : moduleName.substr(dot + 1);
+  return std::string(last) + ".py";
+}
+
+std::string Naming::LocalName(std::string_view function, std::string_view variable) {
+  std::string name(function);
+  name += '.';
+  name += variable;
+  return name;
+}
+
+void Naming::Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line) {
+  auto [it, inserted] = Owners.try_emplace(mangled, owner);
+  if (inserted) return;
+  const NameOwner& earlier = it->second;
+  if (earlier.Definition == owner.Definition) return;
+  if (earlier.Module == owner.Module && earlier.Name == owner.Name) return;
+  throw common::CompilerError("CompileError",
+                              "name collision: " + Describe(earlier) + " and " + Describe(owner) +
+                                  " both become '" + mangled + "' in the IR; rename one of them",
+                              line, 1, 1);
+}
+
+const NameOwner* Naming::OwnerOf(const std::string& mangled) const {
+  auto it = Owners.find(mangled);
+  return it == Owners.end() ? nullptr : &it->second;
+}
+
+std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
+
+std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
+
+std::string Naming::NewFlashString(std::int32_t line) {
+  std::string name = "__cstr_" + std::to_string(FlashStringCounter++);
+  CheckGenerated(name, "flash string block", line);
+  return name;
+}
+
+std::string Naming::InterruptWrapper(std::string_view handler, std::string_view instance,
+                                     std::int32_t line) const {
+  std::string name = "_irq_synth_" + Underscored(handler) + "_" + Underscored(instance);
+  CheckGenerated(name, "interrupt wrapper", line);
+  return name;
+}
+
+void Naming::CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const {
+  const NameOwner* owner = OwnerOf(name);
+  if (owner == nullptr) return;
+  throw common::CompilerError("CompileError",
+                              "name collision: " + Describe(*owner) + " and the " + std::string(what) +
+                                  " the compiler makes both become '" + name + "' in the IR; rename the " +
+                                  owner->Kind,
+                              line, 1, 1);
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,66 @@
+// Every name the generator makes: module prefixes and files, qualified
+// functions and variables, temporaries, labels, flash data blocks and
+// interrupt wrappers. It also keeps which definition owns each mangled
+// program-level name (functions, methods, module globals) and refuses two
+// different definitions whose mangled names meet, such as function `c` of
+// module `a.b` and function `b_c` of module `a` (both `a_b_c`), and a
+// generated program-level name that meets a definition. Temporaries and
+// labels are local to their function and cannot meet a definition: every
+// local of the program is qualified by its function's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tevko::irgen {
+
+// The definition a mangled name stands for, as a collision message names it.
+struct NameOwner {
+  std::string Kind;    // "function", "global", ...
+  std::string Module;  // dotted module name; "" for the main program
+  std::string Name;    // the name under which the module knows it
+  // The definition itself: one definition may own several names (a module
+  // loaded under two names, a function imported into another module).
+  const void* Definition = nullptr;
+};
+
+class Naming {
+public:
+  // "a.b" -> "a_b_"; "" (the main program) -> "".
+  static std::string ModulePrefix(std::string_view moduleName);
+  // "a.b" -> "b.py".
+  static std::string ModuleSourceFile(std::string_view moduleName);
+  // A function's variable or parameter: "f" and "x" -> "f.x".
+  static std::string LocalName(std::string_view function, std::string_view variable);
+
+  // Records that `mangled` names `owner`. A name already owned by a different
+  // definition of another name or module is refused with a CompileError at
+  // `line`; a second definition of one name in one module is left to the
+  // duplicate-definition check and keeps the first owner.
+  void Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line);
+  const NameOwner* OwnerOf(const std::string& mangled) const;
+
+  // "tmp_0", "tmp_1", ...; one counter for the whole program.
+  std::string NewTemporary();
+  // "L_0", "L_1", ...; one counter for the whole program.
+  std::string NewLabel();
+  // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.
+  std::string NewFlashString(std::int32_t line);
+  // "_irq_synth_" + handler + "_" + instance, each with "." turned into "_";
+  // refused at `line` when a definition owns it.
+  std::string InterruptWrapper(std::string_view handler, std::string_view instance,
+                               std::int32_t line) const;
+
+private:
+  // Refuses a generated program-level name that a definition owns.
+  void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
+
+  std::unordered_map<std::string, NameOwner> Owners;
+  std::int32_t TempCounter = 0;
+  std::int32_t LabelCounter = 0;
+  std::int32_t FlashStringCounter = 0;
+};
+
+} // namespace tevko::irgen

@@ -1,0 +1,257 @@
+// Generate: the order of the whole program's lowering, what becomes `main`,
+// the work list, and the assembly of the ProgramIR once every function is
+// lowered.
+#include <stdexcept>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// The exception names every program knows, with their error codes.
+constexpr std::pair<const char*, std::int32_t> kBuiltinExceptions[] = {
+    {"ValueError", 1}, {"TypeError", 2},           {"IndexError", 3},
+    {"KeyError", 4},   {"NotImplementedError", 5}, {"ZeroDivisionError", 6},
+};
+
+} // namespace
+
+Generator::Generator() {
+  for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
+}
+
+void Generator::SeedBuiltins() {
+  for (const char* name : {"uint8", "uint16", "uint32", "int8", "int16", "int32", "int", "print",
+                           "input", "len", "sum", "any", "all", "hex", "bin", "str", "pow", "zip",
+                           "reversed", "divmod", "bitcast", "gc_alloc"})
+    State.BuiltinNames.insert(name);
+}
+
+void Generator::AddTypesModuleBuiltins(bool withFuncref) {
+  for (const char* name : {"ptr", "const", "device_info", "inline", "naked", "interrupt", "asm",
+                           "compile_isr", "_set_irq_zca_arg"})
+    State.BuiltinNames.insert(name);
+  if (withFuncref) State.BuiltinNames.insert("funcref");
+}
+
+std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const ModuleMap& modules,
+                                                   const ir::DeviceConfig& device,
+                                                   const std::vector<std::string>& mainLines,
+                                                   const LinesMap& moduleLines, common::Arena& arena) {
+  if (main == nullptr) throw std::invalid_argument("IRGenerator::Generate needs the main program");
+  if (State.MainSourceLines != nullptr)
+    throw std::logic_error("a Generator lowers one program; make a new one for the next");
+
+  // The inputs, and each module's lines by its prefix for the line markers.
+  State.Device = device;
+  State.MainSourceLines = &mainLines;
+  State.ModuleSourceLines = &moduleLines;
+  for (const auto& [moduleName, lines] : moduleLines)
+    State.ModuleLinesByPrefix.insert(Naming::ModulePrefix(moduleName), &lines);
+  auto program = std::make_unique<ir::ProgramIR>();
+
+  // Builtins, the clock constants and the builtin exception codes.
+  SeedBuiltins();
+  if (State.Device.Frequency != 0) {
+    auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.Device.Frequency & 0xFFFFFFFFu));
+    State.Constants["__FREQ__"] = low;
+    State.Constants["__FREQUENCY__"] = low;
+  }
+  for (const auto& [name, code] : kBuiltinExceptions) State.Constants[name] = code;
+
+  // Where each imported name comes from, then the declarations of every
+  // module and of the main program; then what becomes main, and the names
+  // the main program and the modules take over from what they import.
+  BuildMainImportMaps(*main, modules);
+  BuildModuleImportMaps(modules);
+  ScanModules(modules);
+  CopyImportedModuleSymbols(modules);
+  ScanMainProgram(*main);
+  DecideMain(*main, arena);
+  ImportMainGlobals(*main);
+  ImportModuleFunctions(modules);
+
+  // Every queued function, then the program around them.
+  LowerWorkList(*program);
+  AssembleProgram(*program);
+  return program;
+}
+
+void Generator::DecideMain(ProgramNode& main, common::Arena& arena) {
+  FunctionDef* userMain = nullptr;
+  for (FunctionDef* def : main.Functions)
+    if (def->Name == "main") {
+      userMain = def;
+      break;
+    }
+
+  if (userMain == nullptr) {
+    StatementList code;
+    for (Statement* stmt : main.Statements)
+      if (!IsTopLevelPureDeclaration(*stmt)) code.push_back(stmt);
+    if (code.empty()) return;
+    Block* body = arena.Make<Block>();
+    body->Statements = std::move(code);
+    FunctionDef* synthesized = arena.Make<FunctionDef>("main", std::vector<Param>{}, "None", body,
+                                                       false, false, 0);
+    State.FunctionWorkList.insert(State.FunctionWorkList.begin(),
+                                  FunctionEntry{"", synthesized, "main.py", nullptr, ""});
+    State.Functions["main"] = FunctionInfo::Of(*synthesized);
+    return;
+  }
+
+  // Top-level code runs at the start of the user's main, after its preamble.
+  StatementList code;
+  for (Statement* stmt : main.Statements) {
+    if (auto* decl = As<VarDecl>(stmt)) {
+      if (decl->Init == nullptr || !State.GlobalTypes.contains(decl->Name) ||
+          State.Symbols.contains(decl->Name))
+        continue;
+      auto* assign = arena.Make<AnnAssign>();
+      assign->Name = decl->Name;
+      assign->TypeName = decl->TypeName;
+      assign->Init = decl->Init;
+      code.push_back(assign);
+      continue;
+    }
+    if (!IsTopLevelPureDeclaration(*stmt)) code.push_back(stmt);
+  }
+  if (code.empty()) return;
+  if (userMain->Body == nullptr) userMain->Body = arena.Make<Block>();
+  StatementList& body = userMain->Body->Statements;
+  std::size_t at = 0;
+  while (at < body.size() && IsInjectedPreamble(*body[at])) ++at;
+  body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), code.begin(), code.end());
+}
+
+bool Generator::IsTopLevelPureDeclaration(const Statement& stmt) const {
+  switch (stmt.Kind) {
+    case NodeKind::ImportStmt:
+    case NodeKind::ClassDef:
+      return true;
+    case NodeKind::AssignStmt: {
+      const auto& assign = *Cast<AssignStmt>(&stmt);
+      return Is<VariableExpr>(assign.Target) &&
+             (Is<DictExpr>(assign.Value) || Is<SetExpr>(assign.Value));
+    }
+    case NodeKind::VarDecl: {
+      const auto& decl = *Cast<VarDecl>(&stmt);
+      return Is<DictExpr>(decl.Init) || Is<SetExpr>(decl.Init) || State.Symbols.contains(decl.Name);
+    }
+    case NodeKind::AnnAssign: {
+      const auto& ann = *Cast<AnnAssign>(&stmt);
+      std::string_view type = ann.TypeName;
+      bool constArray = type.starts_with("const[") && type.back() == ']' &&
+                        type.substr(6, type.size() - 7).find('[') != std::string_view::npos;
+      return constArray || State.Symbols.contains(ann.Name);
+    }
+    default:
+      return false;
+  }
+}
+
+bool Generator::IsInjectedPreamble(const Statement& stmt) {
+  if (Is<PassStmt>(&stmt)) return true;
+  const auto* expr = As<ExprStmt>(&stmt);
+  if (expr == nullptr) return false;
+  const auto* call = As<CallExpr>(expr->Expr);
+  if (call == nullptr) return false;
+  const auto* callee = As<VariableExpr>(call->Callee);
+  return callee != nullptr && callee->Name.starts_with("_tevko_");
+}
+
+void Generator::LowerWorkList(ir::ProgramIR& program) {
+  // Lowering may queue further functions, so walk by index and copy the entry.
+  for (std::size_t i = 0; i < State.FunctionWorkList.size(); ++i) {
+    const FunctionEntry entry = State.FunctionWorkList[i];
+    Pos.Module = entry.Module;
+    Pos.ModuleName = entry.ModuleName;
+    Pos.File = entry.SourceFile;
+    Fn.Prefix = entry.Prefix;
+    // Inline functions are expanded at their call sites instead.
+    if (entry.Definition->IsInline) continue;
+    program.Functions.push_back(VisitFunction(*entry.Definition));
+  }
+  Pos.Module = nullptr;
+  Pos.ModuleName.clear();
+}
+
+void Generator::AssembleProgram(ir::ProgramIR& program) {
+  auto findMain = [&]() -> ir::Function* {
+    for (ir::Function& f : program.Functions)
+      if (f.Name == "main") return &f;
+    return nullptr;
+  };
+
+  // The prologue heads main.
+  if (ir::Function* mainFn = findMain(); mainFn != nullptr && !State.MainPrologue.empty())
+    mainFn->Body.insert(mainFn->Body.begin(), State.MainPrologue.begin(), State.MainPrologue.end());
+
+  // Functions made while lowering (interrupt wrappers) follow the others.
+  for (ir::Function& f : State.SynthesizedFunctions) program.Functions.push_back(std::move(f));
+  State.SynthesizedFunctions.clear();
+
+  // compile_isr registrations mark their handlers as interrupts; a handler
+  // may be named without its module prefix.
+  for (const auto& [handler, vector] : State.CompileIsrTable) {
+    ir::Function* target = nullptr;
+    for (ir::Function& f : program.Functions) {
+      bool suffixMatch = f.Name.size() > handler.size() &&
+                         f.Name.compare(f.Name.size() - handler.size(), handler.size(), handler) == 0 &&
+                         f.Name[f.Name.size() - handler.size() - 1] == '_';
+      if (f.Name == handler || suffixMatch) {
+        target = &f;
+        break;
+      }
+    }
+    if (target == nullptr)
+      throw std::runtime_error("compile_isr(): function '" + handler +
+                               "' not found. Ensure the handler is a top-level function defined in "
+                               "the same translation unit.");
+    target->IsInterrupt = true;
+    target->InterruptVector = vector;
+  }
+  State.CompileIsrTable.clear();
+
+  // Globals, global arrays (in bytes) and the C symbols of extern functions.
+  for (const auto& [name, type] : State.GlobalTypes)
+    program.Globals.push_back(ir::Make<ir::Variable>(name, type));
+  for (const std::string& name : State.GlobalArrayNames) {
+    std::optional<std::int32_t> count;
+    std::optional<ir::DataType> elem;
+    if (const auto* c = State.ArraySizes.find(name)) count = *c;
+    if (const auto* e = State.ArrayElemTypes.find(name)) elem = *e;
+    program.GlobalArrays[name] = ir::GlobalArrayBytes(count, elem);
+  }
+  OrderedSet<std::string> externs;
+  for (const auto& [name, symbol] : State.ExternFunctions)
+    if (externs.insert(symbol)) program.ExternSymbols.push_back(symbol);
+
+  // Flash data goes ahead of everything else in main; without a main it is
+  // dropped.
+  if (!State.FlashDataList.empty()) {
+    if (ir::Function* mainFn = findMain())
+      mainFn->Body.insert(mainFn->Body.begin(), State.FlashDataList.begin(), State.FlashDataList.end());
+    State.FlashDataList.clear();
+  }
+
+  // Two IR functions may not share a name.
+  OrderedMap<std::string, int> counts;
+  for (const ir::Function& f : program.Functions) ++counts[f.Name];
+  for (const auto& [name, count] : counts)
+    if (count > 1)
+      throw common::CompilerError("CompileError",
+                                  "duplicate function definition: '" + name +
+                                      "' is defined more than once (give the overloads different "
+                                      "parameter types, or rename one)",
+                                  1, 1, 1);
+
+  // The class tables, copied.
+  for (const auto& [cls, children] : State.ClassChildren) program.ClassChildren[cls] = children;
+  for (const auto& [cls, info] : State.Classes) program.ClassDirectMethods[cls] = info.DirectMethods;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,81 @@
+// Every program of the differential table (tests/irgen/programs) is compiled
+// without and with the optimiser, both runs must agree (the differential
+// check), and the unoptimised run must end, call and print as CPython does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "irgen/DifferentialProgram.h"
+#include "support/ir/IrInterpreter.h"
+#include "support/pipeline/DifferentialCheck.h"
+
+using namespace tevko::testing;
+
+// Failure messages name the program rather than dump its bytes.
+void PrintTo(const DifferentialProgram& p, std::ostream* os) { *os << p.name; }
+
+namespace {
+
+const DifferentialProgram kPrograms[] = {
+#include "irgen/DifferentialPrograms.inc"
+};
+
+const std::filesystem::path kProgramFolder =
+    std::filesystem::path(TEVKO_TEST_FIXTURES) / ".." / "irgen" / "programs";
+
+class DifferentialTest : public testing::TestWithParam<DifferentialProgram> {};
+
+TEST_P(DifferentialTest, BothBuildsComputeWhatCPythonComputes) {
+  const DifferentialProgram& p = GetParam();
+  CompileOptions compile;
+  compile.Arch = p.arch;
+  compile.Target = p.target;
+  InterpreterOptions run;
+  run.Interrupts = p.interrupts;
+  for (const auto& [address, byte] : p.registers) run.Registers[address] = byte;
+
+  DifferentialRun result = RunDifferential(p.source, compile, run);
+  if (!result.optimiserRefusal.empty())
+    std::cout << p.name << ": the optimiser refuses the program (" << result.optimiserRefusal
+              << "); only the unoptimised run is checked\n";
+  const RunResult& r = result.unoptimisedRun;
+  EXPECT_EQ(r.outcome.ToText(), p.outcome);
+  EXPECT_EQ(r.CallLog(), p.calls);
+  EXPECT_EQ(r.output, p.output);
+}
+
+std::string TestName(const testing::TestParamInfo<DifferentialProgram>& info) {
+  std::string name = info.param.name;
+  name = name.substr(0, name.rfind('.'));
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DifferentialTest, testing::ValuesIn(kPrograms), TestName);
+
+// The embedded table is what the script made from the program files as they
+// are now: a program edited or added without rerunning the script shows here.
+TEST(DifferentialTableTest, TheTableIsUpToDateWithTheProgramFiles) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kProgramFolder))
+    if (entry.path().extension() == ".py") files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> names;
+  for (const DifferentialProgram& p : kPrograms) names.push_back(p.name);
+  EXPECT_EQ(names, files) << "run python3 tests/irgen/cpython_expected.py";
+  for (const DifferentialProgram& p : kPrograms) {
+    std::ifstream in(kProgramFolder / p.name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, p.source) << p.name << " changed: run python3 tests/irgen/cpython_expected.py";
+  }
+}
+
+} // namespace

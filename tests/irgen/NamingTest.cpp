@@ -1,0 +1,98 @@
+#include "irgen/Naming.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/CompilerError.h"
+
+using tevko::common::CompilerError;
+using tevko::irgen::NameOwner;
+using tevko::irgen::Naming;
+
+namespace {
+
+TEST(NamingTest, ModuleAndLocalNames) {
+  EXPECT_EQ(Naming::ModulePrefix("a.b"), "a_b_");
+  EXPECT_EQ(Naming::ModulePrefix("drivers"), "drivers_");
+  EXPECT_EQ(Naming::ModulePrefix(""), "");
+  EXPECT_EQ(Naming::ModuleSourceFile("a.b"), "b.py");
+  EXPECT_EQ(Naming::ModuleSourceFile("uart"), "uart.py");
+  EXPECT_EQ(Naming::LocalName("a_b_f", "x"), "a_b_f.x");
+}
+
+TEST(NamingTest, CountersRunOverTheWholeProgram) {
+  Naming names;
+  EXPECT_EQ(names.NewTemporary(), "tmp_0");
+  EXPECT_EQ(names.NewLabel(), "L_0");
+  EXPECT_EQ(names.NewTemporary(), "tmp_1");
+  EXPECT_EQ(names.NewFlashString(1), "__cstr_0");
+  EXPECT_EQ(names.NewFlashString(1), "__cstr_1");
+  EXPECT_EQ(names.NewLabel(), "L_1");
+  EXPECT_EQ(names.InterruptWrapper("drivers.h", "leds.red", 1), "_irq_synth_drivers_h_leds_red");
+}
+
+std::string CollisionOf(Naming& names, const std::string& mangled, const NameOwner& owner, int line) {
+  try {
+    names.Claim(mangled, owner, line);
+  } catch (const CompilerError& e) {
+    EXPECT_EQ(e.ErrorType(), "CompileError");
+    EXPECT_EQ(e.Line(), line);
+    EXPECT_EQ(e.Column(), 1);
+    return e.Message();
+  }
+  return "";
+}
+
+TEST(NamingTest, DifferentDefinitionsMayNotMeetUnderOneName) {
+  int c = 0, bc = 0, other = 0, mainDef = 0;
+  struct Case {
+    NameOwner first;
+    NameOwner second;
+    const char* message;  // "" when the second claim is accepted
+  };
+  const Case cases[] = {
+      {{"function", "a.b", "c", &c}, {"function", "a", "b_c", &bc},
+       "name collision: function 'c' of module 'a.b' and function 'b_c' of module 'a' both become "
+       "'a_b_c' in the IR; rename one of them"},
+      {{"function", "a.b", "c", &c}, {"function", "", "a_b_c", &mainDef},
+       "name collision: function 'c' of module 'a.b' and function 'a_b_c' of the main program both "
+       "become 'a_b_c' in the IR; rename one of them"},
+      // Two modules whose prefixes meet ("a.b" and "a_b").
+      {{"function", "a.b", "c", &c}, {"global", "a_b", "c", &other},
+       "name collision: function 'c' of module 'a.b' and global 'c' of module 'a_b' both become "
+       "'a_b_c' in the IR; rename one of them"},
+      // One definition reached under one name twice.
+      {{"function", "a.b", "c", &c}, {"function", "x", "c", &c}, ""},
+      // Two definitions of one name in one module: left to the duplicate check.
+      {{"function", "a.b", "c", &c}, {"function", "a.b", "c", &other}, ""},
+  };
+  for (const Case& k : cases) {
+    Naming names;
+    names.Claim("a_b_c", k.first, 3);
+    EXPECT_EQ(CollisionOf(names, "a_b_c", k.second, 7), k.message) << k.second.Module << " " << k.second.Name;
+    // The first owner stays.
+    ASSERT_NE(names.OwnerOf("a_b_c"), nullptr);
+    EXPECT_EQ(names.OwnerOf("a_b_c")->Definition, k.first.Definition);
+  }
+}
+
+TEST(NamingTest, GeneratedNamesMayNotMeetADefinition) {
+  int def = 0;
+  Naming names;
+  names.Claim("__cstr_0", NameOwner{"global", "", "__cstr_0", &def}, 2);
+  names.Claim("_irq_synth_h_led", NameOwner{"function", "", "_irq_synth_h_led", &def}, 4);
+  try {
+    names.NewFlashString(9);
+    ADD_FAILURE() << "no refusal";
+  } catch (const CompilerError& e) {
+    EXPECT_EQ(e.Message(), "name collision: global '__cstr_0' of the main program and the flash string "
+                           "block the compiler makes both become '__cstr_0' in the IR; rename the global");
+    EXPECT_EQ(e.Line(), 9);
+  }
+  EXPECT_EQ(names.NewFlashString(9), "__cstr_1");
+  EXPECT_THROW(names.InterruptWrapper("h", "led", 5), CompilerError);
+  EXPECT_EQ(names.InterruptWrapper("h", "blue", 5), "_irq_synth_h_blue");
+}
+
+} // namespace

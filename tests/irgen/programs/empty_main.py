@@ -1,0 +1,3 @@
+# An empty main returns normally and calls nothing.
+def main():
+    pass

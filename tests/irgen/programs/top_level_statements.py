@@ -1,0 +1,3 @@
+# Top-level statements without a main function run as main.
+"""Nothing to do."""
+pass

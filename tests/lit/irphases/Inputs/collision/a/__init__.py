@@ -1,0 +1,2 @@
+def b_c():
+    pass

@@ -1,0 +1,6 @@
+import a.b
+import a
+
+
+def main():
+    pass

@@ -1,0 +1,5 @@
+# The module a.b.
+
+
+def c():
+    pass

@@ -1,0 +1,125 @@
+#include "support/pipeline/CompileToIr.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "common/CompilationContext.h"
+#include "driver/BootstrapPhase.h"
+#include "driver/FrontendResolutionPhase.h"
+#include "driver/GcAnalysisPhase.h"
+#include "driver/InitializationPhase.h"
+#include "driver/ParsingPhase.h"
+#include "frontend/DependencyGraphBuilder.h"
+#include "frontend/FileSystemModuleLoader.h"
+#include "ir/DataType.h"
+#include "irgen/IRGenerator.h"
+#include "opt/CanFailAnalyzer.h"
+#include "opt/Optimizer.h"
+#include "support/ir/IrChecker.h"
+
+namespace tevko::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mkdtemp folder removed with everything in it at the end. The current
+// directory is left alone: the entry file's folder is on the search path.
+class TempFolder {
+public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tevko-compile-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    root_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  fs::path Write(const fs::path& relative, std::string_view text) const {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+private:
+  fs::path root_;
+};
+
+void RunPhase(driver::CompilerPhaseBase& phase, common::CompilationContext& context) {
+  if (!phase.Guard(context) || (phase.Run(context), context.HasErrors))
+    throw std::runtime_error("the " + std::string(phase.Name()) + " phase failed");
+}
+
+void Check(const ir::ProgramIR& program, const char* step, bool optimised) {
+  IrCheckOptions options;
+  options.AllowOpenMarkers = optimised;
+  for (const std::string& problem : CheckProgramIr(program, options))
+    ADD_FAILURE() << "ill-formed IR " << step << ": " << problem;
+}
+
+} // namespace
+
+ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options) {
+  TempFolder folder;
+  const fs::path entry = folder.Write("main.py", source);
+  for (const auto& [name, text] : options.Modules) {
+    std::string relative = name;
+    for (char& c : relative)
+      if (c == '.') c = '/';
+    folder.Write(relative + ".py", text);
+  }
+
+  common::CompilerOptions compiler;
+  compiler.FilePath = entry.string();
+  compiler.Arch = options.Arch;
+  compiler.Target = options.Target;
+  compiler.Frequency = options.Frequency;
+  if (!options.Target.empty()) compiler.Includes.push_back(TEVKO_TEST_FIXTURES);
+  compiler.Includes.insert(compiler.Includes.end(), options.Includes.begin(), options.Includes.end());
+
+  common::CompilationContext context(compiler);
+  frontend::FileSystemModuleLoader loader;
+  frontend::DependencyGraphBuilder graphBuilder(loader);
+  driver::InitializationPhase initialization;
+  driver::BootstrapPhase bootstrap;
+  driver::ParsingPhase parsing;
+  driver::FrontendResolutionPhase resolution(loader, graphBuilder);
+  RunPhase(initialization, context);
+  RunPhase(bootstrap, context);
+  RunPhase(parsing, context);
+  RunPhase(resolution, context);
+
+  // The steps of the IR Generation phase, with the checker after each.
+  ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
+  std::unique_ptr<ir::ProgramIR> program =
+      irgen::IRGenerator().Generate(context.Ast, context.LoadedModules, context.Device, context.SourceLines,
+                                    context.ModuleSourceLines, context.Arena);
+  Check(*program, "after generation", false);
+  const bool optimised = options.Stage == IrStage::Optimised;
+  if (optimised) {
+    *program = opt::Optimizer::Optimize(*program);
+    Check(*program, "after optimisation", true);
+  }
+  if (options.Stage != IrStage::Generated) {
+    opt::CanFailAnalyzer::Analyze(*program);
+    opt::CanFailAnalyzer::InsertUncaughtPropagation(*program);
+    Check(*program, "after the can-fail analysis", optimised);
+  }
+
+  context.Ir = std::make_shared<ir::ProgramIR>(std::move(*program));
+  driver::GcAnalysisPhase gc;
+  RunPhase(gc, context);
+  return *context.Ir;
+}
+
+} // namespace tevko::testing

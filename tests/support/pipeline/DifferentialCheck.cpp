@@ -1,0 +1,72 @@
+#include "support/pipeline/DifferentialCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/CompilerError.h"
+
+namespace tevko::testing {
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "\n    " + line;
+  return text.empty() ? " (none)" : text;
+}
+
+void ExpectCleanEnd(const RunResult& run, const char* which) {
+  if (run.outcome.Kind == OutcomeKind::Fault || run.outcome.Kind == OutcomeKind::StepLimit)
+    ADD_FAILURE() << "the " << which << " run ends in " << run.outcome.ToText();
+}
+
+} // namespace
+
+std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResult& optimised,
+                                     const ir::ProgramIR& optimisedProgram) {
+  std::vector<std::string> differences;
+  if (!(unoptimised.outcome == optimised.outcome))
+    differences.push_back("outcome: unoptimised " + unoptimised.outcome.ToText() + ", optimised " +
+                          optimised.outcome.ToText());
+  if (unoptimised.trace != optimised.trace)
+    differences.push_back("trace: unoptimised" + Joined(unoptimised.TraceText()) + "\n  optimised" +
+                          Joined(optimised.TraceText()));
+  if (unoptimised.output != optimised.output)
+    differences.push_back("output: unoptimised \"" + unoptimised.output + "\", optimised \"" +
+                          optimised.output + "\"");
+  for (const ir::VariablePtr& global : optimisedProgram.Globals) {
+    if (!global) continue;
+    const auto a = unoptimised.Variable(global->Name);
+    const auto b = optimised.Variable(global->Name);
+    if (a.has_value() != b.has_value() || (a && !(*a == *b)))
+      differences.push_back("global " + global->Name + ": unoptimised " + (a ? a->ToText() : "unset") +
+                            ", optimised " + (b ? b->ToText() : "unset"));
+  }
+  return differences;
+}
+
+DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
+                                const InterpreterOptions& run) {
+  DifferentialRun result;
+  options.Stage = IrStage::Unoptimised;
+  result.unoptimised = CompileToIr(source, options);
+  result.unoptimisedRun = RunIr(result.unoptimised, run);
+  ExpectCleanEnd(result.unoptimisedRun, "unoptimised");
+
+  options.Stage = IrStage::Optimised;
+  try {
+    result.optimised = CompileToIr(source, options);
+  } catch (const common::CompilerError& error) {
+    result.optimiserRefusal = error.ErrorType() + ": " + error.Message();
+    return result;
+  }
+  result.optimisedRun = RunIr(*result.optimised, run);
+  ExpectCleanEnd(*result.optimisedRun, "optimised");
+  for (const std::string& difference :
+       CompareRuns(result.unoptimisedRun, *result.optimisedRun, *result.optimised))
+    ADD_FAILURE() << "optimised and unoptimised runs differ in " << difference;
+  return result;
+}
+
+} // namespace tevko::testing
