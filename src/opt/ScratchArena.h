@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
 #include <vector>
@@ -36,7 +37,9 @@ private:
     for (;;) {
       if (current_ < chunks_.size()) {
         Chunk& c = chunks_[current_];
-        const std::size_t start = (used_ + align - 1) / align * align;
+        // Aligned as an address: the chunk itself is only aligned for new[].
+        const auto base = reinterpret_cast<std::uintptr_t>(c.Bytes.get());
+        const std::size_t start = ((base + used_ + align - 1) & ~(std::uintptr_t{align} - 1)) - base;
         if (start + bytes <= c.Size) {
           used_ = start + bytes;
           return c.Bytes.get() + start;
