@@ -19,7 +19,7 @@
 // rate at 1,000.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -124,6 +124,14 @@ std::vector<std::string> Lines(const std::string& src) {
   return lines;
 }
 
+// CPU time of this thread: the two figures are compared with each other, and
+// on a busy machine wall-clock time would charge one of them for the others' work.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 std::size_t InstructionCount(const ProgramIR& p) {
   std::size_t n = 0;
   for (const Function& fn : p.Functions) n += fn.Body.size();
@@ -147,15 +155,15 @@ void BM_GenerateVsOptimize(benchmark::State& state) {
     irgen::IRGenerator generator;
     state.ResumeTiming();
 
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     auto program = generator.Generate(tree, {}, DeviceConfig{}, lines, {}, arena);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = ThreadSeconds();
     ProgramIR optimised = opt::Optimizer::Optimize(*program);
-    const auto t2 = std::chrono::steady_clock::now();
+    const double t2 = ThreadSeconds();
     state.PauseTiming();
 
-    genSeconds += std::chrono::duration<double>(t1 - t0).count();
-    optSeconds += std::chrono::duration<double>(t2 - t1).count();
+    genSeconds += t1 - t0;
+    optSeconds += t2 - t1;
     instructions = InstructionCount(*program);
     benchmark::DoNotOptimize(optimised.Functions.data());
     optimised = ProgramIR();

@@ -1,6 +1,7 @@
 #include "opt/ControlFlowGraph.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -49,10 +50,12 @@ ControlFlowGraph BuildCfg(const std::vector<InstrPtr>& body, std::pmr::memory_re
 namespace {
 
 // How control leaves a block, read off its last instruction while that
-// record is at hand.
+// record is at hand; the target's name is copied (with its hash) so that
+// resolving it later does not reach back into the record.
 struct Exit {
   enum Kind : std::uint8_t { FallThrough, Jump, Conditional, Handler, Leaves } How = FallThrough;
   std::string_view Target;
+  std::size_t Hash = 0;
 };
 
 Exit ExitOf(const Instruction& last) {
@@ -99,7 +102,14 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
       byLabel.Assign(label->Name, static_cast<std::uint32_t>(order.size() - 1)); // a later label takes over
       continue;
     }
-    exits.back() = ExitOf(instr);
+    Exit exit = ExitOf(instr);
+    if (!exit.Target.empty()) {
+      exit.Hash = NameIndex::HashOf(exit.Target);
+      auto* copy = static_cast<char*>(g.Memory->allocate(exit.Target.size(), 1));
+      std::memcpy(copy, exit.Target.data(), exit.Target.size());
+      exit.Target = {copy, exit.Target.size()};
+    }
+    exits.back() = exit;
     if (IsTerminator(instr)) newBlock("bb_" + std::to_string(order.size()), i + 1);
   }
   starts.push_back(body.size());
@@ -116,8 +126,8 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
   if (kept.empty()) return g;
   g.Entry = order[kept.front()];
 
-  auto labelled = [&](std::string_view name) -> BasicBlock* {
-    const std::uint32_t k = byLabel.Find(name);
+  auto labelled = [&](const Exit& exit) -> BasicBlock* {
+    const std::uint32_t k = byLabel.Find(exit.Target, exit.Hash);
     return k == NameIndex::kAbsent ? nullptr : order[k];
   };
   std::pmr::vector<BasicBlock*> blocks(g.Memory);
@@ -131,10 +141,10 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
     switch (exit.How) {
     case Exit::Jump:
     case Exit::Handler:
-      if (BasicBlock* to = labelled(exit.Target)) Connect(b, *to);
+      if (BasicBlock* to = labelled(exit)) Connect(b, *to);
       break;
     case Exit::Conditional:
-      if (BasicBlock* to = labelled(exit.Target)) Connect(b, *to);
+      if (BasicBlock* to = labelled(exit)) Connect(b, *to);
       if (next != nullptr) Connect(b, *next);
       break;
     case Exit::FallThrough:

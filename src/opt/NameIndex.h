@@ -25,10 +25,13 @@ public:
 
   std::size_t size() const { return size_; }
 
-  // The value of `name`, or kAbsent.
-  std::uint32_t Find(std::string_view name) const {
+  static std::size_t HashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+  // The value of `name`, or kAbsent. `hash` is HashOf(name), for a caller
+  // that computed it while the text was at hand.
+  std::uint32_t Find(std::string_view name) const { return Find(name, HashOf(name)); }
+  std::uint32_t Find(std::string_view name, std::size_t hash) const {
     if (slots_.empty()) return kAbsent;
-    const std::size_t hash = Hash(name);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.Value == kAbsent) return kAbsent;
@@ -39,8 +42,10 @@ public:
   // The value of `name`, after giving it `value` if it had none; the bool
   // says whether it was new.
   std::pair<std::uint32_t, bool> Insert(std::string_view name, std::uint32_t value) {
+    return Insert(name, HashOf(name), value);
+  }
+  std::pair<std::uint32_t, bool> Insert(std::string_view name, std::size_t hash, std::uint32_t value) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
-    const std::size_t hash = Hash(name);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.Value == kAbsent) {
@@ -53,9 +58,9 @@ public:
   }
 
   // Sets the value of `name`, adding it when new.
-  void Assign(std::string_view name, std::uint32_t value) {
+  void Assign(std::string_view name, std::uint32_t value) { Assign(name, HashOf(name), value); }
+  void Assign(std::string_view name, std::size_t hash, std::uint32_t value) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
-    const std::size_t hash = Hash(name);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.Value == kAbsent) {
@@ -76,8 +81,6 @@ private:
     std::string_view Name;
     std::uint32_t Value = kAbsent;
   };
-
-  static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
   std::string_view Keep(std::string_view name) {
     if (name.empty()) return {};

@@ -7,7 +7,7 @@
 
 namespace tevko::opt {
 
-inline constexpr std::size_t kPrefetchDistance = 8;
+inline constexpr std::size_t kPrefetchDistance = 32;
 
 // Starts loading the record that list[i + kPrefetchDistance] points to.
 template <class List>

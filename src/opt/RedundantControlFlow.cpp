@@ -1,5 +1,6 @@
 #include "opt/RedundantControlFlow.h"
 
+#include <cstring>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
@@ -36,13 +37,23 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
   // makes the same choices as erasing in place, without quadratic erases.
   std::pmr::vector<bool> drop(body.size(), false, memory);
   NameIndex referenced(memory); // names only; the values mean nothing
-  std::pmr::vector<std::size_t> labels(memory);
+  // Each label's position and name, copied with its hash while the record
+  // is at hand, so the second look needs no trip back to the record.
+  struct LabelAt {
+    std::size_t Index;
+    std::string_view Name;
+    std::size_t Hash;
+  };
+  std::pmr::vector<LabelAt> labels(memory);
   bool any = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::Label) {
-      labels.push_back(i);
+      const std::string& name = static_cast<const ir::Label&>(instr).Name;
+      auto* copy = static_cast<char*>(memory->allocate(name.size() + 1, 1));
+      std::memcpy(copy, name.data(), name.size());
+      labels.push_back({i, {copy, name.size()}, NameIndex::HashOf(name)});
       continue;
     }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
@@ -57,8 +68,8 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
       referenced.Insert(*signal->CatchLabel, 0);
     }
   }
-  for (std::size_t i : labels)
-    if (referenced.Find(static_cast<const ir::Label&>(*body[i]).Name) == NameIndex::kAbsent) drop[i] = any = true;
+  for (const LabelAt& label : labels)
+    if (referenced.Find(label.Name, label.Hash) == NameIndex::kAbsent) drop[label.Index] = any = true;
   if (!any) return false;
 
   // Compact in place; the views in `referenced` are no longer needed.
