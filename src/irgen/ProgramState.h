@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
 #include "irgen/ModuleScope.h"
+#include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "pio/AssembledPioProgram.h"
 
 namespace tevko::irgen {
 
@@ -30,6 +34,14 @@ namespace tevko::irgen {
 struct InstanceHandlerTemplate {
   frontend::FunctionDef* Definition = nullptr;
   std::string ModulePrefix;
+};
+
+// A module whose top level raises CompileError: calls of its functions are
+// refused with the message.
+struct UnsupportedModule {
+  std::string Message;
+  std::string File;
+  std::int32_t Line = 0;
 };
 
 struct ProgramState {
@@ -80,21 +92,65 @@ struct ProgramState {
   OrderedSet<std::string> FlashArrayNames;  // arrays placed in flash
   OrderedMap<std::string, std::string> FlashStrings;  // text -> its flash block
 
-  // Compile-time knowledge of names.
-  OrderedMap<std::string, std::int32_t> Constants;
-  OrderedMap<std::string, std::string> StringValues;
-  OrderedMap<std::string, double> FloatValues;
-  OrderedMap<std::string, std::int32_t> KnownAddresses;  // pointer name -> address it holds
-  OrderedMap<std::string, std::string> InstanceClass;  // name -> class of the instance it holds
+  // Compile-time knowledge of names, sorted by name so that a name's
+  // descendants ("n.x", "n_x") are found without a walk over the table.
+  NameTable<std::int32_t> Constants;
+  NameTable<std::string> StringValues;
+  NameTable<double> FloatValues;
+  NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
+  NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
   OrderedSet<std::string> FlattenedInstances;  // instances whose fields live as separate names
   // A name that currently stands for another; the entries made since the last
-  // label are forgotten at the next one.
-  OrderedMap<std::string, std::string> AliasMap;
+  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
+  NameTable<std::string> AliasMap;
   OrderedSet<std::string> AliasesSinceLabel;
   OrderedMap<std::string, std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
+
+  // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
+  // GlobalsScan.cpp).
+  // The keys of the functions expanded at their call sites, sorted, so that
+  // the members of a class or module prefix are found without a walk over
+  // every function. Kept in step with State.Functions by
+  // Generator::RegisterFunction.
+  std::set<std::string, std::less<>> ExpandedFunctionKeys;
+  // Inline functions and methods defined more than once: their definitions
+  // live under the name, "___" and each one's overload suffix.
+  OrderedSet<std::string> OverloadedNames;
+  // Assembled @asm_pio programs by qualified function name.
+  OrderedMap<std::string, pio::AssembledPioProgram> PioPrograms;
+  // Bare names of the classes with a body (not enums or exceptions).
+  OrderedSet<std::string> ClassNames;
+  // Qualified method name -> its definition (setters excluded).
+  OrderedMap<std::string, frontend::FunctionDef*> ClassMethods;
+  // "Class.method" of every property getter.
+  OrderedSet<std::string> PropertyGetters;
+  // "Class.property" -> the key of its setter among the functions.
+  OrderedMap<std::string, std::string> PropertySetters;
+  // Module symbol prefix -> why the module refuses to be used on the target.
+  OrderedMap<std::string, UnsupportedModule> UnsupportedModules;
+  OrderedSet<std::string> UntypedGlobals;  // qualified
+  OrderedSet<std::string> ConstGlobalNames;  // bare
+  OrderedMap<std::string, ir::DataType> TypedListVars;  // bare list name -> element type
+  OrderedMap<std::string, frontend::DictExpr*> DictBindings;  // qualified
+  OrderedMap<std::string, frontend::SetExpr*> SetBindings;  // qualified
+  OrderedMap<std::string, std::string> ClassDeclPrefix;  // bare class name -> prefix
+  OrderedSet<std::string> AssignedMemberNames;
+  OrderedSet<std::string> BoolLiteralNames;
+  OrderedSet<std::string> NonBoolNames;
+  // Bare array, flash-table and typed-list name -> the dotted name of the
+  // module that declared it ("" for the main program): the names are shared
+  // by the whole program.
+  OrderedMap<std::string, std::string> ArrayOwners;
+
+  // Name resolution (NameResolution.cpp, ModuleImports.cpp).
+  // A name bound to a function by an unrolled loop -> that function.
+  OrderedMap<std::string, std::string> FunctionRefBindings;
+  // Module symbol prefix -> the dotted name the module was first loaded
+  // under (a prefix cannot be turned back into a dotted name).
+  OrderedMap<std::string, std::string> ModuleNamesByPrefix;
 
   // Instructions placed at the head of main: flash data first, then the
   // prologue.
