@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,20 +103,111 @@ public:
   void VisitBlock(frontend::Block& block);
   void VisitStatement(frontend::Statement& stmt);
   void VisitReturn(frontend::ReturnStmt& stmt);
+  // The value a `return` gives back (the expression lowering's value).
+  ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);
+  // An import inside an inline expansion.
+  void VisitInlineImport(const frontend::ImportStmt& import);
+  // The return type text a function was declared with ("" when unknown).
+  std::string DeclaredReturnType(const std::string& function) const;
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
   [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
+
+  // Compile-time integers (ConstantEvaluation.cpp).
+  // Folds an expression that must be a compile-time integer: literals,
+  // constants and non-address symbols, ptr()/const()/PIORegister() of one,
+  // + - * / // % & | ^ << >> and unary - and ~. Anything else is the user
+  // error "Not a constant expression"; a zero divisor and INT_MIN / -1 are
+  // ValueErrors.
+  std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
+  // The same, with every failure meaning "not a constant".
+  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
+  // The value of a name as EvaluateConstantExpr reads it.
+  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
+  // An array count written in an annotation: decimal digits, a constant
+  // name, or the product of two such; anything else is refused.
+  std::int32_t ResolveArraySizeExpr(std::string_view text);
+  std::int32_t ResolveArraySizeAtom(std::string_view text);
+  // The type of a flash address on the target.
+  ir::DataType FlashPtrType() const;
+  // The line UserError reports.
+  int ErrorLine() const;
 
   // Primitives every lowering step uses (Primitives.cpp).
   // The error every lowering step raises: "CompileError" at the statement
   // being lowered (else the last line marker, else line 1), column 1, length 1.
   common::CompilerError UserError(const std::string& message) const;
-  // Appends to the body of the function being lowered.
+  // Appends to the body of the function being lowered. A label is a join
+  // point: the aliases entered since the previous label are forgotten first.
   void Emit(ir::InstrPtr instruction);
+  // A fresh temporary "tmp_<n>" of `type`; one counter for the whole program.
+  ir::ValPtr MakeTemp(ir::DataType type);
+  // A fresh label name "L_<n>"; one counter for the whole program.
+  std::string MakeLabel();
+  // Records that `name` now stands for `target`, forgotten at the next label.
+  void SetAlias(const std::string& name, const std::string& target);
   // The compile-time string id of a text: one per distinct text, from 256.
   std::int32_t InternString(const std::string& text);
   // The source lines of the module whose prefix is in force.
   const std::vector<std::string>& SourceLinesForCurrentPrefix() const;
+  // "const", or "const[...]".
+  static bool IsConstType(std::string_view type);
+  // The overload-suffix text of a type: "int8", "uint16", "int16", "uint32",
+  // "int32"; "uint8" for every other type.
+  static std::string_view DataTypeToSuffixStr(ir::DataType type);
+  // The parameters' annotation texts (`self` left out, "uint8" where none is
+  // written) joined with "_"; "void" when nothing remains.
+  static std::string BuildOverloadSuffix(const std::vector<frontend::Param>& params);
+  // A static guess of an expression's type, for choosing overloads and
+  // output formats; it reads literals, names and binary operators only.
+  ir::DataType InferExprType(const frontend::Expression* expr) const;
+
+  // Name resolution and flash strings (NameResolution.cpp).
+  // What a name read in the code in force stands for: a constant, an address,
+  // a global, a function reference or a (new or aliased) local.
+  ir::ValPtr ResolveBinding(const std::string& name);
+  // Whether a local of the innermost inline expansion hides a global `name`.
+  bool InlineScopeShadows(const std::string& name) const;
+  // An inline-assembly operand: the scoped variable of that name.
+  ir::ValPtr ResolveAsmOperand(const std::string& name) const;
+  // The compile-time text a name (or what it aliases) holds.
+  std::optional<std::string> ResolveStrConstant(const std::string& name) const;
+  // The flash block holding `text` (ASCII, "?" for other characters, a
+  // trailing 0), one per distinct text.
+  std::string InternStringAsFlash(const std::string& text);
+  // The qualified function name a call of `name` means.
+  std::string ResolveCallee(const std::string& name) const;
+  // The one class a generic (hardware) class name stands for, if any.
+  std::optional<std::string> ResolveConcreteClass(const std::string& name) const;
+  std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
+                                                   const std::optional<std::string>& prefix) const;
+  // What a string literal of `text` lowers to: the character code of a
+  // one-character text, else the text's compile-time string id.
+  ir::ValPtr CompileTimeString(const std::string& text);
+  // The code point of a one-character text.
+  static std::optional<std::int32_t> SingleCharacterCode(std::string_view text);
+  // `__name__` and `__CHIP__` where the program binds no such name itself;
+  // null for any other name.
+  ir::ValPtr ResolveCompileTimeName(const std::string& name);
+  // `__CHIP__.<member>`: "arch", "chip" or "name"; any other member is refused.
+  ir::ValPtr ResolveChipMember(const std::string& member);
+
+  // Compile-time knowledge of names (CompileTimeState.cpp).
+  // Every walk along AliasMap goes through here, so no alias chain can hang
+  // the compiler: from `start`, follows at most `maxSteps` links, stopping on
+  // a name without alias, on a name met before, or when `stop(next)` is true
+  // for the name just reached. Returns the last name reached (`start` when it
+  // has no alias).
+  static constexpr int kAliasWalkLimit = 20;
+  std::string WalkAliases(const std::string& start, int maxSteps,
+                          const std::function<bool(const std::string&)>& stop) const;
+  std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
+  // Enters what is known of `from`'s class and descendants ("from.x",
+  // "from_x") again under `to`.
+  void PropagateCtState(const std::string& from, const std::string& to);
+  // Forgets `name`'s class and everything known of its descendants.
+  void CleanCtState(const std::string& name);
 };
 
 } // namespace tevko::irgen

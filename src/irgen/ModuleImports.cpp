@@ -105,6 +105,7 @@ void Generator::ScanModules(const ModuleMap& modules) {
     Pos.ModuleName = moduleName;
     Pos.File = Naming::ModuleSourceFile(moduleName);
     Fn.Prefix = prefix;
+    State.ModuleNamesByPrefix.insert(prefix, moduleName);
     const auto* seen = firstSeen.find(tree);
     if (seen == nullptr) {
       firstSeen.insert(tree, {prefix, moduleName});

@@ -1,16 +1,35 @@
 // The small operations every lowering step uses: the error it raises,
-// appending an instruction, compile-time string ids and the source lines of
-// the module in force.
+// temporaries, labels, appending an instruction, compile-time string ids,
+// overload suffixes and the static type guess of an expression.
+#include <algorithm>
+
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
+using namespace tevko::frontend;
+using ir::DataType;
+
 common::CompilerError Generator::UserError(const std::string& message) const {
-  int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
-  return common::CompilerError("CompileError", message, line, 1, 1);
+  return common::CompilerError("CompileError", message, ErrorLine(), 1, 1);
 }
 
-void Generator::Emit(ir::InstrPtr instruction) { Fn.Body.push_back(std::move(instruction)); }
+void Generator::Emit(ir::InstrPtr instruction) {
+  if (ir::Is<ir::Label>(instruction) && !State.AliasesSinceLabel.empty()) {
+    for (const std::string& name : State.AliasesSinceLabel) State.AliasMap.erase(name);
+    State.AliasesSinceLabel.clear();
+  }
+  Fn.Body.push_back(std::move(instruction));
+}
+
+ir::ValPtr Generator::MakeTemp(DataType type) { return ir::Make<ir::Temporary>(Names.NewTemporary(), type); }
+
+std::string Generator::MakeLabel() { return Names.NewLabel(); }
+
+void Generator::SetAlias(const std::string& name, const std::string& target) {
+  State.AliasMap[name] = target;
+  State.AliasesSinceLabel.insert(name);
+}
 
 std::int32_t Generator::InternString(const std::string& text) {
   if (const std::int32_t* id = State.StringIds.find(text)) return *id;
@@ -24,6 +43,67 @@ const std::vector<std::string>& Generator::SourceLinesForCurrentPrefix() const {
   if (Fn.Prefix.empty()) return *State.MainSourceLines;
   const std::vector<std::string>* const* lines = State.ModuleLinesByPrefix.find(Fn.Prefix);
   return lines != nullptr ? **lines : *State.MainSourceLines;
+}
+
+bool Generator::IsConstType(std::string_view type) {
+  return type == "const" || (type.starts_with("const[") && type.ends_with("]"));
+}
+
+std::string_view Generator::DataTypeToSuffixStr(DataType type) {
+  switch (type) {
+    case DataType::INT8: return "int8";
+    case DataType::UINT16: return "uint16";
+    case DataType::INT16: return "int16";
+    case DataType::UINT32: return "uint32";
+    case DataType::INT32: return "int32";
+    default: return "uint8";
+  }
+}
+
+std::string Generator::BuildOverloadSuffix(const std::vector<Param>& params) {
+  std::string suffix;
+  for (const Param& p : params) {
+    if (p.Name == "self") continue;
+    if (!suffix.empty()) suffix += '_';
+    suffix += p.Type.empty() ? std::string_view("uint8") : std::string_view(p.Type);
+  }
+  return suffix.empty() ? "void" : suffix;
+}
+
+DataType Generator::InferExprType(const Expression* expr) const {
+  if (expr == nullptr) return DataType::UINT8;
+  switch (expr->Kind) {
+    case NodeKind::FloatLiteral:
+      return DataType::FLOAT;
+    case NodeKind::BooleanLiteral:
+      return DataType::UINT8;
+    case NodeKind::IntegerLiteral: {
+      const std::int32_t v = Cast<IntegerLiteral>(expr)->Value;
+      if (v < -32768) return DataType::INT32;
+      if (v < -128) return DataType::INT16;
+      if (v < 0) return DataType::INT8;
+      if (v <= 255) return DataType::UINT8;
+      if (v <= 65535) return DataType::UINT16;
+      return DataType::UINT32;
+    }
+    case NodeKind::VariableExpr: {
+      const std::string name = Fn.InlinePrefix + Cast<VariableExpr>(expr)->Name;
+      if (const DataType* t = State.VarTypes.find(name)) return *t;
+      DataType found = DataType::UINT8;
+      WalkAliases(name, 19, [&](const std::string& next) {
+        const DataType* t = State.VarTypes.find(next);
+        if (t != nullptr) found = *t;
+        return t != nullptr;
+      });
+      return found;
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* binary = Cast<BinaryExpr>(expr);
+      return std::max(InferExprType(binary->Left), InferExprType(binary->Right));
+    }
+    default:
+      return DataType::UINT8;
+  }
 }
 
 } // namespace tevko::irgen

@@ -59,6 +59,7 @@ std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const Modu
     auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(State.Device.Frequency & 0xFFFFFFFFu));
     State.Constants["__FREQ__"] = low;
     State.Constants["__FREQUENCY__"] = low;
+    State.Constants["F_CPU"] = low;
   }
   for (const auto& [name, code] : kBuiltinExceptions) State.Constants[name] = code;
 

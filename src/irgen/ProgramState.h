@@ -21,6 +21,7 @@
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
 #include "irgen/ModuleScope.h"
+#include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
 
 namespace tevko::irgen {
@@ -80,21 +81,29 @@ struct ProgramState {
   OrderedSet<std::string> FlashArrayNames;  // arrays placed in flash
   OrderedMap<std::string, std::string> FlashStrings;  // text -> its flash block
 
-  // Compile-time knowledge of names.
-  OrderedMap<std::string, std::int32_t> Constants;
-  OrderedMap<std::string, std::string> StringValues;
-  OrderedMap<std::string, double> FloatValues;
-  OrderedMap<std::string, std::int32_t> KnownAddresses;  // pointer name -> address it holds
-  OrderedMap<std::string, std::string> InstanceClass;  // name -> class of the instance it holds
+  // Compile-time knowledge of names, sorted by name so that a name's
+  // descendants ("n.x", "n_x") are found without a walk over the table.
+  NameTable<std::int32_t> Constants;
+  NameTable<std::string> StringValues;
+  NameTable<double> FloatValues;
+  NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
+  NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
   OrderedSet<std::string> FlattenedInstances;  // instances whose fields live as separate names
   // A name that currently stands for another; the entries made since the last
-  // label are forgotten at the next one.
-  OrderedMap<std::string, std::string> AliasMap;
+  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
+  NameTable<std::string> AliasMap;
   OrderedSet<std::string> AliasesSinceLabel;
   OrderedMap<std::string, std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
+
+  // Name resolution (NameResolution.cpp, ModuleImports.cpp).
+  // A name bound to a function by an unrolled loop -> that function.
+  OrderedMap<std::string, std::string> FunctionRefBindings;
+  // Module symbol prefix -> the dotted name the module was first loaded
+  // under (a prefix cannot be turned back into a dotted name).
+  OrderedMap<std::string, std::string> ModuleNamesByPrefix;
 
   // Instructions placed at the head of main: flash data first, then the
   // prologue.

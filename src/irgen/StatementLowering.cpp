@@ -1,10 +1,11 @@
 // The statement dispatch: line markers, then each statement class to the
-// lowering that handles it.
+// lowering that handles it; and `return` in its forms.
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
+using ir::DataType;
 
 void Generator::VisitBlock(Block& block) {
   for (Statement* stmt : block.Statements) VisitStatement(*stmt);
@@ -29,9 +30,9 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::ClassDef:
       return;
     case NodeKind::ImportStmt:
-      // Top-level imports were handled before lowering; an import met inside
-      // an inline expansion is not handled yet.
-      if (Fn.InlineDepth > 0) NotSupportedYet(stmt);
+      // Top-level imports were handled before lowering; one met inside an
+      // inline expansion makes its names known for the rest of the program.
+      if (Fn.InlineDepth > 0) VisitInlineImport(*Cast<ImportStmt>(&stmt));
       return;
     case NodeKind::Block:
       VisitBlock(*Cast<Block>(&stmt));
@@ -45,6 +46,34 @@ void Generator::VisitStatement(Statement& stmt) {
       RegisterNestedFunction(nested);
       return;
     }
+    // Conditions, branches and loops.
+    case NodeKind::IfStmt:
+    case NodeKind::MatchStmt:
+    case NodeKind::WhileStmt:
+    case NodeKind::BreakStmt:
+    case NodeKind::ContinueStmt:
+      NotSupportedYet(stmt);
+    case NodeKind::ForStmt:
+      NotSupportedYet(stmt);
+    case NodeKind::WithStmt:
+    case NodeKind::AssertStmt:
+      NotSupportedYet(stmt);
+    // Assignments and declarations.
+    case NodeKind::AssignStmt:
+      NotSupportedYet(stmt);
+    case NodeKind::AugAssignStmt:
+    case NodeKind::TupleUnpackStmt:
+    case NodeKind::NonlocalStmt:
+    case NodeKind::GlobalStmt:
+      NotSupportedYet(stmt);
+    case NodeKind::VarDecl:
+      NotSupportedYet(stmt);
+    case NodeKind::AnnAssign:
+      NotSupportedYet(stmt);
+    // Errors.
+    case NodeKind::RaiseStmt:
+    case NodeKind::TryStmt:
+      NotSupportedYet(stmt);
     case NodeKind::ExprStmt: {
       // A literal as a statement (a docstring) has no effect; every other
       // expression needs the expression lowering.
@@ -59,20 +88,102 @@ void Generator::VisitStatement(Statement& stmt) {
       NotSupportedYet(stmt);
     }
     default:
-      NotSupportedYet(stmt);
+      throw UserError("IR Generation: Unknown Statement type: " + std::string(NodeClassName(stmt.Kind)));
   }
 }
 
+void Generator::VisitInlineImport(const ImportStmt& import) {
+  for (const std::string& name : import.Names) {
+    const std::string* alias = import.Aliases.find(name);
+    const bool aliased = alias != nullptr && !alias->empty();
+    const std::string local = aliased ? *alias : name;
+    State.ImportedFrom[local] = import.Module;
+    if (aliased) State.ImportAliasOriginal[local] = name;
+  }
+  if (import.Names.empty())
+    State.ModuleScopes[import.ModuleAlias.empty() ? import.Module : import.ModuleAlias] =
+        std::make_shared<ModuleScope>();
+}
+
+namespace {
+
+bool IsIntegerTypeText(std::string_view type) {
+  return type == "uint8" || type == "int8" || type == "uint16" || type == "int16" || type == "uint32" ||
+         type == "int32";
+}
+
+} // namespace
+
+std::string Generator::DeclaredReturnType(const std::string& function) const {
+  const FunctionInfo* info = State.Functions.find(function);
+  return info != nullptr ? info->ReturnType.Text : std::string();
+}
+
 void Generator::VisitReturn(ReturnStmt& stmt) {
-  // Only the forms that need no expression lowering are handled so far.
-  if (stmt.Value == nullptr || Is<NoneLiteral>(stmt.Value)) {
-    Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
+  Expression* v = stmt.Value;
+  const bool inlining = !Fn.InlineStack.empty();
+
+  // 1. A string into an integer function.
+  if (const auto* text = As<StringLiteral>(v); text != nullptr && !SingleCharacterCode(text->Value)) {
+    const std::string declared = DeclaredReturnType(Fn.Name);
+    if (IsIntegerTypeText(declared))
+      throw UserError("cannot return a string from a function declared to return " + declared);
+  }
+  // 2. Inside try/finally, the pending finally bodies run first; 3. the
+  // values of a multi-value return of an inline expansion. Both come with
+  // the lowerings of try statements and of inline calls.
+  if (!Fn.FinallyStack.empty() && !inlining) NotSupportedYet(stmt);
+  if (v != nullptr && inlining && !Fn.InlineStack.back().ReturnNames.empty()) NotSupportedYet(stmt);
+  // 4. Any other tuple.
+  if (Is<TupleExpr>(v))
+    throw UserError("returning multiple values is only supported from an @inline function (the caller's "
+                    "unpack targets receive them); mark the function @inline or return a single value");
+
+  // 6. An ordinary value.
+  ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
+  if (!inlining) {
+    Emit(ir::Make<ir::Return>(value));
     return;
   }
-  if (const auto* literal = As<IntegerLiteral>(stmt.Value)) {
-    Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::Constant>(literal->Value))));
-    return;
+  InlineContext& ctx = Fn.InlineStack.back();
+  if (ctx.Result) {
+    const std::string declared = DeclaredReturnType(ctx.FunctionName);
+    const std::string* resultName = ir::NameOf(*ctx.Result);
+    const auto* address = ir::As<ir::MemoryAddress>(value);
+    const bool pointerResult = declared.starts_with("ptr") ||
+                               (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
+    if (address != nullptr && pointerResult && resultName != nullptr) {
+      if (!ctx.ResultAssigned) {
+        State.KnownAddresses[*resultName] = address->Address;
+        State.VarTypes[*resultName] = address->Type;
+        ctx.ResultAssigned = true;
+      }
+    } else {
+      Emit(ir::Make<ir::Copy>(value, ctx.Result));
+      const bool first = !ctx.ResultAssigned;
+      ctx.ResultAssigned = true;
+      if (resultName != nullptr) {
+        if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+          if (first) {
+            State.Constants[*resultName] = *c;
+            if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[*resultName] = *text;
+          }
+        } else if (const std::string* source = ir::NameOf(*value)) {
+          State.Constants.erase(*resultName);
+          SetAlias(*resultName, *source);
+          if (const std::string* text = State.StringValues.find(*source))
+            State.StringValues[*resultName] = *text;
+        }
+      }
+    }
   }
+  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+}
+
+ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) {
+  // Only the values that need no expression lowering so far.
+  if (Is<NoneLiteral>(stmt.Value)) return ir::Make<ir::NoneVal>();
+  if (const auto* literal = As<IntegerLiteral>(stmt.Value)) return ir::Make<ir::Constant>(literal->Value);
   NotSupportedYet(stmt);
 }
 

@@ -1,0 +1,67 @@
+// What is known at compile time about a name and the names below it, and the
+// one bounded walk along the alias table.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+std::string Generator::WalkAliases(const std::string& start, int maxSteps,
+                                   const std::function<bool(const std::string&)>& stop) const {
+  // The bound is small, so the names met are remembered in a short list.
+  std::vector<const std::string*> seen{&start};
+  const std::string* current = &start;
+  for (int step = 0; step < maxSteps; ++step) {
+    const std::string* next = State.AliasMap.find(*current);
+    if (next == nullptr) break;
+    bool cycle = false;
+    for (const std::string* s : seen) cycle = cycle || *s == *next;
+    if (cycle) break;
+    seen.push_back(next);
+    current = next;
+    if (stop && stop(*current)) break;
+  }
+  return *current;
+}
+
+std::string Generator::WalkAliases(const std::string& start, int maxSteps) const {
+  return WalkAliases(start, maxSteps, nullptr);
+}
+
+namespace {
+
+// Copies every entry of `table` under from + sep + rest to to + sep + rest.
+template <class Table>
+void CopyDescendants(Table& table, const std::string& from, const std::string& to, char sep) {
+  const std::string prefix = from + sep;
+  for (auto& [name, value] : table.WithPrefix(prefix))
+    table[to + sep + name.substr(prefix.size())] = std::move(value);
+}
+
+} // namespace
+
+void Generator::PropagateCtState(const std::string& from, const std::string& to) {
+  if (const std::string* cls = State.InstanceClass.find(from)) {
+    State.InstanceClass[to] = *cls;
+    State.FlattenedInstances.insert(to);
+  }
+  for (char sep : {'.', '_'}) {
+    CopyDescendants(State.Constants, from, to, sep);
+    CopyDescendants(State.StringValues, from, to, sep);
+    CopyDescendants(State.FloatValues, from, to, sep);
+    CopyDescendants(State.KnownAddresses, from, to, sep);
+    CopyDescendants(State.InstanceClass, from, to, sep);
+  }
+}
+
+void Generator::CleanCtState(const std::string& name) {
+  State.InstanceClass.erase(name);
+  for (char sep : {'.', '_'}) {
+    const std::string prefix = name + sep;
+    State.Constants.EraseWithPrefix(prefix);
+    State.StringValues.EraseWithPrefix(prefix);
+    State.FloatValues.EraseWithPrefix(prefix);
+    State.KnownAddresses.EraseWithPrefix(prefix);
+    State.InstanceClass.EraseWithPrefix(prefix);
+  }
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CompilerError.h"
+#include "ir/IR.h"
+#include "irgen/Generator.h"
+#include "support/ParseHelpers.h"
+
+using namespace tevko::ir;
+using tevko::common::Arena;
+using tevko::common::CompilerError;
+using tevko::irgen::Generator;
+using tevko::irgen::ModuleMap;
+
+namespace {
+
+// "var main.x 0", "const 5", "mem 37 0", "fref f".
+std::string Show(const ValPtr& v) {
+  if (const auto* var = As<Variable>(v)) return "var " + var->Name + " " + std::to_string(int(var->Type));
+  if (const auto c = ConstantValue(*v)) return "const " + std::to_string(*c);
+  if (const auto* m = As<MemoryAddress>(v)) return "mem " + std::to_string(m->Address) + " " + std::to_string(int(m->Type));
+  if (const auto* f = As<FunctionRef>(v)) return "fref " + f->FunctionName;
+  return "?";
+}
+
+struct ResolutionTest : ::testing::Test {
+  Generator gen;
+  std::string Resolve(const std::string& name) { return Show(gen.ResolveBinding(name)); }
+};
+
+TEST_F(ResolutionTest, LocalsGlobalsAndTheMainException) {
+  gen.State.GlobalTypes["count"] = DataType::UINT16;
+  gen.Fn.Name = "f";
+  gen.State.VarTypes["f.count"] = DataType::UINT8;
+  EXPECT_EQ(Resolve("count"), "var f.count 0");  // the local wins inside f
+  gen.Fn.GlobalDecls.insert("count");
+  EXPECT_EQ(Resolve("count"), "var count 2");  // unless declared global
+  gen.Fn = {};
+  gen.Fn.Name = "main";
+  gen.State.VarTypes["main.count"] = DataType::UINT8;
+  EXPECT_EQ(Resolve("count"), "var count 2");  // main reads the global
+  // A name nobody declared is a new UINT8 local of the function.
+  EXPECT_EQ(Resolve("fresh"), "var main.fresh 0");
+}
+
+TEST_F(ResolutionTest, SymbolsConstantsAndFunctionReferences) {
+  gen.Fn.Name = "f";
+  gen.State.Symbols["PORTB"] = {true, 0x25, DataType::UINT8};
+  gen.State.Symbols["LIMIT"] = {false, 9, DataType::UINT8};
+  gen.State.FunctionRefBindings["cb"] = "on_tick";
+  gen.State.Constants["f.k"] = 4;
+  gen.State.Constants["KEY"] = 7;
+  gen.Fn.Prefix = "m_";
+  gen.State.Constants["m_KEY"] = 8;
+  gen.State.GlobalTypes["m_speed"] = DataType::UINT16;
+  EXPECT_EQ(Resolve("PORTB"), "mem 37 0");
+  EXPECT_EQ(Resolve("LIMIT"), "const 9");
+  EXPECT_EQ(Resolve("cb"), "fref on_tick");
+  EXPECT_EQ(Resolve("k"), "const 4");
+  EXPECT_EQ(Resolve("KEY"), "const 8");  // the module's own constant first
+  EXPECT_EQ(Resolve("speed"), "var m_speed 2");
+}
+
+TEST_F(ResolutionTest, ImportedAndModuleScopedNames) {
+  gen.Fn.Name = "main";
+  gen.State.ImportedFrom["rate"] = "drivers.uart";
+  gen.State.ImportAliasOriginal["rate"] = "baud";
+  gen.State.GlobalTypes["drivers_uart_baud"] = DataType::UINT32;
+  EXPECT_EQ(Resolve("rate"), "var drivers_uart_baud 4");
+  gen.State.ModuleScopes["cfg"] = std::make_shared<tevko::irgen::ModuleScope>();
+  gen.State.Symbols["cfg_PIN"] = {false, 5, DataType::UINT8};
+  EXPECT_EQ(Resolve("PIN"), "const 5");
+}
+
+TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched) {
+  gen.Fn.Name = "main";
+  gen.State.GlobalTypes["x"] = DataType::UINT16;
+  gen.Fn.InlineStack.push_back({});
+  gen.Fn.InlineStack.back().LocalPrefix = "inline1.";
+  gen.Fn.InlineStack.push_back({});
+  gen.Fn.InlineStack.back().LocalPrefix = "inline2.";
+  gen.Fn.InlinePrefix = "inline2.";
+  EXPECT_EQ(Resolve("x"), "var x 2");
+  gen.State.VarTypes["inline2.x"] = DataType::INT8;
+  EXPECT_TRUE(gen.InlineScopeShadows("x"));
+  EXPECT_EQ(Resolve("x"), "var inline2.x 1");
+  // A name of the enclosing expansion, then of the function itself.
+  gen.State.VarTypes["inline1.y"] = DataType::UINT16;
+  EXPECT_EQ(Resolve("y"), "var inline1.y 2");
+  gen.State.KnownAddresses["main.p"] = 0x40;
+  EXPECT_EQ(Resolve("p"), "mem 64 2");
+  EXPECT_EQ(Resolve("z"), "var inline2.z 0");
+}
+
+TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
+  gen.Fn.Name = "main";
+  gen.Fn.InlinePrefix = "main.inline1.";
+  gen.State.AliasMap["main.inline1.a"] = "main.b";
+  gen.State.VarTypes["main.b"] = DataType::UINT16;
+  EXPECT_EQ(Resolve("a"), "var main.b 2");
+  gen.State.AliasMap["main.inline1.t"] = "tmp_3";
+  gen.State.Constants["tmp_3"] = 11;
+  EXPECT_EQ(Resolve("t"), "const 11");
+  // A cycle ends the walk.
+  gen.State.AliasMap["main.inline1.c"] = "main.d";
+  gen.State.AliasMap["main.d"] = "main.inline1.c";
+  EXPECT_EQ(Resolve("c"), "var main.d 0");
+  gen.State.StringValues["main.inline1.s"] = "hello";
+  EXPECT_EQ(Resolve("s"), "const 256");
+  EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
+  gen.State.AliasMap["main.inline1.u"] = "main.inline1.s";
+  EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
+  EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
+  EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");
+}
+
+TEST_F(ResolutionTest, CompileTimeNamesTheProgramDoesNotBind) {
+  gen.State.Device.Arch = "avr";
+  gen.State.Device.Chip = "atmega328p";
+  gen.Fn.Name = "main";
+  EXPECT_EQ(Resolve("__name__"), "const 256");
+  EXPECT_EQ(gen.State.StringTexts.at(256), "__main__");
+  gen.State.ModuleNamesByPrefix["sensors_"] = "sensors";
+  gen.Fn.Prefix = "sensors_";
+  gen.Fn.Name = "sensors_f";
+  EXPECT_EQ(Resolve("__name__"), "const 257");
+  EXPECT_EQ(gen.State.StringTexts.at(257), "sensors");
+  EXPECT_EQ(Resolve("__CHIP__"), "const 258");
+  EXPECT_EQ(gen.State.StringTexts.at(258), "atmega328p");
+  EXPECT_EQ(Show(gen.ResolveChipMember("arch")), "const 259");
+  EXPECT_EQ(Show(gen.ResolveChipMember("chip")), "const 258");
+  EXPECT_EQ(Show(gen.ResolveChipMember("name")), "const 258");
+  try {
+    gen.ResolveChipMember("freq");
+    ADD_FAILURE();
+  } catch (const CompilerError& e) {
+    EXPECT_STREQ(e.what(), "'__CHIP__.freq' is not a chip property; __CHIP__ has arch, chip and name");
+  }
+  // The program's own binding wins.
+  gen.State.VarTypes["sensors_f.__name__"] = DataType::UINT8;
+  EXPECT_EQ(Resolve("__name__"), "var sensors_f.__name__ 0");
+  // One-character texts are character codes; the empty text has an id.
+  gen.State.Device.Chip = "";
+  EXPECT_EQ(Show(gen.ResolveChipMember("chip")), "const 260");
+  EXPECT_EQ(Show(gen.CompileTimeString("A")), "const 65");
+}
+
+TEST_F(ResolutionTest, FlashStringsAreSharedAndAscii) {
+  EXPECT_EQ(gen.InternStringAsFlash("hi"), "__cstr_0");
+  EXPECT_EQ(gen.InternStringAsFlash("h\xC3\xA9!"), "__cstr_1");
+  EXPECT_EQ(gen.InternStringAsFlash("hi"), "__cstr_0");
+  ASSERT_EQ(gen.State.FlashDataList.size(), 2u);
+  const auto* second = As<FlashData>(gen.State.FlashDataList[1]);
+  EXPECT_EQ(std::vector<std::int32_t>(second->Bytes->begin(), second->Bytes->end()),
+            (std::vector<std::int32_t>{'h', '?', '!', 0}));
+  EXPECT_EQ(gen.State.ArraySizes.at("__cstr_1"), 4);
+  EXPECT_TRUE(gen.State.FlashArrayNames.contains("__cstr_0"));
+}
+
+TEST_F(ResolutionTest, CalleeNames) {
+  gen.State.BuiltinNames.insert("print");
+  gen.State.ImportedFrom["blink"] = "drivers.led";
+  gen.State.ImportedFrom["go"] = "drivers.led";
+  gen.State.ImportAliasOriginal["go"] = "start";
+  gen.State.Functions["a_b_helper"] = {};
+  gen.State.Functions["a_top"] = {};
+  gen.Fn.Prefix = "a_b_";
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.b.c", "a_b.c"}, {"print", "print"},       {"blink", "drivers_led_blink"},
+      {"go", "drivers_led_start"}, {"helper", "a_b_helper"}, {"top", "a_top"}, {"other", "other"},
+  };
+  for (const auto& [name, callee] : cases) EXPECT_EQ(gen.ResolveCallee(name), callee) << name;
+}
+
+TEST_F(ResolutionTest, ConcreteClasses) {
+  gen.State.Classes["tevko_hal_atmega_Pin"] = {};
+  gen.State.Classes["chip_Timer"] = {};
+  gen.State.Classes["other_Timer"] = {};
+  gen.State.Classes["Uart"] = {};
+  EXPECT_EQ(gen.ResolveConcreteClass("Uart"), "Uart");
+  EXPECT_EQ(gen.ResolveConcreteClass("tevko_hal_Pin"), "tevko_hal_atmega_Pin");
+  EXPECT_EQ(gen.ResolveConcreteClass("hal_Timer"), std::nullopt);  // two candidates
+  EXPECT_EQ(gen.ResolveConcreteClass("Timer"), std::nullopt);      // no "_"
+  EXPECT_EQ(gen.ResolveConcreteClass(""), std::nullopt);
+}
+
+TEST(ReExportTest, FollowsAtMostNineHops) {
+  Arena arena;
+  ModuleMap modules;
+  // m0 imports v from m1, ..., m11 defines it.
+  for (int i = 0; i < 12; ++i) {
+    std::string text = i == 11 ? "v = 1\n" : "from m" + std::to_string(i + 1) + " import v\n";
+    modules["m" + std::to_string(i)] = tevko::testing::ParseSource(text, arena);
+  }
+  EXPECT_EQ(Generator::ResolveReExport(modules, "m0", "v", 0), "m9");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "m5", "v", 0), "m11");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "m11", "v", 0), "m11");
+  EXPECT_EQ(Generator::ResolveReExport(modules, "gone", "v", 0), "gone");
+}
+
+} // namespace

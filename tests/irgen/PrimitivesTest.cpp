@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IR.h"
+#include "irgen/Generator.h"
+#include "support/ParseHelpers.h"
+
+using namespace tevko::ir;
+using tevko::common::Arena;
+using tevko::irgen::Generator;
+
+namespace {
+
+TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
+  Generator gen;
+  EXPECT_EQ(*NameOf(*gen.MakeTemp(DataType::INT16)), "tmp_0");
+  gen.Fn = {};  // a second function
+  ValPtr second = gen.MakeTemp(DataType::UINT8);
+  EXPECT_EQ(*NameOf(*second), "tmp_1");
+  EXPECT_EQ(TypeOf(*second), DataType::UINT8);
+  EXPECT_TRUE(Is<Temporary>(second));
+  EXPECT_EQ(gen.MakeLabel(), "L_0");
+  EXPECT_EQ(gen.MakeLabel(), "L_1");
+}
+
+TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
+  Generator gen;
+  gen.SetAlias("f.a", "f.x");
+  gen.Emit(Make<Label>("L_0"));
+  EXPECT_FALSE(gen.State.AliasMap.contains("f.a"));
+  // An entry not made in straight-line code is not tracked and survives.
+  gen.State.AliasMap["f.k"] = "f.z";
+  gen.SetAlias("f.b", "f.y");
+  gen.Emit(Make<Jump>("L_1"));  // not a join point
+  EXPECT_TRUE(gen.State.AliasMap.contains("f.b"));
+  gen.Emit(Make<Label>("L_1"));
+  EXPECT_FALSE(gen.State.AliasMap.contains("f.b"));
+  EXPECT_EQ(gen.State.AliasMap.at("f.k"), "f.z");
+  EXPECT_EQ(gen.Fn.Body.size(), 3u);
+}
+
+TEST(PrimitivesTest, TypeTextsForOverloads) {
+  EXPECT_TRUE(Generator::IsConstType("const"));
+  EXPECT_TRUE(Generator::IsConstType("const[uint8[4]]"));
+  EXPECT_FALSE(Generator::IsConstType("constant"));
+  EXPECT_FALSE(Generator::IsConstType("const[uint8"));
+  const std::pair<DataType, const char*> suffixes[] = {
+      {DataType::UINT8, "uint8"},   {DataType::INT8, "int8"},   {DataType::UINT16, "uint16"},
+      {DataType::INT16, "int16"},   {DataType::UINT32, "uint32"}, {DataType::INT32, "int32"},
+      {DataType::FLOAT, "uint8"},   {DataType::UNKNOWN, "uint8"},
+  };
+  for (const auto& [type, text] : suffixes) EXPECT_EQ(Generator::DataTypeToSuffixStr(type), text);
+  using P = tevko::frontend::Param;
+  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"self", "", nullptr}, P{"a", "uint8", nullptr},
+                                            P{"b", "int16", nullptr}}),
+            "uint8_int16");
+  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"self", "", nullptr}}), "void");
+  EXPECT_EQ(Generator::BuildOverloadSuffix({}), "void");
+  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"x", "", nullptr}, P{"y", "bytearray", nullptr}}),
+            "uint8_bytearray");
+}
+
+TEST(PrimitivesTest, InferredExpressionTypes) {
+  Generator gen;
+  gen.Fn.InlinePrefix = "inline1.";
+  gen.State.VarTypes["inline1.w"] = DataType::UINT16;
+  gen.State.VarTypes["inline1.t"] = DataType::INT32;
+  gen.State.AliasMap["inline1.a"] = "inline1.b";
+  gen.State.AliasMap["inline1.b"] = "inline1.t";
+  // A cycle of two names gives up with UINT8 instead of walking for ever.
+  gen.State.AliasMap["inline1.c1"] = "inline1.c2";
+  gen.State.AliasMap["inline1.c2"] = "inline1.c1";
+  const std::pair<const char*, DataType> cases[] = {
+      {"255", DataType::UINT8},     {"256", DataType::UINT16},   {"65535", DataType::UINT16},
+      {"70000", DataType::UINT32},  {"1.5", DataType::FLOAT},    {"True", DataType::UINT8},
+      {"w", DataType::UINT16},      {"a", DataType::INT32},      {"c1", DataType::UINT8},
+      {"unknown", DataType::UINT8}, {"w + 1", DataType::UINT16}, {"1 + 1.0", DataType::FLOAT},
+      {"w * a", DataType::INT32},   {"\"s\"", DataType::UINT8},  {"f(70000)", DataType::UINT8},
+  };
+  Arena arena;
+  for (const auto& [text, type] : cases)
+    EXPECT_EQ(gen.InferExprType(tevko::testing::ParseExpressionText(text, arena)), type) << text;
+  // Negative literals are a minus over a literal in the tree; a literal built
+  // with a negative value (by a rewrite) takes the signed tiers.
+  const std::pair<std::int32_t, DataType> negatives[] = {
+      {-1, DataType::INT8}, {-128, DataType::INT8}, {-129, DataType::INT16},
+      {-32768, DataType::INT16}, {-32769, DataType::INT32}};
+  for (const auto& [value, type] : negatives) {
+    tevko::frontend::IntegerLiteral literal(value);
+    EXPECT_EQ(gen.InferExprType(&literal), type) << value;
+  }
+}
+
+TEST(PrimitivesTest, AliasWalksAreBounded) {
+  Generator gen;
+  // a -> b -> a: the walk ends on the cycle.
+  gen.State.AliasMap["a"] = "b";
+  gen.State.AliasMap["b"] = "a";
+  EXPECT_EQ(gen.WalkAliases("a"), "b");
+  // A chain of 30 links stops after 20.
+  for (int i = 0; i < 30; ++i) gen.State.AliasMap["n" + std::to_string(i)] = "n" + std::to_string(i + 1);
+  EXPECT_EQ(gen.WalkAliases("n0"), "n20");
+  EXPECT_EQ(gen.WalkAliases("n0", 3), "n3");
+  EXPECT_EQ(gen.WalkAliases("n0", 20, [](const std::string& n) { return n == "n5"; }), "n5");
+  EXPECT_EQ(gen.WalkAliases("none"), "none");
+}
+
+TEST(PrimitivesTest, CompileTimeStateFollowsDescendantsOnly) {
+  Generator gen;
+  auto& s = gen.State;
+  s.Constants["a.x"] = 1;
+  s.Constants["a_y"] = 2;
+  s.Constants["ab"] = 3;
+  s.Constants["a"] = 4;
+  s.StringValues["a.s"] = "hi";
+  s.FloatValues["a_f"] = 1.5;
+  s.KnownAddresses["a.p"] = 0x25;
+  s.InstanceClass["a"] = "Led";
+  s.InstanceClass["a.inner"] = "Pin";
+  s.Constants["b.x"] = 9;  // replaced
+  gen.PropagateCtState("a", "b");
+  EXPECT_EQ(s.Constants.at("b.x"), 1);
+  EXPECT_EQ(s.Constants.at("b_y"), 2);
+  EXPECT_FALSE(s.Constants.contains("bb"));
+  EXPECT_FALSE(s.Constants.contains("b"));
+  EXPECT_EQ(s.StringValues.at("b.s"), "hi");
+  EXPECT_EQ(s.FloatValues.at("b_f"), 1.5);
+  EXPECT_EQ(s.KnownAddresses.at("b.p"), 0x25);
+  EXPECT_EQ(s.InstanceClass.at("b"), "Led");
+  EXPECT_EQ(s.InstanceClass.at("b.inner"), "Pin");
+  EXPECT_TRUE(s.FlattenedInstances.contains("b"));
+
+  gen.CleanCtState("a");
+  EXPECT_FALSE(s.Constants.contains("a.x"));
+  EXPECT_FALSE(s.Constants.contains("a_y"));
+  EXPECT_TRUE(s.Constants.contains("ab"));
+  EXPECT_TRUE(s.Constants.contains("a"));  // the name's own value stays
+  EXPECT_FALSE(s.StringValues.contains("a.s"));
+  EXPECT_FALSE(s.InstanceClass.contains("a"));
+  EXPECT_FALSE(s.InstanceClass.contains("a.inner"));
+  EXPECT_TRUE(s.Constants.contains("b.x"));
+}
+
+} // namespace
