@@ -30,6 +30,7 @@
 #include "irgen/Naming.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
+#include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
 
@@ -208,6 +209,31 @@ public:
   void PropagateCtState(const std::string& from, const std::string& to);
   // Forgets `name`'s class and everything known of its descendants.
   void CleanCtState(const std::string& name);
+
+  // ---- Heap lists, run-time for loops, declarations, arrays kept in memory
+  // and class layouts (TypedLists.cpp, ForLoops.cpp, Declarations.cpp,
+  // VariableIndexedArrays.cpp, ClassLayouts.cpp). ----
+
+  // Arrays kept in memory (VariableIndexedArrays.cpp).
+  // Enters in Fn.VarIndexedArrays the fixed arrays the statements declare
+  // and subscript at run time, directly or through the inline functions they
+  // are passed to; `prefix` is the local-name prefix of the body ("f.", or
+  // the calling function's for an inline expansion). Also records the
+  // element type of each typed list the statements declare.
+  void ScanForVariableIndexedArrays(const frontend::StatementList& stmts, const std::string& prefix);
+  // The parameters an inline function's body subscripts at run time,
+  // directly or through its own inline callees (every bytearray parameter
+  // among them).
+  const std::vector<std::string>& GetInlineVarIndexedParams(const frontend::FunctionDef& f,
+                                                            IndexedParamsCache& cache);
+  void NoteArrayUse(frontend::Expression& e, IndexedArrayScan& scan);
+  // Whether an annotation declares a fixed array: a size in digits, or one
+  // the size reader resolves.
+  bool IsDeclaredArrayType(std::string_view type);
+  // The definition expanded under `key`; null for any other key.
+  const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
 };
 
 } // namespace tevko::irgen

@@ -109,6 +109,13 @@ struct ProgramState {
   // prologue.
   std::vector<ir::InstrPtr> MainPrologue;
   std::vector<ir::InstrPtr> FlashDataList;
+
+  // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
+  // Declarations.cpp, ClassLayouts.cpp). ----
+  // Qualified name of a typed heap list -> its element type.
+  OrderedMap<std::string, ir::DataType> TypedListVars;
+  // Inline functions and methods defined more than once.
+  OrderedSet<std::string> OverloadedNames;
 };
 
 } // namespace tevko::irgen
