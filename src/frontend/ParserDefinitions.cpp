@@ -257,8 +257,9 @@ ClassDef* Parser::ParseClassDefinitionWithDecorators() {
 }
 
 ClassDef* Parser::ParseClassDefinition() {
-  Require(TokenType::Class, "Expected class name");
+  const int line = Require(TokenType::Class, "Expected class name").Line;
   auto* cls = New<ClassDef>();
+  cls->Line = line;
   cls->Name = Require(TokenType::Identifier, "Expected class name").Value;
   if (Match(TokenType::LParen)) {
     if (!Check(TokenType::RParen)) {

@@ -83,11 +83,52 @@ public:
   static std::string ResolveReExport(const ModuleMap& modules, const std::string& module,
                                      const std::string& name, int depth);
 
-  // Declaration scans and registration (DeclarationScans.cpp), run with the
-  // position and prefix of the module scanned; `scope` is null for the main
-  // program.
+  // Declaration scans (GlobalsScan.cpp, FunctionScan.cpp, ClassScan.cpp),
+  // run with the position and prefix of the module scanned; `scope` is null
+  // for the main program. A refusal points at the definition being read.
   void ScanGlobals(frontend::ProgramNode& program, ModuleScope* scope);
   void ScanFunctions(frontend::ProgramNode& program, ModuleScope* scope);
+  void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);
+  void ScanClasses(frontend::ProgramNode& program);
+  void ScanClass(frontend::ClassDef& cls);
+  // A base listed as Exception or BaseException, or an exception class
+  // registered before.
+  bool IsExceptionBase(const std::string& base) const;
+  // The prefix under which the methods of `base` are registered, seen from a
+  // class declared under `outer`.
+  std::string ResolveBase(const std::string& base, const std::string& outer) const;
+  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
+  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
+  void ScanClassAttributes(const frontend::ClassDef& cls);
+  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
+                             const OrderedSet<std::string>& reassigned, ModuleScope* scope);
+  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
+  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
+  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
+  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // Array, flash-table and list names are bare, so one name may be declared
+  // by one module only.
+  void ClaimArrayName(const std::string& name);
+  OrderedSet<std::string> CollectModuleReassignedNames(const frontend::ProgramNode& program) const;
+  void CollectAssignedMemberNames(const frontend::Statement* stmt);
+  void RecordMemberAssignTarget(const frontend::Expression* target);
+  void CollectBoolNames(const frontend::Statement* stmt);
+  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
+  // A name only ever bound to True or False, in any module scanned so far.
+  bool IsBoolName(const std::string& name) const;
+  // Enters a function under `key`, keeping the index of expanded functions.
+  void RegisterFunction(const std::string& key, FunctionInfo info);
+  bool IsExpandedFunction(std::string_view key) const;
+  std::vector<std::string> ExpandedKeysWithPrefix(std::string_view prefix) const;
+  // Registers an inline function or method under `key`, or, once the name is
+  // defined twice, under `key` + "___" + its overload suffix. True when it
+  // went in under the plain key.
+  bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
+  // "uint8[4]" and the like: a fixed array, which cannot be a parameter.
+  static bool IsFixedArrayParamType(std::string_view type);
+  // A first parameter of a class type (not a buffer, flash string, string or
+  // pointer): the function is an interrupt-handler template.
+  static bool TakesInstance(const TypeAnnotation& first);
   // A nested @inline function, registered under its bare name.
   void RegisterNestedFunction(frontend::FunctionDef& def);
   // Records that a definition of the module being scanned owns `mangled`.

@@ -118,13 +118,11 @@ void Generator::ScanModules(const ModuleMap& modules) {
     const std::string earlierPrefix = seen->first;
     State.ModuleScopes[moduleName] = State.ModuleScopes.at(seen->second);
     auto renamed = [&](const std::string& key) { return prefix + key.substr(earlierPrefix.size()); };
-    std::vector<std::pair<std::string, const FunctionInfo*>> functionCopies;
-    for (const auto& [key, info] : State.Functions)
-      if (info.Expanded && key.starts_with(earlierPrefix)) functionCopies.emplace_back(key, &info);
-    for (const auto& [key, info] : functionCopies) {
+    for (const std::string& key : ExpandedKeysWithPrefix(earlierPrefix)) {
+      const FunctionInfo& info = State.Functions.at(key);
       std::string newKey = renamed(key);
-      ClaimName(newKey, "function", newKey.substr(prefix.size()), info->Definition, info->Definition->Line);
-      if (!State.Functions.contains(newKey)) State.Functions[newKey] = *info;
+      ClaimName(newKey, "function", newKey.substr(prefix.size()), info.Definition, info.Definition->Line);
+      if (!State.Functions.contains(newKey)) RegisterFunction(newKey, info);
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
     for (const auto& [key, info] : State.Symbols)
@@ -207,25 +205,20 @@ void Generator::ImportModuleFunctions(const ModuleMap& modules) {
         // prefix too.
         const std::string from = sourcePrefix + name;
         const std::string to = modulePrefix + name;
-        const FunctionInfo* imported = State.Functions.find(from);
-        if (imported != nullptr && imported->Expanded) {
-          const FunctionInfo* present = State.Functions.find(to);
-          if (present == nullptr || !present->Expanded) {
-            ClaimName(to, "function", name, imported->Definition, imported->Definition->Line);
-            State.Functions[to] = *imported;
-          }
+        if (IsExpandedFunction(from) && !IsExpandedFunction(to)) {
+          const FunctionInfo& imported = State.Functions.at(from);
+          ClaimName(to, "function", name, imported.Definition, imported.Definition->Line);
+          RegisterFunction(to, imported);
         }
         // So do the inline methods and the symbols of an imported class.
         const std::string memberFrom = from + "_";
         const std::string memberTo = to + "_";
-        std::vector<std::pair<std::string, const FunctionInfo*>> members;
-        for (const auto& [key, info] : State.Functions)
-          if (info.Expanded && key.starts_with(memberFrom)) members.emplace_back(key, &info);
-        for (const auto& [key, info] : members) {
+        for (const std::string& key : ExpandedKeysWithPrefix(memberFrom)) {
+          const FunctionInfo& info = State.Functions.at(key);
           std::string newKey = memberTo + key.substr(memberFrom.size());
-          ClaimName(newKey, "function", newKey.substr(modulePrefix.size()), info->Definition,
-                    info->Definition->Line);
-          State.Functions[newKey] = *info;
+          ClaimName(newKey, "function", newKey.substr(modulePrefix.size()), info.Definition,
+                    info.Definition->Line);
+          RegisterFunction(newKey, info);
         }
         std::vector<std::pair<std::string, SymbolInfo>> symbols;
         for (const auto& [key, info] : State.Symbols)

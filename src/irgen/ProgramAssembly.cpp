@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "irgen/Generator.h"
+#include "irgen/ProgramChecks.h"
 
 namespace tevko::irgen {
 
@@ -198,22 +199,9 @@ void Generator::AssembleProgram(ir::ProgramIR& program) {
   // compile_isr registrations mark their handlers as interrupts; a handler
   // may be named without its module prefix.
   for (const auto& [handler, vector] : State.CompileIsrTable) {
-    ir::Function* target = nullptr;
-    for (ir::Function& f : program.Functions) {
-      bool suffixMatch = f.Name.size() > handler.size() &&
-                         f.Name.compare(f.Name.size() - handler.size(), handler.size(), handler) == 0 &&
-                         f.Name[f.Name.size() - handler.size() - 1] == '_';
-      if (f.Name == handler || suffixMatch) {
-        target = &f;
-        break;
-      }
-    }
-    if (target == nullptr)
-      throw std::runtime_error("compile_isr(): function '" + handler +
-                               "' not found. Ensure the handler is a top-level function defined in "
-                               "the same translation unit.");
-    target->IsInterrupt = true;
-    target->InterruptVector = vector;
+    ir::Function& target = FindIsrHandler(program.Functions, handler);
+    target.IsInterrupt = true;
+    target.InterruptVector = vector;
   }
   State.CompileIsrTable.clear();
 
@@ -232,12 +220,17 @@ void Generator::AssembleProgram(ir::ProgramIR& program) {
     if (externs.insert(symbol)) program.ExternSymbols.push_back(symbol);
 
   // Flash data goes ahead of everything else in main; without a main it is
-  // dropped.
-  if (!State.FlashDataList.empty()) {
-    if (ir::Function* mainFn = findMain())
-      mainFn->Body.insert(mainFn->Body.begin(), State.FlashDataList.begin(), State.FlashDataList.end());
-    State.FlashDataList.clear();
+  // dropped, which no function may then read.
+  if (ir::Function* mainFn = findMain()) {
+    mainFn->Body.insert(mainFn->Body.begin(), State.FlashDataList.begin(), State.FlashDataList.end());
+  } else {
+    OrderedSet<std::string> dropped;
+    for (const std::vector<ir::InstrPtr>* list : {&State.FlashDataList, &State.MainPrologue})
+      for (const ir::InstrPtr& instr : *list)
+        if (const auto* data = ir::As<ir::FlashData>(instr)) dropped.insert(data->Name);
+    CheckNoDroppedFlashData(program.Functions, dropped);
   }
+  State.FlashDataList.clear();
 
   // Two IR functions may not share a name.
   OrderedMap<std::string, int> counts;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "pio/AssembledPioProgram.h"
 
 namespace tevko::irgen {
 
@@ -31,6 +34,14 @@ namespace tevko::irgen {
 struct InstanceHandlerTemplate {
   frontend::FunctionDef* Definition = nullptr;
   std::string ModulePrefix;
+};
+
+// A module whose top level raises CompileError: calls of its functions are
+// refused with the message.
+struct UnsupportedModule {
+  std::string Message;
+  std::string File;
+  std::int32_t Line = 0;
 };
 
 struct ProgramState {
@@ -97,6 +108,42 @@ struct ProgramState {
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
+
+  // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
+  // GlobalsScan.cpp).
+  // The keys of the functions expanded at their call sites, sorted, so that
+  // the members of a class or module prefix are found without a walk over
+  // every function. Kept in step with State.Functions by
+  // Generator::RegisterFunction.
+  std::set<std::string, std::less<>> ExpandedFunctionKeys;
+  // Inline functions and methods defined more than once: their definitions
+  // live under the name, "___" and each one's overload suffix.
+  OrderedSet<std::string> OverloadedNames;
+  // Assembled @asm_pio programs by qualified function name.
+  OrderedMap<std::string, pio::AssembledPioProgram> PioPrograms;
+  // Bare names of the classes with a body (not enums or exceptions).
+  OrderedSet<std::string> ClassNames;
+  // Qualified method name -> its definition (setters excluded).
+  OrderedMap<std::string, frontend::FunctionDef*> ClassMethods;
+  // "Class.method" of every property getter.
+  OrderedSet<std::string> PropertyGetters;
+  // "Class.property" -> the key of its setter among the functions.
+  OrderedMap<std::string, std::string> PropertySetters;
+  // Module symbol prefix -> why the module refuses to be used on the target.
+  OrderedMap<std::string, UnsupportedModule> UnsupportedModules;
+  OrderedSet<std::string> UntypedGlobals;  // qualified
+  OrderedSet<std::string> ConstGlobalNames;  // bare
+  OrderedMap<std::string, ir::DataType> TypedListVars;  // bare list name -> element type
+  OrderedMap<std::string, frontend::DictExpr*> DictBindings;  // qualified
+  OrderedMap<std::string, frontend::SetExpr*> SetBindings;  // qualified
+  OrderedMap<std::string, std::string> ClassDeclPrefix;  // bare class name -> prefix
+  OrderedSet<std::string> AssignedMemberNames;
+  OrderedSet<std::string> BoolLiteralNames;
+  OrderedSet<std::string> NonBoolNames;
+  // Bare array, flash-table and typed-list name -> the dotted name of the
+  // module that declared it ("" for the main program): the names are shared
+  // by the whole program.
+  OrderedMap<std::string, std::string> ArrayOwners;
 
   // Name resolution (NameResolution.cpp, ModuleImports.cpp).
   // A name bound to a function by an unrolled loop -> that function.

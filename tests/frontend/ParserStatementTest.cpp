@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"@inline\ndef g():\n    pass",
              R"((FunctionDef@3 "g" [] "void" (Block [(PassStmt@4)]) IsInline))"},
         Case{"class A:\n    @inline\n    def m(self):\n        pass",
-             R"((ClassDef "A" [] (Block [(FunctionDef@4 "m" [(Param "self" "" null)] "void" (Block [(PassStmt@5)]) IsInline)]) false))"}));
+             R"((ClassDef@2 "A" [] (Block [(FunctionDef@4 "m" [(Param "self" "" null)] "void" (Block [(PassStmt@5)]) IsInline)]) false))"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Imports, BodyTree,
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"async def co():\n    await sleep(1)\n",
              R"((ProgramNode [] [(FunctionDef@1 "co" [] "void" (Block [(ExprStmt@2 (AwaitExpr (CallExpr (VariableExpr "sleep") [(IntegerLiteral 1)])))]) IsAsync)] []))"},
         Case{"@value\n@value\nclass P(A, B):\n    x: uint8 = 0\n",
-             R"((ProgramNode [] [] [(ClassDef "P" ["A" "B"] (Block [(VarDecl@4 "x" "uint8" (IntegerLiteral 0))]) true)]))"}));
+             R"((ProgramNode [] [] [(ClassDef@3 "P" ["A" "B"] (Block [(VarDecl@4 "x" "uint8" (IntegerLiteral 0))]) true)]))"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Definitions, ProgramTree,
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"@asm_pio(set_init=1, out_shiftdir=2, set_init=3,)\ndef p():\n    pass\n@rp2.asm_pio\ndef q():\n    pass\n",
              R"((ProgramNode [] [(FunctionDef@2 "p" [] "void" (Block [(PassStmt@3)]) PioArgs={set_init=(IntegerLiteral 3) out_shiftdir=(IntegerLiteral 2)} IsPio) (FunctionDef@5 "q" [] "void" (Block [(PassStmt@6)]) IsPio)] []))"},
         Case{"class A:\n    def m(self):\n        pass\n",
-             R"((ProgramNode [] [] [(ClassDef "A" [] (Block [(FunctionDef@2 "m" [(Param "self" "" null)] "void" (Block [(PassStmt@3)]))]) false)]))"}));
+             R"((ProgramNode [] [] [(ClassDef@1 "A" [] (Block [(FunctionDef@2 "m" [(Param "self" "" null)] "void" (Block [(PassStmt@3)]))]) false)]))"}));
 
 TEST(ParserState, TokenOperationsStopAtTheEnd) {
   common::Arena arena;

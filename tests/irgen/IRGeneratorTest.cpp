@@ -376,3 +376,29 @@ TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(IRGeneratorTest, ReturnsOfStringsAndTuples) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"def f() -> uint8:\n    return \"ab\"\n", "cannot return a string from a function declared to return uint8"},
+      {"def f() -> int32:\n    pass\n    return \"\"\n", "cannot return a string from a function declared to return int32"},
+      {"def f():\n    return 1, 2\n",
+       "returning multiple values is only supported from an @inline function (the caller's unpack targets receive "
+       "them); mark the function @inline or return a single value"},
+  };
+  for (const auto& [source, message] : cases) {
+    CompilerError e = ErrorOf(source);
+    EXPECT_EQ(e.Message(), message) << source;
+    EXPECT_EQ(e.ErrorType(), "CompileError");
+  }
+  EXPECT_EQ(ErrorOf("def f() -> int32:\n    pass\n    return \"\"\n").Line(), 3);
+  // A one-character text is a character code, not a string.
+  try {
+    Compilation().Run("def f() -> uint8:\n    return \"a\"\n");
+  } catch (const CompilerError& e) {
+    EXPECT_EQ(std::string(e.what()).find("cannot return a string"), std::string::npos);
+  }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The function scan's second pass: top-level classes. Exception classes get
+// their error codes; every other class its method tables, its place under
+// its base, and the inline methods it inherits.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, std::string_view name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+bool IsPseudoBase(std::string_view base) { return base == "Enum" || base == "IntEnum" || base == "object"; }
+
+} // namespace
+
+void Generator::ScanClasses(ProgramNode& program) {
+  for (Statement* stmt : program.Statements)
+    if (auto* cls = As<ClassDef>(stmt)) ScanClass(*cls);
+}
+
+bool Generator::IsExceptionBase(const std::string& base) const {
+  return base == "Exception" || base == "BaseException" ||
+         (State.Constants.contains(base) && State.ExceptionNames.contains(base));
+}
+
+void Generator::ScanClass(ClassDef& cls) {
+  Pos.Line = cls.Line;
+  if (Contains(cls.Bases, "Enum") || Contains(cls.Bases, "IntEnum")) return;
+  for (const std::string& base : cls.Bases) {
+    if (!IsExceptionBase(base)) continue;
+    State.Constants[cls.Name] = State.NextUserExceptionCode++;
+    State.ExceptionNames.insert(cls.Name);
+    return;
+  }
+  if (cls.Body == nullptr) return;
+
+  std::vector<std::string> realBases;
+  for (const std::string& base : cls.Bases)
+    if (!IsPseudoBase(base)) realBases.push_back(base);
+  if (realBases.size() > 1) {
+    std::string joined;
+    for (const std::string& base : realBases) joined += (joined.empty() ? "" : ", ") + base;
+    throw UserError("class '" + cls.Name + "' uses multiple inheritance (" + joined +
+                    "), which Tevko does not support; use composition (hold an instance as a field) or a "
+                    "single base class");
+  }
+  State.ClassNames.insert(cls.Name);
+
+  const std::string outer = Fn.Prefix;
+  const std::string qualifiedClass = outer + cls.Name;
+  Fn.Prefix = outer + cls.Name + "_";
+  ClassInfo& info = State.Classes[qualifiedClass];
+
+  for (Statement* member : cls.Body->Statements) {
+    auto* method = As<FunctionDef>(member);
+    if (method == nullptr) continue;
+    const std::string qm = Fn.Prefix + method->Name;
+    Pos.Line = method->Line;
+    info.DirectMethods.insert(method->Name);
+    FunctionInfo record = FunctionInfo::Of(*method);
+    if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);
+    if (method->IsPropertySetter) {
+      const std::string key = qm + "___setter";
+      record.Expanded = true;
+      RegisterFunction(key, std::move(record));
+      State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
+      continue;
+    }
+    record.OwnerClass = qualifiedClass;
+    State.ClassMethods[qm] = method;
+    if (method->IsInline && !method->IsOutline) {
+      record.Expanded = true;
+      RegisterByOverloadRule(qm, std::move(record), true);
+    } else if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) {
+      // Outlined or deferred with the class layouts; until then only the
+      // method's signature is known.
+      RegisterFunction(qm, std::move(record));
+    }
+  }
+  Pos.Line = cls.Line;
+
+  // The base: its method prefix, the class among its children, and the
+  // inline methods the class inherits. Only a real base gives the method
+  // prefix; "object" does when it is the only base.
+  for (const std::string& base : cls.Bases) {
+    const std::string bp = ResolveBase(base, outer);
+    if (!IsPseudoBase(base) || (realBases.empty() && base == "object")) info.BaseMethodPrefix = bp;
+    State.ClassChildren[bp.substr(0, bp.size() - 1)].insert(qualifiedClass);
+    std::vector<std::pair<std::string, std::string>> inherited;  // new key, base key
+    for (const std::string& key : ExpandedKeysWithPrefix(bp)) {
+      std::string newKey = Fn.Prefix + key.substr(bp.size());
+      if (!State.Functions.contains(newKey)) inherited.emplace_back(std::move(newKey), key);
+    }
+    for (const auto& [newKey, baseKey] : inherited) {
+      FunctionInfo copy = State.Functions.at(baseKey);
+      if (copy.Definition == nullptr) continue;
+      copy.OwnerClass = qualifiedClass;
+      RegisterFunction(newKey, std::move(copy));
+    }
+  }
+  Fn.Prefix = outer;
+}
+
+std::string Generator::ResolveBase(const std::string& base, const std::string& outer) const {
+  if (!outer.empty() && !ExpandedKeysWithPrefix(outer + base + "_").empty()) return outer + base + "_";
+  if (!ExpandedKeysWithPrefix(base + "_").empty()) return base + "_";
+  return outer + base + "_";
+}
+
+} // namespace tevko::irgen

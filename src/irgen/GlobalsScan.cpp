@@ -1,0 +1,299 @@
+// The module globals scan: what every module-level name is at compile time
+// (a constant, a register address, a global variable, a RAM array, a flash
+// table, a typed list, a compile-time string, a dict or set binding, an
+// instance), read before any code is lowered.
+#include <cctype>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+
+namespace {
+
+bool HasLowerCase(std::string_view name) {
+  for (char c : name)
+    if (std::islower(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsScalarTypeName(std::string_view t) {
+  for (std::string_view n : {"uint8", "int8", "uint16", "int16", "uint32", "int32", "int", "bool", "float"})
+    if (t == n) return true;
+  return false;
+}
+
+// "T[N]" with "]" last: the element type text and the count text.
+std::optional<std::pair<std::string_view, std::string_view>> SplitArrayType(std::string_view type) {
+  const std::size_t open = type.find('[');
+  if (open == std::string_view::npos || !type.ends_with("]") || open + 2 > type.size() - 1) return std::nullopt;
+  return std::make_pair(type.substr(0, open), type.substr(open + 1, type.size() - open - 2));
+}
+
+const std::string* PlainCallee(const Expression* e) {
+  const auto* call = As<CallExpr>(e);
+  if (call == nullptr) return nullptr;
+  const auto* callee = As<VariableExpr>(call->Callee);
+  return callee != nullptr ? &callee->Name : nullptr;
+}
+
+} // namespace
+
+void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
+  const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program);
+  for (const Statement* s : program.Statements) {
+    CollectAssignedMemberNames(s);
+    CollectBoolNames(s);
+  }
+  for (const FunctionDef* def : program.Functions) {
+    // An attribute assigned only inside a top-level function is assigned
+    // all the same: leaving it out would refuse reads of it.
+    CollectAssignedMemberNames(def);
+    CollectBoolNames(def);
+  }
+
+  for (Statement* s : program.Statements) {
+    Pos.Line = s->Line;
+    std::string name;
+    std::string type;
+    Expression* init = nullptr;
+    switch (s->Kind) {
+      case NodeKind::RaiseStmt: {
+        const auto* raise = Cast<RaiseStmt>(s);
+        if (raise->ExcType == "CompileError" && !Fn.Prefix.empty() && !State.UnsupportedModules.contains(Fn.Prefix))
+          State.UnsupportedModules[Fn.Prefix] = UnsupportedModule{
+              raise->Message.empty() ? std::string("module not supported on this target") : raise->Message,
+              Pos.File, raise->Line};
+        continue;
+      }
+      case NodeKind::VarDecl: {
+        auto* decl = Cast<VarDecl>(s);
+        name = decl->Name;
+        type = decl->TypeName;
+        init = decl->Init;
+        if (type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(name, init);
+        break;
+      }
+      case NodeKind::AssignStmt: {
+        auto* assign = Cast<AssignStmt>(s);
+        const auto* target = As<VariableExpr>(assign->Target);
+        if (target == nullptr) continue;
+        name = target->Name;
+        init = assign->Value;
+        TryRegisterModuleBytearray(name, init);
+        break;
+      }
+      case NodeKind::AnnAssign: {
+        auto* ann = Cast<AnnAssign>(s);
+        name = ann->Name;
+        type = ann->TypeName;
+        init = ann->Init;
+        ScanAnnotatedGlobal(name, type, init);
+        break;
+      }
+      case NodeKind::ClassDef:
+        ScanClassAttributes(*Cast<ClassDef>(s));
+        continue;
+      default:
+        continue;
+    }
+    if (!name.empty() && init != nullptr) ScanGlobalInitialiser(name, type, init, reassigned, scope);
+  }
+}
+
+void Generator::ClaimArrayName(const std::string& name) {
+  const std::string* owner = State.ArrayOwners.find(name);
+  if (owner == nullptr) {
+    State.ArrayOwners[name] = Pos.ModuleName;
+    return;
+  }
+  if (*owner == Pos.ModuleName) return;
+  auto describe = [](const std::string& module) {
+    return module.empty() ? std::string("the main program") : "module '" + module + "'";
+  };
+  throw UserError("array name '" + name + "' is declared by " + describe(*owner) + " and by " +
+                  describe(Pos.ModuleName) +
+                  "; array, flash table and list names are shared by the whole program, so rename one");
+}
+
+void Generator::ScanAnnotatedGlobal(const std::string& name, const std::string& type, Expression* init) {
+  const bool constType = IsConstType(type);
+  if (constType) State.ConstGlobalNames.insert(name);
+  if ((type == "str" || type == "const[str]"))
+    if (const auto* text = As<StringLiteral>(init)) State.StringValues[Fn.Prefix + name] = text->Value;
+
+  if (constType && type != "const") {
+    const std::string_view inner = std::string_view(type).substr(6, type.size() - 7);
+    const auto array = SplitArrayType(inner);
+    if (!array || array->first.empty() || ir::DataTypeExtensions::StringToDataType(array->first) != DataType::UINT8)
+      return;
+    RegisterFlashTable(name, ResolveArraySizeExpr(array->second), init);
+    return;
+  }
+  if (type.starts_with("list[") && type.ends_with("]")) {
+    ClaimArrayName(name);
+    State.TypedListVars[name] = ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
+    return;
+  }
+  const auto array = SplitArrayType(type);
+  if (!array || array->first.empty()) return;
+  // A count written as a name or a product is read like any array size; the
+  // bracket of other annotations (ptr[uint8], dict[...]) is no count.
+  if (!AllDigits(array->second) && !IsScalarTypeName(array->first)) return;
+  const std::int32_t count = ResolveArraySizeExpr(array->second);
+  ClaimArrayName(name);
+  State.ArraySizes[name] = count;
+  State.ArrayElemTypes[name] = ir::DataTypeExtensions::StringToDataType(array->first);
+  State.GlobalArrayNames.insert(name);
+}
+
+void Generator::RegisterFlashTable(const std::string& name, std::int32_t count, const Expression* init) {
+  ClaimArrayName(name);
+  State.ArraySizes[name] = count;
+  State.ArrayElemTypes[name] = DataType::UINT8;
+  State.FlashArrayNames.insert(name);
+  std::vector<std::int32_t> bytes(static_cast<std::size_t>(std::max(count, 0)), 0);
+  if (const auto* list = As<ListExpr>(init)) {
+    if (list->Elements.size() > bytes.size())
+      throw UserError("flash table '" + name + "' holds " + std::to_string(count) + " bytes but its initialiser lists " +
+                      std::to_string(list->Elements.size()) + " values");
+    for (std::size_t i = 0; i < list->Elements.size(); ++i) {
+      std::int32_t value = 0;
+      if (!TryEvalElemConst(list->Elements[i], value))
+        throw UserError("flash table '" + name + "': the value at index " + std::to_string(i) +
+                        " is not a compile-time constant");
+      if (value < 0 || value > 255)
+        throw common::ValueError("flash table '" + name + "': the value " + std::to_string(value) + " at index " +
+                                     std::to_string(i) + " is out of range for uint8 (valid range 0..255)",
+                                 ErrorLine(), 1, 1);
+      bytes[i] = value;
+    }
+  }
+  State.MainPrologue.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(std::move(bytes))));
+}
+
+void Generator::TryRegisterModuleBytearray(const std::string& name, const Expression* value) {
+  const std::string* callee = PlainCallee(value);
+  if (callee == nullptr || *callee != "bytearray") return;
+  const auto& call = *Cast<CallExpr>(value);
+  if (call.Args.empty()) return;
+  std::int32_t size = 0;
+  if (const auto* list = As<ListExpr>(call.Args[0])) size = static_cast<std::int32_t>(list->Elements.size());
+  else TryEvalElemConst(call.Args[0], size);
+  if (size <= 0) return;
+  ClaimArrayName(name);
+  State.ArraySizes[name] = size;
+  State.ArrayElemTypes[name] = DataType::UINT8;
+  State.GlobalArrayNames.insert(name);
+}
+
+void Generator::ScanClassAttributes(const ClassDef& cls) {
+  const std::string outer = Fn.Prefix;
+  Fn.Prefix = outer + cls.Name + "_";
+  State.ClassDeclPrefix[cls.Name] = outer;
+  bool isEnum = false;
+  for (const std::string& base : cls.Bases) isEnum = isEnum || base == "Enum" || base == "IntEnum";
+  if (cls.Body != nullptr) {
+    for (const Statement* s : cls.Body->Statements) {
+      std::string name;
+      std::string type;
+      const Expression* init = nullptr;
+      if (const auto* decl = As<VarDecl>(s)) {
+        name = decl->Name, type = decl->TypeName, init = decl->Init;
+      } else if (const auto* assign = As<AssignStmt>(s)) {
+        const auto* target = As<VariableExpr>(assign->Target);
+        if (target == nullptr) continue;
+        name = target->Name, init = assign->Value;
+      } else if (const auto* ann = As<AnnAssign>(s)) {
+        name = ann->Name, type = ann->TypeName, init = ann->Init;
+      } else {
+        continue;
+      }
+      if (name.empty() || init == nullptr) continue;
+      Pos.Line = s->Line;
+      const std::optional<std::int32_t> value = TryEvalConstant(init);
+      if (value && (isEnum || !HasLowerCase(name)))
+        State.Symbols[Fn.Prefix + name] = SymbolInfo{false, *value, DataType::UINT8};
+      else if (!isEnum)
+        State.GlobalTypes[Fn.Prefix + name] = ir::DataTypeExtensions::StringToDataType(type);
+    }
+  }
+  Fn.Prefix = outer;
+}
+
+void Generator::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
+                                      const OrderedSet<std::string>& reassigned, ModuleScope* scope) {
+  const std::string qualified = Fn.Prefix + name;
+  // 1. Compile-time dicts and sets.
+  if (auto* dict = As<DictExpr>(init)) {
+    State.DictBindings[qualified] = dict;
+    return;
+  }
+  if (auto* set = As<SetExpr>(init)) {
+    State.SetBindings[qualified] = set;
+    return;
+  }
+  // 2. Another name for a symbol.
+  if (const auto* source = As<VariableExpr>(init); source != nullptr && !reassigned.contains(name)) {
+    if (const SymbolInfo* symbol = State.Symbols.find(Fn.Prefix + source->Name)) {
+      State.Symbols[qualified] = *symbol;
+      return;
+    }
+    for (const auto& [key, moduleScope] : State.ModuleScopes)
+      if (const SymbolInfo* symbol = State.Symbols.find(Naming::ModulePrefix(key) + source->Name)) {
+        State.Symbols[qualified] = *symbol;
+        return;
+      }
+  }
+  // 3. A constant, an address, or a variable.
+  const DataType declared = ir::DataTypeExtensions::StringToDataType(type);
+  auto variable = [&]() {
+    State.GlobalTypes[qualified] = declared;
+    if (scope != nullptr) scope->MutableGlobals[name] = declared;
+  };
+  // An imported module's top-level code is not run, so its variables get
+  // their initial values at the head of main.
+  auto initialValue = [&](std::int32_t value) {
+    if (scope != nullptr)
+      State.MainPrologue.push_back(
+          ir::Make<ir::Copy>(ir::Make<ir::Constant>(value), ir::Make<ir::Variable>(qualified, declared)));
+  };
+  if (const std::optional<std::int32_t> value = TryEvalConstant(init)) {
+    const std::string* callee = PlainCallee(init);
+    const bool address = (callee != nullptr && ((*callee == "ptr" && State.BuiltinNames.contains("ptr")) ||
+                                                *callee == "PIORegister")) ||
+                         (!type.empty() && (type.find("ptr") != std::string::npos ||
+                                            type.find("PIORegister") != std::string::npos));
+    if (address || !HasLowerCase(name)) {
+      const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
+      State.Symbols[qualified] = symbol;
+      if (scope != nullptr) scope->Symbols[name] = symbol;
+    } else {
+      variable();
+      initialValue(*value);
+    }
+  } else {
+    if (State.GlobalArrayNames.contains(name)) return;
+    variable();
+    if (type.empty()) State.UntypedGlobals.insert(qualified);
+    if (const auto* flag = As<BooleanLiteral>(init)) initialValue(flag->Value ? 1 : 0);
+  }
+  // 4. An instance of a class.
+  if (const std::string* k = PlainCallee(init)) {
+    if (const std::string* prefix = State.ClassDeclPrefix.find(*k)) {
+      State.InstanceClass[qualified] = *prefix + *k;
+    } else {
+      const std::string r = ResolveCallee(*k);
+      if (r.find('_') != std::string::npos && r != *k && !State.BuiltinNames.contains(*k))
+        State.InstanceClass[qualified] = r;
+    }
+  }
+}
+
+} // namespace tevko::irgen

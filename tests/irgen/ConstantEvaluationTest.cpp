@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/CompilerError.h"
+#include "irgen/Generator.h"
+#include "support/ParseHelpers.h"
+
+using tevko::common::Arena;
+using tevko::common::CompilerError;
+using tevko::irgen::Generator;
+
+namespace {
+
+struct ConstantEvaluationTest : ::testing::Test {
+  Generator gen;
+  Arena arena;
+  std::int32_t Fold(const char* text) {
+    return gen.EvaluateConstantExpr(tevko::testing::ParseExpressionText(text, arena));
+  }
+  // "<error type>: <message>", or "" when the expression folds.
+  std::string Refusal(const char* text) {
+    try {
+      Fold(text);
+    } catch (const CompilerError& e) {
+      return e.ErrorType() + ": " + e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(ConstantEvaluationTest, IntegerArithmetic) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"-7 // 2", -4},          {"-7 / 2", -3},           {"7 // -2", -4},       {"-7 % 2", 1},
+      {"7 % -2", -1},           {"7 % 2", 1},             {"2147483647 + 1", -2147483647 - 1},
+      {"-2147483648 % -1", 0},  {"0 - 2147483648", -2147483647 - 1}, {"65536 * 65536", 0},
+      {"1 << 33", 2},           {"-16 >> 2", -4},         {"-1 >> 40", -1},      {"6 & 3 | 8 ^ 1", 11},
+      {"~5", -6},               {"-(3)", -3},             {"0x10 * 2", 32},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(Fold(text), value) << text;
+}
+
+TEST_F(ConstantEvaluationTest, RefusalsAndNonConstants) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 // 0", "ValueError: integer division or modulo by zero"},
+      {"1 % 0", "ValueError: integer division or modulo by zero"},
+      {"1 / 0", "ValueError: integer division or modulo by zero"},
+      {"-2147483648 // -1", "ValueError: integer division result does not fit in 32 bits"},
+      {"-2147483648 / -1", "ValueError: integer division result does not fit in 32 bits"},
+      {"1 < 2", "CompileError: Not a constant expression"},
+      {"2 ** 3", "CompileError: Not a constant expression"},
+      {"not 1", "CompileError: Not a constant expression"},
+      {"x + 1", "CompileError: Not a constant expression"},
+      {"True", "CompileError: Not a constant expression"},
+      {"ptr(5)", "CompileError: Not a constant expression"},  // ptr is no builtin yet
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(Refusal(text), message) << text;
+}
+
+TEST_F(ConstantEvaluationTest, NamesStringsAndWrappers) {
+  gen.State.Constants["F_CPU"] = 16000000;
+  gen.State.Constants["main.k"] = 3;
+  gen.State.Symbols["m_LIMIT"] = {false, 9, tevko::ir::DataType::UINT8};
+  gen.State.Symbols["m_PORT"] = {true, 0x25, tevko::ir::DataType::UINT8};
+  gen.State.Symbols["cfg_N"] = {false, 4, tevko::ir::DataType::UINT8};
+  gen.State.ModuleScopes["cfg"] = std::make_shared<tevko::irgen::ModuleScope>();
+  gen.State.BuiltinNames.insert("ptr");
+  gen.Fn.Name = "main";
+  gen.Fn.Prefix = "m_";
+  EXPECT_EQ(Fold("F_CPU // 100000"), 160);
+  EXPECT_EQ(Fold("k * 2"), 6);
+  EXPECT_EQ(Fold("LIMIT"), 9);
+  EXPECT_EQ(Fold("N"), 4);
+  EXPECT_EQ(Refusal("PORT"), "CompileError: Not a constant expression");  // an address is no constant
+  EXPECT_EQ(Fold("ptr(0x25)"), 0x25);
+  EXPECT_EQ(Fold("PIORegister(7)"), 7);
+  EXPECT_EQ(Fold("\"hello\""), 256);
+  EXPECT_EQ(Fold("\"hello\""), 256);
+  EXPECT_EQ(Fold("\"x\""), 257);
+}
+
+TEST_F(ConstantEvaluationTest, ArraySizes) {
+  gen.State.Constants["N"] = 4;
+  gen.State.Symbols["m_ROWS"] = {false, 3, tevko::ir::DataType::UINT8};
+  gen.State.Symbols["REG"] = {true, 0x40, tevko::ir::DataType::UINT8};
+  gen.Fn.Prefix = "m_";
+  EXPECT_EQ(gen.ResolveArraySizeExpr("16"), 16);
+  EXPECT_EQ(gen.ResolveArraySizeExpr(" N "), 4);
+  EXPECT_EQ(gen.ResolveArraySizeExpr("N * 2"), 8);
+  EXPECT_EQ(gen.ResolveArraySizeExpr("ROWS*N"), 12);
+  const std::pair<const char*, const char*> refused[] = {
+      {"n", "Array size 'n' is not a compile-time constant"},
+      {"REG", "Array size 'REG' is not a compile-time constant"},
+      {"2 * 3 * 4", "Array size '3 * 4' is not a compile-time constant"},
+      {"99999999999", "Array size '99999999999' is not a compile-time constant"},
+      {"65536 * 65536", "Array size '65536 * 65536' is not a compile-time constant"},
+      {"N + 1", "Array size 'N + 1' is not a compile-time constant"},
+  };
+  for (const auto& [text, message] : refused) {
+    try {
+      gen.ResolveArraySizeExpr(text);
+      ADD_FAILURE() << text;
+    } catch (const CompilerError& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+}
+
+} // namespace

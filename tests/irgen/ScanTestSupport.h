@@ -1,0 +1,40 @@
+// Runs the whole generator over a main program and modules and keeps it, so
+// a test can read the tables the scans filled.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/Arena.h"
+#include "common/Utils.h"
+#include "irgen/Generator.h"
+#include "support/ParseHelpers.h"
+
+namespace tevko::testing {
+
+struct GeneratorRun {
+  common::Arena arena;
+  irgen::ModuleMap modules;
+  irgen::LinesMap moduleLines;
+  ir::DeviceConfig device;
+  std::vector<std::string> mainLines;
+  std::unique_ptr<irgen::Generator> gen = std::make_unique<irgen::Generator>();
+  std::unique_ptr<ir::ProgramIR> program;
+
+  // Parses and generates; the generator stays for inspection.
+  irgen::Generator& Run(std::string_view main, const std::vector<std::pair<std::string, std::string>>& sources = {}) {
+    for (const auto& [name, text] : sources) {
+      modules[name] = ParseSource(text, arena);
+      moduleLines[name] = common::Utils::SplitLines(text);
+    }
+    auto* tree = ParseSource(main, arena);
+    mainLines = common::Utils::SplitLines(main);
+    program = gen->Generate(tree, modules, device, mainLines, moduleLines, arena);
+    return *gen;
+  }
+};
+
+} // namespace tevko::testing

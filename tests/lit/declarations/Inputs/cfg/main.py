@@ -1,0 +1,4 @@
+import cfg
+
+def main():
+    pass

@@ -1,0 +1,5 @@
+def fill(buf: uint8[4]):
+    pass
+
+def main():
+    pass

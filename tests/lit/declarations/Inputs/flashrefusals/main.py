@@ -1,0 +1,4 @@
+import tables
+
+def main():
+    pass

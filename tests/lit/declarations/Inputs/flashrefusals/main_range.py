@@ -1,0 +1,4 @@
+import range
+
+def main():
+    pass

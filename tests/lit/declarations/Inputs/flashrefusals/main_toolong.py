@@ -1,0 +1,4 @@
+import toolong
+
+def main():
+    pass

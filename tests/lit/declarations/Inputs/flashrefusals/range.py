@@ -1,0 +1,1 @@
+TABLE: const[uint8[2]] = [300, 1]

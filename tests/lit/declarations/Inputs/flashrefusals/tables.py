@@ -1,0 +1,2 @@
+k = 3
+TABLE: const[uint8[4]] = [1, k]

@@ -1,0 +1,6 @@
+@asm_pio()
+def blink():
+    foo()
+
+def main():
+    pass

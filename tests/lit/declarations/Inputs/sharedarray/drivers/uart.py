@@ -1,0 +1,1 @@
+buf = bytearray(16)

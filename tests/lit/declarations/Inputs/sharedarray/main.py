@@ -1,0 +1,5 @@
+import drivers.uart
+import drivers.spi
+
+def main():
+    pass

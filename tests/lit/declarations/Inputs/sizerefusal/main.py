@@ -1,0 +1,4 @@
+import sizes
+
+def main():
+    pass
