@@ -161,6 +161,8 @@ DirectFieldEffects ScanDirectEffects(const FunctionDef& method, std::string_view
 
 } // namespace
 
+namespace layout {
+
 std::int32_t FieldSize(const FieldEntry& entry) {
   return DataTypeExtensions::SizeOf(DataTypeExtensions::StringToDataType(entry.Type));
 }
@@ -320,4 +322,5 @@ bool MethodCallsSelfMethod(const FunctionDef& method) {
   return found;
 }
 
+} // namespace layout
 } // namespace tevko::irgen

@@ -56,6 +56,10 @@ struct OutlinedMethod {
   ir::DataType WriteBackType = ir::DataType::UINT8;
 };
 
+// The analyses, under a name of their own: other scans have helpers of the
+// same names with other rules.
+namespace layout {
+
 // Byte size of a field: that of its type text's data type.
 std::int32_t FieldSize(const FieldEntry& entry);
 // Byte offset of each field, in layout order.
@@ -94,5 +98,7 @@ bool MethodMutatesField(const frontend::FunctionDef& method, std::string_view fi
 bool MethodHasReturnStmt(const frontend::FunctionDef& method);
 // Whether the method calls any `self.<name>(...)`.
 bool MethodCallsSelfMethod(const frontend::FunctionDef& method);
+
+} // namespace layout
 
 } // namespace tevko::irgen

@@ -275,6 +275,23 @@ public:
   const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
   // The expanded definitions of an overloaded name, in registration order.
   std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+
+  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
+  // pass of the function scan.
+  // The layout of a class: its own fields, or its base's (see the
+  // definition), with the fields holding instances and the super() flag.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer,
+                         const std::string& qualifiedClass);
+  // Null for a class that is not laid out.
+  const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
+  // A non-inline (or `@outline`) method: outlined as an IR function of its
+  // own, or kept for expansion at its calls.
+  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                            const std::string& qm, const MethodTable& methods);
+  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
+                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
+  // The methods of a class defined in a class body.
+  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
 };
 
 } // namespace tevko::irgen

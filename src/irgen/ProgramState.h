@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Arena.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
@@ -159,10 +160,15 @@ struct ProgramState {
 
   // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
   // Declarations.cpp, ClassLayouts.cpp). ----
-  // Qualified name of a typed heap list -> its element type.
-  OrderedMap<std::string, ir::DataType> TypedListVars;
-  // Inline functions and methods defined more than once.
-  OrderedSet<std::string> OverloadedNames;
+  // Methods lowered as IR functions of their own, by qualified name.
+  OrderedMap<std::string, OutlinedMethod> OutlinedMethods;
+  // Methods without an outlined version, expanded where they are called.
+  OrderedMap<std::string, frontend::FunctionDef*> DeferredInlineMethods;
+  // Methods that call a method of their own instance.
+  OrderedSet<std::string> SelfCallingMethods;
+  // Nodes the generator makes itself (the definitions of outlined methods,
+  // rewritten loops); they live as long as the generator.
+  common::Arena GeneratedNodes;
 };
 
 } // namespace tevko::irgen

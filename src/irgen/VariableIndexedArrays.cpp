@@ -75,10 +75,8 @@ const FunctionDef* Generator::ExpandedDefinition(const std::string& key) const {
 
 std::vector<const FunctionDef*> Generator::OverloadVariants(const std::string& name) const {
   std::vector<const FunctionDef*> variants;
-  const std::string prefix = name + "___";
-  for (const auto& [key, info] : State.Functions)
-    if (info.Expanded && info.Definition != nullptr && key.starts_with(prefix))
-      variants.push_back(info.Definition);
+  for (const std::string& key : ExpandedKeysWithPrefix(name + "___"))
+    if (const FunctionDef* def = ExpandedDefinition(key)) variants.push_back(def);
   return variants;
 }
 

@@ -10,6 +10,7 @@
 using namespace tevko::frontend;
 using tevko::common::Arena;
 using namespace tevko::irgen;
+using namespace tevko::irgen::layout;
 
 namespace {
 
