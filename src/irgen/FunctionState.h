@@ -5,6 +5,7 @@
 // and restoring only the fields they change themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,15 @@ struct FunctionState {
   std::vector<std::string> ExceptionCodeStack;
   // Arrays of the function indexed by a value known only at run time.
   OrderedSet<std::string> VarIndexedArrays;
+
+  // ---- Branches and loops (Branches.cpp) ----
+  // Where each enclosing run-time branch or loop began in Body, outermost
+  // first: a compile-time value dropped inside is copied into its variable
+  // at the outermost start.
+  std::vector<std::size_t> RuntimeRegionStarts;
+  // Instructions inserted at a region start so far; a lowering that
+  // remembers a position in Body adds the growth since then.
+  std::size_t HoistedCopies = 0;
 };
 
 } // namespace tevko::irgen

@@ -30,6 +30,7 @@
 #include "irgen/Naming.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
+#include "irgen/ValueRange.h"
 #include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
@@ -154,6 +155,149 @@ public:
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
   [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
+
+  // ---- Expressions, operators, assignments, branches and compile-time
+  // dicts (Expressions.cpp, BinaryOperators.cpp, ValueRanges.cpp,
+  // Assignments.cpp, Conditions.cpp, Branches.cpp, CompileTimeDicts.cpp,
+  // Access.cpp). ----
+
+  // Expressions (Expressions.cpp). Every expression of a body goes through
+  // VisitExpression, which never returns an absent value.
+  ir::ValPtr VisitExpression(frontend::Expression& e);
+  ir::DataType GetValType(const ir::ValPtr& v) const;
+  // The type of a constant operand: the smallest of UINT8, INT8, UINT16,
+  // INT16 that holds it, else INT32.
+  static ir::DataType ConstantValType(std::int32_t value);
+  std::string GetValClass(const ir::ValPtr& v) const;
+  ir::ValPtr VisitUnary(frontend::UnaryExpr& u);
+  ir::ValPtr VisitTernary(frontend::TernaryExpr& t);
+  ir::ValPtr VisitWalrus(frontend::WalrusExpr& w);
+  ir::ValPtr VisitLambdaExpr(frontend::LambdaExpr& l);
+  ir::ValPtr VisitFStringExpr(frontend::FStringExpr& f);
+  [[noreturn]] ir::ValPtr VisitYield(frontend::YieldExpr& y);
+  // A name as the lowerings of expressions look it up in the generator's
+  // tables: inline-prefixed, else function-qualified, else bare.
+  std::string ScopedName(std::string_view name) const;
+  // Whether the expression's value is a compile-time string id, decided
+  // from its form: a literal that is not one character long, an f-string
+  // (it either folds or is refused), a '+' of two such, a name with a text.
+  bool IsCompileTimeString(const frontend::Expression& e) const;
+  // Whether an f-string interpolation is a number by its form: a number or
+  // boolean literal, or operators over which no operand is a string.
+  static bool IsNumberByForm(const frontend::Expression& e);
+  // Element type of what a pointer operand points to.
+  ir::DataType RuntimePtrElem(const ir::ValPtr& pointer) const;
+  // An error of the given class at UserError's line.
+  template <class E>
+  E TypedError(const std::string& message) const {
+    int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
+    return E(message, line, 1, 1);
+  }
+  // Inserts an instruction at a position of the current body, bypassing
+  // Emit (no alias forgetting); hoisted copies already inserted ahead of
+  // the position are accounted for by the caller through Fn.HoistedCopies.
+  void InsertAt(std::size_t position, ir::InstrPtr instruction);
+
+  // Binary operators (BinaryOperators.cpp).
+  ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
+  ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
+  ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
+  ir::ValPtr VisitPower(frontend::BinaryExpr& e);
+  ir::ValPtr VisitFloatBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
+  ir::ValPtr VisitTrueDivision(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
+  ir::ValPtr VisitIntegerBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b,
+                                bool castHint, ir::DataType castType);
+  ir::ValPtr EmitDunderCall(const std::string& selfName, const std::string& className,
+                            const std::string& methodKey, const std::vector<ir::ValPtr>& args,
+                            const OrderedMap<std::size_t, frontend::ListExpr*>* listArgs);
+  bool IsNoneValued(const frontend::Expression& e) const;
+  // Whether a value is a compile-time floating value, and that value.
+  bool IsFloating(const ir::ValPtr& v) const;
+  std::optional<double> AsFloatCt(const ir::ValPtr& v) const;
+  void WarnTrueDivision(std::int32_t line);
+  // The innermost catch label, absent outside any try.
+  std::optional<std::string> InnermostCatchLabel() const;
+
+  // Value ranges (ValueRanges.cpp).
+  static ValueRange RangeOfType(ir::DataType t);
+  ValueRange ValRange(const ir::ValPtr& v) const;
+  static std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
+                                                     ValueRange b);
+  static ir::DataType BumpTier(ir::DataType t);
+  // Result type of an integer operator before widening: the larger operand
+  // type; of two of one size the left one's, unless only the left is a
+  // constant.
+  static ir::DataType IntegerResultType(ir::DataType left, ir::DataType right, bool leftConstant,
+                                        bool rightConstant);
+  // a ** n for n >= 0 in 32-bit wrap-around arithmetic, by repeated squaring.
+  static std::int32_t WrappingPower(std::int32_t a, std::int32_t n);
+
+  // Assignments (Assignments.cpp).
+  void VisitAssign(frontend::AssignStmt& s);
+  void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
+                           const ir::ValPtr& v);
+  // Inside a function, a store to a name answered from Symbols is refused.
+  void RefuseSymbolStore(const std::string& name) const;
+  // A statement of the main program's top level that was moved into main.
+  bool IsMainTopLevelStatement(const frontend::Statement& s);
+  void InvalidateAliasesForWrite(const std::string& name);
+  // Records that `from` stands for `to` (also in the reverse index the
+  // write invalidation reads).
+  void RecordAlias(const std::string& from, const std::string& to);
+  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
+  bool LooksSigned(const frontend::Expression& e) const;
+  static std::optional<std::int64_t> TryLiteralInt(const frontend::Expression& e);
+  static void CheckIntLiteralRange(const frontend::Expression* e, ir::DataType t,
+                                   std::int32_t line);
+  void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
+  // The compile-time values a store makes or drops for a name.
+  void RecordStoredValue(const std::string& name, const frontend::Expression& source,
+                         const ir::ValPtr& v);
+
+  // Conditions (Conditions.cpp).
+  int EmitOptimizedConditionalJump(frontend::Expression& cond, const std::string& label,
+                                   bool jumpIfTrue);
+  void EmitSub(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  std::optional<std::int32_t> ResolveInt(const frontend::Expression& e) const;
+  frontend::Expression* LowerInstanceTruthiness(frontend::Expression& e);
+  // Whether x[n] in a condition is a bit test of x: x is a register or a
+  // plain integer variable.
+  bool IsBitTestable(const std::string& name) const;
+  // A constant bit number must lie inside the tested value's width.
+  void CheckBitNumber(std::int32_t bit, ir::DataType type) const;
+
+  // Branches and loops (Branches.cpp).
+  void VisitIf(frontend::IfStmt& s);
+  void VisitMatch(frontend::MatchStmt& m);
+  void VisitWhile(frontend::WhileStmt& w);
+  void VisitBreak(frontend::BreakStmt& s);
+  void VisitContinue(frontend::ContinueStmt& s);
+  // Drops the compile-time value of a name: its Constants, FloatValues,
+  // KnownAddresses and StringValues entries; a value that was known is first
+  // copied into the name's variable at the start of the outermost run-time
+  // region, so every path finds it there.
+  // Outside any run-time region the copy goes to `fallback` when given.
+  void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
+  // Whether lowering is inside a branch or loop decided only at run time.
+  bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
+  void EmitPendingFinally(std::size_t depth);
+
+  // Compile-time dicts and sets (CompileTimeDicts.cpp).
+  frontend::DictExpr* TryGetDictBinding(const std::string& name) const;
+  frontend::SetExpr* TryGetSetBinding(const std::string& name) const;
+  frontend::ListExpr* ResolveListLiteralParam(const std::string& name) const;
+  ir::ValPtr EmitDictLookup(frontend::DictExpr& dict, frontend::Expression& key,
+                            frontend::Expression* defaultValue);
+  std::string DescribeDictKey(const frontend::Expression& key, std::int32_t value) const;
+  ir::ValPtr TryEmitDictMethod(frontend::CallExpr& call);
+
+  // Subscripts and member reads (Access.cpp).
+  ir::ValPtr VisitIndex(frontend::IndexExpr& e);
+  ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
+
+  // Calls (owned by the call lowering).
+  ir::ValPtr VisitCall(frontend::CallExpr& call);
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

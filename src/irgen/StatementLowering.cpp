@@ -48,11 +48,20 @@ void Generator::VisitStatement(Statement& stmt) {
     }
     // Conditions, branches and loops.
     case NodeKind::IfStmt:
+      VisitIf(*Cast<IfStmt>(&stmt));
+      return;
     case NodeKind::MatchStmt:
+      VisitMatch(*Cast<MatchStmt>(&stmt));
+      return;
     case NodeKind::WhileStmt:
+      VisitWhile(*Cast<WhileStmt>(&stmt));
+      return;
     case NodeKind::BreakStmt:
+      VisitBreak(*Cast<BreakStmt>(&stmt));
+      return;
     case NodeKind::ContinueStmt:
-      NotSupportedYet(stmt);
+      VisitContinue(*Cast<ContinueStmt>(&stmt));
+      return;
     case NodeKind::ForStmt:
       NotSupportedYet(stmt);
     case NodeKind::WithStmt:
@@ -60,7 +69,8 @@ void Generator::VisitStatement(Statement& stmt) {
       NotSupportedYet(stmt);
     // Assignments and declarations.
     case NodeKind::AssignStmt:
-      NotSupportedYet(stmt);
+      VisitAssign(*Cast<AssignStmt>(&stmt));
+      return;
     case NodeKind::AugAssignStmt:
     case NodeKind::TupleUnpackStmt:
     case NodeKind::NonlocalStmt:
@@ -74,19 +84,9 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::RaiseStmt:
     case NodeKind::TryStmt:
       NotSupportedYet(stmt);
-    case NodeKind::ExprStmt: {
-      // A literal as a statement (a docstring) has no effect; every other
-      // expression needs the expression lowering.
-      Expression* expr = Cast<ExprStmt>(&stmt)->Expr;
-      if (auto* text = As<StringLiteral>(expr)) {
-        if (text->Value.size() != 1) InternString(text->Value);
-        return;
-      }
-      if (Is<IntegerLiteral>(expr) || Is<NoneLiteral>(expr) || Is<BooleanLiteral>(expr) ||
-          Is<FloatLiteral>(expr))
-        return;
-      NotSupportedYet(stmt);
-    }
+    case NodeKind::ExprStmt:
+      VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
+      return;
     default:
       throw UserError("IR Generation: Unknown Statement type: " + std::string(NodeClassName(stmt.Kind)));
   }
@@ -163,11 +163,14 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
       const bool first = !ctx.ResultAssigned;
       ctx.ResultAssigned = true;
       if (resultName != nullptr) {
-        if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-          if (first) {
-            State.Constants[*resultName] = *c;
-            if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[*resultName] = *text;
-          }
+        const std::optional<std::int32_t> c = ir::ConstantValue(*value);
+        if (c && first && Fn.GuardDepth <= ctx.GuardDepth) {
+          State.Constants[*resultName] = *c;
+          if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[*resultName] = *text;
+        } else if (c) {
+          // A second return, or one under a branch decided at run time: the
+          // result is known only at run time.
+          DropCtValue(*resultName, std::nullopt);
         } else if (const std::string* source = ir::NameOf(*value)) {
           State.Constants.erase(*resultName);
           SetAlias(*resultName, *source);
@@ -180,12 +183,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
 }
 
-ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) {
-  // Only the values that need no expression lowering so far.
-  if (Is<NoneLiteral>(stmt.Value)) return ir::Make<ir::NoneVal>();
-  if (const auto* literal = As<IntegerLiteral>(stmt.Value)) return ir::Make<ir::Constant>(literal->Value);
-  NotSupportedYet(stmt);
-}
+ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) { return VisitExpression(*stmt.Value); }
 
 void Generator::NotSupportedYet(const Statement& stmt) const {
   throw UserError("IR generation of '" + std::string(NodeClassName(stmt.Kind)) +
