@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
@@ -42,6 +43,16 @@ struct FunctionState {
   std::vector<std::string> CatchLabelStack;
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
+  // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
+  // Qualified names of the functions being expanded.
+  OrderedSet<std::string> ActiveInlineFunctions;
+  // Targets of the tuple unpacking that contains the call; 0 otherwise.
+  int ExpectedTupleResults = 0;
+  // The variables of the multi-value result the last expansion left for
+  // its caller.
+  std::vector<std::string> LastInlineReturnNames;
+  // Try statements being lowered (Errors.cpp).
+  int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   OrderedSet<std::string> VarIndexedArrays;
 

@@ -156,6 +156,112 @@ public:
   void EmitLineMarker(const frontend::Statement& stmt);
   [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
 
+  // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp), inline
+  // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp) and
+  // errors in generated code (Errors.cpp).
+  //
+  // One call expression: decides by a fixed order of tests what kind of call
+  // it is, qualifies the callee and hands the call to the lowering that owns
+  // it. The value is the result temporary, a folded Constant or
+  // MemoryAddress, or NoneVal for a call without a value.
+  ir::ValPtr VisitCall(frontend::CallExpr& call);
+  // Refuses a call that a lowering not built yet would take; no builtin or
+  // intrinsic may fall through to a plain Call, which would compile silently.
+  [[noreturn]] void CallNotSupportedYet(std::string_view name) const;
+  // The special forms tried before anything else; each gives the call's
+  // value when it took the call, else null.
+  ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
+  ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
+  ir::ValPtr TryEmitStreamMethodFString(frontend::CallExpr& call);
+  ir::ValPtr TryEmitLcdMethodFString(frontend::CallExpr& call);
+  // The qualified callee of `o.m(...)`; `taken` is set instead when the
+  // method call was lowered on the way (a typed-list append, an outlined
+  // method).
+  std::string MethodCalleeName(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
+                               ir::ValPtr& taken);
+  // The class of the instance a receiver name holds, searching flattened
+  // field names ("led_pin") through the field tables and base classes.
+  std::string ReceiverClass(const std::string& name);
+  // The delay routine a delay name stands for, else the name unchanged.
+  std::string MapDelayName(const std::string& name) const;
+  // The builtins and intrinsics of the fixed table, by exact name; null when
+  // the name is none of them.
+  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
+  ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
+  // A float passed where an integer is expected: rounded to nearest, ties to
+  // even, saturated to 32 bits, NaN giving 0.
+  static std::int32_t RoundFloatToInt32(double value);
+  // Truncated toward zero, saturated to 32 bits, NaN giving 0.
+  static std::int32_t TruncateFloatToInt32(double value);
+
+  // Keyword arguments and defaults bound at compile time: the arguments in
+  // parameter order, defaults filled in where a keyword skips a parameter.
+  std::vector<frontend::Expression*> ReorderCallArgs(const std::vector<frontend::Expression*>& args,
+                                                     const std::string& callee);
+  // A Call of a function that exists as its own IR function.
+  ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);
+  // The refusals of a call whose callee is not known to exist.
+  [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
+  // The function record of a callee that is called as a function (a
+  // registered name, or a module-dotted one with its first "." as "_").
+  const FunctionInfo* CalleeInfo(const std::string& callee) const;
+
+  // Copies the body of an expanded function to the call site between two
+  // markers, binding parameters at compile time where it can.
+  ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
+                                    frontend::FunctionDef& def);
+  // A constructor call of a class passed by reference, built into a hoisted
+  // variable first; any other argument unchanged.
+  frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
+  // One argument of an expansion, lowered before the expansion begins.
+  struct InlineArg {
+    std::string Keyword;                       // "" for a positional argument
+    frontend::ListExpr* List = nullptr;        // a list or tuple literal, held back
+    ir::ValPtr Value;                          // the lowered value otherwise
+    const std::string* Literal = nullptr;      // text of a string literal argument
+  };
+  void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
+                            const InlineArg& arg);
+  void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
+                         const ir::ValPtr& value, const std::string* literal);
+  // Forgets what is known at compile time about an inline local.
+  void ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
+                           bool aliases);
+  // The constant a name has, directly or through at most 20 alias links.
+  std::optional<std::int32_t> ConstantThroughAliases(const std::string& name) const;
+
+  // The forms of `return` that serve inline expansions and try/finally; each
+  // gives false when the return is not of its form.
+  bool EmitReturnThroughFinally(frontend::ReturnStmt& stmt);
+  bool EmitInlineTupleReturn(frontend::ReturnStmt& stmt);
+  // A single value returned inside an expansion: into its result, then to
+  // its exit label.
+  void EmitInlineReturn(const ir::ValPtr& value);
+  // Counts one return's compile-time value for result `index` (named
+  // `name`) of the innermost expansion.
+  void RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value);
+
+  void VisitRaise(frontend::RaiseStmt& stmt);
+  void VisitTry(frontend::TryStmt& stmt);
+  void EmitFinallyBody(const frontend::TryStmt& stmt);
+  // The finally bodies a jump out of the current position runs: those above
+  // `depth` in the finally stack, innermost first.
+  void EmitPendingFinally(std::size_t depth);
+  // Refuses a raise or except name that is no exception class and nothing
+  // the program defined.
+  void CheckExceptionName(const std::string& name) const;
+  // Lowers a handler or else body under `catchLabel`, protecting its calls.
+  void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
+  // After statements lowered from `from` on: a BranchOnError to `label`
+  // after every Call not already followed by one.
+  void ProtectCalls(std::size_t from, const std::string& label);
+  // The pass-on of an error no handler took.
+  void EmitUnmatchedError(const std::string& codeVar);
+
+  // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
+
+
   // ---- Expressions, operators, assignments, branches and compile-time
   // dicts (Expressions.cpp, BinaryOperators.cpp, ValueRanges.cpp,
   // Assignments.cpp, Conditions.cpp, Branches.cpp, CompileTimeDicts.cpp,
@@ -280,7 +386,6 @@ public:
   void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
-  void EmitPendingFinally(std::size_t depth);
 
   // Compile-time dicts and sets (CompileTimeDicts.cpp).
   frontend::DictExpr* TryGetDictBinding(const std::string& name) const;
@@ -295,9 +400,6 @@ public:
   ir::ValPtr VisitIndex(frontend::IndexExpr& e);
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
   [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
-
-  // Calls (owned by the call lowering).
-  ir::ValPtr VisitCall(frontend::CallExpr& call);
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -113,6 +114,21 @@ struct ProgramState {
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
+
+  // Calls and errors (CallDispatch.cpp, InlineExpansion.cpp, Errors.cpp).
+  // Tuple literals passed to inline parameters, turned into list literals;
+  // the deque keeps them in place.
+  std::deque<frontend::ListExpr> TupleArgumentLists;
+  // Functions whose @warning was already printed, by qualified name.
+  OrderedSet<std::string> WarnedFunctions;
+  // Tables call dispatch reads that the class scans fill.
+  OrderedMap<std::string, std::string> FieldClasses;  // "C|field" -> class the field holds
+  OrderedMap<std::string, ir::DataType> PointerElemTypes;  // pointer -> element type
+  // One value per try statement of the program: names its code variable.
+  std::int32_t TryCounter = 0;
+  // Instances made by constructor calls without a target, and hoisted
+  // constructor arguments; counted from 1.
+  std::int32_t ConstructorTempCounter = 0;
 
   // ---- Expressions, operators, assignments and compile-time dicts
   // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp,

@@ -82,8 +82,11 @@ void Generator::VisitStatement(Statement& stmt) {
       NotSupportedYet(stmt);
     // Errors.
     case NodeKind::RaiseStmt:
+      VisitRaise(*Cast<RaiseStmt>(&stmt));
+      return;
     case NodeKind::TryStmt:
-      NotSupportedYet(stmt);
+      VisitTry(*Cast<TryStmt>(&stmt));
+      return;
     case NodeKind::ExprStmt:
       VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
       return;
@@ -130,10 +133,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
       throw UserError("cannot return a string from a function declared to return " + declared);
   }
   // 2. Inside try/finally, the pending finally bodies run first; 3. the
-  // values of a multi-value return of an inline expansion. Both come with
-  // the lowerings of try statements and of inline calls.
-  if (!Fn.FinallyStack.empty() && !inlining) NotSupportedYet(stmt);
-  if (v != nullptr && inlining && !Fn.InlineStack.back().ReturnNames.empty()) NotSupportedYet(stmt);
+  // values of a multi-value return of an inline expansion.
+  if (EmitReturnThroughFinally(stmt) || EmitInlineTupleReturn(stmt)) return;
   // 4. Any other tuple.
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
@@ -145,42 +146,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     Emit(ir::Make<ir::Return>(value));
     return;
   }
-  InlineContext& ctx = Fn.InlineStack.back();
-  if (ctx.Result) {
-    const std::string declared = DeclaredReturnType(ctx.FunctionName);
-    const std::string* resultName = ir::NameOf(*ctx.Result);
-    const auto* address = ir::As<ir::MemoryAddress>(value);
-    const bool pointerResult = declared.starts_with("ptr") ||
-                               (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
-    if (address != nullptr && pointerResult && resultName != nullptr) {
-      if (!ctx.ResultAssigned) {
-        State.KnownAddresses[*resultName] = address->Address;
-        State.VarTypes[*resultName] = address->Type;
-        ctx.ResultAssigned = true;
-      }
-    } else {
-      Emit(ir::Make<ir::Copy>(value, ctx.Result));
-      const bool first = !ctx.ResultAssigned;
-      ctx.ResultAssigned = true;
-      if (resultName != nullptr) {
-        const std::optional<std::int32_t> c = ir::ConstantValue(*value);
-        if (c && first && Fn.GuardDepth <= ctx.GuardDepth) {
-          State.Constants[*resultName] = *c;
-          if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[*resultName] = *text;
-        } else if (c) {
-          // A second return, or one under a branch decided at run time: the
-          // result is known only at run time.
-          DropCtValue(*resultName, std::nullopt);
-        } else if (const std::string* source = ir::NameOf(*value)) {
-          State.Constants.erase(*resultName);
-          SetAlias(*resultName, *source);
-          if (const std::string* text = State.StringValues.find(*source))
-            State.StringValues[*resultName] = *text;
-        }
-      }
-    }
-  }
-  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+  EmitInlineReturn(value);
 }
 
 ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) { return VisitExpression(*stmt.Value); }
