@@ -7,6 +7,7 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 using namespace tevko::irgen::layout;
+using ir::DataType;
 
 namespace {
 
@@ -162,6 +163,30 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
   info.OwnerClass = qualifiedClass;
   RegisterFunction(qm, std::move(info));
   State.OutlinedMethods[qm] = std::move(outlined);
+}
+
+const ClassInfo* Generator::ClassNamed(const std::string& text) const {
+  if (text.empty()) return nullptr;
+  if (const ClassInfo* info = State.Classes.find(text)) return info;
+  return State.Classes.find(ResolveCallee(text));
+}
+
+void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
+  const ClassInfo* cls = ClassNamed(returnType.Text);
+  if (cls == nullptr) return;
+  // A one-field instance is returned as the value of its field.
+  if (const std::string* field = cls->SingleFieldType())
+    function.ReturnType = ir::DataTypeExtensions::StringToDataType(*field);
+  // An instance passed by reference is built in the caller's buffer, whose
+  // address comes in first and goes back as the result.
+  if (cls->ByRefSelf) {
+    const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
+    const std::string self = Fn.Name + ".__self";
+    function.Params.push_back(self);
+    State.BufferPointers.insert(self);
+    State.VarTypes[self] = pointer;
+    function.ReturnType = pointer;
+  }
 }
 
 void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {

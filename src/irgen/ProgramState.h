@@ -222,6 +222,10 @@ struct ProgramState {
   OrderedMap<std::string, frontend::FunctionDef*> DeferredInlineMethods;
   // Methods that call a method of their own instance.
   OrderedSet<std::string> SelfCallingMethods;
+  // A FUNCREF variable declared from a function -> what that function returns.
+  OrderedMap<std::string, ir::DataType> FuncrefReturnTypes;
+  // Numbers the "__slci" indexes of slice loops with run-time bounds.
+  std::int32_t SliceIndexCounter = 0;
   // Nodes the generator makes itself (the definitions of outlined methods,
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;

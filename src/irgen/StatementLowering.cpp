@@ -63,7 +63,8 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitContinue(*Cast<ContinueStmt>(&stmt));
       return;
     case NodeKind::ForStmt:
-      NotSupportedYet(stmt);
+      VisitFor(*Cast<ForStmt>(&stmt));
+      return;
     case NodeKind::WithStmt:
     case NodeKind::AssertStmt:
       NotSupportedYet(stmt);
@@ -77,9 +78,11 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::GlobalStmt:
       NotSupportedYet(stmt);
     case NodeKind::VarDecl:
-      NotSupportedYet(stmt);
+      VisitVarDecl(*Cast<VarDecl>(&stmt));
+      return;
     case NodeKind::AnnAssign:
-      NotSupportedYet(stmt);
+      VisitAnnAssign(*Cast<AnnAssign>(&stmt));
+      return;
     // Errors.
     case NodeKind::RaiseStmt:
       VisitRaise(*Cast<RaiseStmt>(&stmt));
