@@ -215,6 +215,21 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
     EmitListAnnAssign(a);
     return;
   }
+  // The initial value of a typed module global, stored at the head of main.
+  if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
+    const std::string q = Fn.Prefix + a.Name;
+    if (const DataType* global = State.GlobalTypes.find(q)) {
+      const DataType t = *global;
+      ValPtr v;
+      if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
+        const std::string f = ResolveCallee(name->Name);
+        if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
+      }
+      if (!v) v = VisitExpression(*a.Init);
+      Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+      return;
+    }
+  }
   NotSupportedYet(a);
 }
 
