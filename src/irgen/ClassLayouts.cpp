@@ -8,6 +8,7 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using namespace tevko::irgen::layout;
 using ir::DataType;
+using ir::ValPtr;
 
 namespace {
 
@@ -187,6 +188,35 @@ void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotatio
     State.VarTypes[self] = pointer;
     function.ReturnType = pointer;
   }
+}
+
+bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
+  auto* call = As<CallExpr>(stmt.Value);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr) return false;
+  const std::string cls = ResolveCallee(callee->Name);
+  if (cls != DeclaredReturnType(Fn.Name)) return false;
+  const ClassInfo* info = State.Classes.find(cls);
+  if (info == nullptr || !info->Layout) return false;
+  // The argument that feeds a field: its constructor parameter's position,
+  // `self` not counted.
+  auto argumentFor = [&](const FieldEntry& field) -> ValPtr {
+    std::size_t position = 0;
+    if (const FunctionInfo* init = State.Functions.find(cls + "___init__"); init != nullptr && !field.CtorParam.empty()) {
+      for (std::size_t i = 1; i < init->ParamNames.size(); ++i)
+        if (init->ParamNames[i] == field.CtorParam) position = i - 1;
+    }
+    if (position >= call->Args.size()) return ir::Make<ir::Constant>(0);
+    return VisitExpression(*call->Args[position]);
+  };
+  if (info->Layout->size() == 1 && info->SingleFieldType() != nullptr) {
+    Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
+    return true;
+  }
+  // Stored field by field into the hidden result buffer, which needs the
+  // stores into instance slots.
+  if (info->ByRefSelf) NotSupportedYet(stmt);
+  return false;
 }
 
 void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {

@@ -543,6 +543,10 @@ public:
   // A function returning a one-field instance returns the field's value; one
   // returning an instance passed by reference gets the hidden result buffer.
   void ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType);
+  // `return C(...)` from a function declared to return C: a one-field
+  // instance is returned as the argument that feeds its field. False when
+  // the statement is no such return.
+  bool EmitConstructorReturn(frontend::ReturnStmt& stmt);
 
   // Typed heap lists (TypedLists.cpp).
   // The qualified name of a typed list named `name` where the code is; ""

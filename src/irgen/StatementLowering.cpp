@@ -142,6 +142,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
                     "unpack targets receive them); mark the function @inline or return a single value");
+  // 5. A constructor call returned as the instance.
+  if (!inlining && EmitConstructorReturn(stmt)) return;
 
   // 6. An ordinary value.
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);

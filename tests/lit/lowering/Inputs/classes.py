@@ -15,5 +15,9 @@ class Counter:
         return 2
 
 
+def make(a: uint16, b: uint16) -> Counter:
+    return Counter(a + b)
+
+
 def main():
     pass
