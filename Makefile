@@ -25,6 +25,7 @@ bench:
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVKO_BENCH=ON -DTEVKO_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do $$b; done
+	@python3 bench/whole_compile.py --tevkoc build-bench/bin/tevkoc
 
 # A short libFuzzer run over lex + parse (clang, sanitizers on); FUZZ_SECONDS to change.
 FUZZ_SECONDS ?= 60

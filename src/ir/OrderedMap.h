@@ -4,14 +4,18 @@
 // Lives in the IR library because ProgramIR needs it and that library depends
 // on nothing else; the rest of the compiler includes it from here.
 //
-// Entries live in a deque so that inserting never moves existing ones: code
-// such as `map[b] = map.at(a)` must not read through a dangling reference.
+// Entries live in a StableVector so that inserting never moves existing ones:
+// code such as `map[b] = map.at(a)` must not read through a dangling
+// reference. An empty table allocates nothing and a small one a single block;
+// see PositionIndex for how keys are found.
 #pragma once
 
+#include "ir/PositionIndex.h"
+#include "ir/StableVector.h"
+
 #include <cstddef>
-#include <deque>
-#include <string>
-#include <unordered_map>
+#include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -21,8 +25,8 @@ template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
 public:
   using value_type = std::pair<K, V>;
-  using iterator = typename std::deque<value_type>::iterator;
-  using const_iterator = typename std::deque<value_type>::const_iterator;
+  using iterator = typename StableVector<value_type>::iterator;
+  using const_iterator = typename StableVector<value_type>::const_iterator;
 
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
@@ -31,56 +35,67 @@ public:
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  bool contains(const K& key) const { return index_.count(key) != 0; }
+  bool contains(const K& key) const { return Find(key).pos != Index::npos; }
 
   V* find(const K& key) {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &items_[it->second].second;
+    auto probe = Find(key);
+    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
   }
   const V* find(const K& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &items_[it->second].second;
+    auto probe = Find(key);
+    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
   }
 
   // Inserts a default value at the end when the key is new; an existing key
   // keeps its place (assignment replaces the value, not the position).
   V& operator[](const K& key) {
-    auto [it, inserted] = index_.try_emplace(key, items_.size());
-    if (inserted) items_.emplace_back(key, V{});
-    return items_[it->second].second;
+    auto probe = Find(key);
+    if (probe.pos != Index::npos) return items_[probe.pos].second;
+    V& value = items_.emplace_back(key, V{}).second;
+    index_.Add(probe, items_.size(), KeyAt());
+    return value;
   }
 
   // Returns false (and changes nothing) when the key is already present.
   bool insert(const K& key, V value) {
-    auto [it, inserted] = index_.try_emplace(key, items_.size());
-    if (!inserted) return false;
+    auto probe = Find(key);
+    if (probe.pos != Index::npos) return false;
     items_.emplace_back(key, std::move(value));
+    index_.Add(probe, items_.size(), KeyAt());
     return true;
   }
 
-  V& at(const K& key) { return items_.at(index_.at(key)).second; }
-  const V& at(const K& key) const { return items_.at(index_.at(key)).second; }
+  V& at(const K& key) { return items_[Checked(Find(key).pos)].second; }
+  const V& at(const K& key) const { return items_[Checked(Find(key).pos)].second; }
 
   // Removal keeps the order of the remaining entries (linear; rare).
   bool erase(const K& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    std::size_t pos = it->second;
-    index_.erase(it);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (auto& entry : index_)
-      if (entry.second > pos) --entry.second;
+    auto probe = Find(key);
+    if (probe.pos == Index::npos) return false;
+    items_.erase_at(probe.pos);
+    index_.Remove(probe);
     return true;
   }
 
   void clear() {
     items_.clear();
-    index_.clear();
+    index_.Clear();
   }
 
 private:
-  std::deque<value_type> items_;
-  std::unordered_map<K, std::size_t, Hash> index_;
+  using Index = PositionIndex<K, Hash>;
+
+  auto KeyAt() const {
+    return [this](std::size_t i) -> const K& { return items_[i].first; };
+  }
+  typename Index::Probe Find(const K& key) const { return index_.Find(key, items_.size(), KeyAt()); }
+  static std::size_t Checked(std::size_t pos) {
+    if (pos == Index::npos) throw std::out_of_range("OrderedMap::at: no such key");
+    return pos;
+  }
+
+  StableVector<value_type> items_;
+  Index index_;
 };
 
 template <class K, class Hash = std::hash<K>>
@@ -92,33 +107,39 @@ public:
   bool empty() const { return items_.empty(); }
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
-  bool contains(const K& key) const { return index_.count(key) != 0; }
+  bool contains(const K& key) const { return Find(key).pos != Index::npos; }
 
   bool insert(const K& key) {
-    auto [it, inserted] = index_.try_emplace(key, items_.size());
-    if (inserted) items_.push_back(key);
-    return inserted;
+    auto probe = Find(key);
+    if (probe.pos != Index::npos) return false;
+    items_.push_back(key);
+    index_.Add(probe, items_.size(), KeyAt());
+    return true;
   }
 
   bool erase(const K& key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    std::size_t pos = it->second;
-    index_.erase(it);
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (auto& entry : index_)
-      if (entry.second > pos) --entry.second;
+    auto probe = Find(key);
+    if (probe.pos == Index::npos) return false;
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(probe.pos));
+    index_.Remove(probe);
     return true;
   }
 
   void clear() {
     items_.clear();
-    index_.clear();
+    index_.Clear();
   }
 
 private:
+  using Index = PositionIndex<K, Hash>;
+
+  auto KeyAt() const {
+    return [this](std::size_t i) -> const K& { return items_[i]; };
+  }
+  typename Index::Probe Find(const K& key) const { return index_.Find(key, items_.size(), KeyAt()); }
+
   std::vector<K> items_;
-  std::unordered_map<K, std::size_t, Hash> index_;
+  Index index_;
 };
 
 } // namespace tevko

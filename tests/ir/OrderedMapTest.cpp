@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,145 @@ TEST(OrderedMap, InsertingKeepsReferencesToEarlierEntries) {
   for (int i = 0; i < 1000; ++i) map["k" + std::to_string(i)] = map.at("first");
   EXPECT_EQ(*map.at("k999"), 7);
   EXPECT_EQ(map.at("first").use_count(), 1001);
+}
+
+// Sizes on both sides of the point where lookups switch from a scan to a hash
+// table, and of the storage's segment boundaries (4, 12, 28, ...).
+class OrderedMapSizes : public ::testing::TestWithParam<int> {};
+
+TEST_P(OrderedMapSizes, FindsEveryKeyInOrderAfterInsertsAndErases) {
+  const int n = GetParam();
+  tevko::OrderedMap<std::string, int> map;
+  std::vector<std::string> expected;
+  for (int i = 0; i < n; ++i) {
+    std::string key = "key" + std::to_string(i);
+    EXPECT_TRUE(map.insert(key, i));
+    expected.push_back(key);
+  }
+  ASSERT_EQ(map.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(Keys(map), expected);
+  EXPECT_FALSE(map.contains("missing"));
+  EXPECT_EQ(map.find("missing"), nullptr);
+
+  // Erase the first, a middle and the last key, then every third one: each
+  // later entry moves down, and lookups must still land on it.
+  std::vector<std::string> doomed;
+  if (n > 0) doomed = {"key0", "key" + std::to_string(n / 2), "key" + std::to_string(n - 1)};
+  for (int i = 1; i < n; i += 3) doomed.push_back("key" + std::to_string(i));
+  for (const auto& key : doomed) {
+    bool present = std::find(expected.begin(), expected.end(), key) != expected.end();
+    EXPECT_EQ(map.erase(key), present) << key;
+    std::erase(expected, key);
+  }
+  EXPECT_EQ(Keys(map), expected);
+  for (const auto& key : expected) {
+    ASSERT_NE(map.find(key), nullptr) << key;
+    EXPECT_EQ("key" + std::to_string(*map.find(key)), key);
+  }
+  for (const auto& key : doomed) EXPECT_FALSE(map.contains(key)) << key;
+
+  // Erased keys come back at the end; copies and moves keep order and lookups.
+  for (const auto& key : doomed) {
+    map[key] = -1;
+    if (std::find(expected.begin(), expected.end(), key) == expected.end()) expected.push_back(key);
+  }
+  tevko::OrderedMap<std::string, int> copy = map;
+  tevko::OrderedMap<std::string, int> moved = std::move(map);
+  for (const auto* table : {&copy, &moved}) {
+    EXPECT_EQ(Keys(*table), expected);
+    for (const auto& key : expected) EXPECT_TRUE(table->contains(key)) << key;
+  }
+  copy["extra"] = 1;  // the copy has its own index
+  EXPECT_FALSE(moved.contains("extra"));
+
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_FALSE(moved.contains("key2"));
+  moved["again"] = 3;
+  EXPECT_EQ(Keys(moved), (std::vector<std::string>{"again"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossThresholds, OrderedMapSizes,
+                         ::testing::Values(0, 1, 4, 5, 8, 9, 12, 13, 28, 29, 200, 3000));
+
+TEST(OrderedMap, AtThrowsForAMissingKey) {
+  tevko::OrderedMap<std::string, int> map;
+  EXPECT_THROW(map.at("x"), std::out_of_range);
+  for (int i = 0; i < 20; ++i) map[std::to_string(i)] = i;
+  EXPECT_THROW(map.at("x"), std::out_of_range);
+  const auto& view = map;
+  EXPECT_EQ(view.at("19"), 19);
+}
+
+// Integer keys whose std::hash is the integer itself, all sharing their low bits,
+// must not pile up in one probe chain so badly that lookups go wrong or slow.
+TEST(OrderedMap, IntegerKeysWithEqualLowBits) {
+  tevko::OrderedMap<std::int32_t, int> map;
+  for (int i = 0; i < 5000; ++i) map[i * 4096] = i;
+  for (int i = 0; i < 5000; i += 2) EXPECT_TRUE(map.erase(i * 4096));
+  for (int i = 0; i < 5000; ++i) {
+    const int* value = map.find(i * 4096);
+    if (i % 2 == 0) {
+      EXPECT_EQ(value, nullptr) << i;
+    } else {
+      ASSERT_NE(value, nullptr) << i;
+      EXPECT_EQ(*value, i);
+    }
+  }
+  int expect = 1;
+  for (const auto& [key, value] : map) {
+    EXPECT_EQ(value, expect);
+    EXPECT_EQ(key, expect * 4096);
+    expect += 2;
+  }
+}
+
+// A value copied out of a map into a new entry of the same map while a
+// reference to an early entry is held, across segment and index growth.
+TEST(OrderedMap, ReferencesSurviveGrowthButNotErase) {
+  tevko::OrderedMap<std::string, std::string> map;
+  std::string& first = map["first"];
+  first = "value";
+  std::vector<const std::string*> addresses;
+  for (int i = 0; i < 100; ++i) {
+    auto& slot = map["k" + std::to_string(i)];
+    slot = map.at("first");
+    addresses.push_back(&slot);
+  }
+  EXPECT_EQ(&map.at("first"), &first);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(&map.at("k" + std::to_string(i)), addresses[i]);
+  EXPECT_EQ(map.at("k99"), "value");
+}
+
+TEST(OrderedMap, IteratorsWalkBothWaysAndConvertToConst) {
+  tevko::OrderedMap<std::string, int> map;
+  for (int i = 0; i < 30; ++i) map[std::to_string(i)] = i;
+  for (auto& entry : map) entry.second *= 2;
+  tevko::OrderedMap<std::string, int>::const_iterator it = map.begin();
+  EXPECT_EQ(map.end() - it, 30);
+  EXPECT_EQ((it + 13)->second, 26);
+  auto last = map.end();
+  --last;
+  EXPECT_EQ(last->first, "29");
+  EXPECT_EQ(std::distance(map.begin(), map.end()), 30);
+}
+
+TEST(OrderedSet, SizesAcrossTheHashThreshold) {
+  for (int n : {3, 8, 9, 40, 1000}) {
+    tevko::OrderedSet<std::string> set;
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(set.insert("s" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) EXPECT_FALSE(set.insert("s" + std::to_string(i)));
+    for (int i = 0; i < n; i += 2) EXPECT_TRUE(set.erase("s" + std::to_string(i)));
+    EXPECT_FALSE(set.erase("s0"));
+    std::vector<std::string> expected;
+    for (int i = 1; i < n; i += 2) expected.push_back("s" + std::to_string(i));
+    EXPECT_EQ(std::vector<std::string>(set.begin(), set.end()), expected) << n;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(set.contains("s" + std::to_string(i)), i % 2 == 1) << n << " " << i;
+    tevko::OrderedSet<std::string> copy = set;
+    set.clear();
+    EXPECT_FALSE(set.contains("s1"));
+    EXPECT_EQ(copy.contains("s1"), n > 1);
+  }
 }
 
 TEST(OrderedSet, KeepsFirstInsertionOrder) {
