@@ -51,8 +51,10 @@ std::optional<std::int32_t> Generator::ConstantOfName(const std::string& name) c
   return std::nullopt;
 }
 
-std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
-  if (e == nullptr) throw UserError("Not a constant expression");
+// Folding without exceptions: the scans ask of every initialiser whether it
+// folds, and most do not.
+std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, ConstantFailure& failure) {
+  if (e == nullptr) return std::nullopt;
   switch (e->Kind) {
     case NodeKind::IntegerLiteral:
       return Cast<IntegerLiteral>(e)->Value;
@@ -64,43 +66,59 @@ std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
       if (name != nullptr && call.Args.size() == 1 && !Is<KeywordArgExpr>(call.Args[0]) &&
           ((*name == "ptr" && State.BuiltinNames.contains("ptr")) || *name == "PIORegister" ||
            (*name == "const" && State.BuiltinNames.contains("const"))))
-        return EvaluateConstantExpr(call.Args[0]);
-      break;
+        return FoldConstant(call.Args[0], failure);
+      return std::nullopt;
     }
     case NodeKind::VariableExpr:
-      if (std::optional<std::int32_t> v = ConstantOfName(Cast<VariableExpr>(e)->Name)) return *v;
-      break;
+      return ConstantOfName(Cast<VariableExpr>(e)->Name);
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
-      if (!IsFoldableOperator(binary.Op)) break;
-      const std::int32_t a = EvaluateConstantExpr(binary.Left);
-      const std::int32_t b = EvaluateConstantExpr(binary.Right);
+      if (!IsFoldableOperator(binary.Op)) return std::nullopt;
+      const std::optional<std::int32_t> a = FoldConstant(binary.Left, failure);
+      if (!a) return std::nullopt;
+      const std::optional<std::int32_t> b = FoldConstant(binary.Right, failure);
+      if (!b) return std::nullopt;
       const ir::BinaryOp op = MapBinaryOp(binary.Op);
       const bool division = op == ir::BinaryOp::Div || op == ir::BinaryOp::FloorDiv || op == ir::BinaryOp::Mod;
-      if (division && b == 0)
-        throw common::ValueError("integer division or modulo by zero", ErrorLine(), 1, 1);
-      if (division && op != ir::BinaryOp::Mod && a == kMin && b == -1)
-        throw common::ValueError("integer division result does not fit in 32 bits", ErrorLine(), 1, 1);
-      return *ir::EvaluateBinary(op, a, b);
+      if (division && *b == 0) {
+        failure = ConstantFailure::ZeroDivisor;
+        return std::nullopt;
+      }
+      if (division && op != ir::BinaryOp::Mod && *a == kMin && *b == -1) {
+        failure = ConstantFailure::Overflow;
+        return std::nullopt;
+      }
+      return *ir::EvaluateBinary(op, *a, *b);
     }
     case NodeKind::UnaryExpr: {
       const auto& unary = *Cast<UnaryExpr>(e);
-      if (unary.Op == UnaryOp::Negate) return ir::EvaluateUnary(ir::UnaryOp::Neg, EvaluateConstantExpr(unary.Operand));
-      if (unary.Op == UnaryOp::BitNot) return ir::EvaluateUnary(ir::UnaryOp::BitNot, EvaluateConstantExpr(unary.Operand));
-      break;
+      if (unary.Op != UnaryOp::Negate && unary.Op != UnaryOp::BitNot) return std::nullopt;
+      const std::optional<std::int32_t> a = FoldConstant(unary.Operand, failure);
+      if (!a) return std::nullopt;
+      return ir::EvaluateUnary(unary.Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, *a);
     }
     default:
+      return std::nullopt;
+  }
+}
+
+std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
+  ConstantFailure failure = ConstantFailure::NotConstant;
+  if (std::optional<std::int32_t> value = FoldConstant(e, failure)) return *value;
+  switch (failure) {
+    case ConstantFailure::ZeroDivisor:
+      throw common::ValueError("integer division or modulo by zero", ErrorLine(), 1, 1);
+    case ConstantFailure::Overflow:
+      throw common::ValueError("integer division result does not fit in 32 bits", ErrorLine(), 1, 1);
+    case ConstantFailure::NotConstant:
       break;
   }
   throw UserError("Not a constant expression");
 }
 
 std::optional<std::int32_t> Generator::TryEvalConstant(const Expression* e) {
-  try {
-    return EvaluateConstantExpr(e);
-  } catch (const common::CompilerError&) {
-    return std::nullopt;
-  }
+  ConstantFailure failure = ConstantFailure::NotConstant;
+  return FoldConstant(e, failure);
 }
 
 bool Generator::TryEvalElemConst(const Expression* e, std::int32_t& value) {

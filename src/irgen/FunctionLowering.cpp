@@ -9,6 +9,9 @@ using namespace tevko::frontend;
 using ir::DataType;
 
 ir::Function Generator::VisitFunction(FunctionDef& def) {
+  // Until its first statement, a refusal points at the definition, not at
+  // whatever was read before it.
+  Pos.Line = def.Line;
   if (def.IsAsync)
     throw UserError("async def '" + def.Name +
                     "': the coroutine-to-state-machine lowering is not implemented yet (the syntax "
@@ -17,7 +20,6 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
                     "zero-cost pattern async lowers to (see the RTOS example).");
   const TypeAnnotation returnType = TypeAnnotation::Parse(def.ReturnType);
   if (returnType.Is(TypeAnnotation::Form::Tuple)) {
-    Pos.Line = def.Line;
     throw UserError("'" + def.Name + "' is declared to return " + TupleType::Describe(def.ReturnType) +
                     ": returning multiple values is only supported from an @inline function (the "
                     "caller's unpack targets receive them); mark the function @inline or return a "

@@ -408,6 +408,9 @@ public:
   // error "Not a constant expression"; a zero divisor and INT_MIN / -1 are
   // ValueErrors.
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
+  enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow };
+  // The folding itself: no value, and why, when the expression does not fold.
+  std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
   // The same, with every failure meaning "not a constant".
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
   bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);

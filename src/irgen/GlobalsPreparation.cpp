@@ -1,6 +1,8 @@
 // The walks the globals scan makes before its main pass: names bound more
 // than once at module level, attribute names ever assigned, and names that
 // only ever hold True or False.
+#include <unordered_map>
+
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -16,7 +18,7 @@ std::string_view AfterLastDot(std::string_view name) {
 
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
-void CountBindings(const Statement* s, OrderedMap<std::string, int>& counts) {
+void CountBindings(const Statement* s, std::unordered_map<std::string_view, int>& counts) {
   if (s == nullptr) return;
   auto list = [&](const StatementList& body) {
     for (const Statement* child : body) CountBindings(child, counts);
@@ -91,11 +93,12 @@ void CollectGlobalNames(const Statement* s, OrderedSet<std::string>& out) {
 } // namespace
 
 OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNode& program) const {
-  OrderedMap<std::string, int> counts;
+  // Views into the tree, which outlives the scan.
+  std::unordered_map<std::string_view, int> counts;
   for (const Statement* s : program.Statements) CountBindings(s, counts);
   OrderedSet<std::string> names;
   for (const auto& [name, count] : counts)
-    if (count > 1) names.insert(name);
+    if (count > 1) names.insert(std::string(name));
   for (const FunctionDef* def : program.Functions) CollectGlobalNames(def->Body, names);
   return names;
 }

@@ -220,8 +220,10 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       const std::optional<std::int32_t> value = TryEvalConstant(init);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[Fn.Prefix + name] = SymbolInfo{false, *value, DataType::UINT8};
-      else if (!isEnum)
+      else if (!isEnum) {
+        ClaimName(Fn.Prefix + name, "global", cls.Name + "." + name, init, s->Line);
         State.GlobalTypes[Fn.Prefix + name] = ir::DataTypeExtensions::StringToDataType(type);
+      }
     }
   }
   Fn.Prefix = outer;
@@ -254,6 +256,7 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
   // 3. A constant, an address, or a variable.
   const DataType declared = ir::DataTypeExtensions::StringToDataType(type);
   auto variable = [&]() {
+    ClaimName(qualified, "global", name, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;
     if (scope != nullptr) scope->MutableGlobals[name] = declared;
   };

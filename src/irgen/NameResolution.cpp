@@ -251,7 +251,11 @@ std::optional<std::string> Generator::ResolveConcreteClass(const std::string& c)
   if (c.empty()) return std::nullopt;
   if (State.Classes.contains(c)) return c;
   constexpr std::string_view kHal = "tevko_hal_";
-  if (c.starts_with(kHal)) return UniqueClassEndingWith(c, "_" + c.substr(kHal.size()), std::string(kHal));
+  if (c.starts_with(kHal)) {
+    std::string suffix = "_";
+    suffix += c.substr(kHal.size());
+    return UniqueClassEndingWith(c, suffix, std::string(kHal));
+  }
   const std::size_t last = c.rfind('_');
   if (last == std::string::npos || last == 0) return std::nullopt;
   return UniqueClassEndingWith(c, c.substr(last), std::nullopt);

@@ -107,3 +107,16 @@ TEST_F(ConstantEvaluationTest, ArraySizes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FlashPtrTypeTest, FollowsThePointerWidthOfTheTarget) {
+  Generator gen;
+  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT16);
+  gen.State.Device.Arch = "avr";
+  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT16);
+  gen.State.Device.Arch = "arm";
+  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT32);
+}
+
+} // namespace

@@ -244,3 +244,30 @@ TEST(ClockConstantsTest, FCpuIsDefinedLikeFreqOnlyWithAFrequency) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClaimedNamesTest, MethodsAndGlobalsMeetFunctionsOfOtherModules) {
+  const std::pair<std::vector<std::pair<std::string, std::string>>, const char*> cases[] = {
+      {{{"a", "def C_m():\n    pass\n"}, {"b", "import a\n"}}, nullptr},
+      {{{"a", "class C:\n    def m(self):\n        pass\n"}, {"a.C", "def m():\n    pass\n"}},
+       "name collision: method 'C.m' of module 'a' and function 'm' of module 'a.C' both become 'a_C_m' in the IR; "
+       "rename one of them"},
+      {{{"a", "speed = 1\n"}, {"a.speed", "x = 1\n"}}, nullptr},
+      {{{"a_b", "c = 1\n"}, {"a.b", "def c():\n    pass\n"}},
+       "name collision: global 'c' of module 'a_b' and function 'c' of module 'a.b' both become 'a_b_c' in the IR; "
+       "rename one of them"},
+  };
+  for (const auto& [modules, message] : cases) {
+    GeneratorRun run;
+    try {
+      run.Run("", modules);
+      EXPECT_EQ(message, nullptr);
+    } catch (const CompilerError& e) {
+      ASSERT_NE(message, nullptr) << e.what();
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+}
+
+} // namespace

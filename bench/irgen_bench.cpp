@@ -1,0 +1,87 @@
+// IR generation throughput: lex + parse + IRGenerator::Generate of a
+// generated program (a module of constants, variables, flash tables and
+// classes, and a main program of a few thousand functions), in source bytes
+// per second, over a series of sizes from about 1 MB to 16 MB with the fitted
+// complexity. The bodies use what the generator lowers so far.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Arena.h"
+#include "common/Utils.h"
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
+#include "ir/DeviceConfig.h"
+#include "ir/ProgramIR.h"
+#include "irgen/IRGenerator.h"
+
+namespace {
+
+struct Sources {
+  std::string Module;  // imported as "cfg"
+  std::string Main;
+  std::size_t Bytes() const { return Module.size() + Main.size(); }
+};
+
+// About 1 MB per unit of scale.
+Sources GenerateProgram(int scale) {
+  const int units = 1800 * scale;
+  Sources s;
+  s.Module.reserve(static_cast<std::size_t>(units) * 220);
+  s.Main.reserve(static_cast<std::size_t>(units) * 240);
+  s.Module += "from tevko.types import ptr, uint8, uint16\n";
+  s.Main += "import cfg\nfrom tevko.types import uint8, uint16\n\n";
+  for (int i = 0; i < units; ++i) {
+    const std::string n = std::to_string(i);
+    s.Module.append("LIMIT_").append(n).append(" = ").append(n).append(" * 4 + F_CPU // 1000000\n");
+    s.Module.append("REG_").append(n).append(": ptr[uint8] = ptr(0x20 + ").append(std::to_string(i % 64)).append(")\n");
+    s.Module.append("count_").append(n).append(": uint16 = LIMIT_").append(n).append(" % 251\n");
+    s.Module.append("TABLE_").append(n).append(": const[uint8[4]] = [1, 2, LIMIT_").append(n).append(" & 255, 4]\n");
+    s.Module.append("buf_").append(n).append(" = bytearray(8)\n");
+    s.Module.append("class Mode").append(n).append("(IntEnum):\n    SLOW = 1\n    FAST = 2\n");
+
+    s.Main.append("class Point").append(n).append(":\n");
+    s.Main += "    @inline\n    def norm(self, x: uint8) -> uint8:\n        return 1\n";
+    s.Main += "    def area(self) -> uint16:\n        return 0\n\n";
+    s.Main.append("@inline\ndef helper_").append(n).append("(a: uint8, b: uint16) -> uint8:\n    return 2\n\n");
+    s.Main.append("def handler_").append(n).append("(value: uint16, scale: uint8) -> uint8:\n");
+    s.Main += "    \"\"\"A handler that does nothing yet.\"\"\"\n    pass\n    return 7\n\n";
+  }
+  s.Main += "def main():\n    pass\n";
+  return s;
+}
+
+tevko::frontend::ProgramNode* Parse(const std::string& text, tevko::common::Arena& arena) {
+  tevko::frontend::Parser parser(tevko::frontend::Lexer(text).Tokenize(), arena);
+  return parser.ParseProgram();
+}
+
+void BM_Generate(benchmark::State& state) {
+  const Sources sources = GenerateProgram(static_cast<int>(state.range(0)));
+  tevko::ir::DeviceConfig device;
+  device.Frequency = 16000000;
+  std::size_t functions = 0;
+  for (auto _ : state) {
+    tevko::common::Arena arena;
+    tevko::irgen::ModuleMap modules;
+    tevko::irgen::LinesMap moduleLines;
+    modules["cfg"] = Parse(sources.Module, arena);
+    moduleLines["cfg"] = tevko::common::Utils::SplitLines(sources.Module);
+    auto* main = Parse(sources.Main, arena);
+    const std::vector<std::string> mainLines = tevko::common::Utils::SplitLines(sources.Main);
+    auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, arena);
+    functions = program->Functions.size();
+    benchmark::DoNotOptimize(program);
+  }
+  const auto bytes = static_cast<int64_t>(sources.Bytes());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  state.SetComplexityN(bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["functions"] = static_cast<double>(functions);
+}
+BENCHMARK(BM_Generate)->RangeMultiplier(2)->Range(1, 16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+} // namespace
+
+BENCHMARK_MAIN();
