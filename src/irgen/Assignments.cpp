@@ -234,8 +234,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (dv == nullptr) return;
   const std::string* source = ir::NameOf(*v);
   if (source != nullptr && *source != dv->Name) {
-    RecordAlias(dv->Name, *source);
-    State.AliasesSinceLabel.insert(dv->Name);
+    SetAlias(dv->Name, *source);
   }
   if (ir::Is<ir::NoneVal>(v))
     State.NoneValuedNames.insert(dv->Name);

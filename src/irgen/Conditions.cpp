@@ -73,6 +73,7 @@ ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, co
 } // namespace
 
 int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string& label, bool jumpIfTrue) {
+  ExpressionDepthGuard depth(*this);
   // A condition decided at compile time: the jump is unconditional or absent.
   auto decided = [&](bool holds) {
     if (holds == jumpIfTrue) Emit(ir::Make<ir::Jump>(label));

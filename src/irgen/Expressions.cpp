@@ -26,7 +26,17 @@ std::string Decimal(std::int64_t value) {
 
 } // namespace
 
+Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
+  if (++Depth > kMaxExpressionDepth) {
+    --Depth;
+    throw gen.TypedError<common::RecursionError>("expression is nested too deeply (more than " +
+                                                 Decimal(kMaxExpressionDepth) +
+                                                 " levels); split it into smaller expressions");
+  }
+}
+
 ValPtr Generator::VisitExpression(Expression& e) {
+  ExpressionDepthGuard depth(*this);
   switch (e.Kind) {
     case NodeKind::BinaryExpr:
       return VisitBinary(*Cast<BinaryExpr>(&e));

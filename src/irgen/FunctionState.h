@@ -64,6 +64,10 @@ struct FunctionState {
   // Instructions inserted at a region start so far; a lowering that
   // remembers a position in Body adds the growth since then.
   std::size_t HoistedCopies = 0;
+  // ---- Expressions (Expressions.cpp) ----
+  // How deeply the expression being lowered is nested, against the limit
+  // that keeps a deep expression from exhausting the stack.
+  int ExpressionDepth = 0;
 };
 
 } // namespace tevko::irgen

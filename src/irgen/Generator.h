@@ -299,6 +299,19 @@ public:
     int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
     return E(message, line, 1, 1);
   }
+  // Counts one level of expression nesting for its lifetime; past
+  // kMaxExpressionDepth levels the expression is refused.
+  static constexpr int kMaxExpressionDepth = 1000;
+  class ExpressionDepthGuard {
+  public:
+    explicit ExpressionDepthGuard(Generator& gen);
+    ~ExpressionDepthGuard() { --Depth; }
+    ExpressionDepthGuard(const ExpressionDepthGuard&) = delete;
+    ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
+
+  private:
+    int& Depth;
+  };
   // Inserts an instruction at a position of the current body, bypassing
   // Emit (no alias forgetting); hoisted copies already inserted ahead of
   // the position are accounted for by the caller through Fn.HoistedCopies.
@@ -347,8 +360,9 @@ public:
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);
-  // Records that `from` stands for `to` (also in the reverse index the
-  // write invalidation reads).
+  // Records that `from` stands for `to`, also in the reverse index a write
+  // of `to` reads to forget it (SetAlias does the same and forgets the
+  // alias at the next label). Every alias goes through one of the two.
   void RecordAlias(const std::string& from, const std::string& to);
   std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
   bool LooksSigned(const frontend::Expression& e) const;

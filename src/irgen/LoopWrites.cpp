@@ -30,7 +30,14 @@ public:
   }
 
   void Expr(const Expression* e) {
-    if (e == nullptr) return;
+    // Deeper expressions are refused when they are lowered.
+    if (e == nullptr || Depth > kMaxDepth) return;
+    ++Depth;
+    ExprBody(e);
+    --Depth;
+  }
+
+  void ExprBody(const Expression* e) {
     switch (e->Kind) {
       case NodeKind::WalrusExpr: {
         const auto* w = Cast<WalrusExpr>(e);
@@ -100,7 +107,13 @@ public:
   }
 
   void Stmt(const Statement* s) {
-    if (s == nullptr) return;
+    if (s == nullptr || Depth > kMaxDepth) return;
+    ++Depth;
+    StmtBody(s);
+    --Depth;
+  }
+
+  void StmtBody(const Statement* s) {
     switch (s->Kind) {
       case NodeKind::Block:
         Stmts(Cast<Block>(s)->Statements);
@@ -189,6 +202,8 @@ public:
   }
 
 private:
+  static constexpr int kMaxDepth = 1000;
+  int Depth = 0;
   std::unordered_set<std::string> Seen;
 };
 

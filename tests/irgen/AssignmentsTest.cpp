@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/CompilerError.h"
 #include "irgen/Generator.h"
@@ -75,6 +76,77 @@ TEST(AssignmentsTest, TypeNameTables) {
   EXPECT_TRUE(tevko::irgen::IsBuiltinTypeName("char"));
   EXPECT_TRUE(tevko::irgen::IsBuiltinTypeName("None"));
   EXPECT_FALSE(tevko::irgen::IsBuiltinTypeName("Led"));
+}
+
+} // namespace
+
+namespace {
+
+struct Lowering {
+  Arena arena;
+  Generator gen;
+  std::vector<std::string> lines;
+
+  Lowering() {
+    gen.State.MainSourceLines = &lines;
+    gen.Fn.Name = "f";
+    gen.State.VarTypes["f.k"] = DataType::UINT8;
+  }
+  void Lower(const std::string& body) {
+    auto* program = tevko::testing::ParseSource("def f(k: uint8):\n" + body, arena);
+    for (auto* s : program->Functions.front()->Body->Statements) gen.VisitStatement(*s);
+  }
+};
+
+TEST(AssignmentsTest, AliasesFollowWrites) {
+  {
+    Lowering l;
+    l.Lower("    x = k\n");
+    ASSERT_NE(l.gen.State.AliasMap.find("f.x"), nullptr);
+    EXPECT_EQ(*l.gen.State.AliasMap.find("f.x"), "f.k");
+    // Writing k ends x's standing for it; writing x ends its own alias.
+    l.Lower("    k = 3\n");
+    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.x"));
+  }
+  {
+    Lowering l;
+    l.Lower("    x = k\n    x = 4\n");
+    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.x"));
+  }
+  {
+    // x = x records no alias of x to itself.
+    Lowering l;
+    l.Lower("    x = k\n    y = 1\n    y = y\n");
+    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.y"));
+  }
+  {
+    // A pinned alias survives the write.
+    Lowering l;
+    l.Lower("    x = k\n");
+    l.gen.State.PinnedAliases.insert("f.x");
+    l.Lower("    k = 3\n");
+    EXPECT_TRUE(l.gen.State.AliasMap.contains("f.x"));
+  }
+}
+
+TEST(AssignmentsTest, StoresIntoNames) {
+  Lowering l;
+  l.Lower("    a = 5\n    b = k\n    c = 1.5\n    d = None\n    e = 'A'\n    g = \"ab\" + \"cd\"\n");
+  const std::pair<const char*, DataType> types[] = {
+      {"f.a", DataType::INT32}, {"f.b", DataType::UINT8}, {"f.c", DataType::FLOAT},
+      {"f.d", DataType::UINT8}, {"f.e", DataType::INT32}, {"f.g", DataType::INT32},
+  };
+  for (const auto& [name, type] : types) EXPECT_EQ(l.gen.State.VarTypes.at(name), type) << name;
+  // Storing None emits nothing and marks the name; a later value unmarks it.
+  EXPECT_TRUE(l.gen.State.NoneValuedNames.contains("f.d"));
+  l.Lower("    d = 1\n");
+  EXPECT_FALSE(l.gen.State.NoneValuedNames.contains("f.d"));
+  // A compile-time text follows the variable; a one-character text is a
+  // character code, not a text.
+  EXPECT_EQ(l.gen.State.StringValues.at("f.g"), "abcd");
+  EXPECT_FALSE(l.gen.State.StringValues.contains("f.e"));
+  // Locals hold no compile-time constants: they are read at run time.
+  EXPECT_FALSE(l.gen.State.Constants.contains("f.a"));
 }
 
 } // namespace
