@@ -71,9 +71,9 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // Names bound to callables: a lambda, or a variable holding a function's
   // address.
   if (auto* var = As<VariableExpr>(call.Callee)) {
-    const std::string scoped = Fn.InlinePrefix.empty()
-                                   ? (Fn.Name.empty() ? var->Name : Naming::LocalName(Fn.Name, var->Name))
-                                   : Fn.InlinePrefix + var->Name;
+    const std::string scoped = ScopedName(var->Name);
+    if (State.LambdaBindings.contains(scoped) || State.LambdaBindings.contains(var->Name))
+      CallNotSupportedYet(var->Name);
     const ir::DataType* local = State.VarTypes.find(scoped);
     const ir::DataType* global = State.GlobalTypes.find(var->Name);
     if ((local != nullptr && *local == ir::DataType::FUNCREF) ||

@@ -42,12 +42,6 @@ const std::string* ReceiverClassOf(const ProgramState& state, const FunctionStat
 
 } // namespace
 
-ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
-  const auto* var = As<VariableExpr>(call.Callee);
-  if (var != nullptr && var->Name == "StateMachine") CallNotSupportedYet("StateMachine");
-  return nullptr;
-}
-
 ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr) return nullptr;

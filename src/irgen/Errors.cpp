@@ -33,9 +33,7 @@ void Generator::CheckExceptionName(const std::string& name) const {
   if (State.ExceptionNames.contains(name)) return;
   // A name the program defined may hold a code: a compile-time integer or a
   // variable declared or assigned before this point.
-  const std::string local = !Fn.InlinePrefix.empty() ? Fn.InlinePrefix + name
-                            : Fn.Name.empty()        ? name
-                                                     : Naming::LocalName(Fn.Name, name);
+  const std::string local = ScopedName(name);
   if (State.Constants.contains(name) || State.Constants.contains(local) ||
       State.Constants.contains(Fn.Prefix + name) || State.VarTypes.contains(local) ||
       State.GlobalTypes.contains(name) || State.GlobalTypes.contains(Fn.Prefix + name))

@@ -51,6 +51,9 @@ struct FunctionState {
   // The variables of the multi-value result the last expansion left for
   // its caller.
   std::vector<std::string> LastInlineReturnNames;
+  // Stack address at the outermost active expansion, from which the
+  // expansions' stack use is measured.
+  std::uintptr_t InlineStackBase = 0;
   // Try statements being lowered (Errors.cpp).
   int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.

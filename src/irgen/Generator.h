@@ -170,6 +170,8 @@ public:
   [[noreturn]] void CallNotSupportedYet(std::string_view name) const;
   // The special forms tried before anything else; each gives the call's
   // value when it took the call, else null.
+  // StateMachine(...): the register stores that start PIO state machine 0
+  // (PioStateMachine.cpp).
   ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
   ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
   ir::ValPtr TryEmitStreamMethodFString(frontend::CallExpr& call);

@@ -5,7 +5,10 @@
 // against the call's actual values), every return goes to one exit label, and
 // two markers bracket the copy so the outliner can find repeated ones.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
@@ -19,6 +22,20 @@ namespace {
 // Every expansion counts, however it is reached; deeper chains would exhaust
 // the compiler's stack.
 constexpr int kMaxInlineDepth = 64;
+
+// How much of the stack the expansions may use. Each level of statements
+// or expressions in an expanded body costs stack, and 64 expansions of
+// bodies nested as deeply as the parser allows would overflow it: the
+// expansions stop at half the stack instead.
+std::uintptr_t InlineStackBudget() {
+  std::uintptr_t limit = 8u << 20;
+  rlimit rl{};
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    limit = static_cast<std::uintptr_t>(std::min<rlim_t>(rl.rlim_cur, 256u << 20));
+  return limit / 2;
+}
+
+std::uintptr_t StackAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
 
 bool IsConstructorName(const std::string& q) {
   return q.ends_with("___init__") || q.find("___init____") != std::string::npos;
@@ -35,7 +52,7 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
 ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
   const std::string& f = def.Name;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (!Fn.ActiveInlineFunctions.insert(q))
+  if (Fn.ActiveInlineFunctions.contains(q))
     throw common::RecursionError("function '" + f +
                                      "' is recursive; Tevko has no call frame for inlined or ZCA "
                                      "methods, so recursion is not supported — rewrite it as a loop",
@@ -45,6 +62,17 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
                                      std::to_string(kMaxInlineDepth) +
                                      " levels deep; make one of the functions in this chain a "
                                      "regular (non-@inline) function",
+                                 line, 1, 1);
+  // Stack use is measured from the outermost expansion of the function.
+  if (Fn.InlineDepth == 0) Fn.InlineStackBase = StackAddress();
+  const std::uintptr_t here = StackAddress();
+  const std::uintptr_t used = Fn.InlineStackBase > here ? Fn.InlineStackBase - here : here - Fn.InlineStackBase;
+  static const std::uintptr_t budget = InlineStackBudget();
+  if (used > budget)
+    throw common::RecursionError("inline expansion of '" + f +
+                                     "' nests statements and expressions too deeply for the compiler's "
+                                     "stack, together with the expansions around it; make one of the "
+                                     "functions in this chain a regular (non-@inline) function",
                                  line, 1, 1);
   if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
     const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
@@ -160,6 +188,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     args.push_back(std::move(arg));
   }
 
+  // Active only while its own body is lowered: f(f(1)) is no recursion.
+  Fn.ActiveInlineFunctions.insert(q);
   const std::string marker = def.IsInline ? "@inl:" + q : q;
   Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 

@@ -23,14 +23,13 @@ bool ReachedOnEveryPath(const FunctionState& fn, const InlineContext& ctx) {
 }
 
 // What the value tells at compile time about the name it is copied into.
-InlineResultValue CompileTimeValueOf(const ProgramState& state, const ir::ValPtr& value) {
+InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
   InlineResultValue v;
   v.Shape = InlineResultValue::Kind::Runtime;
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
     v.Shape = InlineResultValue::Kind::Constant;
     v.Number = *c;
   } else if (const std::string* name = ir::NameOf(*value)) {
-    (void)state;
     v.Shape = InlineResultValue::Kind::Alias;
     v.Name = *name;
   }
@@ -67,7 +66,7 @@ bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
     ctx.ResultAssigned = true;
     // Only a constant survives the finally bodies; a variable they change
     // must not stand for the result.
-    InlineResultValue known = CompileTimeValueOf(State, value);
+    InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
   }
@@ -109,7 +108,7 @@ bool Generator::EmitInlineTupleReturn(ReturnStmt& stmt) {
     const std::string name = Fn.InlineStack.back().ReturnNames[i];
     const ir::DataType* type = State.VarTypes.find(name);
     Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
-    InlineResultValue known = CompileTimeValueOf(State, value);
+    InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);
   }
@@ -134,11 +133,18 @@ void Generator::EmitInlineReturn(const ir::ValPtr& value) {
       known.Number = address->Address;
       known.Type = address->Type;
       RecordInlineResult(0, resultName, known);
+      // The pointer's value at run time, for when another return disagrees.
+      Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(address->Address)), ctx.Result));
       ctx.ResultAssigned = true;
+    } else if (ir::Is<ir::NoneVal>(value)) {
+      // A bare return from a function with a result leaves it unknown.
+      InlineResultValue unknown;
+      unknown.Shape = InlineResultValue::Kind::Runtime;
+      RecordInlineResult(0, resultName, unknown);
     } else {
       Emit(ir::Make<ir::Copy>(value, ctx.Result));
       ctx.ResultAssigned = true;
-      RecordInlineResult(0, resultName, CompileTimeValueOf(State, value));
+      RecordInlineResult(0, resultName, CompileTimeValueOf(value));
     }
   }
   if (everyPath) ctx.ReturnedOnEveryPath = true;
@@ -167,7 +173,7 @@ void Generator::RecordInlineResult(std::size_t index, const std::string& name, c
       if (const std::string* text = State.StringTexts.find(known.Number)) State.StringValues[name] = *text;
       break;
     case InlineResultValue::Kind::Alias:
-      State.AliasMap[name] = known.Name;
+      RecordAlias(name, known.Name);
       if (const std::string* text = State.StringValues.find(known.Name)) {
         const std::string copy = *text;
         State.StringValues[name] = copy;

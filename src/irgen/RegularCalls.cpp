@@ -108,9 +108,7 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
       }
     }
     if (const auto* var = As<VariableExpr>(arg)) {
-      const std::string local = !Fn.InlinePrefix.empty() ? Fn.InlinePrefix + var->Name
-                                : Fn.Name.empty()        ? var->Name
-                                                         : Naming::LocalName(Fn.Name, var->Name);
+      const std::string local = ScopedName(var->Name);
       if (info != nullptr) {
         if (std::optional<std::string> text = ResolveStrConstant(local)) {
           args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(*text)));
@@ -206,9 +204,7 @@ void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
                     "a default constructor — add `def __init__(self): ...`)");
 
   if (const auto* var = As<VariableExpr>(call.Callee)) {
-    const std::string local = !Fn.InlinePrefix.empty() ? Fn.InlinePrefix + var->Name
-                              : Fn.Name.empty()        ? var->Name
-                                                       : Naming::LocalName(Fn.Name, var->Name);
+    const std::string local = ScopedName(var->Name);
     // An instance whose class can be called.
     if (const std::string* cls = State.InstanceClass.find(local);
         cls != nullptr && State.Functions.contains(*cls + "___call__"))

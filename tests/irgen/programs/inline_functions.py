@@ -1,5 +1,6 @@
 # Inline functions: nested, with defaults and keywords, with constant and
-# run-time arguments, and writing their own parameter.
+# run-time arguments, writing their own parameter, and an inline call as the
+# argument of another call of the same function.
 @inline
 def scale(v: uint8, by: uint8 = 2) -> uint8:
     return v * by
@@ -29,4 +30,5 @@ def main():
     e = bump(n)
     f = bump(n)
     g = bump(4)
-    check(a, b, c, d, e, f, g, n)
+    h = scale(scale(2), by=scale(1))
+    check(a, b, c, d, e, f, g, h, n)
