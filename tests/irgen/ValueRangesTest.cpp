@@ -52,7 +52,9 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
   for (const Case& c : cases) {
     auto got = Generator::BinaryResultRange(c.op, c.a, c.b);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << static_cast<int>(c.op);
-    if (got) EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
+    if (got) {
+      EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
+    }
   }
   // A UINT32 product does not fit UINT32: the result widens no further.
   EXPECT_FALSE(Generator::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(Generator::RangeOfType(DataType::UINT32)));

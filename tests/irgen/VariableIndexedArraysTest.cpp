@@ -149,3 +149,33 @@ TEST(VariableIndexedArraysTest, FixedArrayParameterTypes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LoopBodiesTest, BreakAndContinueOfTheLoopItself) {
+  struct Case {
+    const char* body;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"    pass\n", false},
+      {"    if x:\n        break\n", true},
+      {"    if x:\n        pass\n    elif y:\n        continue\n", true},
+      {"    while x:\n        break\n", false},
+      {"    for j in range(2):\n        continue\n", false},
+      {"    try:\n        break\n    except:\n        pass\n", true},
+      {"    try:\n        pass\n    except:\n        continue\n", true},
+      {"    try:\n        pass\n    finally:\n        break\n", false},
+      {"    match x:\n        case 1:\n            break\n", true},
+      {"    with lock:\n        continue\n", true},
+  };
+  for (const Case& c : cases) {
+    Arena arena;
+    ProgramNode* tree = tevko::testing::ParseSource(std::string("for i in range(3):\n") + c.body, arena);
+    const auto* loop = As<ForStmt>(tree->Statements.front());
+    ASSERT_NE(loop, nullptr) << c.body;
+    EXPECT_EQ(Generator::LoopBodyHasBreakOrContinue(loop->Body), c.expected) << c.body;
+  }
+}
+
+} // namespace
