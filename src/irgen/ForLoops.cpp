@@ -48,7 +48,11 @@ Span SpanOfType(DataType t) {
 
 std::optional<std::string> Generator::GetStr(const Expression& e) const {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
-  if (const auto* var = As<VariableExpr>(&e)) return ResolveStrConstant(ScopedName(var->Name));
+  if (const auto* var = As<VariableExpr>(&e)) {
+    if (std::optional<std::string> text = ResolveStrConstant(ScopedName(var->Name))) return text;
+    // A text of the module level.
+    if (Fn.InlinePrefix.empty()) return ResolveStrConstant(var->Name);
+  }
   return std::nullopt;
 }
 
