@@ -16,3 +16,4 @@ def main():
 
 def fill(k: uint8):
     mixed: bytearray = bytearray([1, k, 3])
+    plain = bytearray(1)
