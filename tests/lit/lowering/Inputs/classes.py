@@ -19,5 +19,9 @@ def make(a: uint16, b: uint16) -> Counter:
     return Counter(a + b)
 
 
+def origin(x: uint8) -> Point:
+    pass
+
+
 def main():
     pass
