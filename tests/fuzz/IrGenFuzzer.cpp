@@ -17,6 +17,7 @@
 #include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
+#include "ir/ProgramIR.h"
 #include "irgen/IRGenerator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
