@@ -292,7 +292,8 @@ void Generator::InvalidateAliasesForWrite(const std::string& n) {
 
 void Generator::RecordAlias(const std::string& from, const std::string& to) {
   State.AliasMap[from] = to;
-  State.AliasSources.emplace(to, from);
+  // Temporaries are written once: nothing needs to find their aliases.
+  if (!to.starts_with("tmp_")) State.AliasSources.emplace(to, from);
 }
 
 std::optional<DataType> Generator::LookupDeclaredType(const std::string& n) const {

@@ -380,7 +380,11 @@ ValPtr Generator::VisitLogical(BinaryExpr& e) {
   const std::size_t position = Fn.Body.size();
   const std::size_t hoisted = Fn.HoistedCopies;
   const std::string done = MakeLabel();
+  // The right operand runs only on some paths.
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(position);
   ValPtr b = VisitExpression(*e.Right);
+  Fn.RuntimeRegionStarts.resize(regionDepth);
   auto t = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(a), GetValType(b)));
   Emit(ir::Make<ir::Copy>(b, ValPtr(t)));
   Emit(ir::Make<ir::Label>(done));

@@ -222,10 +222,11 @@ void Generator::VisitMatch(MatchStmt& m) {
       }
     } else if (const auto* list = As<ListExpr>(branch.Pattern)) {
       const auto* var = ir::As<ir::Variable>(subject);
-      if (var == nullptr) throw UserError("match/case sequence pattern: subject must be an array variable");
+      // A scalar has no elements to read: only an array can match.
+      const std::int32_t* size = var != nullptr ? State.ArraySizes.find(var->Name) : nullptr;
+      if (size == nullptr) throw UserError("match/case sequence pattern: subject must be an array variable");
       const std::int32_t count = static_cast<std::int32_t>(list->Elements.size());
-      const std::int32_t* size = State.ArraySizes.find(var->Name);
-      if (size != nullptr && *size != count) {
+      if (*size != count) {
         Emit(ir::Make<ir::Jump>(next));
       } else {
         const DataType* declared = State.ArrayElemTypes.find(var->Name);

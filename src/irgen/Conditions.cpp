@@ -83,17 +83,25 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
   if (auto* binary = As<BinaryExpr>(&cond)) {
     const BinaryOp op = binary->Op;
     if (op == BinaryOp::And || op == BinaryOp::Or) {
+      // An operand decided at compile time decides the whole or drops out.
       const bool isAnd = op == BinaryOp::And;
+      const int shortCircuits = isAnd ? -1 : 2;  // the left operand alone decides
+      const int passesOn = isAnd ? 2 : -1;       // the right operand decides
       if (isAnd != jumpIfTrue) {
-        EmitSub(*binary->Left, label, jumpIfTrue);
-        EmitSub(*binary->Right, label, jumpIfTrue);
-      } else {
-        const std::string skip = MakeLabel();
-        EmitSub(*binary->Left, skip, !isAnd);
-        EmitSub(*binary->Right, label, isAnd);
-        Emit(ir::Make<ir::Label>(skip));
+        const int left = EmitSubResult(*binary->Left, label, jumpIfTrue);
+        if (left == shortCircuits) return left;
+        const int right = EmitSubResult(*binary->Right, label, jumpIfTrue);
+        return left == passesOn ? right : 1;
       }
-      return 1;
+      const std::string skip = MakeLabel();
+      const int left = EmitSubResult(*binary->Left, skip, !isAnd);
+      if (left == shortCircuits) {
+        Emit(ir::Make<ir::Label>(skip));
+        return left;
+      }
+      const int right = EmitSubResult(*binary->Right, label, isAnd);
+      Emit(ir::Make<ir::Label>(skip));
+      return left == passesOn ? right : 1;
     }
     if (!IsComparison(op)) return 0;
 
@@ -185,16 +193,21 @@ void Generator::CheckBitNumber(std::int32_t bit, DataType type) const {
 }
 
 void Generator::EmitSub(Expression& e, const std::string& label, bool jumpIfTrue) {
-  if (EmitOptimizedConditionalJump(e, label, jumpIfTrue) != 0) return;
+  EmitSubResult(e, label, jumpIfTrue);
+}
+
+int Generator::EmitSubResult(Expression& e, const std::string& label, bool jumpIfTrue) {
+  if (const int r = EmitOptimizedConditionalJump(e, label, jumpIfTrue); r != 0) return r;
   ValPtr value = VisitExpression(e);
   if (auto c = ir::ConstantValue(*value)) {
     if ((*c != 0) == jumpIfTrue) Emit(ir::Make<ir::Jump>(label));
-    return;
+    return *c != 0 ? 2 : -1;
   }
   if (jumpIfTrue)
     Emit(ir::Make<ir::JumpIfNotZero>(value, label));
   else
     Emit(ir::Make<ir::JumpIfZero>(value, label));
+  return 1;
 }
 
 std::optional<std::int32_t> Generator::ResolveInt(const Expression& e) const {

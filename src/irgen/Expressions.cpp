@@ -187,6 +187,9 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
     return VisitExpression(*value == 0 ? *t.FalseValue : *t.TrueValue);
   const std::string elseLabel = MakeLabel();
   const std::string endLabel = MakeLabel();
+  // Either value runs only on some paths.
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
   Emit(ir::Make<ir::JumpIfZero>(condition, elseLabel));
   ValPtr trueValue = VisitExpression(*t.TrueValue);
   const std::size_t position = Fn.Body.size();
@@ -197,6 +200,7 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
                                                                  GetValType(falseValue)));
   Emit(ir::Make<ir::Copy>(falseValue, ValPtr(result)));
   Emit(ir::Make<ir::Label>(endLabel));
+  Fn.RuntimeRegionStarts.resize(regionDepth);
   const std::size_t at = position + (Fn.HoistedCopies - hoisted);
   InsertAt(at, ir::Make<ir::Jump>(endLabel));
   InsertAt(at, ir::Make<ir::Copy>(trueValue, ValPtr(result)));

@@ -12,8 +12,7 @@ using namespace tevko::frontend;
 
 void Generator::ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
                           const void* definition, std::int32_t line) {
-  Names.Claim(mangled, NameOwner{std::string(kind), Pos.ModuleName, std::string(name), definition},
-              line >= 1 ? line : 1);
+  Names.Claim(mangled, kind, Pos.ModuleName, name, definition, line >= 1 ? line : 1);
 }
 
 void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {

@@ -380,6 +380,9 @@ public:
   int EmitOptimizedConditionalJump(frontend::Expression& cond, const std::string& label,
                                    bool jumpIfTrue);
   void EmitSub(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  // EmitSub telling whether the operand was decided at compile time, with
+  // EmitOptimizedConditionalJump's results (never 0).
+  int EmitSubResult(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
   std::optional<std::int32_t> ResolveInt(const frontend::Expression& e) const;
   frontend::Expression* LowerInstanceTruthiness(frontend::Expression& e);
   // Whether x[n] in a condition is a bit test of x: x is a register or a

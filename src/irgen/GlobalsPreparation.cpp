@@ -1,7 +1,6 @@
 // The walks the globals scan makes before its main pass: names bound more
 // than once at module level, attribute names ever assigned, and names that
 // only ever hold True or False.
-#include <unordered_map>
 
 #include "irgen/Generator.h"
 
@@ -18,7 +17,7 @@ std::string_view AfterLastDot(std::string_view name) {
 
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
-void CountBindings(const Statement* s, std::unordered_map<std::string_view, int>& counts) {
+void CountBindings(const Statement* s, OrderedMap<std::string_view, int>& counts) {
   if (s == nullptr) return;
   auto list = [&](const StatementList& body) {
     for (const Statement* child : body) CountBindings(child, counts);
@@ -94,7 +93,7 @@ void CollectGlobalNames(const Statement* s, OrderedSet<std::string>& out) {
 
 OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNode& program) const {
   // Views into the tree, which outlives the scan.
-  std::unordered_map<std::string_view, int> counts;
+  OrderedMap<std::string_view, int> counts;
   for (const Statement* s : program.Statements) CountBindings(s, counts);
   OrderedSet<std::string> names;
   for (const auto& [name, count] : counts)

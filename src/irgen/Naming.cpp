@@ -41,21 +41,26 @@ std::string Naming::LocalName(std::string_view function, std::string_view variab
 }
 
 void Naming::Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line) {
-  auto [it, inserted] = Owners.try_emplace(mangled, owner);
-  if (inserted) return;
-  const NameOwner& earlier = it->second;
-  if (earlier.Definition == owner.Definition) return;
-  if (earlier.Module == owner.Module && earlier.Name == owner.Name) return;
+  Claim(mangled, owner.Kind, owner.Module, owner.Name, owner.Definition, line);
+}
+
+void Naming::Claim(const std::string& mangled, std::string_view kind, const std::string& module,
+                   std::string_view name, const void* definition, std::int32_t line) {
+  const NameOwner* earlier = Owners.find(mangled);
+  if (earlier == nullptr) {
+    Owners.insert(mangled, NameOwner{std::string(kind), module, std::string(name), definition});
+    return;
+  }
+  if (earlier->Definition == definition) return;
+  if (earlier->Module == module && earlier->Name == name) return;
+  const NameOwner owner{std::string(kind), module, std::string(name), definition};
   throw common::CompilerError("CompileError",
-                              "name collision: " + Describe(earlier) + " and " + Describe(owner) +
+                              "name collision: " + Describe(*earlier) + " and " + Describe(owner) +
                                   " both become '" + mangled + "' in the IR; rename one of them",
                               line, 1, 1);
 }
 
-const NameOwner* Naming::OwnerOf(const std::string& mangled) const {
-  auto it = Owners.find(mangled);
-  return it == Owners.end() ? nullptr : &it->second;
-}
+const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owners.find(mangled); }
 
 std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
 

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "ir/OrderedMap.h"
 
 namespace tevko::irgen {
 
@@ -40,6 +41,9 @@ public:
   // `line`; a second definition of one name in one module is left to the
   // duplicate-definition check and keeps the first owner.
   void Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line);
+  // The same, with the owner's texts copied only when the name is new.
+  void Claim(const std::string& mangled, std::string_view kind, const std::string& module, std::string_view name,
+             const void* definition, std::int32_t line);
   const NameOwner* OwnerOf(const std::string& mangled) const;
 
   // "tmp_0", "tmp_1", ...; one counter for the whole program.
@@ -57,7 +61,7 @@ private:
   // Refuses a generated program-level name that a definition owns.
   void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
 
-  std::unordered_map<std::string, NameOwner> Owners;
+  OrderedMap<std::string, NameOwner> Owners;
   std::int32_t TempCounter = 0;
   std::int32_t LabelCounter = 0;
   std::int32_t FlashStringCounter = 0;

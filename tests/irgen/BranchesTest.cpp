@@ -156,3 +156,69 @@ TEST(BranchesTest, MatchOnAConstantKeepsCasesWhoseGuardCanFail) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BranchesTest, ConditionsKeepTheCompileTimeRulesOfValues) {
+  struct Case {
+    const char* condition;
+    bool lowered;  // the body is lowered
+    bool tested;   // a conditional jump is emitted
+  };
+  const Case cases[] = {
+      {"1.5 < 2.5", true, false},  {"2.5 < 1.5", false, false}, {"1.5 < 2", true, false},
+      {"k == None", false, false}, {"k != None", true, false},  {"None == None", true, false},
+      {"\"ab\" == \"ab\"", true, false}, {"\"ab\" == \"cd\"", false, false},
+      {"k == \"ab\"", false, false}, {"k < 3", true, true},       {"c and k", true, true},
+      {"0 and k", false, false},     {"1 or k", true, false},     {"k + 1", true, true},
+      {"not k", true, true},         {"k in [1, 2]", true, true}, {"3 in [1, 2]", false, false},
+  };
+  for (const Case& c : cases) {
+    Lowering l;
+    l.Lower(std::string("    if ") + c.condition + ":\n        r = 7\n");
+    bool lowered = false;
+    bool tested = false;
+    for (const InstrPtr& i : l.gen.Fn.Body) {
+      if (const auto* copy = As<Copy>(i); copy && ToText(copy->Src) == "const(7)") lowered = true;
+      switch (i->Kind) {
+        case InstrKind::JumpIfZero:
+        case InstrKind::JumpIfNotZero:
+        case InstrKind::JumpIfEqual:
+        case InstrKind::JumpIfNotEqual:
+        case InstrKind::JumpIfLessThan:
+        case InstrKind::JumpIfLessOrEqual:
+        case InstrKind::JumpIfGreaterThan:
+        case InstrKind::JumpIfGreaterOrEqual:
+          tested = true;
+          break;
+        default:
+          break;
+      }
+    }
+    EXPECT_EQ(lowered, c.lowered) << c.condition;
+    EXPECT_EQ(tested, c.tested) << c.condition;
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BranchesTest, AValueThatRunsOnSomePathsDropsWithACopyBeforeTheBranch) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"    x = k and (n := 7)\n", "and"},
+      {"    x = (n := 7) if k else 0\n", "conditional"},
+  };
+  for (const auto& [code, what] : cases) {
+    Lowering l;
+    l.gen.State.Constants["f.n"] = 5;
+    l.gen.State.VarTypes["f.n"] = DataType::UINT8;
+    l.Lower(code);
+    EXPECT_FALSE(l.gen.State.Constants.contains("f.n")) << what;
+    const std::vector<std::string> body = l.Body();
+    ASSERT_FALSE(body.empty()) << what;
+    EXPECT_EQ(body[0], "copy(Src=const(5), Dst=var(\"f.n\", UINT8))") << what;
+  }
+}
+
+} // namespace

@@ -201,3 +201,22 @@ TEST(ReExportTest, FollowsAtMostNineHops) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InlineImportTest, ImportsInsideInlineBodiesMakeTheirNamesKnown) {
+  Generator gen;
+  Arena arena;
+  auto* tree = tevko::testing::ParseSource("from drivers.led import blink, start as go\nimport drivers.spi as spi\n", arena);
+  std::vector<std::string> lines{"", ""};
+  gen.State.MainSourceLines = &lines;
+  gen.Fn.InlineDepth = 1;
+  for (tevko::frontend::ImportStmt* import : tree->Imports) gen.VisitStatement(*import);
+  EXPECT_EQ(gen.State.ImportedFrom.at("blink"), "drivers.led");
+  EXPECT_EQ(gen.State.ImportedFrom.at("go"), "drivers.led");
+  EXPECT_EQ(gen.State.ImportAliasOriginal.at("go"), "start");
+  EXPECT_TRUE(gen.State.ModuleScopes.contains("spi"));
+  EXPECT_EQ(gen.ResolveCallee("go"), "drivers_led_start");
+}
+
+} // namespace

@@ -85,8 +85,9 @@ TEST(ValueRangesTest, PowersWrapAndTakeLogarithmicTime) {
   // The same value as two billion multiplications, computed at once.
   std::uint32_t expected = 1;
   std::uint32_t base = 3;
-  for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base)
+  for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base) {
     if (e & 1u) expected *= base;
+  }
   EXPECT_EQ(Generator::WrappingPower(3, 2000000000), static_cast<std::int32_t>(expected));
   EXPECT_EQ(Generator::WrappingPower(3, 4), 81);
 }
