@@ -109,7 +109,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   return EmitRegularFunctionCall(call, name);
 }
 
-std::string Generator::MapDelayName(const std::string& name) const {
+std::string Generator::MapDelayName(const std::string& name) {
   std::string_view unit;
   static constexpr std::string_view kMs[] = {"sleep_ms", "time_sleep_ms", "tevko_time_sleep_ms",
                                              "delay_ms", "time_delay_ms", "tevko_time_delay_ms"};
@@ -126,9 +126,18 @@ std::string Generator::MapDelayName(const std::string& name) const {
   if (const FunctionInfo* info = State.Functions.find(routine); info != nullptr && info->Expanded)
     return routine;
   // Methods named like a delay need a receiver: they are never the routine.
-  for (const auto& [key, info] : State.Functions)
-    if (info.Expanded && info.OwnerClass.empty() && key.ends_with(unit)) return key;
-  return name;
+  // The search is kept per unit until the function table grows.
+  ProgramState::DelayRoutine& cached = State.DelayRoutines[unit == "delay_ms" ? 0 : 1];
+  if (cached.FunctionCount != State.Functions.size()) {
+    cached.FunctionCount = State.Functions.size();
+    cached.Name.clear();
+    for (const auto& [key, info] : State.Functions)
+      if (info.Expanded && info.OwnerClass.empty() && key.ends_with(unit)) {
+        cached.Name = key;
+        break;
+      }
+  }
+  return cached.Name.empty() ? name : cached.Name;
 }
 
 // A typed-list append is lowered here and its value put in `taken`.

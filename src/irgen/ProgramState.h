@@ -124,6 +124,13 @@ struct ProgramState {
   // Tables call dispatch reads that the class scans fill.
   OrderedMap<std::string, std::string> FieldClasses;  // "C|field" -> class the field holds
   OrderedMap<std::string, ir::DataType> PointerElemTypes;  // pointer -> element type
+  // The inline function a delay name falls back to, per unit (ms, us), as
+  // found when the function table had FunctionCount entries.
+  struct DelayRoutine {
+    std::size_t FunctionCount = static_cast<std::size_t>(-1);
+    std::string Name;
+  };
+  DelayRoutine DelayRoutines[2];
   // One value per try statement of the program: names its code variable.
   std::int32_t TryCounter = 0;
   // Instances made by constructor calls without a target, and hoisted
