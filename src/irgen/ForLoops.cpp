@@ -186,8 +186,7 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   ValPtr stop = VisitExpression(*f.RangeStop);
   ValPtr step = f.RangeStep != nullptr ? VisitExpression(*f.RangeStep) : Const(1);
   for (const ValPtr& bound : {start, stop, step}) {
-    const DataType t = GetValType(bound);
-    if (ir::Is<ir::FloatConstant>(bound) || !ir::DataTypeExtensions::IsInteger(t))
+    if (ir::Is<ir::FloatConstant>(bound) || GetValType(bound) == DataType::FLOAT)
       throw UserError("for-in range() arguments must be integers");
   }
   const std::optional<std::int32_t> constantStep = ir::ConstantValue(*step);
