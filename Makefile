@@ -15,11 +15,18 @@ tevkoc: configure
 
 # The main job: compile the bundled example to IR.
 example: tevkoc
-	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py --target demochip --emit-ir out/first.mir
+	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py --target atmega328p --emit-ir out/first.mir
+
+# Quiet: on a terminal the build shows Ninja's one status line, elsewhere
+# only warnings and errors; the test run prints each failing test in full and
+# otherwise one summary line (the whole log stays in $(BUILD)/test-run.log).
+NINJA_QUIET := $(shell ninja --help 2>&1 | grep -q -e --quiet && echo --quiet)
+PASSED_LINES := '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +\#[0-9]+: .* Passed +[0-9.]+ sec$$|^Test project |^Total Test time|^$$'
 
 test: configure
-	@cmake --build $(BUILD) -j $(JOBS)
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@if [ -t 1 ]; then cmake --build $(BUILD) -j $(JOBS); else cmake --build $(BUILD) -j $(JOBS) -- $(NINJA_QUIET); fi
+	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) > test-run.log 2>&1; status=$$?; \
+	  grep -vE $(PASSED_LINES) test-run.log; exit $$status; }
 
 bench:
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEVKO_BENCH=ON -DTEVKO_TESTS=OFF >/dev/null
@@ -47,4 +54,4 @@ sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 clean:
-	rm -rf build build-bench build-asan build-fuzz
+	rm -rf build build-bench build-asan build-fuzz build-ci build-ci-clang build-ci-fuzz

@@ -1,16 +1,17 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
 
 #include "common/NumberText.h"
+#include "common/TextFile.h"
 
 namespace tevko::cli {
 
@@ -143,21 +144,28 @@ struct ResponseFileExpansion {
         errors.push_back("Response file '" + path + "' is a directory.");
         continue;
       }
-      std::ifstream file(path, std::ios::binary);
-      if (!file) {
-        errors.push_back("Response file not found '" + path + "'.");
+      std::string text;
+      common::TextFile::ReadFailure failure;
+      try {
+        if (!common::TextFile::TryReadBytes(path, text, failure)) {
+          if (failure.Errno == ENOENT || failure.Errno == ENOTDIR || failure.Errno == EACCES)
+            errors.push_back("Response file not found '" + path + "'.");
+          else
+            errors.push_back("Response file '" + path + "' could not be read.");
+          continue;
+        }
+      } catch (const common::SourceTooLargeError& tooLarge) {
+        errors.push_back(tooLarge.what());
         continue;
       }
       std::vector<std::string> words;
-      std::string line;
-      while (std::getline(file, line)) {
-        std::string_view trimmed = Trim(line);
+      std::string_view rest = text;
+      while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        std::string_view trimmed = Trim(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (trimmed.empty() || trimmed[0] == '#') continue;
         SplitResponseLine(trimmed, words);
-      }
-      if (file.bad()) {
-        errors.push_back("Response file '" + path + "' could not be read.");
-        continue;
       }
       open.push_back(std::move(key));
       Expand(words);

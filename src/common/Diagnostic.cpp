@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "common/MessageText.h"
 #include "common/NumberText.h"
 
 namespace tevko::common {
@@ -27,7 +28,7 @@ void NeighbourLine(std::string& out, std::string_view source, long long number,
   if (colour) out += kDimOn;
   out += PadLeft(ToDecimal(number), width);
   out += " | ";
-  out += text;
+  out += MessageText::ExcerptLine(text);
   if (colour) out += kOff;
   out += '\n';
 }
@@ -71,7 +72,7 @@ std::string Diagnostic::Format(const CompilerError& error, std::string_view sour
 
   std::string out;
   if (colour) out += kHeaderOn;
-  out += filePath;
+  out += MessageText::Safe(filePath);
   out += ':';
   out += ToDecimal(line);
   out += ':';
@@ -81,7 +82,7 @@ std::string Diagnostic::Format(const CompilerError& error, std::string_view sour
   out += ": ";
   out += error.ErrorType();
   out += ": ";
-  out += error.what();
+  out += MessageText::Safe(error.what());
   if (colour) out += kOff;
   out += '\n';
 
@@ -93,7 +94,7 @@ std::string Diagnostic::Format(const CompilerError& error, std::string_view sour
   NeighbourLine(out, source, static_cast<long long>(line) - 1, width, colour);
   out += number;
   out += " | ";
-  out += text;
+  out += MessageText::ExcerptLine(text);
   out += '\n';
 
   // Positions come from the lexer and stay within the line; the caps only
@@ -117,9 +118,16 @@ void Diagnostic::Report(const CompilerError& error, std::string_view source,
 }
 
 void Diagnostic::ReportInternal(std::string_view message, std::string_view filePath) {
-  std::string line(filePath);
+  std::string line = MessageText::Safe(filePath);
   line += ":1:1: error: InternalCompilerError: ";
-  line += message;
+  line += MessageText::Safe(message);
+  line += '\n';
+  Write(stderr, line);
+}
+
+void Diagnostic::ReportFatal(std::string_view message) {
+  std::string line = "Fatal Error: ";
+  line += MessageText::Safe(message);
   line += '\n';
   Write(stderr, line);
 }

@@ -21,6 +21,10 @@ struct Diagnostic {
   // "<filePath>:1:1: error: InternalCompilerError: <message>", never coloured.
   static void ReportInternal(std::string_view message, std::string_view filePath);
 
+  // "Fatal Error: <message>": a failure with no place in the program (an
+  // unreadable or oversized source file), never coloured.
+  static void ReportFatal(std::string_view message);
+
   // The 1-based line of source without its "\n"; "" when there is none.
   static std::string_view GetLine(std::string_view source, int lineNumber);
 

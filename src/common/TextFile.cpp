@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/NumberText.h"
 #include "common/Utils.h"
 
 namespace tevko::common {
@@ -89,47 +90,101 @@ std::string TextFile::Decode(std::string_view bytes) {
   return Utils::DecodeUtf8(bytes);
 }
 
-std::string TextFile::ReadAllText(const std::string& path) {
-  if (path.empty()) throw IoError("The value cannot be an empty string. (Parameter 'path')");
-  // A name from a response file may hold a NUL; the system call would open
-  // the file its first part names.
-  if (path.find('\0') != std::string::npos) throw IoError("Null character in path. (Parameter 'path')");
-  std::string full = Utils::FullPath(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Like fstat's S_IS* tests, for the kinds that are read.
+bool IsReadableKind(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+std::string LimitText(std::uint64_t limit) {
+  if (limit % (1u << 20) == 0) return ToDecimal(limit >> 20) + " MiB";
+  return ToDecimal(limit) + " bytes";
+}
+
+[[noreturn]] void TooLarge(const std::string& path, std::uint64_t limit) {
+  throw SourceTooLargeError("'" + path + "' is larger than " + LimitText(limit) +
+                            "; source files this large are not supported");
+}
+
+} // namespace
+
+bool TextFile::TryReadBytes(const std::string& path, std::string& bytes, ReadFailure& failure,
+                            std::uint64_t limit) {
+  bytes.clear();
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT) {
-      // A missing directory on the way reads differently from a missing file.
-      std::error_code ec;
-      auto parent = std::filesystem::path(full).parent_path();
-      if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-        throw IoError("Could not find a part of the path '" + full + "'.");
-      throw IoError("Could not find file '" + full + "'.");
-    }
-    if (err == ENOTDIR) throw IoError("Could not find a part of the path '" + full + "'.");
-    if (err == EACCES || err == EPERM) throw IoError("Access to the path '" + full + "' is denied.");
-    throw IoError("Could not read file '" + full + "': " + std::strerror(err) + ".");
+    failure = {errno, std::strerror(errno)};
+    return false;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    failure = {errno, std::strerror(errno)};
     ::close(fd);
-    throw IoError("Access to the path '" + full + "' is denied.");
+    return false;
   }
-  std::string bytes;
+  if (!IsReadableKind(info.st_mode)) {
+    failure = {0, S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file"};
+    ::close(fd);
+    return false;
+  }
+  // A regular file says its size up front; a device may say 0 and never end,
+  // so the limit is also checked as the bytes arrive.
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > limit) {
+    ::close(fd);
+    TooLarge(path, limit);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
+      failure = {errno, std::strerror(errno)};
       ::close(fd);
-      throw IoError("Could not read file '" + full + "': " + std::strerror(err) + ".");
+      return false;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      bytes.clear();
+      bytes.shrink_to_fit();
+      TooLarge(path, limit);
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return Decode(bytes);
+  return true;
+}
+
+std::string TextFile::ReadAllText(const std::string& path) {
+  if (path.empty()) throw IoError("The value cannot be an empty string. (Parameter 'path')");
+  // A name from a response file may hold a NUL; the system call would open
+  // the file its first part names.
+  if (path.find('\0') != std::string::npos) throw IoError("Null character in path. (Parameter 'path')");
+  std::string bytes;
+  ReadFailure failure;
+  if (TryReadBytes(path, bytes, failure)) return Decode(bytes);
+
+  std::string full = Utils::FullPath(path);
+  switch (failure.Errno) {
+  case ENOENT: {
+    // A missing directory on the way reads differently from a missing file.
+    std::error_code ec;
+    auto parent = std::filesystem::path(full).parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+      throw IoError("Could not find a part of the path '" + full + "'.");
+    throw IoError("Could not find file '" + full + "'.");
+  }
+  case ENOTDIR: throw IoError("Could not find a part of the path '" + full + "'.");
+  case EACCES:
+  case EPERM: throw IoError("Access to the path '" + full + "' is denied.");
+  case 0:
+    if (failure.Reason == "is a directory") throw IoError("Access to the path '" + full + "' is denied.");
+    break;
+  default: break;
+  }
+  throw IoError("Could not read file '" + full + "': " + failure.Reason + ".");
 }
 
 } // namespace tevko::common

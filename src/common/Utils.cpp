@@ -1,12 +1,10 @@
 #include "common/Utils.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
+
+#include "common/TextFile.h"
 
 namespace tevko::common {
 
@@ -44,30 +42,11 @@ std::size_t SpaceLengthBefore(std::string_view text, std::size_t end) {
 std::string Utils::ReadSource(const std::string& path) {
   if (!FileExists(path))
     throw std::runtime_error("File not found: '" + path + "'\nLooking in: " + FullPath(path));
-  std::string bytes, reason;
-  if (!ReadBytes(path, bytes, reason))
-    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + reason);
+  std::string bytes;
+  TextFile::ReadFailure failure;
+  if (!TextFile::TryReadBytes(path, bytes, failure))
+    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + failure.Reason);
   return DecodeUtf8(bytes);
-}
-
-bool Utils::ReadBytes(const std::string& path, std::string& bytes, std::string& reason) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::status(path, ec))) {
-    reason = ec ? ec.message() : "not a regular file";
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    reason = errno != 0 ? std::strerror(errno) : "cannot open file";
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    reason = errno != 0 ? std::strerror(errno) : "read failed";
-    return false;
-  }
-  return true;
 }
 
 std::string Utils::DecodeUtf8(std::string_view bytes) {
@@ -116,18 +95,23 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::string> Utils::SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(text.substr(start, i - start));
+    lines.push_back(text.substr(start, i - start));
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<std::string> Utils::SplitLines(std::string_view text) {
+  std::vector<std::string_view> views = SplitLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 std::string_view Utils::Trim(std::string_view text) {

@@ -8,16 +8,13 @@
 namespace tevko::common {
 
 struct Utils {
-  // The whole text of a file as UTF-8 (see DecodeUtf8). Fails with a plain
-  // std::runtime_error whose message is meant for the user: "File not found"
-  // naming the path and its absolute form, or "Permission denied or locked
-  // file" when the file exists but cannot be read.
+  // The whole text of a file as UTF-8 (see DecodeUtf8), read through
+  // TextFile::TryReadBytes. Fails with a plain std::runtime_error whose
+  // message is meant for the user: "File not found" naming the path and its
+  // absolute form, or "Permission denied or locked file" when the file exists
+  // but cannot be read; a file past the size limit throws
+  // SourceTooLargeError.
   static std::string ReadSource(const std::string& path);
-
-  // Reads a whole file into bytes; on failure returns false with the reason.
-  // Only regular files are read: a FIFO or a device file would block or
-  // never end.
-  static bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason);
 
   // Raw bytes read as UTF-8 source text: a leading byte-order mark is dropped
   // and every malformed sequence becomes U+FFFD.
@@ -26,6 +23,8 @@ struct Utils {
   // Lines split at "\n", "\r\n" and "\r", breaks not kept; a final break adds
   // no empty last line, and an empty text has no lines.
   static std::vector<std::string> SplitLines(std::string_view text);
+  // The same lines as views into text.
+  static std::vector<std::string_view> SplitLineViews(std::string_view text);
 
   // Removes white space (ASCII and the Unicode space characters) from both ends.
   static std::string_view Trim(std::string_view text);

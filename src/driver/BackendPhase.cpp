@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/CompilationContext.h"
 #include "common/Logger.h"
 #include "common/NumberText.h"
+#include "driver/OutputPath.h"
+#include "frontend/CompilationContext.h"
 #include "ir/OutputFile.h"
 #include "pio/CodeGenFactory.h"
 
@@ -14,15 +15,16 @@ namespace tevko::driver {
 BackendPhase::BackendPhase() : factory_(&pio::CodeGenFactory::Create) {}
 
 // Needs the program IR from IR generation.
-bool BackendPhase::Guard(common::CompilationContext& context) {
+bool BackendPhase::Guard(frontend::CompilationContext& context) {
   if (context.Ir != nullptr) return true;
   context.HasErrors = true;
   return false;
 }
 
-void BackendPhase::Run(common::CompilationContext& context) {
+void BackendPhase::Run(frontend::CompilationContext& context) {
   ir::DeviceConfig& device = context.Device;
   const common::CompilerOptions& options = context.Options;
+  OutputPath::CheckNotAnInput(options.OutputPath, context);
 
   // The architecture is chosen before the fill-ins below change anything.
   const std::string arch = !device.Arch.empty() ? device.Arch : !device.Chip.empty() ? device.Chip : options.Arch;

@@ -22,8 +22,8 @@ public:
   explicit BackendPhase(CodeGenFactoryFn factory) : factory_(std::move(factory)) {}
 
   std::string_view Name() const override { return "Backend Phase"; }
-  bool Guard(common::CompilationContext& context) override;
-  void Run(common::CompilationContext& context) override;
+  bool Guard(frontend::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 
 private:
   CodeGenFactoryFn factory_;

@@ -3,24 +3,25 @@
 #include <exception>
 #include <string>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "common/Diagnostic.h"
 #include "common/Logger.h"
+#include "common/TextFile.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/TargetLoader.h"
 
 namespace tevko::driver {
 
 namespace {
 
-void ReportFailure(common::CompilationContext& context, const std::string& message) {
+void ReportFailure(frontend::CompilationContext& context, const std::string& message) {
   common::Logger::Warning("Bootstrap", "Chip bootstrap failed: " + message);
   context.HasErrors = true;
 }
 
 } // namespace
 
-void BootstrapPhase::Run(common::CompilationContext& context) {
+void BootstrapPhase::Run(frontend::CompilationContext& context) {
   const common::CompilerOptions& options = context.Options;
   if (options.Target.empty()) return;
 
@@ -38,10 +39,7 @@ void BootstrapPhase::Run(common::CompilationContext& context) {
     if (config.EepromSize > 0) device.EepromSize = config.EepromSize;
     if (device.TargetChip.empty()) device.TargetChip = options.Target;
 
-    context.ModuleSourceLines[result.ModuleName] = std::move(result.SourceLines);
-    context.ModuleSources[result.FilePath] = std::move(result.SourceText);
-    context.ModulesByPath[result.FilePath] = result.Ast;
-    context.LoadedModules[result.ModuleName] = result.Ast;
+    context.Modules.Add(result.ModuleName, result.FilePath, std::move(result.SourceText), result.Ast);
     context.ChipBootstrapped = true;
   } catch (const common::CompilerError& error) {
     // Every failure gets the one warning line; a lexical or syntax error in the
@@ -49,7 +47,10 @@ void BootstrapPhase::Run(common::CompilationContext& context) {
     // since the warning carries no position.
     ReportFailure(context, error.Message());
     if (error.HasFile() && error.Line() > 0)
-      common::Diagnostic::Report(error, context.SourceCode, options.FilePath);
+      common::Diagnostic::Report(error, context.SourceCode(), options.FilePath);
+  } catch (const common::SourceTooLargeError& error) {
+    common::Diagnostic::ReportFatal(error.what());
+    context.HasErrors = true;
   } catch (const std::exception& error) {
     ReportFailure(context, error.what());
   }

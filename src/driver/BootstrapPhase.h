@@ -12,7 +12,7 @@ public:
   // Handles its own failures and sets HasErrors, never throws: a warning
   // "Chip bootstrap failed: ...", or, for an error at a position in the chip
   // module, one diagnostic against that module's file.
-  void Run(common::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 };
 
 } // namespace tevko::driver

@@ -5,9 +5,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/CompilationContext.h"
 #include "common/Logger.h"
 #include "common/Version.h"
+#include "frontend/CompilationContext.h"
 
 namespace tevko::driver {
 
@@ -17,7 +17,7 @@ int CompilerDriver::Run(const common::CompilerOptions& options) {
   Logger::PlainOutput = isatty(STDOUT_FILENO) == 0;
   Logger::PrintBanner(common::kVersion);
 
-  common::CompilationContext context(options);
+  frontend::CompilationContext context(options);
   for (const auto& phase : phases_) {
     auto start = std::chrono::steady_clock::now();
     Logger::PhaseStart(phase->Name());

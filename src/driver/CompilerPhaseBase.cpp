@@ -4,17 +4,21 @@
 
 #include "common/CompilerError.h"
 #include "common/Diagnostic.h"
+#include "common/TextFile.h"
 
 namespace tevko::driver {
 
-bool CompilerPhaseBase::Guard(common::CompilationContext&) { return true; }
+bool CompilerPhaseBase::Guard(frontend::CompilationContext&) { return true; }
 
-void CompilerPhaseBase::Execute(common::CompilationContext& context) {
+void CompilerPhaseBase::Execute(frontend::CompilationContext& context) {
   if (!Guard(context)) return;
   try {
     Run(context);
   } catch (const common::CompilerError& error) {
-    common::Diagnostic::Report(error, context.SourceCode, context.Options.FilePath);
+    common::Diagnostic::Report(error, context.SourceCode(), context.Options.FilePath);
+    context.HasErrors = true;
+  } catch (const common::SourceTooLargeError& error) {
+    common::Diagnostic::ReportFatal(error.what());
     context.HasErrors = true;
   } catch (const std::exception& error) {
     common::Diagnostic::ReportInternal(error.what(), context.Options.FilePath);

@@ -8,15 +8,15 @@ namespace tevko::driver {
 // turns any failure into a printed diagnostic and context.HasErrors.
 class CompilerPhaseBase : public ICompilerPhase {
 public:
-  void Execute(common::CompilationContext& context) final;
+  void Execute(frontend::CompilationContext& context) final;
 
   // The precondition. An override that finds its input missing sets
   // context.HasErrors itself and returns false without printing anything.
-  virtual bool Guard(common::CompilationContext& context);
+  virtual bool Guard(frontend::CompilationContext& context);
 
   // The phase's work. User errors are thrown as CompilerError; anything else
   // thrown is reported as an internal error.
-  virtual void Run(common::CompilationContext& context) = 0;
+  virtual void Run(frontend::CompilationContext& context) = 0;
 };
 
 } // namespace tevko::driver

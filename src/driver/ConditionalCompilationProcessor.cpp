@@ -1,25 +1,18 @@
 #include "driver/ConditionalCompilationProcessor.h"
 
-#include "common/CompilationContext.h"
+#include "frontend/CompilationContext.h"
 
 namespace tevko::driver {
 
 const std::string& ConditionalCompilationProcessor::ModuleNameOf(
-    const frontend::ProgramNode& tree, const common::CompilationContext& context) {
+    const frontend::ProgramNode& tree, const frontend::CompilationContext& context) {
   static const std::string kMain = "__main__";
-  if (&tree == context.Ast) return kMain;
-  if (!indexed_ || indexedModules_ != context.LoadedModules.size()) {
-    names_.clear();
-    for (const auto& [name, module] : context.LoadedModules) names_.try_emplace(module, name);
-    indexedModules_ = context.LoadedModules.size();
-    indexed_ = true;
-  }
-  auto it = names_.find(&tree);
-  return it == names_.end() ? kMain : it->second;
+  const frontend::SourceModule* file = context.Modules.FileOf(&tree);
+  return file != nullptr ? file->Name : kMain;
 }
 
 void ConditionalCompilationProcessor::Process(frontend::ProgramNode& tree,
-                                              common::CompilationContext& context) {
+                                              frontend::CompilationContext& context) {
   compilator_.Evaluator.ModuleName = ModuleNameOf(tree, context);
   compilator_.Process(tree);
 }

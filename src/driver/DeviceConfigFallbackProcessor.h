@@ -8,7 +8,7 @@ namespace tevko::driver {
 
 class DeviceConfigFallbackProcessor : public IAstProcessor {
 public:
-  void Process(frontend::ProgramNode& tree, common::CompilationContext& context) override;
+  void Process(frontend::ProgramNode& tree, frontend::CompilationContext& context) override;
 };
 
 } // namespace tevko::driver

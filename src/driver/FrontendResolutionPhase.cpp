@@ -27,17 +27,13 @@ constexpr std::string_view kComponent = "FrontendResolution";
 // An error met while an imported module is handled names that module's file
 // (found by its tree) so the excerpt shows its own lines.
 void AttachModuleFile(common::CompilerError& error, const frontend::ProgramNode& tree,
-                      const common::CompilationContext& context) {
-  if (&tree == context.Ast) return;
-  for (const auto& [path, module] : context.ModulesByPath) {
-    if (module != &tree) continue;
-    if (const std::string* text = context.ModuleSources.find(path)) error.InFile(path, *text);
-    return;
-  }
+                      const frontend::CompilationContext& context) {
+  const frontend::SourceModule* file = context.Modules.FileOf(&tree);
+  if (file != nullptr && file != context.Modules.Entry()) error.InFile(file->Path, file->Text);
 }
 
 void ApplyProcessors(std::span<IAstProcessor* const> processors, frontend::ProgramNode& tree,
-                     common::CompilationContext& context) {
+                     frontend::CompilationContext& context) {
   try {
     for (IAstProcessor* processor : processors) processor->Process(tree, context);
   } catch (common::CompilerError& error) {
@@ -49,18 +45,24 @@ void ApplyProcessors(std::span<IAstProcessor* const> processors, frontend::Progr
 } // namespace
 
 // Needs the main syntax tree from parsing.
-bool FrontendResolutionPhase::Guard(common::CompilationContext& context) {
-  if (context.Ast != nullptr) return true;
+bool FrontendResolutionPhase::Guard(frontend::CompilationContext& context) {
+  if (context.MainTree() != nullptr) return true;
   context.HasErrors = true;
   return false;
 }
 
-void FrontendResolutionPhase::Run(common::CompilationContext& context) {
+void FrontendResolutionPhase::Run(frontend::CompilationContext& context) {
   std::vector<frontend::ProgramNode*> order;
   {
     frontend::DependencyGraph graph =
-        graphBuilder_.Build(context.Ast, context.Options.FilePath, context);
-    order = graph.GetTopologicalSort();
+        graphBuilder_.Build(context.MainTree(), context.Options.FilePath, context);
+    try {
+      order = graph.GetTopologicalSort();
+    } catch (frontend::ImportCycleError& cycle) {
+      // Shown against the file that holds the import closing the cycle.
+      if (cycle.Importer != nullptr) AttachModuleFile(cycle, *cycle.Importer, context);
+      throw;
+    }
   }
 
   frontend::PreScanVisitor visitor(context.Device);
@@ -77,9 +79,9 @@ void FrontendResolutionPhase::Run(common::CompilationContext& context) {
 }
 
 void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
-    std::span<IAstProcessor* const> processors, common::CompilationContext& context) {
+    std::span<IAstProcessor* const> processors, frontend::CompilationContext& context) {
   std::unordered_set<std::string> known;
-  for (const auto& entry : context.LoadedModules) known.insert(entry.first);
+  for (const auto& entry : context.Modules.Names()) known.insert(entry.first);
   common::Logger::Verbose(kComponent, "Starting post-conditional module loading (initial modules: " +
                                           common::ToDecimal(known.size()) + ")");
 
@@ -87,9 +89,9 @@ void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
   for (int pass = 1; pass <= kMaxPasses; ++pass) {
     const std::string passText = "Iteration " + common::ToDecimal(pass) + ": ";
     std::vector<std::pair<std::string, frontend::ProgramNode*>> snapshot;
-    snapshot.reserve(context.LoadedModules.size() + 1);
-    for (const auto& entry : context.LoadedModules) snapshot.push_back(entry);
-    if (context.Ast != nullptr) snapshot.emplace_back("__main__", context.Ast);
+    snapshot.reserve(context.Modules.Names().size() + 1);
+    for (const auto& [name, module] : context.Modules.Names()) snapshot.emplace_back(name, module->Tree);
+    if (context.MainTree() != nullptr) snapshot.emplace_back("__main__", context.MainTree());
     common::Logger::Verbose(kComponent, passText + "Scanning " + common::ToDecimal(snapshot.size()) +
                                             " modules for new imports");
 
@@ -102,10 +104,10 @@ void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
           common::Logger::Verbose(kComponent,
                                   "Discovered new import: " + name + " (from " + importerName + ")");
           // Every post-conditional import is resolved from the entry file.
-          if (!context.LoadedModules.contains(name))
+          if (!context.Modules.HasName(name))
             loader_.LoadModule(name, context.Options.FilePath, context);
           known.insert(name);
-          discovered.push_back(context.LoadedModules.at(name));
+          discovered.push_back(context.Modules.FindByName(name)->Tree);
         }
       } catch (common::CompilerError& error) {
         AttachModuleFile(error, *importer, context);
@@ -130,7 +132,7 @@ void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
         "dependency.",
         0, 0, 1);
   common::Logger::Verbose(kComponent, "Post-conditional module loading complete (total modules: " +
-                                          common::ToDecimal(context.LoadedModules.size()) + ")");
+                                          common::ToDecimal(context.Modules.Names().size()) + ")");
 }
 
 } // namespace tevko::driver

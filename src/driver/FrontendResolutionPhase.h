@@ -24,11 +24,11 @@ public:
       : loader_(loader), graphBuilder_(graphBuilder) {}
 
   std::string_view Name() const override { return "Semantic & Dependency Resolution"; }
-  bool Guard(common::CompilationContext& context) override;
-  void Run(common::CompilationContext& context) override;
+  bool Guard(frontend::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 
   void LoadPostConditionalModulesRecursive(std::span<IAstProcessor* const> processors,
-                                           common::CompilationContext& context);
+                                           frontend::CompilationContext& context);
 
 private:
   frontend::IModuleLoader& loader_;

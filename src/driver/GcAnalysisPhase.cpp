@@ -1,7 +1,7 @@
 #include "driver/GcAnalysisPhase.h"
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
+#include "frontend/CompilationContext.h"
 #include "ir/ProgramIR.h"
 
 namespace tevko::driver {
@@ -31,7 +31,7 @@ bool UsesHeap(const ir::ProgramIR& program) {
 } // namespace
 
 // Needs the program IR from IR generation.
-bool GcAnalysisPhase::Guard(common::CompilationContext& context) {
+bool GcAnalysisPhase::Guard(frontend::CompilationContext& context) {
   if (context.Ir != nullptr) return true;
   context.HasErrors = true;
   return false;
@@ -66,7 +66,7 @@ bool GcAnalysisPhase::HasGcRefOperand(const ir::Instruction& instruction) {
   }
 }
 
-void GcAnalysisPhase::Run(common::CompilationContext& context) {
+void GcAnalysisPhase::Run(frontend::CompilationContext& context) {
   ir::ProgramIR& program = *context.Ir;
   if (!UsesHeap(program)) return;
   const std::string& arch = context.Device.Arch;

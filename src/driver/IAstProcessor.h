@@ -1,10 +1,8 @@
 // One step applied to one module's syntax tree during front-end resolution.
 #pragma once
 
-namespace tevko::common {
-struct CompilationContext;
-}
 namespace tevko::frontend {
+struct CompilationContext;
 struct ProgramNode;
 }
 
@@ -13,7 +11,7 @@ namespace tevko::driver {
 class IAstProcessor {
 public:
   virtual ~IAstProcessor() = default;
-  virtual void Process(frontend::ProgramNode& tree, common::CompilationContext& context) = 0;
+  virtual void Process(frontend::ProgramNode& tree, frontend::CompilationContext& context) = 0;
 };
 
 } // namespace tevko::driver

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/CompilationContext.h"
+#include "frontend/CompilationContext.h"
 
 namespace tevko::driver {
 
@@ -12,7 +12,7 @@ public:
   virtual ~ICompilerPhase() = default;
   // The display name used in progress lines.
   virtual std::string_view Name() const = 0;
-  virtual void Execute(common::CompilationContext& context) = 0;
+  virtual void Execute(frontend::CompilationContext& context) = 0;
 };
 
 } // namespace tevko::driver

@@ -1,14 +1,13 @@
 #include "driver/InitializationPhase.h"
 
-#include <cstdio>
 #include <string>
 
+#include "common/Diagnostic.h"
 #include "common/TextFile.h"
-#include "common/Utils.h"
 
 namespace tevko::driver {
 
-void InitializationPhase::Run(common::CompilationContext& context) {
+void InitializationPhase::Run(frontend::CompilationContext& context) {
   const common::CompilerOptions& options = context.Options;
   ir::DeviceConfig& device = context.Device;
 
@@ -28,14 +27,9 @@ void InitializationPhase::Run(common::CompilationContext& context) {
   }
 
   try {
-    std::string text = common::TextFile::ReadAllText(options.FilePath);
-    context.SourceLines = common::Utils::SplitLines(text);
-    context.SourceCode = std::move(text);
+    context.Modules.SetEntry(options.FilePath, common::TextFile::ReadAllText(options.FilePath));
   } catch (const std::exception& error) {
-    std::string line = "Fatal Error: " + std::string(error.what()) + "\n";
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    common::Diagnostic::ReportFatal(error.what());
     context.HasErrors = true;
     return;
   }

@@ -9,7 +9,7 @@ namespace tevko::driver {
 class InitializationPhase : public CompilerPhaseBase {
 public:
   std::string_view Name() const override { return "Initialization"; }
-  void Run(common::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 };
 
 } // namespace tevko::driver

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
-#include "frontend/Ast.h"
 #include "frontend/AsyncTransform.h"
+#include "frontend/Ast.h"
+#include "frontend/CompilationContext.h"
+#include "frontend/SourceModule.h"
 #include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
@@ -23,21 +24,28 @@ namespace {
 
 // An error in an imported module's code is shown against that module's file
 // and lines, never against an unrelated line of the entry file.
-void ReportInModule(common::CompilationContext& context, const frontend::ProgramNode* module,
+void ReportInModule(const frontend::CompilationContext& context, const frontend::ProgramNode* module,
                     common::CompilerError& error) {
-  if (module == nullptr) return;
-  for (const auto& [path, tree] : context.ModulesByPath)
-    if (tree == module) {
-      if (const std::string* text = context.ModuleSources.find(path)) error.InFile(path, *text);
-      return;
-    }
+  const frontend::SourceModule* file = context.Modules.FileOf(module);
+  if (file != nullptr && file != context.Modules.Entry()) error.InFile(file->Path, file->Text);
 }
 
 } // namespace
 
+IrGenerationPhase::GeneratorInput IrGenerationPhase::GeneratorInputOf(
+    const frontend::SourceModuleTable& table) {
+  GeneratorInput input;
+  for (const auto& [name, module] : table.Names()) input.Modules[name] = module->Tree;
+  for (const frontend::SourceModule& module : table.Modules())
+    input.ModuleLines[module.Name].assign(module.Lines.begin(), module.Lines.end());
+  if (const frontend::SourceModule* entry = table.Entry())
+    input.MainLines.assign(entry->Lines.begin(), entry->Lines.end());
+  return input;
+}
+
 // Needs the main syntax tree from parsing.
-bool IrGenerationPhase::Guard(common::CompilationContext& context) {
-  if (context.Ast != nullptr) return true;
+bool IrGenerationPhase::Guard(frontend::CompilationContext& context) {
+  if (context.MainTree() != nullptr) return true;
   context.HasErrors = true;
   return false;
 }
@@ -47,25 +55,25 @@ bool IrGenerationPhase::OptimizerDisabled() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-void IrGenerationPhase::LowerCoroutinesAndInferTypes(common::CompilationContext& context) {
+void IrGenerationPhase::LowerCoroutinesAndInferTypes(frontend::CompilationContext& context) {
   const frontend::ProgramNode* current = nullptr;
   try {
-    frontend::AsyncTransform::TransformProgram(*context.Ast, context.Arena);
+    frontend::AsyncTransform::TransformProgram(*context.MainTree(), context.Arena);
     std::vector<frontend::ProgramNode*> moduleTrees;
-    for (const auto& [name, tree] : context.LoadedModules) {
-      current = tree;
-      frontend::AsyncTransform::TransformProgram(*tree, context.Arena);
-      moduleTrees.push_back(tree);
+    for (const auto& [name, module] : context.Modules.Names()) {
+      current = module->Tree;
+      frontend::AsyncTransform::TransformProgram(*module->Tree, context.Arena);
+      moduleTrees.push_back(module->Tree);
     }
     current = nullptr;
-    frontend::TypeInference::InferProgram(context.Ast, moduleTrees);
+    frontend::TypeInference::InferProgram(context.MainTree(), moduleTrees);
   } catch (common::CompilerError& error) {
     ReportInModule(context, current, error);
     throw;
   }
 }
 
-void IrGenerationPhase::Run(common::CompilationContext& context) {
+void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   // Sizes of references and the "ptr" type depend on it, so it comes first.
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
 
@@ -75,14 +83,20 @@ void IrGenerationPhase::Run(common::CompilationContext& context) {
   irgen::IRGenerator generator;
   std::unique_ptr<ir::ProgramIR> program;
   try {
-    program = generator.Generate(context.Ast, context.LoadedModules, context.Device,
-                                 context.SourceLines, context.ModuleSourceLines, context.Arena);
+    GeneratorInput input = GeneratorInputOf(context.Modules);
+    program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
+                                 input.ModuleLines, context.Arena);
   } catch (common::CompilerError& error) {
     ReportInModule(context, generator.ModuleInProgress(), error);
     throw;
   }
 
-  if (!OptimizerDisabled()) *program = opt::Optimizer::Optimize(*program);
+  // Skipping the optimiser must not skip what the back ends rely on: the
+  // recursion check and the globals shared with interrupt handlers.
+  if (OptimizerDisabled())
+    opt::Optimizer::CheckWithoutOptimizing(*program);
+  else
+    *program = opt::Optimizer::Optimize(*program);
 
   opt::CanFailAnalyzer::Analyze(*program);
   opt::CanFailAnalyzer::InsertUncaughtPropagation(*program);

@@ -2,21 +2,23 @@
 
 #include <filesystem>
 
-#include "common/CompilationContext.h"
 #include "common/Logger.h"
+#include "driver/OutputPath.h"
+#include "frontend/CompilationContext.h"
 #include "ir/IrSerializer.h"
 
 namespace tevko::driver {
 
 // Needs the program IR from IR generation.
-bool IrSerializerPhase::Guard(common::CompilationContext& context) {
+bool IrSerializerPhase::Guard(frontend::CompilationContext& context) {
   if (context.Ir != nullptr) return true;
   context.HasErrors = true;
   return false;
 }
 
-void IrSerializerPhase::Run(common::CompilationContext& context) {
+void IrSerializerPhase::Run(frontend::CompilationContext& context) {
   const std::string path = context.Options.EmitIrPath.value_or("");
+  OutputPath::CheckNotAnInput(path, context);
   std::filesystem::path directory = std::filesystem::path(path).parent_path();
   if (!directory.empty() && !std::filesystem::exists(directory))
     std::filesystem::create_directories(directory);

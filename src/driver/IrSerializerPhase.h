@@ -7,8 +7,8 @@ namespace tevko::driver {
 class IrSerializerPhase : public CompilerPhaseBase {
 public:
   std::string_view Name() const override { return "IR Emit"; }
-  bool Guard(common::CompilationContext& context) override;
-  void Run(common::CompilationContext& context) override;
+  bool Guard(frontend::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 };
 
 } // namespace tevko::driver

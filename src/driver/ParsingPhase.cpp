@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "frontend/CompilationContext.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
 
@@ -10,11 +11,14 @@ namespace tevko::driver {
 // Lexes and parses the entry file into the main syntax tree. Lexical and
 // syntax errors leave the phase unchanged; the phase base reports them
 // against the entry file.
-void ParsingPhase::Run(common::CompilationContext& context) {
-  std::vector<frontend::Token> tokens = frontend::Lexer(context.SourceCode).Tokenize();
+void ParsingPhase::Run(frontend::CompilationContext& context) {
+  frontend::SourceModule* entry = context.Modules.Entry();
+  // Without a read entry file the program is the empty text.
+  if (entry == nullptr) entry = &context.Modules.SetEntry(context.Options.FilePath, "");
+  std::vector<frontend::Token> tokens = frontend::Lexer(entry->Text).Tokenize();
   frontend::PendingImports pending;
   frontend::Parser parser(std::move(tokens), pending, context.Arena);
-  context.Ast = parser.ParseProgram();
+  entry->Tree = parser.ParseProgram();
 }
 
 } // namespace tevko::driver

@@ -7,7 +7,7 @@ namespace tevko::driver {
 class ParsingPhase : public CompilerPhaseBase {
 public:
   std::string_view Name() const override { return "Lexical & Syntax Analysis"; }
-  void Run(common::CompilationContext& context) override;
+  void Run(frontend::CompilationContext& context) override;
 };
 
 } // namespace tevko::driver

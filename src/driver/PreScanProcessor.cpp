@@ -1,10 +1,10 @@
 #include "driver/PreScanProcessor.h"
 
-#include "common/CompilationContext.h"
+#include "frontend/CompilationContext.h"
 
 namespace tevko::driver {
 
-void PreScanProcessor::Process(frontend::ProgramNode& tree, common::CompilationContext& context) {
+void PreScanProcessor::Process(frontend::ProgramNode& tree, frontend::CompilationContext& context) {
   visitor_.Scan(tree, context.ChipBootstrapped);
 }
 

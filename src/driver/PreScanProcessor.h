@@ -9,7 +9,7 @@ namespace tevko::driver {
 class PreScanProcessor : public IAstProcessor {
 public:
   explicit PreScanProcessor(frontend::PreScanVisitor& visitor) : visitor_(visitor) {}
-  void Process(frontend::ProgramNode& tree, common::CompilationContext& context) override;
+  void Process(frontend::ProgramNode& tree, frontend::CompilationContext& context) override;
 
 private:
   frontend::PreScanVisitor& visitor_;

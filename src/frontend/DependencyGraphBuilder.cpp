@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "frontend/Ast.h"
 #include "frontend/BuiltinModuleNames.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/ConditionalImportExtractor.h"
 
 namespace tevko::frontend {
@@ -23,10 +23,10 @@ struct Pending {
 // Errors met while an imported module's imports are followed concern that
 // module's file, not the entry file.
 [[noreturn]] void RethrowInModule(common::CompilerError& error, const Pending& current,
-                                  const common::CompilationContext& context) {
-  if (current.module != context.Ast) {
-    if (const std::string* text = context.ModuleSources.find(current.path))
-      error.InFile(current.path, *text);
+                                  const CompilationContext& context) {
+  if (current.module != context.MainTree()) {
+    if (const SourceModule* file = context.Modules.FileOf(current.module))
+      error.InFile(file->Path, file->Text);
   }
   throw;
 }
@@ -34,7 +34,7 @@ struct Pending {
 } // namespace
 
 DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::string& mainFilePath,
-                                              common::CompilationContext& context) {
+                                              frontend::CompilationContext& context) {
   DependencyGraph graph;
   std::deque<Pending> queue;
   std::unordered_set<std::string> queued;  // the main module's name is never entered
@@ -68,7 +68,7 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
         // LoadModule just found the file, so this cannot normally fail.
         throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
       }
-      graph.AddDependencyEdge(imported, current.module);
+      graph.AddDependencyEdge(imported, current.module, import);
       if (!queued.insert(name).second) return;
       const std::string& moduleName = moduleNames.try_emplace(imported, name).first->second;
       queue.push_back({imported, std::move(importedPath), moduleName});

@@ -7,17 +7,15 @@
 #include "frontend/DependencyGraph.h"
 #include "frontend/ModuleLoader.h"
 
-namespace tevko::common {
-struct CompilationContext;
-}
-
 namespace tevko::frontend {
+
+struct CompilationContext;
 
 class IDependencyGraphBuilder {
 public:
   virtual ~IDependencyGraphBuilder() = default;
   virtual DependencyGraph Build(ProgramNode* mainAst, const std::string& mainFilePath,
-                                common::CompilationContext& context) = 0;
+                                frontend::CompilationContext& context) = 0;
 };
 
 class DependencyGraphBuilder : public IDependencyGraphBuilder {
@@ -31,7 +29,7 @@ public:
   // through top-level imports and imports in compile-time branches that are
   // taken. Imports of "tevko.types", "tevko.chips" and "enum" are skipped.
   DependencyGraph Build(ProgramNode* mainAst, const std::string& mainFilePath,
-                        common::CompilationContext& context) override;
+                        frontend::CompilationContext& context) override;
 
   IModuleLoader& Loader;
 };

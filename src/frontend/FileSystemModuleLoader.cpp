@@ -4,11 +4,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "common/Logger.h"
+#include "common/TextFile.h"
 #include "common/Utils.h"
 #include "frontend/Ast.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
 
@@ -88,7 +89,7 @@ std::string FileSystemModuleLoader::Resolve(const std::string& moduleName,
 
 ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
                                                 const std::string& importerPath,
-                                                common::CompilationContext& context) {
+                                                frontend::CompilationContext& context) {
   std::string path;
   try {
     path = Resolve(moduleName, context.SearchPaths, importerPath, 0);
@@ -97,25 +98,24 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
   }
 
   // A file already parsed under another name (asyncio / tevko.asyncio) is the
-  // same module: alias it, keep its lines under the first name.
-  if (ProgramNode** known = context.ModulesByPath.find(path)) {
-    context.LoadedModules[moduleName] = *known;
-    return *known;
+  // same module: register the new name, keep the record under its first.
+  if (SourceModule* known = context.Modules.FindByPath(path)) {
+    context.Modules.AddName(moduleName, *known);
+    return known->Tree;
   }
-  if (context.ModulesInProgress.contains(path))
+  if (context.Modules.IsLoading(path))
     throw ImportError("Attempt to concurrent cyclic load: " + path);
 
   common::Logger::Verbose("tevkoc", "I/O: Loading " + path);
-  context.ModulesInProgress.insert(path);
+  context.Modules.BeginLoading(path);
 
   // A read failure is not the user's program's fault: it leaves as a plain
   // failure and is reported as an internal error.
-  std::string bytes, reason;
-  if (!Utils::ReadBytes(path, bytes, reason))
-    throw std::runtime_error("Could not read file '" + path + "': " + reason);
-  const std::string text = Utils::DecodeUtf8(bytes);
-  context.ModuleSources[path] = text;
-  context.ModuleSourceLines[moduleName] = Utils::SplitLines(text);
+  std::string bytes;
+  common::TextFile::ReadFailure failure;
+  if (!common::TextFile::TryReadBytes(path, bytes, failure))
+    throw std::runtime_error("Could not read file '" + path + "': " + failure.Reason);
+  std::string text = Utils::DecodeUtf8(bytes);
 
   ProgramNode* module = nullptr;
   try {
@@ -128,9 +128,8 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
     throw;
   }
 
-  context.ModulesByPath[path] = module;
-  context.LoadedModules[moduleName] = module;
-  context.ModulesInProgress.erase(path);
+  context.Modules.Add(moduleName, path, std::move(text), module);
+  context.Modules.EndLoading(path);
   return module;
 }
 

@@ -9,7 +9,7 @@ namespace tevko::frontend {
 class FileSystemModuleLoader : public IModuleLoader {
 public:
   ProgramNode* LoadModule(const std::string& moduleName, const std::string& importerPath,
-                          common::CompilationContext& context) override;
+                          frontend::CompilationContext& context) override;
 
   std::string ResolveModulePath(const std::string& moduleName,
                                 const std::vector<std::string>& searchPaths,

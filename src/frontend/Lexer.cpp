@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/CompilerError.h"
+#include "common/MessageText.h"
 #include "frontend/UnicodeTables.h"
 
 namespace tevko::frontend {
@@ -21,12 +22,6 @@ int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a'
 
 // Width of a code point in UTF-16 code units: columns count those.
 int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
-
-std::string Utf8(char32_t cp) {
-  std::string s;
-  Lexer::AppendUtf8(s, cp);
-  return s;
-}
 
 // Keywords bucketed by first character: at most a handful share one.
 struct KeywordTable {
@@ -140,7 +135,17 @@ void Lexer::ErrorAt(const std::string& message, int column) const {
 }
 
 Token Lexer::Make(TokenType type, std::string value, int startColumn) const {
+  // A literal over several lines is placed where it begins and marked to the
+  // end of that first line.
+  if (line_ != tokenLine_)
+    return Token{type, std::move(value), tokenLine_, startColumn, firstLineEnd_ - startColumn};
   return Token{type, std::move(value), line_, startColumn, column_ - startColumn};
+}
+
+void Lexer::LiteralLineBreak() {
+  if (line_ == tokenLine_) firstLineEnd_ = column_;
+  ++line_;
+  column_ = 1;
 }
 
 std::vector<Token> Lexer::Tokenize() {
@@ -238,6 +243,7 @@ void Lexer::SkipComment() {
 Token Lexer::ScanToken() {
   SkipWhitespace();
   SkipComment();
+  tokenLine_ = line_;
   if (AtEnd()) return Token{TokenType::EndOfFile, "", line_, column_, 1};
 
   auto c = static_cast<unsigned char>(source_[pos_]);
@@ -324,7 +330,7 @@ Token Lexer::ScanToken() {
   }
   default: break;
   }
-  Error("invalid character '" + Utf8(first) + "'");
+  Error("invalid character " + common::MessageText::Character(first));
 }
 
 Token Lexer::Identifier() {
@@ -385,7 +391,8 @@ Token Lexer::Number() {
     pos_ += ch.bytes;
     column_ += Units(ch.cp);
   }
-  if (base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext())) {
+  const bool isFloat = base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext());
+  if (isFloat) {
     Advance();
     while (IsUnicodeDigit(Peek())) Advance();
   }
@@ -396,10 +403,13 @@ Token Lexer::Number() {
   }
   char32_t after = Peek();
   if (IsUnicodeLetter(after) || IsUnicodeDigit(after)) {
-    std::string c = Utf8(after);
-    if (base == 2) Error("invalid digit '" + c + "' in binary literal");
-    if (base == 8) Error("invalid digit '" + c + "' in octal literal");
-    Error("invalid suffix '" + c + "' on integer literal");
+    std::string c = common::MessageText::Character(after);
+    if (base == 2) Error("invalid digit " + c + " in binary literal");
+    if (base == 8) Error("invalid digit " + c + " in octal literal");
+    if (isFloat && (after == 'e' || after == 'E'))
+      Error("invalid suffix " + c + " on float literal: exponents are not supported");
+    if (isFloat) Error("invalid suffix " + c + " on float literal");
+    Error("invalid suffix " + c + " on integer literal");
   }
   return Make(TokenType::Number, std::string(text), start);
 }
@@ -408,8 +418,8 @@ void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
   auto c = static_cast<unsigned char>(source_[pos_]);
   if (c < 0x80) {
     ++pos_;
-    ++column_;
-    if (c == '\n') ++line_;
+    if (c == '\n') LiteralLineBreak();
+    else ++column_;
     return;
   }
   Char ch = Decode(pos_);
@@ -474,12 +484,10 @@ Token Lexer::TripleQuotedStringLiteral(char quote, int startColumn) {
   // A line break right after the opening quotes is not part of the text.
   if (pos_ + 1 < source_.size() && source_[pos_] == '\r' && source_[pos_ + 1] == '\n') {
     pos_ += 2;
-    column_ += 2;
-    ++line_;
+    LiteralLineBreak();
   } else if (pos_ < source_.size() && source_[pos_] == '\n') {
     ++pos_;
-    ++column_;
-    ++line_;
+    LiteralLineBreak();
   }
   std::string value;
   std::size_t runStart = pos_;
@@ -527,8 +535,8 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
     if (c >= 0x80) Error("bytes can only contain ASCII literal characters");
     if (c != '\\') {
       ++pos_;
-      ++column_;
-      if (c == '\n') ++line_;
+      if (c == '\n') LiteralLineBreak();
+      else ++column_;
       push(c);
       continue;
     }
@@ -552,8 +560,12 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
       ErrorAt("invalid \\x escape in bytes literal", backslashColumn);
     default:
       if (e >= 0x80) Error("bytes can only contain ASCII literal characters");
-      if (e == '\n') ++line_;
       push(e); // covers \\, \' and \" too: the character's own code
+      if (e == '\n') {
+        ++pos_;
+        LiteralLineBreak();
+        continue;
+      }
       break;
     }
     ++pos_;

@@ -69,6 +69,9 @@ private:
   // returns false (consuming nothing) when the backslash stays as written.
   bool TakeStringEscape(std::string& out, std::size_t& runStart);
   Token Make(TokenType type, std::string value, int startColumn) const;
+  // Steps past a line feed (already consumed) inside a literal: the next
+  // character is at column 1 of the next line.
+  void LiteralLineBreak();
 
   [[noreturn]] void Error(const std::string& message) const;
   [[noreturn]] void ErrorAt(const std::string& message, int column) const;
@@ -77,6 +80,10 @@ private:
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;
+  // Where the token being read began, and where the first of its lines ended
+  // when it spans several.
+  int tokenLine_ = 1;
+  int firstLineEnd_ = 1;
   int parenDepth_ = 0;
   bool atLineStart_ = true;
   std::vector<int> indentStack_{0};

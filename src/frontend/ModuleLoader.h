@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace tevko::common {
-struct CompilationContext;
-}
-
 namespace tevko::frontend {
 
+struct CompilationContext;
 struct ProgramNode;
 
 class IModuleLoader {
@@ -23,7 +20,7 @@ public:
   // the module cannot be found; the lexer's and parser's errors carry the
   // module's file).
   virtual ProgramNode* LoadModule(const std::string& moduleName, const std::string& importerPath,
-                                  common::CompilationContext& context) = 0;
+                                  frontend::CompilationContext& context) = 0;
 
   // The file path of a module on the search path. Throws a plain
   // std::runtime_error carrying the user-facing message when nothing matches.

@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "common/CompilerError.h"
+#include "common/MessageText.h"
 #include "frontend/Parser.h"
 
 namespace tevko::frontend {
@@ -38,7 +39,7 @@ FunctionDef* Parser::ParseFunction() {
   }
   Require(TokenType::Def, "Expected 'def'");
   if (!Check(TokenType::Identifier))
-    Error("Expected function name, but found " + Peek().Value + " (Type: " +
+    Error("Expected function name, but found " + common::MessageText::Echo(Peek().Value) + " (Type: " +
           TokenTypeName(Peek().Type) + ")");
   const Token& nameToken = Advance();
   std::string name = nameToken.Value;
@@ -112,7 +113,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
       fn.IsPropertyGetter = true;
       fn.IsInline = true;
     } else {
-      Error("Unknown property modifier '@" + name + "." + modifier + "'");
+      Error("Unknown property modifier '@" + common::MessageText::Echo(name + "." + modifier) + "'");
     }
   } else if (name == "interrupt") {
     fn.IsInterrupt = true;
@@ -140,7 +141,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.WarningMessage = Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value;
     Require(TokenType::RParen, "Expected ')' after @warning message");
   } else {
-    Error("Unknown decorator: " + name);
+    Error("Unknown decorator: " + common::MessageText::Echo(name));
   }
 }
 
@@ -148,7 +149,7 @@ void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
   if (!Match(TokenType::LParen)) return;
   while (!Check(TokenType::RParen)) {
     std::string key = Require(TokenType::Identifier, "Expected keyword argument name in @asm_pio(...)").Value;
-    Require(TokenType::Equal, "Expected '=' after '" + key + "' in @asm_pio(...)");
+    Require(TokenType::Equal, "Expected '=' after '" + common::MessageText::Echo(key) + "' in @asm_pio(...)");
     args[key] = ParseExpression();
     if (!Match(TokenType::Comma)) break;
   }
@@ -247,7 +248,7 @@ ClassDef* Parser::ParseClassDefinitionWithDecorators() {
   bool isValue = false;
   while (Match(TokenType::At)) {
     std::string name = Require(TokenType::Identifier, "Expected decorator name after '@'").Value;
-    if (name != "value") Error("Unknown class decorator: @" + name);
+    if (name != "value") Error("Unknown class decorator: @" + common::MessageText::Echo(name));
     isValue = true;
     Require(TokenType::Newline, "Expected newline after class decorator");
   }

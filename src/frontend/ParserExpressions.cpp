@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/CompilerError.h"
+#include "common/MessageText.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
 
@@ -476,17 +477,21 @@ Expression* Parser::ParseNumber(const Token& token) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                      std::chars_format::general);
+    // Too large for a double, or so small it would read as zero.
+    if (ec == std::errc::result_out_of_range)
+      Error("Float literal is out of range: '" + common::MessageText::Echo(token.Value) + "'");
     if (ec != std::errc() || end != text.data() + text.size())
-      Error("Invalid integer literal: '" + token.Value + "'");
+      Error("Invalid float literal: '" + common::MessageText::Echo(token.Value) + "'");
     return New<FloatLiteral>(value);
   }
-  if (digits.empty()) Error("Invalid integer literal: '" + token.Value + "'");
+  const std::string shown = common::MessageText::Echo(token.Value);
+  if (digits.empty()) Error("Invalid integer literal: '" + shown + "'");
   for (char c : digits)
-    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + token.Value + "'");
+    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + shown + "'");
   std::uint64_t value = 0;
   for (char c : digits) {
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(c));
-    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + token.Value + "'");
+    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + shown + "'");
   }
   return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
@@ -581,7 +586,8 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
            sub.Check(TokenType::Dedent))
       sub.Advance();
     if (!sub.Check(TokenType::EndOfFile))
-      sub.Error("Unexpected '" + sub.Peek().Value + "' after the expression in an f-string interpolation");
+      sub.Error("Unexpected '" + common::MessageText::Echo(sub.Peek().Value) +
+                "' after the expression in an f-string interpolation");
     return e;
   } catch (const common::CompilerError& e) {
     const std::string& raw = token.Value;

@@ -174,9 +174,16 @@ ImportStmt* Parser::ParseModuleImportSpec() {
 }
 
 ImportStmt* Parser::ParseImportStatement() {
+  // Every import of the statement is at its line (an import cycle is
+  // reported there).
+  const std::int32_t line = Peek().Line;
   if (Match(TokenType::Import)) {
     ImportStmt* first = ParseModuleImportSpec();
-    while (Match(TokenType::Comma)) pending_.push_back(ParseModuleImportSpec());
+    first->Line = line;
+    while (Match(TokenType::Comma)) {
+      pending_.push_back(ParseModuleImportSpec());
+      pending_.back()->Line = line;
+    }
     ConsumeStatementEnd();
     return first;
   }
@@ -195,6 +202,7 @@ ImportStmt* Parser::ParseImportStatement() {
   }
   Require(TokenType::Import, "Expected 'import'");
   auto* stmt = New<ImportStmt>(std::move(module), std::vector<std::string>{}, level);
+  stmt->Line = line;
   if (Match(TokenType::Star)) {
     stmt->Names.push_back("*");
   } else {

@@ -1,6 +1,7 @@
 #include "frontend/PreScanVisitor.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -89,9 +90,12 @@ void PreScanVisitor::HandleDeviceInfo(const CallExpr& call, bool chipBootstrappe
     } else if (key == "ram_size" || key == "flash_size" || key == "eeprom_size") {
       const auto* literal = As<IntegerLiteral>(value);
       if (!literal || !filling) continue;
-      if (key == "ram_size") Device.RamSize = literal->Value;
-      else if (key == "flash_size") Device.FlashSize = literal->Value;
-      else Device.EepromSize = literal->Value;
+      // The literal's 32 bits, read unsigned: literals above 2^32 - 1 never
+      // get here (the parser refuses them at their place in the chip module).
+      const auto size = static_cast<std::uint32_t>(literal->Value);
+      if (key == "ram_size") Device.RamSize = size;
+      else if (key == "flash_size") Device.FlashSize = size;
+      else Device.EepromSize = size;
     }
   }
 

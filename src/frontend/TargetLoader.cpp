@@ -56,7 +56,6 @@ TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,
   common::Logger::Verbose("TargetLoader", "Loading chip: " + chip + " from " + result.FilePath);
 
   result.SourceText = Utils::ReadSource(result.FilePath);
-  result.SourceLines = Utils::SplitLines(result.SourceText);
   try {
     Lexer lexer(result.SourceText);
     std::vector<Token> tokens = lexer.Tokenize();

@@ -21,8 +21,7 @@ struct TargetLoaderResult {
   std::string ModuleName;  // "tevko.chips.<chip>"
   std::string FilePath;    // absolute path of the chip module
   ProgramNode* Ast = nullptr;
-  std::vector<std::string> SourceLines;
-  std::string SourceText;  // the whole text, for diagnostics about the module
+  std::string SourceText;  // the whole text; its lines are split when it is registered
 };
 
 struct TargetLoader {

@@ -17,9 +17,11 @@ struct DeviceConfig {
   std::string DetectedChip;
   std::string Arch;
   std::uint64_t Frequency = 0;
-  std::int32_t RamSize = 0;
-  std::int32_t FlashSize = 0;
-  std::int32_t EepromSize = 0;
+  // Bytes; unsigned 32-bit, like every integer literal that can set them, so
+  // a 4 GiB - 1 size is 4294967295 everywhere it is shown.
+  std::uint32_t RamSize = 0;
+  std::uint32_t FlashSize = 0;
+  std::uint32_t EepromSize = 0;
   OrderedMap<std::string, std::string> Fuses;
   std::int32_t ResetVector = -1;
   std::int32_t InterruptVector = -1;

@@ -112,7 +112,7 @@ public:
 private:
   template <class R>
   void Members(const R& record) {
-    record.ForEachMember([this](std::string_view name, const auto& value) { Member(name, value); });
+    record.ForEachMember([&](std::string_view name, const auto& value) { Member(name, value); });
   }
 
   template <class T>
@@ -162,11 +162,11 @@ std::string IrSerializer::SerializeToString(const ProgramIR& program) {
 }
 
 void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::path& path) {
-  // Create or truncate first: an unwritable path is reported before any work,
-  // and a failed rendering then leaves an empty file rather than stale output.
+  // Opened first, so an unwritable path is reported before any work; a failed
+  // rendering or write leaves whatever the path held before.
   OutputFile file(path, "IR output file");
   file.WriteAll(SerializeToString(program));
-  file.Close();
+  file.Commit();
 }
 
 } // namespace tevko::ir

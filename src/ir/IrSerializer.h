@@ -15,12 +15,12 @@ class IrSerializer {
 public:
   IrSerializer() = delete;
 
-  // Writes `program` to the file at `path`, creating it or truncating it.
-  // The document is rendered whole before anything reaches the file, so a
-  // failure while rendering (a non-finite FloatConstant) leaves the file empty,
-  // and a write that stops part way (disk full) cuts it back to empty: the
-  // file never holds part of a document. Failing to open, write or close the
-  // file throws std::system_error naming the path; the directory must exist.
+  // Writes `program` to the file at `path` through an OutputFile: the path
+  // holds either what it held before or the whole new document, never part
+  // of one. A failure while rendering (a non-finite FloatConstant) or writing
+  // (disk full) leaves the path as it was. Failing to create, write or close
+  // the file throws std::system_error naming the path; the directory must
+  // exist.
   static void Serialize(const ProgramIR& program, const std::filesystem::path& path);
 
   // The document as text. Throws std::invalid_argument for a non-finite

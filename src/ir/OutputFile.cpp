@@ -1,50 +1,117 @@
 #include "ir/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <system_error>
 #include <utility>
 
 namespace tevko::ir {
 
-OutputFile::OutputFile(const std::filesystem::path& path, std::string description)
-    : path_(path), description_(std::move(description)) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) Fail(errno, "cannot create");
+namespace {
+
+namespace fs = std::filesystem;
+
+// ".<name>.<pid>-<n>.tmp" beside the target: hidden, and unique to this
+// process and attempt; O_EXCL guards against any other file of that name.
+fs::path TemporaryName(const fs::path& target, unsigned attempt, unsigned salt) {
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  name += '-';
+  name += std::to_string(salt);
+  name += '-';
+  name += std::to_string(attempt);
+  name += ".tmp";
+  return target.parent_path() / name;
 }
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+} // namespace
+
+OutputFile::OutputFile(const fs::path& path, std::string description)
+    : path_(path), target_(path), description_(std::move(description)) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) Fail(EISDIR, "cannot create");
+    if (!S_ISREG(info.st_mode)) {
+      // A device or FIFO: nothing can take its place, so write into it.
+      fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd_ < 0) Fail(errno, "cannot create");
+      return;
+    }
+    mode_ = static_cast<int>(info.st_mode & 07777);
+  }
+  // A link stays a link: the file it names is replaced.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) target_ = resolved;
+  }
+
+  const unsigned salt = std::random_device{}() % 1000000u;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = TemporaryName(target_, attempt, salt);
+    // 0666 before the umask, as for any new file.
+    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temporary_ = std::move(candidate);
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  Fail(errno, "cannot create");
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!temporary_.empty()) ::unlink(std::exchange(temporary_, fs::path()).c_str());
 }
 
 void OutputFile::WriteAll(std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      // Never leave the head of a document for a later reader to take whole.
-      [[maybe_unused]] const int cut = ::ftruncate(fd_, 0);
-      Fail(err, "cannot write");
-    }
+    if (n <= 0) Fail(n < 0 ? errno : EIO, "cannot write");
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-void OutputFile::Close() {
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0) Fail(errno, "cannot close");
+void OutputFile::Commit() {
+  if (temporary_.empty()) {
+    // Written in place.
+    if (::close(std::exchange(fd_, -1)) != 0) Fail(errno, "cannot close");
+    return;
+  }
+  if (mode_ >= 0) ::fchmod(fd_, static_cast<mode_t>(mode_));
+  // On disk before it takes the destination's name, so a crash right after
+  // the rename cannot leave an empty or partial file under that name.
+  if (::fsync(fd_) != 0) Fail(errno, "cannot write");
+  if (::close(std::exchange(fd_, -1)) != 0) Fail(errno, "cannot close");
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno, "cannot create");
+  temporary_.clear();
+  // Make the new name itself durable; a failure here loses nothing written.
+  fs::path directory = target_.parent_path();
+  int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    [[maybe_unused]] int synced = ::fsync(dirFd);
+    ::close(dirFd);
+  }
 }
 
-void OutputFile::Write(const std::filesystem::path& path, std::string description, std::string_view text) {
+void OutputFile::Write(const fs::path& path, std::string description, std::string_view text) {
   OutputFile file(path, std::move(description));
   file.WriteAll(text);
-  file.Close();
+  file.Commit();
 }
 
-void OutputFile::Fail(int err, const char* what) const {
+void OutputFile::Fail(int err, const char* what) {
+  Discard();
   throw std::system_error(err, std::generic_category(),
                           std::string(what) + " " + description_ + " '" + path_.string() + "'");
 }

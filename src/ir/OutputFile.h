@@ -1,8 +1,15 @@
-// An output file (.mir, assembly) that never holds part of a result: it is
-// created or truncated on opening, written in one go from text rendered whole
-// in memory, and cut back to empty when a write stops part way (disk full, a
-// file-size limit). Failures throw std::system_error naming the file and the
-// system's reason; the descriptor is closed on every way out.
+// An output file (.mir, assembly) that a reader only ever sees whole: the text
+// goes into a new temporary file beside the destination, which is flushed to
+// disk and then renamed over the destination. Until that rename the
+// destination is exactly as it was (absent, or the earlier file); a failure or
+// a process killed part way leaves it so, and a failure removes the temporary
+// file. A new file's permissions follow the umask; a replaced file keeps its
+// own. A destination that is a device (/dev/null, a terminal) is written in
+// place, as nothing can be renamed over it.
+//
+// Failures throw std::system_error naming the file and the system's reason:
+// "cannot create" (the temporary file or the final rename), "cannot write",
+// "cannot close".
 #pragma once
 
 #include <filesystem>
@@ -13,24 +20,36 @@ namespace tevko::ir {
 
 class OutputFile {
 public:
-  // `description` names the file in messages, e.g. "IR output file".
+  // Creates the temporary file, so an unwritable destination is reported
+  // before any work. `description` names the file in messages, e.g. "IR
+  // output file".
   OutputFile(const std::filesystem::path& path, std::string description);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  // Without a Commit, removes the temporary file: the destination is untouched.
   ~OutputFile();
 
   void WriteAll(std::string_view text);
-  void Close();
+  // Flushes the text to disk and puts it in place of the destination.
+  void Commit();
 
-  // Creates or truncates `path`, writes `text` and closes it.
+  // Writes `text` to `path` as a whole.
   static void Write(const std::filesystem::path& path, std::string description, std::string_view text);
 
+  // The name of the temporary file (empty when writing in place); for tests.
+  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
 private:
-  [[noreturn]] void Fail(int err, const char* what) const;
+  [[noreturn]] void Fail(int err, const char* what);
+  void Discard();
 
   std::filesystem::path path_;
+  // Where the text finally goes: path_, or the file a symbolic link names.
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
   std::string description_;
   int fd_ = -1;
+  int mode_ = -1;  // the replaced file's permissions, -1 for a new file
 };
 
 } // namespace tevko::ir

@@ -244,7 +244,10 @@ void PIOCodeGen::CompileJumpIfNotZero(const ir::JumpIfNotZero& jump) {
 
 void PIOCodeGen::CompileUnary(const ir::Unary& unary) {
   if (unary.Op != ir::UnaryOp::BitNot) NotSupported("PIO Unary op not supported");
-  Emit("MOV", ResolveOperand(unary.Dst), "!" + ResolveOperand(unary.Src));
+  // Appended, not "!" + a temporary: GCC 12 warns falsely (-Wrestrict) about that form.
+  std::string inverted = "!";
+  inverted += ResolveOperand(unary.Src);
+  Emit("MOV", ResolveOperand(unary.Dst), inverted);
 }
 
 void PIOCodeGen::CompileBinary(const ir::Binary& binary) {

@@ -10,6 +10,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/CompilerCliBuilder.h"
+#include "support/ScratchDirectory.h"
 
 using tevko::cli::CompilerCliBuilder;
 using tevko::common::CompilerOptions;
@@ -22,6 +23,14 @@ struct Outcome {
   std::string out;
   std::string err;
 };
+
+// "@<path>", built by appending: GCC 12 warns falsely (-Wrestrict) about
+// "@" + a temporary string.
+std::string ResponseArgument(const std::filesystem::path& path) {
+  std::string argument = "@";
+  argument += path.string();
+  return argument;
+}
 
 Outcome Call(const std::vector<std::string>& arguments, bool errIsTerminal = false) {
   Outcome outcome;
@@ -219,11 +228,11 @@ TEST(CompilerCliBuilder, VersionAlone) {
 }
 
 TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
-  auto dir = std::filesystem::temp_directory_path() / "tevko_cli_rsp";
-  std::filesystem::create_directories(dir);
+  tevko::testing::ScratchDirectory scratch;
+  const std::filesystem::path dir = scratch.Root();
   auto rsp = dir / "args.rsp";
   std::ofstream(rsp) << "# comment\n-C A=1 \"B=two words\"\n\n--freq 8000000\n";
-  Outcome o = Call({"main.py", "@" + rsp.string(), "-v"});
+  Outcome o = Call({"main.py", ResponseArgument(rsp), "-v"});
   ASSERT_TRUE(o.options) << o.err;
   EXPECT_EQ(o.options->Configs, (Strings{"A=1", "B=two words"}));
   EXPECT_EQ(o.options->Frequency, 8000000u);
@@ -236,12 +245,15 @@ TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
                       << "\n";
   std::filesystem::create_directories(dir / "chain");
   for (int i = 1; i <= 20; ++i) {
-    std::string next = "@" + (dir / "chain" / std::to_string(i + 1)).string();
+    std::string next = ResponseArgument(dir / "chain" / std::to_string(i + 1));
     std::ofstream(dir / "chain" / std::to_string(i)) << next << " " << next << " " << next << "\n";
   }
   std::ofstream(dir / "chain" / "21") << "main.py\n";
   std::filesystem::create_directories(dir / "sub.rsp");
+  std::ofstream(dir / "huge.rsp").close();
+  std::filesystem::resize_file(dir / "huge.rsp", (64u << 20) + 1);  // sparse: cheap to make
   const std::pair<std::filesystem::path, std::string> failures[] = {
+      {dir / "huge.rsp", "is larger than 64 MiB; source files this large are not supported"},
       {self, "refers to itself"},
       {dir / "chain" / "1", "nested too deeply or too many"},
       {dir / "none.rsp", "Response file not found"},
@@ -249,13 +261,12 @@ TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
   };
   for (const auto& [path, message] : failures) {
     SCOPED_TRACE(path.string());
-    Outcome failed = Call({"@" + path.string()});
+    Outcome failed = Call({ResponseArgument(path)});
     EXPECT_EQ(failed.status, 1);
     EXPECT_FALSE(failed.options);
     EXPECT_NE(failed.err.find(message), std::string::npos) << failed.err;
     EXPECT_LT(failed.err.size(), 10000u) << "one limit is reported once, not per reference";
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(CompilerCliBuilder, ListOptionsAreGreedyUpToTheNextOption) {

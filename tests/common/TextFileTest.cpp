@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "common/TextFile.h"
+#include "support/ScratchDirectory.h"
 
 using tevko::common::IoError;
 using tevko::common::TextFile;
@@ -24,9 +30,9 @@ TEST(TextFile, ByteOrderMarkSelectsTheEncoding) {
 }
 
 TEST(TextFile, ReadFailuresNameTheFullPath) {
-  auto dir = std::filesystem::temp_directory_path() / "tevko_textfile";
-  std::filesystem::create_directories(dir);
-  std::string full = std::filesystem::canonical(dir).string();
+  tevko::testing::ScratchDirectory scratch;
+  const std::filesystem::path dir = scratch.Root();
+  const std::string full = dir.string();
 
   auto message = [](const std::string& path) {
     try {
@@ -46,7 +52,55 @@ TEST(TextFile, ReadFailuresNameTheFullPath) {
 
   std::ofstream(dir / "ok.py", std::ios::binary) << "\xEF\xBB\xBFprint(1)\r\n";
   EXPECT_EQ(TextFile::ReadAllText(full + "/ok.py"), "print(1)\r\n");
-  std::filesystem::remove_all(dir);
+}
+
+TEST(TextFile, ReadsAreBoundedAndNeverWait) {
+  tevko::testing::ScratchDirectory scratch;
+  scratch.Write("eight.py", "12345678");
+  std::string bytes;
+  TextFile::ReadFailure failure;
+  ASSERT_TRUE(TextFile::TryReadBytes("eight.py", bytes, failure, 8));
+  EXPECT_EQ(bytes, "12345678") << "a file of exactly the limit is read";
+
+  auto tooLarge = [](const std::string& path, std::uint64_t limit) {
+    std::string read;
+    TextFile::ReadFailure ignored;
+    try {
+      TextFile::TryReadBytes(path, read, ignored, limit);
+    } catch (const tevko::common::SourceTooLargeError& e) {
+      return std::string(e.what());
+    }
+    return std::string("read ") + std::to_string(read.size()) + " bytes";
+  };
+  EXPECT_EQ(tooLarge("eight.py", 7),
+            "'eight.py' is larger than 7 bytes; source files this large are not supported");
+  // A device reports no size: the limit holds while reading.
+  EXPECT_EQ(tooLarge("/dev/zero", 3u << 20),
+            "'/dev/zero' is larger than 3 MiB; source files this large are not supported");
+  EXPECT_EQ(TextFile::kMaxSourceBytes, 64u << 20);
+
+  // Kinds that are never read, each refused at once.
+  ASSERT_EQ(::mkfifo("fifo.py", 0600), 0);
+  scratch.MakeDir("dir.py");
+  const std::pair<const char*, const char*> refused[] = {{"fifo.py", "not a regular file"},
+                                                         {"dir.py", "is a directory"}};
+  for (const auto& [path, reason] : refused) {
+    failure = {};
+    EXPECT_FALSE(TextFile::TryReadBytes(path, bytes, failure)) << path;
+    EXPECT_EQ(failure.Errno, 0) << path;
+    EXPECT_EQ(failure.Reason, reason) << path;
+  }
+  failure = {};
+  EXPECT_FALSE(TextFile::TryReadBytes("none.py", bytes, failure));
+  EXPECT_EQ(failure.Errno, ENOENT);
+  // The entry file's reader words a FIFO as a read failure, without waiting on it.
+  try {
+    TextFile::ReadAllText("fifo.py");
+    ADD_FAILURE() << "a FIFO was read";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not read file '" + scratch.Absolute("fifo.py") +
+                                         "': not a regular file.");
+  }
 }
 
 } // namespace

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/ScratchDirectory.h"
 
 namespace tevko::common {
 namespace {
@@ -26,25 +27,22 @@ TEST(UtilsTest, ReadSourceNamesMissingFilesRelativeAndAbsolute) {
             "error: File not found: 'no/such/./file.py'\nLooking in: " + cwd +
                 "/no/such/file.py");
   // A directory is not a readable source file.
-  const std::string tmp = std::filesystem::temp_directory_path().string();
-  EXPECT_EQ(ReadOrMessage(tmp), "error: File not found: '" + tmp + "'\nLooking in: " +
-                                    std::filesystem::path(tmp).lexically_normal().string());
+  testing::ScratchDirectory scratch;
+  scratch.MakeDir("sub");
+  EXPECT_EQ(ReadOrMessage("sub"), "error: File not found: 'sub'\nLooking in: " + scratch.Absolute("sub"));
 }
 
 TEST(UtilsTest, ReadSourceRefusesAFifoInsteadOfWaitingOnIt) {
-  const auto path = std::filesystem::temp_directory_path() / "tevko-utils-fifo.py";
-  std::filesystem::remove(path);
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  EXPECT_EQ(ReadOrMessage(path.string()), "error: Permission denied or locked file: '" +
-                                              path.string() + "'. Error: not a regular file");
-  std::filesystem::remove(path);
+  testing::ScratchDirectory scratch;
+  ASSERT_EQ(::mkfifo("fifo.py", 0600), 0);
+  EXPECT_EQ(ReadOrMessage("fifo.py"),
+            "error: Permission denied or locked file: 'fifo.py'. Error: not a regular file");
 }
 
 TEST(UtilsTest, ReadSourceDropsTheByteOrderMarkAndReplacesBrokenBytes) {
-  const auto path = std::filesystem::temp_directory_path() / "tevko-utils-read.py";
-  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBFx = 1\r\n# \xFF\xC3\n";
-  EXPECT_EQ(ReadOrMessage(path.string()), "x = 1\r\n# \xEF\xBF\xBD\xEF\xBF\xBD\n");
-  std::filesystem::remove(path);
+  testing::ScratchDirectory scratch;
+  scratch.Write("read.py", "\xEF\xBB\xBFx = 1\r\n# \xFF\xC3\n");
+  EXPECT_EQ(ReadOrMessage("read.py"), "x = 1\r\n# \xEF\xBF\xBD\xEF\xBF\xBD\n");
 }
 
 TEST(UtilsTest, DecodeUtf8KeepsValidTextAndReplacesEachBrokenSequenceOnce) {

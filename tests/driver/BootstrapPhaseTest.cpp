@@ -4,26 +4,26 @@
 
 #include <string>
 
-#include "common/CompilationContext.h"
 #include "frontend/Ast.h"
-#include "frontend/ScratchDirectory.h"
+#include "frontend/CompilationContext.h"
+#include "support/ScratchDirectory.h"
 
 namespace tevko::driver {
 namespace {
 
 using testing::ScratchDirectory;
 
-common::CompilationContext MakeContext(const std::string& target) {
+frontend::CompilationContext MakeContext(const std::string& target) {
   common::CompilerOptions options;
   options.FilePath = "main.py";
   options.Target = target;
-  return common::CompilationContext(options);
+  return frontend::CompilationContext(options);
 }
 
 TEST(BootstrapPhaseTest, CopiesTheChipModuleIntoTheDeviceAndRegistersIt) {
   ScratchDirectory dir;
   dir.Write("tevko/chips/noeeprom.py", "device_info(\"avr\", \"atmega8\", 1024, 8192)\n");
-  common::CompilationContext context = MakeContext("noeeprom");
+  frontend::CompilationContext context = MakeContext("noeeprom");
   context.Device.EepromSize = 77;
   context.Device.RamSize = 5;
   context.Device.TargetChip = "avr";  // as --arch sets it
@@ -35,24 +35,25 @@ TEST(BootstrapPhaseTest, CopiesTheChipModuleIntoTheDeviceAndRegistersIt) {
   EXPECT_EQ(context.Device.Chip, "atmega8");
   EXPECT_EQ(context.Device.DetectedChip, "atmega8");
   EXPECT_EQ(context.Device.Arch, "avr");
-  EXPECT_EQ(context.Device.RamSize, 1024);
-  EXPECT_EQ(context.Device.FlashSize, 8192);
-  EXPECT_EQ(context.Device.EepromSize, 77);  // not declared: kept
+  EXPECT_EQ(context.Device.RamSize, 1024u);
+  EXPECT_EQ(context.Device.FlashSize, 8192u);
+  EXPECT_EQ(context.Device.EepromSize, 77u);  // not declared: kept
   EXPECT_EQ(context.Device.TargetChip, "avr");
 
   const std::string path = dir.Absolute("tevko/chips/noeeprom.py");
-  frontend::ProgramNode* const* byName = context.LoadedModules.find("tevko.chips.noeeprom");
+  const frontend::SourceModule* byName = context.Modules.FindByName("tevko.chips.noeeprom");
   ASSERT_NE(byName, nullptr);
-  ASSERT_NE(context.ModulesByPath.find(path), nullptr);
-  EXPECT_EQ(*context.ModulesByPath.find(path), *byName);
-  EXPECT_EQ(context.ModuleSourceLines.at("tevko.chips.noeeprom").size(), 1u);
-  EXPECT_TRUE(context.ModuleSources.contains(path));
+  EXPECT_EQ(context.Modules.FindByPath(path), byName);
+  ASSERT_NE(byName->Tree, nullptr);
+  EXPECT_EQ(context.Modules.FileOf(byName->Tree), byName);
+  EXPECT_EQ(byName->Lines.size(), 1u);
+  EXPECT_EQ(byName->Text, "device_info(\"avr\", \"atmega8\", 1024, 8192)\n");
 }
 
 TEST(BootstrapPhaseTest, TargetBecomesTheBuildTargetWhenNoArchWasGiven) {
   ScratchDirectory dir;
   dir.Write("tevko/chips/mychip.py", "device_info(\"avr\", \"declared\")\n");
-  common::CompilationContext context = MakeContext("mychip");
+  frontend::CompilationContext context = MakeContext("mychip");
   BootstrapPhase().Run(context);
   EXPECT_EQ(context.Device.TargetChip, "mychip");
   EXPECT_EQ(context.Device.Chip, "declared");
@@ -81,25 +82,25 @@ TEST(BootstrapPhaseTest, FailuresWarnAndStopTheBuild) {
                         "1 | device_info(\"avr\", \"bad\")\n2 | x = (1 + )\n             ^\n"},
   };
   for (const Case& c : cases) {
-    common::CompilationContext context = MakeContext(c.target);
+    frontend::CompilationContext context = MakeContext(c.target);
     ::testing::internal::CaptureStderr();
     BootstrapPhase().Run(context);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(context.HasErrors) << c.target;
     EXPECT_FALSE(context.ChipBootstrapped) << c.target;
     EXPECT_EQ(err, c.stderrText) << c.target;
-    EXPECT_TRUE(context.LoadedModules.empty());
+    EXPECT_TRUE(context.Modules.Names().empty());
     EXPECT_EQ(context.Device.Arch, "");
   }
 }
 
 TEST(BootstrapPhaseTest, NoTargetLeavesEverythingAlone) {
-  common::CompilationContext context = MakeContext("");
+  frontend::CompilationContext context = MakeContext("");
   BootstrapPhase().Run(context);
   EXPECT_FALSE(context.HasErrors);
   EXPECT_FALSE(context.ChipBootstrapped);
   EXPECT_EQ(context.Device.Chip, "");
-  EXPECT_TRUE(context.LoadedModules.empty());
+  EXPECT_TRUE(context.Modules.Names().empty());
 }
 
 } // namespace

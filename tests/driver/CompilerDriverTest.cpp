@@ -8,7 +8,7 @@
 #include "driver/CompilerDriver.h"
 #include "driver/CompilerPhaseBase.h"
 
-using tevko::common::CompilationContext;
+using tevko::frontend::CompilationContext;
 using tevko::common::CompilerOptions;
 using namespace tevko::driver;
 
@@ -118,7 +118,7 @@ TEST(CompilerDriver, IrBuildsAnnounceNoSuccessLineOfTheirOwn) {
 TEST(CompilerDriver, UserErrorStopsTheRunWithADiagnostic) {
   int laterRuns = 0;
   auto fail = [](CompilationContext& c) {
-    c.SourceCode = "x = 1\ny = (\n";
+    c.Modules.SetEntry("dir/m.py", "x = 1\ny = (\n");
     throw tevko::common::SyntaxError("unclosed", 2, 5, 1);
   };
   RunOutput r = Drive(List(new FakePhase("Parse", fail),

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "common/CompilationContext.h"
 #include "driver/GcAnalysisPhase.h"
+#include "frontend/CompilationContext.h"
 #include "ir/IR.h"
 
 using namespace tevko::ir;
-using tevko::common::CompilationContext;
+using tevko::frontend::CompilationContext;
 using tevko::common::CompilerOptions;
 using tevko::driver::GcAnalysisPhase;
 

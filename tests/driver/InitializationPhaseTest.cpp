@@ -1,30 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 
-#include "common/CompilationContext.h"
 #include "driver/InitializationPhase.h"
+#include "frontend/CompilationContext.h"
+#include "support/ScratchDirectory.h"
 
-using tevko::common::CompilationContext;
+using tevko::frontend::CompilationContext;
 using tevko::common::CompilerOptions;
 using tevko::driver::InitializationPhase;
 
 namespace {
 
-class InitializationPhaseTest : public testing::Test {
+class InitializationPhaseTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "tevko_init_phase";
-    std::filesystem::create_directories(dir_ / "src");
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    std::ofstream("src/main.py", std::ios::binary) << "a = 1\r\nb = 2\r\n";
-    std::ofstream("main.py", std::ios::binary) << "\xEF\xBB\xBFx = 1\n";
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    scratch_.Write("src/main.py", "a = 1\r\nb = 2\r\n");
+    scratch_.Write("main.py", "\xEF\xBB\xBFx = 1\n");
   }
 
   // Runs the phase through Execute, as the driver does; returns standard error.
@@ -34,7 +27,7 @@ protected:
     return testing::internal::GetCapturedStderr();
   }
 
-  std::filesystem::path dir_, previous_;
+  tevko::testing::ScratchDirectory scratch_;
 };
 
 CompilerOptions Options(std::string path) {
@@ -88,12 +81,17 @@ TEST_F(InitializationPhaseTest, SearchDirectories) {
 TEST_F(InitializationPhaseTest, SourceTextAndLines) {
   CompilationContext crlf(Options("src/main.py"));
   Init(crlf);
-  EXPECT_EQ(crlf.SourceCode, "a = 1\r\nb = 2\r\n");
-  EXPECT_EQ(crlf.SourceLines, (std::vector<std::string>{"a = 1", "b = 2"}));
+  const tevko::frontend::SourceModule* entry = crlf.Modules.Entry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Name, "__main__");
+  EXPECT_EQ(entry->Path, "src/main.py");
+  EXPECT_EQ(entry->Text, "a = 1\r\nb = 2\r\n");
+  EXPECT_EQ(entry->Lines, (std::vector<std::string_view>{"a = 1", "b = 2"}));
+  EXPECT_EQ(entry->Tree, nullptr) << "parsing sets it";
 
   CompilationContext bom(Options("main.py"));
   Init(bom);
-  EXPECT_EQ(bom.SourceCode, "x = 1\n") << "the byte-order mark is not part of the text";
+  EXPECT_EQ(bom.SourceCode(), "x = 1\n") << "the byte-order mark is not part of the text";
 }
 
 TEST_F(InitializationPhaseTest, UnreadableEntryFileIsFatal) {
@@ -109,8 +107,8 @@ TEST_F(InitializationPhaseTest, UnreadableEntryFileIsFatal) {
     CompilationContext context(options);
     EXPECT_EQ(Init(context), "Fatal Error: " + message + "\n");
     EXPECT_TRUE(context.HasErrors);
-    EXPECT_EQ(context.SourceCode, "");
-    EXPECT_TRUE(context.SourceLines.empty());
+    EXPECT_EQ(context.SourceCode(), "");
+    EXPECT_EQ(context.Modules.Entry(), nullptr);
     EXPECT_EQ(context.SearchPaths, std::vector<std::string>{"."}) << "the phase ends at once";
   }
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,16 +10,18 @@
 #include <system_error>
 #include <utility>
 
-#include "common/CompilationContext.h"
 #include "common/Logger.h"
 #include "driver/BackendPhase.h"
 #include "driver/IrGenerationPhase.h"
 #include "driver/IrSerializerPhase.h"
+#include "frontend/CompilationContext.h"
 #include "ir/IR.h"
+#include "support/FileSizeLimit.h"
 #include "support/ParseHelpers.h"
+#include "support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
-using tevko::common::CompilationContext;
+using tevko::frontend::CompilationContext;
 using tevko::common::CompilerOptions;
 using tevko::driver::BackendPhase;
 using tevko::driver::IrGenerationPhase;
@@ -36,13 +35,7 @@ namespace {
 
 class IrPhasesTest : public testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tevko_irphases_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    tevko::common::Logger::PlainOutput = true;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { tevko::common::Logger::PlainOutput = true; }
 
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -60,7 +53,8 @@ protected:
     return testing::internal::GetCapturedStderr();
   }
 
-  fs::path dir_;
+  tevko::testing::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.Root();
 };
 
 // Writes part of its text, then fails or finishes.
@@ -136,17 +130,15 @@ public:
 };
 
 // A write that stops part way (here a file-size limit below the text's size)
-// cuts the file back to empty rather than leaving the head of a program.
-TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
+// leaves the earlier program byte for byte rather than the head of a new one.
+TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesTheEarlierFile) {
   fs::path out = dir_ / "prog.asm";
+  const std::string earlier = "; the earlier program\n";
+  std::ofstream(out) << earlier;
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        tevko::testing::LimitFileSize(100);
         CompilationContext context(Options(out.string(), "pio"));
         WithProgram(context);
         BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<LongCodeGen>(); });
@@ -159,8 +151,8 @@ TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesAnEmptyFile) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(Read(out), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(IrPhasesTest, BackendNamesTheReasonAnOutputFileCannotBeOpened) {
@@ -234,7 +226,8 @@ TEST_F(IrPhasesTest, IrEmitWritesIntoANewDirectory) {
 TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   {
     CompilationContext context(Options());
-    context.Ast = tevko::testing::ParseSource("def main():\n    pass\n", context.Arena);
+    tevko::frontend::SourceModule& entry = context.Modules.SetEntry("main.py", "def main():\n    pass\n");
+    entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "riscv";
     IrGenerationPhase phase;
     EXPECT_EQ(Execute(phase, context), "");
@@ -244,9 +237,9 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   }
   {
     CompilationContext context(Options());
-    context.SourceCode = "def main():\n    with lock:\n        pass\n";
-    context.SourceLines = {"def main():", "    with lock:", "        pass"};
-    context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+    tevko::frontend::SourceModule& entry =
+        context.Modules.SetEntry("main.py", "def main():\n    with lock:\n        pass\n");
+    entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "avr";
     IrGenerationPhase phase;
     std::string err = Execute(phase, context);
@@ -262,9 +255,8 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
 // trees: an async def reaches coroutine lowering, not the generator.
 TEST_F(IrPhasesTest, IrGenerationLowersCoroutinesBeforeGenerating) {
   CompilationContext context(Options());
-  context.SourceCode = "async def tick():\n    pass\n";
-  context.SourceLines = {"async def tick():", "    pass"};
-  context.Ast = tevko::testing::ParseSource(context.SourceCode, context.Arena);
+  tevko::frontend::SourceModule& entry = context.Modules.SetEntry("main.py", "async def tick():\n    pass\n");
+  entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
   IrGenerationPhase phase;
   std::string err = Execute(phase, context);
   EXPECT_NE(err.find("error: SyntaxError: this module uses `async def` but never imports asyncio"),

@@ -15,17 +15,12 @@
 
 #include "common/Arena.h"
 #include "frontend/Ast.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend::testing {
 
 inline ProgramNode* ParseSource(const std::string& source, common::Arena& arena) {
-  // The lexer reads the text in place; keep a copy alive for the arena's life.
-  auto* text = arena.Make<std::string>(source);
-  Lexer lexer(*text);
-  Parser parser(lexer.Tokenize(), arena);
-  return parser.ParseProgram();
+  return tevko::testing::ParseSource(source, arena);
 }
 
 // Renders nodes as indented source; every nested binary operand is

@@ -7,8 +7,7 @@
 
 #include "common/Arena.h"
 #include "frontend/Ast.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
@@ -16,9 +15,7 @@ namespace {
 // The condition of `if <text>: pass`, so the parser shapes it exactly as in a program.
 Expression* ParseCondition(const std::string& text, common::Arena& arena) {
   std::string source = "if " + text + ":\n    pass\n";
-  Lexer lexer(source);
-  Parser parser(lexer.Tokenize(), arena);
-  ProgramNode* program = parser.ParseProgram();
+  ProgramNode* program = tevko::testing::ParseSource(source, arena);
   return Cast<IfStmt>(program->Statements.at(0))->Condition;
 }
 
@@ -36,7 +33,10 @@ std::string Outcome(const CompileTimeEvaluator& evaluator, const std::string& te
   Expression* expression = ParseCondition(text, arena);
   try {
     if (condition) return evaluator.EvaluateCondition(expression) ? "=true" : "=false";
-    return "=" + evaluator.Resolve(expression);
+    // Appending, not "=" + temporary: GCC 12 warns falsely (-Wrestrict) about that form.
+    std::string resolved = "=";
+    resolved += evaluator.Resolve(expression);
+    return resolved;
   } catch (const EvaluationFailure& failure) {
     return std::string("!") + failure.what();
   }

@@ -9,16 +9,13 @@
 #include "common/NumberText.h"
 #include "frontend/Ast.h"
 #include "frontend/ConditionalImportExtractor.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
 
 ProgramNode* Parse(const std::string& text, common::Arena& arena) {
-  Lexer lexer(text);
-  Parser parser(lexer.Tokenize(), arena);
-  return parser.ParseProgram();
+  return tevko::testing::ParseSource(text, arena);
 }
 
 std::string Describe(const Expression* e) {

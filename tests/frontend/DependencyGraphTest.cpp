@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "frontend/Ast.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/DependencyGraphBuilder.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
@@ -26,24 +25,21 @@ public:
   std::vector<std::string> loaded;
 
   ProgramNode* LoadModule(const std::string& name, const std::string& importer,
-                          common::CompilationContext& context) override {
+                          frontend::CompilationContext& context) override {
     std::string path;
     try {
       path = ResolveModulePath(name, context.SearchPaths, importer, 0);
     } catch (const std::runtime_error& failure) {
       throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
     }
-    if (ProgramNode* const* known = context.ModulesByPath.find(path)) {
-      context.LoadedModules[name] = *known;
-      return *known;
+    if (SourceModule* known = context.Modules.FindByPath(path)) {
+      context.Modules.AddName(name, *known);
+      return known->Tree;
     }
     loaded.push_back(name);
     const std::string& text = Source(name);
-    context.ModuleSources[path] = text;
-    Lexer lexer(text);
-    ProgramNode* tree = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
-    context.ModulesByPath[path] = tree;
-    context.LoadedModules[name] = tree;
+    ProgramNode* tree = testing::ParseSource(text, context.Arena);
+    context.Modules.Add(name, path, text, tree);
     return tree;
   }
 
@@ -64,13 +60,12 @@ private:
 
 struct Fixture {
   MemoryLoader loader;
-  common::CompilationContext context{common::CompilerOptions{}};
+  frontend::CompilationContext context{common::CompilerOptions{}};
   ProgramNode* main = nullptr;
 
   DependencyGraph Build(const std::string& mainSource) {
-    Lexer lexer(mainSource);
-    main = Parser(lexer.Tokenize(), context.Arena).ParseProgram();
-    context.Ast = main;
+    main = testing::ParseSource(mainSource, context.Arena);
+    context.Modules.SetEntry("main.py", mainSource).Tree = main;
     return DependencyGraphBuilder(loader).Build(main, "main.py", context);
   }
 
@@ -82,11 +77,7 @@ struct Fixture {
         names.push_back("main");
         continue;
       }
-      for (const auto& [name, module] : context.LoadedModules)
-        if (module == tree) {
-          names.push_back(name);
-          break;
-        }
+      if (const SourceModule* file = context.Modules.FileOf(tree)) names.push_back(file->Name);
     }
     return names;
   }
@@ -97,12 +88,14 @@ struct Fixture {
 
 using Names = std::vector<std::string>;
 
-std::string SortError(DependencyGraph& graph) {
+// A cycle among modules added without their import statements is reported
+// at line 0; with them, at the closing import (`line`), column 1.
+std::string SortError(DependencyGraph& graph, int line = 0) {
   try {
     graph.GetTopologicalSort();
   } catch (const common::CompilerError& error) {
-    EXPECT_EQ(error.Line(), 0);
-    EXPECT_EQ(error.Column(), 0);
+    EXPECT_EQ(error.Line(), line);
+    EXPECT_EQ(error.Column(), line > 0 ? 1 : 0);
     EXPECT_EQ(error.Length(), 1);
     return error.ErrorType() + ": " + error.Message();
   }
@@ -142,6 +135,39 @@ TEST(DependencyGraphTest, CyclesAreRefused) {
   DependencyGraph self;
   self.AddDependencyEdge(a, a);
   EXPECT_NE(SortError(self), "");
+}
+
+// Followed depth-first from the first module in the order the imports were
+// met, the cycle is closed by the first import of a module still open.
+TEST(DependencyGraphTest, ACycleIsReportedAtTheImportThatClosesIt) {
+  Fixture f;
+  f.loader.sources = {{"a", "import b\nimport c\n"},
+                      {"b", "x = 1\n"},
+                      {"c", "# c\nimport d\n"},
+                      {"d", "import b\n\n\nimport a\n"}};
+  DependencyGraph graph = f.Build("import a\n");
+  try {
+    graph.GetTopologicalSort();
+    ADD_FAILURE() << "no cycle found";
+  } catch (const ImportCycleError& error) {
+    EXPECT_EQ(error.Message(), "Cyclic dependency detected. Cannot build compilation tree.");
+    EXPECT_EQ(error.ErrorType(), "SemanticError");
+    EXPECT_EQ(error.Line(), 4) << "d's import of a, which is still open";
+    EXPECT_EQ(error.Column(), 1);
+    ASSERT_NE(error.Importer, nullptr);
+    EXPECT_EQ(f.Names({const_cast<ProgramNode*>(error.Importer)}), Names{"d"});
+  }
+
+  Fixture self;
+  self.loader.sources = {{"s", "x = 1\nimport s\n"}};
+  DependencyGraph selfGraph = self.Build("import s\n");
+  try {
+    selfGraph.GetTopologicalSort();
+    ADD_FAILURE() << "no cycle found";
+  } catch (const ImportCycleError& error) {
+    EXPECT_EQ(error.Line(), 2);
+    EXPECT_EQ(self.Names({const_cast<ProgramNode*>(error.Importer)}), Names{"s"});
+  }
 }
 
 TEST(DependencyGraphBuilderTest, DiscoversModulesBreadthFirst) {
@@ -190,7 +216,7 @@ TEST(DependencyGraphBuilderTest, ImportCyclesPassTheBuildAndFailTheSort) {
   f.loader.sources = {{"a", "import b\n"}, {"b", "import a\n"}};
   DependencyGraph graph = f.Build("import a\n");
   EXPECT_EQ(f.loader.loaded, (Names{"a", "b"}));
-  EXPECT_EQ(SortError(graph), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
+  EXPECT_EQ(SortError(graph, 1), "SemanticError: Cyclic dependency detected. Cannot build compilation tree.");
 }
 
 TEST(DependencyGraphBuilderTest, FollowsOnlyImportsInChosenTopLevelBranches) {
@@ -244,8 +270,13 @@ TEST(DependencyGraphBuilderTest, ErrorsInAnImportedModuleNameItsFile) {
 TEST(DependencyGraphBuilderTest, StopsAfterFiveThousandModules) {
   // A chain main -> m1 -> m2 -> ...: n modules besides main.
   auto chain = [](Fixture& f, int n) {
-    for (int i = 1; i <= n; ++i)
-      f.loader.sources["m" + std::to_string(i)] = i < n ? "import m" + std::to_string(i + 1) + "\n" : "";
+    // Names built by appending: "m" + a temporary trips GCC 12's false -Wrestrict.
+    auto name = [](int i) {
+      std::string text = "m";
+      text += std::to_string(i);
+      return text;
+    };
+    for (int i = 1; i <= n; ++i) f.loader.sources[name(i)] = i < n ? "import " + name(i + 1) + "\n" : "";
   };
   Fixture fits;
   chain(fits, DependencyGraphBuilder::kMaxModules - 1);

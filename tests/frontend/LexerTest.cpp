@@ -184,6 +184,10 @@ TEST(LexerOperators, BadCharacters) {
            {"$", "invalid character '$'", 1, 2},
            {"x = 1 \\\n  + 2", "invalid character '\\'", 1, 8},
            {"a ? b", "invalid character '?'", 1, 4},
+           // Characters that are not printable are named by their code.
+           {std::string("x = \0", 5), "invalid character U+0000", 1, 6},
+           {"x = \x1b[31m", "invalid character U+001B", 1, 6},
+           {"x = 1\xE2\x80\xAE", "invalid character U+202E", 1, 7},
            {"x = `y`", "invalid character '`'", 1, 6},
            // A non-ASCII letter cannot start a name.
            {"\xC3\xA9t\xC3\xA9 = 1", "invalid character '\xC3\xA9'", 1, 2},
@@ -259,7 +263,10 @@ TEST(LexerNumbers, ErrorsAtTheirColumns) {
            {"x = 0b102", "invalid digit '2' in binary literal", 1, 9},
            {"x = 0o8", "invalid digit '8' in octal literal", 1, 7},
            {"x = 12ab", "invalid suffix 'a' on integer literal", 1, 7},
-           {"x = 1.5e3", "invalid suffix 'e' on integer literal", 1, 8},
+           {"x = 1.5e3", "invalid suffix 'e' on float literal: exponents are not supported", 1, 8},
+           {"x = 1.5E-3", "invalid suffix 'E' on float literal: exponents are not supported", 1, 8},
+           {"x = 2.5j", "invalid suffix 'j' on float literal", 1, 8},
+           {"x = 1e5", "invalid suffix 'e' on integer literal", 1, 6},
            {"x = 0x1g", "invalid suffix 'g' on integer literal", 1, 8},
            {"x = 1\xC3\xA9", "invalid suffix '\xC3\xA9' on integer literal", 1, 6},
        }) {
@@ -313,34 +320,39 @@ TEST(LexerStrings, LiteralKinds) {
 }
 
 TEST(LexerStrings, TripleQuotedAndMultiLinePositions) {
-  // The line break after the opening quotes is dropped; the token's line is
-  // where the literal ends, its column where it began, its length spans all.
+  // The line break after the opening quotes is dropped. A literal over
+  // several lines is placed where it begins and marked to the end of that
+  // line; inside it, each line starts again at column 1.
   EXPECT_EQ(Lex("s = '''\nab\ncd'''\nx\n"),
             (std::vector<Token>{T(TT::Identifier, "s", 1, 1, 1), T(TT::Equal, "=", 1, 3, 1),
-                                T(TT::String, "ab\ncd", 3, 5, 12), NL(3),
+                                T(TT::String, "ab\ncd", 1, 5, 3), NL(3),
                                 T(TT::Identifier, "x", 4, 1, 1), NL(4),
                                 Layout(TT::EndOfFile, 5, 1)}));
   // CR LF after the opening quotes is dropped too; inner CRs are content.
-  EXPECT_EQ(Lex("\"\"\"\r\na\r\nb\"\"\"")[0], T(TT::String, "a\r\nb", 3, 1, 12));
+  EXPECT_EQ(Lex("\"\"\"\r\na\r\nb\"\"\"")[0], T(TT::String, "a\r\nb", 1, 1, 3));
   EXPECT_EQ(Lex("'''a''b'''")[0], T(TT::String, "a''b", 1, 1, 10));
-  // Columns keep counting across breaks inside a literal until the next Newline.
+  // Tokens after a literal over several lines have their true positions.
   auto tokens = Lex("x = 'a\nb' + y\n");
-  EXPECT_EQ(tokens[2], T(TT::String, "a\nb", 2, 5, 5));
-  EXPECT_EQ(tokens[3], T(TT::Plus, "+", 2, 11, 1));
-  EXPECT_EQ(tokens[4], T(TT::Identifier, "y", 2, 13, 1));
+  EXPECT_EQ(tokens[2], T(TT::String, "a\nb", 1, 5, 2));
+  EXPECT_EQ(tokens[3], T(TT::Plus, "+", 2, 4, 1));
+  EXPECT_EQ(tokens[4], T(TT::Identifier, "y", 2, 6, 1));
   EXPECT_EQ(tokens[5], NL(2));
-  // Same for bytes, raw and f literals.
-  EXPECT_EQ(Lex("b'\n'")[0], T(TT::BytesLiteral, "10", 2, 1, 4));
-  EXPECT_EQ(Lex("r'\n'")[0], T(TT::String, "\n", 2, 1, 4));
-  EXPECT_EQ(Lex("f'\n{a}'")[0], T(TT::FString, "\n{a}", 2, 1, 7));
+  tokens = Lex("x = '''a\n\xC3\xA9\xF0\x9F\x98\x80\n\xC3\xA9''' + y\n");
+  EXPECT_EQ(tokens[3], T(TT::Plus, "+", 3, 6, 1)) << "columns count UTF-16 units on each line";
+  // Same for bytes, raw and f literals, escaped line breaks included.
+  EXPECT_EQ(Lex("b'\n'")[0], T(TT::BytesLiteral, "10", 1, 1, 2));
+  EXPECT_EQ(Lex("b'a\\\n' + c")[2], T(TT::Identifier, "c", 2, 5, 1));
+  EXPECT_EQ(Lex("r'\n'")[0], T(TT::String, "\n", 1, 1, 2));
+  EXPECT_EQ(Lex("f'\n{a}'")[0], T(TT::FString, "\n{a}", 1, 1, 2));
+  EXPECT_EQ(Lex("f'\n{a}' + c")[2], T(TT::Identifier, "c", 2, 8, 1));
 }
 
 TEST(LexerStrings, UnterminatedLiterals) {
   for (const ErrorCase& c : std::vector<ErrorCase>{
            {"x = 'abc", "Unterminated string literal", 1, 9},
-           {"x = \"ab\ncd", "Unterminated string literal", 2, 11},
+           {"x = \"ab\ncd", "Unterminated string literal", 2, 3},
            {"x = 'ab\\", "Unterminated string literal", 1, 9},
-           {"x = '''ab\n''", "Unterminated triple-quoted string", 2, 13},
+           {"x = '''ab\n''", "Unterminated triple-quoted string", 2, 3},
            {"x = b'ab", "Unterminated bytes literal", 1, 9},
            {"x = b'ab\\", "Unterminated bytes literal", 1, 10},
            {"x = r'ab", "Unterminated raw string literal", 1, 9},

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDirectory.h"
-#include "common/CompilationContext.h"
 #include "common/CompilerError.h"
 #include "common/Logger.h"
 #include "frontend/Ast.h"
+#include "frontend/CompilationContext.h"
+#include "support/ScratchDirectory.h"
 
 namespace tevko::frontend {
 namespace {
@@ -137,7 +137,7 @@ struct LoadOutcome {
   std::string verbose;
 };
 
-LoadOutcome Load(const std::string& name, common::CompilationContext& context) {
+LoadOutcome Load(const std::string& name, frontend::CompilationContext& context) {
   LoadOutcome outcome;
   common::Logger::VerboseEnabled = true;
   common::Logger::PlainOutput = true;
@@ -161,7 +161,7 @@ LoadOutcome Load(const std::string& name, common::CompilationContext& context) {
 TEST(ModuleLoaderTest, LoadsEachFileOnceAndAliasesItUnderEveryName) {
   ScratchDirectory dir;
   dir.Write("tevko/asyncio.py", "\xEF\xBB\xBFX = 1\r\nY = 2\n");
-  common::CompilationContext context{common::CompilerOptions{}};
+  frontend::CompilationContext context{common::CompilerOptions{}};
 
   LoadOutcome first = Load("tevko.asyncio", context);
   ASSERT_NE(first.module, nullptr) << first.error;
@@ -174,14 +174,19 @@ TEST(ModuleLoaderTest, LoadsEachFileOnceAndAliasesItUnderEveryName) {
   EXPECT_EQ(again.module, first.module);
   EXPECT_EQ(alias.verbose + again.verbose, "");  // no second read
 
-  ASSERT_EQ(context.LoadedModules.size(), 2u);
-  EXPECT_EQ(*context.LoadedModules.find("asyncio"), first.module);
-  EXPECT_EQ(*context.ModulesByPath.find("./tevko/asyncio.py"), first.module);
-  ASSERT_EQ(context.ModuleSourceLines.size(), 1u);
-  EXPECT_EQ(context.ModuleSourceLines.at("tevko.asyncio"),
-            (std::vector<std::string>{"X = 1", "Y = 2"}));
-  EXPECT_EQ(context.ModuleSources.at("./tevko/asyncio.py"), "X = 1\r\nY = 2\n");
-  EXPECT_TRUE(context.ModulesInProgress.empty());
+  // One record, found by either name, by its path and by its tree.
+  ASSERT_EQ(context.Modules.Names().size(), 2u);
+  ASSERT_EQ(context.Modules.Modules().size(), 1u);
+  const SourceModule* record = context.Modules.FindByName("asyncio");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record, context.Modules.FindByName("tevko.asyncio"));
+  EXPECT_EQ(record, context.Modules.FindByPath("./tevko/asyncio.py"));
+  EXPECT_EQ(record, context.Modules.FileOf(first.module));
+  EXPECT_EQ(record->Tree, first.module);
+  EXPECT_EQ(record->Name, "tevko.asyncio") << "the name it was first loaded under";
+  EXPECT_EQ(record->Text, "X = 1\r\nY = 2\n");
+  EXPECT_EQ(record->Lines, (std::vector<std::string_view>{"X = 1", "Y = 2"}));
+  EXPECT_FALSE(context.Modules.IsLoading("./tevko/asyncio.py"));
 }
 
 TEST(ModuleLoaderTest, LoadFailuresAreImportErrorsOrCarryTheModuleFile) {
@@ -189,11 +194,11 @@ TEST(ModuleLoaderTest, LoadFailuresAreImportErrorsOrCarryTheModuleFile) {
   dir.Write("cyc.py", "X = 1\n");
   const std::string badText = "A = 1\nB = (2 + )\n";
   dir.Write("bad.py", badText);
-  common::CompilationContext context{common::CompilerOptions{}};
+  frontend::CompilationContext context{common::CompilerOptions{}};
 
   EXPECT_EQ(Load("foo.bar", context).error, "ImportError: Module not found: foo.bar");
 
-  context.ModulesInProgress.insert("./cyc.py");
+  context.Modules.BeginLoading("./cyc.py");
   EXPECT_EQ(Load("cyc", context).error, "ImportError: Attempt to concurrent cyclic load: ./cyc.py");
 
   try {
@@ -216,11 +221,11 @@ TEST(ModuleLoaderTest, LoadFailuresAreImportErrorsOrCarryTheModuleFile) {
   } catch (const std::runtime_error& failure) {
     EXPECT_STREQ(failure.what(), "Could not read file './fifo.py': not a regular file");
   }
-  // The lines are registered before parsing; the tree is not.
-  EXPECT_TRUE(context.ModuleSourceLines.contains("bad"));
-  EXPECT_TRUE(context.ModulesInProgress.contains("./bad.py"));
-  EXPECT_FALSE(context.LoadedModules.contains("bad"));
-  EXPECT_FALSE(context.ModulesByPath.contains("./bad.py"));
+  // A module that failed to parse is not registered (its file travels with
+  // the error); the failure ends the compilation.
+  EXPECT_TRUE(context.Modules.IsLoading("./bad.py"));
+  EXPECT_FALSE(context.Modules.HasName("bad"));
+  EXPECT_EQ(context.Modules.FindByPath("./bad.py"), nullptr);
 }
 
 } // namespace

@@ -144,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"def f():\n    x = 0x1_0000_0000 + 1\n", kSyntax,
                   "Integer literal is too large: '0x1_0000_0000'", 2, 23},
         ErrorCase{"def f():\n    x = 0x + 1\n", kSyntax, "Invalid integer literal: '0x'", 2, 12},
+        // Float literals that cannot be read get a float message.
+        ErrorCase{"def f():\n    x = 0.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001\n",
+                  kSyntax, "Float literal is out of range: '0." + std::string(78, '0') + "...'", 2, 1},
+        ErrorCase{"def f():\n    x = 1\xD9\xA3.5\n", kSyntax, "Invalid float literal: '1\xD9\xA3.5'", 2, 1},
         // f-strings: literal-level errors point at the token after the literal;
         // errors inside an interpolation at their place inside the literal.
         ErrorCase{"def f():\n    x = f\"a{b\" + 1\n", kSyntax, "Unterminated '{' in f-string", 2, 16},
@@ -157,11 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"def f():\n    x = f\"ab{a b:>4}\"\n", kSyntax,
                   "Unexpected 'b' after the expression in an f-string interpolation", 2, 16},
         // A second line inside the braces is left over too; a literal spanning
-        // lines reports at its own line and column.
+        // lines reports where it begins.
         ErrorCase{"def f():\n    x = f\"ab{a\nb}\"\n", kSyntax,
-                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9},
+                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 9},
         ErrorCase{"def f():\n    x = f\"ab{a\n  b}\"\n", kSyntax,
-                  "Unexpected 'b' after the expression in an f-string interpolation", 3, 9}));
+                  "Unexpected 'b' after the expression in an f-string interpolation", 2, 9},
+        // Errors after a literal over several lines are at their true places.
+        ErrorCase{"def f():\n    x = \"\"\"abc\ndef\nghi\"\"\" +* 1\n", kSyntax, "Expected expression", 4, 9},
+        ErrorCase{"def f():\n    x = f\"ab\n{y}cd\" +* 1\n", kSyntax, "Expected expression", 3, 9}));
 
 INSTANTIATE_TEST_SUITE_P(
     Definitions, ParserError,
@@ -256,6 +263,28 @@ TEST(ParserError, NestingLimitCoversBlocksAndBrackets) {
     ADD_FAILURE() << "accepted 300 nested blocks";
   } catch (const common::SyntaxError& e) {
     EXPECT_NE(e.Message().find("nested"), std::string::npos) << e.Message();
+  }
+}
+
+// Source text echoed in a message is cut at 80 characters, and a float too
+// large for a double says so in float words.
+TEST(ParserErrorEcho, LongLiteralsAreCutInMessages) {
+  const std::string digits(1000000, '7');
+  const std::string shown = std::string(80, '7') + "...";
+  const std::pair<std::string, std::string> cases[] = {
+      {"x = " + digits + "\n", "Integer literal is too large: '" + shown + "'"},
+      {"x = " + digits + ".0\n", "Float literal is out of range: '" + shown + "'"},
+      {"x = " + std::string(400, '1') + ".5\n",
+       "Float literal is out of range: '" + std::string(80, '1') + "...'"},
+  };
+  for (const auto& [source, message] : cases) {
+    common::Arena arena;
+    try {
+      testing::ParseSource(source, arena);
+      ADD_FAILURE() << "accepted";
+    } catch (const common::CompilerError& e) {
+      EXPECT_EQ(e.Message(), kWrap + message);
+    }
   }
 }
 

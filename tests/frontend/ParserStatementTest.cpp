@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"match c:\n    case x as y:\n        pass\n    case 1 as n if n:\n        pass\n    case P(a):\n        pass",
              R"((MatchStmt (VariableExpr "c") [(Case null null "y" (Block [(PassStmt@4)])) (Case (IntegerLiteral 1) (VariableExpr "n") "n" (Block [(PassStmt@6)])) (Case (CallExpr (VariableExpr "P") [(VariableExpr "a")]) null "" (Block [(PassStmt@8)]))]))"},
         Case{"import a, b\nx = 1",
-             R"((ImportStmt 0 "a" [] {} "") (ImportStmt 0 "b" [] {} "") (AssignStmt@3 (VariableExpr "x") (IntegerLiteral 1) null))"},
+             R"((ImportStmt@2 0 "a" [] {} "") (ImportStmt@2 0 "b" [] {} "") (AssignStmt@3 (VariableExpr "x") (IntegerLiteral 1) null))"},
         Case{"@inline\ndef g():\n    pass",
              R"((FunctionDef@3 "g" [] "void" (Block [(PassStmt@4)]) IsInline))"},
         Case{"class A:\n    @inline\n    def m(self):\n        pass",
@@ -138,13 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Imports, BodyTree,
     ::testing::Values(
-        Case{"from . import x", R"((ImportStmt 1 "" ["x"] {} ""))"},
-        Case{"from .. import x", R"((ImportStmt 2 "" ["x"] {} ""))"},
-        Case{"from .a.b import x as y, z", R"((ImportStmt 1 "a.b" ["x" "z"] {"x"="y"} ""))"},
-        Case{"import a.b as c", R"((ImportStmt 0 "a.b" [] {} "c"))"},
-        Case{"from m import *", R"((ImportStmt 0 "m" ["*"] {} ""))"},
-        Case{"from m import (a, b as c, b as d,)", R"((ImportStmt 0 "m" ["a" "b" "b"] {"b"="d"} ""))"},
-        Case{"from m import ()", R"((ImportStmt 0 "m" [] {} ""))"}));
+        Case{"from . import x", R"((ImportStmt@2 1 "" ["x"] {} ""))"},
+        Case{"from .. import x", R"((ImportStmt@2 2 "" ["x"] {} ""))"},
+        Case{"from .a.b import x as y, z", R"((ImportStmt@2 1 "a.b" ["x" "z"] {"x"="y"} ""))"},
+        Case{"import a.b as c", R"((ImportStmt@2 0 "a.b" [] {} "c"))"},
+        Case{"from m import *", R"((ImportStmt@2 0 "m" ["*"] {} ""))"},
+        Case{"from m import (a, b as c, b as d,)", R"((ImportStmt@2 0 "m" ["a" "b" "b"] {"b"="d"} ""))"},
+        Case{"from m import ()", R"((ImportStmt@2 0 "m" [] {} ""))"}));
 
 class ProgramTree : public ::testing::TestWithParam<Case> {};
 TEST_P(ProgramTree, PrintsAsExpected) { EXPECT_EQ(Program(GetParam().source), GetParam().tree); }
@@ -154,9 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"", "(ProgramNode [] [] [])"},
         Case{"import a, b, c\nimport d; import e\n",
-             R"((ProgramNode [(ImportStmt 0 "a" [] {} "") (ImportStmt 0 "b" [] {} "") (ImportStmt 0 "c" [] {} "") (ImportStmt 0 "d" [] {} "") (ImportStmt 0 "e" [] {} "")] [] []))"},
+             R"((ProgramNode [(ImportStmt@1 0 "a" [] {} "") (ImportStmt@1 0 "b" [] {} "") (ImportStmt@1 0 "c" [] {} "") (ImportStmt@2 0 "d" [] {} "") (ImportStmt@2 0 "e" [] {} "")] [] []))"},
         Case{"x = 1\ndef f(): \n    pass\nimport m\ny = 2\n",
-             R"((ProgramNode [(ImportStmt 0 "m" [] {} "")] [(FunctionDef@2 "f" [] "void" (Block [(PassStmt@3)]))] [(AssignStmt@1 (VariableExpr "x") (IntegerLiteral 1) null) (AssignStmt@5 (VariableExpr "y") (IntegerLiteral 2) null)]))"},
+             R"((ProgramNode [(ImportStmt@4 0 "m" [] {} "")] [(FunctionDef@2 "f" [] "void" (Block [(PassStmt@3)]))] [(AssignStmt@1 (VariableExpr "x") (IntegerLiteral 1) null) (AssignStmt@5 (VariableExpr "y") (IntegerLiteral 2) null)]))"},
         // A function inside a top-level if is a statement of the if.
         Case{"if X:\n    def g():\n        pass\n",
              R"((ProgramNode [] [] [(IfStmt@1 (VariableExpr "X") (Block [(FunctionDef@2 "g" [] "void" (Block [(PassStmt@3)]))]) [] null)]))"},

@@ -9,16 +9,13 @@
 #include "common/CompilerError.h"
 #include "common/Logger.h"
 #include "frontend/Ast.h"
-#include "frontend/Lexer.h"
-#include "frontend/Parser.h"
+#include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
 namespace {
 
 ProgramNode* Parse(const std::string& text, common::Arena& arena) {
-  Lexer lexer(text);
-  Parser parser(lexer.Tokenize(), arena);
-  return parser.ParseProgram();
+  return tevko::testing::ParseSource(text, arena);
 }
 
 struct ScanOutcome {
@@ -64,7 +61,7 @@ TEST_F(PreScanTest, FillingModeWritesTheDeclaredDevice) {
     const char* source;
     const char* chip;
     const char* arch;
-    int ram, flash, eeprom;
+    std::uint32_t ram, flash, eeprom;
     const char* error;  // nullptr when the scan succeeds
   };
   const Case cases[] = {
@@ -74,6 +71,9 @@ TEST_F(PreScanTest, FillingModeWritesTheDeclaredDevice) {
        "arch=\"avr\")\n",
        "atmega328p", "avr", 2048, 32768, 1024, nullptr},
       {"device_info(\"avr\", chip=\"m\", ram_size=0x800)\n", "m", "avr", 0x800, 0, 0, nullptr},
+      // Sizes are unsigned 32-bit: the largest literal is the largest size.
+      {"device_info(\"arm\", \"m\", 4294967295, 0xFFFFFFFF, 2147483648)\n", "m", "arm", 4294967295u,
+       4294967295u, 2147483648u, nullptr},
       // Sizes that are not plain integer literals are ignored without a word.
       {"device_info(\"avr\", \"m\", 2 * 1024, -1, SIZE)\n", "m", "avr", 0, 0, 0, nullptr},
       {"device_info(chip=\"m\", arch=\"avr\", ram_size=64, color=\"red\", Chip=\"x\")\n", "m",
@@ -170,7 +170,7 @@ TEST_F(PreScanTest, CheckingModeComparesWithTheBootstrappedDevice) {
     // Nothing is written while checking.
     EXPECT_EQ(device.Arch, c.bootArch);
     EXPECT_EQ(device.Chip, "atmega328p");
-    EXPECT_EQ(device.RamSize, 2048);
+    EXPECT_EQ(device.RamSize, 2048u);
   }
 }
 

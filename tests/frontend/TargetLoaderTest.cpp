@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDirectory.h"
 #include "common/Arena.h"
 #include "common/CompilerError.h"
 #include "common/Logger.h"
 #include "frontend/Ast.h"
+#include "support/ScratchDirectory.h"
 
 namespace tevko::frontend {
 namespace {
@@ -92,12 +92,11 @@ TEST(TargetLoaderTest, BootstrapParsesAndPreScansTheChipModule) {
   EXPECT_EQ(result.Config.Chip, "mychip");
   EXPECT_EQ(result.Config.DetectedChip, "mychip");
   EXPECT_EQ(result.Config.Arch, "avr");
-  EXPECT_EQ(result.Config.RamSize, 2048);
-  EXPECT_EQ(result.Config.FlashSize, 32768);
-  EXPECT_EQ(result.Config.EepromSize, 1024);
-  EXPECT_EQ(result.SourceLines,
-            (std::vector<std::string>{"# chip", "device_info(\"avr\", \"mychip\", 2048, 32768, 1024)",
-                                      "X = 1"}));
+  EXPECT_EQ(result.Config.RamSize, 2048u);
+  EXPECT_EQ(result.Config.FlashSize, 32768u);
+  EXPECT_EQ(result.Config.EepromSize, 1024u);
+  EXPECT_EQ(result.SourceText,
+            "# chip\r\ndevice_info(\"avr\", \"mychip\", 2048, 32768, 1024)\r\nX = 1\r\n");
   ASSERT_NE(result.Ast, nullptr);
   EXPECT_EQ(result.Ast->Statements.size(), 2u);
   EXPECT_EQ(out, "[VERBOSE] [TargetLoader] Loading chip: mychip from " + path +

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,8 @@
 #include "ir/ProgramIR.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchDirectory.h"
 
 namespace tevko::ir {
 namespace {
@@ -43,6 +44,14 @@ std::string ReadFile(const fs::path& p) {
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+// The names in a directory, hidden ones included, sorted.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Compares with tests/ir/golden/<name>.mir; TEVKO_UPDATE_GOLDEN=1 rewrites the
@@ -246,7 +255,7 @@ TEST(IrSerializer, AbsentVersusEmpty) {
 TEST(IrSerializer, Escapes) {
   const char* texts[] = {
       "a<b & c+'d'", "\ttab", "say \"hi\"", "caf\xC3\xA9", "path/to\\file", "`tick`", "x>y",
-      "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", "bad\xFF" "byte",
+      "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", ("bad\xFF" "byte"),
   };
   ProgramIR p;
   std::vector<InstrPtr> body;
@@ -295,10 +304,12 @@ TEST(IrSerializer, GoldensReadBackWithPython) {
   // white space: one report line per bad file.
   const char* bad[] = {"{\"a\":\"\\u003c\"}", "{\"$t\":\"fconst\",\"value\":1e-05}", "{\"a\": 1}"};
   std::string badCmd = std::string(TEVKO_PYTHON) + " " + (kTestDir / "check_mir_json.py").string();
+  testing::ScratchDirectory scratch;
   std::vector<fs::path> badFiles;
   for (const char* doc : bad) {
-    badFiles.push_back(fs::temp_directory_path() /
-                       ("mir_bad_" + std::to_string(::getpid()) + "_" + std::to_string(badFiles.size()) + ".mir"));
+    std::string name = "bad_";
+    name += std::to_string(badFiles.size());
+    badFiles.push_back(scratch.Root() / (name + ".mir"));
     WriteFile(badFiles.back(), doc);
     badCmd += " '" + badFiles.back().string() + "'";
   }
@@ -308,24 +319,15 @@ TEST(IrSerializer, GoldensReadBackWithPython) {
     while (std::fgets(buf, sizeof buf, pipe) != nullptr) report += buf;
     EXPECT_NE(::pclose(pipe), 0);
   }
-  for (const auto& f : badFiles) {
-    EXPECT_NE(report.find(f.string() + ":"), std::string::npos) << report;
-    fs::remove(f);
-  }
+  for (const auto& f : badFiles) EXPECT_NE(report.find(f.string() + ":"), std::string::npos) << report;
 }
 
 // --- Files -------------------------------------------------------------------
 
 class IrSerializerFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mir_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::ScratchDirectory scratch_;
+  const fs::path dir_ = scratch_.Root();
 };
 
 TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
@@ -337,9 +339,9 @@ TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
   EXPECT_EQ(ReadFile(out), IrSerializer::SerializeToString(WorkedExample()));
 }
 
-// A rendering failure, even late in a long document, leaves an empty file:
-// never a partial document and never the previous content.
-TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
+// A rendering failure, even late in a long document, leaves the path as it
+// was: the previous document, or no file; never a partial document.
+TEST_F(IrSerializerFile, RenderingFailureLeavesThePathAsItWas) {
   const fs::path out = dir_ / "out.mir";
   std::vector<InstrPtr> body;
   for (int i = 0; i < 5000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
@@ -348,28 +350,25 @@ TEST_F(IrSerializerFile, RenderingFailureLeavesAnEmptyFile) {
 
   WriteFile(out, "previous content");
   EXPECT_THROW(IrSerializer::Serialize(p, out), std::invalid_argument);
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(ReadFile(out), "previous content");
 
   const fs::path fresh = dir_ / "fresh.mir";
   EXPECT_THROW(IrSerializer::Serialize(p, fresh), std::invalid_argument);
-  ASSERT_TRUE(fs::exists(fresh));
-  EXPECT_EQ(fs::file_size(fresh), 0u);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"out.mir"}) << "no temporary file is left";
 }
 
 // A write that stops part way (here a file-size limit below the document's
-// size) cuts the file back to empty rather than leaving a document's head.
-TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
+// size) leaves the earlier document byte for byte, and no temporary file.
+TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesTheEarlierFile) {
   const fs::path out = dir_ / "out.mir";
   ASSERT_GT(IrSerializer::SerializeToString(WorkedExample()).size(), 1000u);
+  const std::string earlier(90, 'e');
+  WriteFile(out, earlier);
   // In a child process, so the limit and the ignored signal stay there.
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 100;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        testing::LimitFileSize(100);
         int code = 3;
         try {
           IrSerializer::Serialize(WorkedExample(), out);
@@ -379,8 +378,8 @@ TEST_F(IrSerializerFile, WriteStoppedPartWayLeavesAnEmptyFile) {
         std::_Exit(code);
       },
       ::testing::ExitedWithCode(0), "");
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_EQ(fs::file_size(out), 0u);
+  EXPECT_EQ(ReadFile(out), earlier);
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"out.mir"});
 }
 
 void ExpectFileError(const fs::path& path, const std::string& verb) {
@@ -404,6 +403,7 @@ TEST_F(IrSerializerFile, FileErrorsAreReported) {
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
     ExpectFileError(ro / "out.mir", "cannot create");
     fs::permissions(ro, fs::perms::owner_all);
+    EXPECT_TRUE(Entries(ro).empty()) << "nothing is left in a read-only directory";
   }
 }
 

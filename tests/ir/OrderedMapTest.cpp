@@ -39,7 +39,11 @@ TEST(OrderedMap, KeepsFirstInsertionOrderThroughReplaceAndErase) {
 TEST(OrderedMap, InsertingKeepsReferencesToEarlierEntries) {
   tevko::OrderedMap<std::string, std::shared_ptr<int>> map;
   map["first"] = std::make_shared<int>(7);
-  for (int i = 0; i < 1000; ++i) map["k" + std::to_string(i)] = map.at("first");
+  for (int i = 0; i < 1000; ++i) {
+    std::string key = "k";  // appended: "k" + temporary trips GCC 12's false -Wrestrict
+    key += std::to_string(i);
+    map[key] = map.at("first");
+  }
   EXPECT_EQ(*map.at("k999"), 7);
   EXPECT_EQ(map.at("first").use_count(), 1001);
 }

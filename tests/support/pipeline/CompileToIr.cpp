@@ -1,25 +1,25 @@
 #include "support/pipeline/CompileToIr.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
-#include "common/CompilationContext.h"
 #include "driver/BootstrapPhase.h"
 #include "driver/FrontendResolutionPhase.h"
 #include "driver/GcAnalysisPhase.h"
 #include "driver/InitializationPhase.h"
+#include "driver/IrGenerationPhase.h"
 #include "driver/ParsingPhase.h"
+#include "frontend/CompilationContext.h"
 #include "frontend/DependencyGraphBuilder.h"
 #include "frontend/FileSystemModuleLoader.h"
 #include "ir/DataType.h"
 #include "irgen/IRGenerator.h"
 #include "opt/CanFailAnalyzer.h"
 #include "opt/Optimizer.h"
+#include "support/ScratchDirectory.h"
 #include "support/ir/IrChecker.h"
 
 namespace tevko::testing {
@@ -28,34 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A mkdtemp folder removed with everything in it at the end. The current
-// directory is left alone: the entry file's folder is on the search path.
-class TempFolder {
-public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tevko-compile-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-    root_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  fs::path Write(const fs::path& relative, std::string_view text) const {
-    const fs::path path = root_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-
-private:
-  fs::path root_;
-};
-
-void RunPhase(driver::CompilerPhaseBase& phase, common::CompilationContext& context) {
+void RunPhase(driver::CompilerPhaseBase& phase, frontend::CompilationContext& context) {
   if (!phase.Guard(context) || (phase.Run(context), context.HasErrors))
     throw std::runtime_error("the " + std::string(phase.Name()) + " phase failed");
 }
@@ -70,13 +43,16 @@ void Check(const ir::ProgramIR& program, const char* step, bool optimised) {
 } // namespace
 
 ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options) {
-  TempFolder folder;
-  const fs::path entry = folder.Write("main.py", source);
+  // The current directory is left alone: the entry file's folder is on the
+  // search path.
+  ScratchDirectory folder(false);
+  folder.Write("main.py", std::string(source));
+  const fs::path entry = folder.Absolute("main.py");
   for (const auto& [name, text] : options.Modules) {
     std::string relative = name;
     for (char& c : relative)
       if (c == '.') c = '/';
-    folder.Write(relative + ".py", text);
+    folder.Write(relative + ".py", std::string(text));
   }
 
   common::CompilerOptions compiler;
@@ -87,7 +63,7 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
   if (!options.Target.empty()) compiler.Includes.push_back(TEVKO_TEST_FIXTURES);
   compiler.Includes.insert(compiler.Includes.end(), options.Includes.begin(), options.Includes.end());
 
-  common::CompilationContext context(compiler);
+  frontend::CompilationContext context(compiler);
   frontend::FileSystemModuleLoader loader;
   frontend::DependencyGraphBuilder graphBuilder(loader);
   driver::InitializationPhase initialization;
@@ -101,9 +77,10 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
 
   // The steps of the IR Generation phase, with the checker after each.
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
-  std::unique_ptr<ir::ProgramIR> program =
-      irgen::IRGenerator().Generate(context.Ast, context.LoadedModules, context.Device, context.SourceLines,
-                                    context.ModuleSourceLines, context.Arena);
+  const driver::IrGenerationPhase::GeneratorInput input =
+      driver::IrGenerationPhase::GeneratorInputOf(context.Modules);
+  std::unique_ptr<ir::ProgramIR> program = irgen::IRGenerator().Generate(
+      context.MainTree(), input.Modules, context.Device, input.MainLines, input.ModuleLines, context.Arena);
   Check(*program, "after generation", false);
   const bool optimised = options.Stage == IrStage::Optimised;
   if (optimised) {

@@ -1,0 +1,116 @@
+#include "ir/OutputFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/ScratchDirectory.h"
+
+namespace tevko::ir {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Until Commit the destination is untouched and the text sits in a hidden
+// file beside it; a process killed at that point leaves the earlier file.
+// Commit puts the whole text in place in one rename.
+TEST(OutputFileTest, TheDestinationChangesOnlyByTheFinalRename) {
+  testing::ScratchDirectory dir;
+  dir.Write("out.mir", "earlier");
+  {
+    OutputFile file("out.mir", "IR output file");
+    const fs::path temporary = file.TemporaryPath();
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_EQ(temporary.parent_path(), fs::path()) << "beside the destination";
+    EXPECT_EQ(temporary.filename().string().rfind(".out.mir.", 0), 0u) << temporary;
+    file.WriteAll("the new ");
+    file.WriteAll("document");
+    EXPECT_EQ(dir.Read("out.mir"), "earlier");
+    EXPECT_EQ(dir.Read(temporary.string()), "the new document");
+    file.Commit();
+    EXPECT_FALSE(fs::exists(temporary));
+  }
+  EXPECT_EQ(dir.Read("out.mir"), "the new document");
+  EXPECT_EQ(Entries(dir.Root()), std::vector<std::string>{"out.mir"});
+
+  // Abandoned without Commit (an exception on the way out): nothing changes.
+  {
+    OutputFile file("out.mir", "IR output file");
+    file.WriteAll("never seen");
+  }
+  {
+    OutputFile file("fresh.mir", "IR output file");
+    file.WriteAll("never seen");
+  }
+  EXPECT_EQ(dir.Read("out.mir"), "the new document");
+  EXPECT_EQ(Entries(dir.Root()), std::vector<std::string>{"out.mir"});
+}
+
+TEST(OutputFileTest, PermissionsFollowTheUmaskOrTheReplacedFile) {
+  testing::ScratchDirectory dir;
+  const mode_t previous = ::umask(027);
+  OutputFile::Write("new.asm", "output file", "x");
+  dir.Write("kept.asm", "old");
+  fs::permissions("kept.asm", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  OutputFile::Write("kept.asm", "output file", "new");
+  ::umask(previous);
+
+  EXPECT_EQ(fs::status("new.asm").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status("kept.asm").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_EQ(dir.Read("kept.asm"), "new");
+}
+
+TEST(OutputFileTest, ALinkStaysALinkAndADeviceIsWrittenInPlace) {
+  testing::ScratchDirectory dir;
+  dir.Write("real/target.mir", "old");
+  fs::create_symlink("real/target.mir", "link.mir");
+  OutputFile::Write("link.mir", "IR output file", "through the link");
+  EXPECT_TRUE(fs::is_symlink("link.mir"));
+  EXPECT_EQ(dir.Read("real/target.mir"), "through the link");
+  EXPECT_EQ(Entries(dir.Root() / "real"), std::vector<std::string>{"target.mir"});
+
+  OutputFile::Write("/dev/null", "IR output file", "discarded");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(OutputFileTest, FailuresNameTheDestinationAndLeaveNothing) {
+  testing::ScratchDirectory dir;
+  dir.MakeDir("taken.mir");
+  auto failure = [](const fs::path& path) {
+    try {
+      OutputFile::Write(path, "IR output file", "text");
+    } catch (const std::system_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(failure("taken.mir"), "cannot create IR output file 'taken.mir': Is a directory");
+  EXPECT_EQ(failure("missing/out.mir"),
+            "cannot create IR output file 'missing/out.mir': No such file or directory");
+  dir.MakeDir("ro");
+  if (::geteuid() != 0) {
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(failure("ro/out.mir"), "cannot create IR output file 'ro/out.mir': Permission denied");
+    fs::permissions("ro", fs::perms::owner_all);
+    EXPECT_TRUE(Entries(dir.Root() / "ro").empty());
+  }
+  EXPECT_EQ(Entries(dir.Root()), (std::vector<std::string>{"ro", "taken.mir"}));
+}
+
+} // namespace
+} // namespace tevko::ir
