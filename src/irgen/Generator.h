@@ -503,6 +503,53 @@ public:
   // `__CHIP__.<member>`: "arch", "chip" or "name"; any other member is refused.
   ir::ValPtr ResolveChipMember(const std::string& member);
 
+  // Builtin functions (Builtins.cpp, Casts.cpp), print and output streams
+  // (Print.cpp), formatted output (FormattedOutput.cpp) and string buffers
+  // (StringBuffers.cpp). Every builtin takes the call and the name it was
+  // called by, and gives the call's value.
+  using BuiltinHandler = ir::ValPtr (Generator::*)(frontend::CallExpr&, const std::string&);
+  // The lowering of a builtin name, null for any other name.
+  static BuiltinHandler FindBuiltin(std::string_view name);
+  ir::ValPtr EmitLenBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitIntFromBytesBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAbsBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMinBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMaxBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitOrdBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitChrBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitSumBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAnyBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAllBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitHexBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitBinBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitStrBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitPowBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitDivmodBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMinMax(frontend::CallExpr& call, bool isMax);
+  ir::ValPtr SelectMinMax(const ir::ValPtr& a, const ir::ValPtr& b, bool isMax);
+  ir::ValPtr EmitAnyAll(frontend::CallExpr& call, bool isAll);
+  // The folded argument of hex(), bin() or str(); refused when it does not fold.
+  std::optional<std::int32_t> FoldTextBuiltinArgument(frontend::CallExpr& call, const std::string& name);
+  // The text hex(), bin() or str() gives for a value (negative values as
+  // 32-bit two's complement in hex and bin); none for another name.
+  static std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value);
+  // An operand's type for divmod's result: a constant by its range, a named
+  // value by its own type, anything else UINT8.
+  static ir::DataType DivmodOperandType(const ir::ValPtr& v);
+  // Numeric casts, bitcast, gc_alloc and asm (Casts.cpp).
+  static std::optional<ir::DataType> TypeTierOf(std::string_view name);
+  // A constant narrowed to an integer type, as a run-time Copy would.
+  static std::int32_t NarrowConstant(std::int32_t value, ir::DataType type);
+  ir::ValPtr EmitNumericCastBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
+  // print (Print.cpp).
+  ir::ValPtr EmitPrintBuiltin(frontend::CallExpr& call, const std::string& name);
+  // The length variable of a run-time string buffer bound to `name`, if any
+  // (StringBuffers.cpp).
+  std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
+
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
