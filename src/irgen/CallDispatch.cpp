@@ -103,7 +103,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (State.ExternFunctions.contains(name)) CallNotSupportedYet(name);
+  if (const std::string* symbol = State.ExternFunctions.find(name)) return EmitExternCall(call, name, *symbol);
   if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
     return EmitInlineFunctionCall(call, name, *info->Definition);
   return EmitRegularFunctionCall(call, name);

@@ -63,8 +63,9 @@ ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name
   const bool unlocked = State.BuiltinNames.contains(name);
   if (name == "const" && unlocked) return EmitConstIntrinsic(call);
   if ((name == "funcref" || name == "tevko_types_funcref") && State.BuiltinNames.contains("funcref"))
-    CallNotSupportedYet(name);
-  if ((name == "_set_irq_zca_arg" || name == "compile_isr") && unlocked) CallNotSupportedYet(name);
+    return EmitFuncrefIntrinsic(call);
+  if (name == "_set_irq_zca_arg" && unlocked) return EmitSetIrqZcaArgIntrinsic(call);
+  if (name == "compile_isr" && unlocked) return EmitCompileIsrIntrinsic(call);
   // Every other name the program may call as a builtin ("input", "zip", ...)
   // has no lowering yet either.
   if (unlocked) CallNotSupportedYet(name);
@@ -82,6 +83,8 @@ ir::ValPtr Generator::EmitPtrIntrinsic(CallExpr& call) {
   Expression* arg = call.Args[0];
   if (Is<StringLiteral>(arg) || Is<FStringExpr>(arg))
     throw UserError("ptr() argument must be a numeric address, not a string");
+  if (std::optional<std::int32_t> address = TryEvalConstAddress(*arg))
+    return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);
   ir::ValPtr value = VisitExpression(*arg);
   if (std::optional<std::int32_t> address = ir::ConstantValue(*value))
     return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);

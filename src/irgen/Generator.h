@@ -418,6 +418,17 @@ public:
   // Subscripts and member reads (Access.cpp).
   ir::ValPtr VisitIndex(frontend::IndexExpr& e);
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  // A read of a fixed array, a byte buffer or a flash table named by
+  // `object`; null when the name is none of these.
+  ir::ValPtr TryEmitArrayRead(frontend::VariableExpr& object, frontend::Expression& index);
+  ir::ValPtr EmitConstantSlice(frontend::IndexExpr& e, frontend::SliceExpr& slice);
+  // One bit of a register or integer value; the bit number must be known.
+  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index);
+  ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
+  ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
+  static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
+  // Some class's own methods include `m`.
+  bool IsKnownMethodName(const std::string& m) const;
   [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
@@ -663,6 +674,23 @@ public:
   void EmitBufferDecl(frontend::VarDecl& d);
   void VisitAnnAssign(frontend::AnnAssign& a);
   std::string ResolveMemberArrayName(frontend::MemberAccessExpr& m);
+  // ---- Intrinsics and interrupt wrappers (Intrinsics.cpp). ----
+  ir::ValPtr EmitFuncrefIntrinsic(frontend::CallExpr& call);
+  // Always NoneVal; a wrong argument count binds nothing.
+  ir::ValPtr EmitSetIrqZcaArgIntrinsic(frontend::CallExpr& call);
+  // Always NoneVal; registers the handler (or its wrapper) for the vector.
+  ir::ValPtr EmitCompileIsrIntrinsic(frontend::CallExpr& call);
+  // The qualified function a handler argument names, through the inline
+  // prefix and the aliases its expansions recorded.
+  std::string ResolveHandlerName(const std::string& name) const;
+  // A parameterless function running handler `h` with its first parameter
+  // bound to instance `inst`; "" when `h` is no instance-handler template.
+  std::string SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst);
+  ir::ValPtr EmitExternCall(frontend::CallExpr& call, const std::string& key, const std::string& symbol);
+  // The value of an address expression known at compile time.
+  std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
+  // The class (c or one of its bases) whose body defines method m; c when none.
+  std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
 };
 
 } // namespace tevko::irgen
