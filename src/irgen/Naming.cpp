@@ -64,6 +64,8 @@ const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owne
 
 std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
 
+std::string Naming::NewUnpackName() { return "__unpack" + std::to_string(TempCounter++); }
+
 std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
 
 std::string Naming::NewFlashString(std::int32_t line) {
