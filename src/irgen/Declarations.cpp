@@ -216,7 +216,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
     EmitListAnnAssign(a);
     return;
   }
-  if (EmitFixedArrayAnnAssign(*this, a)) return;
+  if (EmitFixedArrayAnnAssign(*this, a) || EmitPointerAnnAssign(*this, a)) return;
   // The initial value of a typed module global, stored at the head of main.
   if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
     const std::string q = Fn.Prefix + a.Name;

@@ -120,4 +120,29 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   return true;
 }
 
+bool EmitPointerAnnAssign(Generator& gen, AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
+  const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
+  const DataType width = gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
+  // A register declared at module level is already known by its address.
+  if (gen.Fn.InlinePrefix.empty() && gen.State.Symbols.contains(gen.Fn.Prefix + a.Name)) return true;
+  const std::string q = gen.ScopedName(a.Name);
+  gen.State.PointerElemTypes[q] = elem;
+  if (a.Init == nullptr) {
+    gen.State.VarTypes[q] = width;
+    return true;
+  }
+  if (const std::optional<std::int32_t> address = gen.TryEvalConstant(a.Init)) {
+    gen.State.KnownAddresses[q] = *address;
+    gen.State.VarTypes[q] = elem;
+    gen.State.PointerElemTypes.erase(q);
+    return true;
+  }
+  const ValPtr v = gen.VisitExpression(*a.Init);
+  gen.State.VarTypes[q] = width;
+  gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, width))));
+  return true;
+}
+
 } // namespace tevko::irgen

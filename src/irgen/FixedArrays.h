@@ -11,4 +11,8 @@ class Generator;
 // no such array.
 bool EmitFixedArrayAnnAssign(Generator& gen, frontend::AnnAssign& a);
 
+// Lowers `name: ptr[T] = init`: a constant address is known at compile time
+// and emits nothing; false for any other annotation.
+bool EmitPointerAnnAssign(Generator& gen, frontend::AnnAssign& a);
+
 } // namespace tevko::irgen

@@ -57,7 +57,7 @@ TEST(AugmentedAssignmentTest, AGlobalNameUpdatesTheGlobal) {
 }
 
 TEST(AugmentedAssignmentTest, ARegisterValueIsReadUpdatedAndWrittenBack) {
-  const auto body = BodyOf("def f():\n    reg: ptr[uint8] = ptr(0x25)\n    reg.value |= 0x80\n", "f");
+  const auto body = BodyOf("from tevko.types import ptr\ndef f():\n    reg: ptr[uint8] = ptr(0x25)\n    reg.value |= 0x80\n", "f");
   EXPECT_TRUE(HasRun(body, {"binary(Op=BitOr, Src1=mem(37, UINT8), Src2=const(128), Dst=tmp(\"tmp_0\", UINT8))",
                             "copy(Src=tmp(\"tmp_0\", UINT8), Dst=mem(37, UINT8))"}))
       << Joined(body);

@@ -52,7 +52,7 @@ TEST(IndexStoresTest, ASliceReadMakesANewArrayOfScalars) {
 }
 
 TEST(IndexStoresTest, BitsOfARegister) {
-  const std::string reg = "PORTB: ptr[uint8] = ptr(0x25)\n\ndef f(flag: uint8, n: uint8):\n";
+  const std::string reg = "from tevko.types import ptr\nPORTB: ptr[uint8] = ptr(0x25)\n\ndef f(flag: uint8, n: uint8):\n";
   EXPECT_TRUE(HasRun(BodyOf(reg + "    PORTB[3] = 1\n", "f"), {"bset(Target=mem(37, UINT8), Bit=3)"}));
   EXPECT_TRUE(HasRun(BodyOf(reg + "    PORTB[3] = 0\n", "f"), {"bclr(Target=mem(37, UINT8), Bit=3)"}));
   const auto write = BodyOf(reg + "    PORTB[3] = flag\n", "f");
@@ -88,8 +88,8 @@ TEST(IndexStoresTest, Refusals) {
        "3: CompileError: slice assignment needs compile-time indices and a source of the SAME length (list "
        "literal, array, or array slice); inserting/deleting via slices is not supported \u2014 restructure with "
        "explicit element assignments"},
-      {"PORTB: ptr[uint8] = ptr(0x25)\n\ndef f():\n    PORTB[9] = 1\n",
-       "4: ValueError: bit number 9 out of range for uint8 (expected 0..7)"},
+      {"from tevko.types import ptr\nPORTB: ptr[uint8] = ptr(0x25)\n\ndef f():\n    PORTB[9] = 1\n",
+       "5: ValueError: bit number 9 out of range for uint8 (expected 0..7)"},
       {"def f(p: ptr[uint8], n: uint8):\n    p[n] = 1\n",
        "2: TypeError: runtime bit index is only supported on a chip register (a constant port address); "
        "indexing a bit through a runtime pointer is not yet supported"},
