@@ -2,6 +2,7 @@
 // `name: T = init` (no "[" in T), byte buffers from bytearray(...) and
 // input(...), the typed-list form of bracketed annotations, and the name of
 // an array that belongs to an instance.
+#include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -215,6 +216,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
     EmitListAnnAssign(a);
     return;
   }
+  if (EmitFixedArrayAnnAssign(*this, a) || EmitPointerAnnAssign(*this, a)) return;
   // The initial value of a typed module global, stored at the head of main.
   if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
     const std::string q = Fn.Prefix + a.Name;

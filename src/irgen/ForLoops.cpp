@@ -83,17 +83,17 @@ void Generator::VisitFor(ForStmt& f) {
       EmitFlashStringLoop(f, *text);
       return;
     }
-    NotSupportedYet(f);  // unrolled
+    if (TryEmitUnrolledFor(f)) return;
   }
   if (GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
-    NotSupportedYet(f);  // unrolled
+    if (TryEmitUnrolledFor(f)) return;
   if (const auto* call = As<CallExpr>(&iterable)) {
     if (const std::string* callee = CalleeName(*call)) {
       const bool twoVars = !f.Var2.empty();
       if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
           (*callee == "zip" && twoVars && call->Args.size() == 2) ||
           (*callee == "reversed" && call->Args.size() == 1))
-        NotSupportedYet(f);  // unrolled
+        if (TryEmitUnrolledFor(f)) return;
     }
   }
   if (const auto* var = As<VariableExpr>(&iterable)) {
@@ -101,7 +101,7 @@ void Generator::VisitFor(ForStmt& f) {
       EmitListLoop(f, list);
       return;
     }
-    if (!ResolveFixedArrayName(var->Name).empty()) NotSupportedYet(f);  // unrolled
+    if (!ResolveFixedArrayName(var->Name).empty() && TryEmitUnrolledFor(f)) return;
   }
   if (auto* index = As<IndexExpr>(&iterable)) {
     const auto* array = As<VariableExpr>(index->Object);
@@ -109,7 +109,7 @@ void Generator::VisitFor(ForStmt& f) {
     if (array != nullptr && slice != nullptr && !ResolveFixedArrayName(array->Name).empty()) {
       const bool constantBounds = (slice->Start == nullptr || TryEvalConstant(slice->Start)) &&
                                   (slice->Stop == nullptr || TryEvalConstant(slice->Stop));
-      if (constantBounds) NotSupportedYet(f);  // unrolled
+      if (constantBounds && TryEmitUnrolledFor(f)) return;
       EmitRuntimeSliceLoop(f, *index, *slice);
       return;
     }

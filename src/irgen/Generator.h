@@ -691,6 +691,94 @@ public:
   std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
   // The class (c or one of its bases) whose body defines method m; c when none.
   std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
+
+  // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp),
+  // tuple unpacking (TupleUnpacking.cpp), with and assert (WithAndAssert.cpp) ----
+  void VisitAugAssign(frontend::AugAssignStmt& s);
+  // An instance target: its in-place dunder, or the plain-dunder rewrite;
+  // false when the name holds no instance.
+  bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
+  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v);
+  // `reg.value op= v` and `p.value op= v`.
+  void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  void VisitGlobal(frontend::GlobalStmt& g);
+  void VisitNonlocal(frontend::NonlocalStmt& nl);
+  void VisitTupleUnpack(frontend::TupleUnpackStmt& u);
+  void EmitPlainUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
+  void EmitStarredUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
+  // The variable an unpack target names: a declared global, else the local.
+  std::string UnpackTargetName(const std::string& n) const;
+  // Copies one value into an unpack target, typed by its declaration, else
+  // by `type`, else by the value.
+  void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type);
+  void VisitWith(frontend::WithStmt& w);
+  // Parameters of the context's __exit__ after self; 0 when it has none.
+  std::size_t ExitParameterCount(const std::string& context);
+  void VisitAssert(frontend::AssertStmt& s);
+  // Compile-time value of a condition (comparisons, True/False, not,
+  // and/or over constants); nothing when it is known only at run time.
+  std::optional<std::int32_t> FoldCondition(const frontend::Expression* e);
+
+  // ---- Unrolled for loops (UnrolledLoops.cpp) ----
+  // Lowers the unrolled forms of `for`; false when the iterable is none.
+  bool TryEmitUnrolledFor(frontend::ForStmt& f);
+  void EmitUnrolledRange(frontend::ForStmt& f, frontend::CallExpr& call);
+  void EmitUnrolledEnumerate(frontend::ForStmt& f, frontend::Expression& x);
+  void EmitUnrolledZip(frontend::ForStmt& f, frontend::Expression& a, frontend::Expression& b);
+  void EmitUnrolledReversed(frontend::ForStmt& f, frontend::Expression& x);
+  // One copy of the body per element, with loop labels when the body
+  // breaks or continues; refused past the copy limit.
+  void UnrollCopies(frontend::ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
+                    const std::function<void()>& unbind);
+  static bool TryEvalConstElement(const frontend::Expression& e, std::int32_t& value);
+  // An integer literal, or a name bound to a constant under its local name.
+  std::optional<std::int32_t> EvalLoopConst(const frontend::Expression* e) const;
+  struct FixedArray {
+    std::string Name;  // "" when the expression names no fixed array
+    std::int32_t Count = 0;
+    ir::DataType Type = ir::DataType::UINT8;
+    bool InMemory = false;
+  };
+  FixedArray ResolveArr(const frontend::Expression& e) const;
+  bool ElementHoldsInstance(const std::string& element) const;
+  // Binds `target` to element k: a load for an array in memory, else the
+  // element's constant, its instance, or a copy of its variable.
+  void BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k, bool instances);
+  std::vector<std::int32_t> CollectInts(frontend::Expression& e);
+  std::optional<std::vector<std::string>> TryCollectFuncRefs(const frontend::Expression& e) const;
+
+  // ---- Index and slice stores (IndexStores.cpp) ----
+  void EmitIndexAssign(frontend::AssignStmt& s, frontend::IndexExpr& target);
+  // Stores value() into target by the kind of its object: buffers, typed
+  // lists, fixed and instance arrays, __setitem__ (a list or tuple literal
+  // passed as such), else one bit.
+  // The index is evaluated here unless evaluatedIndex holds it already.
+  void EmitElementStore(frontend::IndexExpr& target, const std::function<ir::ValPtr()>& value,
+                        frontend::Expression* literal, std::int32_t line, const ir::ValPtr& evaluatedIndex);
+  void EmitBitStore(const ir::ValPtr& object, frontend::IndexExpr& target, const ir::ValPtr& v, std::int32_t line,
+                    const ir::ValPtr& evaluatedIndex);
+  // An element read for an update in place: fixed arrays, byte buffers and
+  // typed lists here, every other object through VisitIndex.
+  ir::ValPtr ReadElementForUpdate(frontend::IndexExpr& target, const ir::ValPtr& index);
+  bool TryEmitSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  bool TryEmitDunderSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  bool TryEmitInferredSliceArray(frontend::VariableExpr& target, frontend::VariableExpr& source,
+                                 frontend::SliceExpr& slice);
+  // The indices a slice selects over n elements, Python's way.
+  std::vector<std::int32_t> SliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  std::optional<std::vector<std::int32_t>> TrySliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const std::string& a) const;
+  std::optional<std::int32_t> DunderConstLen(const std::string& cls) const;
+  // The array or buffer a subscripted name stores into.
+  std::string StorageName(const std::string& a) const;
+  bool ArrayInMemory(const std::string& array) const;
+  ir::DataType ArrayElemType(const std::string& array) const;
+  // A constant index brought into 0 .. count - 1, else the IndexError.
+  std::int32_t CheckedConstIndex(std::int32_t index, std::int32_t count);
+  ir::ValPtr ReadArrayElement(const std::string& array, std::int32_t k);
+  void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
+  // A name bound to a register address as the register itself.
+  ir::ValPtr AsRegister(const ir::ValPtr& o) const;
 };
 
 } // namespace tevko::irgen

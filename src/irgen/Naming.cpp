@@ -69,6 +69,7 @@ std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
   TempCounter += count;
   return first;
 }
+std::string Naming::NewUnpackName() { return "__unpack" + std::to_string(TempCounter++); }
 
 std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
 

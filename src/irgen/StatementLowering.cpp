@@ -66,17 +66,27 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitFor(*Cast<ForStmt>(&stmt));
       return;
     case NodeKind::WithStmt:
+      VisitWith(*Cast<WithStmt>(&stmt));
+      return;
     case NodeKind::AssertStmt:
-      NotSupportedYet(stmt);
+      VisitAssert(*Cast<AssertStmt>(&stmt));
+      return;
     // Assignments and declarations.
     case NodeKind::AssignStmt:
       VisitAssign(*Cast<AssignStmt>(&stmt));
       return;
     case NodeKind::AugAssignStmt:
+      VisitAugAssign(*Cast<AugAssignStmt>(&stmt));
+      return;
     case NodeKind::TupleUnpackStmt:
+      VisitTupleUnpack(*Cast<TupleUnpackStmt>(&stmt));
+      return;
     case NodeKind::NonlocalStmt:
+      VisitNonlocal(*Cast<NonlocalStmt>(&stmt));
+      return;
     case NodeKind::GlobalStmt:
-      NotSupportedYet(stmt);
+      VisitGlobal(*Cast<GlobalStmt>(&stmt));
+      return;
     case NodeKind::VarDecl:
       VisitVarDecl(*Cast<VarDecl>(&stmt));
       return;

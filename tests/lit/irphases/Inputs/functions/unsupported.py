@@ -1,4 +1,3 @@
 def main():
     pass
-    with lock:
-        pass
+    lock.x = 1
