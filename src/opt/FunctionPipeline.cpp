@@ -1,5 +1,6 @@
 #include "opt/FunctionPipeline.h"
 
+#include "opt/ConstantFolder.h"
 #include "opt/DeadCode.h"
 #include "opt/PendingPasses.h"
 #include "opt/RedundantControlFlow.h"

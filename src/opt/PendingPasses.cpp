@@ -4,7 +4,6 @@ namespace tevko::opt {
 
 bool PropagateCopies(ir::Function&, const NameSet&, const NameSet&) { return false; }
 bool PropagateVarCopies(ir::Function&, const NameSet&) { return false; }
-bool FoldConstants(ir::Function&) { return false; }
 bool EliminateRedundantMasks(ir::Function&, const NameSet&) { return false; }
 bool EliminateRedundantArrayLoads(ir::Function&, const NameSet&) { return false; }
 bool EliminateLocalDeadStores(ir::Function&, const NameSet&) { return false; }

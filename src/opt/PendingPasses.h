@@ -19,7 +19,6 @@ namespace tevko::opt {
 // Per-function passes, in pipeline order.
 bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
-bool FoldConstants(ir::Function& f);
 bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
