@@ -1,6 +1,8 @@
 #include "opt/FunctionPipeline.h"
 
 #include "opt/ConstantFolder.h"
+#include "opt/ConstantFolder.h"
+#include "opt/CopyPropagation.h"
 #include "opt/DeadCode.h"
 #include "opt/PendingPasses.h"
 #include "opt/RedundantControlFlow.h"

@@ -2,7 +2,6 @@
 
 namespace tevko::opt {
 
-bool PropagateCopies(ir::Function&, const NameSet&, const NameSet&) { return false; }
 bool PropagateVarCopies(ir::Function&, const NameSet&) { return false; }
 bool EliminateRedundantMasks(ir::Function&, const NameSet&) { return false; }
 bool EliminateRedundantArrayLoads(ir::Function&, const NameSet&) { return false; }

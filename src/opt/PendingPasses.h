@@ -17,7 +17,6 @@
 namespace tevko::opt {
 
 // Per-function passes, in pipeline order.
-bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
