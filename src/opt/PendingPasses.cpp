@@ -5,8 +5,6 @@ namespace tevko::opt {
 bool PropagateVarCopies(ir::Function&, const NameSet&) { return false; }
 bool EliminateRedundantMasks(ir::Function&, const NameSet&) { return false; }
 bool EliminateRedundantArrayLoads(ir::Function&, const NameSet&) { return false; }
-bool EliminateLocalDeadStores(ir::Function&, const NameSet&) { return false; }
-bool EliminateDeadVariableStores(ir::Function&, const NameSet&) { return false; }
 bool CoalesceInstructions(ir::Function&) { return false; }
 bool UnrollConstantLoops(ir::Function&) { return false; }
 bool CollapseBoolJumps(ir::Function&) { return false; }

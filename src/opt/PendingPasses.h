@@ -20,8 +20,6 @@ namespace tevko::opt {
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
-bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
-bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
 bool CoalesceInstructions(ir::Function& f);
 // True when at least one loop was unrolled (the only change it makes).
 bool UnrollConstantLoops(ir::Function& f);
