@@ -23,8 +23,6 @@ bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 bool CoalesceInstructions(ir::Function& f);
 // True when at least one loop was unrolled (the only change it makes).
 bool UnrollConstantLoops(ir::Function& f);
-bool CollapseBoolJumps(ir::Function& f);
-bool CollapseBitChecks(ir::Function& f);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to
