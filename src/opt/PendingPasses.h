@@ -21,8 +21,6 @@ bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 bool CoalesceInstructions(ir::Function& f);
-// True when at least one loop was unrolled (the only change it makes).
-bool UnrollConstantLoops(ir::Function& f);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to
