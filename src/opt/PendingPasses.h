@@ -20,7 +20,6 @@ namespace tevko::opt {
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
-bool CoalesceInstructions(ir::Function& f);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to
