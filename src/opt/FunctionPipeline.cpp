@@ -9,6 +9,7 @@
 #include "opt/LoopUnroller.h"
 #include "opt/PendingPasses.h"
 #include "opt/RedundantControlFlow.h"
+#include "opt/RedundantMasks.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -32,7 +33,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     changed |= PropagateCopies(f, globals, isrShared);
     changed |= PropagateVarCopies(f, globals);
     changed |= FoldConstants(f);
-    changed |= EliminateRedundantMasks(f, globals);
+    changed |= EliminateRedundantMasks(f, globals, isrShared);
     changed |= EliminateRedundantArrayLoads(f, isrShared);
     changed |= EliminateLocalDeadStores(f, globals);
     changed |= EliminateDeadVariableStores(f, globals);
