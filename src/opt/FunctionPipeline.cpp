@@ -8,6 +8,7 @@
 #include "opt/JumpFusion.h"
 #include "opt/LoopUnroller.h"
 #include "opt/PendingPasses.h"
+#include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
 #include "opt/RedundantMasks.h"
 #include "opt/ScratchArena.h"

@@ -75,7 +75,9 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ClassDirectMethods = program.ClassDirectMethods;
 
   const NameSet globals = GlobalNames(result);
-  const NameSet isrShared = ComputeIsrSharedGlobals(result);
+  // The passes also keep away from arrays an interrupt handler may change.
+  const NameSet isrShared = CallGraph::MayShareWithInterrupts(result) ? CallGraph(result).IsrSharedGlobals(true)
+                                                                        : NameSet{};
 
   ScratchArena scratch;
   for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);

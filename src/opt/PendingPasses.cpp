@@ -3,7 +3,6 @@
 namespace tevko::opt {
 
 bool PropagateVarCopies(ir::Function&, const NameSet&) { return false; }
-bool EliminateRedundantArrayLoads(ir::Function&, const NameSet&) { return false; }
 
 void OutlineInlineExpansions(ir::ProgramIR&, const NameSet&) {}
 void DevirtualizeCalls(ir::Function&, const OrderedMap<std::string, ir::StringSet>&,

@@ -18,7 +18,6 @@ namespace tevko::opt {
 
 // Per-function passes, in pipeline order.
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
-bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to
