@@ -63,7 +63,16 @@ void Generator::VisitAssign(AssignStmt& s) {
   if (name != nullptr) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
-      if (callee != nullptr && callee->Name == "bytearray") NotSupportedYet(s);
+      if (callee != nullptr && callee->Name == "bytearray") {
+        // A byte buffer, declared as `name: bytearray = bytearray(...)` is.
+        auto* decl = State.GeneratedNodes.Make<VarDecl>();
+        decl->Line = s.Line;
+        decl->Name = name->Name;
+        decl->TypeName = "bytearray";
+        decl->Init = s.Value;
+        VisitVarDecl(*decl);
+        return;
+      }
     }
   }
   if (index != nullptr) {

@@ -31,6 +31,7 @@
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
 #include "irgen/ValueRange.h"
+#include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
 
@@ -517,6 +518,104 @@ public:
   void PropagateCtState(const std::string& from, const std::string& to);
   // Forgets `name`'s class and everything known of its descendants.
   void CleanCtState(const std::string& name);
+
+  // ---- Heap lists, run-time for loops, declarations, arrays kept in memory
+  // and class layouts (TypedLists.cpp, ForLoops.cpp, Declarations.cpp,
+  // VariableIndexedArrays.cpp, ClassLayouts.cpp). ----
+
+  // Arrays kept in memory (VariableIndexedArrays.cpp).
+  // Enters in Fn.VarIndexedArrays the fixed arrays the statements declare
+  // and subscript at run time, directly or through the inline functions they
+  // are passed to; `prefix` is the local-name prefix of the body ("f.", or
+  // the calling function's for an inline expansion). Also records the
+  // element type of each typed list the statements declare.
+  void ScanForVariableIndexedArrays(const frontend::StatementList& stmts, const std::string& prefix);
+  // The parameters an inline function's body subscripts at run time,
+  // directly or through its own inline callees (every bytearray parameter
+  // among them).
+  const std::vector<std::string>& GetInlineVarIndexedParams(const frontend::FunctionDef& f,
+                                                            IndexedParamsCache& cache);
+  void NoteArrayUse(frontend::Expression& e, IndexedArrayScan& scan);
+  // Whether an annotation declares a fixed array: a size in digits, or one
+  // the size reader resolves.
+  bool IsDeclaredArrayType(std::string_view type);
+  // The definition expanded under `key`; null for any other key.
+  const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+
+  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
+  // pass of the function scan.
+  // The layout of a class: its own fields, or its base's (see the
+  // definition), with the fields holding instances and the super() flag.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer,
+                         const std::string& qualifiedClass);
+  // Null for a class that is not laid out.
+  const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
+  // A non-inline (or `@outline`) method: outlined as an IR function of its
+  // own, or kept for expansion at its calls.
+  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                            const std::string& qm, const MethodTable& methods);
+  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
+                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
+  // The methods of a class defined in a class body.
+  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
+  // The class a type text names, by qualified or resolved name; null when none.
+  const ClassInfo* ClassNamed(const std::string& text) const;
+  // A function returning a one-field instance returns the field's value; one
+  // returning an instance passed by reference gets the hidden result buffer.
+  void ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType);
+  // `return C(...)` from a function declared to return C: a one-field
+  // instance is returned as the argument that feeds its field. False when
+  // the statement is no such return.
+  bool EmitConstructorReturn(frontend::ReturnStmt& stmt);
+
+  // Typed heap lists (TypedLists.cpp).
+  // The qualified name of a typed list named `name` where the code is; ""
+  // when it names none.
+  std::string ResolveListVarQualified(const std::string& name) const;
+  ir::ValPtr EmitListLoad(const ir::ValPtr& list, std::int32_t offset, ir::DataType type);
+  void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
+  // The address of element `index` of a list (no bounds check).
+  ir::ValPtr EmitElemAddr(const ir::ValPtr& list, const ir::ValPtr& index, std::int32_t elementSize);
+  // `list.append(value)`, growing the block when it is full; a list of 255
+  // elements cannot grow and the append is an IndexError.
+  ir::ValPtr EmitListAppend(const ir::ValPtr& list, frontend::Expression& value);
+  // `name: list[T] = ...`.
+  void EmitListAnnAssign(frontend::AnnAssign& a);
+
+  // For loops (ForLoops.cpp).
+  void VisitFor(frontend::ForStmt& f);
+  // The compile-time text an iterable stands for, if any.
+  std::optional<std::string> GetStr(const frontend::Expression& e) const;
+  // The list literal an inline parameter named by `e` is bound to, if any.
+  frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
+  // The fixed array a name denotes where the code is; "" when none.
+  std::string ResolveFixedArrayName(const std::string& name) const;
+  bool InstanceDefinesNext(const std::string& name) const;
+  // Drops the compile-time values of every name the loop writes, its own
+  // variable included, before its run-time form is lowered.
+  void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
+  // The narrowest counter type that holds every value the counter of
+  // range(start, stop, step) takes, the value failing the exit test too.
+  ir::DataType RangeCounterType(const ir::ValPtr& start, const ir::ValPtr& stop, const ir::ValPtr& step,
+                                const std::string& counter) const;
+  void EmitRangeLoop(frontend::ForStmt& f);
+  void EmitFlashStringLoop(frontend::ForStmt& f, const std::string& text);
+  void EmitListLoop(frontend::ForStmt& f, const std::string& list);
+  void EmitRuntimeSliceLoop(frontend::ForStmt& f, frontend::IndexExpr& index, frontend::SliceExpr& slice);
+  // Whether a break or continue in the statement belongs to the loop whose
+  // body it is (not to a nested loop, not inside a finally).
+  static bool LoopBodyHasBreakOrContinue(const frontend::Statement* s);
+  // One copy of an unrolled body; with a break label, its continue jumps to
+  // the end of the copy and its break past the whole loop.
+  void EmitUnrolledIteration(frontend::Statement& body, const std::string& breakLabel);
+
+  // Declarations (Declarations.cpp).
+  void VisitVarDecl(frontend::VarDecl& d);
+  void EmitBufferDecl(frontend::VarDecl& d);
+  void VisitAnnAssign(frontend::AnnAssign& a);
+  std::string ResolveMemberArrayName(frontend::MemberAccessExpr& m);
 };
 
 } // namespace tevko::irgen

@@ -63,7 +63,8 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitContinue(*Cast<ContinueStmt>(&stmt));
       return;
     case NodeKind::ForStmt:
-      NotSupportedYet(stmt);
+      VisitFor(*Cast<ForStmt>(&stmt));
+      return;
     case NodeKind::WithStmt:
     case NodeKind::AssertStmt:
       NotSupportedYet(stmt);
@@ -77,9 +78,11 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::GlobalStmt:
       NotSupportedYet(stmt);
     case NodeKind::VarDecl:
-      NotSupportedYet(stmt);
+      VisitVarDecl(*Cast<VarDecl>(&stmt));
+      return;
     case NodeKind::AnnAssign:
-      NotSupportedYet(stmt);
+      VisitAnnAssign(*Cast<AnnAssign>(&stmt));
+      return;
     // Errors.
     case NodeKind::RaiseStmt:
       VisitRaise(*Cast<RaiseStmt>(&stmt));
@@ -139,6 +142,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
                     "unpack targets receive them); mark the function @inline or return a single value");
+  // 5. A constructor call returned as the instance.
+  if (!inlining && EmitConstructorReturn(stmt)) return;
 
   // 6. An ordinary value.
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);

@@ -1,4 +1,4 @@
 def main():
     pass
-    for i in range(2):
+    with lock:
         pass
