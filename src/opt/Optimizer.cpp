@@ -93,7 +93,9 @@ ProgramIR Optimizer::Optimize(ProgramIR&& program) {
 
 ProgramIR Optimizer::OptimizeOwn(ProgramIR result) {
   const NameSet globals = GlobalNames(result);
-  const NameSet isrShared = ComputeIsrSharedGlobals(result);
+  // The passes also keep away from arrays an interrupt handler may change.
+  const NameSet isrShared = CallGraph::MayShareWithInterrupts(result) ? CallGraph(result).IsrSharedGlobals(true)
+                                                                        : NameSet{};
 
   ScratchArena scratch;
   for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);
