@@ -2,7 +2,8 @@
 // generated program (a module of constants, variables, flash tables and
 // classes, and a main program of a few thousand functions), in source bytes
 // per second, over a series of sizes from about 1 MB to 16 MB with the fitted
-// complexity. The bodies use what the generator lowers so far.
+// complexity. The function bodies hold straight-line arithmetic, branches and
+// loops.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -46,7 +47,12 @@ Sources GenerateProgram(int scale) {
     s.Main += "    def area(self) -> uint16:\n        return 0\n\n";
     s.Main.append("@inline\ndef helper_").append(n).append("(a: uint8, b: uint16) -> uint8:\n    return 2\n\n");
     s.Main.append("def handler_").append(n).append("(value: uint16, scale: uint8) -> uint8:\n");
-    s.Main += "    \"\"\"A handler that does nothing yet.\"\"\"\n    pass\n    return 7\n\n";
+    s.Main += "    \"\"\"Straight-line arithmetic, branches and a loop.\"\"\"\n";
+    s.Main += "    t = value * 3 + scale\n    u = t // 7 - (value & 15)\n";
+    s.Main += "    if u > 100 and scale != 0:\n        t = t - u\n    elif value == 3:\n        t = 1\n";
+    s.Main += "    else:\n        t = t + 1\n";
+    s.Main += "    k = 0\n    while k < scale:\n        k = k + 1\n        if k in [3, 5]:\n            continue\n";
+    s.Main += "    return scale\n\n";
   }
   s.Main += "def main():\n    pass\n";
   return s;

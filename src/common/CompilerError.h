@@ -30,6 +30,11 @@ public:
   const std::string& FilePath() const { return file_->path; }
   const std::string& FileText() const { return file_->text; }
 
+  // An internal failure reported at the user's code, like a user error (the
+  // text does not show it); fuzzing treats such an error as a bug.
+  bool WrapsInternalFailure() const { return wrapsInternalFailure_; }
+  void MarkWrapsInternalFailure() { wrapsInternalFailure_ = true; }
+
   // Attaches the file unless one is already attached (the innermost wins).
   CompilerError& InFile(std::string path, std::string text) {
     if (!file_) file_ = std::make_shared<const File>(File{std::move(path), std::move(text)});
@@ -46,6 +51,7 @@ private:
   int column_;
   int length_;
   std::shared_ptr<const File> file_;
+  bool wrapsInternalFailure_ = false;
 };
 
 #define TEVKO_ERROR_CLASS(Name, Word)                                                   \

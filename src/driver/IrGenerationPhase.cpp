@@ -91,7 +91,12 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
     throw;
   }
 
-  if (!OptimizerDisabled()) *program = opt::Optimizer::Optimize(*program);
+  // Skipping the optimiser must not skip what the back ends rely on: the
+  // recursion check and the globals shared with interrupt handlers.
+  if (OptimizerDisabled())
+    opt::Optimizer::CheckWithoutOptimizing(*program);
+  else
+    *program = opt::Optimizer::Optimize(*program);
 
   opt::CanFailAnalyzer::Analyze(*program);
   opt::CanFailAnalyzer::InsertUncaughtPropagation(*program);

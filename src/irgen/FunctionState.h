@@ -5,11 +5,13 @@
 // and restoring only the fields they change themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
@@ -41,8 +43,34 @@ struct FunctionState {
   std::vector<std::string> CatchLabelStack;
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
+  // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
+  // Qualified names of the functions being expanded.
+  OrderedSet<std::string> ActiveInlineFunctions;
+  // Targets of the tuple unpacking that contains the call; 0 otherwise.
+  int ExpectedTupleResults = 0;
+  // The variables of the multi-value result the last expansion left for
+  // its caller.
+  std::vector<std::string> LastInlineReturnNames;
+  // Stack address at the outermost active expansion, from which the
+  // expansions' stack use is measured.
+  std::uintptr_t InlineStackBase = 0;
+  // Try statements being lowered (Errors.cpp).
+  int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   OrderedSet<std::string> VarIndexedArrays;
+
+  // ---- Branches and loops (Branches.cpp) ----
+  // Where each enclosing run-time branch or loop began in Body, outermost
+  // first: a compile-time value dropped inside is copied into its variable
+  // at the outermost start.
+  std::vector<std::size_t> RuntimeRegionStarts;
+  // Instructions inserted at a region start so far; a lowering that
+  // remembers a position in Body adds the growth since then.
+  std::size_t HoistedCopies = 0;
+  // ---- Expressions (Expressions.cpp) ----
+  // How deeply the expression being lowered is nested, against the limit
+  // that keeps a deep expression from exhausting the stack.
+  int ExpressionDepth = 0;
 };
 
 } // namespace tevko::irgen

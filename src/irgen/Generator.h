@@ -30,6 +30,7 @@
 #include "irgen/Naming.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
+#include "irgen/ValueRange.h"
 
 namespace tevko::irgen {
 
@@ -153,6 +154,270 @@ public:
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
   [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
+
+  // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp), inline
+  // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp) and
+  // errors in generated code (Errors.cpp).
+  //
+  // One call expression: decides by a fixed order of tests what kind of call
+  // it is, qualifies the callee and hands the call to the lowering that owns
+  // it. The value is the result temporary, a folded Constant or
+  // MemoryAddress, or NoneVal for a call without a value.
+  ir::ValPtr VisitCall(frontend::CallExpr& call);
+  // Refuses a call that a lowering not built yet would take; no builtin or
+  // intrinsic may fall through to a plain Call, which would compile silently.
+  [[noreturn]] void CallNotSupportedYet(std::string_view name) const;
+  // The special forms tried before anything else; each gives the call's
+  // value when it took the call, else null.
+  // StateMachine(...): the register stores that start PIO state machine 0
+  // (PioStateMachine.cpp).
+  ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
+  ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
+  ir::ValPtr TryEmitStreamMethodFString(frontend::CallExpr& call);
+  ir::ValPtr TryEmitLcdMethodFString(frontend::CallExpr& call);
+  // The qualified callee of `o.m(...)`; `taken` is set instead when the
+  // method call was lowered on the way (a typed-list append, an outlined
+  // method).
+  std::string MethodCalleeName(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
+                               ir::ValPtr& taken);
+  // The class of the instance a receiver name holds, searching flattened
+  // field names ("led_pin") through the field tables and base classes.
+  std::string ReceiverClass(const std::string& name);
+  // The delay routine a delay name stands for, else the name unchanged.
+  std::string MapDelayName(const std::string& name);
+  // The builtins and intrinsics of the fixed table, by exact name; null when
+  // the name is none of them.
+  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
+  ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
+  // A float passed where an integer is expected: rounded to nearest, ties to
+  // even, saturated to 32 bits, NaN giving 0.
+  static std::int32_t RoundFloatToInt32(double value);
+  // Truncated toward zero, saturated to 32 bits, NaN giving 0.
+  static std::int32_t TruncateFloatToInt32(double value);
+
+  // Keyword arguments and defaults bound at compile time: the arguments in
+  // parameter order, defaults filled in where a keyword skips a parameter.
+  std::vector<frontend::Expression*> ReorderCallArgs(const std::vector<frontend::Expression*>& args,
+                                                     const std::string& callee);
+  // A Call of a function that exists as its own IR function.
+  ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);
+  // The refusals of a call whose callee is not known to exist.
+  [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
+  // The function record of a callee that is called as a function (a
+  // registered name, or a module-dotted one with its first "." as "_").
+  const FunctionInfo* CalleeInfo(const std::string& callee) const;
+
+  // Copies the body of an expanded function to the call site between two
+  // markers, binding parameters at compile time where it can.
+  ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
+                                    frontend::FunctionDef& def);
+  // A constructor call of a class passed by reference, built into a hoisted
+  // variable first; any other argument unchanged.
+  frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
+  // One argument of an expansion, lowered before the expansion begins.
+  struct InlineArg {
+    std::string Keyword;                       // "" for a positional argument
+    frontend::ListExpr* List = nullptr;        // a list or tuple literal, held back
+    ir::ValPtr Value;                          // the lowered value otherwise
+    const std::string* Literal = nullptr;      // text of a string literal argument
+  };
+  void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
+                            const InlineArg& arg);
+  void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
+                         const ir::ValPtr& value, const std::string* literal);
+  // Forgets what is known at compile time about an inline local.
+  void ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
+                           bool aliases);
+  // The constant a name has, directly or through at most 20 alias links.
+  std::optional<std::int32_t> ConstantThroughAliases(const std::string& name) const;
+
+  // The forms of `return` that serve inline expansions and try/finally; each
+  // gives false when the return is not of its form.
+  bool EmitReturnThroughFinally(frontend::ReturnStmt& stmt);
+  bool EmitInlineTupleReturn(frontend::ReturnStmt& stmt);
+  // A single value returned inside an expansion: into its result, then to
+  // its exit label.
+  void EmitInlineReturn(const ir::ValPtr& value);
+  // Counts one return's compile-time value for result `index` (named
+  // `name`) of the innermost expansion.
+  void RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value);
+
+  void VisitRaise(frontend::RaiseStmt& stmt);
+  void VisitTry(frontend::TryStmt& stmt);
+  void EmitFinallyBody(const frontend::TryStmt& stmt);
+  // The finally bodies a jump out of the current position runs: those above
+  // `depth` in the finally stack, innermost first.
+  void EmitPendingFinally(std::size_t depth);
+  // Refuses a raise or except name that is no exception class and nothing
+  // the program defined.
+  void CheckExceptionName(const std::string& name) const;
+  // Lowers a handler or else body under `catchLabel`, protecting its calls.
+  void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
+  // After statements lowered from `from` on: a BranchOnError to `label`
+  // after every Call not already followed by one.
+  void ProtectCalls(std::size_t from, const std::string& label);
+  // The pass-on of an error no handler took.
+  void EmitUnmatchedError(const std::string& codeVar);
+
+  // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
+
+
+  // ---- Expressions, operators, assignments, branches and compile-time
+  // dicts (Expressions.cpp, BinaryOperators.cpp, ValueRanges.cpp,
+  // Assignments.cpp, Conditions.cpp, Branches.cpp, CompileTimeDicts.cpp,
+  // Access.cpp). ----
+
+  // Expressions (Expressions.cpp). Every expression of a body goes through
+  // VisitExpression, which never returns an absent value.
+  ir::ValPtr VisitExpression(frontend::Expression& e);
+  ir::DataType GetValType(const ir::ValPtr& v) const;
+  // The type of a constant operand: the smallest of UINT8, INT8, UINT16,
+  // INT16 that holds it, else INT32.
+  static ir::DataType ConstantValType(std::int32_t value);
+  std::string GetValClass(const ir::ValPtr& v) const;
+  ir::ValPtr VisitUnary(frontend::UnaryExpr& u);
+  ir::ValPtr VisitTernary(frontend::TernaryExpr& t);
+  ir::ValPtr VisitWalrus(frontend::WalrusExpr& w);
+  ir::ValPtr VisitLambdaExpr(frontend::LambdaExpr& l);
+  ir::ValPtr VisitFStringExpr(frontend::FStringExpr& f);
+  [[noreturn]] ir::ValPtr VisitYield(frontend::YieldExpr& y);
+  // A name as the lowerings of expressions look it up in the generator's
+  // tables: inline-prefixed, else function-qualified, else bare.
+  std::string ScopedName(std::string_view name) const;
+  // Whether the expression's value is a compile-time string id, decided
+  // from its form: a literal that is not one character long, an f-string
+  // (it either folds or is refused), a '+' of two such, a name with a text.
+  bool IsCompileTimeString(const frontend::Expression& e) const;
+  // Whether an f-string interpolation is a number by its form: a number or
+  // boolean literal, or operators over which no operand is a string.
+  static bool IsNumberByForm(const frontend::Expression& e);
+  // Element type of what a pointer operand points to.
+  ir::DataType RuntimePtrElem(const ir::ValPtr& pointer) const;
+  // An error of the given class at UserError's line.
+  template <class E>
+  E TypedError(const std::string& message) const {
+    int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
+    return E(message, line, 1, 1);
+  }
+  // Counts one level of expression nesting for its lifetime; past
+  // kMaxExpressionDepth levels the expression is refused.
+  static constexpr int kMaxExpressionDepth = 1000;
+  class ExpressionDepthGuard {
+  public:
+    explicit ExpressionDepthGuard(Generator& gen);
+    ~ExpressionDepthGuard() { --Depth; }
+    ExpressionDepthGuard(const ExpressionDepthGuard&) = delete;
+    ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
+
+  private:
+    int& Depth;
+  };
+  // Inserts an instruction at a position of the current body, bypassing
+  // Emit (no alias forgetting); hoisted copies already inserted ahead of
+  // the position are accounted for by the caller through Fn.HoistedCopies.
+  void InsertAt(std::size_t position, ir::InstrPtr instruction);
+
+  // Binary operators (BinaryOperators.cpp).
+  ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
+  ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
+  ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
+  ir::ValPtr VisitPower(frontend::BinaryExpr& e);
+  ir::ValPtr VisitFloatBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
+  ir::ValPtr VisitTrueDivision(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
+  ir::ValPtr VisitIntegerBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b,
+                                bool castHint, ir::DataType castType);
+  ir::ValPtr EmitDunderCall(const std::string& selfName, const std::string& className,
+                            const std::string& methodKey, const std::vector<ir::ValPtr>& args,
+                            const OrderedMap<std::size_t, frontend::ListExpr*>* listArgs);
+  bool IsNoneValued(const frontend::Expression& e) const;
+  // Whether a value is a compile-time floating value, and that value.
+  bool IsFloating(const ir::ValPtr& v) const;
+  std::optional<double> AsFloatCt(const ir::ValPtr& v) const;
+  void WarnTrueDivision(std::int32_t line);
+  // The innermost catch label, absent outside any try.
+  std::optional<std::string> InnermostCatchLabel() const;
+
+  // Value ranges (ValueRanges.cpp).
+  static ValueRange RangeOfType(ir::DataType t);
+  ValueRange ValRange(const ir::ValPtr& v) const;
+  static std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
+                                                     ValueRange b);
+  static ir::DataType BumpTier(ir::DataType t);
+  // Result type of an integer operator before widening: the larger operand
+  // type; of two of one size the left one's, unless only the left is a
+  // constant.
+  static ir::DataType IntegerResultType(ir::DataType left, ir::DataType right, bool leftConstant,
+                                        bool rightConstant);
+  // a ** n for n >= 0 in 32-bit wrap-around arithmetic, by repeated squaring.
+  static std::int32_t WrappingPower(std::int32_t a, std::int32_t n);
+
+  // Assignments (Assignments.cpp).
+  void VisitAssign(frontend::AssignStmt& s);
+  void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
+                           const ir::ValPtr& v);
+  // Inside a function, a store to a name answered from Symbols is refused.
+  void RefuseSymbolStore(const std::string& name) const;
+  // A statement of the main program's top level that was moved into main.
+  bool IsMainTopLevelStatement(const frontend::Statement& s);
+  void InvalidateAliasesForWrite(const std::string& name);
+  // Records that `from` stands for `to`, also in the reverse index a write
+  // of `to` reads to forget it (SetAlias does the same and forgets the
+  // alias at the next label). Every alias goes through one of the two.
+  void RecordAlias(const std::string& from, const std::string& to);
+  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
+  bool LooksSigned(const frontend::Expression& e) const;
+  static std::optional<std::int64_t> TryLiteralInt(const frontend::Expression& e);
+  static void CheckIntLiteralRange(const frontend::Expression* e, ir::DataType t,
+                                   std::int32_t line);
+  void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
+  // The compile-time values a store makes or drops for a name.
+  void RecordStoredValue(const std::string& name, const frontend::Expression& source,
+                         const ir::ValPtr& v);
+
+  // Conditions (Conditions.cpp).
+  int EmitOptimizedConditionalJump(frontend::Expression& cond, const std::string& label,
+                                   bool jumpIfTrue);
+  void EmitSub(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  // EmitSub telling whether the operand was decided at compile time, with
+  // EmitOptimizedConditionalJump's results (never 0).
+  int EmitSubResult(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  std::optional<std::int32_t> ResolveInt(const frontend::Expression& e) const;
+  frontend::Expression* LowerInstanceTruthiness(frontend::Expression& e);
+  // Whether x[n] in a condition is a bit test of x: x is a register or a
+  // plain integer variable.
+  bool IsBitTestable(const std::string& name) const;
+  // A constant bit number must lie inside the tested value's width.
+  void CheckBitNumber(std::int32_t bit, ir::DataType type) const;
+
+  // Branches and loops (Branches.cpp).
+  void VisitIf(frontend::IfStmt& s);
+  void VisitMatch(frontend::MatchStmt& m);
+  void VisitWhile(frontend::WhileStmt& w);
+  void VisitBreak(frontend::BreakStmt& s);
+  void VisitContinue(frontend::ContinueStmt& s);
+  // Drops the compile-time value of a name: its Constants, FloatValues,
+  // KnownAddresses and StringValues entries; a value that was known is first
+  // copied into the name's variable at the start of the outermost run-time
+  // region, so every path finds it there.
+  // Outside any run-time region the copy goes to `fallback` when given.
+  void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
+  // Whether lowering is inside a branch or loop decided only at run time.
+  bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
+
+  // Compile-time dicts and sets (CompileTimeDicts.cpp).
+  frontend::DictExpr* TryGetDictBinding(const std::string& name) const;
+  frontend::SetExpr* TryGetSetBinding(const std::string& name) const;
+  frontend::ListExpr* ResolveListLiteralParam(const std::string& name) const;
+  ir::ValPtr EmitDictLookup(frontend::DictExpr& dict, frontend::Expression& key,
+                            frontend::Expression* defaultValue);
+  std::string DescribeDictKey(const frontend::Expression& key, std::int32_t value) const;
+  ir::ValPtr TryEmitDictMethod(frontend::CallExpr& call);
+
+  // Subscripts and member reads (Access.cpp).
+  ir::ValPtr VisitIndex(frontend::IndexExpr& e);
+  ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

@@ -27,7 +27,7 @@ ir::ValPtr Generator::MakeTemp(DataType type) { return ir::Make<ir::Temporary>(N
 std::string Generator::MakeLabel() { return Names.NewLabel(); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
-  State.AliasMap[name] = target;
+  RecordAlias(name, target);
   State.AliasesSinceLabel.insert(name);
 }
 

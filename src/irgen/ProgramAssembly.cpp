@@ -71,6 +71,7 @@ std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const Modu
   BuildModuleImportMaps(modules);
   ScanModules(modules);
   CopyImportedModuleSymbols(modules);
+  State.MainProgram = main;
   ScanMainProgram(*main);
   DecideMain(*main, arena);
   ImportMainGlobals(*main);

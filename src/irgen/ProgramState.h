@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -25,6 +28,8 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "irgen/ValueRange.h"
+
 #include "pio/AssembledPioProgram.h"
 
 namespace tevko::irgen {
@@ -108,6 +113,64 @@ struct ProgramState {
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
+
+  // Calls and errors (CallDispatch.cpp, InlineExpansion.cpp, Errors.cpp).
+  // Tuple literals passed to inline parameters, turned into list literals;
+  // the deque keeps them in place.
+  std::deque<frontend::ListExpr> TupleArgumentLists;
+  // Functions whose @warning was already printed, by qualified name.
+  OrderedSet<std::string> WarnedFunctions;
+  // Tables call dispatch reads that the class scans fill.
+  OrderedMap<std::string, std::string> FieldClasses;  // "C|field" -> class the field holds
+  OrderedMap<std::string, ir::DataType> PointerElemTypes;  // pointer -> element type
+  // The inline function a delay name falls back to, per unit (ms, us), as
+  // found when the function table had FunctionCount entries.
+  struct DelayRoutine {
+    std::size_t FunctionCount = static_cast<std::size_t>(-1);
+    std::string Name;
+  };
+  DelayRoutine DelayRoutines[2];
+  // One value per try statement of the program: names its code variable.
+  std::int32_t TryCounter = 0;
+  // Instances made by constructor calls without a target, and hoisted
+  // constructor arguments; counted from 1.
+  std::int32_t ConstructorTempCounter = 0;
+
+  // ---- Expressions, operators, assignments and compile-time dicts
+  // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp,
+  // CompileTimeDicts.cpp). ----
+  // List literals passed to inline parameters.
+  OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
+  // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
+  OrderedMap<std::string, frontend::LambdaExpr*> Lambdas;
+  std::int32_t LambdaCounter = 0;
+  std::string LastLambdaName;
+  OrderedMap<std::string, std::string> LambdaBindings;  // name -> lambda
+  // Value ranges known for temporaries (results of +, -, * and <<).
+  std::unordered_map<std::string, ValueRange> TempRanges;
+  // Lines already warned about for true division of integers.
+  std::unordered_set<std::int32_t> WarnedDivisionLines;
+  // Set by the numeric casts around their argument; read and cleared by the
+  // outermost binary expression of it.
+  bool CastHintActive = false;
+  ir::DataType CastHintType = ir::DataType::UINT8;
+  // Names (and instance fields, name_field) known to hold None.
+  OrderedSet<std::string> NoneValuedNames;
+  // The variable or field the next constructor expansion builds its object in.
+  std::string PendingConstructTarget;
+  // Aliases a write must not forget.
+  OrderedSet<std::string> PinnedAliases;
+  // AliasMap read backwards: target -> names recorded as its aliases. Entries
+  // can be stale (the alias was replaced or forgotten); readers check
+  // AliasMap before acting on one.
+  std::unordered_multimap<std::string, std::string> AliasSources;
+  // The main program's tree and, indexed on first use, its top-level
+  // statements (stores there define names rather than rebind them).
+  const frontend::ProgramNode* MainProgram = nullptr;
+  std::unordered_set<const frontend::Statement*> MainTopLevel;
+  bool MainTopLevelIndexed = false;
+  // Declared return type of the inline expansion that finished last.
+  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
 
   // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
   // GlobalsScan.cpp).

@@ -48,11 +48,20 @@ void Generator::VisitStatement(Statement& stmt) {
     }
     // Conditions, branches and loops.
     case NodeKind::IfStmt:
+      VisitIf(*Cast<IfStmt>(&stmt));
+      return;
     case NodeKind::MatchStmt:
+      VisitMatch(*Cast<MatchStmt>(&stmt));
+      return;
     case NodeKind::WhileStmt:
+      VisitWhile(*Cast<WhileStmt>(&stmt));
+      return;
     case NodeKind::BreakStmt:
+      VisitBreak(*Cast<BreakStmt>(&stmt));
+      return;
     case NodeKind::ContinueStmt:
-      NotSupportedYet(stmt);
+      VisitContinue(*Cast<ContinueStmt>(&stmt));
+      return;
     case NodeKind::ForStmt:
       NotSupportedYet(stmt);
     case NodeKind::WithStmt:
@@ -60,7 +69,8 @@ void Generator::VisitStatement(Statement& stmt) {
       NotSupportedYet(stmt);
     // Assignments and declarations.
     case NodeKind::AssignStmt:
-      NotSupportedYet(stmt);
+      VisitAssign(*Cast<AssignStmt>(&stmt));
+      return;
     case NodeKind::AugAssignStmt:
     case NodeKind::TupleUnpackStmt:
     case NodeKind::NonlocalStmt:
@@ -72,21 +82,14 @@ void Generator::VisitStatement(Statement& stmt) {
       NotSupportedYet(stmt);
     // Errors.
     case NodeKind::RaiseStmt:
+      VisitRaise(*Cast<RaiseStmt>(&stmt));
+      return;
     case NodeKind::TryStmt:
-      NotSupportedYet(stmt);
-    case NodeKind::ExprStmt: {
-      // A literal as a statement (a docstring) has no effect; every other
-      // expression needs the expression lowering.
-      Expression* expr = Cast<ExprStmt>(&stmt)->Expr;
-      if (auto* text = As<StringLiteral>(expr)) {
-        if (text->Value.size() != 1) InternString(text->Value);
-        return;
-      }
-      if (Is<IntegerLiteral>(expr) || Is<NoneLiteral>(expr) || Is<BooleanLiteral>(expr) ||
-          Is<FloatLiteral>(expr))
-        return;
-      NotSupportedYet(stmt);
-    }
+      VisitTry(*Cast<TryStmt>(&stmt));
+      return;
+    case NodeKind::ExprStmt:
+      VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
+      return;
     default:
       throw UserError("IR Generation: Unknown Statement type: " + std::string(NodeClassName(stmt.Kind)));
   }
@@ -130,10 +133,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
       throw UserError("cannot return a string from a function declared to return " + declared);
   }
   // 2. Inside try/finally, the pending finally bodies run first; 3. the
-  // values of a multi-value return of an inline expansion. Both come with
-  // the lowerings of try statements and of inline calls.
-  if (!Fn.FinallyStack.empty() && !inlining) NotSupportedYet(stmt);
-  if (v != nullptr && inlining && !Fn.InlineStack.back().ReturnNames.empty()) NotSupportedYet(stmt);
+  // values of a multi-value return of an inline expansion.
+  if (EmitReturnThroughFinally(stmt) || EmitInlineTupleReturn(stmt)) return;
   // 4. Any other tuple.
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
@@ -145,47 +146,10 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     Emit(ir::Make<ir::Return>(value));
     return;
   }
-  InlineContext& ctx = Fn.InlineStack.back();
-  if (ctx.Result) {
-    const std::string declared = DeclaredReturnType(ctx.FunctionName);
-    const std::string* resultName = ir::NameOf(*ctx.Result);
-    const auto* address = ir::As<ir::MemoryAddress>(value);
-    const bool pointerResult = declared.starts_with("ptr") ||
-                               (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
-    if (address != nullptr && pointerResult && resultName != nullptr) {
-      if (!ctx.ResultAssigned) {
-        State.KnownAddresses[*resultName] = address->Address;
-        State.VarTypes[*resultName] = address->Type;
-        ctx.ResultAssigned = true;
-      }
-    } else {
-      Emit(ir::Make<ir::Copy>(value, ctx.Result));
-      const bool first = !ctx.ResultAssigned;
-      ctx.ResultAssigned = true;
-      if (resultName != nullptr) {
-        if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-          if (first) {
-            State.Constants[*resultName] = *c;
-            if (const std::string* text = State.StringTexts.find(*c)) State.StringValues[*resultName] = *text;
-          }
-        } else if (const std::string* source = ir::NameOf(*value)) {
-          State.Constants.erase(*resultName);
-          SetAlias(*resultName, *source);
-          if (const std::string* text = State.StringValues.find(*source))
-            State.StringValues[*resultName] = *text;
-        }
-      }
-    }
-  }
-  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+  EmitInlineReturn(value);
 }
 
-ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) {
-  // Only the values that need no expression lowering so far.
-  if (Is<NoneLiteral>(stmt.Value)) return ir::Make<ir::NoneVal>();
-  if (const auto* literal = As<IntegerLiteral>(stmt.Value)) return ir::Make<ir::Constant>(literal->Value);
-  NotSupportedYet(stmt);
-}
+ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) { return VisitExpression(*stmt.Value); }
 
 void Generator::NotSupportedYet(const Statement& stmt) const {
   throw UserError("IR generation of '" + std::string(NodeClassName(stmt.Kind)) +

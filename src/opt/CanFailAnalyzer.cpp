@@ -1,11 +1,143 @@
 #include "opt/CanFailAnalyzer.h"
 
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "common/CompilerError.h"
+#include "ir/RuntimeNames.h"
+#include "opt/ControlFlowGraph.h"
+
 namespace tevko::opt {
 
-// SEAM: the can-fail analysis and the insertion of propagation branches go
-// here; until then no function can fail and nothing is inserted.
-void CanFailAnalyzer::Analyze(ir::ProgramIR&) {}
+using namespace tevko::ir;
 
-void CanFailAnalyzer::InsertUncaughtPropagation(ir::ProgramIR&) {}
+namespace {
+
+// Name -> index of the first function of that name.
+std::unordered_map<std::string_view, std::size_t> FirstByName(const ProgramIR& program) {
+  std::unordered_map<std::string_view, std::size_t> byName;
+  for (std::size_t k = 0; k < program.Functions.size(); ++k) byName.try_emplace(program.Functions[k].Name, k);
+  return byName;
+}
+
+} // namespace
+
+bool CanFailAnalyzer::IsCovered(const std::vector<InstrPtr>& body, std::size_t callIndex) {
+  for (std::size_t k = callIndex + 1; k < body.size(); ++k) {
+    if (Is<DebugLine>(body[k])) continue;
+    return Is<BranchOnError>(body[k]);
+  }
+  return false;
+}
+
+bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f) {
+  bool any = false;
+  for (const InstrPtr& instr : f.Body)
+    if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
+  if (!any) return false;
+  // A raise whose handlers do not match passes the error on with a
+  // SignalError of its own, whatever other branches the body holds: what
+  // counts is whether such an instruction can run, not how many there are.
+  const ControlFlowGraph graph = BuildCfg(f);
+  for (const BasicBlock* b : graph.Blocks)
+    for (const InstrPtr& instr : b->Instructions)
+      if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) return true;
+  return false;
+}
+
+void CanFailAnalyzer::Analyze(ProgramIR& program) {
+  std::vector<Function>& functions = program.Functions;
+  const auto byName = FirstByName(program);
+
+  // Callers of each function through uncovered calls, so that failure
+  // spreads from callee to caller along a work list: each function is
+  // marked once, whatever order the marks come in.
+  std::vector<std::vector<std::size_t>> uncoveredCallers(functions.size());
+  std::vector<std::size_t> work;
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    Function& fn = functions[k];
+    if (fn.IsExtern) {
+      fn.CanFail = false;
+      continue;
+    }
+    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      const auto* call = As<Call>(fn.Body[i]);
+      if (call == nullptr) continue;
+      auto callee = byName.find(call->FunctionName);
+      if (callee != byName.end() && !IsCovered(fn.Body, i)) uncoveredCallers[callee->second].push_back(k);
+    }
+    // A mark set before the analysis (the generator sets none) spreads too.
+    if (fn.CanFail || HasUnhandledSignalError(fn)) {
+      fn.CanFail = true;
+      work.push_back(k);
+    }
+  }
+
+  while (!work.empty()) {
+    const std::size_t callee = work.back();
+    work.pop_back();
+    for (std::size_t caller : uncoveredCallers[callee]) {
+      Function& fn = functions[caller];
+      if (fn.CanFail || fn.IsExtern) continue;
+      fn.CanFail = true;
+      work.push_back(caller);
+    }
+  }
+
+  for (const Function& fn : functions) {
+    if (!fn.CanFail) continue;
+    if (fn.IsExportC)
+      throw common::ArchitectureError("Function '" + fn.Name +
+                                          "' is exported to C (@export_c) but can propagate an error to its "
+                                          "caller. Catch all errors inside the function or remove the "
+                                          "error-raising path before exporting.",
+                                      0, 0, 1);
+    if (fn.IsInterrupt)
+      throw common::ArchitectureError("ISR '" + fn.Name +
+                                          "' can propagate an error, but ISRs have no caller to receive the "
+                                          "error signal. Handle errors inside the ISR or use a volatile "
+                                          "error-flag global instead of raising.",
+                                      0, 0, 1);
+  }
+}
+
+void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
+  // Calls that need a branch: of a name that some function of the program
+  // that is not extern has, whose first function of that name can fail.
+  std::unordered_set<std::string_view> ownNames;
+  for (const Function& fn : program.Functions)
+    if (!fn.IsExtern) ownNames.insert(fn.Name);
+  std::unordered_set<std::string_view> failing;
+  for (const auto& [name, k] : FirstByName(program))
+    if (program.Functions[k].CanFail && ownNames.contains(name)) failing.insert(name);
+
+  for (Function& fn : program.Functions) {
+    if (fn.IsExtern) continue;
+    const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
+    const std::string target = propagates ? std::string(kErrorPropagationPrefix) + fn.Name
+                                          : std::string(kUnhandledErrorRoutine);
+
+    std::vector<InstrPtr> body;
+    std::size_t inserted = 0;
+    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      body.push_back(fn.Body[i]);
+      const auto* call = As<Call>(fn.Body[i]);
+      if (call == nullptr) continue;
+      if (!failing.contains(call->FunctionName) || IsCovered(fn.Body, i)) continue;
+      body.push_back(Make<BranchOnError>(target));
+      ++inserted;
+    }
+    if (inserted == 0) continue;
+    if (propagates) {
+      // After the final Return: only the inserted branches lead here.
+      body.push_back(Make<Label>(target));
+      body.push_back(Make<SignalError>(Make<Constant>(0), std::nullopt));
+    }
+    fn.Body = std::move(body);
+  }
+}
 
 } // namespace tevko::opt

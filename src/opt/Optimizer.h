@@ -1,10 +1,10 @@
-// The IR optimiser: whole-program checks and the per-function rewriting
-// passes. The passes are not built yet: Optimize hands back an unchanged copy
-// of its argument, which already keeps the contract callers rely on (a new
-// program, the argument untouched, instruction records shared).
+// The IR optimiser's entry: the whole-program checks and passes around the
+// per-function pipeline (FunctionPipeline.h). Keeps no state between calls.
 #pragma once
 
+#include "ir/Function.h"
 #include "ir/ProgramIR.h"
+#include "opt/NameSet.h"
 
 namespace tevko::opt {
 
@@ -12,7 +12,26 @@ class Optimizer {
 public:
   Optimizer() = delete;
 
+  // The optimised program. The argument is never changed: the result has
+  // its own lists and functions and shares the unchanged instruction
+  // records. Refuses recursion (RecursionError) before anything else; its
+  // NeedsGc is false (the GC analysis sets it later).
   static ir::ProgramIR Optimize(const ir::ProgramIR& program);
+
+  // What the optimiser checks and records even when it does not run: refuses
+  // recursion, and sets IsrSharedGlobals, in place.
+  static void CheckWithoutOptimizing(ir::ProgramIR& program);
+
+  // Raises RecursionError at the first cycle of direct calls.
+  static void DetectRecursion(const ir::ProgramIR& program);
+  // A copy with its own parameter list and body list, sharing the records.
+  static ir::Function CloneFunction(const ir::Function& function);
+  static NameSet ComputeIsrSharedGlobals(const ir::ProgramIR& program);
+  static NameSet ComputeReachableFunctions(const ir::ProgramIR& program);
+
+  // The ISR-shared names that are still global variables of the program, in
+  // ordinal order: what IsrSharedGlobals records.
+  static std::vector<std::string> IsrSharedList(const ir::ProgramIR& program, const NameSet& shared);
 };
 
 } // namespace tevko::opt

@@ -200,6 +200,10 @@ IrBuilder& IrBuilder::End(std::string funcName) {
 }
 
 IrBuilder& ProgramBuilder::Function(std::string name) { return functions_.emplace_back(std::move(name)); }
+ProgramBuilder& ProgramBuilder::Add(IrBuilder function) {
+  functions_.push_back(std::move(function));
+  return *this;
+}
 
 ProgramBuilder& ProgramBuilder::Global(std::string name, ir::DataType type) {
   program_.Globals.push_back(Var(std::move(name), type));

@@ -129,6 +129,8 @@ public:
   // A new function, appended to the program's list in call order. The
   // reference stays valid for the builder's lifetime.
   IrBuilder& Function(std::string name);
+  // A function built on its own, appended in the same list.
+  ProgramBuilder& Add(IrBuilder function);
   ProgramBuilder& Global(std::string name, ir::DataType type = ir::DataType::UINT8);
   ProgramBuilder& GlobalArray(std::string name, std::int32_t bytes);
   ProgramBuilder& ExternSymbol(std::string symbol);

@@ -32,8 +32,10 @@ TEST(CompileToIrTest, CompilesTheProgramAndItsModulesThroughThePipeline) {
   for (IrStage stage : {IrStage::Generated, IrStage::Unoptimised, IrStage::Optimised}) {
     options.Stage = stage;
     ProgramIR program = CompileToIr("import drivers.led\n\ndef main():\n    pass\n", options);
-    EXPECT_EQ(FunctionNames(program), (Strings{"drivers_led_on", "main"}));
-    const auto& body = program.Functions[1].Body;
+    // Optimised, the module's function goes: nothing calls it.
+    EXPECT_EQ(FunctionNames(program),
+              (stage == IrStage::Optimised ? Strings{"main"} : Strings{"drivers_led_on", "main"}));
+    const auto& body = program.Functions.back().Body;
     ASSERT_EQ(body.size(), 2u);
     const auto* line = tevko::ir::As<tevko::ir::DebugLine>(body[0]);
     ASSERT_NE(line, nullptr);

@@ -1,3 +1,4 @@
 def main():
     pass
-    x = 1
+    for i in range(2):
+        pass

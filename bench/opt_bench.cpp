@@ -1,0 +1,378 @@
+// Speed of the optimiser against the IR generator, in IR instructions per
+// second, on programs of eight large functions with 1,000, 4,000 and 16,000
+// statements each.
+//
+// BM_GenerateVsOptimize parses a generated source program (a fresh tree for
+// every Generate, outside the timing, since the front end's last rewrites
+// and Generate change the trees) and times IRGenerator::Generate and
+// Optimizer::Optimize separately. The source
+// uses only the statement forms in kLoweredForms: turn a form on there once
+// the generator lowers it.
+//
+// BM_OptimizeHandBuilt times Optimize on IR built directly in the shapes the
+// generator emits for assignments and arithmetic, if/elif/else, while loops,
+// calls, @inline expansions and try/except/finally, so the optimiser can be
+// measured on a realistic mix before the generator produces one.
+//
+// The figures to hold: at every size Optimize takes no longer than Generate,
+// and Optimize's rate at 16,000 statements per function is at least half its
+// rate at 1,000.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/Arena.h"
+#include "frontend/AsyncTransform.h"
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
+#include "frontend/TypeInference.h"
+#include "ir/DataType.h"
+#include "ir/DeviceConfig.h"
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/ProgramIR.h"
+#include "ir/Val.h"
+#include "irgen/IRGenerator.h"
+#include "opt/Optimizer.h"
+
+namespace {
+
+using namespace tevko;
+using namespace tevko::ir;
+
+constexpr int kBigFunctions = 8;
+constexpr int kSmallFunctions = 8;
+
+// ---------------------------------------------------------------- source
+
+struct SourceForms {
+  bool Assignments = false; // assignments and arithmetic
+  bool Branches = false;    // if/elif/else
+  bool Loops = false;       // while
+  bool Calls = false;       // calls of small regular functions
+  bool InlineCalls = false; // calls of @inline functions
+  bool Try = false;         // try/except/finally
+};
+
+// What the IR generator lowers today: the forms above that are not, fall back to `pass`.
+constexpr SourceForms kLoweredForms{};
+
+bool AnyForm(const SourceForms& f) {
+  return f.Assignments || f.Branches || f.Loops || f.Calls || f.InlineCalls || f.Try;
+}
+
+// One top-level statement of a large function, the k-th of its body.
+void AppendStatement(std::string& src, const SourceForms& forms, int k) {
+  std::vector<int> enabled;
+  if (forms.Assignments) enabled.push_back(0);
+  if (forms.Branches) enabled.push_back(1);
+  if (forms.Loops) enabled.push_back(2);
+  if (forms.Calls) enabled.push_back(3);
+  if (forms.InlineCalls) enabled.push_back(4);
+  if (forms.Try) enabled.push_back(5);
+  if (enabled.empty()) {
+    src += "    pass\n";
+    return;
+  }
+  const std::string n = std::to_string(k % kSmallFunctions);
+  switch (enabled[static_cast<std::size_t>(k) % enabled.size()]) {
+  case 0: src += "    x = (x + " + n + ") * 2 - y\n"; break;
+  case 1:
+    src += "    if x > " + n + ":\n        y = y + 1\n    elif x == 2:\n        y = y - 1\n    else:\n        y = 0\n";
+    break;
+  case 2: src += "    i = 0\n    while i < 4:\n        x = x + i\n        i = i + 1\n"; break;
+  case 3: src += "    y = small_" + n + "(x)\n"; break;
+  case 4: src += "    y = inl_add(x, y)\n"; break;
+  default:
+    src += "    try:\n        y = small_" + n + "(y)\n    except ValueError:\n        y = 0\n    finally:\n        x = x + 1\n";
+    break;
+  }
+}
+
+std::string GenerateSource(int statements, const SourceForms& forms) {
+  std::string src;
+  const bool full = AnyForm(forms);
+  if (full) {
+    src += "@inline\ndef inl_add(a: uint8, b: uint8) -> uint8:\n    return a + b\n\n";
+    for (int s = 0; s < kSmallFunctions; ++s)
+      src += "def small_" + std::to_string(s) + "(a: uint8) -> uint8:\n    return a + " + std::to_string(s) + "\n\n";
+  }
+  for (int f = 0; f < kBigFunctions; ++f) {
+    src += "def big_" + std::to_string(f) + (full ? "(p: uint8) -> uint8:\n" : "():\n");
+    if (full) src += "    x: uint8 = p\n    y: uint8 = 0\n    i: uint8 = 0\n";
+    for (int k = 0; k < statements; ++k) AppendStatement(src, forms, k);
+    src += full ? "    return x\n\n" : "    return\n\n";
+  }
+  src += "def main():\n";
+  for (int f = 0; f < kBigFunctions; ++f)
+    src += full ? "    big_" + std::to_string(f) + "(1)\n" : "    pass\n";
+  return src;
+}
+
+std::vector<std::string> Lines(const std::string& src) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < src.size()) {
+    std::size_t end = src.find('\n', start);
+    if (end == std::string::npos) end = src.size();
+    lines.push_back(src.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// CPU time of this thread: the two figures are compared with each other, and
+// on a busy machine wall-clock time would charge one of them for the others' work.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::size_t InstructionCount(const ProgramIR& p) {
+  std::size_t n = 0;
+  for (const Function& fn : p.Functions) n += fn.Body.size();
+  return n;
+}
+
+void BM_GenerateVsOptimize(benchmark::State& state) {
+  const std::string src = GenerateSource(static_cast<int>(state.range(0)), kLoweredForms);
+  const std::vector<std::string> lines = Lines(src);
+  DataTypeExtensions::SetPointerSize(2);
+  double genSeconds = 0, optSeconds = 0;
+  std::size_t instructions = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    common::Arena arena;
+    frontend::Parser parser(frontend::Lexer(src).Tokenize(), arena);
+    frontend::ProgramNode* tree = parser.ParseProgram();
+    // The front end's last rewrites, as the IR Generation phase runs them.
+    frontend::AsyncTransform::TransformProgram(*tree, arena);
+    frontend::TypeInference::InferProgram(tree, {});
+    irgen::IRGenerator generator;
+    state.ResumeTiming();
+
+    const double t0 = ThreadSeconds();
+    auto program = generator.Generate(tree, {}, DeviceConfig{}, lines, {}, arena);
+    const double t1 = ThreadSeconds();
+    ProgramIR optimised = opt::Optimizer::Optimize(*program);
+    const double t2 = ThreadSeconds();
+    state.PauseTiming();
+
+    genSeconds += t1 - t0;
+    optSeconds += t2 - t1;
+    instructions = InstructionCount(*program);
+    benchmark::DoNotOptimize(optimised.Functions.data());
+    optimised = ProgramIR();
+    program.reset();
+    state.ResumeTiming();
+  }
+  state.counters["instructions"] = static_cast<double>(instructions);
+  state.counters["generate_instr_per_s"] = static_cast<double>(instructions) * state.iterations() / genSeconds;
+  state.counters["optimize_instr_per_s"] = static_cast<double>(instructions) * state.iterations() / optSeconds;
+  state.counters["optimize_over_generate"] = optSeconds / genSeconds;
+}
+BENCHMARK(BM_GenerateVsOptimize)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- hand-built IR
+
+// Emits the instructions the generator lowers the statement forms to.
+class BodyShapes {
+public:
+  explicit BodyShapes(std::string function) : fn_(std::move(function)) {
+    x_ = Var("x");
+    y_ = Var("y");
+    i_ = Var("i");
+  }
+
+  std::vector<InstrPtr> Take() { return std::move(body_); }
+
+  void Statement(int k) {
+    switch (k % 6) {
+    case 0: Assignment(k); break;
+    case 1: Branches(k); break;
+    case 2: Loop(); break;
+    case 3: CallSmall(k); break;
+    case 4: InlineCall(); break;
+    default: Try(k); break;
+    }
+  }
+
+  void Line() { Emit(Make<DebugLine>(++line_, "    x = x + 1", "main.py", false)); }
+  void Return() { Emit(Make<ir::Return>(x_)); }
+
+private:
+  ValPtr Var(const std::string& name) { return Make<Variable>(fn_ + "." + name, DataType::UINT8); }
+  ValPtr Tmp() { return Make<Temporary>("tmp_" + std::to_string(temps_++), DataType::UINT8); }
+  std::string NewLabel() { return "L_" + std::to_string(labels_++); }
+  void Emit(InstrPtr i) { body_.push_back(std::move(i)); }
+
+  // x = (x + n) * 2 - y
+  void Assignment(int k) {
+    Line();
+    ValPtr a = Tmp(), b = Tmp(), c = Tmp();
+    Emit(Make<Binary>(BinaryOp::Add, x_, Make<Constant>(k % 8), a));
+    Emit(Make<Binary>(BinaryOp::Mul, a, Make<Constant>(2), b));
+    Emit(Make<Binary>(BinaryOp::Sub, b, y_, c));
+    Emit(Make<Copy>(c, x_));
+  }
+
+  // if x > n: y = y + 1 / elif x == 2: y = y - 1 / else: y = 0
+  void Branches(int k) {
+    const std::string elif = NewLabel(), otherwise = NewLabel(), end = NewLabel();
+    Line();
+    Emit(Make<JumpIfLessOrEqual>(x_, Make<Constant>(k % 8), elif));
+    Line();
+    ValPtr t = Tmp();
+    Emit(Make<Binary>(BinaryOp::Add, y_, Make<Constant>(1), t));
+    Emit(Make<Copy>(t, y_));
+    Emit(Make<Jump>(end));
+    Emit(Make<Label>(elif));
+    Emit(Make<JumpIfNotEqual>(x_, Make<Constant>(2), otherwise));
+    Line();
+    ValPtr u = Tmp();
+    Emit(Make<Binary>(BinaryOp::Sub, y_, Make<Constant>(1), u));
+    Emit(Make<Copy>(u, y_));
+    Emit(Make<Jump>(end));
+    Emit(Make<Label>(otherwise));
+    Line();
+    Emit(Make<Copy>(Make<Constant>(0), y_));
+    Emit(Make<Label>(end));
+  }
+
+  // i = 0; while i < 4: x = x + i; i = i + 1
+  void Loop() {
+    const std::string top = NewLabel(), exit = NewLabel();
+    Line();
+    Emit(Make<Copy>(Make<Constant>(0), i_));
+    Emit(Make<Label>(top));
+    Line();
+    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), exit));
+    Line();
+    ValPtr a = Tmp(), b = Tmp();
+    Emit(Make<Binary>(BinaryOp::Add, x_, i_, a));
+    Emit(Make<Copy>(a, x_));
+    Emit(Make<Binary>(BinaryOp::Add, i_, Make<Constant>(1), b));
+    Emit(Make<Copy>(b, i_));
+    Emit(Make<Jump>(top));
+    Emit(Make<Label>(exit));
+  }
+
+  // y = small_n(x)
+  void CallSmall(int k) {
+    Line();
+    ValPtr r = Tmp();
+    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({x_}), r));
+    Emit(Make<Copy>(r, y_));
+  }
+
+  // y = inl_add(x, y), expanded between markers
+  void InlineCall() {
+    Line();
+    Emit(Make<InlineExpansionMarker>("@inl:inl_add", false));
+    ValPtr a = Make<Variable>(fn_ + ".inline1.a", DataType::UINT8);
+    ValPtr b = Make<Variable>(fn_ + ".inline1.b", DataType::UINT8);
+    Emit(Make<Copy>(x_, a));
+    Emit(Make<Copy>(y_, b));
+    Emit(Make<DebugLine>(2, "    return a + b", "main.py", true));
+    ValPtr t = Tmp();
+    Emit(Make<Binary>(BinaryOp::Add, a, b, t));
+    Emit(Make<Copy>(t, y_));
+    Emit(Make<InlineExpansionMarker>("@inl:inl_add", true));
+  }
+
+  // try: y = small_n(y) / except ValueError: y = 0 / finally: x = x + 1
+  void Try(int k) {
+    const std::string caught = NewLabel(), end = NewLabel(), skip = NewLabel();
+    const ValPtr code = Make<Variable>("__exn_code_" + std::to_string(tries_++), DataType::UINT8);
+    Line();
+    Line();
+    ValPtr r = Tmp();
+    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({y_}), r));
+    Emit(Make<BranchOnError>(caught));
+    Emit(Make<Copy>(r, y_));
+    Finally();
+    Emit(Make<Jump>(end));
+    Emit(Make<Label>(caught));
+    Emit(Make<Copy>(Make<Variable>("__exn_r22_capture", DataType::UINT8), code));
+    ValPtr c = Tmp();
+    Emit(Make<Binary>(BinaryOp::Equal, code, Make<Constant>(1), c));
+    Emit(Make<JumpIfZero>(c, skip));
+    Line();
+    Emit(Make<Copy>(Make<Constant>(0), y_));
+    Finally();
+    Emit(Make<Jump>(end));
+    Emit(Make<Label>(skip));
+    Finally();
+    Emit(Make<SignalError>(code, std::nullopt));
+    Emit(Make<Label>(end));
+  }
+
+  void Finally() {
+    Line();
+    ValPtr t = Tmp();
+    Emit(Make<Binary>(BinaryOp::Add, x_, Make<Constant>(1), t));
+    Emit(Make<Copy>(t, x_));
+  }
+
+  std::string fn_;
+  ValPtr x_, y_, i_;
+  std::vector<InstrPtr> body_;
+  int temps_ = 0, labels_ = 0, tries_ = 0, line_ = 0;
+};
+
+ProgramIR HandBuiltProgram(int statements) {
+  ProgramIR p;
+  for (int s = 0; s < kSmallFunctions; ++s) {
+    Function fn;
+    fn.Name = "small_" + std::to_string(s);
+    fn.Params = {fn.Name + ".a"};
+    fn.ReturnType = DataType::UINT8;
+    const ValPtr a = Make<Variable>(fn.Name + ".a", DataType::UINT8);
+    const ValPtr t = Make<Temporary>("tmp_0", DataType::UINT8);
+    fn.Body = {Make<DebugLine>(2, "    return a + 1", "main.py", false),
+               Make<Binary>(BinaryOp::Add, a, Make<Constant>(s), t), Make<Return>(t)};
+    p.Functions.push_back(std::move(fn));
+  }
+  Function main;
+  main.Name = "main";
+  for (int f = 0; f < kBigFunctions; ++f) {
+    Function fn;
+    fn.Name = "big_" + std::to_string(f);
+    fn.Params = {fn.Name + ".p"};
+    fn.ReturnType = DataType::UINT8;
+    BodyShapes body(fn.Name);
+    for (int k = 0; k < statements; ++k) body.Statement(k);
+    body.Return();
+    fn.Body = body.Take();
+    p.Functions.push_back(std::move(fn));
+    main.Body.push_back(Make<Call>("big_" + std::to_string(f), MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
+  }
+  main.Body.push_back(Make<Return>(Make<NoneVal>()));
+  p.Functions.push_back(std::move(main));
+  return p;
+}
+
+void BM_OptimizeHandBuilt(benchmark::State& state) {
+  const ProgramIR program = HandBuiltProgram(static_cast<int>(state.range(0)));
+  const std::size_t instructions = InstructionCount(program);
+  for (auto _ : state) {
+    ProgramIR optimised = opt::Optimizer::Optimize(program);
+    benchmark::DoNotOptimize(optimised.Functions.data());
+    // Dropping the result is the caller's business, not the optimiser's.
+    state.PauseTiming();
+    optimised = ProgramIR();
+    state.ResumeTiming();
+  }
+  state.counters["instructions"] = static_cast<double>(instructions);
+  state.counters["optimize_instr_per_s"] =
+      benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

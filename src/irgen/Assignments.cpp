@@ -1,0 +1,379 @@
+// Assignment dispatch and stores into plain names: the special forms tried
+// before a value is evaluated, the destination and type of a store, and the
+// compile-time knowledge a store makes or drops (aliases, constants, texts).
+#include <cctype>
+#include <charconv>
+
+#include "common/Logger.h"
+#include "irgen/Generator.h"
+#include "irgen/TypeTables.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+std::string Decimal(std::int64_t value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;
+  return std::string(buffer, end);
+}
+
+std::string LowerTypeName(DataType t) {
+  std::string text(ir::DataTypeName(t));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string_view DunderOfAssignOperator(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Add: return "__add__";
+    case BinaryOp::Sub: return "__sub__";
+    case BinaryOp::Mul: return "__mul__";
+    case BinaryOp::FloorDiv: return "__floordiv__";
+    case BinaryOp::Mod: return "__mod__";
+    case BinaryOp::BitAnd: return "__and__";
+    case BinaryOp::BitOr: return "__or__";
+    case BinaryOp::BitXor: return "__xor__";
+    case BinaryOp::LShift: return "__lshift__";
+    case BinaryOp::RShift: return "__rshift__";
+    default: return "";
+  }
+}
+
+} // namespace
+
+void Generator::VisitAssign(AssignStmt& s) {
+  auto* name = As<VariableExpr>(s.Target);
+  auto* index = As<IndexExpr>(s.Target);
+  auto* member = As<MemberAccessExpr>(s.Target);
+
+  if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
+    throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
+  // String buffers built from f-strings and joins take their statements
+  // here once they are lowered; a folded f-string is a plain value below.
+  if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
+    RegisterDictSetBinding(name->Name, *s.Value);
+    return;
+  }
+  if (name != nullptr) {
+    if (const auto* call = As<CallExpr>(s.Value)) {
+      const auto* callee = As<VariableExpr>(call->Callee);
+      if (callee != nullptr && callee->Name == "bytearray") NotSupportedYet(s);
+    }
+  }
+  if (index != nullptr) {
+    if (const auto* object = As<VariableExpr>(index->Object); object && TryGetDictBinding(object->Name))
+      throw UserError("'" + object->Name +
+                      "' is a compile-time dict literal (read-only lookup table). For a mutable "
+                      "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
+    // Stores into subscripts come with the array lowerings.
+    NotSupportedYet(s);
+  }
+  if (name != nullptr) {
+    if (const auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index))
+      NotSupportedYet(s);
+  }
+
+  // The result of an operator method that returns a constructed instance
+  // makes the target an instance of the operand's class.
+  if (name != nullptr && State.PendingConstructTarget.empty()) {
+    if (const auto* binary = As<BinaryExpr>(s.Value)) {
+      const auto* left = As<VariableExpr>(binary->Left);
+      const std::string_view dunder = DunderOfAssignOperator(binary->Op);
+      const std::string* cls = left != nullptr ? State.InstanceClass.find(ScopedName(left->Name)) : nullptr;
+      const FunctionInfo* method =
+          cls != nullptr && !dunder.empty() ? State.Functions.find(*cls + "_" + std::string(dunder)) : nullptr;
+      if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
+        bool constructs = false;
+        for (const Statement* stmt : method->Definition->Body->Statements) {
+          const auto* ret = As<ReturnStmt>(stmt);
+          const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
+          const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+          if (callee != nullptr && State.Functions.contains(ResolveCallee(callee->Name) + "___init__"))
+            constructs = true;
+        }
+        if (constructs) {
+          std::string key = ScopedName(name->Name);
+          if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.GlobalTypes.contains(Fn.Prefix + name->Name))
+            key = Fn.Prefix + name->Name;
+          State.InstanceClass[key] = *cls;
+          State.PendingConstructTarget = key;
+          State.FlattenedInstances.insert(key);
+        }
+      }
+    }
+  }
+
+  // Stores into members come with the member lowerings.
+  if (member != nullptr) NotSupportedYet(s);
+
+  if (name != nullptr && Is<LambdaExpr>(s.Value)) {
+    State.LastLambdaName.clear();
+    VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
+    if (!State.LastLambdaName.empty()) State.LambdaBindings[ScopedName(name->Name)] = State.LastLambdaName;
+    State.LastLambdaName.clear();
+    return;
+  }
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value))) NotSupportedYet(s);
+
+  ValPtr v = VisitExpression(*s.Value);
+  if (name != nullptr) {
+    EmitScalarVarAssign(s, *name, v);
+    return;
+  }
+  if (const auto* deref = As<UnaryExpr>(s.Target); deref && deref->Op == UnaryOp::Deref) {
+    ValPtr pointer = VisitExpression(*deref->Operand);
+    Emit(ir::Make<ir::StoreIndirect>(v, pointer, RuntimePtrElem(pointer)));
+    return;
+  }
+  throw UserError("Invalid assignment target");
+}
+
+bool Generator::IsMainTopLevelStatement(const Statement& s) {
+  if (State.MainProgram == nullptr || Fn.Name != "main" || !Fn.InlinePrefix.empty() || !Fn.Prefix.empty())
+    return false;
+  if (!State.MainTopLevelIndexed) {
+    for (const Statement* stmt : State.MainProgram->Statements) State.MainTopLevel.insert(stmt);
+    State.MainTopLevelIndexed = true;
+  }
+  return State.MainTopLevel.count(&s) != 0;
+}
+
+void Generator::RefuseSymbolStore(const std::string& n) const {
+  const SymbolInfo* symbol = State.Symbols.find(n);
+  if (symbol == nullptr && !State.VarTypes.contains(ScopedName(n)) && !State.GlobalTypes.contains(n) &&
+      !State.GlobalTypes.contains(Fn.Prefix + n)) {
+    for (const auto& [module, scope] : State.ModuleScopes) {
+      (void)scope;
+      if ((symbol = State.Symbols.find(Naming::ModulePrefix(module) + n)) != nullptr) break;
+    }
+  }
+  if (symbol == nullptr) return;
+  if (symbol->IsAddress)
+    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+                    ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
+  throw UserError("cannot assign to constant '" + n + "' (declared const)");
+}
+
+void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const ValPtr& v) {
+  const std::string& n = target.Name;
+  const std::string q = ScopedName(n);
+  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(q))
+    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+                    ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n);
+
+  InvalidateAliasesForWrite(n);
+
+  ValPtr d;
+  const bool inFunction = !Fn.Name.empty();
+  if (!inFunction || Fn.GlobalDecls.contains(n) || !Fn.InlinePrefix.empty()) {
+    d = ResolveBinding(n);
+    if (!ir::Is<ir::Variable>(d)) {
+      // The name stood for a compile-time value (an inline parameter bound
+      // to a constant): the store writes its variable and the value goes.
+      const std::string key = !Fn.InlinePrefix.empty() ? q : n;
+      const DataType* known = State.VarTypes.find(key);
+      const DataType type = known != nullptr ? *known : GetValType(d);
+      State.VarTypes[key] = type;
+      DropCtValue(key, std::nullopt);
+      d = ir::Make<ir::Variable>(key, type);
+    }
+  } else if (const std::string g = Fn.Prefix + n; State.GlobalTypes.contains(g)) {
+    if (Fn.Name != "main") {
+      const std::int32_t line = s.Line >= 1 ? s.Line : Fn.LastDebugLine;
+      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Fn.Name +
+                                  "' add a 'global " + n + "' declaration, or rename the variable if a local "
+                                  "was intended",
+                              line, 1, 1);
+    }
+    if (State.UntypedGlobals.erase(g)) {
+      DataType candidate = State.GlobalTypes.at(g);
+      if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
+        candidate = ir::TypeOf(*v);
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && State.LastInlineReturnType != DataType::UNKNOWN)
+        candidate = State.LastInlineReturnType;
+      if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(State.GlobalTypes.at(g)))
+        State.GlobalTypes[g] = candidate;
+    }
+    d = ir::Make<ir::Variable>(g, State.GlobalTypes.at(g));
+  } else {
+    const std::string l = Naming::LocalName(Fn.Name, n);
+    DataType type;
+    if (const DataType* known = State.VarTypes.find(l)) {
+      type = *known;
+    } else {
+      if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) {
+        type = ir::TypeOf(*v);
+      } else if (ir::Is<ir::FloatConstant>(v)) {
+        type = DataType::FLOAT;
+      } else if (ir::Is<ir::Constant>(v)) {
+        type = DataType::INT32;
+        if (const auto* call = As<CallExpr>(s.Value))
+          if (const auto* callee = As<VariableExpr>(call->Callee))
+            if (auto tier = TypeTierOf(callee->Name)) type = *tier;
+      } else {
+        type = DataType::UINT8;
+      }
+      State.VarTypes[l] = type;
+      if (type != DataType::UINT8 && Fn.InlineDepth == 0)
+        common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
+                                             "; annotate explicitly to suppress");
+    }
+    d = ir::Make<ir::Variable>(l, type);
+  }
+
+  if (!ir::Is<ir::NoneVal>(v)) Emit(ir::Make<ir::Copy>(v, d));
+
+  const auto* dv = ir::As<ir::Variable>(d);
+  if (dv == nullptr) return;
+  const std::string* source = ir::NameOf(*v);
+  if (source != nullptr && *source != dv->Name) {
+    SetAlias(dv->Name, *source);
+  }
+  if (ir::Is<ir::NoneVal>(v))
+    State.NoneValuedNames.insert(dv->Name);
+  else
+    State.NoneValuedNames.erase(dv->Name);
+  RecordStoredValue(dv->Name, *s.Value, v);
+}
+
+void Generator::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
+  if (Fn.Name.empty()) {
+    if (const auto c = ir::ConstantValue(*v); c && !State.GlobalTypes.contains(name)) State.Constants[name] = *c;
+    return;
+  }
+  // A text the value has by its form follows the variable; any other value
+  // ends the text (the branch merge decides what holds after an if).
+  const auto c = ir::ConstantValue(*v);
+  const std::string* text = c ? State.StringTexts.find(*c) : nullptr;
+  const bool isText = text != nullptr && IsCompileTimeString(source);
+  const std::string newText = isText ? *text : std::string();
+  DropCtValue(name, std::nullopt);
+  if (isText) State.StringValues[name] = newText;
+}
+
+void Generator::InvalidateAliasesForWrite(const std::string& n) {
+  auto forget = [&](const std::string& key) {
+    if (!State.PinnedAliases.contains(key)) State.AliasMap.erase(key);
+  };
+  if (!Fn.InlinePrefix.empty()) forget(Fn.InlinePrefix + n);
+  if (!Fn.Name.empty()) forget(Naming::LocalName(Fn.Name, n));
+  forget(n);
+  const std::string q = ScopedName(n);
+  auto [first, last] = State.AliasSources.equal_range(q);
+  std::vector<std::string> sources;
+  for (auto it = first; it != last; ++it) sources.push_back(it->second);
+  State.AliasSources.erase(first, last);
+  for (const std::string& from : sources) {
+    const std::string* target = State.AliasMap.find(from);
+    if (target == nullptr || *target != q) continue;
+    if (State.PinnedAliases.contains(from)) {
+      State.AliasSources.emplace(q, from);
+      continue;
+    }
+    State.AliasMap.erase(from);
+  }
+}
+
+void Generator::RecordAlias(const std::string& from, const std::string& to) {
+  State.AliasMap[from] = to;
+  // Temporaries are written once: nothing needs to find their aliases.
+  if (!to.starts_with("tmp_")) State.AliasSources.emplace(to, from);
+}
+
+std::optional<DataType> Generator::LookupDeclaredType(const std::string& n) const {
+  if (!Fn.InlinePrefix.empty())
+    if (const DataType* t = State.VarTypes.find(Fn.InlinePrefix + n)) return *t;
+  if (!Fn.Name.empty())
+    if (const DataType* t = State.VarTypes.find(Naming::LocalName(Fn.Name, n))) return *t;
+  if (const DataType* t = State.VarTypes.find(n)) return *t;
+  return std::nullopt;
+}
+
+bool Generator::LooksSigned(const Expression& e) const {
+  switch (e.Kind) {
+    case NodeKind::IntegerLiteral:
+      return Cast<IntegerLiteral>(&e)->Value < 0;
+    case NodeKind::UnaryExpr: {
+      const auto* u = Cast<UnaryExpr>(&e);
+      return u->Op == UnaryOp::Negate || LooksSigned(*u->Operand);
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(&e);
+      return LooksSigned(*b->Left) || LooksSigned(*b->Right);
+    }
+    case NodeKind::VariableExpr: {
+      auto t = LookupDeclaredType(Cast<VariableExpr>(&e)->Name);
+      return t && (*t == DataType::INT8 || *t == DataType::INT16 || *t == DataType::INT32);
+    }
+    default:
+      return false;
+  }
+}
+
+std::optional<std::int64_t> Generator::TryLiteralInt(const Expression& e) {
+  switch (e.Kind) {
+    case NodeKind::IntegerLiteral:
+      return Cast<IntegerLiteral>(&e)->Value;
+    case NodeKind::BooleanLiteral:
+      return Cast<BooleanLiteral>(&e)->Value ? 1 : 0;
+    case NodeKind::UnaryExpr: {
+      const auto* u = Cast<UnaryExpr>(&e);
+      if (u->Op != UnaryOp::Negate) return std::nullopt;
+      auto x = TryLiteralInt(*u->Operand);
+      if (!x) return std::nullopt;
+      return static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(*x));
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(&e);
+      if (b->Op != BinaryOp::Add && b->Op != BinaryOp::Sub && b->Op != BinaryOp::Mul) return std::nullopt;
+      auto x = TryLiteralInt(*b->Left);
+      auto y = TryLiteralInt(*b->Right);
+      if (!x || !y) return std::nullopt;
+      // 64-bit wrap-around, never signed overflow.
+      const auto ux = static_cast<std::uint64_t>(*x);
+      const auto uy = static_cast<std::uint64_t>(*y);
+      const std::uint64_t r = b->Op == BinaryOp::Add ? ux + uy : b->Op == BinaryOp::Sub ? ux - uy : ux * uy;
+      return static_cast<std::int64_t>(r);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+void Generator::CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
+  if (e == nullptr) return;
+  auto x = TryLiteralInt(*e);
+  if (!x) return;
+  std::int64_t lo;
+  std::int64_t hi;
+  switch (t) {
+    case DataType::UINT8: lo = 0, hi = 255; break;
+    case DataType::INT8: lo = -128, hi = 127; break;
+    case DataType::UINT16: lo = 0, hi = 65535; break;
+    case DataType::INT16: lo = -32768, hi = 32767; break;
+    case DataType::UINT32: lo = 0, hi = 4294967295LL; break;
+    case DataType::INT32: lo = -2147483648LL, hi = 2147483647LL; break;
+    default: return;
+  }
+  std::int64_t value = *x;
+  if (t == DataType::UINT32 && value < 0) value += 4294967296LL;
+  if (value >= lo && value <= hi) return;
+  throw common::ValueError("integer literal " + Decimal(value) + " is out of range for " + LowerTypeName(t) +
+                               " (valid range " + Decimal(lo) + ".." + Decimal(hi) + ")",
+                           line, 1, 1);
+}
+
+void Generator::RegisterDictSetBinding(const std::string& n, Expression& e) {
+  const std::string key = ScopedName(n);
+  if (auto* dict = As<DictExpr>(&e)) State.DictBindings[key] = dict;
+  else if (auto* set = As<SetExpr>(&e)) State.SetBindings[key] = set;
+}
+
+} // namespace tevko::irgen

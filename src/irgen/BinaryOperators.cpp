@@ -1,0 +1,513 @@
+// Binary operators used as values: comparisons with None, operator methods,
+// membership, identity, short-circuit logic, powers, compile-time strings,
+// floating and integer arithmetic, with the result types that keep a value
+// in range, the true-division warning and the run-time zero check.
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "ir/ConstantFolding.h"
+#include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using common::TypeError;
+using common::ValueError;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+ValPtr Bool(bool value) { return Const(value ? 1 : 0); }
+
+std::string Decimal(std::int64_t value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;
+  return std::string(buffer, end);
+}
+
+bool IsComparison(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Equal:
+    case BinaryOp::NotEqual:
+    case BinaryOp::Less:
+    case BinaryOp::Greater:
+    case BinaryOp::LessEq:
+    case BinaryOp::GreaterEq:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsBitwiseOrShift(BinaryOp op) {
+  return op == BinaryOp::BitAnd || op == BinaryOp::BitOr || op == BinaryOp::BitXor ||
+         op == BinaryOp::LShift || op == BinaryOp::RShift;
+}
+
+bool IsZero(const ValPtr& v) {
+  if (const auto* c = ir::As<ir::Constant>(v)) return c->Value == 0;
+  if (const auto* f = ir::As<ir::FloatConstant>(v)) return f->Value == 0.0;
+  return false;
+}
+
+bool CompareDoubles(BinaryOp op, double x, double y) {
+  switch (op) {
+    case BinaryOp::Equal: return x == y;
+    case BinaryOp::NotEqual: return x != y;
+    case BinaryOp::Less: return x < y;
+    case BinaryOp::Greater: return x > y;
+    case BinaryOp::LessEq: return x <= y;
+    default: return x >= y;
+  }
+}
+
+} // namespace
+
+std::optional<std::string> Generator::InnermostCatchLabel() const {
+  if (Fn.CatchLabelStack.empty()) return std::nullopt;
+  return Fn.CatchLabelStack.back();
+}
+
+ValPtr Generator::VisitBinary(BinaryExpr& e) {
+  // 1. Only the outermost binary expression of a cast's argument sees the hint.
+  const bool castHint = State.CastHintActive;
+  const DataType castType = State.CastHintType;
+  State.CastHintActive = false;
+  State.CastHintType = DataType::UINT8;
+  const BinaryOp op = e.Op;
+
+  // 2. Comparisons with None are decided at compile time.
+  if (Is<NoneLiteral>(e.Left) || Is<NoneLiteral>(e.Right)) {
+    if (op != BinaryOp::Equal && op != BinaryOp::NotEqual && op != BinaryOp::Is &&
+        op != BinaryOp::IsNot)
+      throw TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
+    const Expression& other = Is<NoneLiteral>(e.Left) ? *e.Right : *e.Left;
+    const bool otherIsNone = Is<NoneLiteral>(&other) || IsNoneValued(other);
+    return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
+  }
+
+  // 3. An operator method of the left operand's class.
+  const std::string_view dunder = BinaryOpDunder(op);
+  if (!dunder.empty()) {
+    if (const auto* left = As<VariableExpr>(e.Left)) {
+      const std::string self = ScopedName(left->Name);
+      if (const std::string* cls = State.InstanceClass.find(self); cls != nullptr && !cls->empty()) {
+        const std::string key = *cls + "_" + std::string(dunder);
+        if (State.Functions.contains(key)) {
+          VisitExpression(*e.Left);
+          ValPtr b = VisitExpression(*e.Right);
+          return EmitDunderCall(self, *cls, key, {b}, nullptr);
+        }
+      }
+    }
+  }
+
+  switch (op) {
+    case BinaryOp::In:
+    case BinaryOp::NotIn:
+      return VisitMembership(e);
+    case BinaryOp::Is:
+    case BinaryOp::IsNot: {
+      ValPtr a = VisitExpression(*e.Left);
+      ValPtr b = VisitExpression(*e.Right);
+      const bool is = op == BinaryOp::Is;
+      auto ca = ir::ConstantValue(*a);
+      auto cb = ir::ConstantValue(*b);
+      if (ca && cb) return Bool((*ca == *cb) == is);
+      if (cb && *cb == -1 && !GetValClass(a).empty()) return Bool(!is);
+      auto t = MakeTemp(DataType::UINT8);
+      Emit(ir::Make<ir::Binary>(is ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual, a, b, ValPtr(t)));
+      return t;
+    }
+    case BinaryOp::And:
+    case BinaryOp::Or:
+      return VisitLogical(e);
+    case BinaryOp::Pow:
+      return VisitPower(e);
+    default:
+      break;
+  }
+
+  ValPtr a = VisitExpression(*e.Left);
+  ValPtr b = VisitExpression(*e.Right);
+
+  // 9. Compile-time strings.
+  auto isStringId = [&](const ValPtr& v) {
+    auto c = ir::ConstantValue(*v);
+    return c && State.StringTexts.contains(*c);
+  };
+  if ((IsCompileTimeString(*e.Left) || IsCompileTimeString(*e.Right)) &&
+      (isStringId(a) || isStringId(b))) {
+    const bool bothIds = isStringId(a) && isStringId(b);
+    if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) {
+      const bool equal = bothIds && *ir::ConstantValue(*a) == *ir::ConstantValue(*b);
+      return Bool(equal == (op == BinaryOp::Equal));
+    }
+    if (op == BinaryOp::Add && bothIds)
+      return Const(InternString(State.StringTexts.at(*ir::ConstantValue(*a)) +
+                                State.StringTexts.at(*ir::ConstantValue(*b))));
+    if (op == BinaryOp::Add)
+      throw TypedError<TypeError>(
+          "cannot concatenate a string with a non-string value; both operands of '+' must be "
+          "compile-time string literals (runtime string building is not supported)");
+    throw TypedError<TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
+                                "' is not supported on string values");
+  }
+
+  // 10. Floating operands.
+  if (IsFloating(a) || IsFloating(b) || GetValType(a) == DataType::FLOAT ||
+      GetValType(b) == DataType::FLOAT)
+    return VisitFloatBinary(e, a, b);
+  // 11. True division of integers.
+  if (op == BinaryOp::Div) return VisitTrueDivision(e, a, b);
+  // 12. Integer operators.
+  return VisitIntegerBinary(e, a, b, castHint, castType);
+}
+
+bool Generator::IsFloating(const ValPtr& v) const {
+  if (ir::Is<ir::FloatConstant>(v)) return true;
+  if (const auto* var = ir::As<ir::Variable>(v)) return State.FloatValues.contains(var->Name);
+  return false;
+}
+
+std::optional<double> Generator::AsFloatCt(const ValPtr& v) const {
+  if (const auto* f = ir::As<ir::FloatConstant>(v)) return f->Value;
+  if (const auto* var = ir::As<ir::Variable>(v))
+    if (const double* known = State.FloatValues.find(var->Name)) return *known;
+  if (const auto* c = ir::As<ir::Constant>(v)) return static_cast<double>(c->Value);
+  return std::nullopt;
+}
+
+ValPtr Generator::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
+  const BinaryOp op = e.Op;
+  if (IsBitwiseOrShift(op))
+    throw TypedError<TypeError>("unsupported operand type for " + std::string(BinaryOpSymbol(op)) +
+                                ": 'float'");
+  if ((op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && IsZero(b))
+    throw TypedError<ValueError>("float division by zero");
+  auto x = AsFloatCt(a);
+  auto y = AsFloatCt(b);
+  if (x && y) {
+    if (IsComparison(op)) return Bool(CompareDoubles(op, *x, *y));
+    switch (op) {
+      case BinaryOp::Add: return ir::Make<ir::FloatConstant>(*x + *y);
+      case BinaryOp::Sub: return ir::Make<ir::FloatConstant>(*x - *y);
+      case BinaryOp::Mul: return ir::Make<ir::FloatConstant>(*x * *y);
+      case BinaryOp::Div: return ir::Make<ir::FloatConstant>(*x / *y);
+      case BinaryOp::FloorDiv: return ir::Make<ir::FloatConstant>(std::floor(*x / *y));
+      case BinaryOp::Mod: return ir::Make<ir::FloatConstant>(std::fmod(*x, *y));
+      default: break;
+    }
+  }
+  auto t = MakeTemp(IsComparison(op) ? DataType::UINT8 : DataType::FLOAT);
+  Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  return t;
+}
+
+void Generator::WarnTrueDivision(std::int32_t line) {
+  if (!State.WarnedDivisionLines.insert(line).second) return;
+  std::cerr << "[tevkoc] warning: line " << line
+            << ": '/' is floating-point (true) division in Python and always yields a float; it "
+               "links float routines into the firmware \xE2\x80\x94 use '//' for integer division "
+               "if that is what you meant\n";
+}
+
+ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
+  if (IsZero(b)) throw TypedError<ValueError>("float division by zero");
+  WarnTrueDivision(e.Line >= 1 ? e.Line : Fn.LastDebugLine);
+  auto toFloat = [&](const ValPtr& v) -> ValPtr {
+    if (ir::Is<ir::FloatConstant>(v)) return v;
+    if (const auto* c = ir::As<ir::Constant>(v))
+      return ir::Make<ir::FloatConstant>(static_cast<double>(c->Value));
+    auto t = MakeTemp(DataType::FLOAT);
+    Emit(ir::Make<ir::Copy>(v, ValPtr(t)));
+    return t;
+  };
+  ValPtr x = toFloat(a);
+  ValPtr y = toFloat(b);
+  const auto* fx = ir::As<ir::FloatConstant>(x);
+  const auto* fy = ir::As<ir::FloatConstant>(y);
+  if (fx != nullptr && fy != nullptr) return ir::Make<ir::FloatConstant>(fx->Value / fy->Value);
+  auto t = MakeTemp(DataType::FLOAT);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Div, x, y, ValPtr(t)));
+  return t;
+}
+
+ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b,
+                                     bool castHint, DataType castType) {
+  const BinaryOp op = e.Op;
+  auto ca = ir::ConstantValue(*a);
+  auto cb = ir::ConstantValue(*b);
+
+  DataType type = IntegerResultType(GetValType(a), GetValType(b), ca.has_value(), cb.has_value());
+  std::optional<ValueRange> range;
+  if ((op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul ||
+       op == BinaryOp::LShift) &&
+      type != DataType::FLOAT) {
+    range = BinaryResultRange(op, ValRange(a), ValRange(b));
+    if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
+  }
+  if (castHint && castType != DataType::FLOAT) type = castType;
+  // The result temporary is made before folding, so a folded expression
+  // still takes a number.
+  auto t = MakeTemp(type);
+  if (range && range->Within(RangeOfType(type))) State.TempRanges[*ir::NameOf(*t)] = *range;
+
+  // A constant zero divisor fails whatever the dividend.
+  if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0)
+    throw TypedError<ValueError>("integer division or modulo by zero");
+
+  if (ca && cb) {
+    if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {
+      if (const std::string* text = State.StringTexts.find(*cb))
+        throw TypedError<TypeError>(
+            "cannot shift by the string \"" + *text +
+            "\" -- a number is expected here. This usually means a name was passed where a "
+            "number belongs (for example a pin name instead of a pin number).");
+      throw TypedError<ValueError>("shift count " + Decimal(*cb) + " out of range (expected 0..31)");
+    }
+    return Const(*ir::EvaluateBinary(MapBinaryOp(op), *ca, *cb));
+  }
+
+  if (IsComparison(op)) {
+    const auto* ma = ir::As<ir::MemoryAddress>(a);
+    const auto* mb = ir::As<ir::MemoryAddress>(b);
+    if (ma != nullptr && mb != nullptr)
+      return Const(*ir::EvaluateBinary(MapBinaryOp(op), ma->Address, mb->Address));
+  }
+
+  if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && !cb) {
+    const std::string ok = MakeLabel();
+    Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
+    Emit(ir::Make<ir::SignalError>(Const(6), InnermostCatchLabel()));
+    Emit(ir::Make<ir::Label>(ok));
+  }
+  Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  return t;
+}
+
+ValPtr Generator::VisitMembership(BinaryExpr& e) {
+  const bool in = e.Op == BinaryOp::In;
+  ValPtr x = VisitExpression(*e.Left);
+
+  if (const auto* right = As<VariableExpr>(e.Right)) {
+    const std::string self = ScopedName(right->Name);
+    if (const std::string* cls = State.InstanceClass.find(self); cls != nullptr && !cls->empty()) {
+      const std::string key = *cls + "___contains__";
+      if (State.Functions.contains(key)) {
+        ValPtr r = EmitDunderCall(self, *cls, key, {x}, nullptr);
+        if (in) return r;
+        auto t = MakeTemp(DataType::UINT8);
+        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, r, Const(0), ValPtr(t)));
+        return t;
+      }
+    }
+  }
+
+  std::vector<Expression*> candidates;
+  if (auto* list = As<ListExpr>(e.Right)) {
+    candidates = list->Elements;
+  } else if (auto* tuple = As<TupleExpr>(e.Right)) {
+    candidates = tuple->Elements;
+  } else if (auto* set = As<SetExpr>(e.Right)) {
+    candidates = set->Elements;
+  } else if (auto* dict = As<DictExpr>(e.Right)) {
+    for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
+  } else if (const auto* name = As<VariableExpr>(e.Right)) {
+    if (SetExpr* boundSet = TryGetSetBinding(name->Name)) {
+      candidates = boundSet->Elements;
+    } else if (DictExpr* boundDict = TryGetDictBinding(name->Name)) {
+      for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
+    } else {
+      throw UserError(
+          "'in' / 'not in' requires a list, tuple, set or dict literal (or a name bound to one) "
+          "on the right-hand side");
+    }
+  } else {
+    throw UserError(
+        "'in' / 'not in' requires a list, tuple, set or dict literal (or a name bound to one) on "
+        "the right-hand side");
+  }
+  if (candidates.empty()) return Bool(!in);
+
+  auto cx = ir::ConstantValue(*x);
+  std::vector<ValPtr> values;
+  bool allConstant = true;
+  for (Expression* candidate : candidates) {
+    ValPtr c = VisitExpression(*candidate);
+    auto cc = ir::ConstantValue(*c);
+    if (cx && cc && *cc == *cx) return Bool(in);
+    if (!cc) allConstant = false;
+    values.push_back(std::move(c));
+  }
+  if (cx && allConstant) return Bool(!in);
+
+  const ir::BinaryOp cmp = in ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual;
+  auto res = MakeTemp(DataType::UINT8);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    auto t = MakeTemp(DataType::UINT8);
+    Emit(ir::Make<ir::Binary>(cmp, x, values[i], ValPtr(t)));
+    if (i == 0) {
+      Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
+      continue;
+    }
+    const std::string skip = MakeLabel();
+    if (in)
+      Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(res), skip));
+    else
+      Emit(ir::Make<ir::JumpIfZero>(ValPtr(res), skip));
+    Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
+    Emit(ir::Make<ir::Label>(skip));
+  }
+  return res;
+}
+
+ValPtr Generator::VisitLogical(BinaryExpr& e) {
+  const bool isAnd = e.Op == BinaryOp::And;
+  ValPtr a = VisitExpression(*e.Left);
+  if (auto ca = ir::ConstantValue(*a)) {
+    if ((*ca == 0) == isAnd) return a;
+    return VisitExpression(*e.Right);
+  }
+  // The value of `a and b` is a or b: the temporary takes both types, and the
+  // copy of a with its test is put in right after a's code once the
+  // temporary exists.
+  const std::size_t position = Fn.Body.size();
+  const std::size_t hoisted = Fn.HoistedCopies;
+  const std::string done = MakeLabel();
+  // The right operand runs only on some paths.
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(position);
+  ValPtr b = VisitExpression(*e.Right);
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+  auto t = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(a), GetValType(b)));
+  Emit(ir::Make<ir::Copy>(b, ValPtr(t)));
+  Emit(ir::Make<ir::Label>(done));
+  const std::size_t at = position + (Fn.HoistedCopies - hoisted);
+  if (isAnd)
+    InsertAt(at, ir::Make<ir::JumpIfZero>(ValPtr(t), done));
+  else
+    InsertAt(at, ir::Make<ir::JumpIfNotZero>(ValPtr(t), done));
+  InsertAt(at, ir::Make<ir::Copy>(a, ValPtr(t)));
+  return t;
+}
+
+ValPtr Generator::VisitPower(BinaryExpr& e) {
+  ValPtr a = VisitExpression(*e.Left);
+  ValPtr n = VisitExpression(*e.Right);
+  auto cn = ir::ConstantValue(*n);
+  if (!cn) throw UserError("** operator: the exponent must be a compile-time constant integer");
+  if (*cn < 0)
+    throw UserError("** operator: negative exponent not supported (Python would return a float)");
+  if (auto ca = ir::ConstantValue(*a)) return Const(WrappingPower(*ca, *cn));
+  if (const auto* fa = ir::As<ir::FloatConstant>(a))
+    return ir::Make<ir::FloatConstant>(std::pow(fa->Value, static_cast<double>(*cn)));
+  if (*cn == 0) return Const(1);
+  if (*cn == 1) return a;
+  if (*cn > 16)
+    throw UserError(
+        "** operator: exponent too large to unroll (max 16 for a runtime base); use a loop");
+  ValPtr accumulator = a;
+  for (std::int32_t i = 1; i < *cn; ++i) {
+    DataType type =
+        ir::DataTypeExtensions::GetPromotedType(GetValType(accumulator), GetValType(a));
+    if (type != DataType::FLOAT) type = BumpTier(type);
+    auto t = MakeTemp(type);
+    Emit(ir::Make<ir::Binary>(MapBinaryOp(BinaryOp::Mul), accumulator, a, ValPtr(t)));
+    accumulator = t;
+  }
+  return accumulator;
+}
+
+bool Generator::IsNoneValued(const Expression& e) const {
+  if (Is<NoneLiteral>(&e)) return true;
+  if (const auto* name = As<VariableExpr>(&e)) {
+    std::string current = ScopedName(name->Name);
+    if (State.NoneValuedNames.contains(current)) return true;
+    for (int step = 0; step < 20; ++step) {
+      const std::string* next = State.AliasMap.find(current);
+      if (next == nullptr) break;
+      current = *next;
+      if (State.NoneValuedNames.contains(current)) return true;
+    }
+    return State.NoneValuedNames.contains(name->Name);
+  }
+  if (const auto* member = As<MemberAccessExpr>(&e)) {
+    const auto* object = As<VariableExpr>(member->Object);
+    if (object == nullptr) return false;
+    std::string current = ScopedName(object->Name);
+    for (int step = 0; step < 20; ++step) {
+      const std::string* next = State.AliasMap.find(current);
+      if (next == nullptr) break;
+      current = *next;
+    }
+    return State.NoneValuedNames.contains(current + "_" + member->Member);
+  }
+  return false;
+}
+
+ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string& className,
+                                 const std::string& methodKey, const std::vector<ValPtr>& args,
+                                 const OrderedMap<std::size_t, ListExpr*>* listArgs) {
+  const FunctionInfo& info = State.Functions.at(methodKey);
+  FunctionDef& fn = *info.Definition;
+  const std::string exitLabel = MakeLabel();
+  const int depth = Fn.InlineDepth + 1;
+  const std::string prefix = "inline" + Decimal(depth) + "." + methodKey + ".";
+
+  State.AliasMap[prefix + "self"] = selfName;
+  State.InstanceClass[prefix + "self"] = className;
+  for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
+    const std::string p = prefix + fn.Params[i].Name;
+    const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
+    ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
+    State.Constants.erase(p);
+    State.AliasMap.erase(p);
+    if (list != nullptr) {
+      State.ListLiteralParams[p] = *list;
+      continue;
+    }
+    State.ListLiteralParams.erase(p);
+    if (auto c = ir::ConstantValue(*args[j])) {
+      State.Constants[p] = *c;
+    } else if (const auto* var = ir::As<ir::Variable>(args[j])) {
+      RecordAlias(p, var->Name);
+      State.VarTypes[p] = type;
+    } else {
+      State.VarTypes[p] = type;
+      Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, type))));
+    }
+  }
+
+  ValPtr result;
+  const std::string& returnText = fn.ReturnType;
+  if (returnText != "void" && returnText != "None")
+    result = MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
+
+  std::string savedInline = std::move(Fn.InlinePrefix);
+  std::string savedPrefix = std::move(Fn.Prefix);
+  const int savedDepth = Fn.InlineDepth;
+  Fn.InlinePrefix = prefix;
+  Fn.Prefix = className + "_";
+  Fn.InlineDepth = depth;
+  InlineContext context;
+  context.ExitLabel = exitLabel;
+  context.Result = result;
+  context.FunctionName = methodKey;
+  context.GuardDepth = Fn.GuardDepth;
+  Fn.InlineStack.push_back(std::move(context));
+  if (fn.Body != nullptr) VisitBlock(*fn.Body);
+  Emit(ir::Make<ir::Label>(exitLabel));
+  Fn.InlineStack.pop_back();
+  Fn.InlinePrefix = std::move(savedInline);
+  Fn.Prefix = std::move(savedPrefix);
+  Fn.InlineDepth = savedDepth;
+  return result ? result : Const(0);
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,385 @@
+// if/elif/else, match/case, while, break and continue. Clauses decided at
+// compile time are not lowered. Compile-time knowledge does not cross a
+// branch or loop decided at run time: texts are merged over the paths that
+// can run, and the values of names a loop writes are dropped before it.
+#include "irgen/Generator.h"
+#include "irgen/LoopWrites.h"
+#include "irgen/TextMerge.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+// Raises the run-time guard depth for one scope.
+class GuardScope {
+public:
+  GuardScope(int& depth, bool raise) : Depth(depth), Raised(raise) {
+    if (Raised) ++Depth;
+  }
+  ~GuardScope() {
+    if (Raised) --Depth;
+  }
+  GuardScope(const GuardScope&) = delete;
+  GuardScope& operator=(const GuardScope&) = delete;
+
+private:
+  int& Depth;
+  bool Raised;
+};
+
+// The texts each lowered clause of a branch leaves, for the merge after it.
+class BranchTexts {
+public:
+  explicit BranchTexts(TextMap& live) : Live(live), Before(live) {}
+
+  // Records what the clause just lowered left and restores the texts from
+  // before the branch for the next clause.
+  void EndClause() {
+    Paths.push_back(std::move(Live));
+    Live = Before;
+  }
+  bool Empty() const { return Paths.empty(); }
+  // The path that runs no clause.
+  void AddSkipPath() { Paths.push_back(Before); }
+  TextMergeResult Merge() const { return MergeBranchTexts(Before, Paths); }
+
+private:
+  TextMap& Live;
+  TextMap Before;
+  std::vector<TextMap> Paths;
+};
+
+} // namespace
+
+void Generator::DropCtValue(const std::string& name, std::optional<std::size_t> fallback) {
+  ValPtr known;
+  if (const std::int32_t* c = State.Constants.find(name)) known = ir::Make<ir::Constant>(*c);
+  else if (const double* f = State.FloatValues.find(name)) known = ir::Make<ir::FloatConstant>(*f);
+  else if (const std::int32_t* a = State.KnownAddresses.find(name)) known = ir::Make<ir::Constant>(*a);
+  else if (const std::string* text = State.StringValues.find(name)) known = ir::Make<ir::Constant>(InternString(*text));
+  if (!known) return;
+  State.Constants.erase(name);
+  State.FloatValues.erase(name);
+  State.KnownAddresses.erase(name);
+  State.StringValues.erase(name);
+
+  std::optional<std::size_t> position = fallback;
+  if (!Fn.RuntimeRegionStarts.empty()) position = Fn.RuntimeRegionStarts.front();
+  if (!position) return;
+  // Every path through the region must find the value in the variable.
+  const DataType* declared = State.VarTypes.find(name);
+  const DataType type = declared != nullptr ? *declared : GetValType(known);
+  InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(name, type))));
+  ++Fn.HoistedCopies;
+}
+
+void Generator::VisitIf(IfStmt& s) {
+  Expression* condition = LowerInstanceTruthiness(*s.Condition);
+  const bool hasMore = !s.Elifs.empty() || s.Else != nullptr;
+  const std::string end = MakeLabel();
+  std::string next = hasMore ? MakeLabel() : end;
+
+  BranchTexts texts(State.StringValues);
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  bool sawRuntimeTest = false;
+  bool decidedTrue = false;
+
+  // Tests one clause's condition. Returns 1 (run-time test), 2 (true) or
+  // -1 (false, with the jump to `next` emitted when more clauses follow).
+  auto test = [&](Expression& cond, bool isFirst) {
+    const std::size_t start = Fn.Body.size();
+    int r = EmitOptimizedConditionalJump(cond, next, false);
+    if (r == 0) {
+      ValPtr value = VisitExpression(cond);
+      if (auto c = ir::ConstantValue(*value)) {
+        r = *c != 0 ? 2 : -1;
+        if (r == -1 && (!isFirst || hasMore)) Emit(ir::Make<ir::Jump>(next));
+      } else {
+        Emit(ir::Make<ir::JumpIfZero>(value, next));
+        r = 1;
+      }
+    }
+    if (r == 1 && !sawRuntimeTest) {
+      sawRuntimeTest = true;
+      Fn.RuntimeRegionStarts.push_back(start);
+    }
+    return r;
+  };
+  // Lowers one clause's body; a clause decided true ends the statement.
+  auto lowerBody = [&](Statement* body, bool runtime, bool jumpToEnd) {
+    {
+      GuardScope guard(Fn.GuardDepth, runtime);
+      if (body != nullptr) VisitStatement(*body);
+    }
+    if (jumpToEnd) Emit(ir::Make<ir::Jump>(end));
+    texts.EndClause();
+  };
+
+  const int first = test(*condition, true);
+  if (first == 2) {
+    lowerBody(s.Then, false, false);
+    decidedTrue = true;
+  } else if (first == 1) {
+    lowerBody(s.Then, true, hasMore);
+  }
+
+  for (std::size_t i = 0; i < s.Elifs.size() && !decidedTrue; ++i) {
+    Emit(ir::Make<ir::Label>(next));
+    const bool last = i + 1 == s.Elifs.size();
+    next = last && s.Else == nullptr ? end : MakeLabel();
+    const int r = test(*s.Elifs[i].Condition, false);
+    if (r == 2) {
+      lowerBody(s.Elifs[i].Body, false, false);
+      decidedTrue = true;
+    } else if (r == 1) {
+      lowerBody(s.Elifs[i].Body, true, !(last && s.Else == nullptr));
+    }
+  }
+
+  if (!decidedTrue && s.Else != nullptr) {
+    Emit(ir::Make<ir::Label>(next));
+    lowerBody(s.Else, sawRuntimeTest, false);
+  }
+  Emit(ir::Make<ir::Label>(end));
+
+  // Without an else (or a clause decided true) some path runs no clause.
+  if (!texts.Empty() && !decidedTrue && s.Else == nullptr) texts.AddSkipPath();
+  TextMergeResult merged = texts.Merge();
+  if (sawRuntimeTest)
+    for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
+  State.StringValues = std::move(merged.Texts);
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+}
+
+void Generator::VisitMatch(MatchStmt& m) {
+  ValPtr subject = VisitExpression(*m.Subject);
+  const std::string end = MakeLabel();
+  const bool runtimeSubject = !ir::ConstantValue(*subject).has_value();
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  if (runtimeSubject) Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  BranchTexts texts(State.StringValues);
+  bool decided = false;
+  bool catchAll = false;
+
+  auto qualified = [&](const std::string& name) {
+    return Fn.Name.empty() ? name : Naming::LocalName(Fn.Name, name);
+  };
+  auto bindCapture = [&](const std::string& name, DataType type) {
+    if (name.empty()) return;
+    const std::string q = qualified(name);
+    State.VarTypes[q] = type;
+    DropCtValue(q, std::nullopt);
+    Emit(ir::Make<ir::Copy>(subject, ValPtr(ir::Make<ir::Variable>(q, type))));
+  };
+  auto subjectType = [&]() {
+    return ir::Is<ir::Variable>(subject) || ir::Is<ir::Temporary>(subject) ? ir::TypeOf(*subject)
+                                                                          : DataType::UINT8;
+  };
+  // Tests the guard; false when it is decided false at compile time. Sets
+  // `runtimeGuard` when the test is left to run time.
+  auto testGuard = [&](const CaseBranch& branch, const std::string& next, bool& runtimeGuard) {
+    runtimeGuard = false;
+    if (branch.Guard == nullptr) return true;
+    const std::size_t start = Fn.Body.size();
+    ValPtr guard = VisitExpression(*branch.Guard);
+    if (auto c = ir::ConstantValue(*guard)) {
+      if (*c != 0) return true;
+      Emit(ir::Make<ir::Jump>(next));
+      return false;
+    }
+    if (Fn.RuntimeRegionStarts.size() == regionDepth) Fn.RuntimeRegionStarts.push_back(start);
+    Emit(ir::Make<ir::JumpIfZero>(guard, next));
+    runtimeGuard = true;
+    return true;
+  };
+  auto lowerBody = [&](const CaseBranch& branch, bool runtime) {
+    {
+      GuardScope guard(Fn.GuardDepth, runtime);
+      if (branch.Body != nullptr) VisitBlock(*branch.Body);
+    }
+    Emit(ir::Make<ir::Jump>(end));
+    texts.EndClause();
+  };
+
+  for (const CaseBranch& branch : m.Cases) {
+    const std::string next = MakeLabel();
+    // After a case that matches at compile time nothing later can run.
+    if (decided) {
+      Emit(ir::Make<ir::Label>(next));
+      continue;
+    }
+    bool runtimeGuard = false;
+    if (branch.Pattern == nullptr) {
+      bindCapture(branch.CaptureName, subjectType());
+      if (testGuard(branch, next, runtimeGuard)) {
+        lowerBody(branch, runtimeSubject || runtimeGuard);
+        // A case without a run-time guard takes every subject left.
+        if (!runtimeGuard) catchAll = decided = true;
+      }
+    } else if (const auto* list = As<ListExpr>(branch.Pattern)) {
+      const auto* var = ir::As<ir::Variable>(subject);
+      // A scalar has no elements to read: only an array can match.
+      const std::int32_t* size = var != nullptr ? State.ArraySizes.find(var->Name) : nullptr;
+      if (size == nullptr) throw UserError("match/case sequence pattern: subject must be an array variable");
+      const std::int32_t count = static_cast<std::int32_t>(list->Elements.size());
+      if (*size != count) {
+        Emit(ir::Make<ir::Jump>(next));
+      } else {
+        const DataType* declared = State.ArrayElemTypes.find(var->Name);
+        const DataType elem = declared != nullptr ? *declared : DataType::UINT8;
+        const bool inMemory =
+            Fn.VarIndexedArrays.contains(var->Name) || State.GlobalArrayNames.contains(var->Name);
+        auto element = [&](std::int32_t i) -> ValPtr {
+          if (inMemory) {
+            auto t = MakeTemp(elem);
+            Emit(ir::Make<ir::ArrayLoad>(var->Name, ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
+            return t;
+          }
+          return ir::Make<ir::Variable>(var->Name + "__" + std::to_string(i), elem);
+        };
+        for (std::int32_t i = 0; i < count; ++i) {
+          Expression* pattern = list->Elements[static_cast<std::size_t>(i)];
+          if (Is<VariableExpr>(pattern)) continue;
+          ValPtr expected = VisitExpression(*pattern);
+          ValPtr actual = element(i);
+          auto c = MakeTemp(DataType::UINT8);
+          Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, actual, expected, ValPtr(c)));
+          Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+          const auto* capture = As<VariableExpr>(list->Elements[static_cast<std::size_t>(i)]);
+          if (capture == nullptr) continue;
+          const std::string q = qualified(capture->Name);
+          State.VarTypes[q] = elem;
+          DropCtValue(q, std::nullopt);
+          Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(q, elem))));
+        }
+        bindCapture(branch.CaptureName, elem);
+        if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
+      }
+    } else {
+      std::vector<Expression*> alternatives;
+      std::vector<Expression*> pending{branch.Pattern};
+      // a | b | c parses as (a | b) | c: split the left side first.
+      while (!pending.empty()) {
+        Expression* e = pending.back();
+        pending.pop_back();
+        if (auto* alt = As<BinaryExpr>(e); alt != nullptr && alt->Op == BinaryOp::BitOr) {
+          pending.push_back(alt->Right);
+          pending.push_back(alt->Left);
+        } else {
+          alternatives.push_back(e);
+        }
+      }
+      std::vector<ValPtr> values;
+      bool allConstant = !runtimeSubject;
+      for (Expression* alternative : alternatives) {
+        values.push_back(VisitExpression(*alternative));
+        if (!ir::ConstantValue(*values.back())) allConstant = false;
+      }
+      if (allConstant) {
+        const std::int32_t s = *ir::ConstantValue(*subject);
+        bool matches = false;
+        for (const ValPtr& v : values) matches = matches || *ir::ConstantValue(*v) == s;
+        if (!matches) {
+          Emit(ir::Make<ir::Jump>(next));
+        } else {
+          bindCapture(branch.CaptureName, subjectType());
+          if (testGuard(branch, next, runtimeGuard)) {
+            lowerBody(branch, runtimeGuard);
+            // Only a case that surely runs ends the match.
+            decided = !runtimeGuard;
+          }
+        }
+      } else {
+        if (values.size() == 1) {
+          auto c = MakeTemp(DataType::UINT8);
+          Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, values[0], ValPtr(c)));
+          Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
+        } else {
+          const std::string hit = MakeLabel();
+          for (const ValPtr& v : values) {
+            auto c = MakeTemp(DataType::UINT8);
+            Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, v, ValPtr(c)));
+            Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(c), hit));
+          }
+          Emit(ir::Make<ir::Jump>(next));
+          Emit(ir::Make<ir::Label>(hit));
+        }
+        bindCapture(branch.CaptureName, subjectType());
+        if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
+      }
+    }
+    Emit(ir::Make<ir::Label>(next));
+  }
+  Emit(ir::Make<ir::Label>(end));
+
+  if (!texts.Empty() && !catchAll && !decided) texts.AddSkipPath();
+  TextMergeResult merged = texts.Merge();
+  if (Fn.RuntimeRegionStarts.size() > regionDepth)
+    for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
+  State.StringValues = std::move(merged.Texts);
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+}
+
+void Generator::VisitWhile(WhileStmt& w) {
+  Expression* condition = LowerInstanceTruthiness(*w.Condition);
+  const std::string start = MakeLabel();
+  const std::string end = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{start, end, Fn.FinallyStack.size()});
+
+  // A value known before the loop does not hold once the body writes the
+  // name: drop it, leaving it in the variable.
+  const std::size_t loopStart = Fn.Body.size();
+  for (const std::string& written : CollectLoopWrites(w.Condition, w.Body)) {
+    const std::size_t dot = written.find('.');
+    if (dot == std::string::npos) {
+      DropCtValue(ScopedName(written), loopStart);
+      if (Fn.GlobalDecls.contains(written)) DropCtValue(written, loopStart);
+    } else {
+      DropCtValue(ScopedName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+    }
+  }
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+
+  Emit(ir::Make<ir::Label>(start));
+  int r = EmitOptimizedConditionalJump(*condition, end, false);
+  if (r == -1) {
+    Emit(ir::Make<ir::Label>(end));
+  } else {
+    if (r == 0) {
+      ValPtr value = VisitExpression(*condition);
+      if (auto c = ir::ConstantValue(*value)) {
+        if (*c == 0) Emit(ir::Make<ir::Jump>(end));
+      } else {
+        Emit(ir::Make<ir::JumpIfZero>(value, end));
+      }
+    }
+    if (w.Body != nullptr) VisitBlock(*w.Body);
+    Emit(ir::Make<ir::Jump>(start));
+    Emit(ir::Make<ir::Label>(end));
+  }
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+  Fn.LoopStack.pop_back();
+}
+
+void Generator::VisitBreak(BreakStmt&) {
+  if (Fn.LoopStack.empty()) throw UserError("Break statement outside of loop");
+  const LoopLabels loop = Fn.LoopStack.back();
+  EmitPendingFinally(loop.FinallyDepth);
+  Emit(ir::Make<ir::Jump>(loop.BreakLabel));
+}
+
+void Generator::VisitContinue(ContinueStmt&) {
+  if (Fn.LoopStack.empty()) throw UserError("Continue statement outside of loop");
+  const LoopLabels loop = Fn.LoopStack.back();
+  EmitPendingFinally(loop.FinallyDepth);
+  Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
+}
+
+} // namespace tevko::irgen

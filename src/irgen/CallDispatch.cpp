@@ -1,0 +1,244 @@
+// Call dispatch: which kind of call a call expression is, decided by a fixed
+// order of tests (a name that passes an earlier test is never seen by a later
+// one), the qualified name of its callee, and the lowering that takes it.
+#include <cmath>
+#include <limits>
+
+#include "ir/RuntimeLibrary.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+bool IsListMutator(std::string_view m) {
+  return m == "append" || m == "pop" || m == "insert" || m == "remove" || m == "extend" ||
+         m == "clear";
+}
+
+std::string Dotted(std::string text) {
+  for (char& c : text)
+    if (c == '.') c = '_';
+  return text;
+}
+
+} // namespace
+
+void Generator::CallNotSupportedYet(std::string_view name) const {
+  throw UserError("IR generation of '" + std::string(name) + "' calls is not supported yet");
+}
+
+std::int32_t Generator::RoundFloatToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  // nearbyint rounds ties to even under the default rounding mode.
+  return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
+std::int32_t Generator::TruncateFloatToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(std::trunc(value));
+}
+
+ir::ValPtr Generator::VisitCall(CallExpr& call) {
+  // Special forms, before anything else.
+  if (ir::ValPtr v = TryEmitPioStateMachine(call)) return v;
+  if (ir::ValPtr v = TryEmitSuperMethodCall(call)) return v;
+  if (ir::ValPtr v = TryEmitStreamMethodFString(call)) return v;
+  if (ir::ValPtr v = TryEmitLcdMethodFString(call)) return v;
+  if (ir::ValPtr v = TryEmitDictMethod(call)) return v;
+
+  // The callee name, by the form of the callee.
+  std::string name;
+  if (auto* var = As<VariableExpr>(call.Callee)) {
+    name = ResolveCallee(var->Name);
+  } else if (auto* member = As<MemberAccessExpr>(call.Callee)) {
+    ir::ValPtr taken;
+    name = MethodCalleeName(call, *member, taken);
+    if (taken) return taken;
+  } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
+    // A call through an element of a Callable array.
+    CallNotSupportedYet(Cast<VariableExpr>(index->Object)->Name);
+  } else {
+    throw UserError("Indirect calls not yet supported");
+  }
+
+  // Names bound to callables: a lambda, or a variable holding a function's
+  // address.
+  if (auto* var = As<VariableExpr>(call.Callee)) {
+    const std::string scoped = ScopedName(var->Name);
+    if (State.LambdaBindings.contains(scoped) || State.LambdaBindings.contains(var->Name))
+      CallNotSupportedYet(var->Name);
+    const ir::DataType* local = State.VarTypes.find(scoped);
+    const ir::DataType* global = State.GlobalTypes.find(var->Name);
+    if ((local != nullptr && *local == ir::DataType::FUNCREF) ||
+        (local == nullptr && global != nullptr && *global == ir::DataType::FUNCREF))
+      CallNotSupportedYet(var->Name);
+  }
+
+  // Calling a class calls its constructor.
+  const std::string ctor = name + "___init__";
+  if (const FunctionInfo* init = State.Functions.find(ctor); (init != nullptr && init->Expanded) ||
+                                                             State.OverloadedNames.contains(ctor))
+    name = ctor;
+
+  // Overloads are told apart by the argument types.
+  if (State.OverloadedNames.contains(name)) CallNotSupportedYet(name);
+
+  name = MapDelayName(name);
+
+  if (ir::ValPtr v = TryEmitBuiltinCall(call, name)) return v;
+
+  // A function taking a class instance first exists only as the template of
+  // interrupt wrappers bound to an instance; a Call of it would name a
+  // function that is never made.
+  if (const InstanceHandlerTemplate* tmpl = State.InstanceHandlerTemplates.find(name))
+    throw UserError("'" + tmpl->Definition->Name +
+                    "' takes a class instance as its first parameter, so it is compiled only as an "
+                    "interrupt-handler template and cannot be called directly; mark it @inline to "
+                    "call it");
+
+  if (State.ExternFunctions.contains(name)) CallNotSupportedYet(name);
+  if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
+    return EmitInlineFunctionCall(call, name, *info->Definition);
+  return EmitRegularFunctionCall(call, name);
+}
+
+std::string Generator::MapDelayName(const std::string& name) {
+  std::string_view unit;
+  static constexpr std::string_view kMs[] = {"sleep_ms", "time_sleep_ms", "tevko_time_sleep_ms",
+                                             "delay_ms", "time_delay_ms", "tevko_time_delay_ms"};
+  static constexpr std::string_view kUs[] = {"sleep_us", "time_sleep_us", "tevko_time_sleep_us",
+                                             "delay_us", "time_delay_us", "tevko_time_delay_us"};
+  for (std::string_view n : kMs)
+    if (n == name) unit = "delay_ms";
+  for (std::string_view n : kUs)
+    if (n == name) unit = "delay_us";
+  if (unit.empty()) return name;
+
+  const std::string routine =
+      std::string(unit == "delay_ms" ? ir::runtime::kDelayMs : ir::runtime::kDelayUs);
+  if (const FunctionInfo* info = State.Functions.find(routine); info != nullptr && info->Expanded)
+    return routine;
+  // Methods named like a delay need a receiver: they are never the routine.
+  // The search is kept per unit until the function table grows.
+  ProgramState::DelayRoutine& cached = State.DelayRoutines[unit == "delay_ms" ? 0 : 1];
+  if (cached.FunctionCount != State.Functions.size()) {
+    cached.FunctionCount = State.Functions.size();
+    cached.Name.clear();
+    for (const auto& [key, info] : State.Functions)
+      if (info.Expanded && info.OwnerClass.empty() && key.ends_with(unit)) {
+        cached.Name = key;
+        break;
+      }
+  }
+  return cached.Name.empty() ? name : cached.Name;
+}
+
+// Nothing sets `taken` until typed-list appends and outlined methods are lowered.
+std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee,
+                                        [[maybe_unused]] ir::ValPtr& taken) {
+  const std::string& m = callee.Member;
+
+  // A method of an element of an array of instances.
+  if (auto* index = As<IndexExpr>(callee.Object); index != nullptr && Is<VariableExpr>(index->Object)) {
+    const std::string& array = Cast<VariableExpr>(index->Object)->Name;
+    if (State.ArraySizes.contains(Naming::LocalName(Fn.Name, array)) || State.ArraySizes.contains(array))
+      CallNotSupportedYet(array + "[...]." + m);
+  }
+  // self.m(...) inside a method lowered as its own function.
+  if (auto* self = As<VariableExpr>(callee.Object);
+      self != nullptr && self->Name == "self" && Fn.InlinePrefix.empty()) {
+    if (const FunctionInfo* current = State.Functions.find(Fn.Name);
+        current != nullptr && !current->OwnerClass.empty())
+      CallNotSupportedYet("self." + m);
+  }
+
+  if (auto* object = As<VariableExpr>(callee.Object)) {
+    const std::string& o = object->Name;
+    if (State.ModuleScopes.contains(o)) {
+      const std::string* from = State.ImportedFrom.find(o);
+      return Dotted(from != nullptr && !from->empty() ? *from : o) + "_" + m;
+    }
+    if (State.ClassNames.contains(o)) return Fn.Prefix + o + "_" + m;
+    if (o == "int") return "int_" + m;
+  }
+
+  ir::ValPtr value = VisitExpression(*callee.Object);
+  const std::string* valueName = ir::NameOf(*value);
+  if (valueName != nullptr && (ir::Is<ir::Variable>(value) ||
+                               (ir::Is<ir::Temporary>(value) && State.InstanceClass.contains(*valueName)))) {
+    const std::string v = *valueName;
+    if (State.TypedListVars.contains(v)) {
+      if (m == "append" && call.Args.size() == 1) CallNotSupportedYet("append");
+      throw UserError("list." + m + "(): method not supported");
+    }
+    std::string cls = ReceiverClass(v);
+    if (!cls.empty()) {
+      if (!State.Classes.contains(cls)) {
+        if (std::optional<std::string> concrete = ResolveConcreteClass(cls)) {
+          cls = *concrete;
+          State.InstanceClass[v] = cls;
+        }
+      }
+      // The owner along the inheritance chain, and whether the method is
+      // outlined or expanded, come with the class tables.
+      CallNotSupportedYet(m);
+    }
+    if (IsListMutator(m)) {
+      const int line = call.Line >= 1 ? call.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
+      throw common::NameError("'." + m +
+                                  "()' requires a typed list; an untyped '[]' has no runtime list. "
+                                  "Declare it like `x: list[uint8] = []`, or use a fixed-size array "
+                                  "`x: uint8[N]`.",
+                              line, 1, 1);
+    }
+    return v + "_" + m;
+  }
+  if (const auto* address = ir::As<ir::MemoryAddress>(value))
+    return "MemoryAddress_" + std::to_string(address->Address) + "_" + m;
+  if (m == "join")
+    throw UserError(
+        "str.join is supported in assignment form: s = sep.join([...]) with compile-time strings, "
+        "or s = ''.join([chr(b) for b in buf]) over a fixed-size buffer; assign the result to a "
+        "variable before using it");
+  throw UserError("calling ." + m +
+                  "() on a nested member access is not yet supported (a ZCA field that is itself a "
+                  "ZCA, like self.pin.pulse_in()); void methods on such a field work, but "
+                  "value-returning ones do not yet");
+}
+
+std::string Generator::ReceiverClass(const std::string& name) {
+  if (const std::string* cls = State.InstanceClass.find(name)) return *cls;
+  // A flattened field name: the instance is the head, the field the tail.
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    if (name[i] != '_') continue;
+    const std::string* head = State.InstanceClass.find(name.substr(0, i));
+    if (head == nullptr) continue;
+    const std::string tail = name.substr(i + 1);
+    std::string owner = *head;
+    // Bounded by the class chain: a class is its own base only in a broken
+    // table, which must not hang the compiler.
+    for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
+      if (const std::string* field = State.FieldClasses.find(owner + "|" + tail)) {
+        if (std::optional<std::string> concrete = ResolveConcreteClass(*field)) {
+          State.InstanceClass[name] = *concrete;
+          return *concrete;
+        }
+        break;
+      }
+      const ClassInfo* info = State.Classes.find(owner);
+      if (info == nullptr || info->BaseMethodPrefix.empty()) break;
+      const std::string& base = info->BaseMethodPrefix;
+      owner = base.ends_with('_') ? base.substr(0, base.size() - 1) : base;
+    }
+  }
+  return "";
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,117 @@
+// The call forms that call dispatch recognises by their shape or their exact
+// name: the special forms tried before everything else, and the builtins and
+// intrinsics. Forms whose lowering is not built yet are refused by name, so
+// that none of them reaches a plain Call of a function that does not exist.
+#include <cstdio>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+bool IsTypeTierName(std::string_view name) {
+  return name == "uint8" || name == "uint16" || name == "uint32" || name == "int8" ||
+         name == "int16" || name == "int32" || name == "int" || name == "float";
+}
+
+bool IsBuiltinFunctionName(std::string_view name) {
+  static constexpr std::string_view kNames[] = {
+      "len", "int_from_bytes", "abs", "min", "max", "ord", "chr", "sum", "any", "all", "hex",
+      "bin", "str", "pow", "divmod", "bitcast", "gc_alloc", "asm", "print"};
+  for (std::string_view n : kNames)
+    if (n == name) return true;
+  return false;
+}
+
+// The class of the instance a plain receiver name holds, without lowering
+// anything.
+const std::string* ReceiverClassOf(const ProgramState& state, const FunctionState& fn,
+                                   const Expression* object) {
+  const auto* var = As<VariableExpr>(object);
+  if (var == nullptr) return nullptr;
+  if (!fn.InlinePrefix.empty())
+    if (const std::string* cls = state.InstanceClass.find(fn.InlinePrefix + var->Name)) return cls;
+  if (!fn.Name.empty())
+    if (const std::string* cls = state.InstanceClass.find(Naming::LocalName(fn.Name, var->Name)))
+      return cls;
+  return state.InstanceClass.find(var->Name);
+}
+
+} // namespace
+
+ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
+  const auto* member = As<MemberAccessExpr>(call.Callee);
+  if (member == nullptr) return nullptr;
+  const auto* inner = As<CallExpr>(member->Object);
+  const auto* super = inner != nullptr ? As<VariableExpr>(inner->Callee) : nullptr;
+  if (super != nullptr && super->Name == "super") CallNotSupportedYet("super()." + member->Member);
+  return nullptr;
+}
+
+ir::ValPtr Generator::TryEmitStreamMethodFString(CallExpr& call) {
+  const auto* member = As<MemberAccessExpr>(call.Callee);
+  if (member == nullptr || (member->Member != "write_str" && member->Member != "println")) return nullptr;
+  if (call.Args.size() != 1 || !(Is<FStringExpr>(call.Args[0]) || Is<VariableExpr>(call.Args[0])))
+    return nullptr;
+  const std::string* cls = ReceiverClassOf(State, Fn, member->Object);
+  if (cls != nullptr && cls->ends_with("UART")) CallNotSupportedYet(member->Member);
+  return nullptr;
+}
+
+ir::ValPtr Generator::TryEmitLcdMethodFString(CallExpr& call) {
+  const auto* member = As<MemberAccessExpr>(call.Callee);
+  if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1 ||
+      !Is<FStringExpr>(call.Args[0]))
+    return nullptr;
+  const std::string* cls = ReceiverClassOf(State, Fn, member->Object);
+  if (cls != nullptr && cls->ends_with("LCD")) CallNotSupportedYet(member->Member);
+  return nullptr;
+}
+
+ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
+  if (IsBuiltinFunctionName(name) || IsTypeTierName(name)) CallNotSupportedYet(name);
+  if (name == "ptr") return EmitPtrIntrinsic(call);
+  const bool unlocked = State.BuiltinNames.contains(name);
+  if (name == "const" && unlocked) return EmitConstIntrinsic(call);
+  if ((name == "funcref" || name == "tevko_types_funcref") && State.BuiltinNames.contains("funcref"))
+    CallNotSupportedYet(name);
+  if ((name == "_set_irq_zca_arg" || name == "compile_isr") && unlocked) CallNotSupportedYet(name);
+  // Every other name the program may call as a builtin ("input", "zip", ...)
+  // has no lowering yet either.
+  if (unlocked) CallNotSupportedYet(name);
+  return nullptr;
+}
+
+ir::ValPtr Generator::EmitPtrIntrinsic(CallExpr& call) {
+  if (!State.BuiltinNames.contains("ptr")) {
+    std::fputs("[Warning] 'ptr' is not recognized as an intrinsic. Did you forget to import from "
+               "tevko.types?\n",
+               stderr);
+    return ir::Make<ir::Constant>(0);
+  }
+  if (call.Args.size() != 1) throw UserError("ptr() expects exactly one argument");
+  Expression* arg = call.Args[0];
+  if (Is<StringLiteral>(arg) || Is<FStringExpr>(arg))
+    throw UserError("ptr() argument must be a numeric address, not a string");
+  ir::ValPtr value = VisitExpression(*arg);
+  if (std::optional<std::int32_t> address = ir::ConstantValue(*value))
+    return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);
+  const ir::DataType type =
+      ir::DataTypeExtensions::PointerSize() >= 4 ? ir::DataType::UINT32 : ir::DataType::UINT16;
+  ir::ValPtr temp = MakeTemp(type);
+  Emit(ir::Make<ir::Copy>(value, temp));
+  State.PointerElemTypes[*ir::NameOf(*temp)] = ir::DataType::UINT8;
+  return temp;
+}
+
+ir::ValPtr Generator::EmitConstIntrinsic(CallExpr& call) {
+  if (call.Args.size() != 1) throw UserError("const() expects exactly one argument");
+  ir::ValPtr value = VisitExpression(*call.Args[0]);
+  if (!ir::Is<ir::Constant>(value)) throw UserError("const() argument must be a compile-time constant expression");
+  return value;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,298 @@
+// Expression dispatch and operand typing: literals and string ids, the type
+// and instance class of an operand, unary operators, conditional and
+// assignment expressions, lambdas and f-strings used as values.
+#include <charconv>
+
+#include "ir/ConstantFolding.h"
+#include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+std::string Decimal(std::int64_t value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;
+  return std::string(buffer, end);
+}
+
+} // namespace
+
+Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
+  if (++Depth > kMaxExpressionDepth) {
+    --Depth;
+    throw gen.TypedError<common::RecursionError>("expression is nested too deeply (more than " +
+                                                 Decimal(kMaxExpressionDepth) +
+                                                 " levels); split it into smaller expressions");
+  }
+}
+
+ValPtr Generator::VisitExpression(Expression& e) {
+  ExpressionDepthGuard depth(*this);
+  switch (e.Kind) {
+    case NodeKind::BinaryExpr:
+      return VisitBinary(*Cast<BinaryExpr>(&e));
+    case NodeKind::TernaryExpr:
+      return VisitTernary(*Cast<TernaryExpr>(&e));
+    case NodeKind::UnaryExpr:
+      return VisitUnary(*Cast<UnaryExpr>(&e));
+    case NodeKind::IntegerLiteral:
+      return Const(Cast<IntegerLiteral>(&e)->Value);
+    case NodeKind::VariableExpr:
+      return ResolveBinding(Cast<VariableExpr>(&e)->Name);
+    case NodeKind::CallExpr:
+      return VisitCall(*Cast<CallExpr>(&e));
+    case NodeKind::YieldExpr:
+      return VisitYield(*Cast<YieldExpr>(&e));
+    case NodeKind::IndexExpr:
+      return VisitIndex(*Cast<IndexExpr>(&e));
+    case NodeKind::MemberAccessExpr:
+      return VisitMemberAccess(*Cast<MemberAccessExpr>(&e));
+    case NodeKind::BooleanLiteral:
+      return Const(Cast<BooleanLiteral>(&e)->Value ? 1 : 0);
+    case NodeKind::AwaitExpr:
+      throw UserError(
+          "`await` is only valid inside an `async def`, and the coroutine lowering is not "
+          "implemented yet. Drive a future's poll() from a cooperative loop for now.");
+    case NodeKind::DictExpr:
+    case NodeKind::SetExpr:
+      throw UserError(
+          "dict/set literals are compile-time lookup tables: bind one to a name (`d = {...}`) and "
+          "use `d[k]` / `x in d` / `len(d)`; they have no runtime value in other positions (no "
+          "heap on bare metal).");
+    case NodeKind::NoneLiteral:
+      return ir::Make<ir::NoneVal>();
+    case NodeKind::StringLiteral: {
+      const std::string& text = Cast<StringLiteral>(&e)->Value;
+      if (text.size() == 1) return Const(static_cast<unsigned char>(text[0]));
+      return Const(InternString(text));
+    }
+    case NodeKind::FStringExpr:
+      return VisitFStringExpr(*Cast<FStringExpr>(&e));
+    case NodeKind::WalrusExpr:
+      return VisitWalrus(*Cast<WalrusExpr>(&e));
+    case NodeKind::LambdaExpr:
+      return VisitLambdaExpr(*Cast<LambdaExpr>(&e));
+    case NodeKind::FloatLiteral:
+      return ir::Make<ir::FloatConstant>(Cast<FloatLiteral>(&e)->Value);
+    case NodeKind::TupleExpr:
+      throw UserError(
+          "tuples are not supported as runtime values -- use a fixed list ([a, b, c]) for "
+          "indexable storage, or unpack directly (x, y = f())");
+    case NodeKind::ListCompExpr:
+      throw UserError(
+          "list comprehensions with a filter (if) are not supported -- the array length must be "
+          "a compile-time constant. Build the list with an explicit loop, or drop the filter "
+          "(plain [f(i) for i in range(N)] works)");
+    default:
+      throw UserError("IR Generation: Unknown Expression type: " +
+                      std::string(NodeClassName(e.Kind)));
+  }
+}
+
+std::string Generator::ScopedName(std::string_view name) const {
+  if (!Fn.InlinePrefix.empty()) return Fn.InlinePrefix + std::string(name);
+  if (!Fn.Name.empty()) return Naming::LocalName(Fn.Name, name);
+  return std::string(name);
+}
+
+DataType Generator::ConstantValType(std::int32_t value) {
+  if (value >= 0 && value <= 255) return DataType::UINT8;
+  if (value >= -128 && value <= -1) return DataType::INT8;
+  if (value >= 256 && value <= 65535) return DataType::UINT16;
+  if (value >= -32768 && value <= -129) return DataType::INT16;
+  return DataType::INT32;
+}
+
+DataType Generator::GetValType(const ValPtr& v) const {
+  if (!v) return DataType::UINT8;
+  switch (v->Kind) {
+    case ir::ValKind::FloatConstant:
+      return DataType::FLOAT;
+    case ir::ValKind::Variable:
+    case ir::ValKind::Temporary:
+    case ir::ValKind::MemoryAddress:
+      return ir::TypeOf(*v);
+    case ir::ValKind::Constant:
+      return ConstantValType(ir::As<ir::Constant>(v)->Value);
+    default:
+      return DataType::UINT8;
+  }
+}
+
+std::string Generator::GetValClass(const ValPtr& v) const {
+  if (!v) return "";
+  const std::string* name = ir::NameOf(*v);
+  if (name == nullptr) return "";
+  const std::string* current = name;
+  if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
+  for (int step = 0; step < 9; ++step) {
+    const std::string* next = State.AliasMap.find(*current);
+    if (next == nullptr) return "";
+    current = next;
+    if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
+  }
+  return "";
+}
+
+DataType Generator::RuntimePtrElem(const ValPtr&) const {
+  // Pointer element types are not recorded yet; a pointer reads bytes.
+  return DataType::UINT8;
+}
+
+void Generator::InsertAt(std::size_t position, ir::InstrPtr instruction) {
+  Fn.Body.insert(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position), std::move(instruction));
+}
+
+ValPtr Generator::VisitUnary(UnaryExpr& u) {
+  ValPtr operand = VisitExpression(*u.Operand);
+  if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot) {
+    const std::string cls = GetValClass(operand);
+    if (!cls.empty()) {
+      const std::string key = cls + "_" + (u.Op == UnaryOp::Negate ? "__neg__" : "__invert__");
+      if (State.Functions.contains(key))
+        return EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+    }
+  }
+  if (u.Op == UnaryOp::BitNot && IsFloating(operand))
+    throw TypedError<common::TypeError>("unsupported operand type for ~: 'float'");
+  if (const auto* f = ir::As<ir::FloatConstant>(operand); f != nullptr && u.Op == UnaryOp::Negate)
+    return ir::Make<ir::FloatConstant>(-f->Value);
+  if (auto value = ir::ConstantValue(*operand); value && u.Op != UnaryOp::Deref)
+    return Const(ir::EvaluateUnary(MapUnaryOp(u.Op), *value));
+  if (u.Op == UnaryOp::Deref) {
+    const DataType elem = RuntimePtrElem(operand);
+    auto t = MakeTemp(elem);
+    Emit(ir::Make<ir::LoadIndirect>(operand, ValPtr(t), elem));
+    return t;
+  }
+  auto t = MakeTemp(GetValType(operand));
+  Emit(ir::Make<ir::Unary>(MapUnaryOp(u.Op), operand, ValPtr(t)));
+  return t;
+}
+
+ValPtr Generator::VisitTernary(TernaryExpr& t) {
+  ValPtr condition = VisitExpression(*t.Condition);
+  if (auto value = ir::ConstantValue(*condition))
+    return VisitExpression(*value == 0 ? *t.FalseValue : *t.TrueValue);
+  const std::string elseLabel = MakeLabel();
+  const std::string endLabel = MakeLabel();
+  // Either value runs only on some paths.
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  Emit(ir::Make<ir::JumpIfZero>(condition, elseLabel));
+  ValPtr trueValue = VisitExpression(*t.TrueValue);
+  const std::size_t position = Fn.Body.size();
+  const std::size_t hoisted = Fn.HoistedCopies;
+  Emit(ir::Make<ir::Label>(elseLabel));
+  ValPtr falseValue = VisitExpression(*t.FalseValue);
+  auto result = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue),
+                                                                 GetValType(falseValue)));
+  Emit(ir::Make<ir::Copy>(falseValue, ValPtr(result)));
+  Emit(ir::Make<ir::Label>(endLabel));
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+  const std::size_t at = position + (Fn.HoistedCopies - hoisted);
+  InsertAt(at, ir::Make<ir::Jump>(endLabel));
+  InsertAt(at, ir::Make<ir::Copy>(trueValue, ValPtr(result)));
+  return result;
+}
+
+ValPtr Generator::VisitWalrus(WalrusExpr& w) {
+  ValPtr value = VisitExpression(*w.Value);
+  const std::string name = ScopedName(w.Name);
+  const DataType* known = State.VarTypes.find(name);
+  const DataType type = known != nullptr ? *known : DataType::UINT8;
+  State.VarTypes[name] = type;
+  ValPtr target = ir::Make<ir::Variable>(name, type);
+  Emit(ir::Make<ir::Copy>(value, target));
+  // The name now holds a run-time value.
+  DropCtValue(name, std::nullopt);
+  return target;
+}
+
+ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
+  std::string name = "__lambda_" + Decimal(State.LambdaCounter++);
+  State.Lambdas[name] = &l;
+  State.LastLambdaName = std::move(name);
+  return Const(0);
+}
+
+bool Generator::IsNumberByForm(const Expression& e) {
+  switch (e.Kind) {
+    case NodeKind::IntegerLiteral:
+    case NodeKind::BooleanLiteral:
+      return true;
+    case NodeKind::UnaryExpr: {
+      const Expression* operand = Cast<UnaryExpr>(&e)->Operand;
+      return !Is<StringLiteral>(operand) && !Is<FStringExpr>(operand) &&
+             (Is<UnaryExpr>(operand) || Is<BinaryExpr>(operand) ? IsNumberByForm(*operand) : true);
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(&e);
+      for (const Expression* side : {b->Left, b->Right}) {
+        if (Is<StringLiteral>(side) || Is<FStringExpr>(side)) return false;
+        if ((Is<UnaryExpr>(side) || Is<BinaryExpr>(side)) && !IsNumberByForm(*side)) return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
+  std::string text;
+  for (const FStringPart& part : f.Parts) {
+    if (!part.IsExpression) {
+      text += part.Text;
+      continue;
+    }
+    ValPtr value = VisitExpression(*part.Expr);
+    auto constant = ir::ConstantValue(*value);
+    if (!constant)
+      throw TypedError<common::TypeError>(
+          "f-string interpolates a runtime value in a position Tevko does not support. "
+          "Supported: streaming (print(f\"...\"), uart.write_str/println(f\"...\")) and assignment "
+          "to a variable (s = f\"...\" builds the string into a fixed buffer). Assign the "
+          "f-string to a name first, then use that name here.");
+    // A number written as a number stays one even when it equals a string id.
+    const std::string* known = IsNumberByForm(*part.Expr) ? nullptr : State.StringTexts.find(*constant);
+    text += known != nullptr ? *known : Decimal(*constant);
+  }
+  return Const(InternString(text));
+}
+
+ValPtr Generator::VisitYield(YieldExpr&) {
+  throw UserError(
+      "'yield' is only supported in top-level plain functions (lowered to a state-machine class) "
+      "-- not inside @inline functions or class methods. Move the generator to module level, or "
+      "fill a fixed-size array instead.");
+}
+
+bool Generator::IsCompileTimeString(const Expression& e) const {
+  switch (e.Kind) {
+    case NodeKind::StringLiteral:
+      return Cast<StringLiteral>(&e)->Value.size() != 1;
+    case NodeKind::FStringExpr:
+      return true;
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(&e);
+      return b->Op == BinaryOp::Add && IsCompileTimeString(*b->Left) &&
+             IsCompileTimeString(*b->Right);
+    }
+    case NodeKind::VariableExpr:
+      return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
+    default:
+      return false;
+  }
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,217 @@
+// Parameter binding of an inline expansion. Most arguments bind at compile
+// time: a constant, a float, a compile-time string, a list literal, an
+// address, or an alias of the caller's variable (the body reads the caller's
+// variable directly). Only a value computed at run time is copied into the
+// parameter variable of the expansion.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+bool IsIntegerTypeText(const std::string& t) {
+  return t == "int" || t == "int8" || t == "int16" || t == "int32" || t == "uint8" || t == "uint16" ||
+         t == "uint32";
+}
+
+std::string LastDottedPart(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+} // namespace
+
+void Generator::ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
+                                    bool aliases) {
+  if (constants) State.Constants.erase(name);
+  if (strings) State.StringValues.erase(name);
+  if (floats) State.FloatValues.erase(name);
+  if (aliases) State.AliasMap.erase(name);
+}
+
+std::optional<std::int32_t> Generator::ConstantThroughAliases(const std::string& name) const {
+  std::string current = name;
+  for (int step = 0; step <= 20; ++step) {
+    if (const std::int32_t* c = State.Constants.find(current)) return *c;
+    const std::string* next = State.AliasMap.find(current);
+    if (next == nullptr || step == 20) break;
+    current = *next;
+  }
+  return std::nullopt;
+}
+
+void Generator::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
+                                     const InlineArg& arg) {
+  const std::string p = Fn.InlinePrefix + paramName;
+  if (arg.List != nullptr) {
+    State.ListLiteralParams[p] = arg.List;
+    ForgetInlineBinding(p, true, true, false, true);
+    return;
+  }
+  State.ListLiteralParams.erase(p);
+  const bool constType = IsConstType(type.Text);
+  const bool flashString = type.Is(TypeAnnotation::Form::FlashString);
+  ir::ValPtr value = arg.Value;
+
+  auto bindFloat = [&](double x) {
+    if (IsIntegerTypeText(type.Text)) {
+      State.Constants[p] = TruncateFloatToInt32(x);
+      State.FloatValues.erase(p);
+    } else {
+      State.FloatValues[p] = x;
+      State.Constants.erase(p);
+    }
+    ForgetInlineBinding(p, false, true, false, true);
+    State.VarTypes[p] = type.Type;
+  };
+  auto bindAlias = [&](const std::string& target) {
+    State.AliasMap[p] = target;
+    ForgetInlineBinding(p, true, true, false, false);
+    State.VarTypes[p] = type.Type;
+  };
+
+  if (const auto* fc = ir::As<ir::FloatConstant>(value)) {
+    bindFloat(fc->Value);
+    return;
+  }
+  if (const auto* var = ir::As<ir::Variable>(value)) {
+    if (flashString) {
+      if (std::optional<std::string> text = ResolveStrConstant(var->Name)) {
+        State.StringValues[p] = *text;
+        ForgetInlineBinding(p, true, false, false, true);
+        return;
+      }
+    }
+    if (const double* x = State.FloatValues.find(var->Name)) {
+      bindFloat(*x);
+      return;
+    }
+    if (constType) {
+      if (std::optional<std::int32_t> c = ConstantThroughAliases(var->Name)) {
+        State.Constants[p] = *c;
+        ForgetInlineBinding(p, false, true, false, true);
+        return;
+      }
+      // A name standing for a function is passed as that function.
+      if (State.Functions.contains(var->Name) || State.Functions.contains(LastDottedPart(var->Name))) {
+        bindAlias(var->Name);
+        return;
+      }
+      throw UserError("Parameter '" + paramName + "' is declared as " + type.Text +
+                      " and requires a compile-time constant; '" + LastDottedPart(var->Name) +
+                      "' varies at runtime. A loop variable only qualifies when the loop unrolls (small "
+                      "constant range with a simple body); otherwise select with explicit constants "
+                      "(if/elif or match)");
+    }
+    bindAlias(var->Name);
+    return;
+  }
+  if (const auto* temp = ir::As<ir::Temporary>(value)) {
+    std::optional<std::string> text = ResolveStrConstant(temp->Name);
+    const std::int32_t* c = State.Constants.find(temp->Name);
+    if (!text && c != nullptr)
+      if (const std::string* known = State.StringTexts.find(*c)) text = *known;
+    if (text) {
+      State.StringValues[p] = *text;
+      ForgetInlineBinding(p, true, false, false, true);
+      return;
+    }
+    if (c != nullptr) {
+      State.Constants[p] = *c;
+      ForgetInlineBinding(p, false, true, false, true);
+      return;
+    }
+    if (const std::string* cls = State.InstanceClass.find(temp->Name)) {
+      const std::string copy = *cls;
+      State.InstanceClass[p] = copy;
+    }
+  }
+
+  if (!constType) {
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+      State.Constants[p] = *c;
+      ForgetInlineBinding(p, false, true, true, true);
+      return;
+    }
+    if (const auto* address = ir::As<ir::MemoryAddress>(value)) {
+      State.KnownAddresses[p] = address->Address;
+      State.KnownAddresses.erase(p + "_type");
+      ForgetInlineBinding(p, true, true, false, true);
+      return;
+    }
+    ForgetInlineBinding(p, true, true, false, true);
+    State.VarTypes[p] = type.Type;
+    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+    return;
+  }
+  if (flashString) {
+    ForgetInlineBinding(p, true, false, true, true);
+    std::optional<std::string> text;
+    if (arg.Literal != nullptr) text = *arg.Literal;
+    if (!text)
+      if (const auto* var = ir::As<ir::Variable>(value)) text = ResolveStrConstant(var->Name);
+    if (!text)
+      if (std::optional<std::int32_t> id = ir::ConstantValue(*value))
+        if (const std::string* known = State.StringTexts.find(*id)) text = *known;
+    if (!text)
+      throw UserError("Parameter '" + paramName +
+                      "' is declared as const[str] and requires a compile-time string constant value");
+    State.StringValues[p] = *text;
+    return;
+  }
+  if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+    State.Constants[p] = *c;
+    ForgetInlineBinding(p, false, true, true, true);
+    return;
+  }
+  throw UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
+}
+
+void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
+                                  const ir::ValPtr& value, const std::string* literal) {
+  const std::string p = Fn.InlinePrefix + paramName;
+  State.ListLiteralParams.erase(p);
+  const auto* var = ir::As<ir::Variable>(value);
+  if (var != nullptr) {
+    State.AliasMap[p] = var->Name;
+  } else {
+    State.AliasMap.erase(p);
+  }
+  if (!IsConstType(type.Text)) {
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+      State.Constants[p] = *c;
+      State.StringValues.erase(p);
+      return;
+    }
+    ForgetInlineBinding(p, true, true, false, false);
+    State.VarTypes[p] = type.Type;
+    if (var == nullptr) Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+    return;
+  }
+  State.AliasMap.erase(p);
+  if (type.Is(TypeAnnotation::Form::FlashString)) {
+    std::optional<std::string> text;
+    if (literal != nullptr) text = *literal;
+    if (!text && var != nullptr) text = ResolveStrConstant(var->Name);
+    if (!text)
+      throw UserError("Parameter '" + paramName +
+                      "' is declared as const[str] and requires a compile-time string constant value");
+    State.StringValues[p] = *text;
+    State.Constants.erase(p);
+    return;
+  }
+  if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+    State.Constants[p] = *c;
+    return;
+  }
+  if (const auto* fc = ir::As<ir::FloatConstant>(value)) {
+    State.FloatValues[p] = fc->Value;
+    State.Constants.erase(p);
+    return;
+  }
+  throw UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,330 @@
+// Inline expansion: a call of an @inline function, or of a method without an
+// outlined version, is replaced by a copy of its body at the call site. The
+// callee's locals get names of their own for the expansion, parameters are
+// bound at compile time where the arguments allow it (so the body folds
+// against the call's actual values), every return goes to one exit label, and
+// two markers bracket the copy so the outliner can find repeated ones.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include <sys/resource.h>
+
+#include "frontend/TupleType.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// Every expansion counts, however it is reached; deeper chains would exhaust
+// the compiler's stack.
+constexpr int kMaxInlineDepth = 64;
+
+// How much of the stack the expansions may use. Each level of statements
+// or expressions in an expanded body costs stack, and 64 expansions of
+// bodies nested as deeply as the parser allows would overflow it: the
+// expansions stop at half the stack instead.
+std::uintptr_t InlineStackBudget() {
+  std::uintptr_t limit = 8u << 20;
+  rlimit rl{};
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    limit = static_cast<std::uintptr_t>(std::min<rlim_t>(rl.rlim_cur, 256u << 20));
+  return limit / 2;
+}
+
+std::uintptr_t StackAddress() { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)); }
+
+bool IsConstructorName(const std::string& q) {
+  return q.ends_with("___init__") || q.find("___init____") != std::string::npos;
+}
+
+} // namespace
+
+Expression* Generator::HoistSlotCtorArg(Expression* arg) {
+  // Classes whose instances are passed by reference come with the class
+  // layouts; until then no constructor argument needs a hoisted instance.
+  return arg;
+}
+
+ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
+  const std::string& f = def.Name;
+  const int line = Pos.Line >= 1 ? Pos.Line : 1;
+  if (Fn.ActiveInlineFunctions.contains(q))
+    throw common::RecursionError("function '" + f +
+                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
+                                     "methods, so recursion is not supported — rewrite it as a loop",
+                                 line, 1, 1);
+  if (Fn.InlineDepth >= kMaxInlineDepth)
+    throw common::RecursionError("inline expansion of '" + f + "' is nested more than " +
+                                     std::to_string(kMaxInlineDepth) +
+                                     " levels deep; make one of the functions in this chain a "
+                                     "regular (non-@inline) function",
+                                 line, 1, 1);
+  // Stack use is measured from the outermost expansion of the function.
+  if (Fn.InlineDepth == 0) Fn.InlineStackBase = StackAddress();
+  const std::uintptr_t here = StackAddress();
+  const std::uintptr_t used = Fn.InlineStackBase > here ? Fn.InlineStackBase - here : here - Fn.InlineStackBase;
+  static const std::uintptr_t budget = InlineStackBudget();
+  if (used > budget)
+    throw common::RecursionError("inline expansion of '" + f +
+                                     "' nests statements and expressions too deeply for the compiler's "
+                                     "stack, together with the expansions around it; make one of the "
+                                     "functions in this chain a regular (non-@inline) function",
+                                 line, 1, 1);
+  if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
+    const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
+    std::fputs(warning.c_str(), stderr);
+  }
+
+  const std::string exitLabel = MakeLabel();
+  const int depth = Fn.InlineDepth + 1;
+  const std::string localPrefix = "inline" + std::to_string(depth) + "." + f + ".";
+  const FunctionInfo* info = State.Functions.find(q);
+  const TypeAnnotation returnType = info != nullptr ? info->ReturnType : TypeAnnotation::Parse(def.ReturnType);
+
+  // Multi-value results go to the targets of the unpacking around the call.
+  std::vector<std::string> elementTypes;
+  if (returnType.Is(TypeAnnotation::Form::Tuple)) {
+    elementTypes = TupleType::ElementTypes(returnType.Text);
+    const std::string n = std::to_string(elementTypes.size());
+    const std::string described = TupleType::Describe(returnType.Text);
+    if (Fn.ExpectedTupleResults == 0)
+      throw UserError("'" + f + "' returns " + n + " values " + described + "; unpack them into " + n +
+                      " targets");
+    if (static_cast<std::size_t>(Fn.ExpectedTupleResults) != elementTypes.size())
+      throw UserError("'" + f + "' is declared to return " + n + " values " + described + ", but " +
+                      std::to_string(Fn.ExpectedTupleResults) + " unpack target(s) were given");
+  }
+  ir::ValPtr result;
+  std::vector<std::string> returnNames;
+  if (Fn.ExpectedTupleResults <= 0) {
+    if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = MakeTemp(returnType.Type);
+  } else {
+    const std::string caller = Fn.Name.empty() ? "main" : Fn.Name;
+    for (int k = 0; k < Fn.ExpectedTupleResults; ++k) {
+      std::string name = caller + ".iret_" + std::to_string(depth) + "_" + std::to_string(k);
+      if (static_cast<std::size_t>(k) < elementTypes.size())
+        State.VarTypes[name] = ir::DataTypeExtensions::StringToDataType(elementTypes[static_cast<std::size_t>(k)]);
+      else
+        State.VarTypes.erase(name);
+      returnNames.push_back(std::move(name));
+    }
+  }
+
+  // The receiver of a method call becomes the expansion's self.
+  const bool constructor = IsConstructorName(q);
+  bool selfBound = constructor;
+  if (!constructor) {
+    if (auto* member = As<MemberAccessExpr>(call.Callee)) {
+      const auto* object = As<VariableExpr>(member->Object);
+      // A module or class name in front of a function is no receiver.
+      const bool qualifier = object != nullptr && (State.ModuleScopes.contains(object->Name) ||
+                                                   State.ClassNames.contains(object->Name));
+      if (!qualifier) {
+        ir::ValPtr receiver = VisitExpression(*member->Object);
+        const std::string* name = ir::NameOf(*receiver);
+        if (name != nullptr) {
+          if (const std::string* cls = State.InstanceClass.find(*name)) {
+            const std::string cls2 = *cls;
+            State.AliasMap[localPrefix + "self"] = *name;
+            State.InstanceClass[localPrefix + "self"] = cls2;
+            selfBound = true;
+          }
+        }
+      }
+    }
+  }
+
+  // Inline calls refuse what regular calls refuse.
+  const std::size_t firstParam = selfBound && !def.Params.empty() ? 1 : 0;
+  const std::size_t paramCount = def.Params.size() - firstParam;
+  std::size_t positionalCount = 0;
+  for (Expression* arg : call.Args)
+    if (!Is<KeywordArgExpr>(arg)) ++positionalCount;
+  if (positionalCount > paramCount)
+    throw UserError("Function '" + q + "' expects " + std::to_string(paramCount) + " arguments, but " +
+                    std::to_string(call.Args.size()) + " were provided");
+  {
+    std::vector<std::string_view> seen;
+    for (Expression* arg : call.Args) {
+      const auto* kw = As<KeywordArgExpr>(arg);
+      if (kw == nullptr) continue;
+      if (std::find(seen.begin(), seen.end(), kw->Name) != seen.end())
+        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + f + "'");
+      seen.push_back(kw->Name);
+      for (std::size_t i = 0; i < positionalCount; ++i)
+        if (def.Params[firstParam + i].Name == kw->Name)
+          throw UserError("multiple values for argument '" + kw->Name + "' in call to '" + f + "'");
+    }
+  }
+
+  // Arguments are lowered before anything of the expansion is emitted.
+  std::vector<InlineArg> args;
+  args.reserve(call.Args.size());
+  for (Expression* source : call.Args) {
+    const std::string pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
+    InlineArg arg;
+    if (auto* kw = As<KeywordArgExpr>(source)) {
+      arg.Keyword = kw->Name;
+      if (const auto* text = As<StringLiteral>(kw->Value)) arg.Literal = &text->Value;
+      arg.Value = VisitExpression(*kw->Value);
+    } else {
+      Expression* expr = HoistSlotCtorArg(source);
+      if (auto* list = As<ListExpr>(expr)) {
+        arg.List = list;
+      } else if (const auto* tuple = As<TupleExpr>(expr)) {
+        arg.List = &State.TupleArgumentLists.emplace_back();
+        arg.List->Line = tuple->Line;
+        arg.List->Elements = tuple->Elements;
+      } else {
+        if (const auto* text = As<StringLiteral>(expr)) arg.Literal = &text->Value;
+        arg.Value = VisitExpression(*expr);
+      }
+    }
+    State.PendingConstructTarget = pendingTarget;
+    args.push_back(std::move(arg));
+  }
+
+  // Active only while its own body is lowered: f(f(1)) is no recursion.
+  Fn.ActiveInlineFunctions.insert(q);
+  const std::string marker = def.IsInline ? "@inl:" + q : q;
+  Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
+
+  ++Fn.InlineDepth;
+  const std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, localPrefix);
+  std::string prefix = Fn.Prefix;
+  if (info != nullptr && info->ModulePrefix)
+    prefix = *info->ModulePrefix;
+  else if (f.size() < q.size())
+    prefix = q.substr(0, q.size() - f.size());
+  const std::string savedPrefix = std::exchange(Fn.Prefix, prefix);
+  const std::string ownerClass = info != nullptr ? info->OwnerClass : std::string();
+  if (!ownerClass.empty()) State.InstanceClass[localPrefix + "self"] = ownerClass;
+
+  std::string instance;
+  if (constructor) {
+    const std::size_t overload = q.find("___init____");
+    const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
+    if (!State.PendingConstructTarget.empty()) {
+      instance = std::exchange(State.PendingConstructTarget, std::string());
+    } else {
+      instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + ".__c" +
+                 std::to_string(++State.ConstructorTempCounter);
+    }
+    State.AliasMap[localPrefix + "self"] = instance;
+    State.InstanceClass[localPrefix + "self"] = cls;
+    State.InstanceClass[instance] = cls;
+    State.FlattenedInstances.insert(instance);
+  }
+
+  InlineContext context;
+  context.ExitLabel = exitLabel;
+  context.Result = result;
+  context.ReturnNames = returnNames;
+  context.FunctionName = q;
+  context.LocalPrefix = localPrefix;
+  context.GuardDepth = Fn.GuardDepth;
+  context.FinallyDepth = Fn.FinallyStack.size();
+  context.OwnerClass = ownerClass;
+  context.LoopDepth = Fn.LoopStack.size();
+  context.TryDepth = Fn.TryDepth;
+  context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
+  Fn.InlineStack.push_back(std::move(context));
+
+  auto paramType = [&](std::size_t i) {
+    return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
+                                                          : TypeAnnotation::Parse(def.Params[i].Type);
+  };
+  std::vector<bool> bound(def.Params.size(), false);
+  if (selfBound && !def.Params.empty()) bound[0] = true;
+  std::size_t next = firstParam;
+  for (const InlineArg& arg : args) {
+    if (!arg.Keyword.empty()) continue;
+    BindInlinePositional(def.Params[next].Name, paramType(next), arg);
+    bound[next++] = true;
+  }
+  for (const InlineArg& arg : args) {
+    if (arg.Keyword.empty()) continue;
+    std::size_t i = firstParam;
+    while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
+    if (i == def.Params.size())
+      throw UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
+    BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal);
+    bound[i] = true;
+  }
+  for (std::size_t i = firstParam; i < def.Params.size(); ++i) {
+    if (bound[i]) continue;
+    const Param& param = def.Params[i];
+    if (param.Default == nullptr) {
+      const std::size_t init = q.find("___init__", 1);
+      const std::string who = init != std::string::npos ? "constructor of '" + q.substr(0, init) + "'"
+                                                        : "'" + f + "'";
+      throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
+                      std::to_string(paramCount) + " argument(s))");
+    }
+    const std::string p = localPrefix + param.Name;
+    if (Is<NoneLiteral>(param.Default)) {
+      State.NoneValuedNames.insert(p);
+      continue;
+    }
+    const TypeAnnotation type = paramType(i);
+    ir::ValPtr value = VisitExpression(*param.Default);
+    if (!IsConstType(type.Text)) {
+      // What an earlier expansion at this depth left for the name is stale.
+      ForgetInlineBinding(p, true, true, true, true);
+      if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+        State.Constants[p] = *c;
+      } else {
+        State.VarTypes[p] = type.Type;
+        Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+      }
+      continue;
+    }
+    ForgetInlineBinding(p, true, true, true, true);
+    if (type.Is(TypeAnnotation::Form::FlashString)) {
+      if (const std::string* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
+        if (std::optional<std::string> text = ResolveStrConstant(*name)) {
+          State.StringValues[p] = *text;
+          continue;
+        }
+      }
+    } else if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+      State.Constants[p] = *c;
+      continue;
+    }
+    throw UserError("Default value for const parameter '" + param.Name + "' must be a compile-time constant");
+  }
+
+  // The body. A failure that is not a compiler error is reported at the call
+  // like a user error, marked as an internal failure.
+  const std::int32_t savedDebugLine = std::exchange(Fn.LastDebugLine, -1);
+  try {
+    VisitBlock(*def.Body);
+  } catch (const common::CompilerError&) {
+    throw;
+  } catch (const std::exception& failure) {
+    common::CompilerError wrapped("CompileError", failure.what(), Pos.Line >= 1 ? Pos.Line : 1, 1, 1);
+    wrapped.MarkWrapsInternalFailure();
+    throw wrapped;
+  }
+  Fn.LastDebugLine = savedDebugLine;
+  Emit(ir::Make<ir::Label>(exitLabel));
+  Emit(ir::Make<ir::InlineExpansionMarker>(marker, true));
+
+  if (!Fn.InlineStack.back().ReturnNames.empty()) Fn.LastInlineReturnNames = Fn.InlineStack.back().ReturnNames;
+  Fn.InlineStack.pop_back();
+  Fn.ActiveInlineFunctions.erase(q);
+  State.LastInlineReturnType = returnType.Type;
+  Fn.InlinePrefix = savedInlinePrefix;
+  Fn.Prefix = savedPrefix;
+  --Fn.InlineDepth;
+
+  if (result) return result;
+  if (!instance.empty()) return ir::Make<ir::Variable>(instance, ir::DataType::UINT8);
+  return ir::Make<ir::NoneVal>();
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,192 @@
+// The forms of `return` that leave a try with a finally body, and those of an
+// inline expansion: the value goes into the expansion's result (or its
+// multi-value result variables) and control to its exit label.
+//
+// The result keeps a compile-time value only while every return of the
+// expansion that can run gives that same value; a return lowered after one
+// reached on every path cannot run and does not count.
+#include "frontend/TupleType.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// Whether a return lowered now runs whenever the expansion reaches it: not
+// under a branch or loop decided at run time, nor inside a try statement
+// (whose handlers and finally copies run on other paths).
+bool ReachedOnEveryPath(const FunctionState& fn, const InlineContext& ctx) {
+  return fn.GuardDepth <= ctx.GuardDepth && fn.LoopStack.size() <= ctx.LoopDepth &&
+         fn.TryDepth <= ctx.TryDepth;
+}
+
+// What the value tells at compile time about the name it is copied into.
+InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
+  InlineResultValue v;
+  v.Shape = InlineResultValue::Kind::Runtime;
+  if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+    v.Shape = InlineResultValue::Kind::Constant;
+    v.Number = *c;
+  } else if (const std::string* name = ir::NameOf(*value)) {
+    v.Shape = InlineResultValue::Kind::Alias;
+    v.Name = *name;
+  }
+  return v;
+}
+
+} // namespace
+
+bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
+  if (Fn.InlineStack.empty()) {
+    if (Fn.FinallyStack.empty()) return false;
+    // A constructor call is returned by the constructor-return form.
+    if (const auto* call = As<CallExpr>(stmt.Value))
+      if (const auto* callee = As<VariableExpr>(call->Callee))
+        if (State.ClassNames.contains(ResolveCallee(callee->Name))) return false;
+    ir::ValPtr value = stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
+    // The finally bodies could change the variable returned.
+    if (!ir::Is<ir::Constant>(value) && !ir::Is<ir::NoneVal>(value) && !ir::Is<ir::FloatConstant>(value)) {
+      ir::ValPtr temp = MakeTemp(GetValType(value));
+      Emit(ir::Make<ir::Copy>(value, temp));
+      value = temp;
+    }
+    EmitPendingFinally(0);
+    Emit(ir::Make<ir::Return>(value));
+    return true;
+  }
+
+  InlineContext& ctx = Fn.InlineStack.back();
+  if (Fn.FinallyStack.size() <= ctx.FinallyDepth || !ctx.ReturnNames.empty()) return false;
+  ir::ValPtr value = stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
+  const bool everyPath = ReachedOnEveryPath(Fn, ctx);
+  if (ctx.Result && !ir::Is<ir::NoneVal>(value)) {
+    Emit(ir::Make<ir::Copy>(value, ctx.Result));
+    ctx.ResultAssigned = true;
+    // Only a constant survives the finally bodies; a variable they change
+    // must not stand for the result.
+    InlineResultValue known = CompileTimeValueOf(value);
+    if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
+    RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
+  }
+  EmitPendingFinally(Fn.InlineStack.back().FinallyDepth);
+  // The finally bodies may have expanded further calls; the context is
+  // looked up again.
+  InlineContext& after = Fn.InlineStack.back();
+  if (everyPath) after.ReturnedOnEveryPath = true;
+  Emit(ir::Make<ir::Jump>(after.ExitLabel));
+  return true;
+}
+
+bool Generator::EmitInlineTupleReturn(ReturnStmt& stmt) {
+  if (stmt.Value == nullptr || Fn.InlineStack.empty() || Fn.InlineStack.back().ReturnNames.empty())
+    return false;
+  const std::string q = Fn.InlineStack.back().FunctionName;
+  const FunctionInfo* info = State.Functions.find(q);
+  const std::string declared = info != nullptr ? info->ReturnType.Text : std::string();
+  const std::string f = info != nullptr && info->Definition != nullptr ? info->Definition->Name : q;
+  const bool declaredTuple = TupleType::IsTupleType(declared);
+  auto* tuple = As<TupleExpr>(stmt.Value);
+  if (tuple == nullptr) {
+    if (!declaredTuple) return false;
+    throw UserError("'" + f + "' is declared to return " + TupleType::Describe(declared) +
+                    ", but this return has a single value");
+  }
+  const std::vector<std::string> elements = declaredTuple ? TupleType::ElementTypes(declared)
+                                                          : std::vector<std::string>();
+  if (!elements.empty() && elements.size() != tuple->Elements.size())
+    throw UserError("'" + f + "' is declared to return " + std::to_string(elements.size()) + " values " +
+                    TupleType::Describe(declared) + ", but this return has " +
+                    std::to_string(tuple->Elements.size()));
+  if (tuple->Elements.size() != Fn.InlineStack.back().ReturnNames.size())
+    throw UserError("Tuple return size mismatch: expected " +
+                    std::to_string(Fn.InlineStack.back().ReturnNames.size()) + " elements");
+  const bool everyPath = ReachedOnEveryPath(Fn, Fn.InlineStack.back());
+  for (std::size_t i = 0; i < tuple->Elements.size(); ++i) {
+    ir::ValPtr value = VisitExpression(*tuple->Elements[i]);
+    const std::string name = Fn.InlineStack.back().ReturnNames[i];
+    const ir::DataType* type = State.VarTypes.find(name);
+    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
+    InlineResultValue known = CompileTimeValueOf(value);
+    if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
+    RecordInlineResult(i, name, known);
+  }
+  InlineContext& ctx = Fn.InlineStack.back();
+  if (everyPath) ctx.ReturnedOnEveryPath = true;
+  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+  return true;
+}
+
+void Generator::EmitInlineReturn(const ir::ValPtr& value) {
+  InlineContext& ctx = Fn.InlineStack.back();
+  const bool everyPath = ReachedOnEveryPath(Fn, ctx);
+  if (ctx.Result) {
+    const std::string resultName = *ir::NameOf(*ctx.Result);
+    const FunctionInfo* info = State.Functions.find(ctx.FunctionName);
+    const std::string& declared = info != nullptr ? info->ReturnType.Text : std::string();
+    const bool pointer = declared.starts_with("ptr") ||
+                         (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
+    if (const auto* address = ir::As<ir::MemoryAddress>(value); address != nullptr && pointer) {
+      InlineResultValue known;
+      known.Shape = InlineResultValue::Kind::Address;
+      known.Number = address->Address;
+      known.Type = address->Type;
+      RecordInlineResult(0, resultName, known);
+      // The pointer's value at run time, for when another return disagrees.
+      Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(address->Address)), ctx.Result));
+      ctx.ResultAssigned = true;
+    } else if (ir::Is<ir::NoneVal>(value)) {
+      // A bare return from a function with a result leaves it unknown.
+      InlineResultValue unknown;
+      unknown.Shape = InlineResultValue::Kind::Runtime;
+      RecordInlineResult(0, resultName, unknown);
+    } else {
+      Emit(ir::Make<ir::Copy>(value, ctx.Result));
+      ctx.ResultAssigned = true;
+      RecordInlineResult(0, resultName, CompileTimeValueOf(value));
+    }
+  }
+  if (everyPath) ctx.ReturnedOnEveryPath = true;
+  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+}
+
+void Generator::RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value) {
+  InlineContext& ctx = Fn.InlineStack.back();
+  // Dead code: an earlier return already left on every path.
+  if (ctx.ReturnedOnEveryPath) return;
+  InlineResultValue& known = ctx.ResultValues[index];
+  if (known.Shape == InlineResultValue::Kind::Unset) {
+    known = value;
+  } else if (!(known == value)) {
+    known.Shape = InlineResultValue::Kind::Runtime;
+  } else {
+    return;
+  }
+  State.Constants.erase(name);
+  State.StringValues.erase(name);
+  State.AliasMap.erase(name);
+  State.KnownAddresses.erase(name);
+  switch (known.Shape) {
+    case InlineResultValue::Kind::Constant:
+      State.Constants[name] = known.Number;
+      if (const std::string* text = State.StringTexts.find(known.Number)) State.StringValues[name] = *text;
+      break;
+    case InlineResultValue::Kind::Alias:
+      RecordAlias(name, known.Name);
+      if (const std::string* text = State.StringValues.find(known.Name)) {
+        const std::string copy = *text;
+        State.StringValues[name] = copy;
+      }
+      break;
+    case InlineResultValue::Kind::Address:
+      State.KnownAddresses[name] = known.Number;
+      State.VarTypes[name] = known.Type;
+      break;
+    case InlineResultValue::Kind::Unset:
+    case InlineResultValue::Kind::Runtime:
+      break;
+  }
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,21 @@
+// The names a loop writes, found before the loop is lowered so that their
+// compile-time values can be dropped: a value known before the loop does not
+// hold on the second iteration once the body writes the name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/Ast.h"
+
+namespace tevko::irgen {
+
+// Every name the condition and the body write, once each, in order of first
+// appearance: targets of assignments, augmented assignments, declarations,
+// tuple unpacking and `:=`, `for` variables, `with ... as` names, match
+// captures, and member stores as "x.f". Nested function definitions are not
+// entered.
+std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
+                                           const frontend::Statement* body);
+
+} // namespace tevko::irgen

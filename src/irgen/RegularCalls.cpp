@@ -1,0 +1,230 @@
+// Regular calls: a Call of a function that exists as its own IR function.
+// Keyword arguments and defaults are bound here at compile time, so the IR
+// only ever sees positional arguments; every call of a name nothing defines
+// ends here too, and is refused here.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// The name messages use: the callee after its last ".".
+std::string ShortName(const std::string& callee) {
+  const std::size_t dot = callee.rfind('.');
+  return dot == std::string::npos ? callee : callee.substr(dot + 1);
+}
+
+std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given) {
+  return "Function '" + callee + "' expects " + std::to_string(expected) + " arguments, but " +
+         std::to_string(given) + " were provided";
+}
+
+} // namespace
+
+const FunctionInfo* Generator::CalleeInfo(const std::string& callee) const {
+  if (const FunctionInfo* info = State.Functions.find(callee)) return info;
+  if (const std::size_t dot = callee.find('.'); dot != std::string::npos) {
+    std::string underscored = callee;
+    underscored[dot] = '_';
+    return State.Functions.find(underscored);
+  }
+  return nullptr;
+}
+
+std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression*>& args,
+                                                    const std::string& callee) {
+  if (std::none_of(args.begin(), args.end(), [](Expression* a) { return Is<KeywordArgExpr>(a); }))
+    return args;
+  const FunctionInfo* info = CalleeInfo(callee);
+  const std::string name = ShortName(callee);
+  if (info == nullptr) throw UserError("keyword arguments are not supported in call to '" + name + "'");
+  const std::vector<std::string>& params = info->ParamNames;
+
+  std::vector<Expression*> positional;
+  // Parameter index of each keyword, and its value, in source order.
+  std::vector<std::pair<std::size_t, Expression*>> keywords;
+  for (Expression* arg : args) {
+    auto* kw = As<KeywordArgExpr>(arg);
+    if (kw == nullptr) {
+      positional.push_back(arg);
+      continue;
+    }
+    auto it = std::find(params.begin(), params.end(), kw->Name);
+    if (it == params.end())
+      throw UserError("unknown keyword argument '" + kw->Name + "' in call to '" + name + "'");
+    const auto index = static_cast<std::size_t>(it - params.begin());
+    for (const auto& [seen, value] : keywords)
+      if (seen == index)
+        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + name + "'");
+    keywords.emplace_back(index, kw->Value);
+  }
+  // Surplus positional arguments have no binding next to keywords.
+  if (positional.size() > params.size())
+    throw UserError(ArityMessage(callee, params.size(), positional.size() + keywords.size()));
+
+  std::size_t count = positional.size();
+  for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
+
+  std::vector<Expression*> bound;
+  bound.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Expression* keywordValue = nullptr;
+    for (const auto& [index, value] : keywords)
+      if (index == i) keywordValue = value;
+    if (i < positional.size()) {
+      if (keywordValue != nullptr)
+        throw UserError("multiple values for argument '" + params[i] + "' in call to '" + name + "'");
+      bound.push_back(positional[i]);
+      continue;
+    }
+    if (keywordValue == nullptr && i < info->ParamDefaults.size()) keywordValue = info->ParamDefaults[i];
+    if (keywordValue == nullptr)
+      throw UserError("missing argument '" + params[i] + "' in call to '" + name + "'");
+    bound.push_back(keywordValue);
+  }
+  return bound;
+}
+
+ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
+  std::string callee = calleeName;
+  const FunctionInfo* info = CalleeInfo(callee);
+  const std::string& arch = State.Device.Arch;
+  const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
+                     State.ExternFunctions.contains(callee) || callee.starts_with("__");
+  if (!known) RefuseUnknownCallee(call, callee);
+
+  std::vector<Expression*> bound = ReorderCallArgs(call.Args, callee);
+  std::vector<ir::ValPtr> args;
+  args.reserve(bound.size());
+  for (Expression* arg : bound) {
+    if (info != nullptr) {
+      if (const auto* text = As<StringLiteral>(arg)) {
+        args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(text->Value)));
+        continue;
+      }
+    }
+    if (const auto* var = As<VariableExpr>(arg)) {
+      const std::string local = ScopedName(var->Name);
+      if (info != nullptr) {
+        if (std::optional<std::string> text = ResolveStrConstant(local)) {
+          args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(*text)));
+          continue;
+        }
+      }
+      const std::string prefixed = Fn.Prefix + var->Name;
+      const std::string* array = State.ArraySizes.contains(local)      ? &local
+                                 : State.ArraySizes.contains(prefixed) ? &prefixed
+                                 : State.ArraySizes.contains(var->Name) ? &var->Name
+                                                                        : nullptr;
+      if (array != nullptr) {
+        args.push_back(ir::Make<ir::ArrayBase>(*array));
+        continue;
+      }
+    }
+    args.push_back(VisitExpression(*arg));
+  }
+
+  if (const std::size_t dot = callee.find('.');
+      dot != std::string::npos && State.ModuleScopes.contains(callee.substr(0, dot)))
+    callee[dot] = '_';
+
+  if (info != nullptr) {
+    const std::vector<std::string>& params = info->ParamNames;
+    if (args.size() > params.size()) throw UserError(ArityMessage(callee, params.size(), args.size()));
+    for (std::size_t i = args.size(); i < params.size(); ++i) {
+      Expression* fallback = i < info->ParamDefaults.size() ? info->ParamDefaults[i] : nullptr;
+      if (fallback == nullptr) throw UserError(ArityMessage(callee, params.size(), args.size()));
+      args.push_back(VisitExpression(*fallback));
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      ir::DataType type = i < info->ParamTypes.size() ? info->ParamTypes[i].Type : ir::DataType::UINT8;
+      ir::ValPtr& arg = args[i];
+      if (ir::Is<ir::FlashStrAddr>(arg)) {
+        type = ir::DeviceConfig::Is32BitArch(arch) ? ir::DataType::UINT32 : ir::DataType::UINT16;
+      } else if (type == ir::DataType::FUNCREF) {
+        if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
+          const std::size_t dot = var->Name.rfind('.');
+          const std::string target =
+              ResolveCallee(dot == std::string::npos ? var->Name : var->Name.substr(dot + 1));
+          if (State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(target);
+        }
+      } else if (ir::DataTypeExtensions::IsInteger(type)) {
+        const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
+        bool widen = false;
+        if (ir::Is<ir::Variable>(arg) || ir::Is<ir::Temporary>(arg)) {
+          const ir::DataType from = ir::TypeOf(*arg);
+          widen = ir::DataTypeExtensions::IsInteger(from) && ir::DataTypeExtensions::SizeOf(from) != size;
+        } else if (std::optional<std::int32_t> c = ir::ConstantValue(*arg)) {
+          widen = ir::DataTypeExtensions::SizeOf(ir::ConstantType(*c)) < size;
+        }
+        if (widen) {
+          ir::ValPtr temp = MakeTemp(type);
+          Emit(ir::Make<ir::Copy>(arg, temp));
+          arg = temp;
+        }
+      }
+      Emit(ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i]), type))));
+    }
+  }
+
+  ir::ValList list = ir::MakeValList(std::move(args));
+  if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
+    Emit(ir::Make<ir::Call>(callee, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    return ir::Make<ir::NoneVal>();
+  }
+  const ir::DataType type =
+      info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
+  ir::ValPtr result = MakeTemp(type);
+  Emit(ir::Make<ir::Call>(callee, list, result));
+  return result;
+}
+
+void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
+  const std::string name = ShortName(callee);
+
+  // Guards of the modules the callee may belong to, the longest prefix first.
+  const UnsupportedModule* guard = nullptr;
+  std::size_t guardLength = 0;
+  for (const auto& [prefix, entry] : State.UnsupportedModules)
+    if (callee.starts_with(prefix) && (guard == nullptr || prefix.size() > guardLength)) {
+      guard = &entry;
+      guardLength = prefix.size();
+    }
+  if (guard != nullptr)
+    throw UserError(guard->Message + " (module guard at " + guard->File + ":" +
+                    std::to_string(guard->Line) + ")");
+
+  if (State.ClassNames.contains(callee) || State.ClassNames.contains(name))
+    throw UserError("class '" + name +
+                    "' cannot be constructed: it has no __init__ method (Tevko does not synthesize "
+                    "a default constructor — add `def __init__(self): ...`)");
+
+  if (const auto* var = As<VariableExpr>(call.Callee)) {
+    const std::string local = ScopedName(var->Name);
+    // An instance whose class can be called.
+    if (const std::string* cls = State.InstanceClass.find(local);
+        cls != nullptr && State.Functions.contains(*cls + "___call__"))
+      CallNotSupportedYet(var->Name + ".__call__");
+    if (State.VarTypes.contains(local) || State.VarTypes.contains(var->Name) ||
+        State.GlobalTypes.contains(Fn.Prefix + var->Name) || State.GlobalTypes.contains(var->Name))
+      throw UserError("'" + var->Name + "' is not callable (it is a value, not a function)");
+  }
+
+  static constexpr std::string_view kReflection[] = {"setattr", "getattr", "hasattr", "delattr",
+                                                     "exec",    "eval",    "globals", "locals",
+                                                     "vars",    "dir"};
+  for (std::string_view r : kReflection)
+    if (name == r)
+      throw UserError("'" + name +
+                      "' is runtime reflection, which Tevko does not support (attributes are "
+                      "resolved at compile time); access the attribute directly, or dispatch on an "
+                      "explicit type-tag field");
+
+  throw UserError("call to undefined function '" + name + "' (typo, or a missing import?)");
+}
+
+} // namespace tevko::irgen

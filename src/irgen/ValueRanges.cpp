@@ -1,0 +1,80 @@
+// Value ranges of integer operands and the result types they choose: the
+// range of a type, of an operand, of an operator's result, and the widening
+// by one tier when a result may not fit.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using ir::DataType;
+
+ValueRange Generator::RangeOfType(DataType t) {
+  switch (t) {
+    case DataType::UINT8: return {0, 255};
+    case DataType::INT8: return {-128, 127};
+    case DataType::UINT16: return {0, 65535};
+    case DataType::INT16: return {-32768, 32767};
+    case DataType::UINT32: return {0, 4294967295LL};
+    default: return {-2147483648LL, 2147483647LL};
+  }
+}
+
+ValueRange Generator::ValRange(const ir::ValPtr& v) const {
+  if (!v) return RangeOfType(DataType::INT32);
+  if (const auto* c = ir::As<ir::Constant>(v)) return {c->Value, c->Value};
+  if (const auto* t = ir::As<ir::Temporary>(v)) {
+    auto found = State.TempRanges.find(t->Name);
+    return found != State.TempRanges.end() ? found->second : RangeOfType(t->Type);
+  }
+  if (const auto* var = ir::As<ir::Variable>(v)) return RangeOfType(var->Type);
+  return RangeOfType(DataType::INT32);
+}
+
+std::optional<ValueRange> Generator::BinaryResultRange(frontend::BinaryOp op, ValueRange a,
+                                                       ValueRange b) {
+  switch (op) {
+    case frontend::BinaryOp::Add: return ValueRange{a.Min + b.Min, a.Max + b.Max};
+    case frontend::BinaryOp::Sub: return ValueRange{a.Min - b.Max, a.Max - b.Min};
+    case frontend::BinaryOp::Mul: {
+      const RangeInt p[] = {a.Min * b.Min, a.Min * b.Max, a.Max * b.Min, a.Max * b.Max};
+      return ValueRange{*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
+    }
+    case frontend::BinaryOp::LShift: {
+      if (b.Min != b.Max || b.Min < 0 || b.Min >= 32) return std::nullopt;
+      const RangeInt factor = static_cast<RangeInt>(1) << static_cast<int>(b.Min);
+      return ValueRange{a.Min * factor, a.Max * factor};
+    }
+    default: return std::nullopt;
+  }
+}
+
+DataType Generator::BumpTier(DataType t) {
+  switch (t) {
+    case DataType::UINT8: return DataType::UINT16;
+    case DataType::INT8: return DataType::INT16;
+    case DataType::UINT16: return DataType::UINT32;
+    case DataType::INT16: return DataType::INT32;
+    default: return t;
+  }
+}
+
+DataType Generator::IntegerResultType(DataType left, DataType right, bool leftConstant,
+                                      bool rightConstant) {
+  const std::int32_t sl = ir::DataTypeExtensions::SizeOf(left);
+  const std::int32_t sr = ir::DataTypeExtensions::SizeOf(right);
+  if (sl == sr) return leftConstant && !rightConstant ? right : left;
+  return sl > sr ? left : right;
+}
+
+std::int32_t Generator::WrappingPower(std::int32_t a, std::int32_t n) {
+  std::uint32_t result = 1;
+  std::uint32_t base = static_cast<std::uint32_t>(a);
+  for (std::uint32_t e = static_cast<std::uint32_t>(n); e != 0; e >>= 1) {
+    if (e & 1u) result *= base;
+    base *= base;
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+} // namespace tevko::irgen

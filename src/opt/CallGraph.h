@@ -1,0 +1,64 @@
+// Who calls or refers to whom, over a whole program: the recursion check,
+// reachability from the roots, and the globals that interrupt handlers share
+// with the main code. Every walk uses explicit stacks and queues, so a call
+// chain of any length is checked without deep native recursion.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ir/ProgramIR.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+class CallGraph {
+public:
+  // Edges of `program` as it is now; the program must outlive the graph.
+  // Without `references`, function references are not collected: enough
+  // for DetectRecursion, which follows direct calls only.
+  explicit CallGraph(const ir::ProgramIR& program, bool references = true);
+
+  // Raises RecursionError for the first cycle of direct calls that a
+  // depth-first walk in function order meets.
+  void DetectRecursion() const;
+  // Names reachable from "main" and from every interrupt handler and C
+  // export through calls and function references (names of routines that
+  // the program does not define included).
+  NameSet ReachableFunctions() const;
+  // The scalar globals that code reached from interrupt handlers and code
+  // reached from main or the C exports both read or write.
+  NameSet IsrSharedGlobals() const;
+
+  // Whether some body holds a VirtualCall (whose methods are not edges).
+  bool HasVirtualCalls() const { return hasVirtualCalls_; }
+
+  // False when no global can be shared: the program has no scalar global or
+  // no interrupt handler. Cheap, so callers can skip building a graph.
+  static bool MayShareWithInterrupts(const ir::ProgramIR& program);
+
+private:
+  struct Node {
+    std::string_view Name;
+    // The function of this name that counts (the first in list order), or -1.
+    std::int64_t Function = -1;
+    // Direct calls of functions of the program, in body order, repeats kept.
+    std::vector<std::uint32_t> Calls;
+    // Names called or referred to (function references), repeats kept.
+    std::vector<std::uint32_t> Refs;
+  };
+
+  std::uint32_t Intern(std::string_view name);
+  const ir::Function* FunctionOf(std::uint32_t node) const;
+  std::vector<std::uint32_t> Reach(std::vector<std::uint32_t> roots, bool enterInterrupts) const;
+  std::string Display(std::uint32_t node) const;
+
+  const ir::ProgramIR& program_;
+  std::vector<Node> nodes_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  bool hasVirtualCalls_ = false;
+};
+
+} // namespace tevko::opt

@@ -1,0 +1,24 @@
+// Removal of computations into temporaries that nothing reads, over the
+// control-flow graph, and the pipeline's sweep that also drops unreachable code.
+#pragma once
+
+#include "ir/Function.h"
+#include "opt/ControlFlowGraph.h"
+#include "opt/ScratchArena.h"
+
+namespace tevko::opt {
+
+// Removes computations into temporaries that are dead at their definition.
+// Only temporaries are considered: a definition of a Variable is never
+// removed, nor a Call (it has effects, and its result temporary stays live
+// before it), nor a read of a device register (HasVolatileRead). True when
+// something was removed.
+bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
+
+// The pipeline's sweep: build the graph, remove dead computations, and make
+// the remaining blocks the body, which also drops unreachable code. True
+// when the body changed. With `scratch`, the graph's tables are made there
+// (the arena is reset first, so nothing else may be using it).
+bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr);
+
+} // namespace tevko::opt

@@ -1,0 +1,29 @@
+// The fixed sequence of local passes run over one function body.
+#pragma once
+
+#include "ir/Function.h"
+#include "opt/NameSet.h"
+#include "opt/ScratchArena.h"
+
+namespace tevko::opt {
+
+// Ten rounds of the ten main steps; then loop unrolling and, when it
+// unrolled anything, ten rounds of five clean-up steps; then jump fusion and
+// a last dead-code sweep. The round counts are fixed (there is no test for
+// convergence beyond them), so the work per function is bounded and the
+// output repeatable. `globals` names every global variable and array;
+// `isrShared` the globals shared with interrupt handlers. Rewrites f.Body
+// in place.
+//
+// Every pass is a function of the body alone (and of the two name sets), so
+// once a whole round leaves the body as it was, every later round of the
+// same loop would too: those rounds are skipped, which gives the same body
+// as running them. Passes report whether they changed anything for this;
+// `stopAtFixedPoint` false runs every round regardless (tests compare both).
+//
+// `scratch`, when given, holds the passes' short-lived tables; one arena
+// serves every function of a program.
+void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
+                      ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
+
+} // namespace tevko::opt

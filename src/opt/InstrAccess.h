@@ -1,0 +1,91 @@
+// The optimiser's one definition of what an instruction writes, reads and
+// jumps to. Every pass (and the outliner) asks these instead of knowing the
+// instruction kinds itself, so a rule about one kind is stated once.
+//
+// Where the IR library's member roles (Instructions.def) say the same, the
+// accessors follow them; the differences are deliberate:
+// - GetDst reports only the Dst of the eleven value kinds, not the results of
+//   IndirectCall, VirtualCall or GcAlloc, bit-store or AugAssign targets, or
+//   InlineAsm operands: a pass that removes or renames a definition must
+//   never touch those.
+// - RegisterUses also reports GcRoot/GcUnroot's Var (as read, never
+//   replaced), so the value a root registers stays alive.
+// - ReplaceUses leaves IndirectCall, VirtualCall and SignalError alone,
+//   never replaces an AugAssign's Target, and never narrows a call argument.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ir/DataType.h"
+#include "ir/Instruction.h"
+#include "ir/Val.h"
+#include "opt/OperandMapping.h"
+
+namespace tevko::opt {
+
+// The destination of Binary, Unary, Copy, Bitcast, Call, BitCheck,
+// LoadIndirect, ArrayLoad, ArrayLoadFlash, FlashLoadPtr and BytearrayLoad
+// (a Call's may itself be absent or NoneVal); null for every other kind.
+ir::ValPtr GetDst(const ir::Instruction& i);
+// The same record with another Dst, for the kinds GetDst reports; any other
+// kind comes back as it is.
+ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
+
+// Calls f(const ir::ValPtr&) for every operand the instruction reads, in
+// member order (list elements in list order). f may receive a null operand
+// (a Return without a value) and must ignore it.
+template <class F>
+void RegisterUses(const ir::Instruction& i, F&& f) {
+  if (const auto* root = ir::As<ir::GcRoot>(&i)) {
+    f(root->Var);
+  } else if (const auto* unroot = ir::As<ir::GcUnroot>(&i)) {
+    f(unroot->Var);
+  } else {
+    ir::ForEachReadOperand(i, f);
+  }
+}
+
+// The record with every replaceable read operand passed through `map`; the
+// same record when nothing changes (by value). Kinds whose reads are not
+// replaced (IndirectCall, VirtualCall, SignalError, GcRoot, GcUnroot, and
+// those that read nothing) come back as they are.
+ir::InstrPtr ReplaceUses(const ir::InstrPtr& i, OperandMapping map);
+
+// Name of a Variable or Temporary; null for other kinds and for null.
+const std::string* NameOf(const ir::ValPtr& v);
+
+// The Target of Jump and of the ten conditional jumps; null otherwise
+// (BranchOnError and SignalError included).
+const std::string* JumpTargetOf(const ir::Instruction& i);
+
+// True for the ten conditional jumps (with their Target) and BranchOnError
+// (with its ErrorLabel); `label`, when given, receives the target, or "".
+bool IsConditionalJump(const ir::Instruction& i, std::string_view* label = nullptr);
+
+// Jump, Return and SignalError, and every conditional jump.
+bool IsTerminator(const ir::Instruction& i);
+
+// The value of a Constant; absent for every other kind (FloatConstant too).
+std::optional<std::int32_t> GetConstant(const ir::ValPtr& v);
+// The Type of a Variable, Temporary or MemoryAddress; UNKNOWN otherwise.
+ir::DataType GetDataType(const ir::ValPtr& v);
+
+// Bytes an integer needs: 1, 2 or 4 (signed ranges below zero, unsigned from zero).
+std::int32_t NaturalWidth(std::int32_t v);
+
+// (a, b) when a is the Temporary called `name` and b a Constant; else both null.
+std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir::ValPtr& a, const ir::ValPtr& b,
+                                                                         std::string_view name);
+
+// True when executing the instruction has an effect even if its result is
+// never used: it reads a memory-mapped register (a MemoryAddress operand;
+// reading a UART data or status register clears flags) or loads through a
+// pointer (LoadIndirect, which may reach such a register). Dead-code removal
+// keeps such instructions, and copy propagation must never forward the read.
+bool HasVolatileRead(const ir::Instruction& i);
+
+} // namespace tevko::opt

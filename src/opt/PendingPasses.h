@@ -1,0 +1,43 @@
+// The rewriting passes that have their place in the pipeline but are not
+// written yet. Each does nothing for now; when one is written it moves to its
+// own file and leaves this list.
+//
+// A per-function pass returns whether it changed the body. The pipeline
+// relies on that answer to stop repeating a round that changed nothing (see
+// FunctionPipeline.h): a pass that changes the body must say so.
+#pragma once
+
+#include <vector>
+
+#include "ir/Function.h"
+#include "ir/ProgramIR.h"
+#include "ir/Vtable.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// Per-function passes, in pipeline order.
+bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
+bool FoldConstants(ir::Function& f);
+bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
+bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
+bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
+bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
+bool CoalesceInstructions(ir::Function& f);
+// True when at least one loop was unrolled (the only change it makes).
+bool UnrollConstantLoops(ir::Function& f);
+bool CollapseBoolJumps(ir::Function& f);
+bool CollapseBitChecks(ir::Function& f);
+
+// Whole-program passes.
+// Replaces repeated inline expansions by calls of new functions appended to
+// the program, and drops the "@inl:" expansion markers.
+void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals);
+// Turns virtual calls of methods that no subclass redefines into direct calls.
+void DevirtualizeCalls(ir::Function& f, const OrderedMap<std::string, ir::StringSet>& classChildren,
+                       const OrderedMap<std::string, ir::StringSet>& classDirectMethods);
+// The virtual tables the remaining virtual calls need.
+std::vector<ir::VtableSpec> BuildVtableSpecs(const ir::ProgramIR& program);
+
+} // namespace tevko::opt

@@ -1,0 +1,83 @@
+#include "opt/RedundantControlFlow.h"
+
+#include <cstring>
+#include <memory_resource>
+#include <string_view>
+#include <vector>
+
+#include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
+#include "opt/Prefetch.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+// True when the first instruction after position i that is not a DebugLine
+// is the Label the jump at i names.
+bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& jump) {
+  for (std::size_t k = i + 1; k < body.size(); ++k) {
+    if (Is<DebugLine>(body[k])) continue;
+    const auto* label = As<ir::Label>(body[k]);
+    return label != nullptr && label->Name == jump.Target;
+  }
+  return false;
+}
+
+} // namespace
+
+bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
+  if (scratch != nullptr) scratch->Reset();
+  std::pmr::memory_resource* memory = scratch != nullptr ? scratch : std::pmr::get_default_resource();
+  std::vector<InstrPtr>& body = f.Body;
+  // A removed jump is never looked at again and only ever lets the next
+  // instruction move up, so deciding every jump against the original list
+  // makes the same choices as erasing in place, without quadratic erases.
+  std::pmr::vector<bool> drop(body.size(), false, memory);
+  NameIndex referenced(memory); // names only; the values mean nothing
+  // Each label's position and name, copied with its hash while the record
+  // is at hand, so the second look needs no trip back to the record.
+  struct LabelAt {
+    std::size_t Index;
+    std::string_view Name;
+    std::size_t Hash;
+  };
+  std::pmr::vector<LabelAt> labels(memory);
+  bool any = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const Instruction& instr = *body[i];
+    if (instr.Kind == InstrKind::Label) {
+      const std::string& name = static_cast<const ir::Label&>(instr).Name;
+      auto* copy = static_cast<char*>(memory->allocate(name.size() + 1, 1));
+      std::memcpy(copy, name.data(), name.size());
+      labels.push_back({i, {copy, name.size()}, NameIndex::HashOf(name)});
+      continue;
+    }
+    if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
+      drop[i] = any = true;
+      continue;
+    }
+    if (const std::string* target = JumpTargetOf(instr)) {
+      referenced.Insert(*target, 0);
+    } else if (const auto* boe = As<BranchOnError>(&instr)) {
+      referenced.Insert(boe->ErrorLabel, 0);
+    } else if (const auto* signal = As<SignalError>(&instr); signal != nullptr && signal->CatchLabel) {
+      referenced.Insert(*signal->CatchLabel, 0);
+    }
+  }
+  for (const LabelAt& label : labels)
+    if (referenced.Find(label.Name, label.Hash) == NameIndex::kAbsent) drop[label.Index] = any = true;
+  if (!any) return false;
+
+  // Compact in place; the views in `referenced` are no longer needed.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (!drop[i]) body[out++] = std::move(body[i]);
+  body.resize(out);
+  return true;
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CompilerError.h"
+#include "ir/IR.h"
+#include "ir/IrText.h"
+#include "irgen/Generator.h"
+#include "support/ParseHelpers.h"
+#include "support/pipeline/CompileToIr.h"
+
+using namespace tevko::ir;
+using tevko::irgen::Generator;
+using tevko::testing::CompileToIr;
+
+namespace {
+
+// The body of function `name` without its line markers, one instruction per
+// string.
+std::vector<std::string> Body(const ProgramIR& program, const std::string& name = "main") {
+  std::vector<std::string> out;
+  for (const Function& f : program.Functions)
+    if (f.Name == name)
+      for (const InstrPtr& i : f.Body)
+        if (!Is<DebugLine>(i)) out.push_back(ToText(i));
+  return out;
+}
+
+std::string Copy(const std::string& src, const std::string& dst, const std::string& type) {
+  return "copy(Src=" + src + ", Dst=var(\"" + dst + "\", " + type + "))";
+}
+
+// The type of the temporary the last Binary of `f` writes.
+DataType LastBinaryType(const ProgramIR& program) {
+  DataType type = DataType::UNKNOWN;
+  for (const Function& f : program.Functions)
+    for (const InstrPtr& i : f.Body)
+      if (const auto* b = As<Binary>(i)) type = TypeOf(*b->Dst);
+  return type;
+}
+
+TEST(ExpressionsTest, OperandTypes) {
+  Generator gen;
+  const std::pair<ValPtr, DataType> cases[] = {
+      {Make<Constant>(0), DataType::UINT8},          {Make<Constant>(255), DataType::UINT8},
+      {Make<Constant>(256), DataType::UINT16},       {Make<Constant>(65535), DataType::UINT16},
+      {Make<Constant>(65536), DataType::INT32},      {Make<Constant>(-1), DataType::INT8},
+      {Make<Constant>(-128), DataType::INT8},        {Make<Constant>(-129), DataType::INT16},
+      {Make<Constant>(-32768), DataType::INT16},     {Make<Constant>(-32769), DataType::INT32},
+      {Make<FloatConstant>(1.5), DataType::FLOAT},   {Make<Variable>("f.x", DataType::INT16), DataType::INT16},
+      {Make<Temporary>("tmp_0", DataType::UINT32), DataType::UINT32},
+      {Make<MemoryAddress>(0x25, DataType::UINT16), DataType::UINT16},
+      {Make<NoneVal>(), DataType::UINT8},            {Make<FunctionRef>("f"), DataType::UINT8},
+      {ValPtr(), DataType::UINT8},
+  };
+  for (const auto& [value, type] : cases) EXPECT_EQ(gen.GetValType(value), type) << ToText(value);
+}
+
+TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
+  Generator gen;
+  gen.State.InstanceClass["led"] = "Led";
+  std::string name = "led";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string next = "a" + std::to_string(i);
+    gen.State.AliasMap[next] = name;
+    name = next;
+  }
+  EXPECT_EQ(gen.GetValClass(Make<Variable>("a9", DataType::UINT8)), "Led");
+  EXPECT_EQ(gen.GetValClass(Make<Variable>("a10", DataType::UINT8)), "");
+  EXPECT_EQ(gen.GetValClass(Make<Temporary>("led", DataType::UINT8)), "Led");
+  EXPECT_EQ(gen.GetValClass(Make<Constant>(1)), "");
+}
+
+TEST(ExpressionsTest, ConstantOperandsFoldWithoutInstructions) {
+  const ProgramIR p = CompileToIr(
+      "def main():\n"
+      "    a = -5\n"
+      "    b = not 0\n"
+      "    c = ~0\n"
+      "    d = -(-2147483648)\n"
+      "    e = 'A'\n"
+      "    f = ''\n"
+      "    g = 'xy'\n"
+      "    h = ''\n"
+      "    i = 1 if 1 else y\n"
+      "    j = f\"v{3}\"\n"
+      "    k = -2147483648 // -1\n"
+      "    l = -2147483648 % -1\n"
+      "    m = -1.5\n");
+  const std::vector<std::string> expected = {
+      Copy("const(-5)", "main.a", "INT32"),          Copy("const(1)", "main.b", "INT32"),
+      Copy("const(-1)", "main.c", "INT32"),          Copy("const(-2147483648)", "main.d", "INT32"),
+      Copy("const(65)", "main.e", "INT32"),          Copy("const(256)", "main.f", "INT32"),
+      Copy("const(257)", "main.g", "INT32"),         Copy("const(256)", "main.h", "INT32"),
+      Copy("const(1)", "main.i", "INT32"),           Copy("const(258)", "main.j", "INT32"),
+      Copy("const(-2147483648)", "main.k", "INT32"), Copy("const(0)", "main.l", "INT32"),
+      Copy("fconst(-1.5)", "main.m", "FLOAT"),       "ret(Value=none())",
+  };
+  EXPECT_EQ(Body(p), expected);
+}
+
+TEST(ExpressionsTest, ARunTimeConditionalCopiesTheTrueValueBeforeItsJump) {
+  const ProgramIR p = CompileToIr("def f(c: uint8, a: uint8, b: int16) -> int16:\n    return a if c else b\n");
+  const std::vector<std::string> expected = {
+      "jz(Condition=var(\"f.c\", UINT8), Target=\"L_0\")",
+      "copy(Src=var(\"f.a\", UINT8), Dst=tmp(\"tmp_0\", INT16))",
+      "jmp(Target=\"L_1\")",
+      "lbl(Name=\"L_0\")",
+      "copy(Src=var(\"f.b\", INT16), Dst=tmp(\"tmp_0\", INT16))",
+      "lbl(Name=\"L_1\")",
+      "ret(Value=tmp(\"tmp_0\", INT16))",
+  };
+  EXPECT_EQ(Body(p, "f"), expected);
+}
+
+TEST(ExpressionsTest, AndOrValuesTakeBothOperandTypes) {
+  const ProgramIR p = CompileToIr("def f(flag: uint8) -> uint16:\n    return flag and 1000\n");
+  const std::vector<std::string> expected = {
+      "copy(Src=var(\"f.flag\", UINT8), Dst=tmp(\"tmp_0\", UINT16))",
+      "jz(Condition=tmp(\"tmp_0\", UINT16), Target=\"L_0\")",
+      "copy(Src=const(1000), Dst=tmp(\"tmp_0\", UINT16))",
+      "lbl(Name=\"L_0\")",
+      "ret(Value=tmp(\"tmp_0\", UINT16))",
+  };
+  EXPECT_EQ(Body(p, "f"), expected);
+}
+
+TEST(ExpressionsTest, AssignmentExpressionsAndLambdas) {
+  const ProgramIR p = CompileToIr(
+      "def main():\n"
+      "    g = lambda v: v + 1\n"
+      "    h = lambda v: v\n"
+      "    x = (n := 5)\n");
+  const std::vector<std::string> expected = {
+      Copy("const(5)", "main.n", "UINT8"), Copy("var(\"main.n\", UINT8)", "main.x", "UINT8"),
+      "ret(Value=none())"};
+  EXPECT_EQ(Body(p), expected);
+}
+
+TEST(ExpressionsTest, LambdasAreNamedInOrder) {
+  Generator gen;
+  tevko::common::Arena arena;
+  auto* first = arena.Make<tevko::frontend::LambdaExpr>();
+  auto* second = arena.Make<tevko::frontend::LambdaExpr>();
+  EXPECT_EQ(ToText(gen.VisitLambdaExpr(*first)), "const(0)");
+  EXPECT_EQ(gen.State.LastLambdaName, "__lambda_0");
+  gen.VisitLambdaExpr(*second);
+  EXPECT_EQ(gen.State.LastLambdaName, "__lambda_1");
+  EXPECT_EQ(*gen.State.Lambdas.find("__lambda_1"), second);
+}
+
+TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
+  struct Case {
+    const char* expr;
+    DataType type;
+  };
+  const Case cases[] = {
+      {"p + q", DataType::UINT16},  {"p & q", DataType::UINT8},   {"p << 2", DataType::UINT16},
+      {"p << q", DataType::UINT16}, {"w * w", DataType::UINT32},  {"u + u", DataType::UINT32},
+      {"p & s", DataType::UINT8},   {"s & p", DataType::INT8},    {"1 & s", DataType::INT8},
+      {"(p & 100) + 1", DataType::UINT16}, {"(p >> 1) - 1", DataType::UINT16},
+      {"p * 2 + 1", DataType::UINT16},
+      {"p < q", DataType::UINT8},   {"w == p", DataType::UINT16},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("def f(p: uint8, q: uint8, s: int8, w: uint16, u: uint32):\n    x = ") +
+                               c.expr + "\n";
+    EXPECT_EQ(LastBinaryType(CompileToIr(source)), c.type) << c.expr;
+  }
+}
+
+TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
+  tevko::common::Arena arena;
+  Generator gen;
+  gen.Fn.Name = "f";
+  gen.State.VarTypes["f.p"] = DataType::UINT8;
+  gen.State.VarTypes["f.q"] = DataType::UINT8;
+  // A temporary known to hold 0..100 plus 1 stays a byte.
+  gen.State.TempRanges["tmp_7"] = {0, 100};
+  EXPECT_TRUE(gen.ValRange(Make<Temporary>("tmp_7", DataType::UINT8)) == (tevko::irgen::ValueRange{0, 100}));
+  EXPECT_TRUE(gen.ValRange(Make<Temporary>("tmp_8", DataType::INT8)) == (tevko::irgen::ValueRange{-128, 127}));
+  EXPECT_TRUE(gen.ValRange(Make<Constant>(7)) == (tevko::irgen::ValueRange{7, 7}));
+  // p & 100 is recorded as 0..255 (no range for &): + 1 widens; the sum of
+  // two bytes is recorded as 0..510 and stays UINT16 after - 1.
+  ValPtr sum = gen.VisitExpression(*tevko::testing::ParseExpressionText("p + q", arena));
+  EXPECT_EQ(TypeOf(*sum), DataType::UINT16);
+  EXPECT_TRUE(gen.State.TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
+  // Inside a cast's argument only the outermost operator takes the hint.
+  gen.State.CastHintActive = true;
+  gen.State.CastHintType = DataType::UINT16;
+  ValPtr product = gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q - (p & q)", arena));
+  EXPECT_EQ(TypeOf(*product), DataType::UINT16);
+  EXPECT_FALSE(gen.State.CastHintActive);
+  const auto& body = gen.Fn.Body;
+  ASSERT_GE(body.size(), 3u);
+  const auto* inner = As<Binary>(body[body.size() - 2]);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(TypeOf(*inner->Dst), DataType::UINT8);  // p & q, not hinted
+  gen.State.CastHintActive = true;
+  gen.State.CastHintType = DataType::UINT16;
+  EXPECT_EQ(TypeOf(*gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q", arena))), DataType::UINT16);
+}
+
+TEST(ExpressionsTest, RunTimeDivisionChecksTheDivisorFirst) {
+  const ProgramIR p = CompileToIr("def f(x: uint8, y: uint8):\n    z = x // y\n");
+  const std::vector<std::string> expected = {
+      "jnz(Condition=var(\"f.y\", UINT8), Target=\"L_0\")",
+      "sigerr(Code=const(6), CatchLabel=null)",
+      "lbl(Name=\"L_0\")",
+      "binary(Op=FloorDiv, Src1=var(\"f.x\", UINT8), Src2=var(\"f.y\", UINT8), Dst=tmp(\"tmp_0\", UINT8))",
+      Copy("tmp(\"tmp_0\", UINT8)", "f.z", "UINT8"),
+      "ret(Value=none())",
+  };
+  EXPECT_EQ(Body(p, "f"), expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExpressionsTest, ADeepExpressionIsRefusedInsteadOfExhaustingTheStack) {
+  const auto source = [](const std::string& head, const std::string& op, int terms, const std::string& tail) {
+    std::string s = head + "y";
+    for (int i = 1; i < terms; ++i) s += op + "y";
+    return s + tail;
+  };
+  const std::string cases[] = {
+      source("def f(y: uint8):\n    x = ", " + ", 20000, "\n"),
+      source("def f(y: uint8):\n    if ", " and ", 20000, ":\n        pass\n"),
+      source("def f(y: uint8):\n    while y:\n        y = ", " - ", 20000, "\n"),
+  };
+  for (const std::string& s : cases) {
+    try {
+      CompileToIr(s);
+      ADD_FAILURE() << "accepted";
+    } catch (const tevko::common::CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "RecursionError");
+      EXPECT_EQ(e.Message(), "expression is nested too deeply (more than 1000 levels); split it into smaller expressions");
+    }
+  }
+  // Below the limit a long expression is lowered.
+  EXPECT_NO_THROW(CompileToIr(source("def f(y: uint8):\n    x = ", " + ", 900, "\n")));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "irgen/Generator.h"
+
+using tevko::frontend::BinaryOp;
+using tevko::ir::DataType;
+using tevko::irgen::Generator;
+using tevko::irgen::RangeInt;
+using tevko::irgen::ValueRange;
+
+namespace {
+
+constexpr std::int64_t kU32Max = 4294967295LL;
+
+TEST(ValueRangesTest, RangesOfTypes) {
+  const std::pair<DataType, ValueRange> cases[] = {
+      {DataType::UINT8, {0, 255}},           {DataType::INT8, {-128, 127}},
+      {DataType::UINT16, {0, 65535}},        {DataType::INT16, {-32768, 32767}},
+      {DataType::UINT32, {0, kU32Max}},      {DataType::INT32, {-2147483648LL, 2147483647LL}},
+      {DataType::FLOAT, {-2147483648LL, 2147483647LL}},
+  };
+  for (const auto& [type, range] : cases) EXPECT_TRUE(Generator::RangeOfType(type) == range) << static_cast<int>(type);
+}
+
+TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
+  const ValueRange u8{0, 255};
+  const ValueRange u32{0, kU32Max};
+  const ValueRange s8{-128, 127};
+  struct Case {
+    BinaryOp op;
+    ValueRange a, b;
+    std::optional<ValueRange> expected;
+  };
+  const RangeInt big = static_cast<RangeInt>(kU32Max) * kU32Max;
+  const Case cases[] = {
+      {BinaryOp::Add, u8, u8, ValueRange{0, 510}},
+      {BinaryOp::Sub, u8, u8, ValueRange{-255, 255}},
+      {BinaryOp::Mul, s8, u8, ValueRange{-128 * 255, 127 * 255}},
+      {BinaryOp::Add, u32, u32, ValueRange{0, 2 * static_cast<RangeInt>(kU32Max)}},
+      // Neither overflows 64 bits nor wraps.
+      {BinaryOp::Mul, u32, u32, ValueRange{0, big}},
+      {BinaryOp::LShift, u32, ValueRange{31, 31}, ValueRange{0, static_cast<RangeInt>(kU32Max) << 31}},
+      {BinaryOp::LShift, s8, ValueRange{2, 2}, ValueRange{-512, 508}},
+      {BinaryOp::LShift, u8, ValueRange{0, 3}, std::nullopt},
+      {BinaryOp::LShift, u8, ValueRange{32, 32}, std::nullopt},
+      {BinaryOp::BitAnd, u8, u8, std::nullopt},
+      {BinaryOp::FloorDiv, u8, u8, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto got = Generator::BinaryResultRange(c.op, c.a, c.b);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << static_cast<int>(c.op);
+    if (got) {
+      EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
+    }
+  }
+  // A UINT32 product does not fit UINT32: the result widens no further.
+  EXPECT_FALSE(Generator::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(Generator::RangeOfType(DataType::UINT32)));
+}
+
+TEST(ValueRangesTest, TiersAndResultTypes) {
+  const std::pair<DataType, DataType> bumps[] = {
+      {DataType::UINT8, DataType::UINT16}, {DataType::INT8, DataType::INT16},   {DataType::UINT16, DataType::UINT32},
+      {DataType::INT16, DataType::INT32},  {DataType::UINT32, DataType::UINT32}, {DataType::INT32, DataType::INT32},
+      {DataType::FLOAT, DataType::FLOAT},
+  };
+  for (const auto& [from, to] : bumps) EXPECT_EQ(Generator::BumpTier(from), to);
+  // Not the promoted type: UINT8 op INT8 stays UINT8; a constant on the left
+  // gives way to the other operand's type of the same size.
+  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, false, false), DataType::UINT8);
+  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, true, false), DataType::INT8);
+  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, true, true), DataType::UINT8);
+  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT16, false, false), DataType::INT16);
+  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT32, DataType::INT16, false, true), DataType::UINT32);
+}
+
+TEST(ValueRangesTest, PowersWrapAndTakeLogarithmicTime) {
+  EXPECT_EQ(Generator::WrappingPower(2, 10), 1024);
+  EXPECT_EQ(Generator::WrappingPower(7, 0), 1);
+  EXPECT_EQ(Generator::WrappingPower(-3, 3), -27);
+  EXPECT_EQ(Generator::WrappingPower(2, 31), INT32_MIN);
+  EXPECT_EQ(Generator::WrappingPower(2, 32), 0);
+  // The same value as two billion multiplications, computed at once.
+  std::uint32_t expected = 1;
+  std::uint32_t base = 3;
+  for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base) {
+    if (e & 1u) expected *= base;
+  }
+  EXPECT_EQ(Generator::WrappingPower(3, 2000000000), static_cast<std::int32_t>(expected));
+  EXPECT_EQ(Generator::WrappingPower(3, 4), 81);
+}
+
+} // namespace

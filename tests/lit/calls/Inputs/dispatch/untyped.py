@@ -1,0 +1,3 @@
+def main():
+    x = 1
+    x.append(2)

@@ -1,0 +1,2 @@
+def main():
+    raise CompileError("pin 9 unsupported")

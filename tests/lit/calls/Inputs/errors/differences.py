@@ -1,0 +1,17 @@
+class Base(Exception):
+    pass
+
+
+class Derived(Base):
+    pass
+
+
+def f():
+    try:
+        raise Derived
+    except Base:
+        pass
+
+
+def g():
+    raise

@@ -1,0 +1,5 @@
+def main():
+    try:
+        pass
+    except ValueErorr:
+        pass

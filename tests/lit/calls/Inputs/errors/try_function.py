@@ -1,0 +1,5 @@
+def f():
+    try:
+        raise ValueError
+    except TypeError:
+        pass

@@ -1,0 +1,5 @@
+def main():
+    try:
+        raise ValueError
+    except TypeError:
+        pass

@@ -1,0 +1,4 @@
+@inline
+@warning("a is slow")
+def setup():
+    pass

@@ -1,0 +1,4 @@
+@inline
+@warning("b is slow")
+def setup():
+    pass

@@ -1,0 +1,7 @@
+@inline
+def add(a: uint8, b: uint8 = 1) -> uint8:
+    return 0
+
+
+def main():
+    add(b=2)

@@ -1,0 +1,12 @@
+@inline
+def f():
+    g()
+
+
+@inline
+def g():
+    f()
+
+
+def main():
+    f()

@@ -1,0 +1,10 @@
+@inline
+@warning("slow")
+def slow():
+    pass
+
+
+def main():
+    slow()
+    slow()
+    slow()

@@ -1,0 +1,3 @@
+def main():
+    p = ptr(0x25)
+    check(p)

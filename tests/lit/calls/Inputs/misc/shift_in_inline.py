@@ -1,0 +1,13 @@
+@inline
+def big() -> int32:
+    x = 1 << 40
+    return x
+
+
+
+
+
+
+def main():
+    y = big()
+    check(y)

@@ -1,0 +1,5 @@
+import pio_lib
+
+
+def main():
+    pio_lib.start()

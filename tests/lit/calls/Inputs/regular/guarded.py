@@ -1,0 +1,1 @@
+raise CompileError("needs hardware X")

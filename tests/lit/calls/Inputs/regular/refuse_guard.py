@@ -1,0 +1,5 @@
+from guarded import g
+
+
+def main():
+    g()

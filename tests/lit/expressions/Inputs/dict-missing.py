@@ -1,0 +1,5 @@
+def f(k: uint8) -> uint8:
+    d = {1: 10, 2: 20}
+    y = d[2]
+    z = d[3]
+    return d[k]

@@ -1,0 +1,2 @@
+def f(a: uint8):
+    b = a / 3 + a / 5

@@ -1,0 +1,6 @@
+count = 0
+LED_PIN = 5
+
+def main():
+    count = 5
+    x = LED_PIN

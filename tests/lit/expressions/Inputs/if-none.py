@@ -1,0 +1,3 @@
+def f(x: uint8):
+    if x == None:
+        r = 1

@@ -1,0 +1,2 @@
+def main():
+    x = __CHIP__.freq

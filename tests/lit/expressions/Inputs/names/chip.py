@@ -1,0 +1,2 @@
+def is_avr() -> uint8:
+    return __CHIP__.arch == "avr"

@@ -1,0 +1,5 @@
+def main():
+    if F_CPU >= 8000000:
+        x = 1
+    else:
+        x = 2

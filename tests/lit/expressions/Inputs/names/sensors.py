@@ -1,0 +1,2 @@
+def is_sensors() -> uint8:
+    return __name__ == "sensors"

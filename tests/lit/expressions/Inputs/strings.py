@@ -1,0 +1,4 @@
+def main():
+    c = 'A'
+    s = "ab" + "cd"
+    t = "abcd"

@@ -1,0 +1,3 @@
+def f(a: uint8, b: uint8):
+    while a < b:
+        a = a + 1

@@ -1,0 +1,6 @@
+def unused():
+    pass
+
+
+def main():
+    pass

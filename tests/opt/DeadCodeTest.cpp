@@ -1,0 +1,164 @@
+#include "opt/DeadCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+using T = DataType;
+
+// Positions of the input instructions that the sweep kept, in order; every
+// kept record is the input's own record.
+std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
+  Function f = in.Build();
+  SweepDeadCode(f);
+  std::vector<std::size_t> kept;
+  std::size_t next = 0;
+  for (const InstrPtr& instr : f.Body) {
+    while (next < in.Body().size() && !Same(in.Body()[next], instr)) ++next;
+    EXPECT_LT(next, in.Body().size()) << "not an input record, or out of order: " << ToText(instr);
+    kept.push_back(next++);
+  }
+  return kept;
+}
+
+TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
+  using P = std::vector<std::size_t>;
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    P kept;
+  };
+  const std::vector<Case> cases = {
+      {"a temporary loaded from an array and never read goes",
+       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Ret(), P{1}},
+      {"the same load into a variable stays",
+       IrBuilder("f").ArrayLoad("f.a", Var("f.i"), Var("f.y"), T::UINT8, 4).Ret(), P{0, 1}},
+      {"a call whose result is never read stays", IrBuilder("f").Call("g", {}, Tmp("tmp_0")).Ret(), P{0, 1}},
+      {"a chain of dead computations goes in one sweep",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
+           .Unary(UnaryOp::Neg, Tmp("tmp_2"), Tmp("tmp_3"))
+           .Ret(),
+       P{3}},
+      {"a computation read by the return stays",
+       IrBuilder("f").Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1")).Ret(Tmp("tmp_1")), P{0, 1}},
+      {"a store into a variable is never removed here", IrBuilder("f").Copy(Const(1), Var("f.x")).Ret(),
+       P{0, 1}},
+      {"a temporary read in a later block stays",
+       IrBuilder("f")
+           .Copy(Var("f.x"), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Copy(Const(2), Var("f.y"))
+           .Label("L_1")
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 2, 3, 4}},
+      {"a temporary read around a loop's back edge stays",
+       IrBuilder("f")
+           .Copy(Const(0), Tmp("tmp_1"))
+           .Label("L_0")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_1"))
+           .JumpIfLessThan(Tmp("tmp_1"), Const(10), "L_0")
+           .Ret(),
+       P{0, 1, 2, 3, 4, 5}},
+      {"a value overwritten before any read goes",
+       IrBuilder("f")
+           .Copy(Var("f.a"), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Copy(Var("f.b"), Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{1, 2, 3, 4}},
+      {"the placeholder copies constant folding leaves behind go",
+       IrBuilder("f").Copy(Const(0), Tmp("__dead_jmp__")).Ret(), P{1}},
+      {"unreachable code goes", IrBuilder("f").Ret().Copy(Const(1), Var("f.x")).Ret(), P{0}},
+      // A register read only to clear a flag is an effect of its own.
+      {"a never-read read of a device register stays", IrBuilder("f").Copy(Mem(198), Tmp("tmp_3")).Ret(),
+       P{0, 1}},
+      {"a never-read read of a variable goes", IrBuilder("f").Copy(Var("x"), Tmp("tmp_4")).Ret(), P{1}},
+      {"a never-read load through a pointer stays",
+       IrBuilder("f").Add(Make<LoadIndirect>(Var("f.p", T::UINT16), Tmp("tmp_1"), T::UINT8)).Ret(), P{0, 1}},
+      {"what a kept register read uses stays",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Binary(BinaryOp::BitAnd, Mem(0x2B), Tmp("tmp_1"), Tmp("tmp_2"))
+           .Ret(),
+       P{0, 1, 2}},
+      // The size of a heap block is read by the allocation.
+      {"the size computed for an allocation stays",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.n"), Const(2), Tmp("tmp_1"))
+           .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
+           .Copy(Tmp("tmp_2", T::GC_REF), Var("f.xs", T::GC_REF))
+           .Ret(),
+       P{0, 1, 2, 3}},
+      // An indirect call's result is not a definition the sweep knows of,
+      // so an earlier write of the same temporary stays alive across it.
+      {"an indirect call does not define its result temporary",
+       IrBuilder("f")
+           .Copy(Const(1), Tmp("tmp_1"))
+           .IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 2}},
+      {"an indirect call whose result is never read stays",
+       IrBuilder("f").IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1")).Ret(), P{0, 1}},
+      {"an error code stays", IrBuilder("f").Copy(Const(3), Tmp("tmp_1")).SignalError(Tmp("tmp_1")), P{0, 1}},
+      {"a root keeps its value", IrBuilder("f").Copy(Var("f.p", T::GC_REF), Tmp("tmp_1", T::GC_REF))
+                                      .Add(Make<GcRoot>(Tmp("tmp_1", T::GC_REF)))
+                                      .Ret(),
+       P{0, 1, 2}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
+}
+
+TEST(DeadCodeTest, EmptyBodyStaysEmpty) {
+  Function f = IrBuilder("f").Build();
+  SweepDeadCode(f);
+  EXPECT_TRUE(f.Body.empty());
+}
+
+TEST(DeadCodeTest, EliminationOnTheGraphRewritesBlocksOnly) {
+  const IrBuilder in = IrBuilder("f")
+                           .Copy(Var("f.x"), Tmp("tmp_1"))
+                           .JumpIfZero(Var("f.c"), "L_1")
+                           .Copy(Var("f.y"), Tmp("tmp_2"))
+                           .Label("L_1")
+                           .Ret();
+  ControlFlowGraph g = BuildCfg(in.Build());
+  ASSERT_EQ(g.Blocks.size(), 3u);
+  EliminateDeadCodeCfg(g);
+  EXPECT_EQ(g.Blocks[0]->Instructions.size(), 1u);
+  EXPECT_EQ(g.Blocks[1]->Instructions.size(), 0u) << "an emptied block stays in the graph";
+  EXPECT_EQ(g.Blocks[2]->Instructions.size(), 2u);
+}
+
+TEST(DeadCodeTest, ManyBlocksAndTemporariesStayLinear) {
+  // 20,000 blocks, each computing a temporary that the next block reads:
+  // every temporary crosses one block boundary.
+  IrBuilder f("f");
+  const int n = 20000;
+  for (int k = 0; k < n; ++k) {
+    f.Label("L_" + std::to_string(k));
+    if (k > 0) f.Binary(BinaryOp::Add, Tmp("tmp_" + std::to_string(k - 1)), Const(1), Var("f.x"));
+    f.Copy(Var("f.x"), Tmp("tmp_" + std::to_string(k)));
+    f.JumpIfZero(Var("f.c"), "L_" + std::to_string(k + 1));
+  }
+  f.Label("L_" + std::to_string(n)).Ret();
+  Function fn = f.Build();
+  SweepDeadCode(fn);
+  // Only the last block's temporary is never read.
+  EXPECT_EQ(fn.Body.size(), f.Body().size() - 1);
+}
+
+} // namespace
+} // namespace tevko::opt

@@ -1,0 +1,106 @@
+#include "opt/FunctionPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+using T = DataType;
+
+std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
+  std::vector<std::string> out;
+  for (const InstrPtr& i : body) out.push_back(ToText(i));
+  return out;
+}
+
+Function Optimized(const IrBuilder& in) {
+  Function f = in.Build();
+  OptimizeFunction(f, NameSet{}, NameSet{});
+  return f;
+}
+
+TEST(FunctionPipelineTest, EmptyBodyPassesThrough) {
+  EXPECT_TRUE(Optimized(IrBuilder("f")).Body.empty());
+}
+
+TEST(FunctionPipelineTest, HeapBlockSizeSurvives) {
+  const IrBuilder in = IrBuilder("f")
+                           .Binary(BinaryOp::Add, Var("n"), Const(2), Tmp("tmp_1"))
+                           .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
+                           .Copy(Tmp("tmp_2", T::GC_REF), Var("xs", T::GC_REF))
+                           .Ret();
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts(in.Body()));
+}
+
+TEST(FunctionPipelineTest, DeviceRegisterReadSurvivesAndPlainReadGoes) {
+  const IrBuilder in = IrBuilder("f")
+                           .Copy(Mem(198, T::UINT8), Tmp("tmp_3"))
+                           .Copy(Var("x"), Tmp("tmp_4"))
+                           .Ret();
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2]}));
+}
+
+TEST(FunctionPipelineTest, DeadCodeAndLabelsGo) {
+  const IrBuilder in = IrBuilder("f")
+                           .DebugLine(1)
+                           .Jump("L_1")
+                           .DebugLine(2)
+                           .Label("L_1")
+                           .Copy(Var("f.x"), Tmp("tmp_1"))
+                           .Label("L_2")
+                           .Ret()
+                           .Copy(Const(1), Var("f.y"));
+  EXPECT_EQ(Texts(Optimized(in).Body), Texts({in.Body()[0], in.Body()[2], in.Body()[6]}));
+}
+
+TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
+  const std::vector<IrBuilder> bodies = {
+      // Each round frees one more definition across a block boundary.
+      IrBuilder("f")
+          .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+          .JumpIfZero(Var("f.c"), "L_1")
+          .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
+          .JumpIfZero(Var("f.d"), "L_1")
+          .Copy(Tmp("tmp_2"), Tmp("tmp_3"))
+          .Label("L_1")
+          .Ret(),
+      // A jump to the next label goes only once the code between is gone.
+      IrBuilder("f")
+          .DebugLine(1)
+          .Jump("L_2")
+          .Copy(Var("f.x"), Tmp("tmp_1"))
+          .Jump("L_2")
+          .Label("L_2")
+          .Ret(),
+      IrBuilder("f").Label("L_0").Copy(Tmp("tmp_1"), Var("x")).Copy(Const(5), Tmp("tmp_1")).Jump("L_0"),
+      IrBuilder("f").Call("g", {}, Tmp("tmp_0")).BranchOnError("L_3").Ret(Tmp("tmp_0")).Label("L_3").SignalError(Const(0)),
+  };
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    Function early = bodies[k].Build(), full = bodies[k].Build();
+    OptimizeFunction(early, NameSet{}, NameSet{});
+    OptimizeFunction(full, NameSet{}, NameSet{}, nullptr, false);
+    EXPECT_EQ(Texts(early.Body), Texts(full.Body)) << k;
+  }
+  Function f = bodies[0].Build();
+  OptimizeFunction(f, NameSet{}, NameSet{});
+  EXPECT_EQ(Texts(f.Body), Texts({bodies[0].Body()[1], bodies[0].Body()[3], bodies[0].Body()[5], bodies[0].Body()[6]}))
+      << "the chain goes, one link per round";
+}
+
+TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
+  const IrBuilder in = IrBuilder("f").DebugLine(1).Copy(Const(1), Var("f.x")).Ret(Var("f.x"));
+  const Function out = Optimized(in);
+  ASSERT_EQ(out.Body.size(), in.Body().size());
+  for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_TRUE(Same(out.Body[k], in.Body()[k])) << k;
+}
+
+} // namespace
+} // namespace tevko::opt

@@ -1,0 +1,64 @@
+#include "opt/RedundantControlFlow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+
+std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
+  Function f = in.Build();
+  RemoveRedundantControlFlow(f);
+  std::vector<std::size_t> kept;
+  std::size_t next = 0;
+  for (const InstrPtr& instr : f.Body) {
+    while (next < in.Body().size() && !Same(in.Body()[next], instr)) ++next;
+    EXPECT_LT(next, in.Body().size()) << ToText(instr);
+    kept.push_back(next++);
+  }
+  return kept;
+}
+
+TEST(RedundantControlFlowTest, JumpsAndLabels) {
+  using P = std::vector<std::size_t>;
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    P kept;
+  };
+  const std::vector<Case> cases = {
+      {"a jump to the next label goes, and then its label",
+       IrBuilder("f").Jump("L_1").Label("L_1").Ret(), P{2}},
+      {"line markers between do not count",
+       IrBuilder("f").Jump("L_1").DebugLine(3).DebugLine(4).Label("L_1").Ret(), P{1, 2, 4}},
+      {"any other instruction between keeps the jump",
+       IrBuilder("f").Jump("L_1").Copy(Const(1), Var("x")).Label("L_1").Ret(), P{0, 1, 2, 3}},
+      {"a jump to another label stays",
+       IrBuilder("f").Jump("L_2").Label("L_1").Label("L_2").Ret(), P{0, 2, 3}},
+      {"one walk: a jump before a removed jump stays",
+       IrBuilder("f").Jump("L_1").Jump("L_1").Label("L_1").Ret(), P{0, 2, 3}},
+      {"a conditional jump to the next label stays",
+       IrBuilder("f").JumpIfZero(Var("c"), "L_1").Label("L_1").Ret(), P{0, 1, 2}},
+      {"a label nothing names goes", IrBuilder("f").Label("L_5").Ret(), P{1}},
+      {"a label only assembly text names goes",
+       IrBuilder("f").InlineAsm("rjmp L_5").Label("L_5").Ret(), P{0, 2}},
+      {"a label a branch on error names stays",
+       IrBuilder("f").Call("g").BranchOnError("L_5").Ret().Label("L_5").SignalError(Const(0)), P{0, 1, 2, 3, 4}},
+      {"a label a caught error names stays",
+       IrBuilder("f").SignalError(Const(1), "L_5").Label("L_5").Ret(), P{0, 1, 2}},
+      {"a label named by a jump anywhere stays",
+       IrBuilder("f").Label("L_0").Copy(Const(1), Var("x")).JumpIfZero(Var("c"), "L_0").Ret(), P{0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
+}
+
+} // namespace
+} // namespace tevko::opt
