@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure tevkoc example test bench sanitize fuzz clean
+.PHONY: all configure tevkoc example test bench sanitize fuzz fuzz-irgen clean
 
 all: tevkoc
 
@@ -41,6 +41,14 @@ fuzz:
 	@cmake --build build-fuzz --target parse_fuzzer -j $(JOBS)
 	@mkdir -p build-fuzz/corpus
 	build-fuzz/tests/fuzz/parse_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/seeds
+
+# The same over IR generation, seeded with the lit fixture programs.
+fuzz-irgen:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTEVKO_FUZZ=ON -DTEVKO_SANITIZE=ON -DTEVKO_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz --target irgen_fuzzer -j $(JOBS)
+	@mkdir -p build-fuzz/irgen-corpus build-fuzz/irgen-seeds
+	@find tests/lit tests/irgen/programs -name '*.py' -not -path '*/helpers/*' -exec cp {} build-fuzz/irgen-seeds/ \; 2>/dev/null; true
+	build-fuzz/tests/fuzz/irgen_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -timeout=10 -max_total_time=$(FUZZ_SECONDS) build-fuzz/irgen-corpus build-fuzz/irgen-seeds
 
 sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

@@ -27,10 +27,10 @@ struct Sources {
 
 // About 1 MB per unit of scale.
 Sources GenerateProgram(int scale) {
-  const int units = 1800 * scale;
+  const int units = 900 * scale;
   Sources s;
   s.Module.reserve(static_cast<std::size_t>(units) * 220);
-  s.Main.reserve(static_cast<std::size_t>(units) * 240);
+  s.Main.reserve(static_cast<std::size_t>(units) * 900);
   s.Module += "from tevko.types import ptr, uint8, uint16\n";
   s.Main += "import cfg\nfrom tevko.types import uint8, uint16\n\n";
   for (int i = 0; i < units; ++i) {
@@ -53,6 +53,21 @@ Sources GenerateProgram(int scale) {
     s.Main += "    else:\n        t = t + 1\n";
     s.Main += "    k = 0\n    while k < scale:\n        k = k + 1\n        if k in [3, 5]:\n            continue\n";
     s.Main += "    return scale\n\n";
+
+    // Classes with outlined methods, inline helpers passing a buffer down a
+    // chain, run-time loops over ranges, lists and strings, list appends and
+    // buffer declarations.
+    s.Main.append("class Acc").append(n).append(":\n");
+    s.Main += "    def __init__(self, a: uint8, b: uint16):\n        self.a = a\n        self.b = b\n\n";
+    s.Main += "    def total(self, k: uint8) -> uint16:\n        return k\n\n";
+    s.Main.append("@inline\ndef inner_").append(n).append("(b: bytearray, k: uint8) -> uint8:\n    return k\n\n");
+    s.Main.append("@inline\ndef outer_").append(n).append("(b: bytearray, k: uint8) -> uint8:\n");
+    s.Main.append("    return inner_").append(n).append("(b, k) + inner_").append(n).append("(b, k)\n\n");
+    s.Main.append("def loops_").append(n).append("(n: uint8) -> uint16:\n");
+    s.Main += "    total: uint16 = 0\n    buf: bytearray = bytearray(4)\n    xs: list[uint8] = [1, 2]\n";
+    s.Main += "    for i in range(n):\n        xs.append(i)\n    for x in xs:\n        total = total + x\n";
+    s.Main += "    for c in \"0123456789\":\n        total = total + 1\n";
+    s.Main.append("    return total + outer_").append(n).append("(buf, 1)\n\n");
   }
   s.Main += "def main():\n    pass\n";
   return s;

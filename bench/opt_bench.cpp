@@ -58,7 +58,12 @@ struct SourceForms {
 };
 
 // What the IR generator lowers today: the forms above that are not, fall back to `pass`.
-constexpr SourceForms kLoweredForms{};
+constexpr SourceForms kLoweredForms{.Assignments = true,
+                                    .Branches = true,
+                                    .Loops = true,
+                                    .Calls = true,
+                                    .InlineCalls = true,
+                                    .Try = true};
 
 bool AnyForm(const SourceForms& f) {
   return f.Assignments || f.Branches || f.Loops || f.Calls || f.InlineCalls || f.Try;
@@ -102,7 +107,8 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   }
   for (int f = 0; f < kBigFunctions; ++f) {
     src += "def big_" + std::to_string(f) + (full ? "(p: uint8) -> uint8:\n" : "():\n");
-    if (full) src += "    x: uint8 = p\n    y: uint8 = 0\n    i: uint8 = 0\n";
+    // Plain assignments: their types follow from the parameter and the literals.
+    if (full) src += "    x = p\n    y = 0\n    i = 0\n";
     for (int k = 0; k < statements; ++k) AppendStatement(src, forms, k);
     src += full ? "    return x\n\n" : "    return\n\n";
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -17,7 +18,19 @@ int CompilerDriver::Run(const common::CompilerOptions& options) {
   Logger::PlainOutput = isatty(STDOUT_FILENO) == 0;
   Logger::PrintBanner(common::kVersion);
 
-  frontend::CompilationContext context(options);
+  auto owned = std::make_unique<frontend::CompilationContext>(options);
+  frontend::CompilationContext& context = *owned;
+#ifndef TEVKO_SANITIZE_BUILD
+  // Freeing a large program's trees and IR one node at a time costs a tenth
+  // of the run; the process is about to end, so the kernel reclaims it whole.
+  struct Leave {
+    std::unique_ptr<frontend::CompilationContext>& Context;
+    bool Wanted;
+    ~Leave() {
+      if (Wanted) (void)Context.release();
+    }
+  } leave{owned, leaveContextAtExit_};
+#endif
   for (const auto& phase : phases_) {
     auto start = std::chrono::steady_clock::now();
     Logger::PhaseStart(phase->Name());

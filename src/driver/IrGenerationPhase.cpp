@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CompilerError.h"
@@ -96,7 +97,7 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   if (OptimizerDisabled())
     opt::Optimizer::CheckWithoutOptimizing(*program);
   else
-    *program = opt::Optimizer::Optimize(*program);
+    *program = opt::Optimizer::Optimize(std::move(*program));
 
   opt::CanFailAnalyzer::Analyze(*program);
   opt::CanFailAnalyzer::InsertUncaughtPropagation(*program);

@@ -31,7 +31,9 @@ int RunCompiler(const common::CompilerOptions& options) {
     phases.push_back(std::make_unique<IrSerializerPhase>());
   else
     phases.push_back(std::make_unique<BackendPhase>());
-  return CompilerDriver(std::move(phases)).Run(options);
+  CompilerDriver driver(std::move(phases));
+  driver.LeaveContextAtExit();
+  return driver.Run(options);
 }
 
 } // namespace tevko::driver

@@ -120,7 +120,7 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
   ProgramNode* module = nullptr;
   try {
     Lexer lexer(text);
-    std::vector<Token> tokens = lexer.Tokenize();
+    TokenList tokens = lexer.Tokenize();
     Parser parser(std::move(tokens), context.Arena);
     module = parser.ParseProgram();
   } catch (common::CompilerError& error) {

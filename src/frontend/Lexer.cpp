@@ -134,12 +134,16 @@ void Lexer::ErrorAt(const std::string& message, int column) const {
   throw common::LexicalError(message, line_, column, 1);
 }
 
-Token Lexer::Make(TokenType type, std::string value, int startColumn) const {
+Token Lexer::Make(TokenType type, std::string_view value, int startColumn) const {
   // A literal over several lines is placed where it begins and marked to the
   // end of that first line.
   if (line_ != tokenLine_)
-    return Token{type, std::move(value), tokenLine_, startColumn, firstLineEnd_ - startColumn};
-  return Token{type, std::move(value), line_, startColumn, column_ - startColumn};
+    return Token{type, value, tokenLine_, startColumn, firstLineEnd_ - startColumn};
+  return Token{type, value, line_, startColumn, column_ - startColumn};
+}
+
+Token Lexer::MakeBuilt(TokenType type, std::string value, int startColumn) {
+  return Make(type, tokens_.Keep(std::move(value)), startColumn);
 }
 
 void Lexer::LiteralLineBreak() {
@@ -148,7 +152,7 @@ void Lexer::LiteralLineBreak() {
   column_ = 1;
 }
 
-std::vector<Token> Lexer::Tokenize() {
+TokenList Lexer::Tokenize() {
   tokens_.clear();
   // About one token per three source bytes in typical code: reserving that up
   // front avoids a regrowth that would briefly hold two copies of the list.
@@ -268,7 +272,7 @@ Token Lexer::ScanToken() {
     }
     return false;
   };
-  auto op = [&](TokenType type) { return Make(type, std::string(TokenTypeText(type)), start); };
+  auto op = [&](TokenType type) { return Make(type, TokenTypeText(type), start); };
 
   switch (c) {
   case '@': return op(TokenType::At);
@@ -356,8 +360,8 @@ Token Lexer::Identifier() {
       (source_[pos_] == '\'' || source_[pos_] == '"')) {
     return PrefixedLiteral(text[0], start);
   }
-  if (auto keyword = Keyword(text)) return Make(*keyword, std::string(text), start);
-  return Make(TokenType::Identifier, std::string(text), start);
+  if (auto keyword = Keyword(text)) return Make(*keyword, text, start);
+  return Make(TokenType::Identifier, text, start);
 }
 
 Token Lexer::Number() {
@@ -411,7 +415,7 @@ Token Lexer::Number() {
     if (isFloat) Error("invalid suffix " + c + " on float literal");
     Error("invalid suffix " + c + " on integer literal");
   }
-  return Make(TokenType::Number, std::string(text), start);
+  return Make(TokenType::Number, text, start);
 }
 
 void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
@@ -477,7 +481,7 @@ Token Lexer::StringLiteral(char quote, int startColumn) {
   value.append(source_.substr(runStart, pos_ - runStart));
   ++pos_;
   ++column_;
-  return Make(TokenType::String, std::move(value), startColumn);
+  return MakeBuilt(TokenType::String, std::move(value), startColumn);
 }
 
 Token Lexer::TripleQuotedStringLiteral(char quote, int startColumn) {
@@ -504,7 +508,7 @@ Token Lexer::TripleQuotedStringLiteral(char quote, int startColumn) {
   value.append(source_.substr(runStart, pos_ - runStart));
   pos_ += 3;
   column_ += 3;
-  return Make(TokenType::String, std::move(value), startColumn);
+  return MakeBuilt(TokenType::String, std::move(value), startColumn);
 }
 
 Token Lexer::PrefixedLiteral(char prefix, int startColumn) {
@@ -573,7 +577,7 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
   }
   ++pos_;
   ++column_;
-  return Make(TokenType::BytesLiteral, std::move(value), startColumn);
+  return MakeBuilt(TokenType::BytesLiteral, std::move(value), startColumn);
 }
 
 Token Lexer::RawStringLiteral(char quote, int startColumn) {
@@ -587,7 +591,7 @@ Token Lexer::RawStringLiteral(char quote, int startColumn) {
   value.append(source_.substr(runStart, pos_ - runStart));
   ++pos_;
   ++column_;
-  return Make(TokenType::String, std::move(value), startColumn);
+  return MakeBuilt(TokenType::String, std::move(value), startColumn);
 }
 
 Token Lexer::FStringLiteral(char quote, int startColumn) {
@@ -608,7 +612,7 @@ Token Lexer::FStringLiteral(char quote, int startColumn) {
   value.append(source_.substr(runStart, pos_ - runStart));
   ++pos_;
   ++column_;
-  return Make(TokenType::FString, std::move(value), startColumn);
+  return MakeBuilt(TokenType::FString, std::move(value), startColumn);
 }
 
 } // namespace tevko::frontend

@@ -20,7 +20,7 @@ public:
 
   // All tokens, ending with EndOfFile. Throws common::LexicalError on the
   // first lexical error. Call once per lexer.
-  std::vector<Token> Tokenize();
+  TokenList Tokenize();
 
   // The keyword token of an exact, case-sensitive text, if it is one.
   static std::optional<TokenType> Keyword(std::string_view text);
@@ -68,7 +68,10 @@ private:
   // At a backslash: translates a known escape into `out` and returns true;
   // returns false (consuming nothing) when the backslash stays as written.
   bool TakeStringEscape(std::string& out, std::size_t& runStart);
-  Token Make(TokenType type, std::string value, int startColumn) const;
+  // A token whose text is a view into the source or a fixed text.
+  Token Make(TokenType type, std::string_view value, int startColumn) const;
+  // A token whose text the lexer built; the token list keeps it.
+  Token MakeBuilt(TokenType type, std::string value, int startColumn);
   // Steps past a line feed (already consumed) inside a literal: the next
   // character is at column 1 of the next line.
   void LiteralLineBreak();
@@ -87,7 +90,7 @@ private:
   int parenDepth_ = 0;
   bool atLineStart_ = true;
   std::vector<int> indentStack_{0};
-  std::vector<Token> tokens_;
+  TokenList tokens_;
 };
 
 } // namespace tevko::frontend

@@ -6,7 +6,7 @@
 
 namespace tevko::frontend {
 
-Parser::Parser(std::vector<Token> tokens, PendingImports& pending, common::Arena& arena)
+Parser::Parser(TokenList tokens, PendingImports& pending, common::Arena& arena)
     : tokens_(std::move(tokens)), pending_(pending), arena_(arena) {
   // Every token list ends with EndOfFile; an empty one is read as if it did.
   if (tokens_.empty() || tokens_.back().Type != TokenType::EndOfFile)
@@ -14,7 +14,7 @@ Parser::Parser(std::vector<Token> tokens, PendingImports& pending, common::Arena
                             tokens_.empty() ? 1 : tokens_.back().Column, 1});
 }
 
-Parser::Parser(std::vector<Token> tokens, common::Arena& arena)
+Parser::Parser(TokenList tokens, common::Arena& arena)
     : Parser(std::move(tokens), ownPending_, arena) {}
 
 const Token& Parser::PeekAt(std::size_t k) const {

@@ -31,9 +31,9 @@ public:
   // refuses the input rather than exhaust the native stack.
   static constexpr int kMaxNesting = 200;
 
-  Parser(std::vector<Token> tokens, PendingImports& pending, common::Arena& arena);
+  Parser(TokenList tokens, PendingImports& pending, common::Arena& arena);
   // Convenience: a parser with its own empty queue of pending imports.
-  Parser(std::vector<Token> tokens, common::Arena& arena);
+  Parser(TokenList tokens, common::Arena& arena);
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -142,7 +142,7 @@ private:
                                  std::size_t offsetInLiteral);
   bool IsAwaitPrefix() const;
 
-  std::vector<Token> tokens_;
+  TokenList tokens_;
   PendingImports ownPending_;
   PendingImports& pending_;
   common::Arena& arena_;

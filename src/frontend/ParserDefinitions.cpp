@@ -33,7 +33,7 @@ FunctionDef* Parser::ParseFunction() {
   // the constructor once the header is known.
   FunctionDef scratch;
   while (Match(TokenType::At)) {
-    std::string name = Require(TokenType::Identifier, "Expected decorator name").Value;
+    std::string name(Require(TokenType::Identifier, "Expected decorator name").Value);
     ApplyDecorator(name, scratch);
     Require(TokenType::Newline, "Expected newline after decorator");
   }
@@ -42,7 +42,7 @@ FunctionDef* Parser::ParseFunction() {
     Error("Expected function name, but found " + common::MessageText::Echo(Peek().Value) + " (Type: " +
           TokenTypeName(Peek().Type) + ")");
   const Token& nameToken = Advance();
-  std::string name = nameToken.Value;
+  std::string name(nameToken.Value);
   const std::int32_t line = nameToken.Line;
   if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) scratch.IsInline = true;
 
@@ -98,13 +98,13 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (name == "rp2" && Check(TokenType::Dot)) {
     Advance();
-    std::string member = Require(TokenType::Identifier, "Expected 'asm_pio' after '@rp2.'").Value;
+    std::string member(Require(TokenType::Identifier, "Expected 'asm_pio' after '@rp2.'").Value);
     if (member != "asm_pio") Error("Unknown decorator '@rp2." + member + "'");
     fn.IsPio = true;
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (Check(TokenType::Dot)) {
     Advance();
-    std::string modifier = Require(TokenType::Identifier, "Expected 'setter' or 'getter' after '.'").Value;
+    std::string modifier(Require(TokenType::Identifier, "Expected 'setter' or 'getter' after '.'").Value);
     if (modifier == "setter") {
       fn.IsPropertySetter = true;
       fn.IsInline = true;
@@ -119,7 +119,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.IsInterrupt = true;
     fn.InterruptVector = 4;
     if (Match(TokenType::LParen)) {
-      std::string text = Require(TokenType::Number, "Expected vector address").Value;
+      std::string text(Require(TokenType::Number, "Expected vector address").Value);
       std::optional<std::int32_t> vector = ParseVector(text);
       if (!vector) Error("Invalid vector address");
       fn.InterruptVector = *vector;
@@ -148,7 +148,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
 void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
   if (!Match(TokenType::LParen)) return;
   while (!Check(TokenType::RParen)) {
-    std::string key = Require(TokenType::Identifier, "Expected keyword argument name in @asm_pio(...)").Value;
+    std::string key(Require(TokenType::Identifier, "Expected keyword argument name in @asm_pio(...)").Value);
     Require(TokenType::Equal, "Expected '=' after '" + common::MessageText::Echo(key) + "' in @asm_pio(...)");
     args[key] = ParseExpression();
     if (!Match(TokenType::Comma)) break;
@@ -202,7 +202,7 @@ std::string Parser::ParseTypeAnnotation() {
   if (Check(TokenType::String))
     Error("string ('forward reference') type annotations are not supported; use the bare class "
           "name (e.g. `-> Vec`, not `-> \"Vec\"`)");
-  std::string text = Require(TokenType::Identifier, "Expected type identifier").Value;
+  std::string text(Require(TokenType::Identifier, "Expected type identifier").Value);
   if (!Match(TokenType::LBracket)) return text;
   text += '[';
   if (Check(TokenType::Identifier)) {
@@ -247,7 +247,7 @@ bool Parser::DecoratorsLeadToClass() const {
 ClassDef* Parser::ParseClassDefinitionWithDecorators() {
   bool isValue = false;
   while (Match(TokenType::At)) {
-    std::string name = Require(TokenType::Identifier, "Expected decorator name after '@'").Value;
+    std::string name(Require(TokenType::Identifier, "Expected decorator name after '@'").Value);
     if (name != "value") Error("Unknown class decorator: @" + common::MessageText::Echo(name));
     isValue = true;
     Require(TokenType::Newline, "Expected newline after class decorator");
@@ -265,7 +265,7 @@ ClassDef* Parser::ParseClassDefinition() {
   if (Match(TokenType::LParen)) {
     if (!Check(TokenType::RParen)) {
       do {
-        cls->Bases.push_back(Require(TokenType::Identifier, "Expected base class name").Value);
+        cls->Bases.emplace_back(Require(TokenType::Identifier, "Expected base class name").Value);
       } while (Match(TokenType::Comma));
     }
     Require(TokenType::RParen, "Expected ')'");

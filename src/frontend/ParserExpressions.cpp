@@ -258,7 +258,7 @@ Expression* Parser::ParsePostfix() {
       Require(TokenType::RBracket, "Expected ']'");
       e = New<IndexExpr>(e, index);
     } else if (Match(TokenType::Dot)) {
-      e = New<MemberAccessExpr>(e, Require(TokenType::Identifier, "Expected member name").Value);
+      e = New<MemberAccessExpr>(e, std::string(Require(TokenType::Identifier, "Expected member name").Value));
     } else {
       return e;
     }
@@ -287,7 +287,7 @@ Expression* Parser::ParsePrimary() {
       walrus->Value = ParseExpression();
       return walrus;
     }
-    return New<VariableExpr>(name.Value);
+    return New<VariableExpr>(std::string(name.Value));
   }
   case TokenType::BytesLiteral: {
     auto* list = New<ListExpr>();
@@ -304,7 +304,7 @@ Expression* Parser::ParsePrimary() {
     return list;
   }
   case TokenType::String:
-    return New<StringLiteral>(Advance().Value);
+    return New<StringLiteral>(std::string(Advance().Value));
   case TokenType::FString:
     return ParseFString(Advance());
   case TokenType::Number:
@@ -498,7 +498,7 @@ Expression* Parser::ParseNumber(const Token& token) {
 
 Expression* Parser::ParseFString(const Token& token) {
   auto* fstring = New<FStringExpr>();
-  const std::string& s = token.Value;
+  const std::string_view s = token.Value;
   std::string run;
   auto flush = [&] {
     if (run.empty()) return;
@@ -576,7 +576,7 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
                                        std::size_t offsetInLiteral) {
   std::string source(text);
   try {
-    std::vector<Token> tokens = Lexer(source).Tokenize();
+    TokenList tokens = Lexer(source).Tokenize();
     PendingImports pending;
     Parser sub(std::move(tokens), pending, arena_);
     sub.nesting_ = nesting_;
@@ -590,7 +590,7 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
                 "' after the expression in an f-string interpolation");
     return e;
   } catch (const common::CompilerError& e) {
-    const std::string& raw = token.Value;
+    const std::string_view raw = token.Value;
     const bool oneLine = raw.find('\n') == std::string::npos && raw.find('\r') == std::string::npos;
     if (!oneLine || e.Line() != 1) Rethrow(e, token.Line, token.Column, token.Length);
     // The token spans prefix, quotes and text; what is not text is the prefix

@@ -162,7 +162,7 @@ Statement* Parser::ParseAssertStatement() {
 }
 
 ImportStmt* Parser::ParseModuleImportSpec() {
-  std::string module = Require(TokenType::Identifier, "Expected module name").Value;
+  std::string module(Require(TokenType::Identifier, "Expected module name").Value);
   while (Match(TokenType::Dot)) {
     module += '.';
     module += Require(TokenType::Identifier, "Expected part name").Value;
@@ -209,7 +209,7 @@ ImportStmt* Parser::ParseImportStatement() {
     const bool parenthesised = Match(TokenType::LParen);
     for (;;) {
       if (parenthesised && Check(TokenType::RParen)) break;
-      std::string name = Require(TokenType::Identifier, "Expected symbol name").Value;
+      std::string name(Require(TokenType::Identifier, "Expected symbol name").Value);
       if (Match(TokenType::As))
         stmt->Aliases[name] = Require(TokenType::Identifier, "Expected alias name after 'as'").Value;
       stmt->Names.push_back(std::move(name));
@@ -224,7 +224,7 @@ ImportStmt* Parser::ParseImportStatement() {
 void Parser::ParseNameList(int& line, std::vector<std::string>& names) {
   line = Advance().Line;
   do {
-    names.push_back(Require(TokenType::Identifier, "Expected variable name").Value);
+    names.emplace_back(Require(TokenType::Identifier, "Expected variable name").Value);
   } while (Match(TokenType::Comma));
   ConsumeStatementEnd();
 }
@@ -437,10 +437,10 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     while (Match(TokenType::Comma)) {
       if (Match(TokenType::Star)) {
         if (stmt->StarIndex != -1) Error("Only one starred expression allowed in assignment");
-        stmt->Names.push_back(Require(TokenType::Identifier, "Expected name after '*' in tuple unpack").Value);
+        stmt->Names.emplace_back(Require(TokenType::Identifier, "Expected name after '*' in tuple unpack").Value);
         stmt->StarIndex = static_cast<std::int32_t>(stmt->Names.size() - 1);
       } else {
-        stmt->Names.push_back(Require(TokenType::Identifier, "Expected variable name in tuple unpack").Value);
+        stmt->Names.emplace_back(Require(TokenType::Identifier, "Expected variable name in tuple unpack").Value);
       }
     }
     Require(TokenType::Equal, "Expected '=' in tuple unpack assignment");

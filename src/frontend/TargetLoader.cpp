@@ -58,7 +58,7 @@ TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,
   result.SourceText = Utils::ReadSource(result.FilePath);
   try {
     Lexer lexer(result.SourceText);
-    std::vector<Token> tokens = lexer.Tokenize();
+    TokenList tokens = lexer.Tokenize();
     Parser parser(std::move(tokens), arena);
     result.Ast = parser.ParseProgram();
     PreScanVisitor(result.Config).Scan(*result.Ast, false);

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tevko::frontend {
 
@@ -33,20 +36,43 @@ inline bool IsKeyword(TokenType type) {
 
 struct Token {
   Token() = default;
-  Token(TokenType type, std::string value, int line, int column, int length)
-      : Value(std::move(value)), Type(type), Line(line), Column(column), Length(length) {}
+  Token(TokenType type, std::string_view value, int line, int column, int length)
+      : Value(value), Type(type), Line(line), Column(column), Length(length) {}
 
   // Identifier/keyword/operator text, raw number text, processed string text,
   // raw f-string text, decimal byte list of a bytes literal, "\\n" (backslash
-  // and n) for Newline, "" for Indent, Dedent and EndOfFile. Declared first so
-  // the record packs into 48 bytes: token lists are the parser's largest buffer.
-  std::string Value;
+  // and n) for Newline, "" for Indent, Dedent and EndOfFile. A view: into the
+  // source text, into a fixed text, or into the TokenList's own texts, so a
+  // token is 32 bytes and lexing allocates nothing per name.
+  std::string_view Value;
   TokenType Type = TokenType::EndOfFile;
   int Line = 0;   // 1-based; for a literal spanning lines, the line where it ends
   int Column = 0; // 1-based, in UTF-16 code units, a tab counting one
   int Length = 0; // in UTF-16 code units; 1 for layout tokens and EndOfFile
 
   bool operator==(const Token&) const = default;
+};
+
+// The lexer's result: the tokens and the texts the lexer had to build
+// (literals with escapes translated), which tokens may view. The source text
+// must outlive it too. Moving keeps every view valid (deque elements stay
+// where they are); copy or slice it never.
+class TokenList : public std::vector<Token> {
+public:
+  TokenList() = default;
+  // Tokens that view only the source or fixed texts (tests build these).
+  TokenList(std::vector<Token> tokens) : std::vector<Token>(std::move(tokens)) {}
+  TokenList(std::initializer_list<Token> tokens) : std::vector<Token>(tokens) {}
+  TokenList(TokenList&&) = default;
+  TokenList& operator=(TokenList&&) = default;
+  TokenList(const TokenList&) = delete;
+  TokenList& operator=(const TokenList&) = delete;
+
+  // Keeps a built text for as long as the list lives and returns a view of it.
+  std::string_view Keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+
+private:
+  std::deque<std::string> texts_;
 };
 
 } // namespace tevko::frontend

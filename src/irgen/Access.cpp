@@ -1,16 +1,181 @@
-// Subscript and attribute reads. So far: a key of a dict literal bound to a
-// name, and the chip's compile-time properties; the other forms decline.
+// Subscript and attribute reads: array elements (in RAM, through a buffer
+// pointer, from a typed list or from flash), slices, characters of known
+// strings, register bits, module and class members, register and pointer
+// values, and flattened instance fields. Instance slots, properties and
+// operator methods decline for now.
+#include <algorithm>
+
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
+using ir::DataType;
 using ir::ValPtr;
 
+namespace {
+
+std::string Decimal(std::int32_t v) { return std::to_string(v); }
+
+} // namespace
+
 ValPtr Generator::VisitIndex(IndexExpr& e) {
-  if (const auto* object = As<VariableExpr>(e.Object))
+  auto* object = As<VariableExpr>(e.Object);
+  if (object != nullptr)
     if (DictExpr* dict = TryGetDictBinding(object->Name)) return EmitDictLookup(*dict, *e.Index, nullptr);
-  ExpressionNotSupportedYet(e);
+  if (Is<StringLiteral>(e.Index)) throw UserError("array index must be an integer, not a string");
+  if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
+  if (object != nullptr) {
+    if (ListExpr* list = ResolveListLiteralParam(object->Name)) {
+      std::optional<std::int32_t> index = TryEvalConstant(e.Index);
+      if (!index) index = ir::ConstantValue(*VisitExpression(*e.Index));
+      if (!index) throw UserError("Tuple/list parameter subscript must be a compile-time constant");
+      const auto length = static_cast<std::int32_t>(list->Elements.size());
+      const std::int32_t at = *index < 0 ? *index + length : *index;
+      if (at < 0 || at >= length) throw UserError("Tuple/list parameter subscript index out of range");
+      return VisitExpression(*list->Elements[static_cast<std::size_t>(at)]);
+    }
+    if (ValPtr v = TryEmitArrayRead(*object, *e.Index)) return v;
+  }
+  if (Is<MemberAccessExpr>(e.Object)) ExpressionNotSupportedYet(e);  // instance-array fields
+
+  const ValPtr base = VisitExpression(*e.Object);
+  if (object != nullptr) {
+    const std::string q = ScopedName(object->Name);
+    if (State.FlashStrParams.contains(q)) {
+      ValPtr t = MakeTemp(DataType::UINT8);
+      Emit(ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(q, FlashPtrType()), VisitExpression(*e.Index), t));
+      return t;
+    }
+    if (std::optional<std::string> text = ResolveStrConstant(q)) {
+      if (const auto* literal = As<IntegerLiteral>(e.Index)) {
+        if (literal->Value < 0 || literal->Value >= static_cast<std::int32_t>(text->size()))
+          throw UserError("String subscript index out of range");
+        return ir::Make<ir::Constant>(static_cast<unsigned char>((*text)[static_cast<std::size_t>(literal->Value)]));
+      }
+      const std::string flash = InternStringAsFlash(*text);
+      ValPtr t = MakeTemp(DataType::UINT8);
+      Emit(ir::Make<ir::ArrayLoadFlash>(flash, VisitExpression(*e.Index), t));
+      return t;
+    }
+  }
+  return EmitBitRead(base, *e.Index);
+}
+
+ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index) {
+  ValPtr base = value;
+  DataType width = ir::TypeOf(*value);
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) {
+    const std::string& name = *ir::NameOf(*value);
+    if (const std::int32_t* address = State.KnownAddresses.find(name)) {
+      const DataType* declared = State.VarTypes.find(name);
+      width = declared != nullptr ? *declared : DataType::UINT8;
+      base = ir::Make<ir::MemoryAddress>(*address, DataType::UINT16);
+    }
+  }
+  if (width == DataType::UNKNOWN || width == DataType::VOID) width = DataType::UINT8;
+  const ValPtr bitValue = VisitExpression(index);
+  std::optional<std::int32_t> bit;
+  if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
+  else if (const std::string* name = ir::NameOf(*bitValue))
+    if (const std::int32_t* known = State.Constants.find(*name)) bit = *known;
+  if (!bit) throw UserError("Bit index must be constant for reading");
+  CheckBitNumber(*bit, width);
+  ValPtr t = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::BitCheck>(base, *bit, t));
+  return t;
+}
+
+ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
+  std::string x = ResolveFixedArrayName(object.Name);
+  const std::string scoped = ScopedName(object.Name);
+  if (x.empty() && State.BufferPointers.contains(scoped)) x = scoped;
+  if (x.empty() && !Fn.InlinePrefix.empty()) {
+    const std::string p = Fn.InlinePrefix + object.Name;
+    const std::string target = WalkAliases(p);
+    if (State.ArraySizes.contains(target) || State.BufferPointers.contains(target)) x = target;
+  }
+  if (x.empty()) {
+    // A typed heap list: the element is read through its address.
+    const std::string list = ResolveListVarQualified(object.Name);
+    if (list.empty()) return nullptr;
+    const DataType elem = State.TypedListVars.at(list);
+    const ValPtr address = EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), VisitExpression(indexExpr),
+                                        ir::DataTypeExtensions::SizeOf(elem));
+    ValPtr t = MakeTemp(elem);
+    Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
+    return t;
+  }
+  if (State.BufferPointers.contains(x)) {
+    ValPtr t = MakeTemp(DataType::UINT8);
+    Emit(ir::Make<ir::BytearrayLoad>(x, VisitExpression(indexExpr), t));
+    return t;
+  }
+  const std::int32_t* size = State.ArraySizes.find(x);
+  if (size == nullptr) return nullptr;
+  const std::int32_t n = *size;
+  const DataType* elemType = State.ArrayElemTypes.find(x);
+  const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
+  ValPtr index = VisitExpression(indexExpr);
+  if (std::optional<std::int32_t> written = ir::ConstantValue(*index); written && ir::Is<ir::Constant>(index)) {
+    const std::int32_t at = *written < 0 ? *written + n : *written;
+    if (at < 0 || at >= n)
+      throw TypedError<common::IndexError>("array index " + Decimal(*written) + " out of range for size " +
+                                           Decimal(n));
+    index = ir::Make<ir::Constant>(at);
+  }
+  if (State.FlashArrayNames.contains(x)) {
+    ValPtr t = MakeTemp(DataType::UINT8);
+    Emit(ir::Make<ir::ArrayLoadFlash>(x, index, t));
+    return t;
+  }
+  if (Fn.VarIndexedArrays.contains(x) || State.GlobalArrayNames.contains(x)) {
+    ValPtr t = MakeTemp(elem);
+    Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
+    return t;
+  }
+  if (!ir::Is<ir::Constant>(index)) throw UserError("Array subscript must be a compile-time constant");
+  return ir::Make<ir::Variable>(x + "__" + Decimal(*ir::ConstantValue(*index)), elem);
+}
+
+// Python's slice rules, with the bounds known at compile time.
+ValPtr Generator::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
+  const auto* object = As<VariableExpr>(e.Object);
+  const std::string x = object != nullptr ? ResolveFixedArrayName(object->Name) : "";
+  if (x.empty()) throw UserError("Slice indexing is only supported on named fixed-size arrays");
+  const std::int32_t n = State.ArraySizes.at(x);
+  const DataType* elemType = State.ArrayElemTypes.find(x);
+  const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
+  const std::int32_t step = slice.Step != nullptr ? EvaluateConstantExpr(slice.Step) : 1;
+  if (step == 0) throw UserError("Slice step cannot be zero");
+  auto bound = [&](Expression* expr, std::int64_t missing) -> std::int64_t {
+    if (expr == nullptr) return missing;
+    std::int64_t v = EvaluateConstantExpr(expr);
+    if (v < 0) v += n;
+    return step > 0 ? std::clamp<std::int64_t>(v, 0, n) : std::clamp<std::int64_t>(v, -1, n - 1);
+  };
+  const std::int64_t start = bound(slice.Start, step > 0 ? 0 : n - 1);
+  const std::int64_t stop = bound(slice.Stop, step > 0 ? n : -1);
+
+  std::string name = Names.NewTemporary();
+  name = "__slice_" + name.substr(name.find('_') + 1);
+  std::int32_t count = 0;
+  const bool inMemory = Fn.VarIndexedArrays.contains(x) || State.GlobalArrayNames.contains(x);
+  for (std::int64_t j = start; step > 0 ? j < stop : j > stop; j += step, ++count) {
+    const std::string element = name + "__" + Decimal(count);
+    State.VarTypes[element] = elem;
+    ValPtr source;
+    if (inMemory) {
+      source = MakeTemp(elem);
+      Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
+    } else {
+      source = ir::Make<ir::Variable>(x + "__" + Decimal(static_cast<std::int32_t>(j)), elem);
+    }
+    Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(element, elem)));
+  }
+  State.ArraySizes[name] = count;
+  State.ArrayElemTypes[name] = elem;
+  return ir::Make<ir::Variable>(name, elem);
 }
 
 ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
@@ -19,7 +184,109 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     const ValPtr chip = ResolveCompileTimeName("__CHIP__");
     if (ResolveBinding("__CHIP__") == chip) return ResolveChipMember(e.Member);
   }
-  ExpressionNotSupportedYet(e);
+  const std::string& m = e.Member;
+  if (auto* object = As<VariableExpr>(e.Object))
+    if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
+  if (m == "value") return EmitValueRead(e);
+
+  const ValPtr v = VisitExpression(*e.Object);
+  const std::string* valueName = ir::NameOf(*v);
+  if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
+    // The .name of an enumeration member holding a string is the string.
+    if (m == "name" && ir::Is<ir::Constant>(v)) return v;
+    ExpressionNotSupportedYet(e);
+  }
+  const std::string r =
+      WalkAliases(*valueName, kAliasWalkLimit, [](const std::string& next) { return next.starts_with("tmp_"); });
+  const std::string key = r + "_" + m;
+  if (const std::int32_t* known = State.Constants.find(key)) return ir::Make<ir::Constant>(*known);
+  if (const std::int32_t* address = State.KnownAddresses.find(key)) {
+    const DataType* type = State.VarTypes.find(key);
+    return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);
+  }
+  if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
+  const std::string& arch = State.Device.Arch;
+  if (!arch.empty() && arch.find("pio") == std::string::npos && !State.AssignedMemberNames.contains(m) &&
+      !IsKnownMethodName(m))
+    throw UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
+  const DataType* type = State.VarTypes.find(key);
+  return ir::Make<ir::Variable>(key, type != nullptr ? *type : DataType::UINT8);
+}
+
+ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {
+  if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
+  return ir::Make<ir::Constant>(symbol.Value);
+}
+
+bool Generator::IsKnownMethodName(const std::string& m) const {
+  for (const auto& [cls, info] : State.Classes)
+    if (info.DirectMethods.contains(m)) return true;
+  return false;
+}
+
+// A member of a module, an imported name or a class.
+ValPtr Generator::TryEmitScopeMember(const std::string& n, const std::string& m) {
+  const std::string* from = State.ImportedFrom.find(n);
+  const bool isModule = State.ModuleScopes.contains(n);
+  const std::string key = (isModule && from != nullptr ? *from : n) + "_" + m;
+  if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
+  if (const DataType* global = State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
+  // A nested namespace (a submodule, a class's constants): reached only when
+  // no symbol, global or function answers, so the walk is rare.
+  auto hasSymbolsUnder = [&](const std::string& prefix) {
+    for (const auto& [symbolName, info] : State.Symbols)
+      if (symbolName.starts_with(prefix)) return true;
+    return false;
+  };
+  if (isModule) {
+    if (State.Functions.contains(key) || hasSymbolsUnder(key + "_")) return ir::Make<ir::Variable>(key, DataType::UINT8);
+    throw UserError("Unknown module member: " + key);
+  }
+  if (State.Functions.contains(key)) return ir::Make<ir::Variable>(key, DataType::UINT8);
+  if (from != nullptr) {
+    std::string d = *from;
+    for (char& c : d)
+      if (c == '.') c = '_';
+    const std::string* original = State.ImportAliasOriginal.find(n);
+    for (const std::string& k : {d + "_" + m, d + "_" + (original != nullptr ? *original : n) + "_" + m})
+      if (const SymbolInfo* symbol = State.Symbols.find(k)) return SymbolOperand(*symbol);
+  }
+  if (const std::string* prefix = State.ClassDeclPrefix.find(n)) {
+    const std::string key2 = *prefix + n + "_" + m;
+    if (const SymbolInfo* symbol = State.Symbols.find(key2)) return SymbolOperand(*symbol);
+    if (const DataType* global = State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(key2, *global);
+    if (hasSymbolsUnder(key2 + "_")) return ir::Make<ir::Variable>(key2, DataType::UINT8);
+  }
+  return nullptr;
+}
+
+// reg.value is the register itself; p.value of a typed pointer loads through it.
+ValPtr Generator::EmitValueRead(MemberAccessExpr& e) {
+  const ValPtr v = VisitExpression(*e.Object);
+  const std::string* name = ir::NameOf(*v);
+  const DataType* pointee = nullptr;
+  if (name != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
+    pointee = State.PointerElemTypes.find(*name);
+    if (pointee != nullptr)
+      if (const auto* object = As<VariableExpr>(e.Object))
+        for (const std::string& k :
+             {Fn.InlinePrefix + object->Name, Fn.Name + "." + object->Name, object->Name})
+          if (const DataType* t = State.PointerElemTypes.find(k)) {
+            pointee = t;
+            break;
+          }
+  }
+  if (pointee == nullptr) {
+    if (!ir::Is<ir::Variable>(v)) return v;
+    const DataType* type = State.VarTypes.find(*name);
+    const DataType t = type != nullptr ? *type : DataType::UINT8;
+    if (const std::int32_t* address = State.KnownAddresses.find(*name)) return ir::Make<ir::MemoryAddress>(*address, t);
+    return ir::Make<ir::Variable>(*name, t);
+  }
+  const DataType elem = *pointee;
+  ValPtr t = MakeTemp(elem);
+  Emit(ir::Make<ir::LoadIndirect>(v, t, elem));
+  return t;
 }
 
 void Generator::ExpressionNotSupportedYet(const Expression& e) const {

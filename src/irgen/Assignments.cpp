@@ -63,7 +63,16 @@ void Generator::VisitAssign(AssignStmt& s) {
   if (name != nullptr) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
-      if (callee != nullptr && callee->Name == "bytearray") NotSupportedYet(s);
+      if (callee != nullptr && callee->Name == "bytearray") {
+        // A byte buffer, declared as `name: bytearray = bytearray(...)` is.
+        auto* decl = State.GeneratedNodes.Make<VarDecl>();
+        decl->Line = s.Line;
+        decl->Name = name->Name;
+        decl->TypeName = "bytearray";
+        decl->Init = s.Value;
+        VisitVarDecl(*decl);
+        return;
+      }
     }
   }
   if (index != nullptr) {
@@ -71,12 +80,15 @@ void Generator::VisitAssign(AssignStmt& s) {
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
-    // Stores into subscripts come with the array lowerings.
-    NotSupportedYet(s);
+    EmitIndexAssign(s, *index);
+    return;
   }
   if (name != nullptr) {
-    if (const auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index))
+    if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
+      auto* source = As<VariableExpr>(slice->Object);
+      if (source != nullptr && TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
       NotSupportedYet(s);
+    }
   }
 
   // The result of an operator method that returns a constructed instance

@@ -103,7 +103,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (State.ExternFunctions.contains(name)) CallNotSupportedYet(name);
+  if (const std::string* symbol = State.ExternFunctions.find(name)) return EmitExternCall(call, name, *symbol);
   if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
     return EmitInlineFunctionCall(call, name, *info->Definition);
   return EmitRegularFunctionCall(call, name);
@@ -140,9 +140,8 @@ std::string Generator::MapDelayName(const std::string& name) {
   return cached.Name.empty() ? name : cached.Name;
 }
 
-// Nothing sets `taken` until typed-list appends and outlined methods are lowered.
-std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee,
-                                        [[maybe_unused]] ir::ValPtr& taken) {
+// A typed-list append is lowered here and its value put in `taken`.
+std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee, ir::ValPtr& taken) {
   const std::string& m = callee.Member;
 
   // A method of an element of an array of instances.
@@ -175,7 +174,10 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
                                (ir::Is<ir::Temporary>(value) && State.InstanceClass.contains(*valueName)))) {
     const std::string v = *valueName;
     if (State.TypedListVars.contains(v)) {
-      if (m == "append" && call.Args.size() == 1) CallNotSupportedYet("append");
+      if (m == "append" && call.Args.size() == 1) {
+        taken = EmitListAppend(value, *call.Args.front());
+        return "";
+      }
       throw UserError("list." + m + "(): method not supported");
     }
     std::string cls = ReceiverClass(v);

@@ -12,20 +12,6 @@ using namespace tevko::frontend;
 
 namespace {
 
-bool IsTypeTierName(std::string_view name) {
-  return name == "uint8" || name == "uint16" || name == "uint32" || name == "int8" ||
-         name == "int16" || name == "int32" || name == "int" || name == "float";
-}
-
-bool IsBuiltinFunctionName(std::string_view name) {
-  static constexpr std::string_view kNames[] = {
-      "len", "int_from_bytes", "abs", "min", "max", "ord", "chr", "sum", "any", "all", "hex",
-      "bin", "str", "pow", "divmod", "bitcast", "gc_alloc", "asm", "print"};
-  for (std::string_view n : kNames)
-    if (n == name) return true;
-  return false;
-}
-
 // The class of the instance a plain receiver name holds, without lowering
 // anything.
 const std::string* ReceiverClassOf(const ProgramState& state, const FunctionState& fn,
@@ -72,13 +58,14 @@ ir::ValPtr Generator::TryEmitLcdMethodFString(CallExpr& call) {
 }
 
 ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
-  if (IsBuiltinFunctionName(name) || IsTypeTierName(name)) CallNotSupportedYet(name);
+  if (BuiltinHandler handler = FindBuiltin(name)) return (this->*handler)(call, name);
   if (name == "ptr") return EmitPtrIntrinsic(call);
   const bool unlocked = State.BuiltinNames.contains(name);
   if (name == "const" && unlocked) return EmitConstIntrinsic(call);
   if ((name == "funcref" || name == "tevko_types_funcref") && State.BuiltinNames.contains("funcref"))
-    CallNotSupportedYet(name);
-  if ((name == "_set_irq_zca_arg" || name == "compile_isr") && unlocked) CallNotSupportedYet(name);
+    return EmitFuncrefIntrinsic(call);
+  if (name == "_set_irq_zca_arg" && unlocked) return EmitSetIrqZcaArgIntrinsic(call);
+  if (name == "compile_isr" && unlocked) return EmitCompileIsrIntrinsic(call);
   // Every other name the program may call as a builtin ("input", "zip", ...)
   // has no lowering yet either.
   if (unlocked) CallNotSupportedYet(name);
@@ -96,6 +83,8 @@ ir::ValPtr Generator::EmitPtrIntrinsic(CallExpr& call) {
   Expression* arg = call.Args[0];
   if (Is<StringLiteral>(arg) || Is<FStringExpr>(arg))
     throw UserError("ptr() argument must be a numeric address, not a string");
+  if (std::optional<std::int32_t> address = TryEvalConstAddress(*arg))
+    return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);
   ir::ValPtr value = VisitExpression(*arg);
   if (std::optional<std::int32_t> address = ir::ConstantValue(*value))
     return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);

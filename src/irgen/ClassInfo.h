@@ -2,9 +2,12 @@
 // scans add its layout and method tables here as they are built.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "ir/OrderedMap.h"
 #include "ir/ProgramIR.h"
+#include "irgen/ClassLayout.h"
 
 namespace tevko::irgen {
 
@@ -15,6 +18,24 @@ struct ClassInfo {
   // Prefix under which the methods of the class's base are registered
   // ("A_"); "" for a class without a base.
   std::string BaseMethodPrefix;
+
+  // ---- Layout and method lowering (ClassLayouts.cpp). ----
+  // The fields of an instance; absent for a class that is not laid out.
+  std::optional<FieldLayout> Layout;
+  // Field name -> the registered class of the instance the field holds.
+  OrderedMap<std::string, std::string> FieldClasses;
+  // __init__ calls super().__init__(...).
+  bool SuperInit = false;
+  // A class of more than one field with an outlined method: its instances
+  // are passed to those methods by reference, so they live in memory.
+  bool ByRefSelf = false;
+  // Fields some write-back method returns.
+  OrderedSet<std::string> WriteBackFields;
+
+  // The type text of the only field of a one-field class.
+  const std::string* SingleFieldType() const {
+    return Layout && Layout->size() == 1 ? &Layout->front().Type : nullptr;
+  }
 };
 
 } // namespace tevko::irgen

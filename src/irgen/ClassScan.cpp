@@ -55,11 +55,20 @@ void Generator::ScanClass(ClassDef& cls) {
   const std::string outer = Fn.Prefix;
   const std::string qualifiedClass = outer + cls.Name;
   Fn.Prefix = outer + cls.Name + "_";
-  ClassInfo& info = State.Classes[qualifiedClass];
+  State.Classes[qualifiedClass];
+  DeriveClassLayout(cls, outer, qualifiedClass);
+  MethodTable methods;
+  for (Statement* member : cls.Body->Statements)
+    if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
 
   for (Statement* member : cls.Body->Statements) {
+    if (auto* nested = As<ClassDef>(member)) {
+      ScanNestedClassMembers(*nested, Fn.Prefix);
+      continue;
+    }
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
+    ClassInfo& info = State.Classes[qualifiedClass];
     const std::string qm = Fn.Prefix + method->Name;
     Pos.Line = method->Line;
     ClaimName(qm, "method", cls.Name + "." + method->Name, method, method->Line);
@@ -78,13 +87,13 @@ void Generator::ScanClass(ClassDef& cls) {
     if (method->IsInline && !method->IsOutline) {
       record.Expanded = true;
       RegisterByOverloadRule(qm, std::move(record), true);
-    } else if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) {
-      // Outlined or deferred with the class layouts; until then only the
-      // method's signature is known.
-      RegisterFunction(qm, std::move(record));
+    } else {
+      ChooseMethodLowering(*method, std::move(record), qualifiedClass, qm, methods);
     }
+    if (layout::MethodCallsSelfMethod(*method)) State.SelfCallingMethods.insert(qm);
   }
   Pos.Line = cls.Line;
+  ClassInfo& info = State.Classes[qualifiedClass];
 
   // The base: its method prefix, the class among its children, and the
   // inline methods the class inherits. Only a real base gives the method

@@ -143,8 +143,10 @@ std::string Generator::GetValClass(const ValPtr& v) const {
   return "";
 }
 
-DataType Generator::RuntimePtrElem(const ValPtr&) const {
-  // Pointer element types are not recorded yet; a pointer reads bytes.
+DataType Generator::RuntimePtrElem(const ValPtr& pointer) const {
+  // A pointer reads bytes unless it was declared with an element type.
+  if (ir::Is<ir::Variable>(pointer) || ir::Is<ir::Temporary>(pointer))
+    if (const DataType* elem = State.PointerElemTypes.find(*ir::NameOf(*pointer))) return *elem;
   return DataType::UINT8;
 }
 

@@ -42,6 +42,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   fresh.Name = function.Name;
   fresh.Prefix = std::move(Fn.Prefix);
   Fn = std::move(fresh);
+  ApplyClassReturnType(function, returnType);
 
   for (const Param& p : def.Params) {
     std::string qualified = Naming::LocalName(Fn.Name, p.Name);
@@ -56,7 +57,10 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
     State.VarTypes[qualified] = type;
   }
 
-  if (def.Body != nullptr) VisitBlock(*def.Body);
+  if (def.Body != nullptr) {
+    ScanForVariableIndexedArrays(def.Body->Statements, Fn.Name + ".");
+    VisitBlock(*def.Body);
+  }
 
   if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back()))
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));

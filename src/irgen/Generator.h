@@ -31,6 +31,7 @@
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
 #include "irgen/ValueRange.h"
+#include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
 
@@ -417,6 +418,17 @@ public:
   // Subscripts and member reads (Access.cpp).
   ir::ValPtr VisitIndex(frontend::IndexExpr& e);
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  // A read of a fixed array, a byte buffer or a flash table named by
+  // `object`; null when the name is none of these.
+  ir::ValPtr TryEmitArrayRead(frontend::VariableExpr& object, frontend::Expression& index);
+  ir::ValPtr EmitConstantSlice(frontend::IndexExpr& e, frontend::SliceExpr& slice);
+  // One bit of a register or integer value; the bit number must be known.
+  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index);
+  ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
+  ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
+  static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
+  // Some class's own methods include `m`.
+  bool IsKnownMethodName(const std::string& m) const;
   [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
@@ -502,6 +514,53 @@ public:
   // `__CHIP__.<member>`: "arch", "chip" or "name"; any other member is refused.
   ir::ValPtr ResolveChipMember(const std::string& member);
 
+  // Builtin functions (Builtins.cpp, Casts.cpp), print and output streams
+  // (Print.cpp), formatted output (FormattedOutput.cpp) and string buffers
+  // (StringBuffers.cpp). Every builtin takes the call and the name it was
+  // called by, and gives the call's value.
+  using BuiltinHandler = ir::ValPtr (Generator::*)(frontend::CallExpr&, const std::string&);
+  // The lowering of a builtin name, null for any other name.
+  static BuiltinHandler FindBuiltin(std::string_view name);
+  ir::ValPtr EmitLenBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitIntFromBytesBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAbsBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMinBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMaxBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitOrdBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitChrBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitSumBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAnyBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAllBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitHexBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitBinBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitStrBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitPowBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitDivmodBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitMinMax(frontend::CallExpr& call, bool isMax);
+  ir::ValPtr SelectMinMax(const ir::ValPtr& a, const ir::ValPtr& b, bool isMax);
+  ir::ValPtr EmitAnyAll(frontend::CallExpr& call, bool isAll);
+  // The folded argument of hex(), bin() or str(); refused when it does not fold.
+  std::optional<std::int32_t> FoldTextBuiltinArgument(frontend::CallExpr& call, const std::string& name);
+  // The text hex(), bin() or str() gives for a value (negative values as
+  // 32-bit two's complement in hex and bin); none for another name.
+  static std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value);
+  // An operand's type for divmod's result: a constant by its range, a named
+  // value by its own type, anything else UINT8.
+  static ir::DataType DivmodOperandType(const ir::ValPtr& v);
+  // Numeric casts, bitcast, gc_alloc and asm (Casts.cpp).
+  static std::optional<ir::DataType> TypeTierOf(std::string_view name);
+  // A constant narrowed to an integer type, as a run-time Copy would.
+  static std::int32_t NarrowConstant(std::int32_t value, ir::DataType type);
+  ir::ValPtr EmitNumericCastBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
+  // print (Print.cpp).
+  ir::ValPtr EmitPrintBuiltin(frontend::CallExpr& call, const std::string& name);
+  // The length variable of a run-time string buffer bound to `name`, if any
+  // (StringBuffers.cpp).
+  std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
+
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
@@ -517,6 +576,209 @@ public:
   void PropagateCtState(const std::string& from, const std::string& to);
   // Forgets `name`'s class and everything known of its descendants.
   void CleanCtState(const std::string& name);
+
+  // ---- Heap lists, run-time for loops, declarations, arrays kept in memory
+  // and class layouts (TypedLists.cpp, ForLoops.cpp, Declarations.cpp,
+  // VariableIndexedArrays.cpp, ClassLayouts.cpp). ----
+
+  // Arrays kept in memory (VariableIndexedArrays.cpp).
+  // Enters in Fn.VarIndexedArrays the fixed arrays the statements declare
+  // and subscript at run time, directly or through the inline functions they
+  // are passed to; `prefix` is the local-name prefix of the body ("f.", or
+  // the calling function's for an inline expansion). Also records the
+  // element type of each typed list the statements declare.
+  void ScanForVariableIndexedArrays(const frontend::StatementList& stmts, const std::string& prefix);
+  // The parameters an inline function's body subscripts at run time,
+  // directly or through its own inline callees (every bytearray parameter
+  // among them).
+  const std::vector<std::string>& GetInlineVarIndexedParams(const frontend::FunctionDef& f,
+                                                            IndexedParamsCache& cache);
+  void NoteArrayUse(frontend::Expression& e, IndexedArrayScan& scan);
+  // Whether an annotation declares a fixed array: a size in digits, or one
+  // the size reader resolves.
+  bool IsDeclaredArrayType(std::string_view type);
+  // The definition expanded under `key`; null for any other key.
+  const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+
+  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
+  // pass of the function scan.
+  // The layout of a class: its own fields, or its base's (see the
+  // definition), with the fields holding instances and the super() flag.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer,
+                         const std::string& qualifiedClass);
+  // Null for a class that is not laid out.
+  const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
+  // A non-inline (or `@outline`) method: outlined as an IR function of its
+  // own, or kept for expansion at its calls.
+  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                            const std::string& qm, const MethodTable& methods);
+  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
+                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
+  // The methods of a class defined in a class body.
+  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
+  // The class a type text names, by qualified or resolved name; null when none.
+  const ClassInfo* ClassNamed(const std::string& text) const;
+  // A function returning a one-field instance returns the field's value; one
+  // returning an instance passed by reference gets the hidden result buffer.
+  void ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType);
+  // `return C(...)` from a function declared to return C: a one-field
+  // instance is returned as the argument that feeds its field. False when
+  // the statement is no such return.
+  bool EmitConstructorReturn(frontend::ReturnStmt& stmt);
+
+  // Typed heap lists (TypedLists.cpp).
+  // The qualified name of a typed list named `name` where the code is; ""
+  // when it names none.
+  std::string ResolveListVarQualified(const std::string& name) const;
+  ir::ValPtr EmitListLoad(const ir::ValPtr& list, std::int32_t offset, ir::DataType type);
+  void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
+  // The address of element `index` of a list (no bounds check).
+  ir::ValPtr EmitElemAddr(const ir::ValPtr& list, const ir::ValPtr& index, std::int32_t elementSize);
+  // `list.append(value)`, growing the block when it is full; a list of 255
+  // elements cannot grow and the append is an IndexError.
+  ir::ValPtr EmitListAppend(const ir::ValPtr& list, frontend::Expression& value);
+  // `name: list[T] = ...`.
+  void EmitListAnnAssign(frontend::AnnAssign& a);
+
+  // For loops (ForLoops.cpp).
+  void VisitFor(frontend::ForStmt& f);
+  // The compile-time text an iterable stands for, if any.
+  std::optional<std::string> GetStr(const frontend::Expression& e) const;
+  // The list literal an inline parameter named by `e` is bound to, if any.
+  frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
+  // The fixed array a name denotes where the code is; "" when none.
+  std::string ResolveFixedArrayName(const std::string& name) const;
+  bool InstanceDefinesNext(const std::string& name) const;
+  // Drops the compile-time values of every name the loop writes, its own
+  // variable included, before its run-time form is lowered.
+  void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
+  // The narrowest counter type that holds every value the counter of
+  // range(start, stop, step) takes, the value failing the exit test too.
+  ir::DataType RangeCounterType(const ir::ValPtr& start, const ir::ValPtr& stop, const ir::ValPtr& step,
+                                const std::string& counter) const;
+  void EmitRangeLoop(frontend::ForStmt& f);
+  void EmitFlashStringLoop(frontend::ForStmt& f, const std::string& text);
+  void EmitListLoop(frontend::ForStmt& f, const std::string& list);
+  void EmitRuntimeSliceLoop(frontend::ForStmt& f, frontend::IndexExpr& index, frontend::SliceExpr& slice);
+  // Whether a break or continue in the statement belongs to the loop whose
+  // body it is (not to a nested loop, not inside a finally).
+  static bool LoopBodyHasBreakOrContinue(const frontend::Statement* s);
+  // One copy of an unrolled body; with a break label, its continue jumps to
+  // the end of the copy and its break past the whole loop.
+  void EmitUnrolledIteration(frontend::Statement& body, const std::string& breakLabel);
+
+  // Declarations (Declarations.cpp).
+  void VisitVarDecl(frontend::VarDecl& d);
+  void EmitBufferDecl(frontend::VarDecl& d);
+  void VisitAnnAssign(frontend::AnnAssign& a);
+  std::string ResolveMemberArrayName(frontend::MemberAccessExpr& m);
+  // ---- Intrinsics and interrupt wrappers (Intrinsics.cpp). ----
+  ir::ValPtr EmitFuncrefIntrinsic(frontend::CallExpr& call);
+  // Always NoneVal; a wrong argument count binds nothing.
+  ir::ValPtr EmitSetIrqZcaArgIntrinsic(frontend::CallExpr& call);
+  // Always NoneVal; registers the handler (or its wrapper) for the vector.
+  ir::ValPtr EmitCompileIsrIntrinsic(frontend::CallExpr& call);
+  // The qualified function a handler argument names, through the inline
+  // prefix and the aliases its expansions recorded.
+  std::string ResolveHandlerName(const std::string& name) const;
+  // A parameterless function running handler `h` with its first parameter
+  // bound to instance `inst`; "" when `h` is no instance-handler template.
+  std::string SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst);
+  ir::ValPtr EmitExternCall(frontend::CallExpr& call, const std::string& key, const std::string& symbol);
+  // The value of an address expression known at compile time.
+  std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
+  // The class (c or one of its bases) whose body defines method m; c when none.
+  std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
+
+  // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp),
+  // tuple unpacking (TupleUnpacking.cpp), with and assert (WithAndAssert.cpp) ----
+  void VisitAugAssign(frontend::AugAssignStmt& s);
+  // An instance target: its in-place dunder, or the plain-dunder rewrite;
+  // false when the name holds no instance.
+  bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
+  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v);
+  // `reg.value op= v` and `p.value op= v`.
+  void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  void VisitGlobal(frontend::GlobalStmt& g);
+  void VisitNonlocal(frontend::NonlocalStmt& nl);
+  void VisitTupleUnpack(frontend::TupleUnpackStmt& u);
+  void EmitPlainUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
+  void EmitStarredUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
+  // The variable an unpack target names: a declared global, else the local.
+  std::string UnpackTargetName(const std::string& n) const;
+  // Copies one value into an unpack target, typed by its declaration, else
+  // by `type`, else by the value.
+  void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type);
+  void VisitWith(frontend::WithStmt& w);
+  // Parameters of the context's __exit__ after self; 0 when it has none.
+  std::size_t ExitParameterCount(const std::string& context);
+  void VisitAssert(frontend::AssertStmt& s);
+  // Compile-time value of a condition (comparisons, True/False, not,
+  // and/or over constants); nothing when it is known only at run time.
+  std::optional<std::int32_t> FoldCondition(const frontend::Expression* e);
+
+  // ---- Unrolled for loops (UnrolledLoops.cpp) ----
+  // Lowers the unrolled forms of `for`; false when the iterable is none.
+  bool TryEmitUnrolledFor(frontend::ForStmt& f);
+  void EmitUnrolledRange(frontend::ForStmt& f, frontend::CallExpr& call);
+  void EmitUnrolledEnumerate(frontend::ForStmt& f, frontend::Expression& x);
+  void EmitUnrolledZip(frontend::ForStmt& f, frontend::Expression& a, frontend::Expression& b);
+  void EmitUnrolledReversed(frontend::ForStmt& f, frontend::Expression& x);
+  // One copy of the body per element, with loop labels when the body
+  // breaks or continues; refused past the copy limit.
+  void UnrollCopies(frontend::ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
+                    const std::function<void()>& unbind);
+  static bool TryEvalConstElement(const frontend::Expression& e, std::int32_t& value);
+  // An integer literal, or a name bound to a constant under its local name.
+  std::optional<std::int32_t> EvalLoopConst(const frontend::Expression* e) const;
+  struct FixedArray {
+    std::string Name;  // "" when the expression names no fixed array
+    std::int32_t Count = 0;
+    ir::DataType Type = ir::DataType::UINT8;
+    bool InMemory = false;
+  };
+  FixedArray ResolveArr(const frontend::Expression& e) const;
+  bool ElementHoldsInstance(const std::string& element) const;
+  // Binds `target` to element k: a load for an array in memory, else the
+  // element's constant, its instance, or a copy of its variable.
+  void BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k, bool instances);
+  std::vector<std::int32_t> CollectInts(frontend::Expression& e);
+  std::optional<std::vector<std::string>> TryCollectFuncRefs(const frontend::Expression& e) const;
+
+  // ---- Index and slice stores (IndexStores.cpp) ----
+  void EmitIndexAssign(frontend::AssignStmt& s, frontend::IndexExpr& target);
+  // Stores value() into target by the kind of its object: buffers, typed
+  // lists, fixed and instance arrays, __setitem__ (a list or tuple literal
+  // passed as such), else one bit.
+  // The index is evaluated here unless evaluatedIndex holds it already.
+  void EmitElementStore(frontend::IndexExpr& target, const std::function<ir::ValPtr()>& value,
+                        frontend::Expression* literal, std::int32_t line, const ir::ValPtr& evaluatedIndex);
+  void EmitBitStore(const ir::ValPtr& object, frontend::IndexExpr& target, const ir::ValPtr& v, std::int32_t line,
+                    const ir::ValPtr& evaluatedIndex);
+  // An element read for an update in place: fixed arrays, byte buffers and
+  // typed lists here, every other object through VisitIndex.
+  ir::ValPtr ReadElementForUpdate(frontend::IndexExpr& target, const ir::ValPtr& index);
+  bool TryEmitSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  bool TryEmitDunderSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  bool TryEmitInferredSliceArray(frontend::VariableExpr& target, frontend::VariableExpr& source,
+                                 frontend::SliceExpr& slice);
+  // The indices a slice selects over n elements, Python's way.
+  std::vector<std::int32_t> SliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  std::optional<std::vector<std::int32_t>> TrySliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const std::string& a) const;
+  std::optional<std::int32_t> DunderConstLen(const std::string& cls) const;
+  // The array or buffer a subscripted name stores into.
+  std::string StorageName(const std::string& a) const;
+  bool ArrayInMemory(const std::string& array) const;
+  ir::DataType ArrayElemType(const std::string& array) const;
+  // A constant index brought into 0 .. count - 1, else the IndexError.
+  std::int32_t CheckedConstIndex(std::int32_t index, std::int32_t count);
+  ir::ValPtr ReadArrayElement(const std::string& array, std::int32_t k);
+  void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
+  // A name bound to a register address as the register itself.
+  ir::ValPtr AsRegister(const ir::ValPtr& o) const;
 };
 
 } // namespace tevko::irgen

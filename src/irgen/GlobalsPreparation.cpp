@@ -2,6 +2,7 @@
 // than once at module level, attribute names ever assigned, and names that
 // only ever hold True or False.
 
+#include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -15,78 +16,39 @@ std::string_view AfterLastDot(std::string_view name) {
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
+// The statement bodies each walk enters. Module-level bindings are counted in
+// the branches, loops and try lists of the module's own code; `global`
+// statements are searched in a function's body outside match cases; the
+// attribute and bool collectors enter every body, definitions included.
+constexpr NodeKindSet kBindingBodies{NodeKind::Block,     NodeKind::IfStmt,    NodeKind::WhileStmt,
+                                     NodeKind::ForStmt,   NodeKind::MatchStmt, NodeKind::TryStmt};
+constexpr NodeKindSet kGlobalStmtBodies = kBindingBodies.Without({NodeKind::MatchStmt});
+constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
+
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
-void CountBindings(const Statement* s, OrderedMap<std::string_view, int>& counts) {
-  if (s == nullptr) return;
-  auto list = [&](const StatementList& body) {
-    for (const Statement* child : body) CountBindings(child, counts);
-  };
-  switch (s->Kind) {
-    case NodeKind::AssignStmt:
-      if (const auto* target = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) counts[target->Name] += 1;
-      return;
-    case NodeKind::VarDecl: counts[Cast<VarDecl>(s)->Name] += 1; return;
-    case NodeKind::AnnAssign: counts[Cast<AnnAssign>(s)->Name] += 1; return;
-    case NodeKind::AugAssignStmt:
-      if (const auto* target = As<VariableExpr>(Cast<AugAssignStmt>(s)->Target)) counts[target->Name] += 2;
-      return;
-    case NodeKind::Block: list(Cast<Block>(s)->Statements); return;
-    case NodeKind::IfStmt: {
-      const auto* stmt = Cast<IfStmt>(s);
-      CountBindings(stmt->Then, counts);
-      for (const ElifBranch& elif : stmt->Elifs) CountBindings(elif.Body, counts);
-      CountBindings(stmt->Else, counts);
-      return;
+void CountBindings(const Statement* root, OrderedMap<std::string_view, int>& counts) {
+  ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
+    switch (s->Kind) {
+      case NodeKind::AssignStmt:
+        if (const auto* target = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) counts[target->Name] += 1;
+        return;
+      case NodeKind::VarDecl: counts[Cast<VarDecl>(s)->Name] += 1; return;
+      case NodeKind::AnnAssign: counts[Cast<AnnAssign>(s)->Name] += 1; return;
+      case NodeKind::AugAssignStmt:
+        if (const auto* target = As<VariableExpr>(Cast<AugAssignStmt>(s)->Target)) counts[target->Name] += 2;
+        return;
+      default: return;
     }
-    case NodeKind::WhileStmt: CountBindings(Cast<WhileStmt>(s)->Body, counts); return;
-    case NodeKind::ForStmt: CountBindings(Cast<ForStmt>(s)->Body, counts); return;
-    case NodeKind::MatchStmt:
-      for (const CaseBranch& c : Cast<MatchStmt>(s)->Cases) CountBindings(c.Body, counts);
-      return;
-    case NodeKind::TryStmt: {
-      const auto* stmt = Cast<TryStmt>(s);
-      list(stmt->Body);
-      for (const ExceptHandler& h : stmt->Handlers) list(h.Body);
-      if (stmt->Else) list(*stmt->Else);
-      if (stmt->Finally) list(*stmt->Finally);
-      return;
-    }
-    default: return;
-  }
+  });
 }
 
-// Names listed in `global` statements inside a function body (match cases
-// are not entered).
-void CollectGlobalNames(const Statement* s, OrderedSet<std::string>& out) {
-  if (s == nullptr) return;
-  auto list = [&](const StatementList& body) {
-    for (const Statement* child : body) CollectGlobalNames(child, out);
-  };
-  switch (s->Kind) {
-    case NodeKind::GlobalStmt:
-      for (const std::string& n : Cast<GlobalStmt>(s)->Names) out.insert(n);
-      return;
-    case NodeKind::Block: list(Cast<Block>(s)->Statements); return;
-    case NodeKind::IfStmt: {
-      const auto* stmt = Cast<IfStmt>(s);
-      CollectGlobalNames(stmt->Then, out);
-      for (const ElifBranch& elif : stmt->Elifs) CollectGlobalNames(elif.Body, out);
-      CollectGlobalNames(stmt->Else, out);
-      return;
-    }
-    case NodeKind::WhileStmt: CollectGlobalNames(Cast<WhileStmt>(s)->Body, out); return;
-    case NodeKind::ForStmt: CollectGlobalNames(Cast<ForStmt>(s)->Body, out); return;
-    case NodeKind::TryStmt: {
-      const auto* stmt = Cast<TryStmt>(s);
-      list(stmt->Body);
-      for (const ExceptHandler& h : stmt->Handlers) list(h.Body);
-      if (stmt->Else) list(*stmt->Else);
-      if (stmt->Finally) list(*stmt->Finally);
-      return;
-    }
-    default: return;
-  }
+// Names listed in `global` statements inside a function body.
+void CollectGlobalNames(const Statement* root, OrderedSet<std::string>& out) {
+  ForEachNestedStatement(root, kGlobalStmtBodies, [&](const Statement* s) {
+    if (const auto* global = As<GlobalStmt>(s))
+      for (const std::string& n : global->Names) out.insert(n);
+  });
 }
 
 } // namespace
@@ -105,39 +67,8 @@ OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNod
 // Both collectors walk every statement kind that has a body, `finally`
 // lists included (an attribute assigned only there is assigned all the same).
 template <class Visit>
-static void WalkBodies(const Statement* s, const Visit& visit) {
-  if (s == nullptr) return;
-  visit(s);
-  auto list = [&](const StatementList& body) {
-    for (const Statement* child : body) WalkBodies(child, visit);
-  };
-  switch (s->Kind) {
-    case NodeKind::Block: list(Cast<Block>(s)->Statements); return;
-    case NodeKind::ClassDef: WalkBodies(Cast<ClassDef>(s)->Body, visit); return;
-    case NodeKind::FunctionDef: WalkBodies(Cast<FunctionDef>(s)->Body, visit); return;
-    case NodeKind::IfStmt: {
-      const auto* stmt = Cast<IfStmt>(s);
-      WalkBodies(stmt->Then, visit);
-      for (const ElifBranch& elif : stmt->Elifs) WalkBodies(elif.Body, visit);
-      WalkBodies(stmt->Else, visit);
-      return;
-    }
-    case NodeKind::WhileStmt: WalkBodies(Cast<WhileStmt>(s)->Body, visit); return;
-    case NodeKind::ForStmt: WalkBodies(Cast<ForStmt>(s)->Body, visit); return;
-    case NodeKind::WithStmt: WalkBodies(Cast<WithStmt>(s)->Body, visit); return;
-    case NodeKind::MatchStmt:
-      for (const CaseBranch& c : Cast<MatchStmt>(s)->Cases) WalkBodies(c.Body, visit);
-      return;
-    case NodeKind::TryStmt: {
-      const auto* stmt = Cast<TryStmt>(s);
-      list(stmt->Body);
-      for (const ExceptHandler& h : stmt->Handlers) list(h.Body);
-      if (stmt->Else) list(*stmt->Else);
-      if (stmt->Finally) list(*stmt->Finally);
-      return;
-    }
-    default: return;
-  }
+static void WalkBodies(const Statement* root, const Visit& visit) {
+  ForEachNestedStatement(root, kEveryBody, visit);
 }
 
 void Generator::RecordMemberAssignTarget(const Expression* target) {

@@ -301,6 +301,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   // The body. A failure that is not a compiler error is reported at the call
   // like a user error, marked as an internal failure.
   const std::int32_t savedDebugLine = std::exchange(Fn.LastDebugLine, -1);
+  ScanForVariableIndexedArrays(def.Body->Statements, Fn.Name.empty() ? std::string() : Fn.Name + ".");
   try {
     VisitBlock(*def.Body);
   } catch (const common::CompilerError&) {

@@ -64,6 +64,13 @@ const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owne
 
 std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
 
+std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
+  const std::int32_t first = TempCounter;
+  TempCounter += count;
+  return first;
+}
+std::string Naming::NewUnpackName() { return "__unpack" + std::to_string(TempCounter++); }
+
 std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
 
 std::string Naming::NewFlashString(std::int32_t line) {

@@ -48,6 +48,11 @@ public:
 
   // "tmp_0", "tmp_1", ...; one counter for the whole program.
   std::string NewTemporary();
+  // Takes `count` temporary numbers for names made elsewhere; the first.
+  std::int32_t ReserveTemporaryNumbers(std::int32_t count);
+  // "__unpack0", ...: the snapshot of a value a tuple unpacking reads before
+  // it writes any target; numbered with the temporaries' counter.
+  std::string NewUnpackName();
   // "L_0", "L_1", ...; one counter for the whole program.
   std::string NewLabel();
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/Arena.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
@@ -219,6 +220,22 @@ struct ProgramState {
   // prologue.
   std::vector<ir::InstrPtr> MainPrologue;
   std::vector<ir::InstrPtr> FlashDataList;
+
+  // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
+  // Declarations.cpp, ClassLayouts.cpp). ----
+  // Methods lowered as IR functions of their own, by qualified name.
+  OrderedMap<std::string, OutlinedMethod> OutlinedMethods;
+  // Methods without an outlined version, expanded where they are called.
+  OrderedMap<std::string, frontend::FunctionDef*> DeferredInlineMethods;
+  // Methods that call a method of their own instance.
+  OrderedSet<std::string> SelfCallingMethods;
+  // A FUNCREF variable declared from a function -> what that function returns.
+  OrderedMap<std::string, ir::DataType> FuncrefReturnTypes;
+  // Numbers the "__slci" indexes of slice loops with run-time bounds.
+  std::int32_t SliceIndexCounter = 0;
+  // Nodes the generator makes itself (the definitions of outlined methods,
+  // rewritten loops); they live as long as the generator.
+  common::Arena GeneratedNodes;
 };
 
 } // namespace tevko::irgen

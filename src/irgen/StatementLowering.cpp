@@ -63,23 +63,36 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitContinue(*Cast<ContinueStmt>(&stmt));
       return;
     case NodeKind::ForStmt:
-      NotSupportedYet(stmt);
+      VisitFor(*Cast<ForStmt>(&stmt));
+      return;
     case NodeKind::WithStmt:
+      VisitWith(*Cast<WithStmt>(&stmt));
+      return;
     case NodeKind::AssertStmt:
-      NotSupportedYet(stmt);
+      VisitAssert(*Cast<AssertStmt>(&stmt));
+      return;
     // Assignments and declarations.
     case NodeKind::AssignStmt:
       VisitAssign(*Cast<AssignStmt>(&stmt));
       return;
     case NodeKind::AugAssignStmt:
+      VisitAugAssign(*Cast<AugAssignStmt>(&stmt));
+      return;
     case NodeKind::TupleUnpackStmt:
+      VisitTupleUnpack(*Cast<TupleUnpackStmt>(&stmt));
+      return;
     case NodeKind::NonlocalStmt:
+      VisitNonlocal(*Cast<NonlocalStmt>(&stmt));
+      return;
     case NodeKind::GlobalStmt:
-      NotSupportedYet(stmt);
+      VisitGlobal(*Cast<GlobalStmt>(&stmt));
+      return;
     case NodeKind::VarDecl:
-      NotSupportedYet(stmt);
+      VisitVarDecl(*Cast<VarDecl>(&stmt));
+      return;
     case NodeKind::AnnAssign:
-      NotSupportedYet(stmt);
+      VisitAnnAssign(*Cast<AnnAssign>(&stmt));
+      return;
     // Errors.
     case NodeKind::RaiseStmt:
       VisitRaise(*Cast<RaiseStmt>(&stmt));
@@ -139,6 +152,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
                     "unpack targets receive them); mark the function @inline or return a single value");
+  // 5. A constructor call returned as the instance.
+  if (!inlining && EmitConstructorReturn(stmt)) return;
 
   // 6. An ordinary value.
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);

@@ -41,7 +41,7 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
 }
 
 bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
-  if (program.Globals.empty()) return false;
+  if (program.Globals.empty() && program.GlobalArrays.empty()) return false;
   for (const Function& fn : program.Functions)
     if (fn.IsInterrupt) return true;
   return false;
@@ -145,10 +145,13 @@ NameSet CallGraph::ReachableFunctions() const {
   return names;
 }
 
-NameSet CallGraph::IsrSharedGlobals() const {
+NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
   if (!MayShareWithInterrupts(program_)) return {};
   NameSet scalars;
   for (const VariablePtr& g : program_.Globals) scalars.insert(g->Name);
+  NameSet arrays;
+  if (withArrays)
+    for (const auto& [name, bytes] : program_.GlobalArrays) arrays.insert(name);
 
   std::vector<std::uint32_t> isrRoots, mainRoots;
   for (const Function& fn : program_.Functions) {
@@ -167,11 +170,20 @@ NameSet CallGraph::IsrSharedGlobals() const {
       const auto* var = As<Variable>(v);
       if (var != nullptr && scalars.contains(var->Name)) refs.insert(var->Name);
     };
+    auto noteArray = [&](const std::string& name) {
+      if (arrays.contains(name)) refs.insert(name);
+    };
     for (const Function& fn : program_.Functions) {
       if (!in[ids_.at(fn.Name)]) continue;
       for (const InstrPtr& instr : fn.Body) {
         RegisterUses(*instr, note);
         note(GetDst(*instr));
+        if (arrays.empty()) continue;
+        if (const auto* load = As<ArrayLoad>(instr)) noteArray(load->ArrayName);
+        else if (const auto* store = As<ArrayStore>(instr)) noteArray(store->ArrayName);
+        RegisterUses(*instr, [&](const ValPtr& v) {
+          if (const auto* base = As<ArrayBase>(v)) noteArray(base->ArrayName);
+        });
       }
     }
     return refs;

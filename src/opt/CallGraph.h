@@ -29,8 +29,9 @@ public:
   // the program does not define included).
   NameSet ReachableFunctions() const;
   // The scalar globals that code reached from interrupt handlers and code
-  // reached from main or the C exports both read or write.
-  NameSet IsrSharedGlobals() const;
+  // reached from main or the C exports both read or write; with `withArrays`
+  // also the global arrays both sides index or pass by address.
+  NameSet IsrSharedGlobals(bool withArrays = false) const;
 
   // Whether some body holds a VirtualCall (whose methods are not edges).
   bool HasVirtualCalls() const { return hasVirtualCalls_; }

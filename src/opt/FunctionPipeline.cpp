@@ -1,8 +1,16 @@
 #include "opt/FunctionPipeline.h"
 
+#include "opt/Coalescing.h"
+#include "opt/ConstantFolder.h"
+#include "opt/CopyPropagation.h"
 #include "opt/DeadCode.h"
+#include "opt/DeadStores.h"
+#include "opt/JumpFusion.h"
+#include "opt/LoopUnroller.h"
 #include "opt/PendingPasses.h"
+#include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
+#include "opt/RedundantMasks.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -26,7 +34,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     changed |= PropagateCopies(f, globals, isrShared);
     changed |= PropagateVarCopies(f, globals);
     changed |= FoldConstants(f);
-    changed |= EliminateRedundantMasks(f, globals);
+    changed |= EliminateRedundantMasks(f, globals, isrShared);
     changed |= EliminateRedundantArrayLoads(f, isrShared);
     changed |= EliminateLocalDeadStores(f, globals);
     changed |= EliminateDeadVariableStores(f, globals);

@@ -73,9 +73,29 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
+  return OptimizeOwn(std::move(result));
+}
 
+ProgramIR Optimizer::Optimize(ProgramIR&& program) {
+  DetectRecursion(program);
+
+  // Takes over the lists instead of copying them; what the copying form
+  // leaves out (recorded analyses, vtables) starts empty here too.
+  ProgramIR result;
+  result.Globals = std::move(program.Globals);
+  result.GlobalArrays = std::move(program.GlobalArrays);
+  result.Functions = std::move(program.Functions);
+  result.ExternSymbols = std::move(program.ExternSymbols);
+  result.ClassChildren = std::move(program.ClassChildren);
+  result.ClassDirectMethods = std::move(program.ClassDirectMethods);
+  return OptimizeOwn(std::move(result));
+}
+
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result) {
   const NameSet globals = GlobalNames(result);
-  const NameSet isrShared = ComputeIsrSharedGlobals(result);
+  // The passes also keep away from arrays an interrupt handler may change.
+  const NameSet isrShared = CallGraph::MayShareWithInterrupts(result) ? CallGraph(result).IsrSharedGlobals(true)
+                                                                        : NameSet{};
 
   ScratchArena scratch;
   for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);

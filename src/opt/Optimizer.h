@@ -17,6 +17,9 @@ public:
   // records. Refuses recursion (RecursionError) before anything else; its
   // NeedsGc is false (the GC analysis sets it later).
   static ir::ProgramIR Optimize(const ir::ProgramIR& program);
+  // The same result, taking over the program's lists instead of copying
+  // them: for a caller that no longer needs the unoptimised program.
+  static ir::ProgramIR Optimize(ir::ProgramIR&& program);
 
   // What the optimiser checks and records even when it does not run: refuses
   // recursion, and sets IsrSharedGlobals, in place.
@@ -32,6 +35,10 @@ public:
   // The ISR-shared names that are still global variables of the program, in
   // ordinal order: what IsrSharedGlobals records.
   static std::vector<std::string> IsrSharedList(const ir::ProgramIR& program, const NameSet& shared);
+
+private:
+  // The passes over a program the optimiser already owns.
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result);
 };
 
 } // namespace tevko::opt

@@ -17,18 +17,7 @@
 namespace tevko::opt {
 
 // Per-function passes, in pipeline order.
-bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
 bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
-bool FoldConstants(ir::Function& f);
-bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals);
-bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
-bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
-bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
-bool CoalesceInstructions(ir::Function& f);
-// True when at least one loop was unrolled (the only change it makes).
-bool UnrollConstantLoops(ir::Function& f);
-bool CollapseBoolJumps(ir::Function& f);
-bool CollapseBitChecks(ir::Function& f);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to

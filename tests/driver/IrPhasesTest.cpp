@@ -238,14 +238,14 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   {
     CompilationContext context(Options());
     tevko::frontend::SourceModule& entry =
-        context.Modules.SetEntry("main.py", "def main():\n    for i in range(2):\n        pass\n");
+        context.Modules.SetEntry("main.py", "def main():\n    lock.x = 1\n");
     entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "avr";
     IrGenerationPhase phase;
     std::string err = Execute(phase, context);
     EXPECT_EQ(DataTypeExtensions::PointerSize(), 2);
     EXPECT_EQ(err.substr(0, err.find('\n')),
-              "main.py:2:1: error: CompileError: IR generation of 'ForStmt' statements is not supported yet");
+              "main.py:2:1: error: CompileError: IR generation of 'AssignStmt' statements is not supported yet");
     EXPECT_EQ(context.Ir, nullptr);
     EXPECT_TRUE(context.HasErrors);
   }

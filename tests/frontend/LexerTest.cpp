@@ -21,7 +21,7 @@ namespace {
 
 using TT = TokenType;
 
-std::vector<Token> Lex(std::string_view source) { return Lexer(source).Tokenize(); }
+TokenList Lex(std::string_view source) { return Lexer(source).Tokenize(); }
 
 std::vector<TokenType> Types(std::string_view source) {
   std::vector<TokenType> out;
@@ -29,8 +29,8 @@ std::vector<TokenType> Types(std::string_view source) {
   return out;
 }
 
-Token T(TT type, std::string value, int line, int column, int length) {
-  return Token{type, std::move(value), line, column, length};
+Token T(TT type, std::string_view value, int line, int column, int length) {
+  return Token{type, value, line, column, length};
 }
 
 Token NL(int line, int column = 1) { return T(TT::Newline, "\\n", line, column, 1); }

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "irgen/DifferentialProgram.h"
@@ -46,6 +48,12 @@ TEST_P(DifferentialTest, BothBuildsComputeWhatCPythonComputes) {
     std::cout << p.name << ": the optimiser refuses the program (" << result.optimiserRefusal
               << "); only the unoptimised run is checked\n";
   const RunResult& r = result.unoptimisedRun;
+  // With the can-fail analysis every failing call is followed by a branch,
+  // so no error returned by a call goes unnoticed.
+  EXPECT_NE(r.outcome.Kind, OutcomeKind::ErrorLost) << r.outcome.ToText();
+  if (result.optimisedRun) {
+    EXPECT_NE(result.optimisedRun->outcome.Kind, OutcomeKind::ErrorLost) << result.optimisedRun->outcome.ToText();
+  }
   EXPECT_EQ(r.outcome.ToText(), p.outcome);
   EXPECT_EQ(r.CallLog(), p.calls);
   EXPECT_EQ(r.output, p.output);
@@ -60,6 +68,32 @@ std::string TestName(const testing::TestParamInfo<DifferentialProgram>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DifferentialTest, testing::ValuesIn(kPrograms), TestName);
+
+const DifferentialProgram& ProgramNamed(std::string_view name) {
+  for (const DifferentialProgram& p : kPrograms)
+    if (p.name == name) return p;
+  throw std::runtime_error("no program " + std::string(name) + " in the table");
+}
+
+// The branches the can-fail analysis inserts are what carries an error up
+// through functions without a try: the generator's own output loses it at
+// the first call that returns with one (the table's own test shows the
+// analysed runs ending as CPython does).
+TEST(DifferentialCanFailTest, WithoutTheAnalysisAnErrorIsLostAtTheFirstFailingCall) {
+  const struct {
+    const char* program;
+    const char* generated;
+  } cases[] = {
+      {"errors_through_calls.py", "error lost after call of inner"},
+      {"unhandled_below_main.py", "error lost after call of deep"},
+      {"unmatched_handler.py", "error lost after call of g"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const DifferentialProgram& p = ProgramNamed(c.program);
+    EXPECT_EQ(RunIr(CompileToIr(p.source)).outcome.ToText(), c.generated);
+  }
+}
 
 // The embedded table is what the script made from the program files as they
 // are now: a program edited or added without rerunning the script shows here.

@@ -175,10 +175,8 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"def main():\n    pass\n    for i in range(3):\n        pass\n", 3,
-       "IR generation of 'ForStmt' statements is not supported yet"},
-      {"def main():\n    assert 1\n", 2, "IR generation of 'AssertStmt' statements is not supported yet"},
-      {"for i in range(2):\n    pass\n", 1, "IR generation of 'ForStmt' statements is not supported yet"},
+      {"def main():\n    pass\n    lock.x = 1\n", 3,
+       "IR generation of 'AssignStmt' statements is not supported yet"},
       {"def f() -> tuple[uint8, uint8]:\n    pass\n", 1,
        "'f' is declared to return (uint8, uint8): returning multiple values is only supported from an "
        "@inline function (the caller's unpack targets receive them); mark the function @inline or "

@@ -36,7 +36,7 @@ TEST(FunctionPipelineTest, HeapBlockSizeSurvives) {
                            .Binary(BinaryOp::Add, Var("n"), Const(2), Tmp("tmp_1"))
                            .GcAlloc(Tmp("tmp_1"), Tmp("tmp_2", T::GC_REF))
                            .Copy(Tmp("tmp_2", T::GC_REF), Var("xs", T::GC_REF))
-                           .Ret();
+                           .Ret(Var("xs", T::GC_REF));
   EXPECT_EQ(Texts(Optimized(in).Body), Texts(in.Body()));
 }
 
@@ -96,7 +96,8 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
 }
 
 TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
-  const IrBuilder in = IrBuilder("f").DebugLine(1).Copy(Const(1), Var("f.x")).Ret(Var("f.x"));
+  // Nothing here is known, so no pass has anything to rewrite.
+  const IrBuilder in = IrBuilder("f").Params({"f.a"}).DebugLine(1).Call("foo", {Var("f.a")}).Ret(Var("f.a"));
   const Function out = Optimized(in);
   ASSERT_EQ(out.Body.size(), in.Body().size());
   for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_TRUE(Same(out.Body[k], in.Body()[k])) << k;

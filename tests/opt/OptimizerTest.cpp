@@ -170,7 +170,7 @@ TEST(OptimizerTest, UntouchedGlobals) {
            .Global("r")
            .Global("w")
            .Global("gone")
-           .Add(IrBuilder("main").Copy(Var("r"), Var("main.x")).Copy(Const(1), Var("w")).Ret()),
+           .Add(IrBuilder("main").Copy(Var("r"), Var("main.x")).Copy(Const(1), Var("w")).Ret(Var("main.x"))),
        {"r", "w"}, "{}"},
       {"raw assembly names a global in braces, or spelled with underscores",
        ProgramBuilder()

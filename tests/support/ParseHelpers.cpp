@@ -20,7 +20,7 @@ frontend::Expression* ParseExpressionText(std::string_view source, common::Arena
   frontend::Expression* e = parser.ParseExpression();
   if (parser.Peek().Type != frontend::TokenType::Newline &&
       parser.Peek().Type != frontend::TokenType::EndOfFile)
-    throw std::runtime_error("tokens left after the expression: " + parser.Peek().Value);
+    throw std::runtime_error("tokens left after the expression: " + std::string(parser.Peek().Value));
   return e;
 }
 

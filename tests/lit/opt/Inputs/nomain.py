@@ -1,2 +1,2 @@
 def unused():
-    pass
+    foo(1)

@@ -1,6 +1,6 @@
 def unused():
-    pass
+    foo(1)
 
 
 def main():
-    pass
+    foo(2)

@@ -1,4 +1,3 @@
 def main():
     pass
-    for i in range(2):
-        pass
+    lock.x = 1

@@ -1,0 +1,195 @@
+// Augmented assignment (`x += v`) and the `global` and `nonlocal`
+// declarations.
+#include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+// The plain operator an augmented operator's binary-dunder rewrite uses.
+BinaryOp RewriteOperator(AugOp op) {
+  switch (op) {
+    case AugOp::Add: return BinaryOp::Add;
+    case AugOp::Sub: return BinaryOp::Sub;
+    case AugOp::Mul: return BinaryOp::Mul;
+    case AugOp::Div: return BinaryOp::Div;
+    case AugOp::FloorDiv: return BinaryOp::FloorDiv;
+    case AugOp::Mod: return BinaryOp::Mod;
+    case AugOp::BitAnd: return BinaryOp::BitAnd;
+    case AugOp::BitOr: return BinaryOp::BitOr;
+    case AugOp::BitXor: return BinaryOp::BitXor;
+    case AugOp::LShift: return BinaryOp::LShift;
+    case AugOp::RShift: return BinaryOp::RShift;
+  }
+  return BinaryOp::Add;
+}
+
+} // namespace
+
+void Generator::VisitAugAssign(AugAssignStmt& s) {
+  auto* name = As<VariableExpr>(s.Target);
+  if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
+    throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
+  if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
+
+  if (auto* index = As<IndexExpr>(s.Target)) {
+    if (const auto* object = As<VariableExpr>(index->Object); object && TryGetDictBinding(object->Name))
+      throw UserError("'" + object->Name +
+                      "' is a compile-time dict literal (read-only lookup table). For a mutable "
+                      "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
+    // The index is evaluated once; the update stores where the read read.
+    const ValPtr v = VisitExpression(*s.Value);
+    const ValPtr i = VisitExpression(*index->Index);
+    const ValPtr cur = ReadElementForUpdate(*index, i);
+    DataType t = GetValType(cur);
+    if (t == DataType::UNKNOWN) t = DataType::UINT8;
+    const ValPtr r = MakeTemp(t);
+    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
+    return;
+  }
+  auto* member = As<MemberAccessExpr>(s.Target);
+  if (name == nullptr && member == nullptr) throw UserError("Invalid assignment target");
+  if (member != nullptr && member->Member != "value") NotSupportedYet(s);
+
+  const ValPtr v = VisitExpression(*s.Value);
+  if (name != nullptr) {
+    EmitNameAugAssign(s, *name, v);
+    return;
+  }
+  EmitValueAugAssign(s, *member, v);
+}
+
+bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
+  const std::string& n = target.Name;
+  const std::string* cls = State.InstanceClass.find(ScopedName(n));
+  if (cls == nullptr || cls->empty()) cls = State.InstanceClass.find(Fn.Prefix + n);
+  if (cls == nullptr || cls->empty()) return false;
+  const std::string k = *cls;
+
+  const std::string_view inPlace = AugOpInPlaceDunder(s.Op);
+  const std::string binary = AugOpBinaryDunder(s.Op);
+  common::Arena& arena = State.GeneratedNodes;
+  if (!inPlace.empty() && State.Functions.contains(k + "_" + std::string(inPlace))) {
+    auto* object = arena.Make<VariableExpr>();
+    object->Name = n;
+    object->Line = s.Line;
+    auto* callee = arena.Make<MemberAccessExpr>(object, std::string(inPlace));
+    callee->Line = s.Line;
+    auto* call = arena.Make<CallExpr>();
+    call->Callee = callee;
+    call->Args.push_back(s.Value);
+    call->Line = s.Line;
+    VisitExpression(*call);
+    return true;
+  }
+  if (!binary.empty() && State.Functions.contains(k + "_" + binary)) {
+    auto* rewritten = arena.Make<BinaryExpr>(RewriteOperator(s.Op), s.Target, s.Value);
+    rewritten->Line = s.Line;
+    auto* assign = arena.Make<AssignStmt>();
+    assign->Target = s.Target;
+    assign->Value = rewritten;
+    assign->Line = s.Line;
+    VisitAssign(*assign);
+    return true;
+  }
+  throw UserError("'" + n + "' is a " + k + " instance: augmented assignment needs " + k + "." +
+                  (inPlace.empty() ? std::string("an in-place dunder") : std::string(inPlace)) +
+                  " (or the matching binary dunder) defined");
+}
+
+void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v) {
+  const std::string& n = target.Name;
+  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(ScopedName(n)))
+    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+                    ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
+  // An augmented assignment never defines a module constant, not even at the
+  // main program's top level.
+  RefuseSymbolStore(n);
+
+  ValPtr current = ResolveBinding(n);
+  // The variable the statement writes: the global when the name is one,
+  // else the local name.
+  std::string own = ScopedName(n);
+  if (const auto* variable = ir::As<ir::Variable>(current);
+      variable != nullptr && State.GlobalTypes.contains(variable->Name) &&
+      (Fn.GlobalDecls.contains(n) || Fn.Name == "main" || Fn.Name.empty()) && Fn.InlinePrefix.empty())
+    own = variable->Name;
+
+  const auto* currentVariable = ir::As<ir::Variable>(current);
+  const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
+                       State.AliasMap.contains(own) && !State.PinnedAliases.contains(own);
+  const bool pinned = currentVariable != nullptr && State.PinnedAliases.contains(own);
+  ValPtr d = current;
+  if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
+    // The name held a compile-time value: its variable gets the value first.
+    const DataType* known = State.VarTypes.find(own);
+    const DataType type = known != nullptr ? *known : GetValType(current);
+    State.VarTypes[own] = type;
+    DropCtValue(own, std::nullopt);
+    d = ir::Make<ir::Variable>(own, type);
+    Emit(ir::Make<ir::Copy>(current, d));
+  } else if (aliased) {
+    // A write through an alias would change the alias's target: the name
+    // takes its own copy of the value first.
+    const DataType* known = State.VarTypes.find(own);
+    const DataType type = known != nullptr ? *known : GetValType(current);
+    State.VarTypes[own] = type;
+    InvalidateAliasesForWrite(n);
+    d = ir::Make<ir::Variable>(own, type);
+    Emit(ir::Make<ir::Copy>(current, d));
+  } else if (!pinned) {
+    InvalidateAliasesForWrite(n);
+  }
+  if (const auto* written = ir::As<ir::Variable>(d)) DropCtValue(written->Name, std::nullopt);
+  Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
+}
+
+void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
+  ValPtr p = VisitExpression(*target.Object);
+  const std::string* w = ir::NameOf(*p);
+  if (w != nullptr) {
+    if (const DataType* elem = State.PointerElemTypes.find(*w)) {
+      const DataType e = *elem;
+      ValPtr loaded = MakeTemp(e);
+      Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
+      ValPtr updated = MakeTemp(e);
+      Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
+      Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
+      return;
+    }
+    if (const std::int32_t* address = State.KnownAddresses.find(*w)) {
+      const DataType* t = State.VarTypes.find(*w);
+      p = ir::Make<ir::MemoryAddress>(*address, t != nullptr ? *t : DataType::UINT8);
+    }
+  }
+  if (const auto* memory = ir::As<ir::MemoryAddress>(p)) {
+    const DataType t = memory->Type;
+    ValPtr r = MakeTemp(t);
+    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), p, v, r));
+    Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
+    return;
+  }
+  throw UserError("augmented assignment to .value requires a pointer or register target");
+}
+
+void Generator::VisitGlobal(GlobalStmt& g) {
+  for (const std::string& name : g.Names) Fn.GlobalDecls.insert(name);
+}
+
+void Generator::VisitNonlocal(NonlocalStmt& nl) {
+  // Only an inline expansion has an enclosing function's locals to reach.
+  if (Fn.InlinePrefix.empty()) return;
+  for (const std::string& name : nl.Names) {
+    const std::string key = Fn.InlinePrefix + name;
+    RecordAlias(key, Naming::LocalName(Fn.Name, name));
+    State.PinnedAliases.insert(key);
+  }
+}
+
+} // namespace tevko::irgen

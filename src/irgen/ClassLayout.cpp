@@ -1,0 +1,326 @@
+// Field layouts and the method analyses, read from syntax trees alone.
+// Every walk is iterative (an explicit stack), so no nesting depth of the
+// source can exhaust the native stack.
+#include "irgen/ClassLayout.h"
+
+#include <array>
+#include <unordered_set>
+
+#include "frontend/NodeChildren.h"
+#include "frontend/NodeKindSet.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataTypeExtensions;
+
+namespace {
+
+// The type names the language reserves: never class names.
+constexpr std::array<std::string_view, 20> kBuiltinTypeNames = {
+    "uint8", "int8",  "uint16", "int16", "uint32", "int32", "uint64",    "int64",    "int",    "bool",
+    "float", "void",  "None",   "str",   "bytes",  "bytearray", "const", "Callable", "gc_ref", "char"};
+
+// `self.<member>` with the plain name self, or null.
+const MemberAccessExpr* SelfAttribute(const Expression* e) {
+  const auto* access = As<MemberAccessExpr>(e);
+  if (access == nullptr) return nullptr;
+  const auto* object = As<VariableExpr>(access->Object);
+  return object != nullptr && object->Name == "self" ? access : nullptr;
+}
+
+// The statements the field-mutation and self-call searches enter, and the
+// expressions of each statement they read. Assignment targets are never read.
+constexpr NodeKindSet kMethodWalkBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
+                                           NodeKind::ForStmt};
+constexpr NodeKindSet kMethodWalkExpressions = {
+    NodeKind::CallExpr,  NodeKind::MemberAccessExpr, NodeKind::BinaryExpr,
+    NodeKind::UnaryExpr, NodeKind::TernaryExpr,      NodeKind::IndexExpr,
+    NodeKind::KeywordArgExpr, NodeKind::TupleExpr,   NodeKind::ListExpr};
+
+// Calls fn(Expression*) on each expression a statement contributes to the
+// method walks: initialisers, assigned values, returned values, expression
+// statements and the conditions of if, elif and while. A `for` gives only
+// its body.
+template <class Fn>
+void ForEachReadExpression(const Statement* stmt, Fn&& fn) {
+  switch (stmt->Kind) {
+    case NodeKind::VarDecl:
+      if (auto* init = Cast<VarDecl>(stmt)->Init) fn(init);
+      return;
+    case NodeKind::AnnAssign:
+      if (auto* init = Cast<AnnAssign>(stmt)->Init) fn(init);
+      return;
+    case NodeKind::AssignStmt:
+      if (auto* value = Cast<AssignStmt>(stmt)->Value) fn(value);
+      return;
+    case NodeKind::AugAssignStmt:
+      if (auto* value = Cast<AugAssignStmt>(stmt)->Value) fn(value);
+      return;
+    case NodeKind::ReturnStmt:
+      if (auto* value = Cast<ReturnStmt>(stmt)->Value) fn(value);
+      return;
+    case NodeKind::ExprStmt:
+      if (auto* expr = Cast<ExprStmt>(stmt)->Expr) fn(expr);
+      return;
+    case NodeKind::IfStmt:  // the condition and each elif condition
+      ForEachChildExpression(stmt, fn);
+      return;
+    case NodeKind::WhileStmt:
+      if (auto* cond = Cast<WhileStmt>(stmt)->Condition) fn(cond);
+      return;
+    default:
+      return;
+  }
+}
+
+const Expression* AssignedTarget(const Statement* stmt) {
+  if (const auto* assign = As<AssignStmt>(stmt)) return assign->Target;
+  if (const auto* aug = As<AugAssignStmt>(stmt)) return aug->Target;
+  return nullptr;
+}
+
+// Whether an expression is one the outlined form of a method lowers.
+bool IsOutlineSafeExpression(const Expression* root, const FieldLayout& layout) {
+  std::vector<const Expression*> stack{root};
+  while (!stack.empty()) {
+    const Expression* e = stack.back();
+    stack.pop_back();
+    if (e == nullptr) continue;
+    switch (e->Kind) {
+      case NodeKind::IntegerLiteral:
+      case NodeKind::FloatLiteral:
+      case NodeKind::BooleanLiteral:
+      case NodeKind::StringLiteral:
+        break;
+      case NodeKind::VariableExpr:
+        if (Cast<VariableExpr>(e)->Name == "self") return false;
+        break;
+      case NodeKind::MemberAccessExpr: {
+        if (const MemberAccessExpr* field = SelfAttribute(e)) {
+          bool known = false;
+          for (const FieldEntry& entry : layout) known = known || entry.Field == field->Member;
+          if (!known) return false;
+          break;
+        }
+        const Expression* object = Cast<MemberAccessExpr>(e)->Object;
+        if (SelfAttribute(object) != nullptr) return false;  // self.a.b
+        stack.push_back(object);
+        break;
+      }
+      case NodeKind::CallExpr: {
+        const auto* call = Cast<CallExpr>(e);
+        if (SelfAttribute(call->Callee) == nullptr) stack.push_back(call->Callee);
+        for (const Expression* arg : call->Args) stack.push_back(arg);
+        break;
+      }
+      case NodeKind::BinaryExpr:
+      case NodeKind::UnaryExpr:
+      case NodeKind::TernaryExpr:
+      case NodeKind::IndexExpr:
+      case NodeKind::KeywordArgExpr:
+      case NodeKind::TupleExpr:
+      case NodeKind::ListExpr:
+        ForEachChildExpression(e, [&](Expression* child) { stack.push_back(child); });
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// What one method does to a field by itself, without following its calls.
+struct DirectFieldEffects {
+  bool Mutates = false;
+  // Names of the `self.<name>(...)` calls, in order.
+  std::vector<std::string> SelfCalls;
+};
+
+DirectFieldEffects ScanDirectEffects(const FunctionDef& method, std::string_view field) {
+  DirectFieldEffects effects;
+  auto readExpression = [&](Expression* root) {
+    ForEachNestedExpression(root, kMethodWalkExpressions, [&](Expression* e) {
+      const auto* call = As<CallExpr>(e);
+      if (call == nullptr) return;
+      if (const MemberAccessExpr* callee = SelfAttribute(call->Callee))
+        effects.SelfCalls.push_back(callee->Member);
+    });
+  };
+  ForEachNestedStatement(method.Body, kMethodWalkBodies, [&](Statement* stmt) {
+    if (effects.Mutates) return;
+    if (const MemberAccessExpr* target = SelfAttribute(AssignedTarget(stmt));
+        target != nullptr && target->Member == field) {
+      effects.Mutates = true;
+      return;
+    }
+    ForEachReadExpression(stmt, readExpression);
+  });
+  return effects;
+}
+
+} // namespace
+
+namespace layout {
+
+std::int32_t FieldSize(const FieldEntry& entry) {
+  return DataTypeExtensions::SizeOf(DataTypeExtensions::StringToDataType(entry.Type));
+}
+
+OrderedMap<std::string, std::int32_t> FieldOffsets(const FieldLayout& layout) {
+  OrderedMap<std::string, std::int32_t> offsets;
+  std::int32_t offset = 0;
+  for (const FieldEntry& entry : layout) {
+    offsets.insert(entry.Field, offset);
+    offset += FieldSize(entry);
+  }
+  return offsets;
+}
+
+std::int32_t InstanceSize(const FieldLayout& layout) {
+  std::int32_t size = 0;
+  for (const FieldEntry& entry : layout) size += FieldSize(entry);
+  return size;
+}
+
+std::string_view StripConstWrapper(std::string_view type) {
+  if (type.starts_with("const[") && type.ends_with("]")) return type.substr(6, type.size() - 7);
+  return type;
+}
+
+FunctionDef* FindInit(const Block* classBody) {
+  if (classBody == nullptr) return nullptr;
+  for (Statement* stmt : classBody->Statements)
+    if (auto* def = As<FunctionDef>(stmt); def != nullptr && def->Name == "__init__") return def;
+  return nullptr;
+}
+
+FieldLayout DeriveFieldLayout(const Block* classBody) {
+  FieldLayout layout;
+  const FunctionDef* init = FindInit(classBody);
+  if (init == nullptr || init->Body == nullptr) return layout;
+  OrderedMap<std::string, std::string> paramTypes;
+  for (const Param& p : init->Params) paramTypes[p.Name] = p.Type;
+  std::unordered_set<std::string> seen;
+  for (const Statement* stmt : init->Body->Statements) {
+    // `self.x = v` and `self.x: T = v`; the parser keeps an annotation with
+    // brackets (`self.t: const[int16] = t`) as a declaration of its own.
+    std::string field;
+    const std::string* annotation = nullptr;
+    const Expression* value = nullptr;
+    if (const auto* assign = As<AssignStmt>(stmt)) {
+      const MemberAccessExpr* target = SelfAttribute(assign->Target);
+      if (target == nullptr) continue;
+      field = target->Member;
+      if (assign->TypeAnnotation) annotation = &*assign->TypeAnnotation;
+      value = assign->Value;
+    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
+      field = ann->Name.substr(5);
+      annotation = &ann->TypeName;
+      value = ann->Init;
+    } else {
+      continue;
+    }
+    if (field.empty() || !seen.insert(field).second) continue;
+    FieldEntry entry{field, "uint8", ""};
+    if (annotation != nullptr) entry.Type = std::string(StripConstWrapper(*annotation));
+    if (const auto* name = As<VariableExpr>(value)) {
+      if (const std::string* paramType = paramTypes.find(name->Name)) {
+        entry.CtorParam = name->Name;
+        if (annotation == nullptr) entry.Type = std::string(StripConstWrapper(*paramType));
+      }
+    }
+    layout.push_back(std::move(entry));
+  }
+  return layout;
+}
+
+bool InitCallsSuperInit(const Block* classBody) {
+  const FunctionDef* init = FindInit(classBody);
+  if (init == nullptr || init->Body == nullptr) return false;
+  for (const Statement* stmt : init->Body->Statements) {
+    const auto* exprStmt = As<ExprStmt>(stmt);
+    const auto* call = exprStmt != nullptr ? As<CallExpr>(exprStmt->Expr) : nullptr;
+    const auto* method = call != nullptr ? As<MemberAccessExpr>(call->Callee) : nullptr;
+    if (method == nullptr || method->Member != "__init__") continue;
+    const auto* inner = As<CallExpr>(method->Object);
+    const auto* callee = inner != nullptr ? As<VariableExpr>(inner->Callee) : nullptr;
+    if (callee != nullptr && callee->Name == "super") return true;
+  }
+  return false;
+}
+
+bool IsScalarTypeName(std::string_view type) {
+  if (type.empty() || type.find('[') != std::string_view::npos) return true;
+  for (std::string_view builtin : kBuiltinTypeNames)
+    if (type == builtin) return true;
+  return false;
+}
+
+bool IsOutlineSafe(const FunctionDef& method, const FieldLayout& layout) {
+  if (layout.empty()) return false;
+  for (const FieldEntry& entry : layout) {
+    const std::string& t = entry.Type;
+    if (t != "uint8" && t != "int8" && t != "uint16" && t != "int16" && t != "uint32" && t != "int32" &&
+        t != "float" && t != "bool")
+      return false;
+  }
+  constexpr NodeKindSet allowed = {NodeKind::Block,        NodeKind::VarDecl,    NodeKind::AnnAssign,
+                                   NodeKind::AssignStmt,   NodeKind::AugAssignStmt, NodeKind::ReturnStmt,
+                                   NodeKind::ExprStmt,     NodeKind::IfStmt,     NodeKind::WhileStmt,
+                                   NodeKind::BreakStmt,    NodeKind::ContinueStmt, NodeKind::PassStmt};
+  constexpr NodeKindSet bodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
+  return !AnyNestedStatement(method.Body, bodies, [&](Statement* stmt) {
+    if (!allowed.Contains(stmt->Kind)) return true;
+    // Assignment targets are examined too.
+    if (const Expression* target = AssignedTarget(stmt); target != nullptr && !IsOutlineSafeExpression(target, layout))
+      return true;
+    bool unsafe = false;
+    ForEachReadExpression(stmt, [&](Expression* e) { unsafe = unsafe || !IsOutlineSafeExpression(e, layout); });
+    return unsafe;
+  });
+}
+
+// The walk the definition describes follows each self call into the called
+// method unless that method is already on the walk's path. Whatever order it
+// takes, it finds a mutation exactly when some method reachable through self
+// calls mutates the field directly (or calls a self method the class lacks),
+// so this searches the call graph once, each method at most once.
+bool MethodMutatesField(const FunctionDef& method, std::string_view field, const MethodTable& methods) {
+  std::vector<const FunctionDef*> pending{&method};
+  std::unordered_set<const FunctionDef*> seen{&method};
+  while (!pending.empty()) {
+    const FunctionDef* current = pending.back();
+    pending.pop_back();
+    DirectFieldEffects effects = ScanDirectEffects(*current, field);
+    if (effects.Mutates) return true;
+    for (const std::string& name : effects.SelfCalls) {
+      FunctionDef* const* callee = methods.find(name);
+      if (callee == nullptr || *callee == nullptr) return true;  // not a method of the class
+      if (seen.insert(*callee).second) pending.push_back(*callee);
+    }
+  }
+  return false;
+}
+
+bool MethodHasReturnStmt(const FunctionDef& method) {
+  return AnyNestedStatement(method.Body, kMethodWalkBodies,
+                            [](Statement* stmt) { return stmt->Kind == NodeKind::ReturnStmt; });
+}
+
+bool MethodCallsSelfMethod(const FunctionDef& method) {
+  bool found = false;
+  ForEachNestedStatement(method.Body, kMethodWalkBodies, [&](Statement* stmt) {
+    if (found) return;
+    ForEachReadExpression(stmt, [&](Expression* root) {
+      ForEachNestedExpression(root, kMethodWalkExpressions, [&](Expression* e) {
+        const auto* call = As<CallExpr>(e);
+        if (call != nullptr && SelfAttribute(call->Callee) != nullptr) found = true;
+      });
+    });
+  });
+  return found;
+}
+
+} // namespace layout
+} // namespace tevko::irgen

@@ -1,0 +1,104 @@
+// What an instance of a class consists of, and the analyses that decide how
+// its methods become code. Classes have no run-time object model: an
+// instance is its fields, laid out without header, gaps or alignment in the
+// order the class's __init__ first assigns them. The analyses read syntax
+// trees only, so they are free functions; the tables they feed live in
+// ProgramState.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/DataType.h"
+#include "ir/OrderedMap.h"
+
+namespace tevko::irgen {
+
+// One field of a class, in layout order.
+struct FieldEntry {
+  std::string Field;
+  // The field's source type text ("uint16", "float", a class name); "" when
+  // it was copied from an unannotated constructor parameter.
+  std::string Type;
+  // The __init__ parameter the field was initialised from; "" when none.
+  std::string CtorParam;
+
+  bool operator==(const FieldEntry&) const = default;
+};
+
+// For test output.
+inline std::ostream& operator<<(std::ostream& os, const FieldEntry& e) {
+  return os << "(" << e.Field << ", \"" << e.Type << "\", \"" << e.CtorParam << "\")";
+}
+
+using FieldLayout = std::vector<FieldEntry>;
+
+// Method name -> its definition, over one class body (later definitions win).
+using MethodTable = OrderedMap<std::string, frontend::FunctionDef*>;
+
+// How one method was turned into a stand-alone IR function.
+struct OutlinedMethod {
+  // The layout the method was outlined against.
+  FieldLayout Layout;
+  // The instance comes by reference, as one byte pointer "self"; otherwise
+  // each field comes by value as "self_<field>".
+  bool ByRefSelf = false;
+  // By reference: the byte offset of each field behind the pointer.
+  OrderedMap<std::string, std::int32_t> FieldOffsets;
+  // A write-back method returns the new value of the class's only field,
+  // which its caller stores back into the instance.
+  std::optional<std::string> WriteBackField;
+  ir::DataType WriteBackType = ir::DataType::UINT8;
+};
+
+// The analyses, under a name of their own: other scans have helpers of the
+// same names with other rules.
+namespace layout {
+
+// Byte size of a field: that of its type text's data type.
+std::int32_t FieldSize(const FieldEntry& entry);
+// Byte offset of each field, in layout order.
+OrderedMap<std::string, std::int32_t> FieldOffsets(const FieldLayout& layout);
+// Byte size of an instance: the sum of its field sizes.
+std::int32_t InstanceSize(const FieldLayout& layout);
+
+// A "const[T]" type text without its wrapper; any other text unchanged.
+std::string_view StripConstWrapper(std::string_view type);
+
+// The first __init__ defined directly in a class body; null when none.
+frontend::FunctionDef* FindInit(const frontend::Block* classBody);
+
+// The fields a class's own __init__ assigns to `self.<field>` directly in
+// its body, first assignment of each field only.
+FieldLayout DeriveFieldLayout(const frontend::Block* classBody);
+
+// Whether the class's __init__ calls super().__init__(...) directly in its body.
+bool InitCallsSuperInit(const frontend::Block* classBody);
+
+// Whether a type text names a scalar (a builtin type name, an empty text or
+// any bracketed type) rather than a class.
+bool IsScalarTypeName(std::string_view type);
+
+// Whether a method can become one IR function receiving the instance: all
+// fields scalar, and only statements and expressions the outlined form
+// lowers.
+bool IsOutlineSafe(const frontend::FunctionDef& method, const FieldLayout& layout);
+
+// Whether running the method can change `self.<field>`: it assigns the field,
+// or calls a method of the class that does, or calls a `self` method the
+// class does not define.
+bool MethodMutatesField(const frontend::FunctionDef& method, std::string_view field,
+                        const MethodTable& methods);
+
+bool MethodHasReturnStmt(const frontend::FunctionDef& method);
+// Whether the method calls any `self.<name>(...)`.
+bool MethodCallsSelfMethod(const frontend::FunctionDef& method);
+
+} // namespace layout
+
+} // namespace tevko::irgen

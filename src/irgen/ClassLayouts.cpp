@@ -1,0 +1,261 @@
+// The class pass's share of layouts: each class's fields (its own or its
+// base's), how each of its methods becomes code, and the methods of classes
+// nested in a class body.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using namespace tevko::irgen::layout;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+bool IsEnumBase(std::string_view base) { return base == "Enum" || base == "IntEnum"; }
+
+bool HasEnumBase(const ClassDef& cls) {
+  for (const std::string& base : cls.Bases)
+    if (IsEnumBase(base)) return true;
+  return false;
+}
+
+} // namespace
+
+const FieldLayout* Generator::ClassLayoutOf(const std::string& qualifiedClass) const {
+  const ClassInfo* info = State.Classes.find(qualifiedClass);
+  return info != nullptr && info->Layout ? &*info->Layout : nullptr;
+}
+
+void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer, const std::string& qualifiedClass) {
+  FieldLayout own = DeriveFieldLayout(cls.Body);
+  const bool superInit = InitCallsSuperInit(cls.Body);
+
+  // The layout a base gives: under the outer prefix first, then bare; with
+  // `handedDown`, only from a base whose instances already have a fixed
+  // form (one field, or passed by reference).
+  auto baseLayout = [&](const std::string& base, bool handedDown) -> const FieldLayout* {
+    for (const std::string& key : {outer + base, base}) {
+      const ClassInfo* info = State.Classes.find(key);
+      if (info == nullptr || !info->Layout || info->Layout->empty()) continue;
+      if (!handedDown || info->ByRefSelf || info->Layout->size() == 1) return &*info->Layout;
+    }
+    return nullptr;
+  };
+
+  FieldLayout layout;
+  if (own.empty() && !superInit) {
+    for (const std::string& base : cls.Bases) {
+      if (IsEnumBase(base)) continue;
+      if (const FieldLayout* inherited = baseLayout(base, true)) {
+        layout = *inherited;
+        break;
+      }
+    }
+  } else if (superInit) {
+    const FieldLayout* parent = nullptr;
+    for (const std::string& base : cls.Bases) {
+      if (IsEnumBase(base)) continue;
+      if ((parent = baseLayout(base, false)) != nullptr) break;
+    }
+    if (parent != nullptr) {
+      for (const FieldEntry& entry : *parent) {
+        bool redefined = false;
+        for (const FieldEntry& mine : own) redefined = redefined || mine.Field == entry.Field;
+        if (!redefined) layout.push_back(entry);
+      }
+    }
+    layout.insert(layout.end(), own.begin(), own.end());
+  } else {
+    layout = std::move(own);
+  }
+
+  ClassInfo& info = State.Classes[qualifiedClass];
+  for (const FieldEntry& entry : layout)
+    if (!entry.Type.empty() && !IsScalarTypeName(entry.Type))
+      info.FieldClasses[entry.Field] = ResolveCallee(entry.Type);
+  // Fields built by a constructor call: `self.x = K(...)`.
+  for (const Statement* member : cls.Body->Statements) {
+    const auto* init = As<FunctionDef>(member);
+    if (init == nullptr || init->Name != "__init__" || init->Body == nullptr) continue;
+    for (const Statement* stmt : init->Body->Statements) {
+      const auto* assign = As<AssignStmt>(stmt);
+      const auto* target = assign != nullptr ? As<MemberAccessExpr>(assign->Target) : nullptr;
+      const auto* self = target != nullptr ? As<VariableExpr>(target->Object) : nullptr;
+      const auto* call = As<CallExpr>(assign != nullptr ? assign->Value : nullptr);
+      const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+      if (self == nullptr || self->Name != "self" || callee == nullptr || IsScalarTypeName(callee->Name)) continue;
+      if (!info.FieldClasses.contains(target->Member)) info.FieldClasses[target->Member] = ResolveCallee(callee->Name);
+    }
+  }
+  info.SuperInit = superInit;
+  info.Layout = std::move(layout);
+}
+
+void Generator::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                                     const std::string& qm, const MethodTable& methods) {
+  const FieldLayout* known = ClassLayoutOf(qualifiedClass);
+  const FieldLayout layout = known != nullptr ? *known : FieldLayout{};
+  if (method.IsOutline) {
+    RegisterOutlinedMethod(method, qualifiedClass, layout, qm, methods);
+    return;
+  }
+  // An inline definition already under this name keeps it.
+  const bool nameTaken = IsExpandedFunction(qm) || State.OverloadedNames.contains(qm);
+  if (!IsOutlineSafe(method, layout)) {
+    if (!nameTaken) RegisterFunction(qm, std::move(record));
+    State.DeferredInlineMethods[qm] = &method;
+    return;
+  }
+  // Changing the only field and returning a value at once cannot be
+  // written back through one result: always expanded.
+  if (layout.size() == 1 && MethodMutatesField(method, layout.front().Field, methods) &&
+      MethodHasReturnStmt(method)) {
+    record.Expanded = true;
+    RegisterFunction(qm, std::move(record));
+    State.DeferredInlineMethods[qm] = &method;
+    return;
+  }
+  RegisterOutlinedMethod(method, qualifiedClass, layout, qm, methods);
+}
+
+void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& qualifiedClass,
+                                       const FieldLayout& layout, const std::string& qm,
+                                       const MethodTable& methods) {
+  common::Arena& arena = State.GeneratedNodes;
+  if (layout.size() > 1) State.Classes[qualifiedClass].ByRefSelf = true;
+  const bool byRef = State.Classes[qualifiedClass].ByRefSelf;
+
+  OutlinedMethod outlined;
+  outlined.Layout = layout;
+  outlined.ByRefSelf = byRef;
+  std::vector<Param> params;
+  if (byRef) {
+    params.push_back(Param{"self", "bytearray", nullptr});
+    outlined.FieldOffsets = FieldOffsets(layout);
+  } else {
+    for (const FieldEntry& entry : layout) params.push_back(Param{"self_" + entry.Field, entry.Type, nullptr});
+  }
+  for (std::size_t i = 1; i < method.Params.size(); ++i) params.push_back(method.Params[i]);
+
+  std::string returnType = method.ReturnType;
+  Block* body = method.Body;
+  if (!byRef && layout.size() == 1 && MethodMutatesField(method, layout.front().Field, methods) &&
+      !MethodHasReturnStmt(method)) {
+    // Write-back: the new value of the field is the result, which the
+    // caller stores back into the instance.
+    const FieldEntry& field = layout.front();
+    body = arena.Make<Block>();
+    body->Line = method.Body != nullptr ? method.Body->Line : method.Line;
+    if (method.Body != nullptr) body->Statements = method.Body->Statements;
+    auto* back = arena.Make<ReturnStmt>();
+    back->Value = arena.Make<MemberAccessExpr>(arena.Make<VariableExpr>("self"), field.Field);
+    body->Statements.push_back(back);
+    returnType = field.Type;
+    outlined.WriteBackField = field.Field;
+    outlined.WriteBackType = ir::DataTypeExtensions::StringToDataType(field.Type);
+    State.Classes[qualifiedClass].WriteBackFields.insert(field.Field);
+  }
+
+  auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), returnType, body, false, false, 0);
+  def->Line = method.Line;
+  State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, def, Pos.File, Pos.Module, Pos.ModuleName});
+  FunctionInfo info = FunctionInfo::Of(*def);
+  info.OwnerClass = qualifiedClass;
+  RegisterFunction(qm, std::move(info));
+  State.OutlinedMethods[qm] = std::move(outlined);
+}
+
+const ClassInfo* Generator::ClassNamed(const std::string& text) const {
+  if (text.empty()) return nullptr;
+  if (const ClassInfo* info = State.Classes.find(text)) return info;
+  return State.Classes.find(ResolveCallee(text));
+}
+
+void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
+  const ClassInfo* cls = ClassNamed(returnType.Text);
+  if (cls == nullptr) return;
+  // A one-field instance is returned as the value of its field.
+  if (const std::string* field = cls->SingleFieldType())
+    function.ReturnType = ir::DataTypeExtensions::StringToDataType(*field);
+  // An instance passed by reference is built in the caller's buffer, whose
+  // address comes in first and goes back as the result.
+  if (cls->ByRefSelf) {
+    const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
+    const std::string self = Fn.Name + ".__self";
+    function.Params.push_back(self);
+    State.BufferPointers.insert(self);
+    State.VarTypes[self] = pointer;
+    function.ReturnType = pointer;
+  }
+}
+
+bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
+  auto* call = As<CallExpr>(stmt.Value);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr) return false;
+  const std::string cls = ResolveCallee(callee->Name);
+  if (cls != DeclaredReturnType(Fn.Name)) return false;
+  const ClassInfo* info = State.Classes.find(cls);
+  if (info == nullptr || !info->Layout) return false;
+  // The argument that feeds a field: its constructor parameter's position,
+  // `self` not counted.
+  auto argumentFor = [&](const FieldEntry& field) -> ValPtr {
+    std::size_t position = 0;
+    if (const FunctionInfo* init = State.Functions.find(cls + "___init__"); init != nullptr && !field.CtorParam.empty()) {
+      for (std::size_t i = 1; i < init->ParamNames.size(); ++i)
+        if (init->ParamNames[i] == field.CtorParam) position = i - 1;
+    }
+    if (position >= call->Args.size()) return ir::Make<ir::Constant>(0);
+    return VisitExpression(*call->Args[position]);
+  };
+  if (info->Layout->size() == 1 && info->SingleFieldType() != nullptr) {
+    Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
+    return true;
+  }
+  // Stored field by field into the hidden result buffer, which needs the
+  // stores into instance slots.
+  if (info->ByRefSelf) NotSupportedYet(stmt);
+  return false;
+}
+
+void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {
+  if (HasEnumBase(nested) || nested.Body == nullptr) return;
+  State.ClassNames.insert(nested.Name);
+  const std::string saved = Fn.Prefix;
+  const std::string qualifiedClass = outerPrefix + nested.Name;
+  Fn.Prefix = outerPrefix + nested.Name + "_";
+  State.Classes[qualifiedClass];
+  for (Statement* member : nested.Body->Statements) {
+    if (auto* inner = As<ClassDef>(member)) {
+      ScanNestedClassMembers(*inner, Fn.Prefix);
+      continue;
+    }
+    auto* method = As<FunctionDef>(member);
+    if (method == nullptr) continue;
+    const std::string qm = Fn.Prefix + method->Name;
+    State.Classes[qualifiedClass].DirectMethods.insert(method->Name);
+    FunctionInfo record = FunctionInfo::Of(*method);
+    if (method->IsPropertySetter) {
+      const std::string key = qm + "___setter";
+      record.Expanded = true;
+      RegisterFunction(key, std::move(record));
+      State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
+      continue;
+    }
+    record.OwnerClass = qualifiedClass;
+    if (!method->IsInline) {
+      // Lowered as an ordinary function: nested classes get no layout and
+      // no self handling.
+      State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, method, Pos.File, Pos.Module, Pos.ModuleName});
+      State.DeferredInlineMethods[qm] = method;
+      if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) RegisterFunction(qm, std::move(record));
+    } else {
+      record.Expanded = true;
+      RegisterByOverloadRule(qm, std::move(record), true);
+    }
+  }
+  Fn.Prefix = saved;
+}
+
+} // namespace tevko::irgen

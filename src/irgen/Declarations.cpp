@@ -1,0 +1,247 @@
+// Annotated declarations inside function bodies: `name: T` and
+// `name: T = init` (no "[" in T), byte buffers from bytearray(...) and
+// input(...), the typed-list form of bracketed annotations, and the name of
+// an array that belongs to an instance.
+#include "irgen/FixedArrays.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using common::TypeError;
+using common::ValueError;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+bool IsIntegerType(DataType t) { return ir::DataTypeExtensions::IsInteger(t); }
+
+const std::string* CalleeName(const Expression* e) {
+  const auto* call = As<CallExpr>(e);
+  const auto* var = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
+}
+
+// Buffers are written one byte at a time; past this size that is no
+// longer a buffer a small device holds.
+constexpr std::int64_t kMaxBufferBytes = 65536;
+
+} // namespace
+
+void Generator::VisitVarDecl(VarDecl& d) {
+  Expression* init = d.Init;
+  // 1. Dict and set literals are bound at compile time.
+  if (Is<DictExpr>(init) || Is<SetExpr>(init)) {
+    RegisterDictSetBinding(d.Name, *init);
+    return;
+  }
+  // 2. Formatted strings belong to the string-buffer lowering.
+  if (Is<FStringExpr>(init)) NotSupportedYet(d);
+  // 3. A constructor call is an assignment; the annotation is not used.
+  if (const std::string* callee = CalleeName(init)) {
+    const std::string c = ResolveCallee(*callee);
+    if (State.ClassNames.contains(c) || ExpandedDefinition(c + "___init__") != nullptr ||
+        State.OverloadedNames.contains(c + "___init__")) {
+      auto* assign = State.GeneratedNodes.Make<AssignStmt>();
+      assign->Line = d.Line;
+      assign->Target = State.GeneratedNodes.Make<VariableExpr>(d.Name);
+      assign->Value = init;
+      VisitAssign(*assign);
+      return;
+    }
+  }
+  DataType t = ir::DataTypeExtensions::StringToDataType(d.TypeName);
+  // 4. None.
+  if (Is<NoneLiteral>(init)) {
+    if (t > DataType::FLOAT) {
+      State.NoneValuedNames.insert(ScopedName(d.Name));
+      return;
+    }
+    throw TypedError<TypeError>("None is not a value of type " + d.TypeName +
+                                "; None is only valid for comparisons (is/== None) and optional reference "
+                                "parameters");
+  }
+  // 5. A float literal into an integer.
+  if (Is<FloatLiteral>(init) && IsIntegerType(t))
+    throw TypedError<TypeError>("cannot assign a float literal to integer variable '" + d.Name + "' of type " +
+                                d.TypeName + "; use " + d.TypeName + "(...) to truncate");
+  // 6. "const" takes the narrowest type of its value.
+  if (d.TypeName == "const" && init != nullptr) {
+    if (std::optional<std::int32_t> v = TryEvalConstant(init)) {
+      if (*v < -32768) t = DataType::INT32;
+      else if (*v < 0) t = DataType::INT16;
+      else if (*v <= 255) t = DataType::UINT8;
+      else if (*v <= 65535) t = DataType::UINT16;
+      else t = DataType::UINT32;
+    }
+  }
+  // 7.
+  CheckIntLiteralRange(init, t, d.Line >= 1 ? d.Line : Fn.LastDebugLine);
+  // 8.
+  if (d.TypeName == "bytearray") {
+    EmitBufferDecl(d);
+    return;
+  }
+  // 9-11.
+  const std::string q = ScopedName(d.Name);
+  State.VarTypes[q] = t;
+  if (d.TypeName == "str")
+    if (const auto* text = As<StringLiteral>(init)) State.StringValues[q] = text->Value;
+  if (init == nullptr) return;
+  // 12. A function name (not a variable holding a function) as a reference.
+  if (const auto* name = As<VariableExpr>(init); name != nullptr && t == DataType::FUNCREF) {
+    const DataType* held = State.VarTypes.find(ScopedName(name->Name));
+    const std::string f = ResolveCallee(name->Name);
+    const bool isFunction = State.Functions.contains(f) || State.ExternFunctions.contains(f);
+    if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
+      Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
+                              ValPtr(ir::Make<ir::Variable>(q, DataType::FUNCREF))));
+      if (const FunctionInfo* info = State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
+        State.FuncrefReturnTypes[q] = info->ReturnType.Type;
+      return;
+    }
+  }
+  // 13.
+  ValPtr v = VisitExpression(*init);
+  if (ir::Is<ir::FloatConstant>(v) && IsIntegerType(t))
+    throw TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
+                                d.TypeName + "; use " + d.TypeName + "(...) to truncate");
+  // 14.
+  InvalidateAliasesForWrite(d.Name);
+  ValPtr dst = ResolveBinding(d.Name);
+  if (const auto* var = ir::As<ir::Variable>(dst)) dst = ir::Make<ir::Variable>(var->Name, t);
+  Emit(ir::Make<ir::Copy>(v, dst));
+}
+
+void Generator::EmitBufferDecl(VarDecl& d) {
+  Expression* init = d.Init;
+  std::int64_t n = 0;
+  std::vector<ValPtr> bytes;  // empty: all zeros
+  bool isInput = false;
+  std::string prompt;
+  std::int64_t maxlen = 64;
+  auto* call = As<CallExpr>(init);
+  const std::string* callee = CalleeName(init);
+  if (callee != nullptr && *callee == "bytearray" && !call->Args.empty()) {
+    Expression* a = call->Args.front();
+    if (auto* list = As<ListExpr>(a)) {
+      n = static_cast<std::int64_t>(list->Elements.size());
+      for (std::size_t i = 0; i < list->Elements.size(); ++i) {
+        Expression* element = list->Elements[i];
+        std::int32_t value = 0;
+        if (!TryEvalElemConst(element, value)) {
+          // Known only at run time: stored as computed.
+          bytes.push_back(VisitExpression(*element));
+          continue;
+        }
+        if (value < 0 || value > 255)
+          throw TypedError<ValueError>("bytearray '" + d.Name + "': the value " + std::to_string(value) +
+                                       " at index " + std::to_string(i) +
+                                       " is out of range for uint8 (valid range 0..255)");
+        bytes.push_back(Const(value));
+      }
+    } else if (std::optional<std::int32_t> size = TryEvalConstant(a)) {
+      n = *size;
+    }
+  } else if (callee != nullptr && *callee == "input") {
+    isInput = true;
+    for (Expression* arg : call->Args) {
+      if (const auto* text = As<StringLiteral>(arg)) {
+        prompt = text->Value;
+      } else if (const auto* number = As<IntegerLiteral>(arg)) {
+        maxlen = number->Value;
+      } else if (const auto* keyword = As<KeywordArgExpr>(arg)) {
+        if (keyword->Name == "prompt")
+          if (const auto* given = As<StringLiteral>(keyword->Value)) prompt = given->Value;
+        if (keyword->Name == "maxlen")
+          if (const auto* given = As<IntegerLiteral>(keyword->Value)) maxlen = given->Value;
+      } else {
+        throw UserError("input(): arguments must be compile-time string literal (prompt) and/or integer (maxlen)");
+      }
+    }
+    n = maxlen;
+  }
+  if (n < 1) throw UserError("bytearray: could not determine buffer size from initializer.");
+  if (n > kMaxBufferBytes)
+    throw UserError("bytearray: buffer size " + std::to_string(n) + " exceeds the limit of " +
+                    std::to_string(kMaxBufferBytes) + " bytes");
+
+  const std::string q = ScopedName(d.Name);
+  const auto count = static_cast<std::int32_t>(n);
+  State.ArraySizes[q] = count;
+  State.ArrayElemTypes[q] = DataType::UINT8;
+  State.VarTypes[q] = DataType::UINT8;
+  Fn.VarIndexedArrays.insert(q);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Const(0);
+    Emit(ir::Make<ir::ArrayStore>(q, Const(i), value, DataType::UINT8, count));
+  }
+  if (!isInput) return;
+
+  // The routine a name resolves to when a loaded module defines it, else the
+  // first module function (never a method) with that ending, else the
+  // runtime library's.
+  auto routine = [&](std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names)
+      if (std::string r = ResolveCallee(std::string(name)); r != name) return r;
+    for (const auto& [key, info] : State.Functions) {
+      if (!info.Expanded || !info.OwnerClass.empty()) continue;
+      for (std::string_view name : names)
+        if (key.ends_with("_" + std::string(name))) return key;
+    }
+    return std::string(names.begin()[names.size() - 1]);
+  };
+  common::Arena& arena = State.GeneratedNodes;
+  if (!prompt.empty()) {
+    auto* write = arena.Make<CallExpr>();
+    write->Line = d.Line;
+    write->Callee = arena.Make<VariableExpr>(routine({"print_str", "uart_write_str"}));
+    write->Args.push_back(arena.Make<StringLiteral>(prompt));
+    VisitCall(*write);
+  }
+  auto* read = arena.Make<CallExpr>();
+  read->Line = d.Line;
+  read->Callee = arena.Make<VariableExpr>(routine({"uart_read_line"}));
+  read->Args.push_back(arena.Make<VariableExpr>(d.Name));
+  read->Args.push_back(arena.Make<IntegerLiteral>(count));
+  VisitCall(*read);
+}
+
+void Generator::VisitAnnAssign(AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
+    EmitListAnnAssign(a);
+    return;
+  }
+  if (EmitFixedArrayAnnAssign(*this, a) || EmitPointerAnnAssign(*this, a)) return;
+  // The initial value of a typed module global, stored at the head of main.
+  if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
+    const std::string q = Fn.Prefix + a.Name;
+    if (const DataType* global = State.GlobalTypes.find(q)) {
+      const DataType t = *global;
+      ValPtr v;
+      if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
+        const std::string f = ResolveCallee(name->Name);
+        if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
+      }
+      if (!v) v = VisitExpression(*a.Init);
+      Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+      return;
+    }
+  }
+  NotSupportedYet(a);
+}
+
+std::string Generator::ResolveMemberArrayName(MemberAccessExpr& m) {
+  ValPtr object = VisitExpression(*m.Object);
+  const std::string* name = ir::NameOf(*object);
+  if (name == nullptr || name->empty()) return "";
+  const std::string final = WalkAliases(*name);
+  const std::string array = final + "_" + m.Member;
+  return State.ArraySizes.contains(array) ? array : "";
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,148 @@
+// Declarations of fixed-size arrays of numbers. The elements live in memory
+// when the array is indexed at run time, else one variable per element.
+#include "irgen/FixedArrays.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/Utils.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+constexpr std::int64_t kMaxArrayElements = 65536;
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+bool IsNumberType(DataType t) {
+  switch (t) {
+    case DataType::UINT8: case DataType::INT8: case DataType::UINT16: case DataType::INT16:
+    case DataType::UINT32: case DataType::INT32: case DataType::FLOAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string LowerName(DataType t) {
+  std::string name(ir::DataTypeName(t));
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name;
+}
+
+} // namespace
+
+bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  const std::size_t open = type.find('[');
+  if (open == std::string::npos || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
+  const std::string elemText = type.substr(0, open);
+  static constexpr std::string_view kNumberTypes[] = {"uint8", "int8", "uint16", "int16", "uint32", "int32", "float"};
+  if (std::find(std::begin(kNumberTypes), std::end(kNumberTypes), elemText) == std::end(kNumberTypes)) return false;
+  const DataType t = ir::DataTypeExtensions::StringToDataType(elemText);
+  if (!IsNumberType(t)) return false;
+  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
+  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
+  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
+  if (n > kMaxArrayElements)
+    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of " +
+                        std::to_string(kMaxArrayElements));
+  const auto count = static_cast<std::int32_t>(n);
+
+  std::string q = gen.ScopedName(a.Name);
+  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
+    q = gen.Fn.Prefix + a.Name;
+
+  // The initial values, each run-time element lowered once.
+  std::vector<ValPtr> values;
+  auto take = [&](Expression* e, std::size_t index) {
+    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(e)) {
+      const ValueRange range = Generator::RangeOfType(t);
+      if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
+        throw gen.TypedError<common::ValueError>("array '" + a.Name + "': the value " + std::to_string(*c) +
+                                                 " at index " + std::to_string(index) + " is out of range for " +
+                                                 LowerName(t) + " (valid range " + std::to_string(static_cast<long long>(range.Min)) + ".." +
+                                                 std::to_string(static_cast<long long>(range.Max)) + ")");
+      return Const(*c);
+    }
+    return gen.VisitExpression(*e);
+  };
+  auto tooMany = [&](std::size_t listed) {
+    return gen.UserError("array '" + a.Name + "' holds " + std::to_string(count) +
+                         " elements but its initialiser lists " + std::to_string(listed) + " values");
+  };
+  if (a.Init == nullptr || Is<NoneLiteral>(a.Init)) {
+  } else if (auto* list = As<ListExpr>(a.Init)) {
+    if (list->Elements.size() > static_cast<std::size_t>(count)) throw tooMany(list->Elements.size());
+    for (std::size_t i = 0; i < list->Elements.size(); ++i) values.push_back(take(list->Elements[i], i));
+  } else if (auto* repeat = As<BinaryExpr>(a.Init); repeat != nullptr && repeat->Op == BinaryOp::Mul &&
+                                                     Is<ListExpr>(repeat->Left)) {
+    auto* items = Cast<ListExpr>(repeat->Left);
+    const std::int64_t times = gen.EvaluateConstantExpr(repeat->Right);
+    if (items->Elements.empty()) throw gen.UserError("cannot fill array '" + a.Name + "' from an empty list");
+    const std::int64_t listed = times > 0 ? times * static_cast<std::int64_t>(items->Elements.size()) : 0;
+    if (listed > count) throw tooMany(static_cast<std::size_t>(listed));
+    std::vector<ValPtr> once;
+    for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
+    for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
+  } else if (auto* index = As<IndexExpr>(a.Init); index != nullptr && Is<SliceExpr>(index->Index) &&
+                                                   Is<VariableExpr>(index->Object)) {
+    const auto source = gen.ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
+    if (!source) gen.NotSupportedYet(a);
+    const std::vector<std::int32_t> indices = gen.SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
+    if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
+    for (std::int32_t i : indices) values.push_back(gen.ReadArrayElement(source->first, i));
+  } else {
+    gen.NotSupportedYet(a);
+  }
+
+  gen.State.ArraySizes[q] = count;
+  gen.State.ArrayElemTypes[q] = t;
+  gen.State.VarTypes[q] = t;
+  const bool memory = gen.ArrayInMemory(q);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const ValPtr v = static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : Const(0);
+    if (memory) {
+      gen.Emit(ir::Make<ir::ArrayStore>(q, Const(i), v, t, count));
+      continue;
+    }
+    const std::string element = q + "__" + std::to_string(i);
+    gen.State.VarTypes[element] = t;
+    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    gen.DropCtValue(element, std::nullopt);
+  }
+  return true;
+}
+
+bool EmitPointerAnnAssign(Generator& gen, AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
+  const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
+  const DataType width = gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
+  // A register declared at module level is already known by its address.
+  if (gen.Fn.InlinePrefix.empty() && gen.State.Symbols.contains(gen.Fn.Prefix + a.Name)) return true;
+  const std::string q = gen.ScopedName(a.Name);
+  gen.State.PointerElemTypes[q] = elem;
+  if (a.Init == nullptr) {
+    gen.State.VarTypes[q] = width;
+    return true;
+  }
+  if (const std::optional<std::int32_t> address = gen.TryEvalConstant(a.Init)) {
+    gen.State.KnownAddresses[q] = *address;
+    gen.State.VarTypes[q] = elem;
+    gen.State.PointerElemTypes.erase(q);
+    return true;
+  }
+  const ValPtr v = gen.VisitExpression(*a.Init);
+  gen.State.VarTypes[q] = width;
+  gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, width))));
+  return true;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,386 @@
+// `for` statements. There is no iterator protocol: a loop either counts at
+// run time (a range header, a long constant string, a typed list, an array
+// slice with run-time bounds) or is unrolled, its body lowered once per
+// element.
+#include <algorithm>
+#include <limits>
+
+#include "frontend/NodeChildren.h"
+#include "irgen/Generator.h"
+#include "irgen/LoopWrites.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+const std::string* CalleeName(const CallExpr& call) {
+  const auto* var = As<VariableExpr>(call.Callee);
+  return var != nullptr ? &var->Name : nullptr;
+}
+
+// The counter types, narrowest first.
+constexpr DataType kCounterTypes[] = {DataType::UINT8,  DataType::INT8,   DataType::UINT16,
+                                      DataType::INT16,  DataType::UINT32, DataType::INT32};
+
+struct Span {
+  std::int64_t Min = 0;
+  std::int64_t Max = 0;
+};
+
+Span SpanOfType(DataType t) {
+  switch (t) {
+    case DataType::UINT8: return {0, 255};
+    case DataType::INT8: return {-128, 127};
+    case DataType::UINT16: return {0, 65535};
+    case DataType::INT16: return {-32768, 32767};
+    case DataType::UINT32: return {0, 4294967295LL};
+    default: return {-2147483648LL, 2147483647LL};
+  }
+}
+
+} // namespace
+
+std::optional<std::string> Generator::GetStr(const Expression& e) const {
+  if (const auto* text = As<StringLiteral>(&e)) return text->Value;
+  if (const auto* var = As<VariableExpr>(&e)) {
+    if (std::optional<std::string> text = ResolveStrConstant(ScopedName(var->Name))) return text;
+    // A text of the module level.
+    if (Fn.InlinePrefix.empty()) return ResolveStrConstant(var->Name);
+  }
+  return std::nullopt;
+}
+
+ListExpr* Generator::GetListParam(const Expression& e) const {
+  const auto* var = As<VariableExpr>(&e);
+  return var != nullptr ? ResolveListLiteralParam(var->Name) : nullptr;
+}
+
+std::string Generator::ResolveFixedArrayName(const std::string& name) const {
+  auto sized = [&](const std::string& key) {
+    const std::int32_t* size = State.ArraySizes.find(key);
+    return size != nullptr && *size > 0;
+  };
+  if (!Fn.InlinePrefix.empty() && sized(Fn.InlinePrefix + name)) return Fn.InlinePrefix + name;
+  if (sized(Fn.Name + "." + name)) return Fn.Name + "." + name;
+  if (sized(name)) return name;
+  return "";
+}
+
+void Generator::VisitFor(ForStmt& f) {
+  if (f.Iterable == nullptr) {
+    EmitRangeLoop(f);
+    return;
+  }
+  Expression& iterable = *f.Iterable;
+  if (std::optional<std::string> text = GetStr(iterable)) {
+    if (text->size() > 8) {
+      EmitFlashStringLoop(f, *text);
+      return;
+    }
+    if (TryEmitUnrolledFor(f)) return;
+  }
+  if (GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
+    if (TryEmitUnrolledFor(f)) return;
+  if (const auto* call = As<CallExpr>(&iterable)) {
+    if (const std::string* callee = CalleeName(*call)) {
+      const bool twoVars = !f.Var2.empty();
+      if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
+          (*callee == "zip" && twoVars && call->Args.size() == 2) ||
+          (*callee == "reversed" && call->Args.size() == 1))
+        if (TryEmitUnrolledFor(f)) return;
+    }
+  }
+  if (const auto* var = As<VariableExpr>(&iterable)) {
+    if (const std::string list = ResolveListVarQualified(var->Name); !list.empty()) {
+      EmitListLoop(f, list);
+      return;
+    }
+    if (!ResolveFixedArrayName(var->Name).empty() && TryEmitUnrolledFor(f)) return;
+  }
+  if (auto* index = As<IndexExpr>(&iterable)) {
+    const auto* array = As<VariableExpr>(index->Object);
+    auto* slice = As<SliceExpr>(index->Index);
+    if (array != nullptr && slice != nullptr && !ResolveFixedArrayName(array->Name).empty()) {
+      const bool constantBounds = (slice->Start == nullptr || TryEvalConstant(slice->Start)) &&
+                                  (slice->Stop == nullptr || TryEvalConstant(slice->Stop));
+      if (constantBounds && TryEmitUnrolledFor(f)) return;
+      EmitRuntimeSliceLoop(f, *index, *slice);
+      return;
+    }
+  }
+  if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && InstanceDefinesNext(var->Name))
+    throw UserError("'" + var->Name +
+                    "' defines __iter__/__next__, but Tevko does not run the iterator protocol: there is no "
+                    "exception to stop on, so the loop could never end. Write the loop explicitly (`while "
+                    "<cond>: v = obj.next()`), or iterate a range/fixed array instead. A `yield` generator "
+                    "function IS supported.");
+  throw UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
+                  "v1, ...], range(N), enumerate(list/range), zip(a, b), reversed(iterable), or a fixed-array "
+                  "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
+}
+
+// The instance-method lookup of member access decides this once instances
+// are lowered; until then no name holds an instance with `__next__`.
+bool Generator::InstanceDefinesNext(const std::string&) const { return false; }
+
+void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
+  for (const std::string& written : CollectLoopWrites(nullptr, &f)) {
+    const std::size_t dot = written.find('.');
+    if (dot == std::string::npos) {
+      DropCtValue(ScopedName(written), loopStart);
+      if (Fn.GlobalDecls.contains(written)) DropCtValue(written, loopStart);
+    } else {
+      DropCtValue(ScopedName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+    }
+  }
+}
+
+DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
+                                     const std::string& counter) const {
+  bool signedOnly = false;
+  auto span = [&](const ValPtr& v) -> Span {
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) return {*c, *c};
+    const DataType t = GetValType(v);
+    if (ir::DataTypeExtensions::IsSigned(t)) signedOnly = true;
+    return SpanOfType(t);
+  };
+  const Span a = span(start);
+  const Span b = span(stop);
+  const Span s = span(step);
+  const bool up = s.Max > 0;
+  const bool down = s.Min < 0;
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max();
+  std::int64_t hi = std::numeric_limits<std::int64_t>::min();
+  if (up) {
+    lo = std::min(lo, a.Min);
+    hi = std::max({hi, a.Max, b.Max - 1 + s.Max});
+  }
+  if (down) {
+    lo = std::min({lo, a.Min, b.Min + 1 + s.Min});
+    hi = std::max(hi, a.Max);
+  }
+  if (const DataType* declared = State.VarTypes.find(counter);
+      declared != nullptr && ir::DataTypeExtensions::IsInteger(*declared)) {
+    const Span d = SpanOfType(*declared);
+    lo = std::min(lo, d.Min);
+    hi = std::max(hi, d.Max);
+    if (ir::DataTypeExtensions::IsSigned(*declared)) signedOnly = true;
+  }
+  if (lo < 0) signedOnly = true;
+  for (DataType t : kCounterTypes) {
+    if (signedOnly && !ir::DataTypeExtensions::IsSigned(t)) continue;
+    const Span fits = SpanOfType(t);
+    if (lo >= fits.Min && hi <= fits.Max) return t;
+  }
+  return signedOnly ? DataType::INT32 : DataType::UINT32;
+}
+
+void Generator::EmitRangeLoop(ForStmt& f) {
+  ValPtr start = f.RangeStart != nullptr ? VisitExpression(*f.RangeStart) : Const(0);
+  ValPtr stop = VisitExpression(*f.RangeStop);
+  ValPtr step = f.RangeStep != nullptr ? VisitExpression(*f.RangeStep) : Const(1);
+  for (const ValPtr& bound : {start, stop, step}) {
+    if (ir::Is<ir::FloatConstant>(bound) || GetValType(bound) == DataType::FLOAT)
+      throw UserError("for-in range() arguments must be integers");
+  }
+  const std::optional<std::int32_t> constantStep = ir::ConstantValue(*step);
+  if (constantStep && *constantStep == 0) throw UserError("for-in range() step cannot be zero.");
+
+  const std::string q = ScopedName(f.Var);
+  // The bounds are read once: a bound the body writes is copied first.
+  const std::vector<std::string> writes = CollectLoopWrites(nullptr, &f);
+  auto keep = [&](ValPtr& bound) {
+    const std::string* name = ir::NameOf(*bound);
+    if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
+    for (const std::string& w : writes)
+      if (ScopedName(w) == *name || w == *name) {
+        ValPtr copy = MakeTemp(GetValType(bound));
+        Emit(ir::Make<ir::Copy>(bound, copy));
+        bound = copy;
+        return;
+      }
+  };
+  keep(stop);
+  keep(step);
+
+  const DataType counterType = RangeCounterType(start, stop, step, q);
+  ForgetLoopWrites(f, Fn.Body.size());
+  State.Constants.erase(q);
+  State.VarTypes[q] = counterType;
+  ValPtr v = ir::Make<ir::Variable>(q, counterType);
+  Emit(ir::Make<ir::Copy>(start, v));
+
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  const std::string head = MakeLabel();
+  const std::string cont = MakeLabel();
+  const std::string end = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
+  Emit(ir::Make<ir::Label>(head));
+  if (constantStep) {
+    if (*constantStep < 0) Emit(ir::Make<ir::JumpIfLessOrEqual>(v, stop, end));
+    else Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+  } else if (!ir::DataTypeExtensions::IsSigned(GetValType(step))) {
+    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+  } else {
+    // A signed step known only at run time may count either way.
+    const std::string down = MakeLabel();
+    const std::string body = MakeLabel();
+    Emit(ir::Make<ir::JumpIfLessThan>(step, Const(0), down));
+    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+    Emit(ir::Make<ir::Jump>(body));
+    Emit(ir::Make<ir::Label>(down));
+    Emit(ir::Make<ir::JumpIfLessOrEqual>(v, stop, end));
+    Emit(ir::Make<ir::Label>(body));
+  }
+  if (f.Body != nullptr) VisitStatement(*f.Body);
+  Emit(ir::Make<ir::Label>(cont));
+  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, v, step));
+  Emit(ir::Make<ir::Jump>(head));
+  Emit(ir::Make<ir::Label>(end));
+  Fn.LoopStack.pop_back();
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+}
+
+void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
+  const std::string block = InternStringAsFlash(text);
+  const std::string q = ScopedName(f.Var);
+  ForgetLoopWrites(f, Fn.Body.size());
+  State.Constants.erase(q);
+  State.VarTypes[q] = DataType::UINT8;
+  ValPtr x = ir::Make<ir::Variable>(q, DataType::UINT8);
+  // A text longer than the 8-bit index can count is read with a 16-bit one.
+  const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
+  ValPtr i = ir::Make<ir::Variable>(q + "__si", indexType);
+  State.VarTypes[q + "__si"] = indexType;
+  Emit(ir::Make<ir::Copy>(Const(0), i));
+
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  const std::string head = MakeLabel();
+  const std::string cont = MakeLabel();
+  const std::string end = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
+  Emit(ir::Make<ir::Label>(head));
+  Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Const(static_cast<std::int32_t>(text.size())), end));
+  Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
+  if (f.Body != nullptr) VisitStatement(*f.Body);
+  Emit(ir::Make<ir::Label>(cont));
+  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, i, Const(1)));
+  Emit(ir::Make<ir::Jump>(head));
+  Emit(ir::Make<ir::Label>(end));
+  Fn.LoopStack.pop_back();
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+}
+
+void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
+  const DataType element = State.TypedListVars.at(list);
+  const std::string q = ScopedName(f.Var);
+  ForgetLoopWrites(f, Fn.Body.size());
+  State.Constants.erase(q);
+  ValPtr r = ir::Make<ir::Variable>(list, DataType::GC_REF);
+  // The length is read once: appending inside the body does not extend the loop.
+  ValPtr n = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::LoadIndirect>(r, n, DataType::UINT8));
+  const std::string indexName = (Fn.InlinePrefix.empty() ? Fn.Name + "." : Fn.InlinePrefix) + "__list_i" +
+                                Names.NewTemporary().substr(4);
+  ValPtr i = ir::Make<ir::Variable>(indexName, DataType::UINT8);
+  State.VarTypes[indexName] = DataType::UINT8;
+  Emit(ir::Make<ir::Copy>(Const(0), i));
+  ValPtr x = ir::Make<ir::Variable>(q, element);
+  State.VarTypes[q] = element;
+
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  const std::string head = MakeLabel();
+  const std::string cont = MakeLabel();
+  const std::string end = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
+  Emit(ir::Make<ir::Label>(head));
+  ValPtr done = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, i, n, done));
+  Emit(ir::Make<ir::JumpIfNotZero>(done, end));
+  ValPtr address = EmitElemAddr(r, i, ir::DataTypeExtensions::SizeOf(element));
+  ValPtr t = MakeTemp(element);
+  Emit(ir::Make<ir::LoadIndirect>(address, t, element));
+  Emit(ir::Make<ir::Copy>(t, x));
+  if (f.Body != nullptr) VisitStatement(*f.Body);
+  Emit(ir::Make<ir::Label>(cont));
+  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, i, Const(1)));
+  Emit(ir::Make<ir::Jump>(head));
+  Emit(ir::Make<ir::Label>(end));
+  Fn.LoopStack.pop_back();
+  Fn.RuntimeRegionStarts.resize(regionDepth);
+}
+
+void Generator::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& slice) {
+  if (slice.Step != nullptr)
+    throw UserError("for-in over a slice with runtime bounds does not take a step; iterate range() with the "
+                    "stride explicitly");
+  common::Arena& arena = State.GeneratedNodes;
+  const std::string& arrayName = Cast<VariableExpr>(index.Object)->Name;
+  const std::string k = "__slci" + std::to_string(++State.SliceIndexCounter);
+  auto* loop = arena.Make<ForStmt>();
+  loop->Line = f.Line;
+  loop->Var = k;
+  loop->RangeStart = slice.Start != nullptr ? slice.Start : arena.Make<IntegerLiteral>(0);
+  loop->RangeStop = slice.Stop != nullptr
+                        ? slice.Stop
+                        : arena.Make<IntegerLiteral>(*State.ArraySizes.find(ResolveFixedArrayName(arrayName)));
+  auto* body = arena.Make<Block>();
+  body->Line = f.Line;
+  auto* read = arena.Make<AssignStmt>();
+  read->Line = f.Line;
+  read->Target = arena.Make<VariableExpr>(f.Var);
+  read->Value = arena.Make<IndexExpr>(arena.Make<VariableExpr>(arrayName), arena.Make<VariableExpr>(k));
+  body->Statements.push_back(read);
+  if (f.Body != nullptr) {
+    if (auto* block = As<Block>(f.Body)) body->Statements.insert(body->Statements.end(), block->Statements.begin(),
+                                                                   block->Statements.end());
+    else body->Statements.push_back(f.Body);
+  }
+  loop->Body = body;
+  VisitStatement(*loop);
+}
+
+bool Generator::LoopBodyHasBreakOrContinue(const Statement* s) {
+  if (s == nullptr) return false;
+  constexpr NodeKindSet enter = {NodeKind::Block, NodeKind::IfStmt, NodeKind::MatchStmt, NodeKind::WithStmt};
+  // A try is entered except for its finally statements.
+  std::vector<const Statement*> stack{s};
+  while (!stack.empty()) {
+    const Statement* stmt = stack.back();
+    stack.pop_back();
+    if (Is<BreakStmt>(stmt) || Is<ContinueStmt>(stmt)) return true;
+    if (const auto* t = As<TryStmt>(stmt)) {
+      for (Statement* child : t->Body) stack.push_back(child);
+      for (const ExceptHandler& h : t->Handlers)
+        for (Statement* child : h.Body) stack.push_back(child);
+      if (t->Else)
+        for (Statement* child : *t->Else) stack.push_back(child);
+      continue;
+    }
+    if (enter.Contains(stmt->Kind)) ForEachChildStatement(stmt, [&](Statement* child) { stack.push_back(child); });
+  }
+  return false;
+}
+
+void Generator::EmitUnrolledIteration(Statement& body, const std::string& breakLabel) {
+  if (breakLabel.empty()) {
+    VisitStatement(body);
+    return;
+  }
+  const std::string cont = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{cont, breakLabel, Fn.FinallyStack.size()});
+  VisitStatement(body);
+  Fn.LoopStack.pop_back();
+  Emit(ir::Make<ir::Label>(cont));
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,195 @@
+// The intrinsics that reach below ordinary calls: function addresses,
+// interrupt registration (with parameterless wrappers for handlers bound to
+// an instance), calls of extern C functions, compile-time addresses for
+// ptr(...), and the base-class walk that finds a method's defining class.
+#include <utility>
+
+#include "ir/ConstantFolding.h"
+#include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+ir::ValPtr None() { return ir::Make<ir::NoneVal>(); }
+
+} // namespace
+
+std::string Generator::ResolveHandlerName(const std::string& name) const {
+  std::string reached = WalkAliases(Fn.InlinePrefix + name);
+  // A local or parameter qualified by its function or expansion names the
+  // function by its plain name.
+  if (const std::size_t dot = reached.rfind('.'); dot != std::string::npos) reached.erase(0, dot + 1);
+  return ResolveCallee(reached);
+}
+
+ir::ValPtr Generator::EmitFuncrefIntrinsic(CallExpr& call) {
+  if (call.Args.size() != 1) throw UserError("funcref() expects exactly one argument: a function name");
+  const auto* name = As<VariableExpr>(call.Args[0]);
+  if (name == nullptr) throw UserError("funcref() argument must be a function name identifier");
+  return ir::Make<ir::FunctionRef>(ResolveHandlerName(name->Name));
+}
+
+ir::ValPtr Generator::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
+  if (call.Args.size() != 2) return None();
+  std::string handler;
+  if (const auto* name = As<VariableExpr>(call.Args[0])) handler = ResolveHandlerName(name->Name);
+  std::string instance;
+  const ir::ValPtr value = VisitExpression(*call.Args[1]);
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = WalkAliases(*ir::NameOf(*value));
+  if (!handler.empty() && !instance.empty()) State.IrqHandlerInstances[handler] = instance;
+  return None();
+}
+
+ir::ValPtr Generator::EmitCompileIsrIntrinsic(CallExpr& call) {
+  if (call.Args.size() != 2)
+    throw UserError("compile_isr() expects exactly 2 arguments: compile_isr(handler, vector)");
+  const ir::ValPtr vectorValue = VisitExpression(*call.Args[1]);
+  const std::optional<std::int32_t> vector =
+      ir::Is<ir::Constant>(vectorValue) ? ir::ConstantValue(*vectorValue) : std::nullopt;
+  if (!vector)
+    throw UserError("compile_isr() second argument (vector) must be a compile-time constant");
+
+  const auto* name = As<VariableExpr>(call.Args[0]);
+  if (name == nullptr) {
+    const ir::ValPtr handler = VisitExpression(*call.Args[0]);
+    if (!ir::Is<ir::Constant>(handler) || *ir::ConstantValue(*handler) != 0)
+      throw UserError("compile_isr() first argument must be a function reference or 0");
+    return None();
+  }
+  if (const std::int32_t* known = State.Constants.find(Fn.InlinePrefix + name->Name); known != nullptr && *known == 0)
+    return None();
+
+  const std::string handler = ResolveHandlerName(name->Name);
+  if (const std::string* bound = State.IrqHandlerInstances.find(handler); bound != nullptr && !bound->empty()) {
+    const std::string instance = *bound;
+    State.IrqHandlerInstances.erase(handler);
+    const std::string wrapper = SynthesizeZcaIsrWrapper(handler, instance);
+    if (!wrapper.empty()) {
+      State.CompileIsrTable[wrapper] = *vector;
+      return None();
+    }
+  }
+  State.CompileIsrTable[handler] = *vector;
+  return None();
+}
+
+std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst) {
+  const InstanceHandlerTemplate* found = State.InstanceHandlerTemplates.find(h);
+  if (found == nullptr || found->Definition == nullptr || found->Definition->Params.empty()) return "";
+  const InstanceHandlerTemplate handler = *found;
+  const std::string wrapper = Names.InterruptWrapper(h, inst, ErrorLine());
+
+  // The wrapper is lowered in the middle of another function: that
+  // function's state is put aside whole and comes back unchanged.
+  FunctionState saved = std::move(Fn);
+  Fn = FunctionState{};
+  Fn.Name = wrapper;
+  Fn.Prefix = handler.ModulePrefix;
+  Fn.InlinePrefix = wrapper + "_s_";
+
+  // The first parameter stands for the instance: every use of it reaches the
+  // instance's own fields and what is known of them.
+  const std::string self = Fn.InlinePrefix + handler.Definition->Params.front().Name;
+  SetAlias(self, inst);
+  if (const std::string* cls = State.InstanceClass.find(inst)) State.InstanceClass[self] = *cls;
+  const std::string from = inst + ".";
+  const std::string to = self + ".";
+  for (auto& [key, value] : State.Constants.WithPrefix(from)) State.Constants[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : State.StringValues.WithPrefix(from))
+    State.StringValues[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : State.InstanceClass.WithPrefix(from))
+    State.InstanceClass[to + key.substr(from.size())] = value;
+
+  if (handler.Definition->Body != nullptr) VisitBlock(*handler.Definition->Body);
+  if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back())) Emit(ir::Make<ir::Return>(None()));
+
+  ir::Function function;
+  function.Name = wrapper;
+  function.OriginalName = handler.Definition->Name;
+  function.ReturnType = ir::DataType::VOID;
+  function.Body = std::move(Fn.Body);
+  State.SynthesizedFunctions.push_back(std::move(function));
+
+  Fn = std::move(saved);
+  return wrapper;
+}
+
+ir::ValPtr Generator::EmitExternCall(CallExpr& call, const std::string& key, const std::string& symbol) {
+  std::vector<ir::ValPtr> args;
+  args.reserve(call.Args.size());
+  for (Expression* arg : call.Args) {
+    ir::ValPtr value = VisitExpression(*arg);
+    // C takes integers here: a float known at compile time is rounded.
+    if (const auto* f = ir::As<ir::FloatConstant>(value)) {
+      value = ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
+    } else if (const auto* v = ir::As<ir::Variable>(value)) {
+      if (const double* known = State.FloatValues.find(v->Name)) value = ir::Make<ir::Constant>(RoundFloatToInt32(*known));
+    }
+    args.push_back(std::move(value));
+  }
+  const FunctionInfo* info = State.Functions.find(key);
+  if (info != nullptr && !info->ReturnType.Text.empty() && info->ReturnType.Text != "void" &&
+      info->ReturnType.Text != "None") {
+    ir::ValPtr result = MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
+    Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), result));
+    return result;
+  }
+  Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), None()));
+  return None();
+}
+
+std::optional<std::int32_t> Generator::TryEvalConstAddress(Expression& e) {
+  if (const auto* literal = As<IntegerLiteral>(&e)) return literal->Value;
+  if (auto* binary = As<BinaryExpr>(&e)) {
+    switch (binary->Op) {
+    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::Div:
+    case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::BitAnd: case BinaryOp::BitOr:
+    case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift: break;
+    default: return std::nullopt;
+    }
+    const std::optional<std::int32_t> left = TryEvalConstAddress(*binary->Left);
+    if (!left) return std::nullopt;
+    const std::optional<std::int32_t> right = TryEvalConstAddress(*binary->Right);
+    if (!right) return std::nullopt;
+    // The compiler's one integer arithmetic: // floors, % follows the
+    // divisor, / truncates, and a zero divisor gives nothing.
+    return ir::EvaluateBinary(MapBinaryOp(binary->Op), *left, *right);
+  }
+  if (auto* unary = As<UnaryExpr>(&e)) {
+    if (unary->Op != UnaryOp::Negate && unary->Op != UnaryOp::BitNot) return std::nullopt;
+    const std::optional<std::int32_t> operand = TryEvalConstAddress(*unary->Operand);
+    if (!operand) return std::nullopt;
+    return ir::EvaluateUnary(MapUnaryOp(unary->Op), *operand);
+  }
+  if (const auto* name = As<VariableExpr>(&e)) {
+    // Innermost first: outside an expansion the function's own constant
+    // shadows a global of the same name.
+    for (const std::string& key : {Fn.InlinePrefix.empty() ? std::string() : Fn.InlinePrefix + name->Name,
+                                   Fn.Name + "." + name->Name, name->Name})
+      if (const std::int32_t* known = key.empty() ? nullptr : State.Constants.find(key)) return *known;
+    const ir::ValPtr value = VisitExpression(e);
+    if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);
+    if (const auto* address = ir::As<ir::MemoryAddress>(value)) return address->Address;
+  }
+  return std::nullopt;
+}
+
+std::string Generator::ResolveMROMethod(const std::string& c, const std::string& m) const {
+  std::string current = c;
+  // Each step moves to a base; more steps than classes means a cycle.
+  for (std::size_t steps = 0; steps <= State.Classes.size(); ++steps) {
+    const ClassInfo* info = State.Classes.find(current);
+    if (info == nullptr) return c;
+    if (info->DirectMethods.contains(m)) return current;
+    if (info->BaseMethodPrefix.empty()) return c;
+    current = info->BaseMethodPrefix;
+    if (current.ends_with('_')) current.pop_back();
+  }
+  return c;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,193 @@
+// Typed lists on the collected heap. A list variable holds the address of
+// one block: byte 0 the length, byte 1 the capacity, then the elements, each
+// the element type's size. Addresses are computed on a UINT16 view of the
+// list variable (the same name, typed UINT16).
+#include "ir/RuntimeLibrary.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+// The same variable or temporary seen as a 16-bit address.
+ValPtr AsAddress(const ValPtr& pointer) {
+  if (const auto* var = ir::As<ir::Variable>(pointer)) return ir::Make<ir::Variable>(var->Name, DataType::UINT16);
+  if (const auto* tmp = ir::As<ir::Temporary>(pointer)) return ir::Make<ir::Temporary>(tmp->Name, DataType::UINT16);
+  return pointer;
+}
+
+constexpr std::int32_t kMaxListLength = 255;
+
+} // namespace
+
+std::string Generator::ResolveListVarQualified(const std::string& name) const {
+  if (!Fn.InlinePrefix.empty() && State.TypedListVars.contains(Fn.InlinePrefix + name))
+    return Fn.InlinePrefix + name;
+  if (const std::string local = Fn.Name + "." + name; State.TypedListVars.contains(local)) return local;
+  if (State.TypedListVars.contains(name)) return name;
+  return "";
+}
+
+ValPtr Generator::EmitListLoad(const ValPtr& list, std::int32_t offset, DataType type) {
+  ValPtr result = MakeTemp(type);
+  if (offset == 0) {
+    Emit(ir::Make<ir::LoadIndirect>(list, result, type));
+    return result;
+  }
+  ValPtr address = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(offset), address));
+  Emit(ir::Make<ir::LoadIndirect>(address, result, type));
+  return result;
+}
+
+void Generator::EmitListStore(const ValPtr& list, std::int32_t offset, const ValPtr& value, DataType type) {
+  if (offset == 0) {
+    Emit(ir::Make<ir::StoreIndirect>(value, list, type));
+    return;
+  }
+  ValPtr address = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(offset), address));
+  Emit(ir::Make<ir::StoreIndirect>(value, address, type));
+}
+
+ValPtr Generator::EmitElemAddr(const ValPtr& list, const ValPtr& index, std::int32_t elementSize) {
+  ValPtr result = MakeTemp(DataType::UINT16);
+  ValPtr offset;
+  if (elementSize == 1) {
+    offset = MakeTemp(DataType::UINT16);
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, Const(2), offset));
+  } else {
+    ValPtr scaled = MakeTemp(DataType::UINT16);
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Const(elementSize), scaled));
+    offset = MakeTemp(DataType::UINT16);
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(2), offset));
+  }
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), offset, result));
+  return result;
+}
+
+ValPtr Generator::EmitListAppend(const ValPtr& list, Expression& value) {
+  const std::string* name = ir::NameOf(*list);
+  const DataType* found = name != nullptr ? State.TypedListVars.find(*name) : nullptr;
+  const DataType element = found != nullptr ? *found : DataType::UINT8;
+  const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
+
+  ValPtr length = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  ValPtr capacity = EmitListLoad(list, 1, DataType::UINT8);
+  const std::string ok = MakeLabel();
+  ValPtr hasRoom = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, length, capacity, hasRoom));
+  Emit(ir::Make<ir::JumpIfNotZero>(hasRoom, ok));
+
+  // Full. A capacity byte of 255 cannot grow: the append is an IndexError.
+  const std::string grow = MakeLabel();
+  Emit(ir::Make<ir::JumpIfNotEqual>(capacity, Const(kMaxListLength), grow));
+  Emit(ir::Make<ir::SignalError>(Const(3), InnermostCatchLabel()));
+  Emit(ir::Make<ir::Label>(grow));
+  // The doubled capacity, kept within the capacity byte; an empty block
+  // grows to the default capacity.
+  ValPtr newCapacity = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, capacity, Const(2), newCapacity));
+  const std::string fits = MakeLabel();
+  Emit(ir::Make<ir::JumpIfLessOrEqual>(newCapacity, Const(kMaxListLength), fits));
+  Emit(ir::Make<ir::Copy>(Const(kMaxListLength), newCapacity));
+  Emit(ir::Make<ir::Label>(fits));
+  const std::string nonZero = MakeLabel();
+  Emit(ir::Make<ir::JumpIfNotEqual>(newCapacity, Const(0), nonZero));
+  Emit(ir::Make<ir::Copy>(Const(8), newCapacity));
+  Emit(ir::Make<ir::Label>(nonZero));
+
+  ValPtr bytes = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, newCapacity, Const(size), bytes));
+  ValPtr total = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, bytes, Const(2), total));
+  ValPtr block = MakeTemp(DataType::GC_REF);
+  Emit(ir::Make<ir::GcAlloc>(total, block));
+  EmitListStore(block, 0, length, DataType::UINT8);
+  EmitListStore(block, 1, newCapacity, DataType::UINT8);
+
+  // Copy the elements in use, byte by byte.
+  ValPtr count = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, length, Const(size), count));
+  ValPtr source = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(2), source));
+  ValPtr destination = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(block), Const(2), destination));
+  ValPtr k = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Copy>(Const(0), k));
+  const std::string loop = MakeLabel();
+  const std::string done = MakeLabel();
+  Emit(ir::Make<ir::Label>(loop));
+  ValPtr finished = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, k, count, finished));
+  Emit(ir::Make<ir::JumpIfNotZero>(finished, done));
+  ValPtr from = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, source, k, from));
+  ValPtr to = MakeTemp(DataType::UINT16);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, destination, k, to));
+  ValPtr byte = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::LoadIndirect>(from, byte, DataType::UINT8));
+  Emit(ir::Make<ir::StoreIndirect>(byte, to, DataType::UINT8));
+  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, k, Const(1)));
+  Emit(ir::Make<ir::Jump>(loop));
+  Emit(ir::Make<ir::Label>(done));
+  // The runtime points every reference of the old block at the new one.
+  Emit(ir::Make<ir::Call>(std::string(ir::runtime::kGcListFixup), ir::MakeValList({list, block}),
+                          ValPtr(ir::Make<ir::NoneVal>())));
+  Emit(ir::Make<ir::Label>(ok));
+
+  ValPtr v = VisitExpression(value);
+  ValPtr address = EmitElemAddr(list, length, size);
+  Emit(ir::Make<ir::StoreIndirect>(v, address, element));
+  ValPtr newLength = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, Const(1), newLength));
+  Emit(ir::Make<ir::StoreIndirect>(newLength, list, DataType::UINT8));
+  return ir::Make<ir::NoneVal>();
+}
+
+void Generator::EmitListAnnAssign(AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  const DataType element = ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
+  const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
+  const std::string q = ScopedName(a.Name);
+  State.TypedListVars[q] = element;
+  State.VarTypes[q] = DataType::GC_REF;
+  if (a.Init == nullptr) return;
+
+  std::int32_t capacity = 8;
+  std::vector<ValPtr> items;
+  if (const auto* call = As<CallExpr>(a.Init); call != nullptr && call->Args.size() == 1) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    const auto* n = As<IntegerLiteral>(call->Args.front());
+    if (callee != nullptr && callee->Name == "list" && n != nullptr) {
+      if (n->Value < 0 || n->Value > kMaxListLength)
+        throw UserError("list capacity " + std::to_string(n->Value) + " is out of range: a typed list holds at most " +
+                        std::to_string(kMaxListLength) + " elements");
+      capacity = n->Value;
+    }
+  } else if (auto* literal = As<ListExpr>(a.Init)) {
+    const std::size_t count = literal->Elements.size();
+    if (count > static_cast<std::size_t>(kMaxListLength))
+      throw UserError("list literal has " + std::to_string(count) + " elements: a typed list holds at most " +
+                      std::to_string(kMaxListLength) + " elements");
+    for (Expression* item : literal->Elements) items.push_back(VisitExpression(*item));
+    capacity = std::max<std::int32_t>(8, static_cast<std::int32_t>(count));
+  }
+
+  ValPtr block = MakeTemp(DataType::GC_REF);
+  Emit(ir::Make<ir::GcAlloc>(Const(capacity * size + 2), block));
+  EmitListStore(block, 0, Const(static_cast<std::int32_t>(items.size())), DataType::UINT8);
+  EmitListStore(block, 1, Const(capacity), DataType::UINT8);
+  for (std::size_t k = 0; k < items.size(); ++k)
+    EmitListStore(block, static_cast<std::int32_t>(k) * size + 2, items[k], element);
+  Emit(ir::Make<ir::Copy>(block, ValPtr(ir::Make<ir::Variable>(q, DataType::GC_REF))));
+}
+
+} // namespace tevko::irgen

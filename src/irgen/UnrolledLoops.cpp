@@ -1,0 +1,415 @@
+// `for` loops unrolled while compiling: the body is lowered once per element,
+// with the loop variable bound to the element as a compile-time value or by
+// a copy before that copy of the body.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+constexpr std::int64_t kMaxUnrolledCopies = 4096;
+
+const std::string* CalleeNameOf(const CallExpr& call) {
+  const auto* var = As<VariableExpr>(call.Callee);
+  return var != nullptr ? &var->Name : nullptr;
+}
+
+// How many values range(start, stop, step) has, without listing them.
+std::int64_t RangeLength(std::int64_t start, std::int64_t stop, std::int64_t step) {
+  if (step > 0) return stop > start ? (stop - start + step - 1) / step : 0;
+  return start > stop ? (start - stop - step - 1) / -step : 0;
+}
+
+} // namespace
+
+bool Generator::TryEvalConstElement(const Expression& e, std::int32_t& value) {
+  value = 0;
+  if (const auto* literal = As<IntegerLiteral>(&e)) {
+    value = literal->Value;
+    return true;
+  }
+  if (const auto* boolean = As<BooleanLiteral>(&e)) {
+    value = boolean->Value ? 1 : 0;
+    return true;
+  }
+  if (const auto* unary = As<UnaryExpr>(&e); unary != nullptr && unary->Op == UnaryOp::Negate) {
+    if (const auto* literal = As<IntegerLiteral>(unary->Operand)) {
+      value = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(literal->Value));
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::int32_t> Generator::EvalLoopConst(const Expression* e) const {
+  if (e == nullptr) return std::nullopt;
+  if (const auto* literal = As<IntegerLiteral>(e)) return literal->Value;
+  if (const auto* var = As<VariableExpr>(e))
+    if (const std::int32_t* v = State.Constants.find(ScopedName(var->Name))) return *v;
+  return std::nullopt;
+}
+
+Generator::FixedArray Generator::ResolveArr(const Expression& e) const {
+  const auto* var = As<VariableExpr>(&e);
+  if (var == nullptr) return {};
+  FixedArray out;
+  out.Name = ResolveFixedArrayName(var->Name);
+  if (out.Name.empty()) return {};
+  out.Count = State.ArraySizes.at(out.Name);
+  const DataType* elem = State.ArrayElemTypes.find(out.Name);
+  out.Type = elem != nullptr ? *elem : DataType::UINT8;
+  out.InMemory = Fn.VarIndexedArrays.contains(out.Name) || State.GlobalArrayNames.contains(out.Name);
+  return out;
+}
+
+bool Generator::ElementHoldsInstance(const std::string& element) const {
+  if (State.InstanceClass.contains(element)) return true;
+  return !State.InstanceClass.WithPrefix(element + ".").empty();
+}
+
+void Generator::BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k,
+                                 bool instances) {
+  State.VarTypes[target] = array.Type;
+  if (array.InMemory) {
+    ValPtr t = MakeTemp(array.Type);
+    Emit(ir::Make<ir::ArrayLoad>(array.Name, ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
+    Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(target, array.Type))));
+    return;
+  }
+  const std::string element = array.Name + "__" + std::to_string(k);
+  if (instances && ElementHoldsInstance(element)) {
+    PropagateCtState(element, target);
+    return;
+  }
+  if (const std::int32_t* c = State.Constants.find(element)) {
+    State.Constants[target] = *c;
+    return;
+  }
+  Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(element, array.Type)),
+                          ValPtr(ir::Make<ir::Variable>(target, array.Type))));
+}
+
+void Generator::UnrollCopies(ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
+                             const std::function<void()>& unbind) {
+  if (copies > kMaxUnrolledCopies)
+    throw UserError("for-in loop would be unrolled " + std::to_string(copies) + " times, more than the limit of " +
+                    std::to_string(kMaxUnrolledCopies) + "; use a range() header for a loop at run time");
+  const bool labels = LoopBodyHasBreakOrContinue(f.Body);
+  const std::string breakLabel = labels ? MakeLabel() : std::string();
+  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  if (labels) {
+    // A break or continue decided at run time skips the copies after it:
+    // what the body writes is not known at compile time past the loop's start.
+    ForgetLoopWrites(f, Fn.Body.size());
+    Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  }
+  for (std::int64_t k = 0; k < copies; ++k) {
+    // A refused element points at the loop's line.
+    if (Fn.InlineDepth == 0 && f.Line >= 1) Pos.Line = f.Line;
+    bind(static_cast<std::int32_t>(k));
+    EmitUnrolledIteration(*f.Body, breakLabel);
+    if (unbind) unbind();
+  }
+  if (labels) {
+    Emit(ir::Make<ir::Label>(breakLabel));
+    Fn.RuntimeRegionStarts.resize(regionDepth);
+  }
+}
+
+bool Generator::TryEmitUnrolledFor(ForStmt& f) {
+  Expression& iterable = *f.Iterable;
+  const std::string q = ScopedName(f.Var);
+  auto forgetQ = [&]() { State.Constants.erase(q); };
+
+  if (std::optional<std::string> text = GetStr(iterable); text && text->size() <= 8) {
+    const std::string s = *text;
+    UnrollCopies(f, static_cast<std::int64_t>(s.size()),
+                 [&](std::int32_t k) { State.Constants[q] = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]); },
+                 nullptr);
+    forgetQ();
+    return true;
+  }
+  if (ListExpr* param = GetListParam(iterable)) {
+    UnrollCopies(f, static_cast<std::int64_t>(param->Elements.size()), [&](std::int32_t k) {
+      const auto* literal = As<IntegerLiteral>(param->Elements[static_cast<std::size_t>(k)]);
+      if (literal == nullptr) throw UserError("for-in list iterable elements must be compile-time integer constants.");
+      State.Constants[q] = literal->Value;
+    }, nullptr);
+    forgetQ();
+    return true;
+  }
+  const ExpressionList* literal = nullptr;
+  if (auto* list = As<ListExpr>(&iterable)) literal = &list->Elements;
+  if (auto* tuple = As<TupleExpr>(&iterable)) literal = &tuple->Elements;
+  if (literal != nullptr) {
+    UnrollCopies(f, static_cast<std::int64_t>(literal->size()), [&](std::int32_t k) {
+      std::int32_t value = 0;
+      if (!TryEvalConstElement(*(*literal)[static_cast<std::size_t>(k)], value))
+        throw UserError("for-in list/tuple iterable elements must be compile-time integer constants.");
+      State.Constants[q] = value;
+    }, nullptr);
+    forgetQ();
+    return true;
+  }
+  if (auto* call = As<CallExpr>(&iterable)) {
+    const std::string* callee = CalleeNameOf(*call);
+    if (callee == nullptr) return false;
+    const bool twoVars = !f.Var2.empty();
+    if (*callee == "range") {
+      EmitUnrolledRange(f, *call);
+      return true;
+    }
+    if (*callee == "enumerate" && twoVars && call->Args.size() == 1) {
+      EmitUnrolledEnumerate(f, *call->Args[0]);
+      return true;
+    }
+    if (*callee == "zip" && twoVars && call->Args.size() == 2) {
+      EmitUnrolledZip(f, *call->Args[0], *call->Args[1]);
+      return true;
+    }
+    if (*callee == "reversed" && call->Args.size() == 1) {
+      EmitUnrolledReversed(f, *call->Args[0]);
+      return true;
+    }
+    return false;
+  }
+  if (const FixedArray array = ResolveArr(iterable); !array.Name.empty()) {
+    UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(q, array, k, true); }, [&]() {
+      CleanCtState(q);
+      State.Constants.erase(q);
+    });
+    return true;
+  }
+  if (auto* index = As<IndexExpr>(&iterable)) {
+    auto* slice = As<SliceExpr>(index->Index);
+    const FixedArray array = index->Object != nullptr ? ResolveArr(*index->Object) : FixedArray{};
+    if (slice == nullptr || array.Name.empty()) return false;
+    const std::int64_t n = array.Count;
+    const std::int64_t step = slice->Step != nullptr ? EvaluateConstantExpr(slice->Step) : 1;
+    if (step == 0) throw UserError("for-in slice step cannot be zero.");
+    // Python's slice rule: a negative step starts at the end.
+    auto bound = [&](Expression* e, std::int64_t fallback) {
+      if (e == nullptr) return fallback;
+      std::int64_t v = EvaluateConstantExpr(e);
+      if (v < 0) v += n;
+      return step > 0 ? std::clamp<std::int64_t>(v, 0, n) : std::clamp<std::int64_t>(v, -1, n - 1);
+    };
+    const std::int64_t lo = bound(slice->Start, step > 0 ? 0 : n - 1);
+    const std::int64_t hi = bound(slice->Stop, step > 0 ? n : -1);
+    const std::int64_t copies = RangeLength(lo, hi, step);
+    UnrollCopies(f, copies, [&](std::int32_t k) {
+      const auto i = static_cast<std::int32_t>(lo + step * k);
+      FixedArray plain = array;
+      BindArrayElement(q, plain, i, false);
+    }, forgetQ);
+    return true;
+  }
+  return false;
+}
+
+void Generator::EmitUnrolledRange(ForStmt& f, CallExpr& call) {
+  const std::string q = ScopedName(f.Var);
+  std::int64_t start = 0, stop = 0, step = 1;
+  if (call.Args.empty()) throw UserError("for-in range() requires at least one argument.");
+  if (call.Args.size() == 1) {
+    const std::optional<std::int32_t> n = EvalLoopConst(call.Args[0]);
+    if (!n) throw UserError("for-in range() argument must be a compile-time constant.");
+    stop = *n;
+  } else {
+    const std::optional<std::int32_t> a = EvalLoopConst(call.Args[0]);
+    const std::optional<std::int32_t> b = EvalLoopConst(call.Args[1]);
+    if (!a || !b) throw UserError("for-in range() arguments must be compile-time constants.");
+    start = *a;
+    stop = *b;
+    if (call.Args.size() > 2) {
+      const std::optional<std::int32_t> s = EvalLoopConst(call.Args[2]);
+      if (!s) throw UserError("for-in range() step must be a compile-time constant.");
+      step = *s;
+    }
+  }
+  if (step == 0) throw UserError("for-in range() step cannot be zero.");
+  const std::int64_t copies = RangeLength(start, stop, step);
+  UnrollCopies(f, copies, [&](std::int32_t k) { State.Constants[q] = static_cast<std::int32_t>(start + step * k); },
+               nullptr);
+  State.Constants.erase(q);
+}
+
+void Generator::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
+  const std::string ci = ScopedName(f.Var);
+  const std::string cv = ScopedName(f.Var2);
+  Expression* source = &x;
+  if (const auto* var = As<VariableExpr>(&x))
+    if (ListExpr* list = ResolveListLiteralParam(var->Name)) source = list;
+  const ExpressionList* literal = nullptr;
+  if (auto* list = As<ListExpr>(source)) literal = &list->Elements;
+  if (auto* tuple = As<TupleExpr>(source)) literal = &tuple->Elements;
+  auto forget = [&]() {
+    State.Constants.erase(ci);
+    State.Constants.erase(cv);
+  };
+  if (literal != nullptr) {
+    UnrollCopies(f, static_cast<std::int64_t>(literal->size()), [&](std::int32_t k) {
+      std::int32_t value = 0;
+      if (!TryEvalConstElement(*(*literal)[static_cast<std::size_t>(k)], value))
+        throw UserError("enumerate() list/tuple elements must be compile-time integer constants.");
+      State.Constants[ci] = k;
+      State.Constants[cv] = value;
+    }, nullptr);
+    forget();
+    return;
+  }
+  if (auto* call = As<CallExpr>(source); call != nullptr && CalleeNameOf(*call) && *CalleeNameOf(*call) == "range") {
+    std::int64_t start = 0, stop = 0, step = 1;
+    if (call->Args.size() == 1) {
+      const std::optional<std::int32_t> n = EvalLoopConst(call->Args[0]);
+      if (!n) throw UserError("enumerate(range()) argument must be compile-time constant.");
+      stop = *n;
+    } else if (call->Args.size() >= 2) {
+      const std::optional<std::int32_t> a = EvalLoopConst(call->Args[0]);
+      const std::optional<std::int32_t> b = EvalLoopConst(call->Args[1]);
+      if (!a || !b) throw UserError("enumerate(range()) arguments must be compile-time constants.");
+      start = *a;
+      stop = *b;
+      if (call->Args.size() > 2) {
+        const std::optional<std::int32_t> s = EvalLoopConst(call->Args[2]);
+        if (!s) throw UserError("enumerate(range()) step must be compile-time constant.");
+        step = *s;
+      }
+    }
+    if (step == 0) throw UserError("for-in range() step cannot be zero.");
+    UnrollCopies(f, RangeLength(start, stop, step), [&](std::int32_t k) {
+      State.Constants[ci] = k;
+      State.Constants[cv] = static_cast<std::int32_t>(start + step * k);
+    }, nullptr);
+    forget();
+    return;
+  }
+  if (const FixedArray array = ResolveArr(*source); !array.Name.empty()) {
+    UnrollCopies(f, array.Count, [&](std::int32_t k) {
+      State.Constants[ci] = k;
+      BindArrayElement(cv, array, k, true);
+    }, [&]() {
+      CleanCtState(cv);
+      State.Constants.erase(cv);
+    });
+    State.Constants.erase(ci);
+    return;
+  }
+  throw UserError("enumerate() argument must be a constant list literal, range(N), or a fixed-size array.");
+}
+
+std::vector<std::int32_t> Generator::CollectInts(Expression& e) {
+  std::vector<std::int32_t> out;
+  if (auto* list = As<ListExpr>(&e)) {
+    for (Expression* element : list->Elements) {
+      if (const auto* literal = As<IntegerLiteral>(element)) {
+        out.push_back(literal->Value);
+        continue;
+      }
+      const std::optional<std::int32_t> c = ir::ConstantValue(*VisitExpression(*element));
+      if (!c) throw UserError("zip() list elements must be compile-time integer constants.");
+      out.push_back(*c);
+    }
+    return out;
+  }
+  if (const auto* var = As<VariableExpr>(&e)) {
+    if (const std::string array = ResolveFixedArrayName(var->Name); !array.empty()) {
+      const std::int32_t n = State.ArraySizes.at(array);
+      for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t* c = State.Constants.find(array + "__" + std::to_string(k));
+        if (c == nullptr) throw UserError("zip() array elements must be compile-time integer constants.");
+        out.push_back(*c);
+      }
+      return out;
+    }
+  }
+  throw UserError("zip() arguments must be constant list literals or constant arrays.");
+}
+
+std::optional<std::vector<std::string>> Generator::TryCollectFuncRefs(const Expression& e) const {
+  const auto* list = As<ListExpr>(&e);
+  if (list == nullptr) return std::nullopt;
+  std::vector<std::string> out;
+  for (const Expression* element : list->Elements) {
+    const auto* var = As<VariableExpr>(element);
+    if (var == nullptr) return std::nullopt;
+    const std::string resolved = ResolveCallee(var->Name);
+    if (!State.Functions.contains(resolved)) return std::nullopt;
+    out.push_back(resolved);
+  }
+  return out;
+}
+
+void Generator::EmitUnrolledZip(ForStmt& f, Expression& a, Expression& b) {
+  const std::string ca = ScopedName(f.Var);
+  const std::string cb = ScopedName(f.Var2);
+  // Function references are found under the name as written.
+  const std::string ra = Fn.InlinePrefix + f.Var;
+  const std::string rb = Fn.InlinePrefix + f.Var2;
+  const FixedArray arrayA = ResolveArr(a);
+  const FixedArray arrayB = ResolveArr(b);
+  if (!arrayA.Name.empty() && !arrayB.Name.empty()) {
+    UnrollCopies(f, std::min(arrayA.Count, arrayB.Count), [&](std::int32_t k) {
+      BindArrayElement(ca, arrayA, k, false);
+      BindArrayElement(cb, arrayB, k, false);
+    }, [&]() {
+      State.Constants.erase(ca);
+      State.Constants.erase(cb);
+    });
+    return;
+  }
+  const std::optional<std::vector<std::string>> fa = TryCollectFuncRefs(a);
+  const std::optional<std::vector<std::string>> fb = fa ? std::nullopt : TryCollectFuncRefs(b);
+  // Every element is collected before the first copy.
+  const std::vector<std::int32_t> ia = fa ? std::vector<std::int32_t>{} : CollectInts(a);
+  const std::vector<std::int32_t> ib = fb ? std::vector<std::int32_t>{} : CollectInts(b);
+  const std::size_t na = fa ? fa->size() : ia.size();
+  const std::size_t nb = fb ? fb->size() : ib.size();
+  UnrollCopies(f, static_cast<std::int64_t>(std::min(na, nb)), [&](std::int32_t k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (fa)
+      State.FunctionRefBindings[ra] = (*fa)[i];
+    else
+      State.Constants[ca] = ia[i];
+    if (fb)
+      State.FunctionRefBindings[rb] = (*fb)[i];
+    else
+      State.Constants[cb] = ib[i];
+  }, nullptr);
+  if (fa) State.FunctionRefBindings.erase(ra);
+  if (fb) State.FunctionRefBindings.erase(rb);
+  State.Constants.erase(ca);
+  State.Constants.erase(cb);
+}
+
+void Generator::EmitUnrolledReversed(ForStmt& f, Expression& x) {
+  const std::string cv = ScopedName(f.Var);
+  if (auto* list = As<ListExpr>(&x)) {
+    const std::size_t n = list->Elements.size();
+    UnrollCopies(f, static_cast<std::int64_t>(n), [&](std::int32_t k) {
+      const auto* literal = As<IntegerLiteral>(list->Elements[n - 1 - static_cast<std::size_t>(k)]);
+      if (literal == nullptr) throw UserError("reversed() list elements must be compile-time integer constants.");
+      State.Constants[cv] = literal->Value;
+    }, nullptr);
+    State.Constants.erase(cv);
+    return;
+  }
+  if (const FixedArray array = ResolveArr(x); !array.Name.empty()) {
+    // An array kept in memory is read element by element like any other.
+    UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(cv, array, array.Count - 1 - k, true); },
+                 [&]() {
+                   CleanCtState(cv);
+                   State.Constants.erase(cv);
+                 });
+    return;
+  }
+  throw UserError("reversed() argument must be a constant list literal or a constant array.");
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,297 @@
+// Which fixed arrays of a body must live in memory: those subscripted by a
+// value known only at run time, directly or through the inline functions
+// they are handed to. Every other array stays one variable per element.
+#include <algorithm>
+#include <string_view>
+
+#include "frontend/NodeChildren.h"
+#include "frontend/NodeKindSet.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// The declarations a scan sees: those of the body itself and of its
+// if/elif/else and while bodies, not those inside `for` bodies.
+constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
+// The uses a scan sees.
+constexpr NodeKindSet kUseBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
+                                    NodeKind::ForStmt};
+constexpr NodeKindSet kUseStatements = {NodeKind::AssignStmt, NodeKind::AnnAssign,  NodeKind::ReturnStmt,
+                                        NodeKind::ExprStmt,   NodeKind::IfStmt,     NodeKind::WhileStmt,
+                                        NodeKind::AugAssignStmt, NodeKind::VarDecl, NodeKind::ForStmt};
+constexpr NodeKindSet kUseExpressions = {NodeKind::IndexExpr, NodeKind::CallExpr, NodeKind::BinaryExpr,
+                                         NodeKind::UnaryExpr};
+// Inside an inline body: no `for` loops and no declarations, and a subscript
+// is not looked into.
+constexpr NodeKindSet kInlineBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
+constexpr NodeKindSet kInlineStatements = {NodeKind::AssignStmt, NodeKind::AnnAssign, NodeKind::ReturnStmt,
+                                           NodeKind::ExprStmt,   NodeKind::IfStmt,    NodeKind::WhileStmt,
+                                           NodeKind::AugAssignStmt};
+constexpr NodeKindSet kInlineExpressions = {NodeKind::CallExpr, NodeKind::BinaryExpr, NodeKind::UnaryExpr,
+                                            NodeKind::MemberAccessExpr};
+
+bool IsAllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A subscript that is not a plain integer literal: a name, an expression, a
+// slice, or none.
+bool IsRuntimeSubscript(const IndexExpr& index) { return !Is<IntegerLiteral>(index.Index); }
+
+// The name of a plain-name expression, or null.
+const std::string* PlainName(const Expression* e) {
+  const auto* var = As<VariableExpr>(e);
+  return var != nullptr ? &var->Name : nullptr;
+}
+
+bool IsPointerTypeText(std::string_view text) {
+  return text == "bytearray" || text == "ptr" || (text.starts_with("ptr[") && text.ends_with("]"));
+}
+
+// Calls fn(position, parameter name) for each parameter of `def` that takes
+// an argument position: "self" takes none.
+template <class Fn>
+void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
+  std::size_t position = 0;
+  for (const Param& p : def.Params) {
+    if (p.Name == "self") continue;
+    fn(position++, p.Name);
+  }
+}
+
+} // namespace
+
+const FunctionDef* Generator::ExpandedDefinition(const std::string& key) const {
+  const FunctionInfo* info = State.Functions.find(key);
+  return info != nullptr && info->Expanded ? info->Definition : nullptr;
+}
+
+std::vector<const FunctionDef*> Generator::OverloadVariants(const std::string& name) const {
+  std::vector<const FunctionDef*> variants;
+  for (const std::string& key : ExpandedKeysWithPrefix(name + "___"))
+    if (const FunctionDef* def = ExpandedDefinition(key)) variants.push_back(def);
+  return variants;
+}
+
+bool Generator::IsDeclaredArrayType(std::string_view type) {
+  const std::size_t open = type.find('[');
+  const std::size_t close = type.rfind(']');
+  if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1) return false;
+  const std::string_view size = type.substr(open + 1, close - open - 1);
+  if (IsAllDigits(size)) return true;
+  // A size written as a constant name or a product of such.
+  try {
+    ResolveArraySizeExpr(size);
+    return true;
+  } catch (const common::CompilerError&) {
+    return false;
+  }
+}
+
+void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const std::string& prefix) {
+  IndexedArrayScan scan;
+  scan.Prefix = prefix;
+
+  // Pass 1: the arrays the body declares, and its typed lists.
+  // Pass 2: locals initialised by a constructor, whose method calls are
+  // followed into the class's inline methods.
+  for (Statement* root : stmts) {
+    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
+      if (auto* ann = As<AnnAssign>(stmt)) {
+        const std::string& type = ann->TypeName;
+        if (type.starts_with("list[") && type.ends_with("]")) {
+          State.TypedListVars[prefix + ann->Name] =
+              ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
+        } else if (type == "bytearray" || IsDeclaredArrayType(type)) {
+          scan.DeclaredArrays.insert(prefix + ann->Name);
+        }
+      } else if (auto* decl = As<VarDecl>(stmt); decl != nullptr && decl->TypeName == "bytearray") {
+        scan.DeclaredArrays.insert(prefix + decl->Name);
+      }
+
+      Expression* value = nullptr;
+      const std::string* target = nullptr;
+      if (auto* assign = As<AssignStmt>(stmt)) {
+        target = PlainName(assign->Target);
+        value = assign->Value;
+      } else if (auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Init != nullptr) {
+        target = &ann->Name;
+        value = ann->Init;
+      }
+      const auto* call = As<CallExpr>(value);
+      if (target == nullptr || call == nullptr) return;
+      std::string cls;
+      if (const std::string* callee = PlainName(call->Callee)) {
+        cls = ResolveCallee(*callee);
+      } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
+        const std::string* module = PlainName(member->Object);
+        if (module != nullptr && State.ModuleScopes.contains(*module)) {
+          std::string flat = *module;
+          for (char& c : flat)
+            if (c == '.') c = '_';
+          cls = flat + "_" + member->Member;
+        }
+      }
+      if (cls.empty()) return;
+      const std::string init = cls + "___init__";
+      if (ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
+        scan.InstanceTypes[prefix + *target] = cls;
+    });
+  }
+
+  // Pass 3: the uses.
+  for (Statement* root : stmts) {
+    ForEachNestedStatement(root, kUseBodies, [&](Statement* stmt) {
+      if (!kUseStatements.Contains(stmt->Kind)) return;
+      ForEachChildExpression(stmt, [&](Expression* top) {
+        ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) { NoteArrayUse(*e, scan); });
+      });
+    });
+  }
+}
+
+void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
+  auto declared = [&](const Expression* arg) -> const std::string* {
+    const std::string* name = PlainName(arg);
+    if (name == nullptr) return nullptr;
+    auto it = scan.DeclaredArrays.find(scan.Prefix + *name);
+    return it != scan.DeclaredArrays.end() ? &*it : nullptr;
+  };
+  // Marks the array arguments at the positions of `params` among the
+  // definition's parameters.
+  auto mapOntoArguments = [&](const FunctionDef& def, const std::vector<std::string>& params,
+                              const CallExpr& call) {
+    ForEachArgumentParam(def, [&](std::size_t position, const std::string& param) {
+      if (position >= call.Args.size()) return;
+      bool indexed = false;
+      for (const std::string& p : params) indexed = indexed || p == param;
+      if (!indexed) return;
+      if (const std::string* array = declared(call.Args[position])) Fn.VarIndexedArrays.insert(*array);
+    });
+  };
+
+  if (auto* index = As<IndexExpr>(&e)) {
+    if (IsRuntimeSubscript(*index))
+      if (const std::string* array = declared(index->Object)) Fn.VarIndexedArrays.insert(*array);
+    return;
+  }
+  auto* call = As<CallExpr>(&e);
+  if (call == nullptr) return;
+
+  const FunctionDef* target = nullptr;
+  std::string overloaded;
+  if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
+    const std::string* object = PlainName(member->Object);
+    const std::string* cls = object != nullptr ? scan.InstanceTypes.find(scan.Prefix + *object) : nullptr;
+    if (cls == nullptr) return;
+    const std::string method = *cls + "_" + member->Member;
+    target = ExpandedDefinition(method);
+    if (target == nullptr && State.OverloadedNames.contains(method)) overloaded = method;
+  } else if (const std::string* name = PlainName(call->Callee)) {
+    const std::string r = ResolveCallee(*name);
+    target = ExpandedDefinition(r);
+    if (target == nullptr && State.OverloadedNames.contains(r)) {
+      overloaded = r;
+    } else if (target == nullptr) {
+      // A function lowered on its own: an array passed as a pointer-width
+      // parameter is reached through memory.
+      const FunctionInfo* info = State.Functions.find(r);
+      if (info == nullptr) return;
+      const std::size_t count = std::min(call->Args.size(), info->ParamTypes.size());
+      for (std::size_t i = 0; i < count; ++i) {
+        const TypeAnnotation& type = info->ParamTypes[i];
+        if (type.Type != ir::DataType::UINT16 && !IsPointerTypeText(type.Text)) continue;
+        if (const std::string* array = declared(call->Args[i])) Fn.VarIndexedArrays.insert(*array);
+      }
+      return;
+    }
+  }
+
+  if (target != nullptr) {
+    const std::vector<std::string>& params = GetInlineVarIndexedParams(*target, scan.Params);
+    if (!params.empty()) mapOntoArguments(*target, params, *call);
+    return;
+  }
+  if (overloaded.empty()) return;
+  for (const FunctionDef* variant : OverloadVariants(overloaded)) {
+    std::size_t arity = 0;
+    for (const Param& p : variant->Params) arity += p.Name != "self" ? 1 : 0;
+    if (arity != call->Args.size()) continue;
+    const std::vector<std::string>& params = GetInlineVarIndexedParams(*variant, scan.Params);
+    if (!params.empty()) mapOntoArguments(*variant, params, *call);
+  }
+}
+
+const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const FunctionDef& f,
+                                                                     IndexedParamsCache& cache) {
+  static const std::vector<std::string> kNone;
+  // A definition already being examined answers nothing: the calls that
+  // lead back into it cannot add to what it finds itself.
+  if (cache.InProgress.contains(&f)) return kNone;
+  if (const auto found = cache.Answers.find(&f); found != cache.Answers.end()) return found->second;
+  cache.InProgress.insert(&f);
+
+  std::vector<std::string> answer;
+  auto add = [&](const std::string& param) {
+    for (const std::string& known : answer)
+      if (known == param) return;
+    answer.push_back(param);
+  };
+  auto isParam = [&](const std::string* name) -> bool {
+    if (name == nullptr) return false;
+    for (const Param& p : f.Params)
+      if (p.Name == *name) return true;
+    return false;
+  };
+  for (const Param& p : f.Params)
+    if (p.Type == "bytearray") add(p.Name);
+
+  auto mapOntoParams = [&](const FunctionDef& callee, const std::vector<std::string>& indexed,
+                           const CallExpr& call) {
+    ForEachArgumentParam(callee, [&](std::size_t position, const std::string& param) {
+      if (position >= call.Args.size()) return;
+      bool marked = false;
+      for (const std::string& p : indexed) marked = marked || p == param;
+      const std::string* arg = PlainName(call.Args[position]);
+      if (marked && isParam(arg)) add(*arg);
+    });
+  };
+  auto examine = [&](Expression* e) {
+    if (auto* index = As<IndexExpr>(e)) {
+      const std::string* object = PlainName(index->Object);
+      if (isParam(object) && IsRuntimeSubscript(*index)) add(*object);
+      return;
+    }
+    auto* call = As<CallExpr>(e);
+    const std::string* name = call != nullptr ? PlainName(call->Callee) : nullptr;
+    if (name == nullptr) return;
+    const std::string r = ResolveCallee(*name);
+    if (const FunctionDef* callee = ExpandedDefinition(r)) {
+      const std::vector<std::string> indexed = GetInlineVarIndexedParams(*callee, cache);
+      if (!indexed.empty()) mapOntoParams(*callee, indexed, *call);
+    } else if (State.OverloadedNames.contains(r)) {
+      for (const FunctionDef* variant : OverloadVariants(r)) {
+        const std::vector<std::string> indexed = GetInlineVarIndexedParams(*variant, cache);
+        if (!indexed.empty()) mapOntoParams(*variant, indexed, *call);
+      }
+    }
+  };
+  ForEachNestedStatement(f.Body, kInlineBodies, [&](Statement* stmt) {
+    if (!kInlineStatements.Contains(stmt->Kind)) return;
+    ForEachChildExpression(stmt, [&](Expression* top) {
+      ForEachNestedExpression(top, kInlineExpressions, examine);
+    });
+  });
+
+  cache.InProgress.erase(&f);
+  return cache.Answers[&f] = std::move(answer);
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,142 @@
+// `with` over a named object, and `assert`, which is decided while
+// compiling.
+#include "irgen/Generator.h"
+#include "irgen/OperatorMaps.h"
+
+#include "ir/ConstantFolding.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+std::optional<std::int32_t> Generator::FoldCondition(const Expression* e) {
+  if (e == nullptr) return std::nullopt;
+  switch (e->Kind) {
+    case NodeKind::BooleanLiteral:
+      return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
+    case NodeKind::UnaryExpr: {
+      const auto& unary = *Cast<UnaryExpr>(e);
+      if (unary.Op == UnaryOp::Not) {
+        const std::optional<std::int32_t> a = FoldCondition(unary.Operand);
+        if (!a) return std::nullopt;
+        return *a == 0 ? 1 : 0;
+      }
+      if (unary.Op == UnaryOp::Negate || unary.Op == UnaryOp::BitNot) {
+        const std::optional<std::int32_t> a = FoldCondition(unary.Operand);
+        if (!a) return std::nullopt;
+        return ir::EvaluateUnary(unary.Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, *a);
+      }
+      return std::nullopt;
+    }
+    case NodeKind::BinaryExpr: {
+      const auto& binary = *Cast<BinaryExpr>(e);
+      if (binary.Op == BinaryOp::And || binary.Op == BinaryOp::Or) {
+        // Python's short circuit: the right side decides only when the left
+        // does not.
+        const std::optional<std::int32_t> a = FoldCondition(binary.Left);
+        if (!a) return std::nullopt;
+        if ((binary.Op == BinaryOp::And) == (*a == 0)) return *a;
+        return FoldCondition(binary.Right);
+      }
+      switch (binary.Op) {
+        case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
+        case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::Add: case BinaryOp::Sub:
+        case BinaryOp::Mul: case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::BitAnd:
+        case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift:
+          break;
+        default:
+          return TryEvalConstant(e);
+      }
+      const std::optional<std::int32_t> a = FoldCondition(binary.Left);
+      if (!a) return std::nullopt;
+      const std::optional<std::int32_t> b = FoldCondition(binary.Right);
+      if (!b) return std::nullopt;
+      return ir::EvaluateBinary(MapBinaryOp(binary.Op), *a, *b);
+    }
+    default:
+      return TryEvalConstant(e);
+  }
+}
+
+void Generator::VisitAssert(AssertStmt& s) {
+  // A condition known only at run time is not checked.
+  const std::optional<std::int32_t> value = FoldCondition(s.Condition);
+  if (!value || *value != 0) return;
+  throw UserError(s.Message.empty() ? std::string("AssertionError") : "AssertionError: " + s.Message);
+}
+
+std::size_t Generator::ExitParameterCount(const std::string& context) {
+  std::string owner = ReceiverClass(context);
+  for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
+    if (const FunctionInfo* exit = State.Functions.find(owner + "___exit__");
+        exit != nullptr && exit->Definition != nullptr) {
+      const std::size_t params = exit->Definition->Params.size();
+      return params > 0 ? params - 1 : 0;
+    }
+    const ClassInfo* info = State.Classes.find(owner);
+    if (info == nullptr || info->BaseMethodPrefix.empty()) break;
+    const std::string& base = info->BaseMethodPrefix;
+    owner = base.ends_with('_') ? base.substr(0, base.size() - 1) : base;
+  }
+  return 0;
+}
+
+void Generator::VisitWith(WithStmt& w) {
+  const auto* context = As<VariableExpr>(w.Context);
+  if (context == nullptr)
+    throw UserError("with: the context must be a name bound to an object; assign it first (ctx = Lock()) "
+                    "and write 'with ctx:'");
+  const std::string& n = context->Name;
+  const std::string qn = ScopedName(n);
+  const std::string qa = w.AsName.empty() ? std::string() : ScopedName(w.AsName);
+  common::Arena& arena = State.GeneratedNodes;
+  auto methodCall = [&](const char* method, std::size_t zeros) {
+    auto* object = arena.Make<VariableExpr>();
+    object->Name = n;
+    object->Line = w.Line;
+    auto* callee = arena.Make<MemberAccessExpr>(object, std::string(method));
+    callee->Line = w.Line;
+    auto* call = arena.Make<CallExpr>();
+    call->Callee = callee;
+    call->Line = w.Line;
+    for (std::size_t i = 0; i < zeros; ++i) {
+      auto* zero = arena.Make<IntegerLiteral>(0);
+      zero->Line = w.Line;
+      call->Args.push_back(zero);
+    }
+    return call;
+  };
+
+  if (!qa.empty()) {
+    InvalidateAliasesForWrite(w.AsName);
+    SetAlias(qa, qn);
+  }
+  const ValPtr entered = VisitExpression(*methodCall("__enter__", 0));
+  if (!qa.empty()) {
+    const auto* variable = ir::As<ir::Variable>(entered);
+    const bool self = ir::Is<ir::NoneVal>(entered) ||
+                      (variable != nullptr && (variable->Name == qn || variable->Name == n));
+    if (!self) {
+      State.AliasMap.erase(qa);
+      const DataType t = ir::Is<ir::Variable>(entered) || ir::Is<ir::Temporary>(entered) ? ir::TypeOf(*entered)
+                                                                                          : DataType::UINT8;
+      State.VarTypes[qa] = t;
+      Emit(ir::Make<ir::Copy>(entered, ValPtr(ir::Make<ir::Variable>(qa, t))));
+    }
+  }
+
+  // The body runs as a try whose finally calls __exit__, so every way out of
+  // it (return, break, continue, an error) leaves through __exit__.
+  auto* exitStmt = arena.Make<ExprStmt>();
+  exitStmt->Expr = methodCall("__exit__", ExitParameterCount(qn));
+  exitStmt->Line = w.Line;
+  auto* guarded = arena.Make<TryStmt>();
+  guarded->Line = w.Line;
+  guarded->Body.push_back(w.Body);
+  guarded->Finally = StatementList{exitStmt};
+  VisitTry(*guarded);
+}
+
+} // namespace tevko::irgen

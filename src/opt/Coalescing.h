@@ -1,0 +1,15 @@
+// Coalescing: an instruction whose result goes into a temporary that only
+// the next copy reads writes straight into that copy's destination.
+#pragma once
+
+#include "ir/Function.h"
+
+namespace tevko::opt {
+
+// True when the body changed. A pair stays apart when the copy converts in
+// a way the instruction's own result would not: widening a value that is
+// not just 0 or 1, changing between integer and FLOAT, or converting a
+// loaded or returned value.
+bool CoalesceInstructions(ir::Function& f);
+
+} // namespace tevko::opt

@@ -1,0 +1,194 @@
+#include "opt/ConstantFolder.h"
+
+#include <string>
+#include <vector>
+
+#include "common/CompilerError.h"
+#include "ir/ConstantFolding.h"
+#include "opt/InstrAccess.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+constexpr std::int32_t kZeroDivisionCode = 6;
+
+[[noreturn]] void RefuseDivisionByZero(std::int32_t lastLine) {
+  throw common::ValueError("integer division or modulo by zero", lastLine > 0 ? lastLine : 1, 1, 1);
+}
+
+InstrPtr CopyConst(std::int32_t value, const ValPtr& dst) { return Make<ir::Copy>(Make<Constant>(value), dst); }
+
+InstrPtr DeadJumpPlaceholder() {
+  return CopyConst(0, Make<Temporary>(std::string(kDeadJumpTemp), DataType::UINT8));
+}
+
+bool IsPowerOfTwo(std::int32_t c) { return c >= 2 && (c & (c - 1)) == 0; }
+
+std::int32_t Log2(std::int32_t c) {
+  std::int32_t n = 0;
+  while ((c >>= 1) != 0) ++n;
+  return n;
+}
+
+std::uint32_t WidthMask(DataType t) {
+  switch (t) {
+  case DataType::UINT8:
+  case DataType::INT8: return 0xFFu;
+  case DataType::UINT16:
+  case DataType::INT16: return 0xFFFFu;
+  default: return 0xFFFFFFFFu;
+  }
+}
+
+// A JumpIfNotZero on 0 that guards the generator's run-time division check:
+// the next instruction other than a line marker signals ZeroDivisionError.
+bool GuardsDivisionCheck(const std::vector<InstrPtr>& body, std::size_t i) {
+  for (std::size_t k = i + 1; k < body.size(); ++k) {
+    if (Is<DebugLine>(body[k])) continue;
+    const auto* signal = As<SignalError>(body[k]);
+    if (signal == nullptr) return false;
+    const auto code = GetConstant(signal->Code);
+    return code && *code == kZeroDivisionCode;
+  }
+  return false;
+}
+
+// The replacement for body[i], or null to keep it.
+InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i, std::int32_t lastLine) {
+  const Instruction& instr = *body[i];
+  switch (instr.Kind) {
+  case InstrKind::Binary: {
+    const auto& b = static_cast<const Binary&>(instr);
+    const auto a = GetConstant(b.Src1);
+    const auto c = GetConstant(b.Src2);
+    if (a && c) {
+      const auto r = EvaluateBinary(b.Op, *a, *c);
+      if (!r) RefuseDivisionByZero(lastLine);
+      return CopyConst(WrapToType(*r, GetDataType(b.Dst)), b.Dst);
+    }
+    return SimplifyBinary(b);
+  }
+  case InstrKind::Unary: {
+    const auto& u = static_cast<const ir::Unary&>(instr);
+    const auto v = GetConstant(u.Src);
+    if (!v) return nullptr;
+    return CopyConst(WrapToType(EvaluateUnary(u.Op, *v), GetDataType(u.Dst)), u.Dst);
+  }
+  case InstrKind::JumpIfZero:
+  case InstrKind::JumpIfNotZero: {
+    const ValPtr& condition = instr.Kind == InstrKind::JumpIfZero ? static_cast<const JumpIfZero&>(instr).Condition
+                                                                  : static_cast<const JumpIfNotZero&>(instr).Condition;
+    const auto c = GetConstant(condition);
+    if (!c) return nullptr;
+    if (*EvaluateJump(instr.Kind, *c)) return Make<Jump>(*JumpTargetOf(instr));
+    if (instr.Kind == InstrKind::JumpIfNotZero && GuardsDivisionCheck(body, i)) RefuseDivisionByZero(lastLine);
+    return DeadJumpPlaceholder();
+  }
+  default: break;
+  }
+  // The six compare-and-jumps.
+  const std::string* target = JumpTargetOf(instr);
+  if (target == nullptr || instr.Kind == InstrKind::Jump) return nullptr;
+  ValPtr src1;
+  ValPtr src2;
+  Visit(instr, [&](const auto& j) {
+    if constexpr (requires { j.Src1; j.Src2; }) {
+      src1 = j.Src1;
+      src2 = j.Src2;
+    }
+  });
+  const auto a = GetConstant(src1);
+  const auto b = GetConstant(src2);
+  if (!a || !b) return nullptr;
+  const auto taken = EvaluateJump(instr.Kind, *a, *b);
+  if (!taken) return nullptr;
+  return *taken ? Make<Jump>(*target) : DeadJumpPlaceholder();
+}
+
+} // namespace
+
+std::int32_t WrapToType(std::int32_t v, DataType t) { return NarrowTo(t, v); }
+
+bool ChangesRepr(const ValPtr& operand, DataType t) {
+  const DataType u = GetDataType(operand);
+  if (u == DataType::UNKNOWN || t == DataType::UNKNOWN) return false;
+  if (DataTypeExtensions::SizeOf(u) != DataTypeExtensions::SizeOf(t) ||
+      DataTypeExtensions::IsSigned(u) != DataTypeExtensions::IsSigned(t))
+    return true;
+  return (u == DataType::FLOAT) != (t == DataType::FLOAT);
+}
+
+InstrPtr SimplifyBinary(const Binary& b) {
+  const auto left = GetConstant(b.Src1);
+  const auto right = GetConstant(b.Src2);
+  if (left.has_value() == right.has_value()) return nullptr;
+  const bool onRight = right.has_value();
+  const std::int32_t c = onRight ? *right : *left;
+  const ValPtr& x = onRight ? b.Src1 : b.Src2;
+  auto keep = [&] { return Make<ir::Copy>(x, b.Dst); };
+  // Dropping x must not drop a read of a memory-mapped register.
+  auto zero = [&]() -> InstrPtr { return Is<MemoryAddress>(x) ? nullptr : CopyConst(0, b.Dst); };
+  auto with = [&](BinaryOp op, std::int32_t k) { return Make<Binary>(op, x, Make<Constant>(k), b.Dst); };
+
+  switch (b.Op) {
+  case BinaryOp::Add:
+    if (c == 0) return keep();
+    break;
+  case BinaryOp::Sub:
+    if (onRight && c == 0) return keep();
+    break;
+  case BinaryOp::Mul:
+    if (c == 1) return keep();
+    if (c == 0) return zero();
+    if (IsPowerOfTwo(c)) return with(BinaryOp::LShift, Log2(c));
+    break;
+  case BinaryOp::FloorDiv:
+    if (!onRight) break;
+    if (c == 1) return keep();
+    if (IsPowerOfTwo(c)) return with(BinaryOp::RShift, Log2(c));
+    break;
+  case BinaryOp::Mod:
+    if (!onRight) break;
+    if (c == 1) return zero();
+    if (IsPowerOfTwo(c)) return with(BinaryOp::BitAnd, c - 1);
+    break;
+  case BinaryOp::BitAnd: {
+    if (c == 0) return zero();
+    const std::uint32_t mask = WidthMask(GetDataType(b.Dst));
+    if (mask != 0xFFFFFFFFu && (static_cast<std::uint32_t>(c) & mask) == mask) return keep();
+    break;
+  }
+  case BinaryOp::BitOr:
+  case BinaryOp::BitXor:
+    if (c == 0) return keep();
+    break;
+  case BinaryOp::LShift:
+  case BinaryOp::RShift:
+    if (onRight && c == 0) return keep();
+    break;
+  default: break;
+  }
+  return nullptr;
+}
+
+bool FoldConstants(Function& f) {
+  std::vector<InstrPtr>& body = f.Body;
+  std::int32_t lastLine = 0;
+  bool changed = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (const auto* line = As<DebugLine>(body[i])) {
+      lastLine = line->Line;
+      continue;
+    }
+    if (InstrPtr replacement = FoldOne(body, i, lastLine)) {
+      body[i] = std::move(replacement);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,39 @@
+// Constant folding and algebraic simplification: evaluates operations on
+// constants, decides conditional jumps whose outcome is fixed, and rewrites
+// operations with one constant operand into cheaper forms. The integer rules
+// are the IR library's (ir/ConstantFolding.h), so folding and execution agree.
+#pragma once
+
+#include <cstdint>
+
+#include "ir/DataType.h"
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/Val.h"
+
+namespace tevko::opt {
+
+// Name and type of the placeholder a never-taken jump becomes: a copy of 0
+// into it keeps every position while the pass works by index, and the
+// dead-code sweep removes it.
+inline constexpr const char* kDeadJumpTemp = "__dead_jmp__";
+
+// Rewrites the body's elements in place; true when any changed. Refuses a
+// division by a constant zero with ValueError "integer division or modulo by
+// zero" at the line of the last line marker passed (1 when none).
+bool FoldConstants(ir::Function& f);
+
+// The cheaper instruction for a Binary with exactly one Constant operand;
+// null when there is none.
+ir::InstrPtr SimplifyBinary(const ir::Binary& b);
+
+// v as a value of type t: the 8- and 16-bit types keep their low bits, read
+// signed or unsigned; every other type keeps v.
+std::int32_t WrapToType(std::int32_t v, ir::DataType t);
+
+// Whether storing the operand into something of type t changes its
+// representation (size, signedness, or integer against FLOAT); false when
+// either type is unknown, a Constant's included.
+bool ChangesRepr(const ir::ValPtr& operand, ir::DataType t);
+
+} // namespace tevko::opt

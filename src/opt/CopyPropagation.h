@@ -1,0 +1,23 @@
+// Copy propagation: replaces operands by what they are known to hold.
+#pragma once
+
+#include <cstdint>
+
+#include "ir/Function.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// One walk in body order that forwards copies into temporaries and the
+// constants of variables, forgetting everything at each label. A value is
+// forwarded only while it still holds: whatever writes a variable (or may,
+// as a call does for the globals) ends its constant and every temporary
+// mapped onto it. Reads of ISR-shared variables and of memory-mapped
+// registers are never forwarded. True when the body changed.
+bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+
+// A float brought to an integer the way a conversion does: truncated toward
+// zero, saturated at the int32 limits, NaN giving 0.
+std::int32_t FloatToInt32(double v);
+
+} // namespace tevko::opt

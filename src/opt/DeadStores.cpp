@@ -1,0 +1,143 @@
+#include "opt/DeadStores.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ir/AsmGlobalRefs.h"
+#include "opt/InstrAccess.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+// An InlineAsm whose text, not its operand list, says what it touches.
+const InlineAsm* RawAsm(const Instruction& instr) {
+  const auto* code = As<InlineAsm>(&instr);
+  return code != nullptr && (code->Operands == nullptr || code->Operands->empty()) ? code : nullptr;
+}
+
+// The variable a bytearray access reaches its buffer through.
+const std::string* PointerName(const Instruction& instr) {
+  if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName;
+  if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName;
+  return nullptr;
+}
+
+// Whether raw assembly text names the variable: written out with "_" for
+// ".", or a placeholder naming it, its "_"-separated suffix or its last
+// dotted part.
+bool AsmNames(const AsmGlobalRefs& refs, std::string_view var) {
+  if (refs.RefersTo(var)) return true;
+  const std::size_t dot = var.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view last = var.substr(dot + 1);
+  for (const std::string& p : refs.Placeholders())
+    if (p == last) return true;
+  return false;
+}
+
+bool EndsRun(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::Label:
+  case InstrKind::Jump:
+  case InstrKind::Return:
+  case InstrKind::BranchOnError:
+  case InstrKind::SignalError:
+  case InstrKind::SignalSuccess: return true;
+  default: return JumpTargetOf(instr) != nullptr || RawAsm(instr) != nullptr;
+  }
+}
+
+bool IsPureDefinition(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::Copy:
+  case InstrKind::Binary:
+  case InstrKind::Unary:
+  case InstrKind::Bitcast: return true;
+  default: return false;
+  }
+}
+
+void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (!dead[i]) body[out++] = std::move(body[i]);
+  body.resize(out);
+}
+
+} // namespace
+
+bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
+  std::vector<InstrPtr>& body = f.Body;
+  std::unordered_map<std::string_view, std::size_t> pending;
+  std::vector<bool> dead(body.size(), false);
+  bool any = false;
+  auto kill = [&](const std::string* name) {
+    if (name != nullptr) pending.erase(*name);
+  };
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const Instruction& instr = *body[i];
+    if (instr.Kind == InstrKind::DebugLine) continue;
+    if (EndsRun(instr)) {
+      pending.clear();
+      continue;
+    }
+    RegisterUses(instr, [&](const ValPtr& v) { kill(NameOf(v)); });
+    kill(PointerName(instr));
+    if (const auto* aug = As<AugAssign>(&instr)) kill(NameOf(aug->Target));
+    else if (const auto* set = As<BitSet>(&instr)) kill(NameOf(set->Target));
+    else if (const auto* clear = As<BitClear>(&instr)) kill(NameOf(clear->Target));
+    else if (const auto* write = As<BitWrite>(&instr)) kill(NameOf(write->Target));
+    const std::string* d = NameOf(GetDst(instr));
+    if (d == nullptr || globals.contains(*d)) continue;
+    if (auto it = pending.find(*d); it != pending.end()) {
+      dead[it->second] = any = true;
+      pending.erase(it);
+    }
+    // A register read is never dropped, so it never becomes pending.
+    if (IsPureDefinition(instr) && !HasVolatileRead(instr)) pending.emplace(*d, i);
+  }
+  if (!any) return false;
+  Compact(body, dead);
+  return true;
+}
+
+bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
+  std::vector<InstrPtr>& body = f.Body;
+  NameSet read;
+  std::vector<AsmGlobalRefs> rawAsm;
+  bool floatAsmGuard = false;
+  for (const InstrPtr& instr : body) {
+    RegisterUses(*instr, [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) read.insert(var->Name);
+    });
+    if (const std::string* ptr = PointerName(*instr)) read.insert(*ptr);
+    if (const InlineAsm* code = RawAsm(*instr)) {
+      rawAsm.emplace_back(code->Code);
+      floatAsmGuard = true;
+    }
+  }
+  std::vector<bool> dead(body.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto* copy = As<Copy>(body[i]);
+    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
+    if (dst == nullptr || read.contains(dst->Name) || globals.contains(dst->Name) ||
+        dst->Type == DataType::FUNCREF || HasVolatileRead(*copy))
+      continue;
+    if (floatAsmGuard && GetDataType(copy->Src) == DataType::FLOAT && Is<Temporary>(copy->Src)) continue;
+    bool named = false;
+    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, dst->Name);
+    if (named) continue;
+    dead[i] = any = true;
+  }
+  if (!any) return false;
+  Compact(body, dead);
+  return true;
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,20 @@
+// Dead stores: definitions nothing reads before they are overwritten, and
+// copies into local variables nothing reads at all.
+#pragma once
+
+#include "ir/Function.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// Within each straight run (labels, jumps, returns and the error
+// instructions end one), drops a Copy, Binary, Unary or Bitcast into a local
+// or temporary that is written again before anything reads it. True when
+// the body changed.
+bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
+
+// Drops every Copy into a local variable that nothing in the function
+// reads. True when the body changed.
+bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
+
+} // namespace tevko::opt

@@ -1,0 +1,135 @@
+#include "opt/JumpFusion.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "opt/InstrAccess.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+// What fusion needs to know about the whole body: the labels control can
+// reach by a jump, and how often each temporary is read.
+struct BodyFacts {
+  NameSet Targets;
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> Reads;
+
+  explicit BodyFacts(const std::vector<InstrPtr>& body) {
+    for (const InstrPtr& instr : body) {
+      if (const std::string* target = JumpTargetOf(*instr)) Targets.insert(*target);
+      std::string_view label;
+      if (IsConditionalJump(*instr, &label) && !label.empty()) Targets.emplace(label);
+      if (const auto* signal = As<SignalError>(instr); signal != nullptr && signal->CatchLabel)
+        Targets.insert(*signal->CatchLabel);
+      RegisterUses(*instr, [&](const ValPtr& v) {
+        if (const auto* t = As<Temporary>(v)) ++Reads[t->Name];
+      });
+    }
+  }
+
+  // The temporary's only reader is the jump: its definition may go.
+  bool ReadOnce(const std::string& tmp) const {
+    auto it = Reads.find(tmp);
+    return it != Reads.end() && it->second == 1;
+  }
+};
+
+// The position of the instruction after i, passing over labels no jump
+// names; nothing when the body ends first.
+std::optional<std::size_t> NextAfter(const std::vector<InstrPtr>& body, std::size_t i, const NameSet& targets) {
+  for (std::size_t k = i + 1; k < body.size(); ++k) {
+    const auto* label = As<Label>(body[k]);
+    if (label == nullptr || targets.contains(label->Name)) return k;
+  }
+  return std::nullopt;
+}
+
+InstrPtr ZeroInto(const ValPtr& tmp) { return Make<Copy>(Make<Constant>(0), tmp); }
+
+// The fused jump for a comparison tested by JumpIfNotZero (jumpIfTrue) or
+// JumpIfZero; null for an operator that is not a comparison.
+InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const std::string& target) {
+  auto make = [&]<class J>() -> InstrPtr { return Make<J>(b.Src1, b.Src2, target); };
+  switch (b.Op) {
+  case BinaryOp::Equal: return jumpIfTrue ? make.operator()<JumpIfEqual>() : make.operator()<JumpIfNotEqual>();
+  case BinaryOp::NotEqual: return jumpIfTrue ? make.operator()<JumpIfNotEqual>() : make.operator()<JumpIfEqual>();
+  case BinaryOp::LessThan:
+    return jumpIfTrue ? make.operator()<JumpIfLessThan>() : make.operator()<JumpIfGreaterOrEqual>();
+  case BinaryOp::LessEqual:
+    return jumpIfTrue ? make.operator()<JumpIfLessOrEqual>() : make.operator()<JumpIfGreaterThan>();
+  case BinaryOp::GreaterThan:
+    return jumpIfTrue ? make.operator()<JumpIfGreaterThan>() : make.operator()<JumpIfLessOrEqual>();
+  case BinaryOp::GreaterEqual:
+    return jumpIfTrue ? make.operator()<JumpIfGreaterOrEqual>() : make.operator()<JumpIfLessThan>();
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+bool CollapseBoolJumps(Function& f) {
+  std::vector<InstrPtr>& body = f.Body;
+  const BodyFacts facts(body);
+  bool changed = false;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    const auto* b = As<Binary>(body[i]);
+    const auto* t = b != nullptr ? As<Temporary>(b->Dst) : nullptr;
+    if (t == nullptr) continue;
+    const auto k = NextAfter(body, i, facts.Targets);
+    if (!k) continue;
+    const Instruction& next = *body[*k];
+    ValPtr condition;
+    if (const auto* jz = As<JumpIfZero>(&next)) condition = jz->Condition;
+    else if (const auto* jnz = As<JumpIfNotZero>(&next)) condition = jnz->Condition;
+    const auto* tested = As<Temporary>(condition);
+    if (tested == nullptr || tested->Name != t->Name || !facts.ReadOnce(t->Name)) continue;
+    InstrPtr fused = FusedCompare(*b, next.Kind == InstrKind::JumpIfNotZero, *JumpTargetOf(next));
+    if (!fused) continue;
+    body[*k] = std::move(fused);
+    body[i] = ZeroInto(b->Dst);
+    changed = true;
+  }
+  return changed;
+}
+
+bool CollapseBitChecks(Function& f) {
+  std::vector<InstrPtr>& body = f.Body;
+  const BodyFacts facts(body);
+  bool changed = false;
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    const auto* check = As<BitCheck>(body[i]);
+    const auto* t = check != nullptr ? As<Temporary>(check->Dst) : nullptr;
+    if (t == nullptr) continue;
+    const auto k = NextAfter(body, i, facts.Targets);
+    if (!k) continue;
+    const Instruction& next = *body[*k];
+    const bool equal = next.Kind == InstrKind::JumpIfEqual;
+    if (!equal && next.Kind != InstrKind::JumpIfNotEqual) continue;
+    const ValPtr& src1 = equal ? static_cast<const JumpIfEqual&>(next).Src1 : static_cast<const JumpIfNotEqual&>(next).Src1;
+    const ValPtr& src2 = equal ? static_cast<const JumpIfEqual&>(next).Src2 : static_cast<const JumpIfNotEqual&>(next).Src2;
+    auto match = MatchTmpConst(src1, src2, t->Name);
+    if (!match.second) match = MatchTmpConst(src2, src1, t->Name);
+    if (!match.second || !facts.ReadOnce(t->Name)) continue;
+    const std::int32_t c = match.second->Value;
+    const std::string& target = *JumpTargetOf(next);
+    // Jumping when the bit is set: t == 1, or t != 0.
+    if ((equal && c == 1) || (!equal && c == 0)) body[*k] = Make<JumpIfBitSet>(check->Source, check->Bit, target);
+    else if ((equal && c == 0) || (!equal && c == 1)) body[*k] = Make<JumpIfBitClear>(check->Source, check->Bit, target);
+    // Any other constant is a value a bit never has: the jump keeps
+    // comparing it with t, now 0, and behaves as before; but a register
+    // read is not dropped with the check.
+    else if (HasVolatileRead(*check)) continue;
+    body[i] = ZeroInto(check->Dst);
+    changed = true;
+  }
+  return changed;
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,24 @@
+// Loop unrolling: a small counted loop whose start and bound are constants
+// (the shape the generator gives a run-time range loop) becomes one copy of
+// its body per counter value, each after a copy of that value into the
+// counter, so that propagation and folding make the counter a constant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// True when at least one loop was unrolled; rewrites the body.
+bool UnrollConstantLoops(ir::Function& f);
+
+// The instruction of copy `value` of a loop body: a label in `labels`, and
+// every jump, error branch or caught error naming one, gets the name with
+// "_u" and the value appended; anything else comes back as it is.
+ir::InstrPtr RenameBodyLabels(const ir::InstrPtr& instr, const NameSet& labels, std::int32_t value);
+
+} // namespace tevko::opt

@@ -1,0 +1,163 @@
+#include "opt/RedundantMasks.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "opt/InstrAccess.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+constexpr std::uint64_t kAll = 0xFFFFFFFFu;
+
+std::uint64_t WidthMask(DataType t) {
+  switch (t) {
+  case DataType::UINT8:
+  case DataType::INT8: return 0xFFu;
+  case DataType::UINT16:
+  case DataType::INT16: return 0xFFFFu;
+  default: return kAll;
+  }
+}
+
+class KnownBits {
+public:
+  KnownBits(const NameSet& globals, const NameSet& isrShared) : globals_(globals), isrShared_(isrShared) {}
+
+  // The bits that may be set in the operand, as a wider operation reads it.
+  std::uint64_t Bits(const ValPtr& v) const {
+    if (const auto k = GetConstant(v)) return static_cast<std::uint32_t>(*k);
+    const std::string* name = NameOf(v);
+    if (name == nullptr) return kAll;
+    auto it = bits_.find(*name);
+    if (it == bits_.end()) return kAll;
+    // A signed value whose sign bit may be set is sign-extended.
+    const DataType t = GetDataType(v);
+    if ((t == DataType::INT8 && (it->second & 0x80u) != 0) || (t == DataType::INT16 && (it->second & 0x8000u) != 0))
+      return kAll;
+    return it->second;
+  }
+
+  void Record(const ValPtr& dst, std::uint64_t mask) {
+    const std::string* name = NameOf(dst);
+    if (name == nullptr) return;
+    if (isrShared_.contains(*name)) {
+      Forget(*name);
+      return;
+    }
+    bits_.insert_or_assign(*name, WidthMask(GetDataType(dst)) & mask);
+    if (globals_.contains(*name)) recordedGlobals_.push_back(*name);
+  }
+  void Forget(const std::string& name) { bits_.erase(name); }
+  void ForgetOperand(const ValPtr& v) {
+    if (const std::string* name = NameOf(v)) Forget(*name);
+  }
+  void ForgetGlobals() {
+    for (const std::string& name : recordedGlobals_) Forget(name);
+    recordedGlobals_.clear();
+  }
+  void Clear() {
+    bits_.clear();
+    recordedGlobals_.clear();
+  }
+
+private:
+  const NameSet& globals_;
+  const NameSet& isrShared_;
+  std::unordered_map<std::string, std::uint64_t> bits_;
+  std::vector<std::string> recordedGlobals_;
+};
+
+const ValList* CallArguments(const Instruction& instr) {
+  if (const auto* call = As<Call>(&instr)) return &call->Args;
+  if (const auto* icall = As<IndirectCall>(&instr)) return &icall->Args;
+  if (const auto* vcall = As<VirtualCall>(&instr)) return &vcall->Args;
+  return nullptr;
+}
+
+bool HasArrayArgument(const ValList& args) {
+  if (!args) return false;
+  for (const ValPtr& a : *args)
+    if (Is<ArrayBase>(a)) return true;
+  return false;
+}
+
+std::uint64_t BinaryBits(const Binary& b, const KnownBits& known) {
+  const std::uint64_t s1 = known.Bits(b.Src1);
+  switch (b.Op) {
+  case BinaryOp::BitAnd: return s1 & known.Bits(b.Src2);
+  case BinaryOp::BitOr:
+  case BinaryOp::BitXor: return s1 | known.Bits(b.Src2);
+  case BinaryOp::LShift:
+    if (const auto c = GetConstant(b.Src2)) return s1 << (*c & 63);
+    return kAll;
+  case BinaryOp::RShift:
+    // An arithmetic shift fills with the sign bit.
+    if ((s1 & 0x80000000u) != 0) return kAll;
+    if (const auto c = GetConstant(b.Src2)) return s1 >> (*c & 63);
+    return kAll;
+  default: return kAll;
+  }
+}
+
+} // namespace
+
+bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared) {
+  KnownBits known(globals, isrShared);
+  bool changed = false;
+  for (InstrPtr& slot : f.Body) {
+    const Instruction& instr = *slot;
+    if (instr.Kind == InstrKind::Label) {
+      known.Clear();
+      continue;
+    }
+    if (const ValList* args = CallArguments(instr)) {
+      if (HasArrayArgument(*args)) known.Clear();
+      else known.ForgetGlobals();
+      ForEachWrittenOperand(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
+      if (const ValPtr dst = GetDst(instr)) known.Record(dst, kAll);
+      continue;
+    }
+    if (const auto* copy = As<Copy>(&instr)) {
+      known.Record(copy->Dst, known.Bits(copy->Src));
+      continue;
+    }
+    if (const auto* b = As<Binary>(&instr)) {
+      const auto left = GetConstant(b->Src1);
+      const auto right = GetConstant(b->Src2);
+      if (b->Op == BinaryOp::BitAnd && (left || right)) {
+        const std::uint64_t k = static_cast<std::uint32_t>(left ? *left : *right);
+        const ValPtr& x = left ? b->Src2 : b->Src1;
+        const std::uint64_t bits = known.Bits(x);
+        if ((bits & ~k) == 0) {
+          const ValPtr dst = b->Dst;
+          slot = Make<Copy>(x, dst);
+          changed = true;
+          known.Record(dst, bits);
+        } else {
+          known.Record(b->Dst, bits & k);
+        }
+        continue;
+      }
+      known.Record(b->Dst, BinaryBits(*b, known));
+      continue;
+    }
+    if (const auto* code = As<InlineAsm>(&instr); code != nullptr && (!code->Operands || code->Operands->empty())) {
+      // Raw assembly may write whatever its text names.
+      known.Clear();
+      continue;
+    }
+    // Bit stores, augmented assignments, assembly operands and every other
+    // write end what was known; a plain result may be anything its width holds.
+    ForEachWrittenOperand(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
+    if (const ValPtr dst = GetDst(instr)) known.Record(dst, kAll);
+  }
+  return changed;
+}
+
+} // namespace tevko::opt

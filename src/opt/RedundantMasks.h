@@ -1,0 +1,15 @@
+// Redundant masks: an AND with a constant that keeps every bit the other
+// operand may have becomes a copy. Known bits are followed through one
+// straight run; labels and calls end what is known.
+#pragma once
+
+#include "ir/Function.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// ISR-shared names never get known bits: a handler may change them at any
+// point. True when the body changed.
+bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+
+} // namespace tevko::opt

@@ -1,0 +1,45 @@
+// libFuzzer target: lex, parse, lower coroutines, infer types and generate IR
+// for arbitrary bytes, with no modules and no target. A CompilerError is the
+// expected way to refuse input, unless it wraps an internal failure; any
+// other exception, crash, hang or sanitizer report is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Arena.h"
+#include "common/CompilerError.h"
+#include "frontend/AsyncTransform.h"
+#include "frontend/Lexer.h"
+#include "frontend/Parser.h"
+#include "frontend/TypeInference.h"
+#include "ir/DataType.h"
+#include "ir/DeviceConfig.h"
+#include "ir/ProgramIR.h"
+#include "irgen/IRGenerator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  try {
+    tevko::common::Arena arena;
+    tevko::frontend::Parser parser(tevko::frontend::Lexer(text).Tokenize(), arena);
+    tevko::frontend::ProgramNode* tree = parser.ParseProgram();
+    tevko::frontend::AsyncTransform::TransformProgram(*tree, arena);
+    tevko::frontend::TypeInference::InferProgram(tree, {});
+    tevko::ir::DataTypeExtensions::SetPointerSize(2);
+    tevko::irgen::IRGenerator generator;
+    generator.Generate(tree, {}, tevko::ir::DeviceConfig{}, lines, {}, arena);
+  } catch (const tevko::common::CompilerError& error) {
+    if (error.WrapsInternalFailure()) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,2 @@
+def f(k: uint8) -> uint8:
+    return k.vv

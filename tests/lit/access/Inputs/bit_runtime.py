@@ -1,0 +1,7 @@
+from tevko.types import ptr
+
+PORTB: ptr[uint8] = ptr(0x25)
+
+
+def main(k: uint8):
+    x = PORTB[k]

@@ -1,0 +1,5 @@
+import cfg
+
+
+def main():
+    x = cfg.NOPE

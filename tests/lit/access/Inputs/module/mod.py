@@ -1,0 +1,6 @@
+import cfg
+
+
+def main():
+    x = cfg.LIMIT
+    check(x)

@@ -1,0 +1,2 @@
+def main(k: uint8):
+    k[1:2]

@@ -1,0 +1,3 @@
+def main():
+    buf: bytearray = bytearray(4)
+    x = buf["a"]

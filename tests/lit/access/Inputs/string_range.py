@@ -1,0 +1,3 @@
+def main():
+    s = "abc"
+    x = s[3]

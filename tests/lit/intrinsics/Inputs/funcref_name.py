@@ -1,0 +1,5 @@
+from tevko.types import funcref
+
+
+def main():
+    f = funcref(1)

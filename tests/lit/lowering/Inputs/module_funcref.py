@@ -1,0 +1,9 @@
+def on():
+    pass
+
+
+cb: Callable = on
+
+
+def main():
+    h: Callable = cb

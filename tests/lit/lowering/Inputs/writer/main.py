@@ -1,0 +1,5 @@
+import display
+
+
+def main():
+    line: bytearray = input("> ")

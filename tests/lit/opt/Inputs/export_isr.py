@@ -1,0 +1,8 @@
+@interrupt(5)
+@export_c
+def both():
+    raise ValueError
+
+
+def main():
+    pass

@@ -1,0 +1,7 @@
+@export_c
+def api():
+    raise ValueError
+
+
+def main():
+    pass

@@ -1,0 +1,8 @@
+@export_c
+@interrupt(5)
+def both():
+    raise ValueError
+
+
+def main():
+    pass

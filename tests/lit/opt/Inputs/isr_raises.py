@@ -1,0 +1,7 @@
+@interrupt(5)
+def isr():
+    raise ValueError
+
+
+def main():
+    pass

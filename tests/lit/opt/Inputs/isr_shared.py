@@ -1,0 +1,6 @@
+flag = 0
+@interrupt(3)
+def tick():
+    foo(flag)
+def main():
+    flag = 1

@@ -1,0 +1,6 @@
+def f(n: uint8) -> uint8:
+    return f(n)
+
+
+def main():
+    f(1)

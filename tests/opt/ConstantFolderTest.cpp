@@ -1,0 +1,239 @@
+#include "opt/ConstantFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/CompilerError.h"
+#include "ir/IrText.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+
+std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
+  std::vector<std::string> out;
+  for (const InstrPtr& i : body) out.push_back(ToText(i));
+  return out;
+}
+
+// The body after folding, one text per instruction.
+std::vector<std::string> Folded(const IrBuilder& in, bool expectChange = true) {
+  Function f = in.Build();
+  EXPECT_EQ(FoldConstants(f), expectChange);
+  return Texts(f.Body);
+}
+
+std::string Text(const IrBuilder& b) { return ToText(b.Body().front()); }
+
+TEST(ConstantFolderTest, FoldsBinaryOperationsOnConstants) {
+  struct Case {
+    BinaryOp op;
+    std::int32_t a, b;
+    DataType dst;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {BinaryOp::Add, 200, 100, DataType::UINT8, 44},
+      {BinaryOp::Add, 127, 1, DataType::INT8, -128},
+      {BinaryOp::Add, 200, 100, DataType::UNKNOWN, 300},
+      {BinaryOp::Sub, 0, 1, DataType::UINT16, 65535},
+      {BinaryOp::Mul, 300, 300, DataType::INT16, static_cast<std::int16_t>(90000 & 0xFFFF)},
+      {BinaryOp::FloorDiv, 7, -2, DataType::INT32, -4},
+      {BinaryOp::Mod, 7, -2, DataType::INT32, -1},
+      {BinaryOp::Mod, -7, 2, DataType::INT32, 1},
+      {BinaryOp::Div, -7, 2, DataType::INT32, -3},
+      {BinaryOp::FloorDiv, INT32_MIN, -1, DataType::INT32, INT32_MIN},
+      {BinaryOp::Div, INT32_MIN, -1, DataType::INT32, INT32_MIN},
+      {BinaryOp::Mod, INT32_MIN, -1, DataType::INT32, 0},
+      {BinaryOp::LShift, 1, 33, DataType::INT32, 2},
+      {BinaryOp::RShift, -8, 1, DataType::INT32, -4},
+      {BinaryOp::LessThan, -1, 0, DataType::UINT8, 1},
+      {BinaryOp::GreaterEqual, -1, 0, DataType::UINT8, 0},
+      {BinaryOp::BitXor, 0xF0, 0xFF, DataType::UINT8, 0x0F},
+      // A FLOAT destination receives the integer result.
+      {BinaryOp::Div, 7, 2, DataType::FLOAT, 3},
+  };
+  for (const Case& c : cases) {
+    const ValPtr dst = c.dst == DataType::UNKNOWN ? ValPtr(Var("f.r", DataType::UNKNOWN)) : Tmp("t", c.dst);
+    const auto body = Folded(IrBuilder("f").Binary(c.op, Const(c.a), Const(c.b), dst));
+    EXPECT_EQ(body[0], Text(IrBuilder().Copy(Const(c.expected), dst)))
+        << static_cast<int>(c.op) << " " << c.a << " " << c.b;
+  }
+}
+
+TEST(ConstantFolderTest, FoldsUnaryOperationsOnConstants) {
+  struct Case {
+    UnaryOp op;
+    std::int32_t v;
+    DataType dst;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {UnaryOp::Not, 0, DataType::UINT8, 1},  {UnaryOp::Not, 5, DataType::UINT8, 0},
+      {UnaryOp::Neg, 1, DataType::UINT8, 255}, {UnaryOp::Neg, 1, DataType::INT16, -1},
+      {UnaryOp::BitNot, 0, DataType::UINT16, 0xFFFF},
+  };
+  for (const Case& c : cases) {
+    const auto body = Folded(IrBuilder("f").Unary(c.op, Const(c.v), Tmp("t", c.dst)));
+    EXPECT_EQ(body[0], Text(IrBuilder().Copy(Const(c.expected), Tmp("t", c.dst))));
+  }
+}
+
+TEST(ConstantFolderTest, SimplifiesOperationsWithOneConstant) {
+  const ValPtr x = Var("f.x", DataType::UINT8);
+  const ValPtr t8 = Tmp("t", DataType::UINT8);
+  const ValPtr t16 = Tmp("t", DataType::UINT16);
+  const ValPtr t32 = Tmp("t", DataType::INT32);
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    std::optional<IrBuilder> out; // absent: unchanged
+  };
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<Case> cases = {
+      {"x + 0", B().Binary(BinaryOp::Add, x, Const(0), t8), B().Copy(x, t8)},
+      {"0 + x", B().Binary(BinaryOp::Add, Const(0), x, t8), B().Copy(x, t8)},
+      {"x - 0", B().Binary(BinaryOp::Sub, x, Const(0), t8), B().Copy(x, t8)},
+      {"0 - x stays", B().Binary(BinaryOp::Sub, Const(0), x, t8), std::nullopt},
+      {"x * 1", B().Binary(BinaryOp::Mul, x, Const(1), t8), B().Copy(x, t8)},
+      {"0 * x", B().Binary(BinaryOp::Mul, Const(0), x, t8), B().Copy(Const(0), t8)},
+      {"x * 8", B().Binary(BinaryOp::Mul, x, Const(8), t8), B().Binary(BinaryOp::LShift, x, Const(3), t8)},
+      {"8 * x", B().Binary(BinaryOp::Mul, Const(8), x, t8), B().Binary(BinaryOp::LShift, x, Const(3), t8)},
+      {"x * 6 stays", B().Binary(BinaryOp::Mul, x, Const(6), t8), std::nullopt},
+      {"x * -2 stays", B().Binary(BinaryOp::Mul, x, Const(-2), t8), std::nullopt},
+      {"x // 1", B().Binary(BinaryOp::FloorDiv, x, Const(1), t8), B().Copy(x, t8)},
+      {"x // 16", B().Binary(BinaryOp::FloorDiv, x, Const(16), t8), B().Binary(BinaryOp::RShift, x, Const(4), t8)},
+      {"16 // x stays", B().Binary(BinaryOp::FloorDiv, Const(16), x, t8), std::nullopt},
+      {"x // 6 stays", B().Binary(BinaryOp::FloorDiv, x, Const(6), t8), std::nullopt},
+      {"x / 2 stays", B().Binary(BinaryOp::Div, x, Const(2), t8), std::nullopt},
+      {"x / 1 stays", B().Binary(BinaryOp::Div, x, Const(1), t8), std::nullopt},
+      {"x % 1", B().Binary(BinaryOp::Mod, x, Const(1), t8), B().Copy(Const(0), t8)},
+      {"x % 8", B().Binary(BinaryOp::Mod, x, Const(8), t8), B().Binary(BinaryOp::BitAnd, x, Const(7), t8)},
+      {"1 % x stays", B().Binary(BinaryOp::Mod, Const(1), x, t8), std::nullopt},
+      {"x & 0", B().Binary(BinaryOp::BitAnd, x, Const(0), t8), B().Copy(Const(0), t8)},
+      {"0xFF & x into 8 bits", B().Binary(BinaryOp::BitAnd, Const(0xFF), x, t8), B().Copy(x, t8)},
+      {"x & 0x1FF into 8 bits", B().Binary(BinaryOp::BitAnd, x, Const(0x1FF), t8), B().Copy(x, t8)},
+      {"x & 0xFF into 16 bits stays", B().Binary(BinaryOp::BitAnd, x, Const(0xFF), t16), std::nullopt},
+      {"x & 0xFFFF into 16 bits", B().Binary(BinaryOp::BitAnd, x, Const(0xFFFF), t16), B().Copy(x, t16)},
+      {"x & -1 into 32 bits stays", B().Binary(BinaryOp::BitAnd, x, Const(-1), t32), std::nullopt},
+      {"x | 0", B().Binary(BinaryOp::BitOr, x, Const(0), t8), B().Copy(x, t8)},
+      {"0 ^ x", B().Binary(BinaryOp::BitXor, Const(0), x, t8), B().Copy(x, t8)},
+      {"x << 0", B().Binary(BinaryOp::LShift, x, Const(0), t8), B().Copy(x, t8)},
+      {"x >> 0", B().Binary(BinaryOp::RShift, x, Const(0), t8), B().Copy(x, t8)},
+      {"0 << x stays", B().Binary(BinaryOp::LShift, Const(0), x, t8), std::nullopt},
+      {"x == 0 stays", B().Binary(BinaryOp::Equal, x, Const(0), t8), std::nullopt},
+      {"x + y stays", B().Binary(BinaryOp::Add, x, Var("f.y"), t8), std::nullopt},
+      // Reading a register can clear its flags: the read is never dropped.
+      {"register * 0 stays", B().Binary(BinaryOp::Mul, Mem(0xC6), Const(0), t8), std::nullopt},
+      {"register & 0 stays", B().Binary(BinaryOp::BitAnd, Mem(0xC6), Const(0), t8), std::nullopt},
+      {"register % 1 stays", B().Binary(BinaryOp::Mod, Mem(0xC6), Const(1), t8), std::nullopt},
+      {"register + 0 keeps the read", B().Binary(BinaryOp::Add, Mem(0xC6), Const(0), t8), B().Copy(Mem(0xC6), t8)},
+  };
+  for (const Case& c : cases) {
+    const auto body = Folded(c.in, c.out.has_value());
+    EXPECT_EQ(body, Texts(c.out ? c.out->Body() : c.in.Body())) << c.what;
+  }
+}
+
+TEST(ConstantFolderTest, DecidesJumpsOnConstants) {
+  const std::string dead = ToText(IrBuilder().Copy(Const(0), Tmp(kDeadJumpTemp, DataType::UINT8)).Body().front());
+  const std::string jump = ToText(IrBuilder().Jump("L").Body().front());
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    std::string expected;
+  };
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<Case> cases = {
+      {"jz 0 is taken", B().JumpIfZero(Const(0), "L"), jump},
+      {"jz 3 never is", B().JumpIfZero(Const(3), "L"), dead},
+      {"jnz 3 is taken", B().JumpIfNotZero(Const(3), "L"), jump},
+      {"jnz 0 never is", B().JumpIfNotZero(Const(0), "L"), dead},
+      {"jeq", B().JumpIfEqual(Const(2), Const(2), "L"), jump},
+      {"jne", B().JumpIfNotEqual(Const(2), Const(2), "L"), dead},
+      {"jlt is signed", B().JumpIfLessThan(Const(-1), Const(0), "L"), jump},
+      {"jle", B().JumpIfLessOrEqual(Const(1), Const(0), "L"), dead},
+      {"jgt", B().JumpIfGreaterThan(Const(1), Const(0), "L"), jump},
+      {"jge", B().JumpIfGreaterOrEqual(Const(-5), Const(0), "L"), dead},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Folded(c.in)[0], c.expected) << c.what;
+
+  // Jumps on values that are not both constant stay.
+  Folded(IrBuilder("f").JumpIfZero(Var("f.c"), "L").JumpIfLessThan(Const(1), Var("f.c"), "L").Jump("L"), false);
+}
+
+// The line a refusal points at, or nullopt when folding succeeds.
+std::optional<int> RefusalLine(const IrBuilder& in) {
+  Function f = in.Build();
+  try {
+    FoldConstants(f);
+  } catch (const common::CompilerError& e) {
+    EXPECT_EQ(e.ErrorType(), "ValueError");
+    EXPECT_EQ(e.Message(), "integer division or modulo by zero");
+    EXPECT_EQ(e.Column(), 1);
+    EXPECT_EQ(e.Length(), 1);
+    return e.Line();
+  }
+  return std::nullopt;
+}
+
+TEST(ConstantFolderTest, RefusesDivisionByConstantZero) {
+  auto B = [] { return IrBuilder("f"); };
+  const ValPtr t = Tmp("t", DataType::INT32);
+  EXPECT_EQ(RefusalLine(B().DebugLine(7).Binary(BinaryOp::Div, Const(1), Const(0), t)), 7);
+  EXPECT_EQ(RefusalLine(B().DebugLine(7).DebugLine(9).Binary(BinaryOp::FloorDiv, Const(1), Const(0), t)), 9);
+  EXPECT_EQ(RefusalLine(B().Binary(BinaryOp::Mod, Const(1), Const(0), t)), 1);
+  EXPECT_EQ(RefusalLine(B().DebugLine(0).Binary(BinaryOp::Mod, Const(1), Const(0), t)), 1);
+  // A division by a non-constant zero is left to the run-time check.
+  EXPECT_EQ(RefusalLine(B().Binary(BinaryOp::Div, Var("f.a"), Const(0), t)), std::nullopt);
+
+  // The generator's division check whose divisor became the constant 0.
+  EXPECT_EQ(RefusalLine(B().DebugLine(4).JumpIfNotZero(Const(0), "L").DebugLine(5).SignalError(Const(6))), 4);
+  EXPECT_EQ(RefusalLine(B().DebugLine(4).JumpIfNotZero(Const(0), "L").SignalError(Const(6), "H")), 4);
+  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L").SignalError(Const(5))), std::nullopt);
+  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L").Call("g").SignalError(Const(6))), std::nullopt);
+  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L")), std::nullopt);
+  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(2), "L").SignalError(Const(6))), std::nullopt);
+}
+
+TEST(ConstantFolderTest, KeepsPositionsAndSaysWhenNothingChanged) {
+  const IrBuilder in = IrBuilder("f")
+                           .DebugLine(1)
+                           .JumpIfZero(Const(1), "L")
+                           .Binary(BinaryOp::Add, Const(1), Const(2), Tmp("t"))
+                           .Label("L")
+                           .Ret(Tmp("t"));
+  Function f = in.Build();
+  EXPECT_TRUE(FoldConstants(f));
+  ASSERT_EQ(f.Body.size(), in.Body().size());
+  EXPECT_TRUE(Same(f.Body[0], in.Body()[0]));
+  EXPECT_TRUE(Same(f.Body[3], in.Body()[3]));
+  EXPECT_FALSE(FoldConstants(f)); // a fixed point
+}
+
+TEST(ConstantFolderTest, WrapsAndComparesRepresentations) {
+  EXPECT_EQ(WrapToType(300, DataType::UINT8), 44);
+  EXPECT_EQ(WrapToType(255, DataType::INT8), -1);
+  EXPECT_EQ(WrapToType(70000, DataType::UINT16), 70000 - 65536);
+  EXPECT_EQ(WrapToType(40000, DataType::INT16), 40000 - 65536);
+  EXPECT_EQ(WrapToType(-5, DataType::UINT32), -5);
+  EXPECT_EQ(WrapToType(70000, DataType::FLOAT), 70000);
+
+  EXPECT_FALSE(ChangesRepr(Const(400), DataType::UINT8));
+  EXPECT_FALSE(ChangesRepr(Var("x", DataType::UNKNOWN), DataType::UINT8));
+  EXPECT_FALSE(ChangesRepr(Var("x", DataType::UINT8), DataType::UNKNOWN));
+  EXPECT_FALSE(ChangesRepr(Var("x", DataType::UINT8), DataType::UINT8));
+  EXPECT_TRUE(ChangesRepr(Var("x", DataType::UINT8), DataType::UINT16));
+  EXPECT_TRUE(ChangesRepr(Var("x", DataType::UINT8), DataType::INT8));
+  EXPECT_TRUE(ChangesRepr(Tmp("t", DataType::FLOAT), DataType::UINT32));
+  EXPECT_TRUE(ChangesRepr(Mem(0x20, DataType::UINT16), DataType::INT16));
+}
+
+} // namespace
+} // namespace tevko::opt

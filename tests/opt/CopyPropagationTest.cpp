@@ -1,0 +1,117 @@
+#include "opt/CopyPropagation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "opt/ConstantFolder.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+
+std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
+  std::vector<std::string> out;
+  for (const InstrPtr& i : body) out.push_back(ToText(i));
+  return out;
+}
+
+const NameSet kGlobals = {"g", "shared"};
+const NameSet kIsrShared = {"shared"};
+
+TEST(CopyPropagationTest, ForwardsWhatStillHolds) {
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  const ValPtr g = Var("g");
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    IrBuilder out;
+  };
+  const std::vector<Case> cases = {
+      {"a temporary's readers read its source", B().Copy(x, t).Ret(t), B().Copy(x, t).Ret(x)},
+      {"an ISR-shared source is read through the temporary", B().Copy(Var("shared"), t).Ret(t),
+       B().Copy(Var("shared"), t).Ret(t)},
+      {"a register is read once, into the temporary", B().Copy(Mem(0xC6), t).Ret(t), B().Copy(Mem(0xC6), t).Ret(t)},
+      {"a temporary assigned twice is never replaced",
+       B().Copy(x, t).Ret(t).Copy(y, t).Ret(t).Label("L").Copy(x, t).Ret(t),
+       B().Copy(x, t).Ret(x).Copy(y, t).Ret(t).Label("L").Copy(x, t).Ret(t)},
+      {"a widening copy is not forwarded", B().Copy(x, Tmp("w", DataType::UINT16)).Ret(Tmp("w", DataType::UINT16)),
+       B().Copy(x, Tmp("w", DataType::UINT16)).Ret(Tmp("w", DataType::UINT16))},
+      {"a variable's constant is wrapped to its type", B().Copy(Const(300), x).Ret(x),
+       B().Copy(Const(44), x).Ret(Const(44))},
+      {"a float constant is truncated", B().Copy(FConst(3.9), Var("f.s", DataType::INT16)).Ret(Var("f.s", DataType::INT16)),
+       B().Copy(Const(3), Var("f.s", DataType::INT16)).Ret(Const(3))},
+      {"NaN gives 0", B().Copy(FConst(std::nan("")), x).Ret(x), B().Copy(Const(0), x).Ret(Const(0))},
+      {"a float variable keeps its float", B().Copy(FConst(1.5), Var("f.z", DataType::FLOAT)).Ret(Var("f.z", DataType::FLOAT)),
+       B().Copy(FConst(1.5), Var("f.z", DataType::FLOAT)).Ret(Var("f.z", DataType::FLOAT))},
+      {"a constant through a temporary is wrapped", B().Copy(Const(400), t).Binary(BinaryOp::LessThan, t, Const(200), u),
+       B().Copy(Const(144), t).Binary(BinaryOp::LessThan, Const(144), Const(200), u)},
+      {"a label forgets", B().Copy(Const(1), x).Copy(y, t).Label("L").Ret(x).Ret(t),
+       B().Copy(Const(1), x).Copy(y, t).Label("L").Ret(x).Ret(t)},
+      {"a call forgets the globals' constants", B().Copy(Const(5), g).Copy(Const(6), x).Call("h").Ret(g).Ret(x),
+       B().Copy(Const(5), g).Copy(Const(6), x).Call("h").Ret(g).Ret(Const(6))},
+      {"an indirect call too", B().Copy(Const(5), g).IndirectCall(FRef("h")).Ret(g),
+       B().Copy(Const(5), g).IndirectCall(FRef("h")).Ret(g)},
+      {"a call with an array forgets every variable", B().Copy(Const(6), x).Call("h", {ABase("f.a")}).Ret(x),
+       B().Copy(Const(6), x).Call("h", {ABase("f.a")}).Ret(x)},
+      {"a bit store keeps naming its variable", B().Copy(Const(0), x).BitSet(x, 3).Ret(x),
+       B().Copy(Const(0), x).BitSet(x, 3).Ret(x)},
+      {"a temporary never stands for a variable written since",
+       B().Copy(x, t).Copy(Const(0), x).Ret(t), B().Copy(x, t).Copy(Const(0), x).Ret(t)},
+      {"nor for one a load wrote", B().Copy(x, t).ArrayLoad("g_tab", Const(1), x, DataType::UINT8, 4).Ret(t),
+       B().Copy(x, t).ArrayLoad("g_tab", Const(1), x, DataType::UINT8, 4).Ret(t)},
+      {"a load ends a constant", B().Copy(Const(5), x).ArrayLoad("tab", Const(1), x, DataType::UINT8, 4).Ret(x),
+       B().Copy(Const(5), x).ArrayLoad("tab", Const(1), x, DataType::UINT8, 4).Ret(x)},
+      {"as does a bit check", B().Copy(Const(5), x).BitCheck(y, 1, x).Ret(x),
+       B().Copy(Const(5), x).BitCheck(y, 1, x).Ret(x)},
+      {"and an augmented assignment", B().Copy(x, t).AugAssign(BinaryOp::Add, x, Const(1)).Ret(t),
+       B().Copy(x, t).AugAssign(BinaryOp::Add, x, Const(1)).Ret(t)},
+      {"a call forgets temporaries standing for globals", B().Copy(g, t).Call("h").Ret(t),
+       B().Copy(g, t).Call("h").Ret(t)},
+      {"assembly operands are written, not replaced",
+       B().Copy(Const(5), x).InlineAsm("inc {0}", std::vector<ValPtr>{x}).Ret(x),
+       B().Copy(Const(5), x).InlineAsm("inc {0}", std::vector<ValPtr>{x}).Ret(x)},
+      {"raw assembly forgets what it names", B().Copy(Const(5), x).Copy(Const(6), y).InlineAsm("inc {x}").Ret(x).Ret(y),
+       B().Copy(Const(5), x).Copy(Const(6), y).InlineAsm("inc {x}").Ret(x).Ret(Const(6))},
+      {"conditional jumps keep what is known", B().Copy(Const(2), x).JumpIfZero(y, "L").Ret(x),
+       B().Copy(Const(2), x).JumpIfZero(y, "L").Ret(Const(2))},
+  };
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    const bool changed = PropagateCopies(f, kGlobals, kIsrShared);
+    EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
+    EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
+  }
+}
+
+TEST(CopyPropagationTest, ConstantThroughTemporaryFoldsWrapped) {
+  Function f = IrBuilder("f").Copy(Const(400), Tmp("t")).Binary(BinaryOp::LessThan, Tmp("t"), Const(200), Tmp("c")).Ret(Tmp("c")).Build();
+  PropagateCopies(f, {}, {});
+  FoldConstants(f);
+  EXPECT_EQ(ToText(f.Body[1]), ToText(IrBuilder().Copy(Const(1), Tmp("c")).Body().front()));
+}
+
+TEST(CopyPropagationTest, ConvertsFloatsLikeTheTarget) {
+  EXPECT_EQ(FloatToInt32(3.9), 3);
+  EXPECT_EQ(FloatToInt32(-3.9), -3);
+  EXPECT_EQ(FloatToInt32(std::nan("")), 0);
+  EXPECT_EQ(FloatToInt32(2147483648.0), 2147483647);
+  EXPECT_EQ(FloatToInt32(1e20), 2147483647);
+  EXPECT_EQ(FloatToInt32(-2147483648.0), -2147483647 - 1);
+  EXPECT_EQ(FloatToInt32(-1e20), -2147483647 - 1);
+  EXPECT_EQ(FloatToInt32(std::numeric_limits<double>::infinity()), 2147483647);
+}
+
+} // namespace
+} // namespace tevko::opt

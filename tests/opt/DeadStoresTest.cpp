@@ -1,0 +1,100 @@
+#include "opt/DeadStores.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ir/IrText.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+
+std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
+  std::vector<std::string> out;
+  for (const InstrPtr& i : body) out.push_back(ToText(i));
+  return out;
+}
+
+struct Case {
+  const char* what;
+  IrBuilder in;
+  IrBuilder out;
+};
+
+const NameSet kGlobals = {"g"};
+
+void Check(const std::vector<Case>& cases, bool (*pass)(Function&, const NameSet&)) {
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    const bool changed = pass(f, kGlobals);
+    EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
+    EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
+  }
+}
+
+TEST(DeadStoresTest, OverwrittenDefinitionsGo) {
+  const ValPtr x = Var("f.x");
+  const ValPtr t = Tmp("t");
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<Case> cases = {
+      {"x = 1; x = 2", B().Copy(Const(1), x).Copy(Const(2), x).Ret(x), B().Copy(Const(2), x).Ret(x)},
+      {"line markers between do not matter", B().Copy(Const(1), x).DebugLine(3).Copy(Const(2), x).Ret(x),
+       B().DebugLine(3).Copy(Const(2), x).Ret(x)},
+      {"a read between keeps it", B().Copy(Const(1), x).Call("foo", {x}).Copy(Const(2), x).Ret(x),
+       B().Copy(Const(1), x).Call("foo", {x}).Copy(Const(2), x).Ret(x)},
+      {"a label between keeps it", B().Copy(Const(1), x).Label("L").Copy(Const(2), x).Ret(x),
+       B().Copy(Const(1), x).Label("L").Copy(Const(2), x).Ret(x)},
+      {"a conditional jump between keeps it", B().Copy(Const(1), x).JumpIfZero(t, "L").Copy(Const(2), x).Ret(x),
+       B().Copy(Const(1), x).JumpIfZero(t, "L").Copy(Const(2), x).Ret(x)},
+      {"a temporary's binary", B().Binary(BinaryOp::Add, x, Const(1), t).Copy(Const(2), t).Ret(t),
+       B().Copy(Const(2), t).Ret(t)},
+      {"a global stays", B().Copy(Const(1), Var("g")).Copy(Const(2), Var("g")).Ret(),
+       B().Copy(Const(1), Var("g")).Copy(Const(2), Var("g")).Ret()},
+      {"a call's result is never pending", B().Call("h", {}, x).Copy(Const(2), x).Ret(x),
+       B().Call("h", {}, x).Copy(Const(2), x).Ret(x)},
+      {"an augmented assignment reads its target",
+       B().Copy(Const(1), x).AugAssign(BinaryOp::Add, x, Const(1)).Copy(Const(2), x).Ret(x),
+       B().Copy(Const(1), x).AugAssign(BinaryOp::Add, x, Const(1)).Copy(Const(2), x).Ret(x)},
+      {"a register read stays", B().Copy(Mem(0xC6), x).Copy(Const(2), x).Ret(x),
+       B().Copy(Mem(0xC6), x).Copy(Const(2), x).Ret(x)},
+      {"a bytearray access reads its pointer",
+       B().Copy(Var("f.a", DataType::UINT16), Var("f.p", DataType::UINT16)).BytearrayLoad("f.p", Const(0), t)
+           .Copy(Var("f.b", DataType::UINT16), Var("f.p", DataType::UINT16)).Ret(t),
+       B().Copy(Var("f.a", DataType::UINT16), Var("f.p", DataType::UINT16)).BytearrayLoad("f.p", Const(0), t)
+           .Copy(Var("f.b", DataType::UINT16), Var("f.p", DataType::UINT16)).Ret(t)},
+      {"raw assembly may read anything", B().Copy(Const(1), x).InlineAsm("nop").Copy(Const(2), x).Ret(x),
+       B().Copy(Const(1), x).InlineAsm("nop").Copy(Const(2), x).Ret(x)},
+  };
+  Check(cases, EliminateLocalDeadStores);
+}
+
+TEST(DeadStoresTest, CopiesNothingReadsGo) {
+  const ValPtr x = Var("f.x");
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<Case> cases = {
+      {"never read", B().Copy(Const(1), x).Ret(), B().Ret()},
+      {"read somewhere", B().Copy(Const(1), x).Label("L").Call("foo", {x}).Ret(),
+       B().Copy(Const(1), x).Label("L").Call("foo", {x}).Ret()},
+      {"a global", B().Copy(Const(1), Var("g")).Ret(), B().Copy(Const(1), Var("g")).Ret()},
+      {"a function reference", B().Copy(FRef("h"), Var("f.r", DataType::FUNCREF)).Ret(),
+       B().Copy(FRef("h"), Var("f.r", DataType::FUNCREF)).Ret()},
+      {"a register read", B().Copy(Mem(0xC6), x).Ret(), B().Copy(Mem(0xC6), x).Ret()},
+      {"a float temporary with raw assembly", B().Copy(Tmp("t", DataType::FLOAT), Var("f.z", DataType::FLOAT)).InlineAsm("nop").Ret(),
+       B().Copy(Tmp("t", DataType::FLOAT), Var("f.z", DataType::FLOAT)).InlineAsm("nop").Ret()},
+      {"named by raw assembly", B().Copy(Const(5), Var("main.x")).InlineAsm("ldi r24, {x}").Ret(),
+       B().Copy(Const(5), Var("main.x")).InlineAsm("ldi r24, {x}").Ret()},
+      {"not named by raw assembly", B().Copy(Const(5), Var("main.x")).InlineAsm("ldi r24, {y}").Ret(),
+       B().InlineAsm("ldi r24, {y}").Ret()},
+      {"a bytearray pointer", B().Copy(Tmp("t", DataType::UINT16), Var("f.p", DataType::UINT16)).BytearrayLoad("f.p", Const(0), Tmp("u")).Ret(Tmp("u")),
+       B().Copy(Tmp("t", DataType::UINT16), Var("f.p", DataType::UINT16)).BytearrayLoad("f.p", Const(0), Tmp("u")).Ret(Tmp("u"))},
+  };
+  Check(cases, EliminateDeadVariableStores);
+}
+
+} // namespace
+} // namespace tevko::opt
