@@ -11,6 +11,7 @@
 #include "frontend/Ast.h"
 #include "frontend/CompilationContext.h"
 #include "frontend/DependencyGraphBuilder.h"
+#include "support/NumberedName.h"
 #include "support/ParseHelpers.h"
 
 namespace tevko::frontend {
@@ -270,13 +271,8 @@ TEST(DependencyGraphBuilderTest, ErrorsInAnImportedModuleNameItsFile) {
 TEST(DependencyGraphBuilderTest, StopsAfterFiveThousandModules) {
   // A chain main -> m1 -> m2 -> ...: n modules besides main.
   auto chain = [](Fixture& f, int n) {
-    // Names built by appending: "m" + a temporary trips GCC 12's false -Wrestrict.
-    auto name = [](int i) {
-      std::string text = "m";
-      text += std::to_string(i);
-      return text;
-    };
-    for (int i = 1; i <= n; ++i) f.loader.sources[name(i)] = i < n ? "import " + name(i + 1) + "\n" : "";
+    for (int i = 1; i <= n; ++i)
+      f.loader.sources[tevko::testing::NumberedName("m", i)] = i < n ? "import " + tevko::testing::NumberedName("m", i + 1) + "\n" : "";
   };
   Fixture fits;
   chain(fits, DependencyGraphBuilder::kMaxModules - 1);

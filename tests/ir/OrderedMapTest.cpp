@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/NumberedName.h"
+
 namespace {
 
 template <class Map>
@@ -39,11 +41,7 @@ TEST(OrderedMap, KeepsFirstInsertionOrderThroughReplaceAndErase) {
 TEST(OrderedMap, InsertingKeepsReferencesToEarlierEntries) {
   tevko::OrderedMap<std::string, std::shared_ptr<int>> map;
   map["first"] = std::make_shared<int>(7);
-  for (int i = 0; i < 1000; ++i) {
-    std::string key = "k";  // appended: "k" + temporary trips GCC 12's false -Wrestrict
-    key += std::to_string(i);
-    map[key] = map.at("first");
-  }
+  for (int i = 0; i < 1000; ++i) map[tevko::testing::NumberedName("k", i)] = map.at("first");
   EXPECT_EQ(*map.at("k999"), 7);
   EXPECT_EQ(map.at("first").use_count(), 1001);
 }
@@ -147,12 +145,12 @@ TEST(OrderedMap, ReferencesSurviveGrowthButNotErase) {
   first = "value";
   std::vector<const std::string*> addresses;
   for (int i = 0; i < 100; ++i) {
-    auto& slot = map["k" + std::to_string(i)];
+    auto& slot = map[tevko::testing::NumberedName("k", i)];
     slot = map.at("first");
     addresses.push_back(&slot);
   }
   EXPECT_EQ(&map.at("first"), &first);
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(&map.at("k" + std::to_string(i)), addresses[i]);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(&map.at(tevko::testing::NumberedName("k", i)), addresses[i]);
   EXPECT_EQ(map.at("k99"), "value");
 }
 
@@ -172,14 +170,14 @@ TEST(OrderedMap, IteratorsWalkBothWaysAndConvertToConst) {
 TEST(OrderedSet, SizesAcrossTheHashThreshold) {
   for (int n : {3, 8, 9, 40, 1000}) {
     tevko::OrderedSet<std::string> set;
-    for (int i = 0; i < n; ++i) EXPECT_TRUE(set.insert("s" + std::to_string(i)));
-    for (int i = 0; i < n; ++i) EXPECT_FALSE(set.insert("s" + std::to_string(i)));
-    for (int i = 0; i < n; i += 2) EXPECT_TRUE(set.erase("s" + std::to_string(i)));
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(set.insert(tevko::testing::NumberedName("s", i)));
+    for (int i = 0; i < n; ++i) EXPECT_FALSE(set.insert(tevko::testing::NumberedName("s", i)));
+    for (int i = 0; i < n; i += 2) EXPECT_TRUE(set.erase(tevko::testing::NumberedName("s", i)));
     EXPECT_FALSE(set.erase("s0"));
     std::vector<std::string> expected;
-    for (int i = 1; i < n; i += 2) expected.push_back("s" + std::to_string(i));
+    for (int i = 1; i < n; i += 2) expected.push_back(tevko::testing::NumberedName("s", i));
     EXPECT_EQ(std::vector<std::string>(set.begin(), set.end()), expected) << n;
-    for (int i = 0; i < n; ++i) EXPECT_EQ(set.contains("s" + std::to_string(i)), i % 2 == 1) << n << " " << i;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(set.contains(tevko::testing::NumberedName("s", i)), i % 2 == 1) << n << " " << i;
     tevko::OrderedSet<std::string> copy = set;
     set.clear();
     EXPECT_FALSE(set.contains("s1"));

@@ -6,6 +6,7 @@
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "support/NumberedName.h"
 #include "support/ParseHelpers.h"
 
 using namespace tevko::ir;
@@ -191,8 +192,8 @@ TEST(ReExportTest, FollowsAtMostNineHops) {
   ModuleMap modules;
   // m0 imports v from m1, ..., m11 defines it.
   for (int i = 0; i < 12; ++i) {
-    std::string text = i == 11 ? "v = 1\n" : "from m" + std::to_string(i + 1) + " import v\n";
-    modules["m" + std::to_string(i)] = tevko::testing::ParseSource(text, arena);
+    std::string text = i == 11 ? "v = 1\n" : "from " + tevko::testing::NumberedName("m", i + 1) + " import v\n";
+    modules[tevko::testing::NumberedName("m", i)] = tevko::testing::ParseSource(text, arena);
   }
   EXPECT_EQ(Generator::ResolveReExport(modules, "m0", "v", 0), "m9");
   EXPECT_EQ(Generator::ResolveReExport(modules, "m5", "v", 0), "m11");

@@ -56,7 +56,10 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
     std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name : "m.f";
     std::string got;
     try {
-      for (Expression* e : gen.ReorderCallArgs(call->Args, callee)) got += (got.empty() ? "" : " ") + Text(e);
+      for (Expression* e : gen.ReorderCallArgs(call->Args, callee)) {
+        if (!got.empty()) got += ' ';
+        got += Text(e);
+      }
     } catch (const CompilerError& e) {
       got = e.Message();
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/CompilerError.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
@@ -221,8 +222,8 @@ TEST(CallGraphTest, LongCallChainsNeedNoDeepRecursion) {
     p.Add(IrBuilder("isr").Interrupt(2).Call("f0").Ret());
     p.Add(IrBuilder("main").Call("f0").Ret());
     for (int k = 0; k < n; ++k) {
-      IrBuilder f("f" + std::to_string(k));
-      if (k + 1 < n) f.Call("f" + std::to_string(k + 1));
+      IrBuilder f(tevko::testing::NumberedName("f", k));
+      if (k + 1 < n) f.Call(tevko::testing::NumberedName("f", k + 1));
       else if (closed) f.Call("f0");
       else f.Copy(Const(1), Var("g"));
       p.Add(f.Ret());

@@ -9,6 +9,7 @@
 #include "common/CompilerError.h"
 #include "ir/IrSerializer.h"
 #include "ir/IrText.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrChecker.h"
 
@@ -248,13 +249,13 @@ TEST(CanFailAnalyzerTest, LongChainsInAnyOrderAreMarkedWhole) {
     // f0 raises; f<k> calls f<k-1>; main calls the last.
     std::vector<IrBuilder> chain;
     chain.push_back(RaisesWhenLarge("f0"));
-    for (int k = 1; k < n; ++k) chain.push_back(Calls("f" + std::to_string(k), "f" + std::to_string(k - 1)));
+    for (int k = 1; k < n; ++k) chain.push_back(Calls(tevko::testing::NumberedName("f", k), tevko::testing::NumberedName("f", k - 1)));
     ProgramBuilder b;
     if (callersFirst)
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) b.Add(*it);
     else
       for (const IrBuilder& fn : chain) b.Add(fn);
-    b.Add(Calls("main", "f" + std::to_string(n - 1)));
+    b.Add(Calls("main", tevko::testing::NumberedName("f", n - 1)));
     const ProgramIR p = Analyzed(b);
     std::size_t failing = 0, blocks = 0;
     for (const Function& fn : p.Functions) {

@@ -31,14 +31,19 @@ TEST(ScratchArenaTest, HandsOutAlignedDisjointMemory) {
 
 TEST(ScratchArenaTest, ResetReusesTheSameMemory) {
   ScratchArena arena;
+  // Notes where the vector's elements were: only the address is compared, the
+  // memory itself is gone once the vector is.
+  const void* place = nullptr;
   auto fill = [&] {
     std::pmr::vector<std::uint32_t> v(&arena);
     for (std::uint32_t k = 0; k < 100000; ++k) v.push_back(k);
-    return static_cast<const void*>(v.data());
+    place = v.data();
   };
-  const void* first = fill();
+  fill();
+  const void* first = place;
   arena.Reset();
-  const void* second = fill();
+  fill();
+  const void* second = place;
   EXPECT_EQ(first, second) << "the same requests after a reset get the same places";
 }
 
