@@ -190,7 +190,8 @@ void Generator::EmitBufferDecl(VarDecl& d) {
     for (const auto& [key, info] : State.Functions) {
       if (!info.Expanded || !info.OwnerClass.empty()) continue;
       for (std::string_view name : names)
-        if (key.ends_with("_" + std::string(name))) return key;
+        if (key.size() > name.size() && key.ends_with(name) && key[key.size() - name.size() - 1] == '_')
+          return key;
     }
     return std::string(names.begin()[names.size() - 1]);
   };

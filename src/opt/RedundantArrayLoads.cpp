@@ -1,6 +1,7 @@
 #include "opt/RedundantArrayLoads.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,10 +15,18 @@ namespace {
 
 // The index's key: "c" and the value for a constant, "v"/"t" and the name
 // for a variable or temporary; empty for anything else (never tracked).
+// Built by appending: GCC 12 reports a false -Wrestrict for "c" + text in
+// optimised builds.
+std::string Tagged(char tag, std::string_view text) {
+  std::string key(1, tag);
+  key += text;
+  return key;
+}
+
 std::string KeyOf(const ValPtr& index) {
-  if (const auto k = GetConstant(index)) return "c" + std::to_string(*k);
-  if (const auto* v = As<Variable>(index)) return "v" + v->Name;
-  if (const auto* t = As<Temporary>(index)) return "t" + t->Name;
+  if (const auto k = GetConstant(index)) return Tagged('c', std::to_string(*k));
+  if (const auto* v = As<Variable>(index)) return Tagged('v', v->Name);
+  if (const auto* t = As<Temporary>(index)) return Tagged('t', t->Name);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include "ir/IrText.h"
 #include "opt/InstrAccess.h"
 #include "opt/LoopUnroller.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
@@ -121,8 +122,8 @@ private:
       case 0: b.Call("foo", {Counter()}); break;
       case 1: b.DebugLine(1 + Pick(9)); break;
       case 2: b.Copy(Const(Pick(7) - 1), Counter()); break;
-      case 3: b.Label("M" + std::to_string(Pick(4))); break;
-      case 4: b.JumpIfZero(Var("f.c"), "M" + std::to_string(Pick(4))); break;
+      case 3: b.Label(tevko::testing::NumberedName("M", Pick(4))); break;
+      case 4: b.JumpIfZero(Var("f.c"), tevko::testing::NumberedName("M", Pick(4))); break;
       default: Loop(b, depth); break;
       }
     }
