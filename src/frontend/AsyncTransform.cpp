@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/NumberText.h"
 #include "frontend/AsyncTransformBuilder.h"
 #include "frontend/AsyncTransformRewriter.h"
 #include "frontend/AsyncTransformSupport.h"
@@ -61,7 +62,7 @@ private:
     if (!f.Var2.empty())
       Fail("async def '" + generator + "': a loop over a generator takes one loop variable; `for " +
            f.Var + ", " + f.Var2 + " in " + generator + "(...)` is not supported.");
-    std::string n = Decimal(counter_++);
+    std::string n = common::ToDecimal(counter_++);
     std::string gen = "__gen" + n, gr = "__gr" + n;
 
     auto* poll = arena_.Make<CallExpr>();

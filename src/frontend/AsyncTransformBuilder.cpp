@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/NumberText.h"
 #include "frontend/AsyncTransformSupport.h"
 #include "frontend/NodeChildren.h"
 
@@ -182,7 +183,7 @@ void AsyncTransform::Builder::EmitStmt(Statement* stmt) {
 }
 
 void AsyncTransform::Builder::EmitAwaitSleep(Expression* lengthMicros) {
-  std::string timer = "_start" + Decimal(SleepCounter++);
+  std::string timer = "_start" + common::ToDecimal(SleepCounter++);
   TimerFields.push_back(timer);
   Append(Assign(arena_, SelfRef(timer, arena_), AioCall("ticks")));
   std::int32_t wait = NewState();

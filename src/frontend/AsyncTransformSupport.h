@@ -10,6 +10,7 @@
 
 #include "common/Arena.h"
 #include "common/CompilerError.h"
+#include "common/NumberText.h"
 #include "frontend/Ast.h"
 
 namespace tevko::frontend::async_support {
@@ -25,12 +26,6 @@ inline constexpr int kMaxDepth = 2000;
 
 inline void CheckDepth(int depth) {
   if (depth > kMaxDepth) Fail("the body of an `async def` or generator is nested too deeply to lower.");
-}
-
-inline std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
 inline VariableExpr* Name(common::Arena& arena, const std::string& name) {

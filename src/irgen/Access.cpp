@@ -5,6 +5,7 @@
 // operator methods decline for now.
 #include <algorithm>
 
+#include "common/NumberText.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -15,7 +16,6 @@ using ir::ValPtr;
 
 namespace {
 
-std::string Decimal(std::int32_t v) { return std::to_string(v); }
 
 } // namespace
 
@@ -120,8 +120,8 @@ ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) 
   if (std::optional<std::int32_t> written = ir::ConstantValue(*index); written && ir::Is<ir::Constant>(index)) {
     const std::int32_t at = *written < 0 ? *written + n : *written;
     if (at < 0 || at >= n)
-      throw TypedError<common::IndexError>("array index " + Decimal(*written) + " out of range for size " +
-                                           Decimal(n));
+      throw TypedError<common::IndexError>("array index " + common::ToDecimal(*written) + " out of range for size " +
+                                           common::ToDecimal(n));
     index = ir::Make<ir::Constant>(at);
   }
   if (State.FlashArrayNames.contains(x)) {
@@ -135,7 +135,7 @@ ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) 
     return t;
   }
   if (!ir::Is<ir::Constant>(index)) throw UserError("Array subscript must be a compile-time constant");
-  return ir::Make<ir::Variable>(x + "__" + Decimal(*ir::ConstantValue(*index)), elem);
+  return ir::Make<ir::Variable>(x + "__" + common::ToDecimal(*ir::ConstantValue(*index)), elem);
 }
 
 // Python's slice rules, with the bounds known at compile time.
@@ -162,14 +162,14 @@ ValPtr Generator::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   std::int32_t count = 0;
   const bool inMemory = Fn.VarIndexedArrays.contains(x) || State.GlobalArrayNames.contains(x);
   for (std::int64_t j = start; step > 0 ? j < stop : j > stop; j += step, ++count) {
-    const std::string element = name + "__" + Decimal(count);
+    const std::string element = name + "__" + common::ToDecimal(count);
     State.VarTypes[element] = elem;
     ValPtr source;
     if (inMemory) {
       source = MakeTemp(elem);
       Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
     } else {
-      source = ir::Make<ir::Variable>(x + "__" + Decimal(static_cast<std::int32_t>(j)), elem);
+      source = ir::Make<ir::Variable>(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j)), elem);
     }
     Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(element, elem)));
   }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "common/Logger.h"
+#include "common/NumberText.h"
 #include "irgen/Generator.h"
 #include "irgen/TypeTables.h"
 
@@ -15,13 +16,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  return std::string(buffer, end);
-}
 
 std::string LowerTypeName(DataType t) {
   std::string text(ir::DataTypeName(t));
@@ -377,8 +371,8 @@ void Generator::CheckIntLiteralRange(const Expression* e, DataType t, std::int32
   std::int64_t value = *x;
   if (t == DataType::UINT32 && value < 0) value += 4294967296LL;
   if (value >= lo && value <= hi) return;
-  throw common::ValueError("integer literal " + Decimal(value) + " is out of range for " + LowerTypeName(t) +
-                               " (valid range " + Decimal(lo) + ".." + Decimal(hi) + ")",
+  throw common::ValueError("integer literal " + common::ToDecimal(value) + " is out of range for " + LowerTypeName(t) +
+                               " (valid range " + common::ToDecimal(lo) + ".." + common::ToDecimal(hi) + ")",
                            line, 1, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
 #include "irgen/OperatorMaps.h"
@@ -22,13 +23,6 @@ namespace {
 
 ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 ValPtr Bool(bool value) { return Const(value ? 1 : 0); }
-
-std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  return std::string(buffer, end);
-}
 
 bool IsComparison(BinaryOp op) {
   switch (op) {
@@ -269,7 +263,7 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
             "cannot shift by the string \"" + *text +
             "\" -- a number is expected here. This usually means a name was passed where a "
             "number belongs (for example a pin name instead of a pin number).");
-      throw TypedError<ValueError>("shift count " + Decimal(*cb) + " out of range (expected 0..31)");
+      throw TypedError<ValueError>("shift count " + common::ToDecimal(*cb) + " out of range (expected 0..31)");
     }
     return Const(*ir::EvaluateBinary(MapBinaryOp(op), *ca, *cb));
   }
@@ -458,7 +452,7 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
   FunctionDef& fn = *info.Definition;
   const std::string exitLabel = MakeLabel();
   const int depth = Fn.InlineDepth + 1;
-  const std::string prefix = "inline" + Decimal(depth) + "." + methodKey + ".";
+  const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
   State.AliasMap[prefix + "self"] = selfName;
   State.InstanceClass[prefix + "self"] = className;

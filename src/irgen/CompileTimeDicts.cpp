@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/NumberText.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -14,13 +15,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  return std::string(buffer, end);
-}
 
 struct DictEntryValue {
   std::int32_t Key;
@@ -65,7 +59,7 @@ ListExpr* Generator::ResolveListLiteralParam(const std::string& name) const {
 
 std::string Generator::DescribeDictKey(const Expression& key, std::int32_t value) const {
   if (const auto* text = As<StringLiteral>(&key)) return "\"" + text->Value + "\"";
-  return Decimal(value);
+  return common::ToDecimal(value);
 }
 
 ValPtr Generator::EmitDictLookup(DictExpr& dict, Expression& key, Expression* defaultValue) {

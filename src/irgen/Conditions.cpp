@@ -3,6 +3,7 @@
 // of registers and integer variables.
 #include <charconv>
 
+#include "common/NumberText.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -12,13 +13,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  return std::string(buffer, end);
-}
 
 bool IsComparison(BinaryOp op) {
   return op == BinaryOp::Equal || op == BinaryOp::NotEqual || op == BinaryOp::Less ||
@@ -188,8 +182,8 @@ void Generator::CheckBitNumber(std::int32_t bit, DataType type) const {
   if (bit >= 0 && bit < width) return;
   std::string typeName(ir::DataTypeName(type));
   for (char& c : typeName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  throw TypedError<common::ValueError>("bit number " + Decimal(bit) + " out of range for " + typeName +
-                                       " (expected 0.." + Decimal(width - 1) + ")");
+  throw TypedError<common::ValueError>("bit number " + common::ToDecimal(bit) + " out of range for " + typeName +
+                                       " (expected 0.." + common::ToDecimal(width - 1) + ")");
 }
 
 void Generator::EmitSub(Expression& e, const std::string& label, bool jumpIfTrue) {

@@ -3,6 +3,7 @@
 // assignment expressions, lambdas and f-strings used as values.
 #include <charconv>
 
+#include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
 #include "irgen/OperatorMaps.h"
@@ -17,20 +18,13 @@ namespace {
 
 ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
-std::string Decimal(std::int64_t value) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  (void)ec;
-  return std::string(buffer, end);
-}
-
 } // namespace
 
 Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
   if (++Depth > kMaxExpressionDepth) {
     --Depth;
     throw gen.TypedError<common::RecursionError>("expression is nested too deeply (more than " +
-                                                 Decimal(kMaxExpressionDepth) +
+                                                 common::ToDecimal(kMaxExpressionDepth) +
                                                  " levels); split it into smaller expressions");
   }
 }
@@ -221,7 +215,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
 }
 
 ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
-  std::string name = "__lambda_" + Decimal(State.LambdaCounter++);
+  std::string name = "__lambda_" + common::ToDecimal(State.LambdaCounter++);
   State.Lambdas[name] = &l;
   State.LastLambdaName = std::move(name);
   return Const(0);
@@ -267,7 +261,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
           "f-string to a name first, then use that name here.");
     // A number written as a number stays one even when it equals a string id.
     const std::string* known = IsNumberByForm(*part.Expr) ? nullptr : State.StringTexts.find(*constant);
-    text += known != nullptr ? *known : Decimal(*constant);
+    text += known != nullptr ? *known : common::ToDecimal(*constant);
   }
   return Const(InternString(text));
 }
