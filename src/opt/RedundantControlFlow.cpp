@@ -30,7 +30,10 @@ bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& j
 
 bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
-  std::pmr::memory_resource* memory = scratch != nullptr ? scratch : std::pmr::get_default_resource();
+  // Without a scratch arena the label copies below still need an owner that
+  // frees them when the pass ends.
+  std::pmr::monotonic_buffer_resource local;
+  std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
   // A removed jump is never looked at again and only ever lets the next
   // instruction move up, so deciding every jump against the original list

@@ -285,7 +285,7 @@ TEST(LexerStrings, LiteralKinds) {
   const std::vector<LiteralCase> cases = {
       {R"('a\tb')", {T(TT::String, "a\tb", 1, 1, 6)}},
       {R"('a\qb')", {T(TT::String, "a\\qb", 1, 1, 6)}},
-      {R"("\n\r\0\\\'\"")", {T(TT::String, std::string("\n\r\0\\'\"", 6), 1, 1, 14)}},
+      {R"("\n\r\0\\\'\"")", {T(TT::String, std::string_view("\n\r\0\\'\"", 6), 1, 1, 14)}},
       {R"('it\'s')", {T(TT::String, "it's", 1, 1, 7)}},
       {"''", {T(TT::String, "", 1, 1, 2)}},
       {R"(r'a\tb')", {T(TT::String, "a\\tb", 1, 1, 7)}},

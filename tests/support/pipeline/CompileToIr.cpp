@@ -77,6 +77,7 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
 
   // The steps of the IR Generation phase, with the checker after each.
   ir::DataTypeExtensions::SetPointerSize(context.Device.PointerWidth());
+  driver::IrGenerationPhase::LowerCoroutinesAndInferTypes(context);
   const driver::IrGenerationPhase::GeneratorInput input =
       driver::IrGenerationPhase::GeneratorInputOf(context.Modules);
   std::unique_ptr<ir::ProgramIR> program = irgen::IRGenerator().Generate(
