@@ -6,6 +6,7 @@
 
 #include "common/CompilerError.h"
 #include "common/MessageText.h"
+#include "common/Utf8.h"
 #include "frontend/UnicodeTables.h"
 
 namespace tevko::frontend {
@@ -66,23 +67,7 @@ std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t 
   return static_cast<std::uint8_t>(HexValue(hi) * 16 + HexValue(lo));
 }
 
-void Lexer::AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+void Lexer::AppendUtf8(std::string& out, char32_t cp) { common::AppendUtf8(out, cp); }
 
 Lexer::Lexer(std::string_view source) : source_(source) {}
 
