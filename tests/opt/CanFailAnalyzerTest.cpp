@@ -11,6 +11,7 @@
 #include "ir/IrText.h"
 #include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
+#include "support/ir/IrTexts.h"
 #include "support/ir/IrChecker.h"
 
 namespace tevko::opt {
@@ -56,12 +57,6 @@ const Function& Fn(const ProgramIR& p, const std::string& name) {
   for (const Function& fn : p.Functions)
     if (fn.Name == name) return fn;
   throw std::runtime_error("no function " + name);
-}
-
-std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
-  std::vector<std::string> out;
-  for (const InstrPtr& i : body) out.push_back(ToText(i));
-  return out;
 }
 
 // The analysis and the insertion, with the result checked for well-formed

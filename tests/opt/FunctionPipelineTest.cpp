@@ -7,6 +7,7 @@
 
 #include "ir/IrText.h"
 #include "support/ir/IrBuilder.h"
+#include "support/ir/IrTexts.h"
 
 namespace tevko::opt {
 namespace {
@@ -14,12 +15,6 @@ namespace {
 using namespace tevko::ir;
 using namespace tevko::testing;
 using T = DataType;
-
-std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
-  std::vector<std::string> out;
-  for (const InstrPtr& i : body) out.push_back(ToText(i));
-  return out;
-}
 
 Function Optimized(const IrBuilder& in) {
   Function f = in.Build();

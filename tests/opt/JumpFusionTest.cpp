@@ -7,18 +7,13 @@
 
 #include "ir/IrText.h"
 #include "support/ir/IrBuilder.h"
+#include "support/ir/IrTexts.h"
 
 namespace tevko::opt {
 namespace {
 
 using namespace tevko::ir;
 using namespace tevko::testing;
-
-std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
-  std::vector<std::string> out;
-  for (const InstrPtr& i : body) out.push_back(ToText(i));
-  return out;
-}
 
 struct Case {
   const char* what;

@@ -14,6 +14,7 @@
 #include "opt/LoopUnroller.h"
 #include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
+#include "support/ir/IrTexts.h"
 
 namespace tevko::opt {
 namespace {
@@ -146,12 +147,6 @@ private:
   std::mt19937 rng_;
   int next_ = 0;
 };
-
-std::vector<std::string> Texts(const std::vector<InstrPtr>& body) {
-  std::vector<std::string> out;
-  for (const InstrPtr& i : body) out.push_back(ToText(i));
-  return out;
-}
 
 TEST(LoopUnrollerRandomTest, AgreesWithThePlainScan) {
   int unrolled = 0;

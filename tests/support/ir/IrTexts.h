@@ -1,0 +1,20 @@
+// A body as one line of IR text per instruction, for comparing bodies in
+// test expectations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ir/Instruction.h"
+#include "ir/IrText.h"
+
+namespace tevko::testing {
+
+inline std::vector<std::string> Texts(const std::vector<ir::InstrPtr>& body) {
+  std::vector<std::string> out;
+  out.reserve(body.size());
+  for (const ir::InstrPtr& i : body) out.push_back(ir::ToText(i));
+  return out;
+}
+
+} // namespace tevko::testing
