@@ -8,6 +8,7 @@
 
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
+#include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
 #include "irgen/OperatorMaps.h"
 
@@ -24,20 +25,6 @@ namespace {
 ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 ValPtr Bool(bool value) { return Const(value ? 1 : 0); }
 
-bool IsComparison(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::Equal:
-    case BinaryOp::NotEqual:
-    case BinaryOp::Less:
-    case BinaryOp::Greater:
-    case BinaryOp::LessEq:
-    case BinaryOp::GreaterEq:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsBitwiseOrShift(BinaryOp op) {
   return op == BinaryOp::BitAnd || op == BinaryOp::BitOr || op == BinaryOp::BitXor ||
          op == BinaryOp::LShift || op == BinaryOp::RShift;
@@ -47,17 +34,6 @@ bool IsZero(const ValPtr& v) {
   if (const auto* c = ir::As<ir::Constant>(v)) return c->Value == 0;
   if (const auto* f = ir::As<ir::FloatConstant>(v)) return f->Value == 0.0;
   return false;
-}
-
-bool CompareDoubles(BinaryOp op, double x, double y) {
-  switch (op) {
-    case BinaryOp::Equal: return x == y;
-    case BinaryOp::NotEqual: return x != y;
-    case BinaryOp::Less: return x < y;
-    case BinaryOp::Greater: return x > y;
-    case BinaryOp::LessEq: return x <= y;
-    default: return x >= y;
-  }
 }
 
 } // namespace
@@ -187,7 +163,7 @@ ValPtr Generator::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr&
   auto x = AsFloatCt(a);
   auto y = AsFloatCt(b);
   if (x && y) {
-    if (IsComparison(op)) return Bool(CompareDoubles(op, *x, *y));
+    if (IsComparison(op)) return Bool(ComparisonHolds(op, *x, *y));
     switch (op) {
       case BinaryOp::Add: return ir::Make<ir::FloatConstant>(*x + *y);
       case BinaryOp::Sub: return ir::Make<ir::FloatConstant>(*x - *y);

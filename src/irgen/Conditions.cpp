@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/NumberText.h"
+#include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
@@ -13,33 +14,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-bool IsComparison(BinaryOp op) {
-  return op == BinaryOp::Equal || op == BinaryOp::NotEqual || op == BinaryOp::Less ||
-         op == BinaryOp::Greater || op == BinaryOp::LessEq || op == BinaryOp::GreaterEq;
-}
-
-bool Holds(BinaryOp op, std::int64_t x, std::int64_t y) {
-  switch (op) {
-    case BinaryOp::Equal: return x == y;
-    case BinaryOp::NotEqual: return x != y;
-    case BinaryOp::Less: return x < y;
-    case BinaryOp::Greater: return x > y;
-    case BinaryOp::LessEq: return x <= y;
-    default: return x >= y;
-  }
-}
-
-bool HoldsFloat(BinaryOp op, double x, double y) {
-  switch (op) {
-    case BinaryOp::Equal: return x == y;
-    case BinaryOp::NotEqual: return x != y;
-    case BinaryOp::Less: return x < y;
-    case BinaryOp::Greater: return x > y;
-    case BinaryOp::LessEq: return x <= y;
-    default: return x >= y;
-  }
-}
 
 ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const std::string& label) {
   switch (op) {
@@ -118,14 +92,14 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
     ValPtr b = VisitExpression(*binary->Right);
     auto ca = ir::ConstantValue(*a);
     auto cb = ir::ConstantValue(*b);
-    if (ca && cb) return decided(Holds(op, *ca, *cb));
+    if (ca && cb) return decided(ComparisonHolds<std::int64_t>(op, *ca, *cb));
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
-    if (ma != nullptr && mb != nullptr) return decided(Holds(op, ma->Address, mb->Address));
+    if (ma != nullptr && mb != nullptr) return decided(ComparisonHolds<std::int64_t>(op, ma->Address, mb->Address));
     if (IsFloating(a) || IsFloating(b)) {
       auto fa = AsFloatCt(a);
       auto fb = AsFloatCt(b);
-      if (fa && fb) return decided(HoldsFloat(op, *fa, *fb));
+      if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
     }
     Emit(CompareAndJump(op, jumpIfTrue, a, b, label));
     return 1;
