@@ -216,13 +216,8 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   ValPtr v = ir::Make<ir::Variable>(q, counterType);
   Emit(ir::Make<ir::Copy>(start, v));
 
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  const std::string head = MakeLabel();
-  const std::string cont = MakeLabel();
-  const std::string end = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
-  Emit(ir::Make<ir::Label>(head));
+  const CountedLoop loop = OpenCountedLoop();
+  const std::string& end = loop.End;
   if (constantStep) {
     if (*constantStep < 0) Emit(ir::Make<ir::JumpIfLessOrEqual>(v, stop, end));
     else Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
@@ -240,12 +235,7 @@ void Generator::EmitRangeLoop(ForStmt& f) {
     Emit(ir::Make<ir::Label>(body));
   }
   if (f.Body != nullptr) VisitStatement(*f.Body);
-  Emit(ir::Make<ir::Label>(cont));
-  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, v, step));
-  Emit(ir::Make<ir::Jump>(head));
-  Emit(ir::Make<ir::Label>(end));
-  Fn.LoopStack.pop_back();
-  Fn.RuntimeRegionStarts.resize(regionDepth);
+  CloseCountedLoop(loop, v, step);
 }
 
 void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
@@ -261,22 +251,12 @@ void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   State.VarTypes[q + "__si"] = indexType;
   Emit(ir::Make<ir::Copy>(Const(0), i));
 
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  const std::string head = MakeLabel();
-  const std::string cont = MakeLabel();
-  const std::string end = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
-  Emit(ir::Make<ir::Label>(head));
+  const CountedLoop loop = OpenCountedLoop();
+  const std::string& end = loop.End;
   Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Const(static_cast<std::int32_t>(text.size())), end));
   Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
   if (f.Body != nullptr) VisitStatement(*f.Body);
-  Emit(ir::Make<ir::Label>(cont));
-  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, i, Const(1)));
-  Emit(ir::Make<ir::Jump>(head));
-  Emit(ir::Make<ir::Label>(end));
-  Fn.LoopStack.pop_back();
-  Fn.RuntimeRegionStarts.resize(regionDepth);
+  CloseCountedLoop(loop, i, Const(1));
 }
 
 void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
@@ -296,13 +276,8 @@ void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
   ValPtr x = ir::Make<ir::Variable>(q, element);
   State.VarTypes[q] = element;
 
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  const std::string head = MakeLabel();
-  const std::string cont = MakeLabel();
-  const std::string end = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{cont, end, Fn.FinallyStack.size()});
-  Emit(ir::Make<ir::Label>(head));
+  const CountedLoop loop = OpenCountedLoop();
+  const std::string& end = loop.End;
   ValPtr done = MakeTemp(DataType::UINT8);
   Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, i, n, done));
   Emit(ir::Make<ir::JumpIfNotZero>(done, end));
@@ -311,12 +286,7 @@ void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
   Emit(ir::Make<ir::LoadIndirect>(address, t, element));
   Emit(ir::Make<ir::Copy>(t, x));
   if (f.Body != nullptr) VisitStatement(*f.Body);
-  Emit(ir::Make<ir::Label>(cont));
-  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, i, Const(1)));
-  Emit(ir::Make<ir::Jump>(head));
-  Emit(ir::Make<ir::Label>(end));
-  Fn.LoopStack.pop_back();
-  Fn.RuntimeRegionStarts.resize(regionDepth);
+  CloseCountedLoop(loop, i, Const(1));
 }
 
 void Generator::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& slice) {
@@ -381,6 +351,29 @@ void Generator::EmitUnrolledIteration(Statement& body, const std::string& breakL
   VisitStatement(body);
   Fn.LoopStack.pop_back();
   Emit(ir::Make<ir::Label>(cont));
+}
+
+// The frame every counted run-time loop shares: the body is a run-time
+// region, `continue` goes to the counter step and `break` past the loop.
+Generator::CountedLoop Generator::OpenCountedLoop() {
+  CountedLoop loop;
+  loop.RegionDepth = Fn.RuntimeRegionStarts.size();
+  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  loop.Head = MakeLabel();
+  loop.Cont = MakeLabel();
+  loop.End = MakeLabel();
+  Fn.LoopStack.push_back(LoopLabels{loop.Cont, loop.End, Fn.FinallyStack.size()});
+  Emit(ir::Make<ir::Label>(loop.Head));
+  return loop;
+}
+
+void Generator::CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step) {
+  Emit(ir::Make<ir::Label>(loop.Cont));
+  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, counter, step));
+  Emit(ir::Make<ir::Jump>(loop.Head));
+  Emit(ir::Make<ir::Label>(loop.End));
+  Fn.LoopStack.pop_back();
+  Fn.RuntimeRegionStarts.resize(loop.RegionDepth);
 }
 
 } // namespace tevko::irgen

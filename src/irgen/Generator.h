@@ -644,6 +644,12 @@ public:
 
   // For loops (ForLoops.cpp).
   void VisitFor(frontend::ForStmt& f);
+  struct CountedLoop {
+    std::string Head, Cont, End;
+    std::size_t RegionDepth = 0;
+  };
+  CountedLoop OpenCountedLoop();
+  void CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step);
   // The compile-time text an iterable stands for, if any.
   std::optional<std::string> GetStr(const frontend::Expression& e) const;
   // The list literal an inline parameter named by `e` is bound to, if any.
