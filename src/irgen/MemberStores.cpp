@@ -89,6 +89,7 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
     DropCtValue(f, std::nullopt);
     State.RuntimeFieldVars.insert(f);
     State.VarTypes[f] = *t;
+    DeclareGlobalField(r, f, *t);
     return;
   }
 
@@ -169,6 +170,13 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
     if (const DataType* declared = State.VarTypes.find(f)) t = *declared;
   Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
   if (t != DataType::UINT8) State.VarTypes[f] = t;
+  DeclareGlobalField(r, f, t);
+}
+
+// The fields of a module-level instance live as long as it does: they are
+// globals of the program, which interrupt handlers and other functions share.
+void Generator::DeclareGlobalField(const std::string& instance, const std::string& field, DataType type) {
+  if (State.GlobalTypes.contains(instance) && !State.GlobalTypes.contains(field)) State.GlobalTypes[field] = type;
 }
 
 void Generator::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
