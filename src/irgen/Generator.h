@@ -785,6 +785,13 @@ public:
   void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
   // A name bound to a register address as the register itself.
   ir::ValPtr AsRegister(const ir::ValPtr& o) const;
+
+  // ---- Instances held in byte arrays (SlotConstruction.cpp) ----
+  // The name that keys an instance's compile-time state and slot: an
+  // instance of the main program's top level (also when main's code or a
+  // `global` declaration writes it) is the global under the module prefix;
+  // else the inline-prefixed or function-qualified local.
+  std::string SlotInstanceKey(const std::string& name) const;
 };
 
 } // namespace tevko::irgen

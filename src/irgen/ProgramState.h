@@ -236,6 +236,14 @@ struct ProgramState {
   // Nodes the generator makes itself (the definitions of outlined methods,
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;
+
+  // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
+  // Instance key -> the byte array ("<key>__slot") holding its fields.
+  NameTable<std::string> InstanceSlots;
+  // Array of instances -> the class of its elements, and the bytes of one
+  // element; the array's ArraySizes entry counts bytes.
+  OrderedMap<std::string, std::string> InstanceArrayClasses;
+  OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
 };
 
 } // namespace tevko::irgen
