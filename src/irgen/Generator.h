@@ -433,6 +433,13 @@ public:
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // Some class's own methods include `m`.
   bool IsKnownMethodName(const std::string& m) const;
+  // `obj.prop` of a property getter: the call of the getter.
+  ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
+  // A copy of `v` recorded as an instance of `cls`.
+  ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
+  // A member of a value without a name: a one-field instance's own field, or
+  // refused.
+  ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
   [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
@@ -660,7 +667,7 @@ public:
   frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
   // The fixed array a name denotes where the code is; "" when none.
   std::string ResolveFixedArrayName(const std::string& name) const;
-  bool InstanceDefinesNext(const std::string& name) const;
+  bool InstanceDefinesNext(const std::string& name);
   // Drops the compile-time values of every name the loop writes, its own
   // variable included, before its run-time form is lowered.
   void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
@@ -790,6 +797,84 @@ public:
   // A name bound to a register address as the register itself.
   ir::ValPtr AsRegister(const ir::ValPtr& o) const;
 
+  // ---- Instances seen from names, member and property stores, and the
+  // fields of instances held in byte arrays (InstanceLookup.cpp,
+  // MemberStores.cpp, PropertySetters.cpp, ConstructorTargets.cpp,
+  // SlotFields.cpp). ----
+
+  // Instances seen from names (InstanceLookup.cpp).
+  // The class of the instance a source name denotes, through its aliases
+  // (never through a temporary); none when it holds no instance.
+  std::optional<std::string> InstanceClassOfName(const std::string& name);
+  // Follows at most kAliasWalkLimit alias links from `name`, stopping before
+  // a temporary.
+  std::string ChaseBeforeTemporary(const std::string& name) const;
+  // The definition of `method` for the instance `name` holds, found along
+  // its class's bases; null when none.
+  const frontend::FunctionDef* TryResolveInstanceMethodAst(const std::string& name, const std::string& method);
+  // `obj.m` where obj's class has a property getter m.
+  bool IsPropertyGetterRead(const frontend::MemberAccessExpr& m);
+  // A temporary read from field `field` of class `cls` holds an instance
+  // when the field does: records its class. Returns `v`.
+  ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);
+  // The registered class a field of `cls` holds; null when a number.
+  const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
+  // The size of the fixed array an inline name stands for through its
+  // aliases, and that array's name; -1 and "" when none.
+  std::int32_t ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const;
+
+  // Member stores (MemberStores.cpp).
+  // `o.m = v` with v already evaluated.
+  void EmitMemberAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  // `reg.value = v` and `p.value = v`.
+  void EmitValueStore(frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  // A field of an instance held as one variable per field.
+  void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
+                               const ir::ValPtr& v);
+
+  // Property setters (PropertySetters.cpp).
+  // Declines (false) for a constructor call as value; else the expansion.
+  bool EmitPropertySetterAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target);
+  // Expands the class's setter inline; `value` is called once, only when a
+  // setter exists. A getter without setter is refused; false otherwise.
+  bool TryExpandPropertySetter(frontend::MemberAccessExpr& target, const std::function<ir::ValPtr()>& value);
+
+  // Constructor targets (ConstructorTargets.cpp).
+  // Whether `cls` has an __init__ (plain or overloaded).
+  bool HasConstructor(const std::string& cls) const;
+  // Records the class of a constructor or factory result for the name it
+  // is assigned to, before the value is lowered.
+  void EmitConstructorTargetSetup(frontend::AssignStmt& s, frontend::VariableExpr& target);
+  // Gives a flattened instance a byte-array slot holding its current fields.
+  void MaterializeSlotFromFlattened(const std::string& name, const std::string& cls);
+
+  // Fields of instances in byte arrays (SlotFields.cpp).
+  struct SlotField {
+    std::int32_t Offset = 0;
+    ir::DataType Type = ir::DataType::UINT8;
+  };
+  std::optional<SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
+  // The type of a field as the outlined method `method` sees it.
+  ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
+  // The type of a field some write-back method returns, along the object's
+  // aliases; none when no class on the way writes it back.
+  std::optional<ir::DataType> TryGetWriteBackFieldType(const std::string& object, const std::string& field) const;
+  ir::DataType FlattenedFieldType(const std::string& object, const std::string& field) const;
+  // `a[i].m` on an array of instances: the field's address and type; none
+  // when `a` is no such array. A constant index is bounds-checked.
+  struct FieldAddress {
+    ir::ValPtr Address;
+    ir::DataType Type = ir::DataType::UINT8;
+  };
+  std::optional<FieldAddress> TryInstanceArrayFieldAddr(frontend::IndexExpr& e, const std::string& field);
+  // The address of a field: behind a byte pointer or in a slot array.
+  ir::ValPtr SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset);
+  ir::ValPtr EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
+                               std::int32_t count);
+  // Whole (one indirect store) or byte-wise, little-endian.
+  void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
+                          const ir::ValPtr& v, std::int32_t count, bool byteWise);
+
   // ---- Instances held in byte arrays (SlotConstruction.cpp) ----
   // The name that keys an instance's compile-time state and slot: an
   // instance of the main program's top level (also when main's code or a
@@ -857,10 +942,6 @@ public:
   // declared before keeps its type and storage.
   bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
   bool TryEmitCtListAssign(frontend::AssignStmt& s, frontend::VariableExpr& target);
-
-  // Not yet merged from the member stores (PendingStubs_slots.cpp).
-  void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
-                          const ir::ValPtr& v, std::int32_t count, bool byteWise);
 };
 
 } // namespace tevko::irgen
