@@ -88,10 +88,12 @@ void Generator::VisitAssign(AssignStmt& s) {
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
+    if (TryEmitSlotAssign(s)) return;
     EmitIndexAssign(s, *index);
     return;
   }
   if (name != nullptr) {
+    if (TryEmitSlotAssign(s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
       if (source != nullptr && TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
@@ -161,7 +163,8 @@ void Generator::VisitAssign(AssignStmt& s) {
     State.LastLambdaName.clear();
     return;
   }
-  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value))) NotSupportedYet(s);
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && TryEmitCtListAssign(s, *name))
+    return;
 
   ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {

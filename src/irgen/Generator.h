@@ -107,6 +107,10 @@ public:
   void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
   // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
   void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // The bytes of such a table; a value that does not fold or does not fit a
+  // byte, and more values than bytes, are refused naming the table.
+  std::vector<std::int32_t> FlashTableBytes(const std::string& name, std::int32_t count,
+                                            const frontend::Expression* init);
   // Array, flash-table and list names are bare, so one name may be declared
   // by one module only.
   void ClaimArrayName(const std::string& name);
@@ -878,6 +882,67 @@ public:
   // `global` declaration writes it) is the global under the module prefix;
   // else the inline-prefixed or function-qualified local.
   std::string SlotInstanceKey(const std::string& name) const;
+  // The assignments built into slots: `name = C(...)` of a plain slot
+  // constructor, `name = f(...)` of an outlined factory, `arr[i] = C(...)`
+  // on an array of instances. False for any other assignment.
+  bool TryEmitSlotAssign(frontend::AssignStmt& s);
+  // The class a constructor call builds (`C(...)`, `mod.C(...)`): a class
+  // with an __init__; none otherwise.
+  std::optional<std::string> ResolveCtorClass(const frontend::CallExpr& call) const;
+  // A class passed by reference whose __init__ only copies parameters into
+  // its fields: its instances are built straight into their slots.
+  bool IsPlainSlotConstructor(const std::string& cls) const;
+  // `name = C(...)`: the slot filled field by field from the arguments; the
+  // constructor's body is not expanded.
+  void EmitSlotConstruction(frontend::VariableExpr& target, const std::string& cls,
+                            const frontend::ExpressionList& args);
+  // `name = f(...)` for an outlined f returning a class passed by reference:
+  // f fills the slot whose address it gets first.
+  void EmitSlotFactoryCall(frontend::VariableExpr& target, const std::string& function, const std::string& cls,
+                           const frontend::ExpressionList& args);
+  // `arr[i] = C(...)` on an array of instances: each field's bytes stored
+  // little-endian at i * stride + its offset. A constant index is checked.
+  void EmitInstanceArrayStore(const std::string& array, const std::string& cls, frontend::Expression& index,
+                              const frontend::ExpressionList& args);
+  // The value a constructor call gives a field: its parameter's argument
+  // (keyword, positional, else the default, else 0), or the constant the
+  // __init__ sets it to; anything else is refused naming `array`.
+  ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
+                               const std::string& array);
+  std::string ShortClassName(const std::string& cls) const;
+  // Enters "<key>__slot" as a global byte array of the class's size.
+  std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
+
+  // ---- Bracketed declarations (AnnotatedDeclarations.cpp) ----
+  // `obj.member: T[N] = ...`: an array named after the instance, kept in
+  // memory; false for a plain name.
+  bool EmitMemberArrayAnnAssign(frontend::AnnAssign& a);
+  // `table: const[uint8[N]] = [...]` inside a function: its bytes in place.
+  bool EmitFlashTableAnnAssign(frontend::AnnAssign& a);
+  // What no other form takes: a scalar typed by its annotation (a numeric
+  // const[T] by T), stored from its initialiser.
+  void EmitScalarAnnAssign(frontend::AnnAssign& a);
+
+  // ---- List comprehensions and compile-time lists (Comprehensions.cpp) ----
+  // A comprehension's integer parts: literals, the loop variables and other
+  // constants, and the operators over them; none otherwise.
+  std::optional<std::int32_t> EvalConst(const frontend::Expression* e);
+  // The values of range(...) (with a step) or of a list or tuple literal;
+  // nothing for any other iterable.
+  std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);
+  // The values a comprehension produces, each element lowered in turn; the
+  // array must take exactly `count` of them.
+  std::vector<ir::ValPtr> EvaluateListComp(frontend::ListCompExpr& c, std::int32_t count);
+  // `e` with every name `name` replaced by `replacement` itself; the nodes
+  // rebuilt on the way are made in `arena`.
+  static frontend::Expression* SubstituteVar(frontend::Expression* e, const std::string& name,
+                                             frontend::Expression* replacement, common::Arena& arena);
+  // A one-clause comprehension without a filter as its element expressions.
+  std::optional<frontend::ExpressionList> ExpandCtListComp(frontend::ListCompExpr& c);
+  // `name = [a, b, ...]`: an array with one element per item; an array
+  // declared before keeps its type and storage.
+  bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
+  bool TryEmitCtListAssign(frontend::AssignStmt& s, frontend::VariableExpr& target);
 };
 
 } // namespace tevko::irgen
