@@ -218,6 +218,13 @@ TEST(MemberStoresTest, Refusals) {
        "obj.next()`), or iterate a range/fixed array instead. A `yield` generator function IS supported."},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(RefusalOf(source, avr), expected) << source;
+
+  // Elements of an array of instances are bounds-checked like any array.
+  const std::string points = "class Point:\n    def __init__(self, x: uint8, y: uint16):\n        self.x = x\n"
+                             "        self.y = y\n\n    def total(self) -> uint16:\n        return self.x + self.y\n\n"
+                             "def main():\n    pts: Point[4]\n";
+  EXPECT_EQ(RefusalOf(points + "    pts[9].x = 1\n"), "11: IndexError: array index 9 out of range for size 4");
+  EXPECT_EQ(RefusalOf(points + "    x = pts[-5].y\n"), "11: IndexError: array index -5 out of range for size 4");
 }
 
 // A misspelt attribute is refused only where an architecture other than PIO
