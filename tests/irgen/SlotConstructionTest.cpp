@@ -82,6 +82,18 @@ TEST(SlotConstructionTest, FieldsSetToConstantsInArrayElements) {
       << Joined(body);
 }
 
+TEST(SlotConstructionTest, ConstructorArgumentsOfInlineCallsGetASlotFirst) {
+  const auto body = BodyOf(kPoint + "@inline\ndef first(p: Point) -> uint8:\n    return p.a\n\n"
+                                    "def f():\n    s = first(Point(1, 300))\n",
+                           "f");
+  const std::string text = Joined(body);
+  const std::size_t store = text.find("ast(ArrayName=\"f.__zca1__slot\", Index=const(0), Src=const(1)");
+  const std::size_t read = text.find("ald(ArrayName=\"f.__zca1__slot\", Index=const(0)");
+  EXPECT_NE(store, std::string::npos) << text;
+  EXPECT_NE(read, std::string::npos) << text;
+  EXPECT_LT(store, read) << text;
+}
+
 TEST(SlotConstructionTest, Refusals) {
   const std::string sensor =
       "def read_mode() -> uint8:\n"
