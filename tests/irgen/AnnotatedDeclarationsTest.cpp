@@ -33,6 +33,18 @@ TEST(AnnotatedDeclarationsTest, CallableArraysHoldResolvedFunctions) {
       << Joined(body);
 }
 
+TEST(AnnotatedDeclarationsTest, CallableArraysNameImportedFunctions) {
+  tevko::testing::CompileOptions options;
+  options.Modules = {{"leds", "def on():\n    pass\n\ndef off():\n    pass\n"}};
+  const auto body = tevko::testing::BodyText(
+      tevko::testing::CompileToIr("from leds import on, off\n\ndef main():\n    hs: Callable[2] = [on, off]\n",
+                                  options),
+      "main");
+  EXPECT_TRUE(HasRun(body, {"copy(Src=fref(\"leds_on\"), Dst=var(\"main.hs__0\", FUNCREF))",
+                            "copy(Src=fref(\"leds_off\"), Dst=var(\"main.hs__1\", FUNCREF))"}))
+      << Joined(body);
+}
+
 TEST(AnnotatedDeclarationsTest, InstanceArraysReserveBytesOnly) {
   const auto program = tevko::testing::CompileToIr(
       "class P:\n    def __init__(self, a: uint8, b: uint8):\n        self.a = a\n        self.b = b\n\n"
