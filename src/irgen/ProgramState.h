@@ -237,6 +237,14 @@ struct ProgramState {
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;
 
+  // ---- Member stores and instance fields (MemberStores.cpp,
+  // SlotFields.cpp, InstanceLookup.cpp). ----
+  // Flattened fields assigned different constants (or stored under a
+  // run-time branch): their values are known only at run time from then on.
+  OrderedSet<std::string> RuntimeFieldVars;
+  // Names standing for the only field of their class's instance.
+  OrderedSet<std::string> SingleValueInstances;
+
   // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
   // Instance key -> the byte array ("<key>__slot") holding its fields.
   NameTable<std::string> InstanceSlots;
