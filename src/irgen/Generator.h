@@ -881,6 +881,7 @@ public:
   // A field of an instance held as one variable per field.
   void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
                                const ir::ValPtr& v);
+  void DeclareGlobalField(const std::string& instance, const std::string& field, ir::DataType type);
 
   // Property setters (PropertySetters.cpp).
   // Declines (false) for a constructor call as value; else the expansion.
