@@ -170,7 +170,7 @@ void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::in
         for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const std::size_t dot = array.rfind('.');
         throw TypedError<common::ValueError>(
-            "array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) + "': the value " + std::to_string(*c) +
+            "array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) + "': the value " + std::to_string(*folded) +
             " at index " + std::to_string(k) + " is out of range for " + type + " (valid range " +
             std::to_string(static_cast<long long>(range.Min)) + ".." + std::to_string(static_cast<long long>(range.Max)) +
             ")");
