@@ -28,15 +28,6 @@ const std::string* ReceiverClassOf(const ProgramState& state, const FunctionStat
 
 } // namespace
 
-ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
-  const auto* member = As<MemberAccessExpr>(call.Callee);
-  if (member == nullptr) return nullptr;
-  const auto* inner = As<CallExpr>(member->Object);
-  const auto* super = inner != nullptr ? As<VariableExpr>(inner->Callee) : nullptr;
-  if (super != nullptr && super->Name == "super") CallNotSupportedYet("super()." + member->Member);
-  return nullptr;
-}
-
 ir::ValPtr Generator::TryEmitStreamMethodFString(CallExpr& call) {
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || (member->Member != "write_str" && member->Member != "println")) return nullptr;

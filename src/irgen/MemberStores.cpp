@@ -32,13 +32,20 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
     }
   }
 
-  // A field of `self` inside a method that receives the instance by reference.
+  // A field of `self` inside a method that receives the instance by
+  // reference; inside an expansion of some other function's body `self` is
+  // that function's own.
   if (object != nullptr && object->Name == "self") {
-    if (const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name); method != nullptr && method->ByRefSelf)
-      if (const std::int32_t* offset = method->FieldOffsets.find(m)) {
-        EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
-        return;
-      }
+    const std::string& f =
+        Fn.InlineStack.empty() || Fn.InlineStack.back().FunctionName.empty() ? Fn.Name
+                                                                             : Fn.InlineStack.back().FunctionName;
+    const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
+    const OutlinedMethod* inner = State.OutlinedMethods.find(f);
+    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
+      EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
+      return;
+    }
   }
 
   // A field of an instance held in its slot array.
@@ -89,6 +96,7 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
     DropCtValue(f, std::nullopt);
     State.RuntimeFieldVars.insert(f);
     State.VarTypes[f] = *t;
+    DeclareGlobalField(r, f, *t);
     return;
   }
 
@@ -169,6 +177,13 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
     if (const DataType* declared = State.VarTypes.find(f)) t = *declared;
   Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
   if (t != DataType::UINT8) State.VarTypes[f] = t;
+  DeclareGlobalField(r, f, t);
+}
+
+// The fields of a module-level instance live as long as it does: they are
+// globals of the program, which interrupt handlers and other functions share.
+void Generator::DeclareGlobalField(const std::string& instance, const std::string& field, DataType type) {
+  if (State.GlobalTypes.contains(instance) && !State.GlobalTypes.contains(field)) State.GlobalTypes[field] = type;
 }
 
 void Generator::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
