@@ -959,7 +959,6 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
-  std::string ShortClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 
