@@ -278,7 +278,7 @@ public:
   std::string OverloadArgumentWord(const frontend::Expression& arg) const;
   // The class name a (possibly module-prefixed) class name ends with, among
   // the known class names; the name itself when none.
-  std::string ShortClassName(const std::string& name) const;
+  std::string OverloadClassWord(const std::string& name) const;
   // The class super() starts from: that of the innermost expansion, else the
   // owner of the function lowered, else the class prefix in force.
   std::string SuperCurrentClass() const;
@@ -959,6 +959,8 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
+  // The class as the program wrote it, without its module prefix.
+  std::string ShortClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 

@@ -81,7 +81,13 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
     if (slot == nullptr) CallNotSupportedYet(receiver + "." + callee.Member);
     args.push_back(ir::Make<ir::ArrayBase>(*slot));
   } else {
+    const bool single = !receiver.empty() && State.SingleValueInstances.contains(receiver);
     for (const FieldEntry& field : outlined.Layout) {
+      if (single) {
+        // The receiver's own value is its only field.
+        args.push_back(VisitExpression(*callee.Object));
+        continue;
+      }
       auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
       access->Line = callee.Line;
       args.push_back(VisitExpression(*access));
@@ -89,7 +95,8 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
   }
   for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
 
-  if (!outlined.WriteBackField || outlined.ByRefSelf) return EmitMethodCallResult(method, std::move(args));
+  if (!outlined.WriteBackField || outlined.ByRefSelf || State.SingleValueInstances.contains(receiver))
+    return EmitMethodCallResult(method, std::move(args));
   // The method returns the new value of the only field.
   const std::string object = WalkAliases(receiver);
   const std::string field = object + "_" + *outlined.WriteBackField;
@@ -98,6 +105,7 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
   Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
   Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
   State.Constants.erase(field);
+  State.RuntimeFieldVars.insert(field);
   State.VarTypes[field] = type;
   return ir::Make<ir::NoneVal>();
 }
