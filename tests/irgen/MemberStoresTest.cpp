@@ -189,7 +189,9 @@ TEST(MemberStoresTest, PropertySetters) {
             "@kelvin.setter");
 }
 
-// Every refusal of member reads and stores, with its exact text.
+// The refusals of member reads and stores and of subscripts of list
+// parameters, with their exact texts (the other subscript refusals are in the
+// access lit test).
 TEST(MemberStoresTest, Refusals) {
   CompileOptions avr;
   avr.Arch = "avr";
@@ -205,6 +207,11 @@ TEST(MemberStoresTest, Refusals) {
       {"def f(k: uint8) -> uint8:\n    return k.vv\n", "2: CompileError: 'vv' is not a member of a numeric value"},
       {"import util\n\ndef main():\n    x = util.nothing\n", "4: CompileError: Unknown module member: util_nothing"},
       {"def main():\n    x = (1 + 2).y\n", "2: CompileError: Unknown member access: y"},
+      {"@inline\ndef g(t: list, i: uint8) -> uint8:\n    return t[i]\n\ndef f(k: uint8) -> uint8:\n"
+       "    return g([1, 2, 3], k)\n",
+       "6: CompileError: Tuple/list parameter subscript must be a compile-time constant"},
+      {"@inline\ndef g(t: list) -> uint8:\n    return t[5]\n\ndef f() -> uint8:\n    return g([1, 2, 3])\n",
+       "6: CompileError: Tuple/list parameter subscript index out of range"},
       {kP + "def main():\n    p = P(1)\n    x = p.vv\n",
        "7: CompileError: object has no attribute 'vv' (typo, or a field never assigned)"},
       {"class T:\n    def __init__(self, n: uint8):\n        self.n = n\n\ndef main():\n    t = T(1)\n"
