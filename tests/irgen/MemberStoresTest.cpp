@@ -98,6 +98,22 @@ TEST(MemberStoresTest, ANumberEqualToAStringIdIsStoredAsANumber) {
   EXPECT_TRUE(HasRun(body, {"copy(Src=const(256), Dst=var(\"main.c_v\", UINT16))"})) << Joined(body);
 }
 
+// The fields of a module-level instance are globals of the program (an
+// interrupt handler may change them), and a field given one constant stays
+// known where it is read directly.
+TEST(MemberStoresTest, FieldsOfModuleLevelInstances) {
+  const tevko::ir::ProgramIR program = CompileToIr(
+      "from tevko.types import ptr\nPORTB: ptr[uint8] = ptr(0x25)\n\nclass Led:\n"
+      "    def __init__(self, pin: uint8):\n        self.pin = pin\n\n    @inline\n    def on(self):\n"
+      "        PORTB[self.pin] = 1\n\nled = Led(5)\n\ndef main():\n    led.on()\n    PORTB[led.pin] = 0\n");
+  const auto body = BodyText(program, "main");
+  EXPECT_TRUE(HasRun(body, {"bset(Target=mem(37, UINT8), Bit=5)"})) << Joined(body);
+  EXPECT_TRUE(HasRun(body, {"bclr(Target=mem(37, UINT8), Bit=5)"})) << Joined(body);
+  bool global = false;
+  for (const auto& g : program.Globals) global = global || tevko::ir::ToText(g) == "var(\"led_pin\", UINT8)";
+  EXPECT_TRUE(global);
+}
+
 TEST(MemberStoresTest, ClassAttributesAreTheirGlobals) {
   const auto body = BodyOf("class Cfg:\n    rate: uint16 = 9600\n\ndef f(v: uint16):\n    Cfg.rate = v\n", "f");
   EXPECT_TRUE(HasRun(body, {"copy(Src=var(\"f.v\", UINT16), Dst=var(\"Cfg_rate\", UINT16))"})) << Joined(body);
