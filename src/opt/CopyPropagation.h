@@ -16,6 +16,14 @@ namespace tevko::opt {
 // registers are never forwarded. True when the body changed.
 bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
 
+// Copies between two local variables followed over the control-flow graph:
+// where `a = b` holds on every path to a read of a (and neither has been
+// written since), the read takes b. The function is entered with nothing
+// known, even when a jump leads back to its first label. When some copy can
+// be followed the body is rebuilt from the graph, so unreachable code goes.
+// True when the body changed.
+bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
+
 // A float brought to an integer the way a conversion does: truncated toward
 // zero, saturated at the int32 limits, NaN giving 0.
 std::int32_t FloatToInt32(double v);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "opt/CallGraph.h"
+#include "opt/Devirtualizer.h"
 #include "opt/FunctionPipeline.h"
 #include "opt/PendingPasses.h"
 #include "opt/ScratchArena.h"

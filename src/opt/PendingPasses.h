@@ -7,26 +7,15 @@
 // FunctionPipeline.h): a pass that changes the body must say so.
 #pragma once
 
-#include <vector>
-
 #include "ir/Function.h"
 #include "ir/ProgramIR.h"
-#include "ir/Vtable.h"
 #include "opt/NameSet.h"
 
 namespace tevko::opt {
-
-// Per-function passes, in pipeline order.
-bool PropagateVarCopies(ir::Function& f, const NameSet& globals);
 
 // Whole-program passes.
 // Replaces repeated inline expansions by calls of new functions appended to
 // the program, and drops the "@inl:" expansion markers.
 void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals);
-// Turns virtual calls of methods that no subclass redefines into direct calls.
-void DevirtualizeCalls(ir::Function& f, const OrderedMap<std::string, ir::StringSet>& classChildren,
-                       const OrderedMap<std::string, ir::StringSet>& classDirectMethods);
-// The virtual tables the remaining virtual calls need.
-std::vector<ir::VtableSpec> BuildVtableSpecs(const ir::ProgramIR& program);
 
 } // namespace tevko::opt
