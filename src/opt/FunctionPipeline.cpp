@@ -7,7 +7,6 @@
 #include "opt/DeadStores.h"
 #include "opt/JumpFusion.h"
 #include "opt/LoopUnroller.h"
-#include "opt/PendingPasses.h"
 #include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
 #include "opt/RedundantMasks.h"
