@@ -36,7 +36,19 @@
 #include "ir/ProgramIR.h"
 #include "ir/Val.h"
 #include "irgen/IRGenerator.h"
+#include "opt/Coalescing.h"
+#include "opt/ConstantFolder.h"
+#include "opt/CopyPropagation.h"
+#include "opt/DeadCode.h"
+#include "opt/DeadStores.h"
+#include "opt/FunctionPipeline.h"
+#include "opt/JumpFusion.h"
+#include "opt/LoopUnroller.h"
 #include "opt/Optimizer.h"
+#include "opt/Outliner.h"
+#include "opt/RedundantArrayLoads.h"
+#include "opt/RedundantControlFlow.h"
+#include "opt/RedundantMasks.h"
 
 namespace {
 
@@ -378,6 +390,79 @@ void BM_OptimizeHandBuilt(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- per pass
+
+// One big function of the hand-built shapes with about `instructions`
+// instructions, and the small functions it calls.
+ProgramIR HandBuiltOfSize(std::int64_t instructions) {
+  ProgramIR p = HandBuiltProgram(0);
+  Function fn;
+  fn.Name = "big";
+  fn.Params = {"big.p"};
+  fn.ReturnType = DataType::UINT8;
+  BodyShapes body(fn.Name);
+  std::vector<InstrPtr> all;
+  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
+    body.Statement(k);
+    std::vector<InstrPtr> more = body.Take();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  body.Return();
+  std::vector<InstrPtr> last = body.Take();
+  all.insert(all.end(), last.begin(), last.end());
+  fn.Body = std::move(all);
+  p.Functions.push_back(std::move(fn));
+  return p;
+}
+
+using PassRun = void (*)(ProgramIR&, Function&);
+
+const opt::NameSet kNoNames;
+
+template <PassRun run>
+void BM_Pass(benchmark::State& state) {
+  const ProgramIR program = HandBuiltOfSize(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProgramIR copy = program;
+    Function& big = copy.Functions.back();
+    state.ResumeTiming();
+    run(copy, big);
+    benchmark::DoNotOptimize(big.Body.data());
+    state.PauseTiming();
+    copy = ProgramIR();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+#define TEVKO_PASS_BENCH(Name, ...)                                                 \
+  void Name(ProgramIR& program, Function& f) {                                      \
+    (void)program;                                                                  \
+    (void)f;                                                                        \
+    __VA_ARGS__;                                                                    \
+  }                                                                                 \
+  BENCHMARK_TEMPLATE(BM_Pass, Name)                                                 \
+      ->RangeMultiplier(2)                                                          \
+      ->Range(1000, 256000)                                                         \
+      ->Unit(benchmark::kMillisecond)                                               \
+      ->Complexity();
+
+TEVKO_PASS_BENCH(RemoveRedundantControlFlow, opt::RemoveRedundantControlFlow(f))
+TEVKO_PASS_BENCH(PropagateCopies, opt::PropagateCopies(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(PropagateVarCopies, opt::PropagateVarCopies(f, kNoNames))
+TEVKO_PASS_BENCH(FoldConstants, opt::FoldConstants(f))
+TEVKO_PASS_BENCH(EliminateRedundantMasks, opt::EliminateRedundantMasks(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(EliminateRedundantArrayLoads, opt::EliminateRedundantArrayLoads(f, kNoNames))
+TEVKO_PASS_BENCH(EliminateLocalDeadStores, opt::EliminateLocalDeadStores(f, kNoNames))
+TEVKO_PASS_BENCH(EliminateDeadVariableStores, opt::EliminateDeadVariableStores(f, kNoNames))
+TEVKO_PASS_BENCH(CoalesceInstructions, opt::CoalesceInstructions(f))
+TEVKO_PASS_BENCH(SweepDeadCode, opt::SweepDeadCode(f))
+TEVKO_PASS_BENCH(UnrollConstantLoops, opt::UnrollConstantLoops(f))
+TEVKO_PASS_BENCH(CollapseBoolJumps, opt::CollapseBoolJumps(f))
+TEVKO_PASS_BENCH(OptimizeFunction, opt::OptimizeFunction(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(OutlineInlineExpansions, opt::OutlineInlineExpansions(program, kNoNames))
 
 } // namespace
 

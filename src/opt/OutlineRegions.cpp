@@ -449,7 +449,7 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
 
 std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::size_t fn, std::size_t start,
                                                  std::size_t end, const std::string& callee, const NameSet& globals,
-                                                 OutlineRound& round, const FunctionLiveness* liveness) {
+                                                 OutlineRound& round, LazyFunctionLiveness& lazyLiveness) {
   const std::vector<InstrPtr>& body = program.Functions[fn].Body;
   // 1. The instructions that can move.
   std::vector<InstrPtr> kept;
@@ -509,6 +509,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   }
 
   // 5. The result: the one defined name still needed after the region.
+  const FunctionLiveness* liveness = lazyLiveness.Get();
   std::optional<std::string> result;
   for (const std::string& name : defined) {
     if (globals.contains(name)) return std::nullopt;

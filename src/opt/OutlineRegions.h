@@ -111,6 +111,27 @@ private:
   std::vector<std::vector<std::uint32_t>> liveOut_;
 };
 
+// A function's liveness, worked out the first time a region asks for it.
+class LazyFunctionLiveness {
+public:
+  // `names` must outlive this.
+  LazyFunctionLiveness(const ir::Function& f, const NameSet& names) : f_(f), names_(names) {}
+  // Null when the function has none (a jump to a label it lacks).
+  const FunctionLiveness* Get() {
+    if (!done_) {
+      value_ = FunctionLiveness::Of(f_, names_);
+      done_ = true;
+    }
+    return value_ ? &*value_ : nullptr;
+  }
+
+private:
+  const ir::Function& f_;
+  const NameSet& names_;
+  bool done_ = false;
+  std::optional<FunctionLiveness> value_;
+};
+
 // Forward scan from after `at`: a read gives true, a write false, a jump
 // true, the end false.
 bool IsLiveAfter(const std::vector<ir::InstrPtr>& body, std::size_t at, const std::string& name);
@@ -121,9 +142,9 @@ ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& fu
 
 // The canonical form of the region between the markers at `start` and
 // `end` of the function at `fn`, or nothing when it cannot be outlined.
-// `liveness` is the function's (null when it has none).
+// `liveness` is the function's.
 std::optional<RegionCanon> TryCanonicalizeRegion(const ir::ProgramIR& program, std::size_t fn, std::size_t start,
                                                  std::size_t end, const std::string& callee, const NameSet& globals,
-                                                 OutlineRound& round, const FunctionLiveness* liveness);
+                                                 OutlineRound& round, LazyFunctionLiveness& liveness);
 
 } // namespace tevko::opt

@@ -315,10 +315,10 @@ private:
     for (const RegionBounds& r : regions)
       for (std::size_t i = r.Start + 1; i < r.End; ++i)
         if (const std::string* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
-    const std::optional<FunctionLiveness> liveness = FunctionLiveness::Of(f, asked);
+    LazyFunctionLiveness liveness(f, asked);
     for (const RegionBounds& r : regions) {
-      std::optional<RegionCanon> canon = TryCanonicalizeRegion(program_, fn, r.Start, r.End, r.Callee, globals_, round_,
-                                                                liveness ? &*liveness : nullptr);
+      std::optional<RegionCanon> canon =
+          TryCanonicalizeRegion(program_, fn, r.Start, r.End, r.Callee, globals_, round_, liveness);
       if (!canon) continue;
       for (const InstrPtr& instr : canon->Body)
         if (const auto* call = As<Call>(instr)) callers_[call->FunctionName].insert(fn);

@@ -43,8 +43,10 @@ struct Fact {
 struct Effect {
   // Every copy ends here (raw assembly, a call that is given an array).
   bool KillsAll = false;
-  // Names (numbered) the instruction writes.
-  IdList Defs;
+  // The name (numbered) the instruction writes that some copy involves,
+  // or kNone. Only assembly operands can be several, and those are never
+  // in a copy.
+  Id Def = kNone;
   // The copy it makes, or kNone.
   Id Generates = kNone;
 
@@ -87,9 +89,13 @@ public:
     const std::size_t before = f.Body.size();
     ControlFlowGraph graph = BuildCfg(std::move(f.Body));
     const std::size_t blocks = graph.Blocks.size();
-    effects_.resize(blocks);
+    effects_.clear();
+    effectStart_.assign(blocks + 1, 0);
     gen_.assign(blocks, {});
     killsAll_.assign(blocks, false);
+    // Every walk leaves these as it found them (all off, lists empty).
+    on_.assign(facts_.size(), false);
+    availableOf_.resize(names_.size());
     for (std::size_t b = 0; b < blocks; ++b) Summarise(*graph.Blocks[b], b);
 
     Solve(graph);
@@ -161,7 +167,9 @@ private:
     auto def = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) {
         const Id id = FindName(var->Name);
-        if (id != NameIndex::kAbsent && hasFacts_[id]) e.Defs.push_back(id);
+        if (id == NameIndex::kAbsent || !hasFacts_[id]) return;
+        if (e.Def != Effect::kNone && e.Def != id) e.KillsAll = true;
+        e.Def = id;
       }
     };
     // Whatever the instruction writes, through any member.
@@ -176,11 +184,6 @@ private:
   }
 
   // --- the set of facts that hold at the current point of a walk.
-  void StartWalk() {
-    for (Id f : current_) TurnOff(f);
-    current_.clear();
-  }
-  bool IsOn(Id f) const { return f < on_.size() && on_[f]; }
   void TurnOn(Id f) {
     if (on_[f]) return;
     on_[f] = true;
@@ -213,7 +216,7 @@ private:
   }
   void Apply(const Effect& e) {
     if (e.KillsAll) KillAll();
-    for (Id name : e.Defs) Define(name);
+    if (e.Def != Effect::kNone) Define(e.Def);
     if (e.Generates != Effect::kNone) TurnOn(e.Generates);
   }
   void ResetLists() {
@@ -234,18 +237,15 @@ private:
   // Gen (what a block makes that lasts to its end), its written names and
   // whether it ends everything.
   void Summarise(const BasicBlock& block, std::size_t b) {
-    on_.assign(facts_.size(), false);
-    availableOf_.resize(names_.size());
-    std::vector<Effect>& effects = effects_[b];
-    effects.clear();
-    effects.reserve(block.Instructions.size());
+    effectStart_[b] = effects_.size();
     for (const InstrPtr& instr : block.Instructions) {
-      effects.push_back(EffectOf(*instr));
-      const Effect& e = effects.back();
+      effects_.push_back(EffectOf(*instr));
+      const Effect& e = effects_.back();
       killsAll_[b] = killsAll_[b] || e.KillsAll;
       Apply(e);
     }
     gen_[b] = OnNow();
+    effectStart_[b + 1] = effects_.size();
     ResetLists();
   }
 
@@ -255,8 +255,8 @@ private:
     IdList kept;
     if (!killsAll_[b]) {
       ++stamp_;
-      for (const Effect& e : effects_[b])
-        for (Id name : e.Defs) killMark_[name] = stamp_;
+      for (std::size_t k = effectStart_[b]; k < effectStart_[b + 1]; ++k)
+        if (effects_[k].Def != Effect::kNone) killMark_[effects_[k].Def] = stamp_;
       for (Id f : in)
         if (killMark_[facts_[f].DstName] != stamp_ && killMark_[facts_[f].SrcName] != stamp_) kept.push_back(f);
     }
@@ -356,8 +356,6 @@ private:
 
   // Step 7 for one block.
   bool RewriteBlock(BasicBlock& block, std::size_t b) {
-    on_.assign(facts_.size(), false);
-    availableOf_.resize(names_.size());
     for (Id f : in_[b]) TurnOn(f);
     bool changed = false;
     auto substitute = [&](const ValPtr& v) -> ValPtr {
@@ -369,7 +367,7 @@ private:
       if (id == NameIndex::kAbsent || dstCount_[id] != 1) return v;
       return facts_[dstXor_[id]].Src;
     };
-    const std::vector<Effect>& effects = effects_[b];
+    const Effect* effects = effects_.data() + effectStart_[b];
     for (std::size_t k = 0; k < block.Instructions.size(); ++k) {
       InstrPtr& slot = block.Instructions[k];
       if (!current_.empty()) {
@@ -401,7 +399,8 @@ private:
   std::vector<Fact> facts_;
   std::unordered_map<std::uint64_t, Id> factIndex_;
   // Per block.
-  std::vector<std::vector<Effect>> effects_;
+  std::vector<Effect> effects_;
+  std::vector<std::size_t> effectStart_;
   std::vector<IdList> gen_;
   std::vector<bool> killsAll_;
   std::vector<IdList> in_;
