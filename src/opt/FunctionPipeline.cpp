@@ -31,7 +31,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   for (int round = 0; round < kMainRounds && !settled; ++round) {
     bool changed = RemoveRedundantControlFlow(f, &scratch);
     changed |= PropagateCopies(f, globals, isrShared);
-    changed |= PropagateVarCopies(f, globals);
+    changed |= PropagateVarCopies(f, globals, &scratch);
     changed |= FoldConstants(f);
     changed |= EliminateRedundantMasks(f, globals, isrShared);
     changed |= EliminateRedundantArrayLoads(f, isrShared);

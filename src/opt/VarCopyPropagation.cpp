@@ -22,6 +22,7 @@
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
 #include "opt/NameIndex.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -53,6 +54,18 @@ struct Effect {
   static constexpr Id kNone = static_cast<Id>(-1);
 };
 
+// Whether ReplaceUses may change what the instruction reads.
+bool MayReplaceReads(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::IndirectCall:
+  case InstrKind::VirtualCall:
+  case InstrKind::SignalError:
+  case InstrKind::GcRoot:
+  case InstrKind::GcUnroot: return false;
+  default: return true;
+  }
+}
+
 bool HasArrayArgument(const ValList& args) {
   if (!args) return false;
   for (const ValPtr& a : *args)
@@ -80,14 +93,30 @@ public:
         facts_.push_back(Fact{d, s, copy->Src});
         hasFacts_[d] = true;
         hasFacts_[s] = true;
+        isDestination_[d] = true;
       }
-    return !facts_.empty();
+    if (facts_.empty()) return false;
+    // A copy whose destination nothing reads can replace nothing; then the
+    // graph is not worth building (the dead-code sweep drops what it would).
+    bool read = false;
+    for (std::size_t i = 0; i < body.size() && !read; ++i) {
+      if (!MayReplaceReads(*body[i])) continue;
+      const ValPtr* target = nullptr;
+      if (const auto* aug = As<AugAssign>(body[i])) target = &aug->Target;
+      RegisterUses(*body[i], [&](const ValPtr& v) {
+        if (target != nullptr && &v == target) return;
+        if (const auto* var = As<Variable>(v))
+          if (const Id id = FindName(var->Name); id != NameIndex::kAbsent && isDestination_[id]) read = true;
+      });
+    }
+    return read;
   }
 
   // Steps 4 to 8. True when the body changed.
-  bool Rewrite(Function& f) {
+  bool Rewrite(Function& f, ScratchArena* scratch) {
     const std::size_t before = f.Body.size();
-    ControlFlowGraph graph = BuildCfg(std::move(f.Body));
+    if (scratch != nullptr) scratch->Reset();
+    ControlFlowGraph graph = BuildCfg(std::move(f.Body), scratch);
     const std::size_t blocks = graph.Blocks.size();
     effects_.clear();
     effectStart_.assign(blocks + 1, 0);
@@ -112,6 +141,7 @@ private:
     if (added) {
       unsafe_.push_back(false);
       hasFacts_.push_back(false);
+      isDestination_.push_back(false);
       dstCount_.push_back(0);
       dstXor_.push_back(0);
       killMark_.push_back(0);
@@ -391,6 +421,7 @@ private:
   // Per name.
   std::vector<bool> unsafe_;
   std::vector<bool> hasFacts_;
+  std::vector<bool> isDestination_;
   std::vector<Id> dstCount_;
   std::vector<Id> dstXor_;
   std::vector<std::uint32_t> killMark_;
@@ -415,10 +446,10 @@ private:
 
 } // namespace
 
-bool PropagateVarCopies(Function& f, const NameSet& globals) {
+bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scratch) {
   VarCopies copies(globals);
   if (!copies.FindFacts(f.Body)) return false;
-  return copies.Rewrite(f);
+  return copies.Rewrite(f, scratch);
 }
 
 } // namespace tevko::opt

@@ -81,6 +81,10 @@ TEST(VarCopyPropagationTest, FollowsCopiesThatHoldOnEveryPath) {
       {"a plain call keeps copies between locals", B().Copy(b, a).Call("h").Ret(a), B().Copy(b, a).Call("h").Ret(b)},
       {"unreachable code goes once some copy is followed", B().Copy(b, a).Ret(a).Call("h"), B().Copy(b, a).Ret(b)},
       {"without copies the body stays", B().Ret(a).Call("h"), B().Ret(a).Call("h")},
+      {"as it does when nothing reads a copy's destination", B().Copy(b, a).Ret(b).Call("h"),
+       B().Copy(b, a).Ret(b).Call("h")},
+      {"or only an error signal does", B().Copy(b, a).SignalError(a).Call("h"),
+       B().Copy(b, a).SignalError(a).Call("h")},
   };
   for (const Case& k : cases) {
     Function f = k.in.Build();
@@ -166,6 +170,18 @@ struct Plain {
           if (index.emplace(std::make_pair(d->Name, As<Variable>(c->Src)->Name), facts.size()).second)
             facts.emplace_back(d->Name, c->Src);
     if (facts.empty()) return;
+    // Copies nobody reads the destination of leave the body to the sweep.
+    bool read = false;
+    for (const InstrPtr& i : fn.Body) {
+      if (Is<SignalError>(i) || Is<IndirectCall>(i)) continue;
+      const auto* aug = As<AugAssign>(i);
+      RegisterUses(*i, [&](const ValPtr& v) {
+        if (aug != nullptr && &v == &aug->Target) return;
+        if (const auto* var = As<Variable>(v))
+          for (const auto& fact : facts) read = read || fact.first == var->Name;
+      });
+    }
+    if (!read) return;
     ControlFlowGraph g = BuildCfg(fn.Body);
     const std::size_t n = g.Blocks.size(), m = facts.size();
     std::vector<std::vector<bool>> gen(n, std::vector<bool>(m)), kill = gen, in = gen,
