@@ -36,7 +36,7 @@ bool Defines(const ClassTable& methods, const std::string& cls, const std::strin
 
 } // namespace
 
-bool IsMethodNeverOverridden(const std::string& cls, const std::string& method, const ClassTable& classChildren,
+bool IsMethodNeverOverriddenOpt(const std::string& cls, const std::string& method, const ClassTable& classChildren,
                              const ClassTable& classDirectMethods) {
   bool never = true;
   ForEachDescendant(cls, classChildren, [&](const std::string& sub) {
@@ -53,7 +53,7 @@ bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const Class
     if (call == nullptr) continue;
     const StringSet* children = classChildren.find(call->DeclaredClass);
     if (children != nullptr && !children->empty() &&
-        !IsMethodNeverOverridden(call->DeclaredClass, call->MethodName, classChildren, classDirectMethods))
+        !IsMethodNeverOverriddenOpt(call->DeclaredClass, call->MethodName, classChildren, classDirectMethods))
       continue;
     std::vector<ValPtr> args;
     args.reserve(1 + (call->Args ? call->Args->size() : 0));
@@ -65,7 +65,7 @@ bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const Class
   return changed;
 }
 
-std::string WalkMroForMethod(const ProgramIR& program, const std::string& cls, const std::string& method) {
+std::string WalkMROForMethodOpt(const ProgramIR& program, const std::string& cls, const std::string& method) {
   return DefiningClassOf(program, cls, method);
 }
 

@@ -22,12 +22,12 @@ bool DevirtualizeCalls(ir::Function& f, const ClassTable& classChildren, const C
 
 // False when some class below `cls` (at any depth) defines `method` itself.
 // A cycle in the table is walked once.
-bool IsMethodNeverOverridden(const std::string& cls, const std::string& method, const ClassTable& classChildren,
+bool IsMethodNeverOverriddenOpt(const std::string& cls, const std::string& method, const ClassTable& classChildren,
                              const ClassTable& classDirectMethods);
 
 // The nearest class from `cls` upward that defines `method` itself; `cls`
 // when none does.
-std::string WalkMroForMethod(const ir::ProgramIR& program, const std::string& cls, const std::string& method);
+std::string WalkMROForMethodOpt(const ir::ProgramIR& program, const std::string& cls, const std::string& method);
 
 // One table per class that a remaining virtual call declares, its entries
 // the methods called on it, in the order first met.

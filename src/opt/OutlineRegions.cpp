@@ -27,7 +27,7 @@ LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
 
 // Where control may go after position i of the list.
 template <class F>
-void ForEachSuccessor(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
+void Successors(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
   const Instruction& instr = *list[i];
   auto target = [&](std::string_view name) {
     auto it = labels.find(name);
@@ -69,7 +69,7 @@ bool IsPureDefinition(const Instruction& instr) {
   }
 }
 
-bool HasUnsupportedOperand(const Instruction& instr) {
+bool RegionHasUnsupportedVal(const Instruction& instr) {
   auto unsupported = [](const ValPtr& v) {
     return Is<FloatConstant>(v) || Is<ArrayBase>(v) || Is<FunctionRef>(v) || Is<FlashStrAddr>(v);
   };
@@ -90,7 +90,7 @@ public:
   CanonWriter(const ProgramIR& program, RegionCanon& canon, const NameSet& globals, OutlineRound& round)
       : program_(program), canon_(canon), globals_(globals), round_(round) {}
 
-  void Emit(const Instruction& instr) {
+  void EmitCanon(const Instruction& instr) {
     std::string& t = canon_.Text;
     if (const auto* label = As<Label>(&instr)) {
       t += "L" + Num(label->Name) + ":;";
@@ -117,34 +117,34 @@ public:
     } else if (const auto* bc = As<JumpIfBitClear>(&instr)) {
       t += "jbc," + C(bc->Source) + std::to_string(bc->Bit) + ",->L" + Num(bc->Target) + ";";
     } else if (const auto* set = As<BitSet>(&instr)) {
-      t += "bset," + Tok(set->Target) + "." + std::to_string(set->Bit) + ";";
+      t += "bset," + CanonTok(set->Target) + "." + std::to_string(set->Bit) + ";";
     } else if (const auto* clear = As<BitClear>(&instr)) {
-      t += "bclr," + Tok(clear->Target) + "." + std::to_string(clear->Bit) + ";";
+      t += "bclr," + CanonTok(clear->Target) + "." + std::to_string(clear->Bit) + ";";
     } else if (const auto* check = As<BitCheck>(&instr)) {
-      t += Tok(check->Dst) + "=bchk," + Tok(check->Source) + "." + std::to_string(check->Bit) + ";";
+      t += CanonTok(check->Dst) + "=bchk," + CanonTok(check->Source) + "." + std::to_string(check->Bit) + ";";
     } else if (const auto* ret = As<Return>(&instr)) {
-      t += "ret," + Tok(ret->Value) + ";";
+      t += "ret," + CanonTok(ret->Value) + ";";
     } else if (const auto* copy = As<Copy>(&instr)) {
-      t += Tok(copy->Dst) + "=cp," + S(copy->Src, GetDataType(copy->Dst)) + ";";
+      t += CanonTok(copy->Dst) + "=cp," + S(copy->Src, GetDataType(copy->Dst)) + ";";
     } else if (const auto* cast = As<Bitcast>(&instr)) {
-      t += Tok(cast->Dst) + "=bc," + S(cast->Src, GetDataType(cast->Dst)) + ";";
+      t += CanonTok(cast->Dst) + "=bc," + S(cast->Src, GetDataType(cast->Dst)) + ";";
     } else if (const auto* un = As<Unary>(&instr)) {
-      t += Tok(un->Dst) + "=un" + std::to_string(static_cast<int>(un->Op)) + "," + S(un->Src, GetDataType(un->Dst)) +
+      t += CanonTok(un->Dst) + "=un" + std::to_string(static_cast<int>(un->Op)) + "," + S(un->Src, GetDataType(un->Dst)) +
            ";";
     } else if (const auto* bin = As<Binary>(&instr)) {
       const DataType type = GetDataType(bin->Dst);
-      t += Tok(bin->Dst) + "=bin" + std::to_string(static_cast<int>(bin->Op)) + "," + S(bin->Src1, type);
+      t += CanonTok(bin->Dst) + "=bin" + std::to_string(static_cast<int>(bin->Op)) + "," + S(bin->Src1, type);
       t += S(bin->Src2, type) + ";";
     } else if (const auto* call = As<Call>(&instr)) {
       const std::size_t n = call->Args ? call->Args->size() : 0;
-      t += Tok(call->Dst) + "=call:" + call->FunctionName + "/" + std::to_string(n) + ",";
+      t += CanonTok(call->Dst) + "=call:" + call->FunctionName + "/" + std::to_string(n) + ",";
       for (std::size_t i = 0; i < n; ++i)
         t += S((*call->Args)[i], CalleeParamType(program_, call->FunctionName, i, round_));
       t += ";";
     }
   }
 
-  std::string Tok(const ValPtr& v) const {
+  std::string CanonTok(const ValPtr& v) const {
     if (!v || Is<NoneVal>(v)) return "_";
     if (const std::string* name = NameOf(v)) {
       const std::int32_t* slot = canon_.Slots.Find(*name);
@@ -162,7 +162,7 @@ private:
   std::string Num(const std::string& label) const { return std::to_string(*canon_.Labels.Find(label)); }
   std::string C(const ValPtr& v) const {
     if (const auto k = GetConstant(v)) return "k" + std::to_string(*k) + ",";
-    return Tok(v) + ",";
+    return CanonTok(v) + ",";
   }
   std::string S(const ValPtr& v, DataType type) {
     if (const auto k = GetConstant(v)) {
@@ -170,7 +170,7 @@ private:
       canon_.ConstantTypes.push_back(type);
       return "#:" + std::to_string(static_cast<int>(type)) + ",";
     }
-    return Tok(v) + ",";
+    return CanonTok(v) + ",";
   }
   void Compare(const char* head, const ValPtr& a, const ValPtr& b, const std::string& target) {
     canon_.Text += head + C(a) + C(b) + "->L" + Num(target) + ";";
@@ -249,7 +249,7 @@ std::vector<NameSet> Liveness(const std::vector<InstrPtr>& list) {
     changed = false;
     for (std::size_t i = list.size(); i-- > 0;) {
       NameSet now;
-      ForEachSuccessor(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
+      Successors(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
       if (const std::string* dst = DstName(*list[i])) now.erase(*dst);
       ForEachReadName(*list[i], [&](const std::string& name) { now.insert(name); });
       if (now != live[i]) {
@@ -302,7 +302,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
     if (Is<Label>(body[i])) leader[i] = true;
     bool plain = true;
     std::size_t count = 0;
-    ForEachSuccessor(body, labels, i, [&](std::size_t s) {
+    Successors(body, labels, i, [&](std::size_t s) {
       ++count;
       plain = plain && s == i + 1;
     });
@@ -317,7 +317,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   std::vector<std::vector<std::uint32_t>> use(blocks), def(blocks);
   for (std::size_t b = 0; b + 1 < blocks; ++b) {
     const std::size_t first = result.blockStart_[b], last = result.blockStart_[b + 1] - 1;
-    ForEachSuccessor(body, labels, last, [&](std::size_t s) {
+    Successors(body, labels, last, [&](std::size_t s) {
       const std::uint32_t to = result.blockOf_[s];
       if (std::find(succs[b].begin(), succs[b].end(), to) == succs[b].end()) {
         succs[b].push_back(to);
@@ -456,7 +456,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   for (std::size_t i = start + 1; i < end; ++i) {
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
-    if (instr.Kind == InstrKind::InlineExpansionMarker || !IsOutlineable(instr) || HasUnsupportedOperand(instr))
+    if (instr.Kind == InstrKind::InlineExpansionMarker || !IsOutlineable(instr) || RegionHasUnsupportedVal(instr))
       return std::nullopt;
     if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName))
       return std::nullopt;
@@ -540,7 +540,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
       const std::string* dst = DstName(instr);
       bool dead = IsPureDefinition(instr) && dst != nullptr && !HasVolatileRead(instr);
       if (dead)
-        ForEachSuccessor(kept, labels, i, [&](std::size_t s) { dead = dead && !live[s].contains(*dst); });
+        Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live[s].contains(*dst); });
       if (dead) removed = true;
       else next.push_back(kept[i]);
     }
@@ -570,7 +570,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   canon.Callee = callee;
   canon.Body = std::move(kept);
   CanonWriter writer(program, canon, globals, round);
-  for (const InstrPtr& instr : canon.Body) writer.Emit(*instr);
+  for (const InstrPtr& instr : canon.Body) writer.EmitCanon(*instr);
   return canon;
 }
 

@@ -60,7 +60,7 @@ public:
     for (std::size_t k = 0; k < first.InputValues.size(); ++k) inputPosition_[*NameOf(first.InputValues[k])] = k;
   }
 
-  InstrPtr Rebuild(const InstrPtr& instr) {
+  InstrPtr RebuildOutlined(const InstrPtr& instr) {
     if (const auto* label = As<Label>(instr)) return Make<Label>(L(label->Name));
     if (const auto* jump = As<Jump>(instr)) return Make<Jump>(L(jump->Target));
     if (const auto* jz = As<JumpIfZero>(instr)) return Make<JumpIfZero>(MapName(jz->Condition), L(jz->Target));
@@ -195,7 +195,7 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   outlined.ReturnType = returned ? GetDataType(returned) : DataType::VOID;
   for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlined.Name + ".p" + std::to_string(k));
   Rebuilder rebuild(first, outlined.Name, varying, rank, constantTypes);
-  for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.Rebuild(instr));
+  for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
   if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
   const std::string name = outlined.Name;
 

@@ -21,6 +21,7 @@
 #include "opt/ControlFlowGraph.h"
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 #include "opt/NameIndex.h"
 #include "opt/ScratchArena.h"
 
@@ -80,7 +81,10 @@ public:
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
   bool FindFacts(const std::vector<InstrPtr>& body) {
-    for (const InstrPtr& instr : body) MarkUnsafe(*instr);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      MarkUnsafe(*body[i]);
+    }
     for (const InstrPtr& instr : body)
       if (const auto* copy = As<ir::Copy>(instr)) {
         const auto* dst = As<Variable>(copy->Dst);

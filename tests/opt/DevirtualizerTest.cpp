@@ -59,9 +59,9 @@ TEST(DevirtualizerTest, ACycleInTheClassTableEndsTheWalk) {
   ProgramBuilder p;
   p.Subclass("A", "B").Subclass("B", "A").Method("A", "m");
   const ProgramIR program = p.Build();
-  EXPECT_TRUE(IsMethodNeverOverridden("B", "n", program.ClassChildren, program.ClassDirectMethods));
-  EXPECT_FALSE(IsMethodNeverOverridden("B", "m", program.ClassChildren, program.ClassDirectMethods));
-  EXPECT_EQ(WalkMroForMethod(program, "A", "n"), "A");
+  EXPECT_TRUE(IsMethodNeverOverriddenOpt("B", "n", program.ClassChildren, program.ClassDirectMethods));
+  EXPECT_FALSE(IsMethodNeverOverriddenOpt("B", "m", program.ClassChildren, program.ClassDirectMethods));
+  EXPECT_EQ(WalkMROForMethodOpt(program, "A", "n"), "A");
 }
 
 TEST(DevirtualizerTest, TablesListTheMethodsCalledPerClassWithTheirNearestDefinition) {
