@@ -87,8 +87,8 @@ bool CanFail(const ProgramIR& program, const std::string& name) {
 // The canonical text of one region, built instruction by instruction.
 class CanonWriter {
 public:
-  CanonWriter(const ProgramIR& program, RegionCanon& canon, const NameSet& globals, OutlineRound& round)
-      : program_(program), canon_(canon), globals_(globals), round_(round) {}
+  CanonWriter(const ProgramIR& program, RegionCanon& canon, OutlineRound& round)
+      : program_(program), canon_(canon), round_(round) {}
 
   void EmitCanon(const Instruction& instr) {
     std::string& t = canon_.Text;
@@ -178,7 +178,6 @@ private:
 
   const ProgramIR& program_;
   RegionCanon& canon_;
-  const NameSet& globals_;
   OutlineRound& round_;
 };
 
@@ -569,7 +568,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   canon.End = end;
   canon.Callee = callee;
   canon.Body = std::move(kept);
-  CanonWriter writer(program, canon, globals, round);
+  CanonWriter writer(program, canon, round);
   for (const InstrPtr& instr : canon.Body) writer.EmitCanon(*instr);
   return canon;
 }
