@@ -11,8 +11,12 @@
 //
 // BM_OptimizeHandBuilt times Optimize on IR built directly in the shapes the
 // generator emits for assignments and arithmetic, if/elif/else, while loops,
-// calls, @inline expansions and try/except/finally, so the optimiser can be
+// calls, @inline expansions (half of them worth outlining) and
+// try/except/finally, so the optimiser can be
 // measured on a realistic mix before the generator produces one.
+//
+// BM_Pass times each pass alone on one function of the hand-built shapes,
+// 1,000 to 256,000 instructions, and fits its complexity.
 //
 // The figures to hold: at every size Optimize takes no longer than Generate,
 // and Optimize's rate at 16,000 statements per function is at least half its
@@ -102,7 +106,10 @@ void AppendStatement(std::string& src, const SourceForms& forms, int k) {
     break;
   case 2: src += "    i = 0\n    while i < 4:\n        x = x + i\n        i = i + 1\n"; break;
   case 3: src += "    y = small_" + n + "(x)\n"; break;
-  case 4: src += "    y = inl_add(x, y)\n"; break;
+  case 4:
+    // Every other one expands a body long enough to be worth outlining.
+    src += k % 2 == 0 ? "    y = inl_add(x, y)\n" : "    inl_spin(x)\n";
+    break;
   default:
     src += "    try:\n        y = small_" + n + "(y)\n    except ValueError:\n        y = 0\n    finally:\n        x = x + 1\n";
     break;
@@ -114,6 +121,7 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   const bool full = AnyForm(forms);
   if (full) {
     src += "@inline\ndef inl_add(a: uint8, b: uint8) -> uint8:\n    return a + b\n\n";
+    src += "@inline\ndef inl_spin(a: uint8):\n    small_0(a)\n    small_1(a)\n    small_2(a)\n    small_3(a)\n\n";
     for (int s = 0; s < kSmallFunctions; ++s)
       src += "def small_" + std::to_string(s) + "(a: uint8) -> uint8:\n    return a + " + std::to_string(s) + "\n\n";
   }
@@ -214,7 +222,10 @@ public:
     case 1: Branches(k); break;
     case 2: Loop(); break;
     case 3: CallSmall(k); break;
-    case 4: InlineCall(); break;
+    case 4:
+      if (k % 12 == 4) InlineCall();
+      else InlineSpin();
+      break;
     default: Try(k); break;
     }
   }
@@ -300,6 +311,19 @@ private:
     Emit(Make<Binary>(BinaryOp::Add, a, b, t));
     Emit(Make<Copy>(t, y_));
     Emit(Make<InlineExpansionMarker>("@inl:inl_add", true));
+  }
+
+  // inl_spin(x): four calls between markers, worth outlining
+  void InlineSpin() {
+    Line();
+    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", false));
+    ValPtr a = Make<Variable>(fn_ + ".inline2.a", DataType::UINT8);
+    Emit(Make<Copy>(x_, a));
+    for (int s = 0; s < 4; ++s) {
+      Emit(Make<DebugLine>(2 + s, "    small(a)", "main.py", true));
+      Emit(Make<Call>("small_" + std::to_string(s), MakeValList({a}), Tmp()));
+    }
+    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", true));
   }
 
   // try: y = small_n(y) / except ValueError: y = 0 / finally: x = x + 1

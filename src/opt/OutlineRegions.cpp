@@ -1,6 +1,7 @@
 #include "opt/OutlineRegions.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -85,6 +86,17 @@ bool CanFail(const ProgramIR& program, const std::string& name) {
 }
 
 // The canonical text of one region, built instruction by instruction.
+// Text pieces appended in order (rather than chained operator+, which
+// GCC 12 misreads as overlapping copies).
+void Put(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) out.append(part);
+}
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  Put(out, parts);
+  return out;
+}
+
 class CanonWriter {
 public:
   CanonWriter(const ProgramIR& program, RegionCanon& canon, OutlineRound& round)
@@ -93,13 +105,13 @@ public:
   void EmitCanon(const Instruction& instr) {
     std::string& t = canon_.Text;
     if (const auto* label = As<Label>(&instr)) {
-      t += "L" + Num(label->Name) + ":;";
+      Put(t, {"L", Num(label->Name), ":;"});
     } else if (const auto* jump = As<Jump>(&instr)) {
-      t += "->L" + Num(jump->Target) + ";";
+      Put(t, {"->L", Num(jump->Target), ";"});
     } else if (const auto* jz = As<JumpIfZero>(&instr)) {
-      t += "jz," + C(jz->Condition) + "->L" + Num(jz->Target) + ";";
+      Put(t, {"jz,", C(jz->Condition), "->L", Num(jz->Target), ";"});
     } else if (const auto* jnz = As<JumpIfNotZero>(&instr)) {
-      t += "jnz," + C(jnz->Condition) + "->L" + Num(jnz->Target) + ";";
+      Put(t, {"jnz,", C(jnz->Condition), "->L", Num(jnz->Target), ";"});
     } else if (const auto* a = As<JumpIfEqual>(&instr)) {
       Compare("jeq,", a->Src1, a->Src2, a->Target);
     } else if (const auto* b = As<JumpIfNotEqual>(&instr)) {
@@ -113,34 +125,33 @@ public:
     } else if (const auto* g = As<JumpIfGreaterOrEqual>(&instr)) {
       Compare("jge,", g->Src1, g->Src2, g->Target);
     } else if (const auto* bs = As<JumpIfBitSet>(&instr)) {
-      t += "jbs," + C(bs->Source) + std::to_string(bs->Bit) + ",->L" + Num(bs->Target) + ";";
+      Put(t, {"jbs,", C(bs->Source), std::to_string(bs->Bit), ",->L", Num(bs->Target), ";"});
     } else if (const auto* bc = As<JumpIfBitClear>(&instr)) {
-      t += "jbc," + C(bc->Source) + std::to_string(bc->Bit) + ",->L" + Num(bc->Target) + ";";
+      Put(t, {"jbc,", C(bc->Source), std::to_string(bc->Bit), ",->L", Num(bc->Target), ";"});
     } else if (const auto* set = As<BitSet>(&instr)) {
-      t += "bset," + CanonTok(set->Target) + "." + std::to_string(set->Bit) + ";";
+      Put(t, {"bset,", CanonTok(set->Target), ".", std::to_string(set->Bit), ";"});
     } else if (const auto* clear = As<BitClear>(&instr)) {
-      t += "bclr," + CanonTok(clear->Target) + "." + std::to_string(clear->Bit) + ";";
+      Put(t, {"bclr,", CanonTok(clear->Target), ".", std::to_string(clear->Bit), ";"});
     } else if (const auto* check = As<BitCheck>(&instr)) {
-      t += CanonTok(check->Dst) + "=bchk," + CanonTok(check->Source) + "." + std::to_string(check->Bit) + ";";
+      Put(t, {CanonTok(check->Dst), "=bchk,", CanonTok(check->Source), ".", std::to_string(check->Bit), ";"});
     } else if (const auto* ret = As<Return>(&instr)) {
-      t += "ret," + CanonTok(ret->Value) + ";";
+      Put(t, {"ret,", CanonTok(ret->Value), ";"});
     } else if (const auto* copy = As<Copy>(&instr)) {
-      t += CanonTok(copy->Dst) + "=cp," + S(copy->Src, GetDataType(copy->Dst)) + ";";
+      Put(t, {CanonTok(copy->Dst), "=cp,", S(copy->Src, GetDataType(copy->Dst)), ";"});
     } else if (const auto* cast = As<Bitcast>(&instr)) {
-      t += CanonTok(cast->Dst) + "=bc," + S(cast->Src, GetDataType(cast->Dst)) + ";";
+      Put(t, {CanonTok(cast->Dst), "=bc,", S(cast->Src, GetDataType(cast->Dst)), ";"});
     } else if (const auto* un = As<Unary>(&instr)) {
-      t += CanonTok(un->Dst) + "=un" + std::to_string(static_cast<int>(un->Op)) + "," + S(un->Src, GetDataType(un->Dst)) +
-           ";";
+      Put(t, {CanonTok(un->Dst), "=un", std::to_string(static_cast<int>(un->Op)), ",", S(un->Src, GetDataType(un->Dst)), ";"});
     } else if (const auto* bin = As<Binary>(&instr)) {
       const DataType type = GetDataType(bin->Dst);
-      t += CanonTok(bin->Dst) + "=bin" + std::to_string(static_cast<int>(bin->Op)) + "," + S(bin->Src1, type);
-      t += S(bin->Src2, type) + ";";
+      Put(t, {CanonTok(bin->Dst), "=bin", std::to_string(static_cast<int>(bin->Op)), ",", S(bin->Src1, type)});
+      Put(t, {S(bin->Src2, type), ";"});
     } else if (const auto* call = As<Call>(&instr)) {
       const std::size_t n = call->Args ? call->Args->size() : 0;
-      t += CanonTok(call->Dst) + "=call:" + call->FunctionName + "/" + std::to_string(n) + ",";
+      Put(t, {CanonTok(call->Dst), "=call:", call->FunctionName, "/", std::to_string(n), ","});
       for (std::size_t i = 0; i < n; ++i)
-        t += S((*call->Args)[i], CalleeParamType(program_, call->FunctionName, i, round_));
-      t += ";";
+        Put(t, {S((*call->Args)[i], CalleeParamType(program_, call->FunctionName, i, round_))});
+      Put(t, {";"});
     }
   }
 
@@ -148,32 +159,32 @@ public:
     if (!v || Is<NoneVal>(v)) return "_";
     if (const std::string* name = NameOf(v)) {
       const std::int32_t* slot = canon_.Slots.Find(*name);
-      if (slot == nullptr) return "G:" + *name;
+      if (slot == nullptr) return Joined({"G:", *name});
       // Locals carry their type: one function cannot serve two widths.
-      const std::string type = ":" + std::to_string(static_cast<int>(GetDataType(v)));
-      return (canon_.Inputs.contains(*name) ? "p" : "t") + std::to_string(*slot) + type;
+      return Joined({canon_.Inputs.contains(*name) ? "p" : "t", std::to_string(*slot), ":",
+                     std::to_string(static_cast<int>(GetDataType(v)))});
     }
     if (const auto* mem = As<MemoryAddress>(v))
-      return "M" + std::to_string(mem->Address) + "." + std::to_string(static_cast<int>(mem->Type));
-    return "?" + std::string(KindName(v->Kind));
+      return Joined({"M", std::to_string(mem->Address), ".", std::to_string(static_cast<int>(mem->Type))});
+    return Joined({"?", KindName(v->Kind)});
   }
 
 private:
   std::string Num(const std::string& label) const { return std::to_string(*canon_.Labels.Find(label)); }
   std::string C(const ValPtr& v) const {
-    if (const auto k = GetConstant(v)) return "k" + std::to_string(*k) + ",";
-    return CanonTok(v) + ",";
+    if (const auto k = GetConstant(v)) return Joined({"k", std::to_string(*k), ","});
+    return Joined({CanonTok(v), ","});
   }
   std::string S(const ValPtr& v, DataType type) {
     if (const auto k = GetConstant(v)) {
       canon_.Constants.push_back(*k);
       canon_.ConstantTypes.push_back(type);
-      return "#:" + std::to_string(static_cast<int>(type)) + ",";
+      return Joined({"#:", std::to_string(static_cast<int>(type)), ","});
     }
-    return CanonTok(v) + ",";
+    return Joined({CanonTok(v), ","});
   }
   void Compare(const char* head, const ValPtr& a, const ValPtr& b, const std::string& target) {
-    canon_.Text += head + C(a) + C(b) + "->L" + Num(target) + ";";
+    Put(canon_.Text, {head, C(a), C(b), "->L", Num(target), ";"});
   }
 
   const ProgramIR& program_;

@@ -9,6 +9,7 @@
 
 #include "ir/IrText.h"
 #include "opt/InstrAccess.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrTexts.h"
 
@@ -153,7 +154,7 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
     const int length = 2 + static_cast<int>(pick(30));
     for (int k = 0; k < length; ++k) {
       const ValPtr v = vals[pick(vals.size())], w = vals[pick(vals.size())];
-      const std::string label = "L" + std::to_string(pick(4));
+      const std::string label = NumberedName("L", pick(4));
       switch (pick(9)) {
       case 0: b.Copy(v, w); break;
       case 1: b.Binary(BinaryOp::Add, v, Const(1), w); break;
@@ -166,7 +167,7 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
       default: b.BranchOnError(label); break;
       }
     }
-    for (int l = 0; l < 4; ++l) b.Label("L" + std::to_string(l));
+    for (int l = 0; l < 4; ++l) b.Label(NumberedName("L", l));
     const Function f = b.Build();
     const std::vector<NameSet> plain = Liveness(f.Body);
     const std::optional<FunctionLiveness> blocks = FunctionLiveness::Of(f, names);

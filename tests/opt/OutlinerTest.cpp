@@ -10,6 +10,7 @@
 #include "ir/IrText.h"
 #include "opt/InstrAccess.h"
 #include "opt/Optimizer.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrChecker.h"
 #include "support/ir/IrInterpreter.h"
@@ -264,18 +265,18 @@ ProgramIR RandomProgram(std::mt19937& rng) {
   const int functions = 1 + static_cast<int>(pick(4));
   int label = 0;
   for (int k = 0; k < functions; ++k) {
-    const std::string name = k == 0 ? "main" : "f" + std::to_string(k);
+    const std::string name = k == 0 ? "main" : NumberedName("f", k);
     IrBuilder& f = p.Function(name);
     const ValPtr x = Var(name + ".x"), y = Var(name + ".y", pick(2) == 0 ? DataType::UINT8 : DataType::UINT16);
     const ValPtr t = Tmp(name + ".t");
     const int regions = static_cast<int>(pick(6));
     for (int r = 0; r < regions; ++r) {
-      if (pick(4) == 0) f.Call("f" + std::to_string(1 + pick(3)));
-      const std::string callee = "h" + std::to_string(pick(2));
+      if (pick(4) == 0) f.Call(NumberedName("f", 1 + pick(3)));
+      const std::string callee = NumberedName("h", pick(2));
       const bool nested = pick(4) == 0;
       if (nested) f.Begin("@inl:outer");
       Expansion(f, callee, [&](IrBuilder& b) {
-        const std::string skip = "L" + std::to_string(label++);
+        const std::string skip = NumberedName("L", label++);
         switch (pick(3)) {
         case 0: b.Call("x", {x}).Call("x", {y}).Call("x", {x}).Call("z", {x}); break;
         case 1:

@@ -23,6 +23,7 @@
 #include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
 #include "opt/RedundantMasks.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrChecker.h"
 #include "support/ir/IrInterpreter.h"
@@ -52,8 +53,8 @@ private:
   std::uint32_t Pick(std::uint32_t n) { return rng_() % n; }
   ValPtr AnyVar() { return vars_[Pick(static_cast<std::uint32_t>(vars_.size()))]; }
   ValPtr Operand() { return Pick(3) == 0 ? Const(static_cast<std::int32_t>(Pick(300)) - 40) : AnyVar(); }
-  ValPtr NewTmp(DataType type = DataType::UINT8) { return Tmp("tmp_" + std::to_string(temps_++), type); }
-  std::string NewLabel() { return "L_" + std::to_string(labels_++); }
+  ValPtr NewTmp(DataType type = DataType::UINT8) { return Tmp(NumberedName("tmp_", temps_++), type); }
+  std::string NewLabel() { return NumberedName("L_", labels_++); }
 
   void Statements(IrBuilder& f, int depth, int count) {
     for (int k = 0; k < count; ++k) Statement(f, depth);
@@ -96,7 +97,7 @@ private:
     case 7: {
       // A counted loop, its counter written by nothing else.
       const std::string top = NewLabel(), exit = NewLabel();
-      const VariablePtr i = Var("main.i" + std::to_string(labels_));
+      const VariablePtr i = Var(NumberedName("main.i", labels_));
       f.Copy(Const(static_cast<std::int32_t>(Pick(2))), i).Label(top).JumpIfGreaterOrEqual(
           i, Const(static_cast<std::int32_t>(1 + Pick(4))), exit);
       Statements(f, depth + 1, 1 + static_cast<int>(Pick(2)));
@@ -117,7 +118,7 @@ private:
     default: {
       // A while loop on a variable that counts down.
       const std::string top = NewLabel(), exit = NewLabel();
-      const VariablePtr n = Var("main.n" + std::to_string(labels_));
+      const VariablePtr n = Var(NumberedName("main.n", labels_));
       const ValPtr t = NewTmp();
       f.Copy(Const(static_cast<std::int32_t>(Pick(4))), n).Label(top).JumpIfEqual(n, Const(0), exit);
       Statements(f, depth + 1, 1);

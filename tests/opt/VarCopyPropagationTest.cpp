@@ -11,6 +11,7 @@
 #include "opt/ControlFlowGraph.h"
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrInterpreter.h"
 #include "support/ir/IrTexts.h"
@@ -255,17 +256,17 @@ Function RandomBody(std::mt19937& rng) {
     case 2:
     case 3: b.Copy(var(), var()); break;
     case 4: b.Binary(BinaryOp::Add, var(), Const(1), var()); break;
-    case 5: b.Label("L" + std::to_string(pick(static_cast<std::size_t>(labels)))); break;
-    case 6: b.JumpIfZero(var(), "L" + std::to_string(pick(static_cast<std::size_t>(labels)))); break;
+    case 5: b.Label(NumberedName("L", pick(static_cast<std::size_t>(labels)))); break;
+    case 6: b.JumpIfZero(var(), NumberedName("L", pick(static_cast<std::size_t>(labels)))); break;
     case 7: b.Call("h", {var()}); break;
-    case 8: b.Jump("L" + std::to_string(pick(static_cast<std::size_t>(labels)))); break;
+    case 8: b.Jump(NumberedName("L", pick(static_cast<std::size_t>(labels)))); break;
     case 9: b.ArrayLoad("tab", Const(0), var(), DataType::UINT8, 4); break;
     case 10: b.Copy(Const(static_cast<std::int32_t>(pick(9))), var()); break;
     default: b.Ret(var()); break;
     }
   }
   for (int l = 0; l < labels; ++l)
-    if (pick(3) != 0) b.Label("L" + std::to_string(l));
+    if (pick(3) != 0) b.Label(NumberedName("L", l));
   b.Ret(var());
   return b.Build();
 }
