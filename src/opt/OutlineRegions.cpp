@@ -141,7 +141,8 @@ public:
     } else if (const auto* cast = As<Bitcast>(&instr)) {
       Put(t, {CanonTok(cast->Dst), "=bc,", S(cast->Src, GetDataType(cast->Dst)), ";"});
     } else if (const auto* un = As<Unary>(&instr)) {
-      Put(t, {CanonTok(un->Dst), "=un", std::to_string(static_cast<int>(un->Op)), ",", S(un->Src, GetDataType(un->Dst)), ";"});
+      Put(t, {CanonTok(un->Dst), "=un", std::to_string(static_cast<int>(un->Op)), ",",
+              S(un->Src, GetDataType(un->Dst)), ";"});
     } else if (const auto* bin = As<Binary>(&instr)) {
       const DataType type = GetDataType(bin->Dst);
       Put(t, {CanonTok(bin->Dst), "=bin", std::to_string(static_cast<int>(bin->Op)), ",", S(bin->Src1, type)});

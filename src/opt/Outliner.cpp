@@ -74,7 +74,8 @@ public:
     TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
     TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
 #undef TEVKO_COMPARE_JUMP
-    if (const auto* bs = As<JumpIfBitSet>(instr)) return Make<JumpIfBitSet>(MapName(bs->Source), bs->Bit, L(bs->Target));
+    if (const auto* bs = As<JumpIfBitSet>(instr))
+      return Make<JumpIfBitSet>(MapName(bs->Source), bs->Bit, L(bs->Target));
     if (const auto* bc = As<JumpIfBitClear>(instr))
       return Make<JumpIfBitClear>(MapName(bc->Source), bc->Bit, L(bc->Target));
     if (const auto* check = As<BitCheck>(instr)) return Make<BitCheck>(check->Source, check->Bit, MapName(check->Dst));

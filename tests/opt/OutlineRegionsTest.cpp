@@ -123,6 +123,47 @@ TEST(OutlineRegionsTest, CanonicalForm) {
   EXPECT_EQ(canon->Callee, "h");
 }
 
+TEST(OutlineRegionsTest, ConstantsAbstractedOrKept) {
+  auto region = [](std::int32_t added, std::int32_t compared) {
+    const ValPtr a = Var("f.a"), t = Tmp("t");
+    return IrBuilder("f")
+        .Begin("@inl:h")
+        .Binary(BinaryOp::Add, a, Const(added), t)
+        .JumpIfEqual(t, Const(compared), "L")
+        .Call("x", {t})
+        .Label("L")
+        .Copy(Const(added), Var("f.k"))
+        .Call("x", {Var("f.k")})
+        .End("@inl:h")
+        .Ret()
+        .Build();
+  };
+  const auto first = Canon(region(5, 9));
+  const auto added = Canon(region(7, 9));
+  const auto compared = Canon(region(5, 10));
+  ASSERT_TRUE(first && added && compared);
+  // Added constants and copied ones become "#"; compared ones stay.
+  EXPECT_EQ(first->Text, added->Text);
+  EXPECT_EQ(first->Constants, (std::vector<std::int64_t>{5, 5}));
+  EXPECT_EQ(added->Constants, (std::vector<std::int64_t>{7, 7}));
+  EXPECT_NE(first->Text, compared->Text);
+}
+
+// A register read whose value nobody uses still happens: it stays in the
+// region's body.
+TEST(OutlineRegionsTest, RegisterReadsAreNotPruned) {
+  const auto canon = Canon(IrBuilder("f")
+                               .Begin("@inl:h")
+                               .Copy(Mem(0xC6), Tmp("t"))
+                               .Call("x", {Var("f.a")})
+                               .End("@inl:h")
+                               .Ret()
+                               .Build());
+  ASSERT_TRUE(canon);
+  EXPECT_EQ(canon->Body.size(), 2U);
+  EXPECT_EQ(canon->Text, "t0:0=cp,M198.0,;_=call:x/1,p1:0,;");
+}
+
 // One function serves two regions only when their operands have the same
 // widths.
 TEST(OutlineRegionsTest, TextsCarryTypes) {

@@ -176,6 +176,16 @@ TEST(OutlinerTest, WhatIsLeftAlone) {
     EXPECT_EQ(Outlined(p).Functions.size(), 1U);
   }
   {
+    // One instruction and its result never pay, however often they occur.
+    ProgramBuilder p;
+    IrBuilder& run = p.Function("run").Params({"run.a"});
+    for (int k = 0; k < 20; ++k)
+      Expansion(run, "h", [](IrBuilder& b) { b.Binary(BinaryOp::Add, a, Const(1), Var("run.r")); })
+          .Call("use", {Var("run.r")});
+    run.Ret();
+    EXPECT_EQ(Outlined(p).Functions.size(), 1U);
+  }
+  {
     // Functions main does not reach are not outlined, but lose their markers;
     // markers without the inline tag stay.
     ProgramBuilder p;
