@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -227,14 +229,21 @@ namespace {
 
 // The outliner's state across rounds: each function's regions in canonical
 // form, kept until something they depend on changes (their own body, the
-// body of a function they call, the jumps to one of their labels).
+// body of a function they call, the jumps to one of their labels), and the
+// groups they form. A group is tried in the order of its first member, as
+// if the groups were built afresh each round; one that failed is tried
+// again only once its members change.
 class Outliner {
 public:
   Outliner(ProgramIR& program, const NameSet& globals) : program_(program), globals_(globals) {
     if (std::any_of(program.Functions.begin(), program.Functions.end(),
                     [](const Function& fn) { return fn.Name == "main"; }))
       reachable_ = Optimizer::ComputeReachableFunctions(program);
-    for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) CountJumps(fn);
+    cache_.resize(program.Functions.size());
+    for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
+      CountJumps(fn);
+      if (Candidate(fn)) stale_.push_back(fn);
+    }
     initialised_ = true;
   }
 
@@ -243,7 +252,7 @@ public:
       if (OutlineOneRound()) continue;
       std::vector<std::size_t> promoted;
       for (std::size_t fn = 0; fn < program_.Functions.size(); ++fn)
-        if (HasRegions(fn)) promoted.push_back(fn);
+        if (!FindInnermostTaggedRegions(program_.Functions[fn]).empty()) promoted.push_back(fn);
       if (!PromoteInnermostRegions(program_)) break;
       for (std::size_t fn : promoted) Changed(fn);
     }
@@ -252,18 +261,30 @@ public:
   }
 
 private:
+  // A region by its function and its place among the function's regions:
+  // the order groups are met in.
+  using Place = std::pair<std::size_t, std::size_t>;
+
   struct Cached {
     bool Valid = false;
     std::vector<RegionCanon> Regions;
+    std::vector<std::string> Keys;
+  };
+  struct Group {
+    std::set<Place> Members;
+    // Where the group waits to be tried, while it has two members or more
+    // and has not failed since they last changed.
+    std::optional<Place> Waiting;
   };
 
   bool Candidate(std::size_t fn) const {
     return !reachable_ || reachable_->contains(program_.Functions[fn].Name);
   }
 
-  bool HasRegions(std::size_t fn) const {
-    if (fn < cache_.size() && cache_[fn].Valid && !cache_[fn].Regions.empty()) return true;
-    return !FindInnermostTaggedRegions(program_.Functions[fn]).empty();
+  void Invalidate(std::size_t fn) {
+    if (fn >= cache_.size() || !cache_[fn].Valid) return;
+    cache_[fn].Valid = false;
+    stale_.push_back(fn);
   }
 
   // Counts fn's jumps anew; labels whose count changed have their
@@ -289,25 +310,26 @@ private:
     jumpsOf_[fn] = std::move(now);
     if (!initialised_) return;
     for (const std::string& label : changed)
-      for (std::size_t definer : labelDefiners_[label])
-        if (definer < cache_.size()) cache_[definer].Valid = false;
+      for (std::size_t definer : labelDefiners_[label]) Invalidate(definer);
   }
 
   // The body of fn changed: what depends on it is worked out again.
   void Changed(std::size_t fn) {
-    std::unordered_set<std::size_t> stale{fn};
-    for (std::size_t caller : callers_[program_.Functions[fn].Name]) stale.insert(caller);
+    Invalidate(fn);
+    for (std::size_t caller : callers_[program_.Functions[fn].Name]) Invalidate(caller);
     round_.ParamTypes.erase(program_.Functions[fn].Name);
-    for (std::size_t f : stale)
-      if (f < cache_.size()) cache_[f].Valid = false;
   }
 
-  void Refresh(std::size_t fn) {
-    if (cache_.size() <= fn) cache_.resize(fn + 1);
+  void Refresh(std::size_t fn, std::unordered_set<std::string>& touchedKeys) {
     Cached& cached = cache_[fn];
     if (cached.Valid) return;
     cached.Valid = true;
+    for (std::size_t k = 0; k < cached.Keys.size(); ++k) {
+      groups_[cached.Keys[k]].Members.erase(Place{fn, k});
+      touchedKeys.insert(cached.Keys[k]);
+    }
     cached.Regions.clear();
+    cached.Keys.clear();
     const Function& f = program_.Functions[fn];
     const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
     if (regions.empty()) return;
@@ -323,34 +345,61 @@ private:
       if (!canon) continue;
       for (const InstrPtr& instr : canon->Body)
         if (const auto* call = As<Call>(instr)) callers_[call->FunctionName].insert(fn);
+      std::string key = canon->Callee;
+      key += '\x01';
+      key += canon->Text;
+      groups_[key].Members.insert(Place{fn, cached.Regions.size()});
+      touchedKeys.insert(key);
+      cached.Keys.push_back(std::move(key));
       cached.Regions.push_back(std::move(*canon));
     }
   }
 
-  bool OutlineOneRound() {
-    // Groups by callee and text, in the order their first member is met.
-    std::unordered_map<std::string, std::size_t> keys;
-    std::vector<std::vector<const RegionCanon*>> groups;
-    const std::size_t functions = program_.Functions.size();
-    // Sized once per round: the groups point into the cached lists.
-    cache_.resize(functions);
-    for (std::size_t fn = 0; fn < functions; ++fn) {
-      if (!Candidate(fn)) continue;
-      Refresh(fn);
-      for (const RegionCanon& canon : cache_[fn].Regions) {
-        auto [it, added] = keys.try_emplace(canon.Callee + '\x01' + canon.Text, groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].push_back(&canon);
-      }
+  // A group whose members changed waits again at its first member.
+  void Requeue(const std::string& key) {
+    auto it = groups_.find(key);
+    if (it == groups_.end()) return;
+    Group& group = it->second;
+    if (group.Waiting) waiting_.erase({*group.Waiting, key});
+    group.Waiting.reset();
+    if (group.Members.empty()) {
+      groups_.erase(it);
+      return;
     }
-    for (const std::vector<const RegionCanon*>& group : groups) {
-      if (group.size() < 2) continue;
+    if (group.Members.size() < 2) return;
+    group.Waiting = *group.Members.begin();
+    waiting_.insert({*group.Waiting, key});
+  }
+
+  bool OutlineOneRound() {
+    std::unordered_set<std::string> touchedKeys;
+    while (!stale_.empty()) {
+      const std::size_t fn = stale_.back();
+      stale_.pop_back();
+      if (Candidate(fn)) Refresh(fn, touchedKeys);
+    }
+    for (const std::string& key : touchedKeys) Requeue(key);
+
+    for (auto next = waiting_.begin(); next != waiting_.end();) {
+      const std::string key = next->second;
+      Group& group = groups_.at(key);
+      std::vector<const RegionCanon*> members;
       std::vector<std::size_t> touched;
-      for (const RegionCanon* m : group)
-        if (std::find(touched.begin(), touched.end(), m->Function) == touched.end()) touched.push_back(m->Function);
-      if (!TryOutlineGroup(program_, group, counter_)) continue;
+      for (const auto& [fn, k] : group.Members) {
+        members.push_back(&cache_[fn].Regions[k]);
+        if (touched.empty() || touched.back() != fn) touched.push_back(fn);
+      }
+      if (!TryOutlineGroup(program_, members, counter_)) {
+        group.Waiting.reset();
+        next = waiting_.erase(next);
+        continue;
+      }
+      const std::size_t added = program_.Functions.size() - 1;
+      cache_.resize(program_.Functions.size());
+      cache_[added].Valid = true; // nothing to work out unless it is a candidate
+      if (Candidate(added)) Invalidate(added);
       for (std::size_t fn : touched) CountJumps(fn);
-      CountJumps(program_.Functions.size() - 1);
+      CountJumps(added);
       for (std::size_t fn : touched) Changed(fn);
       return true;
     }
@@ -363,6 +412,10 @@ private:
   OutlineRound round_;
   std::int32_t counter_ = 0;
   std::vector<Cached> cache_;
+  // Functions whose regions are to be worked out again.
+  std::vector<std::size_t> stale_;
+  std::unordered_map<std::string, Group> groups_;
+  std::set<std::pair<Place, std::string>> waiting_;
   std::unordered_map<std::string, std::unordered_set<std::size_t>> callers_;
   std::unordered_map<std::string, std::unordered_set<std::size_t>> labelDefiners_;
   std::vector<std::unordered_map<std::string, std::int32_t>> jumpsOf_;
