@@ -121,11 +121,7 @@ private:
   Expression* ParseLogicalNot();
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
-  Expression* ParseBitwiseXor();
-  Expression* ParseBitwiseAnd();
-  Expression* ParseShift();
-  Expression* ParseAdditive();
-  Expression* ParseMultiplicative();
+  Expression* ParseArithmetic(int minPrecedence);
   Expression* ParseUnary();
   Expression* ParsePower();
   Expression* ParseAwait();
