@@ -476,14 +476,15 @@ Expression* Parser::ParseNumber(const Token& token) {
       Error("Invalid float literal: '" + common::MessageText::Echo(token.Value) + "'");
     return New<FloatLiteral>(value);
   }
-  const std::string shown = common::MessageText::Echo(token.Value);
-  if (digits.empty()) Error("Invalid integer literal: '" + shown + "'");
+  // The literal as shown in a message, built only for one.
+  auto shown = [&] { return common::MessageText::Echo(token.Value); };
+  if (digits.empty()) Error("Invalid integer literal: '" + shown() + "'");
   for (char c : digits)
-    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + shown + "'");
+    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + shown() + "'");
   std::uint64_t value = 0;
   for (char c : digits) {
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(c));
-    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + shown + "'");
+    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + shown() + "'");
   }
   return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
