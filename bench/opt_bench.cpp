@@ -26,6 +26,7 @@
 #include <ctime>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Arena.h"
@@ -138,13 +139,14 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   return src;
 }
 
-std::vector<std::string> Lines(const std::string& src) {
-  std::vector<std::string> lines;
+// Views into `src`, which outlives the generation.
+std::vector<std::string_view> Lines(const std::string& src) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < src.size()) {
     std::size_t end = src.find('\n', start);
     if (end == std::string::npos) end = src.size();
-    lines.push_back(src.substr(start, end - start));
+    lines.push_back(std::string_view(src).substr(start, end - start));
     start = end + 1;
   }
   return lines;
@@ -166,7 +168,7 @@ std::size_t InstructionCount(const ProgramIR& p) {
 
 void BM_GenerateVsOptimize(benchmark::State& state) {
   const std::string src = GenerateSource(static_cast<int>(state.range(0)), kLoweredForms);
-  const std::vector<std::string> lines = Lines(src);
+  const std::vector<std::string_view> lines = Lines(src);
   DataTypeExtensions::SetPointerSize(2);
   double genSeconds = 0, optSeconds = 0;
   std::size_t instructions = 0;
