@@ -117,10 +117,8 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
       return EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
     }
   }
-  // The length byte of a typed heap list comes with the list lowering.
-  if (var != nullptr && (State.TypedListVars.contains(ScopedName(var->Name)) ||
-                         State.TypedListVars.contains(var->Name)))
-    CallNotSupportedYet("len");
+  // A typed heap list keeps its length in the block's first byte.
+  if (var != nullptr && !ResolveListVarQualified(var->Name).empty()) return EmitListLoad(value, 0, DataType::UINT8);
   throw UserError("len() argument must be a fixed-size array or list literal");
 }
 

@@ -286,6 +286,9 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
     }
     case NodeKind::VariableExpr:
       return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
+    case NodeKind::CallExpr:
+      // hex, bin and str refuse an argument that does not fold.
+      return IsTextBuiltinCall(e);
     default:
       return false;
   }

@@ -236,6 +236,16 @@ struct ProgramState {
   // Nodes the generator makes itself (the definitions of outlined methods,
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;
+
+  // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
+  // Scope-qualified name of a run-time string buffer -> the source name of
+  // its length variable and its size in bytes, fixed by the first
+  // assignment.
+  struct StringBuffer {
+    std::string LengthVar;
+    std::int32_t Size = 0;
+  };
+  OrderedMap<std::string, StringBuffer> StringBuffers;
 };
 
 } // namespace tevko::irgen
