@@ -92,10 +92,11 @@ bool Generator::TryExpandFStringValue(const std::string& name, Expression& value
     if (constantText(*part)) continue;
     const auto* var = As<VariableExpr>(part->Expr);
     const bool constantName =
-        var != nullptr && part->FormatSpec.empty() &&
-        (State.ConstGlobalNames.contains(var->Name) || State.Constants.contains(Fn.InlinePrefix + var->Name) ||
-         State.Constants.contains(var->Name));
-    if (!constantName) allConstant = false;
+        var != nullptr && (State.ConstGlobalNames.contains(var->Name) ||
+                           State.Constants.contains(Fn.InlinePrefix + var->Name) || State.Constants.contains(var->Name));
+    // An interpolation that folds (1 + 2) is known here as well.
+    const bool folds = constantName || TryEvalConstant(part->Expr).has_value();
+    if (!part->FormatSpec.empty() || !folds) allConstant = false;
   }
   // Folded where the value is lowered.
   if (allConstant) return false;
