@@ -132,6 +132,8 @@ ValPtr Generator::EmitIntFromBytesBuiltin(CallExpr& call, const std::string&) {
   if (bytes == nullptr)
     throw UserError("int.from_bytes() first argument must be a bytes literal b\"...\" or list [lo, hi]");
   if (bytes->Elements.size() < 2) throw UserError("int.from_bytes() requires at least 2 bytes");
+  // A third byte would be dropped: the result is 16 bits wide.
+  if (bytes->Elements.size() > 2) throw UserError("int.from_bytes() supports at most 2 bytes");
   ValPtr first = VisitExpression(*bytes->Elements[0]);
   ValPtr second = VisitExpression(*bytes->Elements[1]);
   const bool little = endian->Value == "little";
@@ -392,6 +394,9 @@ ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
       Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
       Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
     }
+    // The unpacking types its targets by these.
+    State.VarTypes[*ir::NameOf(*q)] = type;
+    State.VarTypes[*ir::NameOf(*r)] = type;
     Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
     return ir::Make<ir::NoneVal>();
   }
