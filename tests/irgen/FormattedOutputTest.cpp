@@ -93,6 +93,52 @@ TEST(FormattedOutputTest, CompileTimeRunsMergeIntoOneWrite) {
   EXPECT_EQ(writes, 1u) << Joined(body);
 }
 
+CompileOptions WithLibrary() {
+  CompileOptions options;
+  options.Includes.push_back(TEVKO_TEST_FIXTURES);
+  return options;
+}
+
+TEST(FormattedOutputTest, UartObjectsWriteThroughTheProgramWideWriters) {
+  const std::vector<std::string> body = BodyText(
+      CompileToIr("from drivers.board import uart\n\ndef main():\n    x: uint8 = 5\n    uart.println(f\"x={x}\")\n",
+                  WithLibrary()),
+      "main");
+  std::vector<std::string> calls;
+  for (const std::string& line : body)
+    if (line.starts_with("call(")) calls.push_back(line.substr(0, line.find(", Args")));
+  EXPECT_EQ(calls, (std::vector<std::string>{"call(FunctionName=\"drivers_uart_uart_write_str\"",
+                                             "call(FunctionName=\"drivers_uart_uart_write_decimal_u8\"",
+                                             "call(FunctionName=\"drivers_uart_uart_write_str\""}))
+      << Joined(body);
+}
+
+TEST(FormattedOutputTest, ObjectRefusals) {
+  const char* board = "from drivers.board import lcd, led\n";
+  const struct {
+    std::string source;
+    const char* refusal;
+  } cases[] = {
+      {std::string(board) + "def main():\n    print(led)\n",
+       "3: CompileError: cannot interpolate 'led', an instance of 'Led': Tevko resolves attributes at compile time "
+       "and has no runtime __str__. Interpolate a value instead, e.g. f\"{led.<field>}\" or a method that returns "
+       "a number."},
+      {std::string(board) + "def main():\n    print(f\"<{led}>\")\n",
+       "3: CompileError: cannot interpolate 'led', an instance of 'Led': Tevko resolves attributes at compile time "
+       "and has no runtime __str__. Interpolate a value instead, e.g. f\"{led.<field>}\" or a method that returns "
+       "a number."},
+      // A float local or global of main is a float, found by its declaration.
+      {std::string(board) + "def main():\n    t: float = 2.5\n    lcd.print_str(f\"{t:d}\")\n",
+       "4: CompileError: f-string format on an LCD is not supported for float values"},
+      {std::string(board) + "t: float = 2.5\n\ndef main():\n    lcd.print_str(f\"{t}\")\n",
+       "5: CompileError: f-string format on an LCD is not supported for float values"},
+      // The specification is read before the value's type.
+      {std::string(board) + "def main():\n    t: float = 2.5\n    lcd.print_str(f\"{t:.1f}\")\n",
+       "4: CompileError: unsupported f-string format spec ':.1f'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.source, WithLibrary()), c.refusal) << c.source;
+}
+
 TEST(FormattedOutputTest, Refusals) {
   const struct {
     const char* source;

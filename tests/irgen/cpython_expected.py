@@ -16,8 +16,8 @@ starts with comment lines: first a description, then optional settings, one
     interrupts: 3 5          interrupt vectors fired, in order, after main
     registers: 0x25=0x10     register bytes before the run
     library: yes             the test library (tests/fixtures: drivers.uart,
-                             drivers.lcd, drivers.led, tevko.strfmt) is on the
-                             search path
+                             drivers.lcd, drivers.led, drivers.board,
+                             tevko.strfmt) is on the search path
     logged: foo bar          names besides check() whose calls are recorded
     cpython: no              the source means something else in Python; the
                              expectations are given by hand instead:
@@ -29,7 +29,8 @@ The program runs with stand-ins for what the compiler provides: the
 decorators inline and warning(...) pass functions through; interrupt and
 interrupt(vector) record the handler that the "interrupts" setting fires,
 in order, after main; the library modules are empty stand-ins, except
-drivers.uart's UART class, whose write_str and println print; the integer type
+drivers.uart's UART class, whose write_str and println print, and
+drivers.board's instances of the library's classes; the integer type
 names (uint8 ... int32) are int-like callables that narrow as the compiler's
 casts do, and may be subscripted (const[uint8], uint8[4]); tevko.types
 exports them. check(...) and the "logged" names record their arguments,
@@ -211,6 +212,9 @@ def install_modules(names):
         setattr(module, cls.__name__, cls)
         setattr(drivers, name, module)
         sys.modules["drivers." + name] = module
+    board = types.ModuleType("drivers.board")
+    board.uart, board.lcd, board.led = UART(9600), LCD(16), Led(5)
+    drivers.board = sys.modules["drivers.board"] = board
 
 
 # --- Programs ---------------------------------------------------------------
