@@ -1,6 +1,7 @@
 # Builtin results printed: len, abs, min, max, sum over an array kept in
 # memory, divmod with floor semantics and wide quotients, pow,
-# int.from_bytes, any and all (comparisons print through int()).
+# int.from_bytes, any and all (comparisons print through int()), and the
+# length of a typed list.
 # library: yes
 import drivers.uart
 
@@ -25,4 +26,8 @@ def main():
     print(q3, r3)
     print(pow(3, 4), pow(2, 20), int.from_bytes([0x34, 0x12], "little"), int.from_bytes([0x34, 0x12], "big"))
     print(int(any([z, n])), int(all([z, n])), int(n < 0))
+    xs: list[uint8] = []
+    xs.append(3)
+    xs.append(4)
+    print(len(xs))
     check(q, r)

@@ -22,6 +22,8 @@ def main():
     print(True, False, flag)
     print(hex(255), bin(5), str(-3), chr(65), "a" + "b")
     print(s, s + "!", f"<{s}>")
+    h = hex(255)
+    print(h, int(h == "0xff"), f"[{h}]")
     b = bytearray([104, 9, 10, 0, 92, 200])
     print(b, b[1:3], b[::2])
     check(n)
