@@ -314,8 +314,8 @@ void Parser::RejectLoopElse(std::string_view keyword) {
 }
 
 Statement* Parser::ParseMatchStatement() {
-  Advance();
   auto* stmt = New<MatchStmt>();
+  stmt->Line = Advance().Line;
   stmt->Subject = ParseExpression();
   Require(TokenType::Colon, "Expected ':'");
   Require(TokenType::Newline, "Expected newline");

@@ -38,6 +38,10 @@ TEST(LoopWritesTest, NamesALoopWrites) {
       {"    while k:\n        while j:\n            j = j - 1\n            k = 0\n", V{"j", "k"}},
       {"    while k:\n        x = x\n        x = 2\n", V{"x"}},
       {"    while k:\n        print(k)\n        buf[k] = 1\n", V{}},
+      // A := inside a comprehension binds in the loop's scope; a nested def's
+      // and a lambda's bindings are their own.
+      {"    while k:\n        s = [(w := i) for i in range(3)]\n", V{"w", "s"}},
+      {"    while k:\n        @inline\n        def g():\n            z = 1\n        h = lambda: (y := 2)\n", V{"h"}},
   };
   for (const auto& [loop, expected] : cases) EXPECT_EQ(Writes(loop), expected) << loop;
 }
