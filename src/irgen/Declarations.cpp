@@ -219,6 +219,8 @@ void Generator::EmitBufferDecl(VarDecl& d) {
 
 void Generator::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
+  if (a.Name.find('.') == std::string::npos && IsConstType(type)) State.ConstGlobalNames.insert(a.Name);
+  if (EmitMemberArrayAnnAssign(a) || EmitFlashTableAnnAssign(a)) return;
   if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
     EmitListAnnAssign(a);
     return;
@@ -239,7 +241,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
       return;
     }
   }
-  NotSupportedYet(a);
+  EmitScalarAnnAssign(a);
 }
 
 std::string Generator::ResolveMemberArrayName(MemberAccessExpr& m) {

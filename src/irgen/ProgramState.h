@@ -237,6 +237,22 @@ struct ProgramState {
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;
 
+  // ---- Member stores and instance fields (MemberStores.cpp,
+  // SlotFields.cpp, InstanceLookup.cpp). ----
+  // Flattened fields assigned different constants (or stored under a
+  // run-time branch): their values are known only at run time from then on.
+  OrderedSet<std::string> RuntimeFieldVars;
+  // Names standing for the only field of their class's instance.
+  OrderedSet<std::string> SingleValueInstances;
+
+  // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
+  // Instance key -> the byte array ("<key>__slot") holding its fields.
+  NameTable<std::string> InstanceSlots;
+  // Array of instances -> the class of its elements, and the bytes of one
+  // element; the array's ArraySizes entry counts bytes.
+  OrderedMap<std::string, std::string> InstanceArrayClasses;
+  OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
+
   // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
   // Scope-qualified name of a run-time string buffer -> the source name of
   // its length variable and its size in bytes, fixed by the first
