@@ -6,7 +6,7 @@ from tevko.chips.atmega328p import UCSR0A, UDR0
 def uart_write(b: uint8):
     while UCSR0A[5] == 0:
         pass
-    UDR0.value ^= UDR0.value ^ b
+    UDR0.value = b
 
 
 @inline
