@@ -54,6 +54,22 @@ Generator::FormatSpec Generator::ParseFormatSpec(const std::string& spec) const 
   return f;
 }
 
+std::string Generator::FormatConstant(std::int32_t value, const FormatSpec& f) {
+  const bool negative = value < 0;
+  std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const char* digitSet = f.Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), digitSet[magnitude % static_cast<std::uint32_t>(f.Base)]);
+    magnitude /= static_cast<std::uint32_t>(f.Base);
+  } while (magnitude != 0);
+  const std::string sign = negative ? "-" : "";
+  const auto used = static_cast<std::int32_t>(sign.size() + digits.size());
+  if (f.Width <= used) return sign + digits;
+  const auto pad = static_cast<std::size_t>(f.Width - used);
+  return f.Fill == '0' ? sign + std::string(pad, '0') + digits : std::string(pad, ' ') + sign + digits;
+}
+
 void Generator::EmitFormattedExpr(Expression& e, const std::string& spec) {
   const FormatSpec f = ParseFormatSpec(spec);
   ValPtr v = VisitExpression(e);

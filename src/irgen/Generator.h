@@ -632,6 +632,8 @@ public:
   // Refuses what the formatting routines cannot do, widths above 255
   // among them (they take the width as a byte).
   FormatSpec ParseFormatSpec(const std::string& spec) const;
+  // A constant as Python's format() writes it under the specification.
+  static std::string FormatConstant(std::int32_t value, const FormatSpec& f);
   void EmitFormattedExpr(frontend::Expression& e, const std::string& spec);
   void EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, frontend::FStringExpr& fs);
   // The declared type of a name as assignments find it, then the globals'.

@@ -24,6 +24,8 @@ def main():
     print(s, s + "!", f"<{s}>")
     h = hex(255)
     print(h, int(h == "0xff"), f"[{h}]")
+    t = f"<{chr(65)}{s}>"
+    print(t, int(t == "<Ahi>"), int(f"{5:03d}{-6:x}" == "005-6"))
     b = bytearray([104, 9, 10, 0, 92, 200])
     print(b, b[1:3], b[::2])
     check(n)
