@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "ir/IR.h"
 #include "support/ir/IrInterpreter.h"
 #include "support/pipeline/CompileToIr.h"
 
@@ -38,6 +39,7 @@ TEST(ExamplesTest, ExamplesPrintWhatCPythonPrints) {
     CompileOptions options;
     options.Stage = IrStage::Unoptimised;
     options.Target = "atmega328p";
+    options.FixturesWithTarget = false;
     // The example's own library and chip module, beside the entry file as
     // in its folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -48,7 +50,17 @@ TEST(ExamplesTest, ExamplesPrintWhatCPythonPrints) {
         if (c == '/') c = '.';
       options.Modules.emplace_back(dotted, ReadFile(entry.path()));
     }
-    const RunResult run = RunIr(CompileToIr(ReadFile(folder / "main.py"), options));
+    const tevko::ir::ProgramIR program = CompileToIr(ReadFile(folder / "main.py"), options);
+    // The example's own library is the one compiled (its byte writer stores
+    // to the chip's data register), not the test library of the same name.
+    bool storesToDataRegister = false;
+    for (const tevko::ir::Function& f : program.Functions)
+      for (const tevko::ir::InstrPtr& i : f.Body)
+        if (const auto* copy = tevko::ir::As<tevko::ir::Copy>(i))
+          if (const auto* memory = tevko::ir::As<tevko::ir::MemoryAddress>(copy->Dst))
+            storesToDataRegister = storesToDataRegister || memory->Address == 0xC6;
+    EXPECT_TRUE(storesToDataRegister);
+    const RunResult run = RunIr(program);
     EXPECT_EQ(run.outcome.ToText(), "returned");
     EXPECT_EQ(run.output, example.output);
   }
