@@ -36,6 +36,30 @@ TEST(StringBuffersTest, AnFStringWithRunTimePartsFillsABuffer) {
             "ast(ArrayName=\"f.s\", Index=var(\"f.__fslen_s\", UINT16), Src=const(0), ElemType=UINT8, Count=14)");
 }
 
+TEST(StringBuffersTest, BufferSizes) {
+  // 1 for the NUL, a text's flash bytes (one per character), 11 for a
+  // number, 1 + max(width, digits of the base) for a formatted one.
+  const struct {
+    const char* value;
+    const char* count;
+  } cases[] = {
+      {"f\"n={x}\"", "Count=14)"},     {"f\"{x:04x}\"", "Count=10)"}, {"f\"{5:08b}\"", "Count=34)"},
+      {"f\"a{x}\u00e9\"", "Count=14)"}, {"f\"{x:o}{x:12}\"", "Count=26)"},
+  };
+  for (const auto& c : cases) {
+    const std::string source =
+        std::string(kStrfmt) + "def f(x: uint8):\n    s = " + c.value + "\n\ndef main():\n    f(1)\n";
+    const std::string body = Joined(BodyText(CompileToIr(source, WithLibrary()), "f"));
+    EXPECT_NE(body.find(c.count), std::string::npos) << c.value << "\n" << body;
+  }
+  // Only constant parts: a compile-time string, no buffer.
+  const std::string constant = Joined(BodyText(
+      CompileToIr(std::string(kStrfmt) + "def main():\n    s = f\"a{5}{1 + 2}\"\n    check(s == \"a53\")\n", WithLibrary()),
+      "main"));
+  EXPECT_EQ(constant.find("ast("), std::string::npos) << constant;
+  EXPECT_NE(constant.find("FunctionName=\"check\", Args=[const(1)]"), std::string::npos) << constant;
+}
+
 TEST(StringBuffersTest, SizesSignsAndReuse) {
   // A signed value, a formatted one (1 + max(4, 8) bytes) and a shorter
   // second assignment that resets the length.

@@ -8,6 +8,11 @@ def show(v: int8, w: uint32, f: float):
     print(v, w, f)
 
 
+@inline
+def say(s: const[str]):
+    print(s, end=" ")
+
+
 def main():
     big: int32 = -100000
     n: uint16 = 40000
@@ -22,6 +27,8 @@ def main():
     print(True, False, flag)
     print(hex(255), bin(5), str(-3), chr(65), "a" + "b")
     print(s, s + "!", f"<{s}>")
+    say("yo")
+    say(s)
     h = hex(255)
     print(h, int(h == "0xff"), f"[{h}]")
     t = f"<{chr(65)}{s}>"
