@@ -577,21 +577,23 @@ public:
   // The writer routines: the plain name when an import or a module prefix
   // resolves it, else the first registered function (never a method) whose
   // key ends with the name, else the plain name.
-  std::string ResolveWriteStrFn() const;
-  std::string ResolveFloatWriteFn() const;
+  std::string ResolveWriteStrFn();
+  std::string ResolveFloatWriteFn();
   struct DecimalWriter {
     std::string Routine;
     ir::DataType ArgType = ir::DataType::UINT8;
   };
-  DecimalWriter ResolveDecimalWriteFn(ir::DataType type) const;
+  DecimalWriter ResolveDecimalWriteFn(ir::DataType type);
   // Absent when no routine ends with "uart_write_byte_repr".
-  std::optional<std::string> ResolveByteReprFn() const;
-  std::string ResolveByteWriteFn() const;
-  std::string ResolveFmtFn() const;
+  std::optional<std::string> ResolveByteReprFn();
+  std::string ResolveByteWriteFn();
+  std::string ResolveFmtFn();
   // The routine `plain` stands for, searched as above; none when neither
   // the import nor the key search finds it.
+  // The key search runs once per routine while the function table is
+  // unchanged, not once per print.
   std::optional<std::string> FindWriterRoutine(std::string_view plain, bool expandedOnly,
-                                               std::initializer_list<std::string_view> suffixes) const;
+                                               std::initializer_list<std::string_view> suffixes);
   // One call of the writer with a constant text; nothing for an empty text.
   void EmitStreamStr(const std::string& writer, const std::string& text);
   // `e` != 0 ? "True" : "False", decided at run time.

@@ -91,20 +91,26 @@ void Generator::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
 }
 
 std::optional<std::string> Generator::FindWriterRoutine(std::string_view plain, bool expandedOnly,
-                                                        std::initializer_list<std::string_view> suffixes) const {
+                                                        std::initializer_list<std::string_view> suffixes) {
   const std::string name(plain);
   if (std::string resolved = ResolveCallee(name); resolved != name) return resolved;
+  ProgramState::WriterRoutine& cached = State.WriterRoutines[expandedOnly ? name + "|expanded" : name];
+  if (cached.FunctionCount == State.Functions.size() && cached.FunctionCount != 0) return cached.Found;
+  cached = {State.Functions.size(), std::nullopt};
   // Writers are program-wide routines: a method of the same name (an LCD's
   // print_str) is never one.
   for (const auto& [key, info] : State.Functions) {
     if (!info.OwnerClass.empty() || (expandedOnly && !info.Expanded)) continue;
     for (std::string_view suffix : suffixes)
-      if (key.ends_with(suffix)) return key;
+      if (key.ends_with(suffix)) {
+        cached.Found = key;
+        return key;
+      }
   }
   return std::nullopt;
 }
 
-std::string Generator::ResolveWriteStrFn() const {
+std::string Generator::ResolveWriteStrFn() {
   for (std::string_view plain : {"print_str", "uart_write_str"}) {
     const std::string name(plain);
     if (std::string resolved = ResolveCallee(name); resolved != name) return resolved;
@@ -112,11 +118,11 @@ std::string Generator::ResolveWriteStrFn() const {
   return FindWriterRoutine("uart_write_str", true, {"_print_str", "_uart_write_str"}).value_or("uart_write_str");
 }
 
-std::string Generator::ResolveFloatWriteFn() const {
+std::string Generator::ResolveFloatWriteFn() {
   return FindWriterRoutine("uart_write_float", false, {"uart_write_float"}).value_or("uart_write_float");
 }
 
-Generator::DecimalWriter Generator::ResolveDecimalWriteFn(DataType type) const {
+Generator::DecimalWriter Generator::ResolveDecimalWriteFn(DataType type) {
   DecimalWriter w;
   switch (type) {
     case DataType::INT8:
@@ -130,15 +136,15 @@ Generator::DecimalWriter Generator::ResolveDecimalWriteFn(DataType type) const {
   return w;
 }
 
-std::optional<std::string> Generator::ResolveByteReprFn() const {
+std::optional<std::string> Generator::ResolveByteReprFn() {
   return FindWriterRoutine("uart_write_byte_repr", false, {"uart_write_byte_repr"});
 }
 
-std::string Generator::ResolveByteWriteFn() const {
+std::string Generator::ResolveByteWriteFn() {
   return FindWriterRoutine("uart_write", false, {"uart_write"}).value_or("uart_write");
 }
 
-std::string Generator::ResolveFmtFn() const {
+std::string Generator::ResolveFmtFn() {
   return FindWriterRoutine("uart_write_fmt", false, {"uart_write_fmt"}).value_or("uart_write_fmt");
 }
 

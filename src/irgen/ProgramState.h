@@ -262,6 +262,13 @@ struct ProgramState {
     std::int32_t Size = 0;
   };
   OrderedMap<std::string, StringBuffer> StringBuffers;
+  // Writer routines found by the key search (Print.cpp), with the size of
+  // the function table they were searched in.
+  struct WriterRoutine {
+    std::size_t FunctionCount = 0;
+    std::optional<std::string> Found;
+  };
+  OrderedMap<std::string, WriterRoutine> WriterRoutines;
 };
 
 } // namespace tevko::irgen

@@ -11,7 +11,7 @@ def label(x: uint8, y: int16) -> uint16:
     s = f"n={x:04x}"
     print(s, len(s))
     s = f"{y:06d}"
-    print(s)
+    print(s, f"[{s}]")
     return len(s)
 
 
