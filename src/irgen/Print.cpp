@@ -72,6 +72,12 @@ void Generator::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
     return;
   }
   RejectInstanceInterpolation(e);
+  // An array has no value of its own: its name would read a variable that
+  // nothing writes.
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(var->Name))
+    throw UserError("cannot print the array '" + var->Name +
+                    "' as a value: print its elements, or a byte array through a library that defines "
+                    "uart_write_byte_repr");
   // A text builtin whose argument folds only once lowered is still a text.
   if (IsTextBuiltinCall(e)) {
     ValPtr id = VisitExpression(e);

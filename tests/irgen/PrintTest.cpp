@@ -157,6 +157,13 @@ TEST(PrintTest, Refusals) {
       {"def main():\n    e = \"x\"\n    print(1, end=e)\n",
        "3: CompileError: print() 'end' must be a compile-time string literal"},
       {"def main():\n    print(1, sep=3)\n", "2: CompileError: print() 'sep' must be a compile-time string literal"},
+      // Without a repr writer, and for wider elements, an array is no value.
+      {"def main():\n    b = bytearray([1, 2])\n    print(b)\n",
+       "3: CompileError: cannot print the array 'b' as a value: print its elements, or a byte array through a "
+       "library that defines uart_write_byte_repr"},
+      {"def main():\n    c: uint16[2] = [1, 2]\n    print(f\"{c}\")\n",
+       "3: CompileError: cannot print the array 'c' as a value: print its elements, or a byte array through a "
+       "library that defines uart_write_byte_repr"},
   };
   for (const auto& c : cases) EXPECT_EQ(RefusalOf(c.source), c.refusal) << c.source;
 }
