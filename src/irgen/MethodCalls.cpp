@@ -81,7 +81,13 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
     if (slot == nullptr) CallNotSupportedYet(receiver + "." + callee.Member);
     args.push_back(ir::Make<ir::ArrayBase>(*slot));
   } else {
+    const bool single = !receiver.empty() && State.SingleValueInstances.contains(receiver);
     for (const FieldEntry& field : outlined.Layout) {
+      if (single) {
+        // The receiver's own value is its only field.
+        args.push_back(VisitExpression(*callee.Object));
+        continue;
+      }
       auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
       access->Line = callee.Line;
       args.push_back(VisitExpression(*access));
@@ -89,7 +95,8 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
   }
   for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
 
-  if (!outlined.WriteBackField || outlined.ByRefSelf) return EmitMethodCallResult(method, std::move(args));
+  if (!outlined.WriteBackField || outlined.ByRefSelf || State.SingleValueInstances.contains(receiver))
+    return EmitMethodCallResult(method, std::move(args));
   // The method returns the new value of the only field.
   const std::string object = WalkAliases(receiver);
   const std::string field = object + "_" + *outlined.WriteBackField;
@@ -98,6 +105,7 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
   Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
   Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
   State.Constants.erase(field);
+  State.RuntimeFieldVars.insert(field);
   State.VarTypes[field] = type;
   return ir::Make<ir::NoneVal>();
 }
@@ -152,7 +160,19 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
   if (!Fn.InlinePrefix.empty() && WalkAliases(Fn.InlinePrefix + "self") != ownSelf) return nullptr;
   const std::string target = ResolveMROMethod(currentInfo->OwnerClass, callee.Member) + "_" + callee.Member;
   const OutlinedMethod* outlined = State.OutlinedMethods.find(target);
-  if (outlined == nullptr) return nullptr;
+  if (outlined == nullptr) {
+    // A method expanded in place: by value, the method's field parameters
+    // are the fields of a flattened instance named self, which the
+    // expansion reads and writes like any other.
+    if (current->ByRefSelf)
+      throw UserError("method '" + callee.Member + "' cannot be called on self inside '" + Fn.Name +
+                      "': it is expanded in place, and this method reaches its instance only through a "
+                      "pointer; make '" + callee.Member + "' a method that compiles to a function of its own "
+                      "(no loops or other statements beyond assignments, if, while and return) or mark it "
+                      "@outline");
+    State.InstanceClass[ownSelf] = currentInfo->OwnerClass;
+    return nullptr;
+  }
 
   std::vector<ir::ValPtr> args;
   if (current->ByRefSelf) {

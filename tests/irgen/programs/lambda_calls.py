@@ -1,5 +1,5 @@
-# Lambdas called with constants, run-time values and keywords, each call
-# expanded in place under a prefix of its own.
+# Lambdas called with constants, run-time values and keywords, reading a
+# local of the enclosing function; each call expanded under a prefix of its own.
 def run(y: uint8) -> uint8:
     inc = lambda x: x + 1
     add = lambda a, b: a * 10 + b
@@ -8,7 +8,9 @@ def run(y: uint8) -> uint8:
     r = add(y, 3)
     s = add(b=y, a=2)
     t = inc(inc(y))
-    return p + q + r + s + t
+    scale = lambda x: x * y
+    u = scale(2)
+    return p + q + r + s + t + u
 
 
 def main():
