@@ -117,6 +117,12 @@ ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& fi
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
 }
 
+std::string Generator::WrittenClassName(const std::string& cls) const {
+  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+    if (prefix + bare == cls) return bare;
+  return cls;
+}
+
 std::string Generator::RegisterInstanceSlot(const std::string& key, const std::string& cls) {
   const std::string slot = key + "__slot";
   State.ArraySizes[slot] = layout::InstanceSize(*State.Classes.at(cls).Layout);
