@@ -1044,8 +1044,9 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
-  // The class as the program wrote it, without its module prefix.
-  std::string ShortClassName(const std::string& cls) const;
+  // The class as the program wrote it: its qualified name without the
+  // module prefix it was declared under.
+  std::string WrittenClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 

@@ -160,7 +160,19 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
   if (!Fn.InlinePrefix.empty() && WalkAliases(Fn.InlinePrefix + "self") != ownSelf) return nullptr;
   const std::string target = ResolveMROMethod(currentInfo->OwnerClass, callee.Member) + "_" + callee.Member;
   const OutlinedMethod* outlined = State.OutlinedMethods.find(target);
-  if (outlined == nullptr) return nullptr;
+  if (outlined == nullptr) {
+    // A method expanded in place: by value, the method's field parameters
+    // are the fields of a flattened instance named self, which the
+    // expansion reads and writes like any other.
+    if (current->ByRefSelf)
+      throw UserError("method '" + callee.Member + "' cannot be called on self inside '" + Fn.Name +
+                      "': it is expanded in place, and this method reaches its instance only through a "
+                      "pointer; make '" + callee.Member + "' a method that compiles to a function of its own "
+                      "(no loops or other statements beyond assignments, if, while and return) or mark it "
+                      "@outline");
+    State.InstanceClass[ownSelf] = currentInfo->OwnerClass;
+    return nullptr;
+  }
 
   std::vector<ir::ValPtr> args;
   if (current->ByRefSelf) {
