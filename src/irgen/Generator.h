@@ -959,7 +959,6 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
-  std::string ShortClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 
@@ -982,7 +981,10 @@ public:
   std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);
   // The values a comprehension produces, each element lowered in turn; the
   // array must take exactly `count` of them.
-  std::vector<ir::ValPtr> EvaluateListComp(frontend::ListCompExpr& c, std::int32_t count);
+  std::vector<ir::ValPtr> ListCompValues(frontend::ListCompExpr& c, std::int32_t count);
+  // `array: T[count] = [...]`: the values stored into the array, in
+  // memory or into its element variables.
+  void VisitListComp(frontend::ListCompExpr& c, const std::string& array, std::int32_t count, ir::DataType t);
   // `e` with every name `name` replaced by `replacement` itself; the nodes
   // rebuilt on the way are made in `arena`.
   static frontend::Expression* SubstituteVar(frontend::Expression* e, const std::string& name,

@@ -113,16 +113,8 @@ ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& fi
   // A field the constructor sets to a constant of its own.
   if (const Expression* value = InitAssignmentOf(def, field.Field))
     if (const std::optional<std::int32_t> c = TryEvalConstant(value)) return Const(*c);
-  throw UserError("cannot build '" + ShortClassName(cls) + "' in an element of '" + array + "': field '" +
+  throw UserError("cannot build '" + WrittenClassName(cls) + "' in an element of '" + array + "': field '" +
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
-}
-
-std::string Generator::ShortClassName(const std::string& cls) const {
-  // The class as the program wrote it: its qualified name without the
-  // module prefix it was declared under.
-  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
-    if (prefix + bare == cls) return bare;
-  return cls;
 }
 
 std::string Generator::RegisterInstanceSlot(const std::string& key, const std::string& cls) {

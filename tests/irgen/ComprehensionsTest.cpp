@@ -56,6 +56,8 @@ TEST(ComprehensionsTest, Refusals) {
        "2: CompileError: List comprehension generated more than 65536 values"},
       {"def f(j: uint8):\n    buf: uint8[4]\n    buf[j] = 0\n    buf = [1, 2, 3, 4, 5]\n",
        "4: CompileError: list of 5 elements does not fit array 'buf' of size 4"},
+      {"def main():\n    sq: uint8[20] = [i * i for i in range(20)]\n",
+       "2: ValueError: array 'sq': the value 256 at index 16 is out of range for uint8 (valid range 0..255)"},
       {"def main():\n    xs = [i for i in range(4) if i > 1]\n",
        "2: CompileError: a list comprehension with a filter or two for clauses fills a declared array only; "
        "write 'xs: T[N] = [...]'"},

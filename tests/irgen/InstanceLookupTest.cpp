@@ -95,4 +95,48 @@ TEST(InstanceReadsTest, FieldsOfSlotInstancesAreReadFromTheSlot) {
       << Joined(body);
 }
 
+TEST(InstanceReadsTest, AnInstanceTestsTrueThroughLenOrBool) {
+  const std::string sized = "class Q:\n    def __init__(self, n: uint8):\n        self.n = n\n\n"
+                            "    def __len__(self) -> uint8:\n        return self.n\n\n";
+  const auto body = BodyOf(sized + "def f(x: uint8) -> uint8:\n    q = Q(x)\n    if q:\n        return 1\n"
+                                   "    return 0\n",
+                           "f");
+  bool expanded = false;
+  for (const std::string& s : body) expanded = expanded || s.find("Q___len__") != std::string::npos;
+  EXPECT_TRUE(expanded) << Joined(body);
+}
+
+// An outlined method of a two-field class takes the instance's slot; a
+// one-field class's method takes the field and gives it back.
+TEST(InstanceReadsTest, InstancesReachTheirOutlinedMethods) {
+  const tevko::ir::ProgramIR program = tevko::testing::CompileToIr(
+      "class Point:\n    def __init__(self, x: uint8):\n        self.x = x\n        self.y = 3\n\n"
+      "    def sum(self) -> uint8:\n        return self.x + self.y\n\n"
+      "class Counter:\n    def __init__(self, n: uint16):\n        self.n = n\n\n"
+      "    def inc(self):\n        self.n = self.n + 1\n\n"
+      "def main():\n    p = Point(2)\n    check(p.sum())\n    c = Counter(3)\n    c.inc()\n");
+  for (const tevko::ir::Function& f : program.Functions) {
+    if (f.Name == "Point_sum") {
+      EXPECT_EQ(f.Params, (std::vector<std::string>{"Point_sum.self"}));
+      EXPECT_EQ(f.ReturnType, tevko::ir::DataType::UINT8);
+    }
+    if (f.Name == "Counter_inc") {
+      EXPECT_EQ(f.Params, (std::vector<std::string>{"Counter_inc.self_n"}));
+      EXPECT_EQ(f.ReturnType, tevko::ir::DataType::UINT16);
+    }
+  }
+  const auto sum = tevko::testing::BodyText(program, "Point_sum");
+  EXPECT_TRUE(HasRun(sum, {"bald(PtrName=\"Point_sum.self\", Index=const(0), Dst=tmp(\"tmp_3\", UINT8))",
+                           "bald(PtrName=\"Point_sum.self\", Index=const(1), Dst=tmp(\"tmp_4\", UINT8))"}))
+      << Joined(sum);
+  const auto main = tevko::testing::BodyText(program, "main");
+  bool passesSlot = false;
+  bool writesBack = false;
+  for (const std::string& s : main) {
+    passesSlot = passesSlot || s.starts_with("call(FunctionName=\"Point_sum\", Args=[abase(\"main.p__slot\")]");
+    writesBack = writesBack || (s.starts_with("copy(Src=tmp(") && s.ends_with("Dst=var(\"main.c_n\", UINT16))"));
+  }
+  EXPECT_TRUE(passesSlot && writesBack) << Joined(main);
+}
+
 } // namespace
