@@ -204,16 +204,18 @@ void Generator::EmitInstanceArrayStore(const std::string& array, const std::stri
 
 bool Generator::TryEmitSlotAssign(AssignStmt& s) {
   auto* call = As<CallExpr>(s.Value);
-  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr) return false;
+  if (call == nullptr) return false;
+  const std::optional<std::string> constructed = ResolveCtorClass(*call);
   if (auto* target = As<VariableExpr>(s.Target)) {
-    const std::string c = ResolveCallee(callee->Name);
-    if (IsPlainSlotConstructor(c)) {
+    if (constructed && IsPlainSlotConstructor(*constructed)) {
       if (State.ConstGlobalNames.contains(target->Name))
         throw UserError("cannot assign to constant '" + target->Name + "' (declared const)");
-      EmitSlotConstruction(*target, c, call->Args);
+      EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
     }
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) return false;
+    const std::string c = ResolveCallee(callee->Name);
     const FunctionInfo* f = State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const ClassInfo* cls = ClassNamed(f->ReturnType.Text);
@@ -230,7 +232,7 @@ bool Generator::TryEmitSlotAssign(AssignStmt& s) {
   if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
     key = array->Name;
   const std::string* cls = State.InstanceArrayClasses.find(key);
-  if (cls == nullptr || *cls != ResolveCallee(callee->Name)) return false;
+  if (cls == nullptr || !constructed || *cls != *constructed) return false;
   EmitInstanceArrayStore(key, *cls, *index->Index, call->Args);
   return true;
 }

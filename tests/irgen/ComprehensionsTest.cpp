@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "StatementTestSupport.h"
+#include "common/Arena.h"
+#include "frontend/Ast.h"
+#include "irgen/Generator.h"
 
 using tevko::testing::BodyOf;
 using tevko::testing::HasRun;
@@ -42,6 +45,32 @@ TEST(ComprehensionsTest, ListLiteralsAssignedToNames) {
       << Joined(declared);
   const auto expanded = BodyOf("def f():\n    xs = [v * 2 for v in (1, 2, 3)]\n", "f");
   EXPECT_TRUE(HasRun(expanded, {CopyInto("f.xs__2", 6, "UINT8")})) << Joined(expanded);
+}
+
+TEST(ComprehensionsTest, SubstitutionSharesTheReplacementAndRebuildsOnlyThePath) {
+  using namespace tevko::frontend;
+  tevko::common::Arena arena;
+  auto* x = arena.Make<VariableExpr>("x");
+  auto* y = arena.Make<VariableExpr>("y");
+  auto* call = arena.Make<CallExpr>();
+  call->Callee = arena.Make<VariableExpr>("f");
+  call->Args = {x, y};
+  auto* sum = arena.Make<BinaryExpr>(BinaryOp::Add, call, arena.Make<UnaryExpr>(UnaryOp::Negate, x));
+  auto* item = arena.Make<IntegerLiteral>(5);
+  tevko::common::Arena target;
+  auto* out = As<BinaryExpr>(tevko::irgen::Generator::SubstituteVar(sum, "x", item, target));
+  ASSERT_NE(out, nullptr);
+  EXPECT_NE(out, sum);
+  const auto* newCall = As<CallExpr>(out->Left);
+  ASSERT_NE(newCall, nullptr);
+  EXPECT_EQ(newCall->Args[0], item);
+  EXPECT_EQ(newCall->Args[1], y);
+  EXPECT_EQ(As<UnaryExpr>(out->Right)->Operand, item);
+  // The original is untouched.
+  EXPECT_EQ(call->Args[0], x);
+  // Kinds the substitution does not rebuild come back as they are.
+  auto* text = arena.Make<StringLiteral>("x");
+  EXPECT_EQ(tevko::irgen::Generator::SubstituteVar(text, "x", item, target), text);
 }
 
 TEST(ComprehensionsTest, Refusals) {

@@ -45,6 +45,15 @@ TEST(SlotConstructionTest, TopLevelInstancesAreGlobals) {
       << Joined(local);
 }
 
+TEST(SlotConstructionTest, ClassesOfImportedModules) {
+  tevko::testing::CompileOptions options;
+  options.Modules = {{"geo", kPoint}};
+  const auto body =
+      tevko::testing::BodyText(tevko::testing::CompileToIr("import geo\n\ndef f():\n    p = geo.Point(1, 2)\n", options), "f");
+  EXPECT_TRUE(HasRun(body, {"ast(ArrayName=\"f.p__slot\", Index=const(0), Src=const(1), ElemType=UINT8, Count=3)"}))
+      << Joined(body);
+}
+
 TEST(SlotConstructionTest, FactoriesGetTheSlotFirst) {
   const std::string source = kPoint + "def make(a: uint8) -> Point:\n    return Point(a, 500)\n\n"
                                       "def f():\n    q = make(7)\n";
