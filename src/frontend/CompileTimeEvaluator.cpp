@@ -185,6 +185,47 @@ const CaseBranch* CompileTimeEvaluator::ChooseCase(const MatchStmt& match,
   return nullptr;
 }
 
+bool CompileTimeEvaluator::SurelyUnresolvable(const Expression* expression) {
+  if (const auto* variable = As<VariableExpr>(expression)) {
+    const std::string& name = variable->Name;
+    return name != "__CHIP__" && name != "__FREQ__" && name != "F_CPU" && name != "__name__";
+  }
+  if (const auto* member = As<MemberAccessExpr>(expression)) {
+    const auto* object = As<VariableExpr>(member->Object);
+    return object == nullptr || object->Name != "__CHIP__" ||
+           (member->Member != "arch" && member->Member != "chip" && member->Member != "name");
+  }
+  return !Is<StringLiteral>(expression) && !Is<IntegerLiteral>(expression);
+}
+
+// Mirrors Evaluate without a capture: only what it would certainly refuse
+// counts, so a condition this passes may still fail there.
+bool CompileTimeEvaluator::SurelyUndecidable(const Expression* condition) {
+  for (int depth = 0; depth <= kMaxConditionDepth; ++depth) {
+    if (const auto* binary = As<BinaryExpr>(condition)) {
+      switch (binary->Op) {
+        case BinaryOp::Equal:
+        case BinaryOp::NotEqual:
+          return SurelyUnresolvable(binary->Left) || SurelyUnresolvable(binary->Right);
+        case BinaryOp::And:
+        case BinaryOp::Or:
+          // The leftmost operand is always evaluated.
+          condition = binary->Left;
+          continue;
+        default: return true;
+      }
+    }
+    if (const auto* call = As<CallExpr>(condition)) {
+      const auto* callee = As<MemberAccessExpr>(call->Callee);
+      if (callee != nullptr && callee->Member == "startswith" && call->Args.size() == 1 &&
+          Is<StringLiteral>(call->Args[0]))
+        return SurelyUnresolvable(callee->Object);
+    }
+    return true;
+  }
+  return true;
+}
+
 Statement* CompileTimeEvaluator::ChooseBranch(const IfStmt& statement) const {
   if (EvaluateCondition(statement.Condition)) return statement.Then;
   for (const ElifBranch& elif : statement.Elifs)

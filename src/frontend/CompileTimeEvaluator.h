@@ -64,6 +64,13 @@ public:
   // cannot be decided.
   Statement* ChooseBranch(const IfStmt& statement) const;
 
+  // Whether a value or an `if` condition surely cannot be decided here (a
+  // run-time name, an operator the evaluator does not fold), judged from its
+  // form alone. Callers skip such statements without the cost of a failed
+  // evaluation: most conditions in a program are run-time ones.
+  static bool SurelyUnresolvable(const Expression* expression);
+  static bool SurelyUndecidable(const Expression* condition);
+
   const ir::DeviceConfig& Device;
   std::string ModuleName;
 

@@ -52,7 +52,7 @@ public:
   // synthesised main, statements moved into main), which `arena` owns.
   std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                           const ir::DeviceConfig& device,
-                                          const std::vector<std::string>& mainLines,
+                                          const SourceLines& mainLines,
                                           const LinesMap& moduleLines, common::Arena& arena);
   void SeedBuiltins();
   void AddTypesModuleBuiltins(bool withFuncref);
@@ -532,7 +532,7 @@ public:
   // The compile-time string id of a text: one per distinct text, from 256.
   std::int32_t InternString(const std::string& text);
   // The source lines of the module whose prefix is in force.
-  const std::vector<std::string>& SourceLinesForCurrentPrefix() const;
+  const SourceLines& SourceLinesForCurrentPrefix() const;
   // "const", or "const[...]".
   static bool IsConstType(std::string_view type);
   // The overload-suffix text of a type: "int8", "uint16", "int16", "uint32",

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -54,11 +55,11 @@ struct ProgramState {
   // Inputs of the compilation. The line lists are the caller's, read in place
   // for the length of Generate.
   ir::DeviceConfig Device;
-  const std::vector<std::string>* MainSourceLines = nullptr;
-  const OrderedMap<std::string, std::vector<std::string>>* ModuleSourceLines = nullptr;
+  const std::vector<std::string_view>* MainSourceLines = nullptr;
+  const OrderedMap<std::string, std::vector<std::string_view>>* ModuleSourceLines = nullptr;
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
-  OrderedMap<std::string, const std::vector<std::string>*> ModuleLinesByPrefix;
+  OrderedMap<std::string, const std::vector<std::string_view>*> ModuleLinesByPrefix;
 
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.
