@@ -92,9 +92,9 @@ void BM_Generate(benchmark::State& state) {
     tevko::irgen::ModuleMap modules;
     tevko::irgen::LinesMap moduleLines;
     modules["cfg"] = Parse(sources.Module, arena);
-    moduleLines["cfg"] = tevko::common::Utils::SplitLines(sources.Module);
+    moduleLines["cfg"] = tevko::common::Utils::SplitLineViews(sources.Module);
     auto* main = Parse(sources.Main, arena);
-    const std::vector<std::string> mainLines = tevko::common::Utils::SplitLines(sources.Main);
+    const tevko::irgen::SourceLines mainLines = tevko::common::Utils::SplitLineViews(sources.Main);
     auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, arena);
     functions = program->Functions.size();
     benchmark::DoNotOptimize(program);

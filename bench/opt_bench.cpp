@@ -11,8 +11,12 @@
 //
 // BM_OptimizeHandBuilt times Optimize on IR built directly in the shapes the
 // generator emits for assignments and arithmetic, if/elif/else, while loops,
-// calls, @inline expansions and try/except/finally, so the optimiser can be
+// calls, @inline expansions (half of them worth outlining) and
+// try/except/finally, so the optimiser can be
 // measured on a realistic mix before the generator produces one.
+//
+// BM_Pass times each pass alone on one function of the hand-built shapes,
+// 1,000 to 256,000 instructions, and fits its complexity.
 //
 // The figures to hold: at every size Optimize takes no longer than Generate,
 // and Optimize's rate at 16,000 statements per function is at least half its
@@ -22,6 +26,7 @@
 #include <ctime>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Arena.h"
@@ -36,7 +41,19 @@
 #include "ir/ProgramIR.h"
 #include "ir/Val.h"
 #include "irgen/IRGenerator.h"
+#include "opt/Coalescing.h"
+#include "opt/ConstantFolder.h"
+#include "opt/CopyPropagation.h"
+#include "opt/DeadCode.h"
+#include "opt/DeadStores.h"
+#include "opt/FunctionPipeline.h"
+#include "opt/JumpFusion.h"
+#include "opt/LoopUnroller.h"
 #include "opt/Optimizer.h"
+#include "opt/Outliner.h"
+#include "opt/RedundantArrayLoads.h"
+#include "opt/RedundantControlFlow.h"
+#include "opt/RedundantMasks.h"
 
 namespace {
 
@@ -90,7 +107,10 @@ void AppendStatement(std::string& src, const SourceForms& forms, int k) {
     break;
   case 2: src += "    i = 0\n    while i < 4:\n        x = x + i\n        i = i + 1\n"; break;
   case 3: src += "    y = small_" + n + "(x)\n"; break;
-  case 4: src += "    y = inl_add(x, y)\n"; break;
+  case 4:
+    // Every other one expands a body long enough to be worth outlining.
+    src += k % 2 == 0 ? "    y = inl_add(x, y)\n" : "    inl_spin(x)\n";
+    break;
   default:
     src += "    try:\n        y = small_" + n + "(y)\n    except ValueError:\n        y = 0\n    finally:\n        x = x + 1\n";
     break;
@@ -102,6 +122,7 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   const bool full = AnyForm(forms);
   if (full) {
     src += "@inline\ndef inl_add(a: uint8, b: uint8) -> uint8:\n    return a + b\n\n";
+    src += "@inline\ndef inl_spin(a: uint8):\n    small_0(a)\n    small_1(a)\n    small_2(a)\n    small_3(a)\n\n";
     for (int s = 0; s < kSmallFunctions; ++s)
       src += "def small_" + std::to_string(s) + "(a: uint8) -> uint8:\n    return a + " + std::to_string(s) + "\n\n";
   }
@@ -118,13 +139,14 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   return src;
 }
 
-std::vector<std::string> Lines(const std::string& src) {
-  std::vector<std::string> lines;
+// Views into `src`, which outlives the generation.
+std::vector<std::string_view> Lines(const std::string& src) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < src.size()) {
     std::size_t end = src.find('\n', start);
     if (end == std::string::npos) end = src.size();
-    lines.push_back(src.substr(start, end - start));
+    lines.push_back(std::string_view(src).substr(start, end - start));
     start = end + 1;
   }
   return lines;
@@ -146,7 +168,7 @@ std::size_t InstructionCount(const ProgramIR& p) {
 
 void BM_GenerateVsOptimize(benchmark::State& state) {
   const std::string src = GenerateSource(static_cast<int>(state.range(0)), kLoweredForms);
-  const std::vector<std::string> lines = Lines(src);
+  const std::vector<std::string_view> lines = Lines(src);
   DataTypeExtensions::SetPointerSize(2);
   double genSeconds = 0, optSeconds = 0;
   std::size_t instructions = 0;
@@ -202,7 +224,10 @@ public:
     case 1: Branches(k); break;
     case 2: Loop(); break;
     case 3: CallSmall(k); break;
-    case 4: InlineCall(); break;
+    case 4:
+      if (k % 12 == 4) InlineCall();
+      else InlineSpin();
+      break;
     default: Try(k); break;
     }
   }
@@ -288,6 +313,19 @@ private:
     Emit(Make<Binary>(BinaryOp::Add, a, b, t));
     Emit(Make<Copy>(t, y_));
     Emit(Make<InlineExpansionMarker>("@inl:inl_add", true));
+  }
+
+  // inl_spin(x): four calls between markers, worth outlining
+  void InlineSpin() {
+    Line();
+    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", false));
+    ValPtr a = Make<Variable>(fn_ + ".inline2.a", DataType::UINT8);
+    Emit(Make<Copy>(x_, a));
+    for (int s = 0; s < 4; ++s) {
+      Emit(Make<DebugLine>(2 + s, "    small(a)", "main.py", true));
+      Emit(Make<Call>("small_" + std::to_string(s), MakeValList({a}), Tmp()));
+    }
+    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", true));
   }
 
   // try: y = small_n(y) / except ValueError: y = 0 / finally: x = x + 1
@@ -378,6 +416,79 @@ void BM_OptimizeHandBuilt(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- per pass
+
+// One big function of the hand-built shapes with about `instructions`
+// instructions, and the small functions it calls.
+ProgramIR HandBuiltOfSize(std::int64_t instructions) {
+  ProgramIR p = HandBuiltProgram(0);
+  Function fn;
+  fn.Name = "big";
+  fn.Params = {"big.p"};
+  fn.ReturnType = DataType::UINT8;
+  BodyShapes body(fn.Name);
+  std::vector<InstrPtr> all;
+  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
+    body.Statement(k);
+    std::vector<InstrPtr> more = body.Take();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  body.Return();
+  std::vector<InstrPtr> last = body.Take();
+  all.insert(all.end(), last.begin(), last.end());
+  fn.Body = std::move(all);
+  p.Functions.push_back(std::move(fn));
+  return p;
+}
+
+using PassRun = void (*)(ProgramIR&, Function&);
+
+const opt::NameSet kNoNames;
+
+template <PassRun run>
+void BM_Pass(benchmark::State& state) {
+  const ProgramIR program = HandBuiltOfSize(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProgramIR copy = program;
+    Function& big = copy.Functions.back();
+    state.ResumeTiming();
+    run(copy, big);
+    benchmark::DoNotOptimize(big.Body.data());
+    state.PauseTiming();
+    copy = ProgramIR();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+#define TEVKO_PASS_BENCH(Name, ...)                                                 \
+  void Name(ProgramIR& program, Function& f) {                                      \
+    (void)program;                                                                  \
+    (void)f;                                                                        \
+    __VA_ARGS__;                                                                    \
+  }                                                                                 \
+  BENCHMARK_TEMPLATE(BM_Pass, Name)                                                 \
+      ->RangeMultiplier(2)                                                          \
+      ->Range(1000, 256000)                                                         \
+      ->Unit(benchmark::kMillisecond)                                               \
+      ->Complexity();
+
+TEVKO_PASS_BENCH(RemoveRedundantControlFlow, opt::RemoveRedundantControlFlow(f))
+TEVKO_PASS_BENCH(PropagateCopies, opt::PropagateCopies(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(PropagateVarCopies, opt::PropagateVarCopies(f, kNoNames))
+TEVKO_PASS_BENCH(FoldConstants, opt::FoldConstants(f))
+TEVKO_PASS_BENCH(EliminateRedundantMasks, opt::EliminateRedundantMasks(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(EliminateRedundantArrayLoads, opt::EliminateRedundantArrayLoads(f, kNoNames))
+TEVKO_PASS_BENCH(EliminateLocalDeadStores, opt::EliminateLocalDeadStores(f, kNoNames))
+TEVKO_PASS_BENCH(EliminateDeadVariableStores, opt::EliminateDeadVariableStores(f, kNoNames))
+TEVKO_PASS_BENCH(CoalesceInstructions, opt::CoalesceInstructions(f))
+TEVKO_PASS_BENCH(SweepDeadCode, opt::SweepDeadCode(f))
+TEVKO_PASS_BENCH(UnrollConstantLoops, opt::UnrollConstantLoops(f))
+TEVKO_PASS_BENCH(CollapseBoolJumps, opt::CollapseBoolJumps(f))
+TEVKO_PASS_BENCH(OptimizeFunction, opt::OptimizeFunction(f, kNoNames, kNoNames))
+TEVKO_PASS_BENCH(OutlineInlineExpansions, opt::OutlineInlineExpansions(program, kNoNames))
 
 } // namespace
 

@@ -41,7 +41,8 @@ private:
     std::size_t offset = (offset_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || offset + size > blockSize_) {
       blockSize_ = size + align > kBlockSize ? size + align : kBlockSize;
-      blocks_.push_back(std::make_unique<std::byte[]>(blockSize_));
+      // Not zeroed: every object is constructed in place before use.
+      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize_]));
       offset = 0;
       auto base = reinterpret_cast<std::uintptr_t>(blocks_.back().get());
       offset = ((base + align - 1) & ~(std::uintptr_t(align) - 1)) - base;

@@ -58,8 +58,11 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
   while (i < n) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+      // Source text is mostly ASCII: copy each run in one append.
+      std::size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      out.append(bytes.substr(i, end - i));
+      i = end;
       continue;
     }
     // Expected length and the allowed range of the second byte (excludes

@@ -81,15 +81,19 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   // The front end's last rewrites, then the generator reads the trees.
   LowerCoroutinesAndInferTypes(context);
 
-  irgen::IRGenerator generator;
   std::unique_ptr<ir::ProgramIR> program;
-  try {
-    GeneratorInput input = GeneratorInputOf(context.Modules);
-    program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
-                                 input.ModuleLines, context.Arena);
-  } catch (common::CompilerError& error) {
-    ReportInModule(context, generator.ModuleInProgress(), error);
-    throw;
+  {
+    // The generator's tables are released before the optimiser starts, so
+    // the two never hold memory at the same time.
+    irgen::IRGenerator generator;
+    try {
+      GeneratorInput input = GeneratorInputOf(context.Modules);
+      program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
+                                   input.ModuleLines, context.Arena);
+    } catch (common::CompilerError& error) {
+      ReportInModule(context, generator.ModuleInProgress(), error);
+      throw;
+    }
   }
 
   // Skipping the optimiser must not skip what the back ends rely on: the

@@ -34,7 +34,7 @@ public:
   struct GeneratorInput {
     irgen::ModuleMap Modules;
     irgen::LinesMap ModuleLines;
-    std::vector<std::string> MainLines;
+    irgen::SourceLines MainLines;
   };
   static GeneratorInput GeneratorInputOf(const frontend::SourceModuleTable& table);
 };

@@ -1,5 +1,6 @@
 #include "frontend/ConditionalCompilator.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/CompilerError.h"
@@ -47,6 +48,11 @@ void ConditionalCompilator::Process(ProgramNode& module) {
 }
 
 void ConditionalCompilator::RewriteList(StatementList& statements, ProgramNode& module) {
+  // Most bodies hold nothing this pass rewrites: leave them without a copy.
+  if (std::none_of(statements.begin(), statements.end(), [](const Statement* s) {
+        return Is<ImportStmt>(s) || Is<IfStmt>(s) || Is<MatchStmt>(s);
+      }))
+    return;
   StatementList kept;
   kept.reserve(statements.size());
   for (Statement* statement : statements)
@@ -62,6 +68,7 @@ bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& 
   }
 
   if (auto* conditional = As<IfStmt>(statement)) {
+    if (Evaluator.SurelyUndecidable(conditional->Condition)) return false;
     Statement* chosen = nullptr;
     try {
       chosen = Evaluator.ChooseBranch(*conditional);
@@ -73,6 +80,7 @@ bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& 
   }
 
   if (auto* match = As<MatchStmt>(statement)) {
+    if (Evaluator.SurelyUnresolvable(match->Subject)) return false;
     CompileTimeEvaluator::Value subject;
     const CaseBranch* chosen = nullptr;
     try {

@@ -60,8 +60,8 @@ bool Parser::Match(TokenType type) {
   return true;
 }
 
-const Token& Parser::Require(TokenType type, const std::string& message) {
-  if (!Check(type)) Error(message);
+const Token& Parser::Require(TokenType type, std::string_view message) {
+  if (!Check(type)) Error(std::string(message));
   return Advance();
 }
 

@@ -76,7 +76,8 @@ private:
 
   bool Check(TokenType type) const { return Peek().Type == type; }
   bool Match(TokenType type);
-  const Token& Require(TokenType type, const std::string& message);
+  // The message is built only when the token is missing.
+  const Token& Require(TokenType type, std::string_view message);
   void MovePendingImports(StatementList& into);
 
   // Statements.
@@ -121,11 +122,7 @@ private:
   Expression* ParseLogicalNot();
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
-  Expression* ParseBitwiseXor();
-  Expression* ParseBitwiseAnd();
-  Expression* ParseShift();
-  Expression* ParseAdditive();
-  Expression* ParseMultiplicative();
+  Expression* ParseArithmetic(int minPrecedence);
   Expression* ParseUnary();
   Expression* ParsePower();
   Expression* ParseAwait();

@@ -120,55 +120,47 @@ Expression* Parser::ParseComparison() {
   }
 }
 
-Expression* Parser::ParseBitwiseOr() {
-  Expression* left = ParseBitwiseXor();
-  while (Match(TokenType::Pipe)) left = New<BinaryExpr>(BinaryOp::BitOr, left, ParseBitwiseXor());
-  return left;
-}
+// The binary operators between comparisons and prefix operators, by
+// precedence, loosest first: | ^ & (shifts) (+ -) (* / // %). All are
+// left-associative. One loop climbs them instead of a function per level, so
+// an operand costs one call, not six.
+namespace {
 
-Expression* Parser::ParseBitwiseXor() {
-  Expression* left = ParseBitwiseAnd();
-  while (Match(TokenType::Caret)) left = New<BinaryExpr>(BinaryOp::BitXor, left, ParseBitwiseAnd());
-  return left;
-}
+struct BinaryLevel {
+  BinaryOp Op;
+  int Precedence;  // 0: not one of these operators
+};
 
-Expression* Parser::ParseBitwiseAnd() {
-  Expression* left = ParseShift();
-  while (Match(TokenType::Ampersand)) left = New<BinaryExpr>(BinaryOp::BitAnd, left, ParseShift());
-  return left;
-}
-
-Expression* Parser::ParseShift() {
-  Expression* left = ParseAdditive();
-  for (;;) {
-    if (Match(TokenType::LShift)) left = New<BinaryExpr>(BinaryOp::LShift, left, ParseAdditive());
-    else if (Match(TokenType::RShift)) left = New<BinaryExpr>(BinaryOp::RShift, left, ParseAdditive());
-    else return left;
+BinaryLevel ArithmeticOperator(TokenType type) {
+  switch (type) {
+  case TokenType::Pipe: return {BinaryOp::BitOr, 1};
+  case TokenType::Caret: return {BinaryOp::BitXor, 2};
+  case TokenType::Ampersand: return {BinaryOp::BitAnd, 3};
+  case TokenType::LShift: return {BinaryOp::LShift, 4};
+  case TokenType::RShift: return {BinaryOp::RShift, 4};
+  case TokenType::Plus: return {BinaryOp::Add, 5};
+  case TokenType::Minus: return {BinaryOp::Sub, 5};
+  case TokenType::Star: return {BinaryOp::Mul, 6};
+  case TokenType::Slash: return {BinaryOp::Div, 6};
+  case TokenType::FloorDiv: return {BinaryOp::FloorDiv, 6};
+  case TokenType::Percent: return {BinaryOp::Mod, 6};
+  default: return {BinaryOp::Add, 0};
   }
 }
 
-Expression* Parser::ParseAdditive() {
-  Expression* left = ParseMultiplicative();
-  for (;;) {
-    if (Match(TokenType::Plus)) left = New<BinaryExpr>(BinaryOp::Add, left, ParseMultiplicative());
-    else if (Match(TokenType::Minus)) left = New<BinaryExpr>(BinaryOp::Sub, left, ParseMultiplicative());
-    else return left;
-  }
-}
+} // namespace
 
-Expression* Parser::ParseMultiplicative() {
+Expression* Parser::ParseBitwiseOr() { return ParseArithmetic(1); }
+
+// Operators of at least `minPrecedence`; a tighter operator to the right
+// takes the right operand first.
+Expression* Parser::ParseArithmetic(int minPrecedence) {
   Expression* left = ParseUnary();
   for (;;) {
-    BinaryOp op;
-    switch (Peek().Type) {
-    case TokenType::Star: op = BinaryOp::Mul; break;
-    case TokenType::Slash: op = BinaryOp::Div; break;
-    case TokenType::FloorDiv: op = BinaryOp::FloorDiv; break;
-    case TokenType::Percent: op = BinaryOp::Mod; break;
-    default: return left;
-    }
+    const BinaryLevel level = ArithmeticOperator(Peek().Type);
+    if (level.Precedence == 0 || level.Precedence < minPrecedence) return left;
     Advance();
-    left = New<BinaryExpr>(op, left, ParseUnary());
+    left = New<BinaryExpr>(level.Op, left, ParseArithmetic(level.Precedence + 1));
   }
 }
 
@@ -484,14 +476,15 @@ Expression* Parser::ParseNumber(const Token& token) {
       Error("Invalid float literal: '" + common::MessageText::Echo(token.Value) + "'");
     return New<FloatLiteral>(value);
   }
-  const std::string shown = common::MessageText::Echo(token.Value);
-  if (digits.empty()) Error("Invalid integer literal: '" + shown + "'");
+  // The literal as shown in a message, built only for one.
+  auto shown = [&] { return common::MessageText::Echo(token.Value); };
+  if (digits.empty()) Error("Invalid integer literal: '" + shown() + "'");
   for (char c : digits)
-    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + shown + "'");
+    if (!IsAsciiDigitOfBase(c, base)) Error("Invalid integer literal: '" + shown() + "'");
   std::uint64_t value = 0;
   for (char c : digits) {
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(c));
-    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + shown + "'");
+    if (value > 0xFFFFFFFFull) Error("Integer literal is too large: '" + shown() + "'");
   }
   return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }

@@ -296,17 +296,20 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
   // How many modules define each bare name at top level. A call site names a
   // function by bare name only, so a name defined in two modules cannot say
   // which one it feeds: such names are never inferred.
-  std::unordered_map<std::string, int> modulesDefining;
+  // Keys are views of the names in the trees, which outlive this pass.
+  std::unordered_map<std::string_view, int> modulesDefining;
   for (ProgramNode* tree : trees) {
-    std::unordered_set<std::string> names;
+    std::unordered_set<std::string_view> names;
+    names.reserve(tree->Functions.size());
     for (FunctionDef* f : tree->Functions) names.insert(f->Name);
-    for (const auto& n : names) ++modulesDefining[n];
+    for (std::string_view n : names) ++modulesDefining[n];
   }
   auto sharedAcrossModules = [&](const std::string& name) { return modulesDefining[name] > 1; };
 
   std::vector<FunctionDef*> candidates;
   for (ProgramNode* tree : trees) {
-    std::unordered_map<std::string, int> counts;
+    std::unordered_map<std::string_view, int> counts;
+    counts.reserve(tree->Functions.size());
     for (FunctionDef* f : tree->Functions) ++counts[f->Name];
     for (FunctionDef* f : tree->Functions) {
       if (f->IsInline || f->IsExtern || f->IsInterrupt || f->IsNaked) continue;

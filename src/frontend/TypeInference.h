@@ -21,9 +21,9 @@ public:
   // Name -> declared type text of one function body or module top level.
   using Scope = std::unordered_map<std::string, std::string>;
   // Function name -> return-type text.
-  using ReturnTable = std::unordered_map<std::string, std::string>;
+  using ReturnTable = std::unordered_map<std::string_view, std::string>;
   // Candidate name -> index into the candidate list.
-  using CandidateTable = std::unordered_map<std::string, std::size_t>;
+  using CandidateTable = std::unordered_map<std::string_view, std::size_t>;
   // One slot per parameter of each candidate (indexed like the candidate list).
   using ArgTypeTable = std::vector<std::vector<std::optional<std::string>>>;
 

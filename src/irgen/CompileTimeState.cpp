@@ -6,6 +6,8 @@ namespace tevko::irgen {
 
 std::string Generator::WalkAliases(const std::string& start, int maxSteps,
                                    const std::function<bool(const std::string&)>& stop) const {
+  // Most names alias nothing: answer those without building the list.
+  if (maxSteps <= 0 || !State.AliasMap.contains(start)) return start;
   // The bound is small, so the names met are remembered in a short list.
   std::vector<const std::string*> seen{&start};
   const std::string* current = &start;

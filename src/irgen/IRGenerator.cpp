@@ -10,7 +10,7 @@ IRGenerator::~IRGenerator() = default;
 
 std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                                      const ir::DeviceConfig& device,
-                                                     const std::vector<std::string>& mainLines,
+                                                     const SourceLines& mainLines,
                                                      const LinesMap& moduleLines, common::Arena& arena) {
   // A generator's tables describe one compilation.
   Impl = std::make_unique<Generator>();

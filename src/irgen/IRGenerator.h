@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ir/OrderedMap.h"
@@ -33,7 +34,9 @@ struct ProgramIR;
 namespace tevko::irgen {
 
 using ModuleMap = OrderedMap<std::string, frontend::ProgramNode*>;
-using LinesMap = OrderedMap<std::string, std::vector<std::string>>;
+// Source lines as views into texts the caller holds for the length of Generate.
+using SourceLines = std::vector<std::string_view>;
+using LinesMap = OrderedMap<std::string, SourceLines>;
 
 class Generator;
 
@@ -51,7 +54,7 @@ public:
   // DataTypeExtensions::PointerSize first. Each call starts from empty tables.
   std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                           const ir::DeviceConfig& device,
-                                          const std::vector<std::string>& mainLines,
+                                          const SourceLines& mainLines,
                                           const LinesMap& moduleLines, common::Arena& arena);
 
   // The module tree whose code was being scanned or lowered when Generate

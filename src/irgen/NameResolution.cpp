@@ -125,16 +125,18 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       return v;
   }
 
-  // 9. A symbol or global of any module known by name.
+  // 9. A symbol or global of any module known by name. One buffer serves
+  // every module's qualified name.
+  std::string qualified;
   for (const auto& [key, scope] : State.ModuleScopes) {
-    const std::string name = Naming::ModulePrefix(key) + n;
-    if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
-    if (ir::ValPtr v = global(name)) return v;
+    qualified.assign(Naming::ModulePrefix(key)).append(n);
+    if (const SymbolInfo* symbol = State.Symbols.find(qualified)) return SymbolValue(*symbol);
+    if (ir::ValPtr v = global(qualified)) return v;
   }
 
-  // 10. A local (or inline local), possibly through what it aliases.
+  // 10. A local (or inline local), possibly through what it aliases. Its
+  // constant was already looked for under this very name in steps 4 to 6.
   const std::string& scoped = inlining ? inlineName : (inFunction ? local : n);
-  if (ir::ValPtr v = constant(scoped)) return v;
   if (std::optional<std::string> text = ResolveStrConstant(scoped))
     return ConstantOf(InternString(*text));
   if (CountDots(scoped) > 1) {
@@ -208,8 +210,9 @@ std::optional<std::string> Generator::ResolveStrConstant(const std::string& n) c
   });
   if (found != nullptr) return *found;
   const std::size_t dot = n.rfind('.');
-  const std::string last = dot == std::string::npos ? n : n.substr(dot + 1);
-  if (const std::string* text = State.StringValues.find(Fn.Prefix + last)) return *text;
+  const std::string_view last = dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
+  if (!Fn.Prefix.empty())
+    if (const std::string* text = State.StringValues.find(Fn.Prefix + std::string(last))) return *text;
   if (const std::string* text = State.StringValues.find(last)) return *text;
   return std::nullopt;
 }

@@ -2,7 +2,9 @@
 // below a name (its descendants "n.x" and "n_x") is one contiguous range
 // found by binary search instead of a walk over the whole table. The
 // compile-time knowledge of names lives in these tables; their iteration
-// order is the names' order, which nothing observable depends on.
+// order is the names' order, which nothing observable depends on. Single
+// names, by far the most frequent question, are answered by a hash index
+// over the sorted entries instead of a descent of string comparisons.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +26,20 @@ public:
   using iterator = typename Map::iterator;
   using const_iterator = typename Map::const_iterator;
 
+  NameTable() = default;
+  // Entries do not move when the table moves, so the index stays valid; a
+  // copy has entries of its own and indexes them afresh.
+  NameTable(NameTable&&) noexcept = default;
+  NameTable& operator=(NameTable&&) noexcept = default;
+  NameTable(const NameTable& other) : items_(other.items_) { Reindex(); }
+  NameTable& operator=(const NameTable& other) {
+    if (this != &other) {
+      items_ = other.items_;
+      Reindex();
+    }
+    return *this;
+  }
+
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   iterator begin() { return items_.begin(); }
@@ -30,27 +47,38 @@ public:
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
-  bool contains(std::string_view key) const { return items_.find(key) != items_.end(); }
+  bool contains(std::string_view key) const { return index_.contains(key); }
   V* find(std::string_view key) {
-    auto it = items_.find(key);
-    return it == items_.end() ? nullptr : &it->second;
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second;
   }
   const V* find(std::string_view key) const {
-    auto it = items_.find(key);
-    return it == items_.end() ? nullptr : &it->second;
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : it->second;
   }
-  V& operator[](const std::string& key) { return items_[key]; }
+  V& operator[](const std::string& key) {
+    if (V* found = find(key)) return *found;
+    return Add(items_.try_emplace(key).first);
+  }
   V& at(std::string_view key) { return *Found(find(key)); }
   const V& at(std::string_view key) const { return *Found(find(key)); }
   // Returns false (and changes nothing) when the key is already present.
-  bool insert(const std::string& key, V value) { return items_.try_emplace(key, std::move(value)).second; }
+  bool insert(const std::string& key, V value) {
+    if (contains(key)) return false;
+    Add(items_.try_emplace(key, std::move(value)).first);
+    return true;
+  }
   bool erase(std::string_view key) {
     auto it = items_.find(key);
     if (it == items_.end()) return false;
+    index_.erase(std::string_view(it->first));
     items_.erase(it);
     return true;
   }
-  void clear() { items_.clear(); }
+  void clear() {
+    index_.clear();
+    items_.clear();
+  }
 
   // The entries whose name starts with `prefix`, in name order.
   std::vector<std::pair<std::string, V>> WithPrefix(std::string_view prefix) const {
@@ -63,11 +91,24 @@ public:
   void EraseWithPrefix(std::string_view prefix) {
     auto first = items_.lower_bound(prefix);
     auto last = first;
-    while (last != items_.end() && last->first.starts_with(prefix)) ++last;
+    while (last != items_.end() && last->first.starts_with(prefix)) index_.erase(std::string_view((last++)->first));
     items_.erase(first, last);
   }
 
 private:
+  // Views of the keys held in the sorted entries, which never move.
+  using Index = std::unordered_map<std::string_view, V*>;
+
+  V& Add(iterator it) {
+    index_.emplace(std::string_view(it->first), &it->second);
+    return it->second;
+  }
+  void Reindex() {
+    index_.clear();
+    index_.reserve(items_.size());
+    for (auto it = items_.begin(); it != items_.end(); ++it) Add(it);
+  }
+
   template <class P>
   static P Found(P p) {
     if (p == nullptr) throw std::out_of_range("NameTable::at: no such name");
@@ -75,6 +116,7 @@ private:
   }
 
   Map items_;
+  Index index_;
 };
 
 } // namespace tevko::irgen

@@ -39,9 +39,9 @@ std::int32_t Generator::InternString(const std::string& text) {
   return id;
 }
 
-const std::vector<std::string>& Generator::SourceLinesForCurrentPrefix() const {
+const SourceLines& Generator::SourceLinesForCurrentPrefix() const {
   if (Fn.Prefix.empty()) return *State.MainSourceLines;
-  const std::vector<std::string>* const* lines = State.ModuleLinesByPrefix.find(Fn.Prefix);
+  const SourceLines* const* lines = State.ModuleLinesByPrefix.find(Fn.Prefix);
   return lines != nullptr ? **lines : *State.MainSourceLines;
 }
 

@@ -40,7 +40,7 @@ void Generator::AddTypesModuleBuiltins(bool withFuncref) {
 
 std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const ModuleMap& modules,
                                                    const ir::DeviceConfig& device,
-                                                   const std::vector<std::string>& mainLines,
+                                                   const SourceLines& mainLines,
                                                    const LinesMap& moduleLines, common::Arena& arena) {
   if (main == nullptr) throw std::invalid_argument("IRGenerator::Generate needs the main program");
   if (State.MainSourceLines != nullptr)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -54,11 +55,11 @@ struct ProgramState {
   // Inputs of the compilation. The line lists are the caller's, read in place
   // for the length of Generate.
   ir::DeviceConfig Device;
-  const std::vector<std::string>* MainSourceLines = nullptr;
-  const OrderedMap<std::string, std::vector<std::string>>* ModuleSourceLines = nullptr;
+  const std::vector<std::string_view>* MainSourceLines = nullptr;
+  const OrderedMap<std::string, std::vector<std::string_view>>* ModuleSourceLines = nullptr;
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
-  OrderedMap<std::string, const std::vector<std::string>*> ModuleLinesByPrefix;
+  OrderedMap<std::string, const std::vector<std::string_view>*> ModuleLinesByPrefix;
 
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.
@@ -252,6 +253,23 @@ struct ProgramState {
   // element; the array's ArraySizes entry counts bytes.
   OrderedMap<std::string, std::string> InstanceArrayClasses;
   OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
+
+  // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
+  // Scope-qualified name of a run-time string buffer -> the source name of
+  // its length variable and its size in bytes, fixed by the first
+  // assignment.
+  struct StringBuffer {
+    std::string LengthVar;
+    std::int32_t Size = 0;
+  };
+  OrderedMap<std::string, StringBuffer> StringBuffers;
+  // Writer routines found by the key search (Print.cpp), with the size of
+  // the function table they were searched in.
+  struct WriterRoutine {
+    std::size_t FunctionCount = 0;
+    std::optional<std::string> Found;
+  };
+  OrderedMap<std::string, WriterRoutine> WriterRoutines;
 };
 
 } // namespace tevko::irgen

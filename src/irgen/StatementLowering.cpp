@@ -15,9 +15,9 @@ void Generator::EmitLineMarker(const Statement& stmt) {
   if (stmt.Line < 1) return;
   if (Fn.InlineDepth == 0) Pos.Line = stmt.Line;
   if (stmt.Line == Fn.LastDebugLine) return;
-  const std::vector<std::string>& lines = SourceLinesForCurrentPrefix();
+  const SourceLines& lines = SourceLinesForCurrentPrefix();
   if (static_cast<std::size_t>(stmt.Line) > lines.size()) return;
-  Emit(ir::Make<ir::DebugLine>(stmt.Line, lines[static_cast<std::size_t>(stmt.Line) - 1], Pos.File,
+  Emit(ir::Make<ir::DebugLine>(stmt.Line, std::string(lines[static_cast<std::size_t>(stmt.Line) - 1]), Pos.File,
                                !Fn.InlinePrefix.empty()));
   Fn.LastDebugLine = stmt.Line;
 }

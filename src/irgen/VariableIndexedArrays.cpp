@@ -146,7 +146,9 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     });
   }
 
-  // Pass 3: the uses.
+  // Pass 3: the uses. Only a declared array can be marked, so a body that
+  // declares none needs no walk.
+  if (scan.DeclaredArrays.empty()) return;
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kUseBodies, [&](Statement* stmt) {
       if (!kUseStatements.Contains(stmt->Kind)) return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/CompilerError.h"
+#include "opt/Devirtualizer.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
 
@@ -27,8 +28,18 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
         const std::uint32_t callee = Intern(call->FunctionName);
         refs.push_back(callee);
         if (nodes_[callee].Function >= 0) calls.push_back(callee);
-      } else if (instr->Kind == InstrKind::VirtualCall) {
+      } else if (const auto* vcall = As<VirtualCall>(instr)) {
         hasVirtualCalls_ = true;
+        // Every method the call can run stays: devirtualisation comes after
+        // the unreachable functions are dropped and names one of them.
+        const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
+        auto [known, added] = virtualTargets_.try_emplace(key);
+        if (added)
+          for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
+                                                              vcall->MethodName, program.ClassChildren,
+                                                              program.ClassDirectMethods))
+            known->second.push_back(InternOwned(target));
+        refs.insert(refs.end(), known->second.begin(), known->second.end());
       }
       if (references)
         RegisterUses(*instr, [&](const ValPtr& v) {
@@ -45,6 +56,11 @@ bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
   for (const Function& fn : program.Functions)
     if (fn.IsInterrupt) return true;
   return false;
+}
+
+std::uint32_t CallGraph::InternOwned(const std::string& name) {
+  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  return Intern(ownedNames_.emplace_back(name));
 }
 
 std::uint32_t CallGraph::Intern(std::string_view name) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +27,8 @@ public:
   // depth-first walk in function order meets.
   void DetectRecursion() const;
   // Names reachable from "main" and from every interrupt handler and C
-  // export through calls and function references (names of routines that
+  // export through calls, function references and the methods a virtual
+  // call can run (names of routines that
   // the program does not define included).
   NameSet ReachableFunctions() const;
   // The scalar globals that code reached from interrupt handlers and code
@@ -52,6 +55,8 @@ private:
   };
 
   std::uint32_t Intern(std::string_view name);
+  // For a name made here rather than read from the program.
+  std::uint32_t InternOwned(const std::string& name);
   const ir::Function* FunctionOf(std::uint32_t node) const;
   std::vector<std::uint32_t> Reach(std::vector<std::uint32_t> roots, bool enterInterrupts) const;
   std::string Display(std::uint32_t node) const;
@@ -60,6 +65,10 @@ private:
   std::vector<Node> nodes_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;
   bool hasVirtualCalls_ = false;
+  // Targets of the virtual calls met, by declared class, defining class and
+  // method; the names are interned, so they live in the nodes.
+  std::unordered_map<std::string, std::vector<std::uint32_t>> virtualTargets_;
+  std::deque<std::string> ownedNames_;
 };
 
 } // namespace tevko::opt

@@ -6,6 +6,7 @@
 
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 #include "opt/NameSet.h"
 
 namespace tevko::opt {
@@ -64,10 +65,12 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 bool CoalesceInstructions(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
   std::unordered_map<std::string, int, NameHash, std::equal_to<>> reads;
-  for (const InstrPtr& instr : body)
-    RegisterUses(*instr, [&](const ValPtr& v) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    RegisterUses(*body[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v)) ++reads[t->Name];
     });
+  }
   std::vector<InstrPtr> out;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {

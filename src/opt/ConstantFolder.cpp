@@ -6,6 +6,7 @@
 #include "common/CompilerError.h"
 #include "ir/ConstantFolding.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -179,6 +180,7 @@ bool FoldConstants(Function& f) {
   std::int32_t lastLine = 0;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
     if (const auto* line = As<DebugLine>(body[i])) {
       lastLine = line->Line;
       continue;

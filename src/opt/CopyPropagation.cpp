@@ -9,6 +9,7 @@
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -215,6 +216,7 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
     return v;
   };
   for (InstrPtr& slot : f.Body) {
+    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
     InstrPtr instr = slot;
     const InstrKind kind = instr->Kind;
     if (kind == InstrKind::Label) {

@@ -5,6 +5,7 @@
 
 #include "ir/Function.h"
 #include "opt/NameSet.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -15,6 +16,16 @@ namespace tevko::opt {
 // mapped onto it. Reads of ISR-shared variables and of memory-mapped
 // registers are never forwarded. True when the body changed.
 bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+
+// Copies between two local variables followed over the control-flow graph:
+// where `a = b` holds on every path to a read of a (and neither has been
+// written since), the read takes b. The function is entered with nothing
+// known, even when a jump leads back to its first label. When some copy's
+// destination is read the body is rebuilt from the graph, so unreachable
+// code goes.
+// True when the body changed.
+// `scratch`, when given, holds the graph.
+bool PropagateVarCopies(ir::Function& f, const NameSet& globals, ScratchArena* scratch = nullptr);
 
 // A float brought to an integer the way a conversion does: truncated toward
 // zero, saturated at the int32 limits, NaN giving 0.

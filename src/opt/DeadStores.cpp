@@ -7,6 +7,7 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -80,6 +81,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     if (name != nullptr) pending.erase(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
@@ -112,6 +114,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
   for (const InstrPtr& instr : body) {
+    PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
     RegisterUses(*instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) read.insert(var->Name);
     });

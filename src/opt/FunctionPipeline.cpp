@@ -7,7 +7,6 @@
 #include "opt/DeadStores.h"
 #include "opt/JumpFusion.h"
 #include "opt/LoopUnroller.h"
-#include "opt/PendingPasses.h"
 #include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
 #include "opt/RedundantMasks.h"
@@ -32,7 +31,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   for (int round = 0; round < kMainRounds && !settled; ++round) {
     bool changed = RemoveRedundantControlFlow(f, &scratch);
     changed |= PropagateCopies(f, globals, isrShared);
-    changed |= PropagateVarCopies(f, globals);
+    changed |= PropagateVarCopies(f, globals, &scratch);
     changed |= FoldConstants(f);
     changed |= EliminateRedundantMasks(f, globals, isrShared);
     changed |= EliminateRedundantArrayLoads(f, isrShared);

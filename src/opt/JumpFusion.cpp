@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 #include "opt/NameSet.h"
 
 namespace tevko::opt {
@@ -23,6 +24,7 @@ struct BodyFacts {
 
   explicit BodyFacts(const std::vector<InstrPtr>& body) {
     for (const InstrPtr& instr : body) {
+      PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
       if (const std::string* target = JumpTargetOf(*instr)) Targets.insert(*target);
       std::string_view label;
       if (IsConditionalJump(*instr, &label) && !label.empty()) Targets.emplace(label);

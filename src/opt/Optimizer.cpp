@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "opt/CallGraph.h"
+#include "opt/Devirtualizer.h"
 #include "opt/FunctionPipeline.h"
-#include "opt/PendingPasses.h"
+#include "opt/Outliner.h"
 #include "opt/ScratchArena.h"
 #include "opt/UntouchedGlobals.h"
 

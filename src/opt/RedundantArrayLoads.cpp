@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -115,6 +116,7 @@ bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
   LoadTable table;
   bool changed = false;
   for (InstrPtr& slot : f.Body) {
+    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
     const Instruction& instr = *slot;
     if (const auto* store = As<ArrayStore>(&instr)) {
       table.RemoveArray(store->ArrayName);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -111,6 +112,7 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
   KnownBits known(globals, isrShared);
   bool changed = false;
   for (InstrPtr& slot : f.Body) {
+    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
     const Instruction& instr = *slot;
     if (instr.Kind == InstrKind::Label) {
       known.Clear();

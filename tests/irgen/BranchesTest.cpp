@@ -19,7 +19,7 @@ namespace {
 struct Lowering {
   Arena arena;
   Generator gen;
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
 
   Lowering() {
     gen.State.MainSourceLines = &lines;

@@ -24,8 +24,9 @@ using tevko::irgen::ModuleMap;
 
 namespace {
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
+// Views into `text`, which outlives the generation.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -253,7 +254,7 @@ struct Inspection {
   ModuleMap modules;
   LinesMap moduleLines;
   DeviceConfig device;
-  std::vector<std::string> mainLines;
+  std::vector<std::string_view> mainLines;
   Generator generator;
 
   void Run(std::string_view main) {

@@ -2,6 +2,7 @@
 // a test can read the tables the scans filled.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ struct GeneratorRun {
   irgen::ModuleMap modules;
   irgen::LinesMap moduleLines;
   ir::DeviceConfig device;
-  std::vector<std::string> mainLines;
+  // The texts the line views point into, kept with the generator.
+  std::deque<std::string> texts;
+  std::vector<std::string_view> mainLines;
   std::unique_ptr<irgen::Generator> gen = std::make_unique<irgen::Generator>();
   std::unique_ptr<ir::ProgramIR> program;
 
@@ -28,10 +31,10 @@ struct GeneratorRun {
   irgen::Generator& Run(std::string_view main, const std::vector<std::pair<std::string, std::string>>& sources = {}) {
     for (const auto& [name, text] : sources) {
       modules[name] = ParseSource(text, arena);
-      moduleLines[name] = common::Utils::SplitLines(text);
+      moduleLines[name] = common::Utils::SplitLineViews(texts.emplace_back(text));
     }
     auto* tree = ParseSource(main, arena);
-    mainLines = common::Utils::SplitLines(main);
+    mainLines = common::Utils::SplitLineViews(texts.emplace_back(main));
     program = gen->Generate(tree, modules, device, mainLines, moduleLines, arena);
     return *gen;
   }

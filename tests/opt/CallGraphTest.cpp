@@ -129,14 +129,34 @@ TEST(CallGraphTest, Reachability) {
            .Add(IrBuilder("main").IndirectCall(Var("main.cb", DataType::FUNCREF)).Ret())
            .Add(IrBuilder("f").Ret()),
        {"main"}},
-      {"a virtual call's method is not followed",
+      // Devirtualisation runs after the removal and may name any of them.
+      {"a virtual call reaches its defining class's method and every redefinition below",
        ProgramBuilder()
+           .Subclass("A", "B")
+           .Subclass("B", "C")
+           .Subclass("A", "D")
+           .Method("A", "m")
+           .Method("C", "m")
+           .Method("D", "n")
            .Add(IrBuilder("main")
                     .Add(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>("main.o", DataType::UINT16),
                                            MakeValList({}), NoneV()))
                     .Ret())
-           .Add(IrBuilder("A_m").Ret()),
-       {"main"}},
+           .Add(IrBuilder("A_m").Ret())
+           .Add(IrBuilder("C_m").Ret())
+           .Add(IrBuilder("D_n").Ret()),
+       {"A_m", "C_m", "main"}},
+      {"a cycle in the class table is walked once",
+       ProgramBuilder()
+           .Subclass("A", "B")
+           .Subclass("B", "A")
+           .Method("B", "m")
+           .Add(IrBuilder("main")
+                    .Add(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>("main.o", DataType::UINT16),
+                                           MakeValList({}), NoneV()))
+                    .Ret())
+           .Add(IrBuilder("B_m").Ret()),
+       {"A_m", "B_m", "main"}},
       {"a later function of the same name replaces the earlier's edges",
        ProgramBuilder()
            .Add(IrBuilder("main").Call("a").Ret())

@@ -1,0 +1,588 @@
+#include "opt/OutlineRegions.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
+
+#include "ir/AsmGlobalRefs.h"
+#include "opt/InstrAccess.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+constexpr std::string_view kTag = "@inl:";
+
+using LabelIndex = std::unordered_map<std::string_view, std::size_t>;
+
+LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
+  LabelIndex index;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (const auto* label = As<Label>(list[i])) index[label->Name] = i; // a later one wins
+  return index;
+}
+
+// Where control may go after position i of the list.
+template <class F>
+void Successors(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
+  const Instruction& instr = *list[i];
+  auto target = [&](std::string_view name) {
+    auto it = labels.find(name);
+    if (it != labels.end()) f(it->second);
+  };
+  if (instr.Kind == InstrKind::Return) return;
+  if (const auto* jump = As<Jump>(&instr)) {
+    target(jump->Target);
+    return;
+  }
+  if (const auto* signal = As<SignalError>(&instr); signal != nullptr && signal->CatchLabel) {
+    target(*signal->CatchLabel);
+  } else if (const auto* branch = As<BranchOnError>(&instr)) {
+    target(branch->ErrorLabel);
+  } else if (const std::string* to = JumpTargetOf(instr)) {
+    target(*to);
+  }
+  f(i + 1);
+}
+
+const std::string* DstName(const Instruction& instr) { return NameOf(GetDst(instr)); }
+
+template <class F>
+void ForEachReadName(const Instruction& instr, F&& f) {
+  RegisterUses(instr, [&](const ValPtr& v) {
+    if (const std::string* name = NameOf(v)) f(*name);
+  });
+  if (const auto* load = As<BytearrayLoad>(&instr)) f(load->PtrName);
+  else if (const auto* store = As<BytearrayStore>(&instr)) f(store->PtrName);
+}
+
+bool IsPureDefinition(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::Copy:
+  case InstrKind::Binary:
+  case InstrKind::Unary:
+  case InstrKind::Bitcast: return true;
+  default: return false;
+  }
+}
+
+bool RegionHasUnsupportedVal(const Instruction& instr) {
+  auto unsupported = [](const ValPtr& v) {
+    return Is<FloatConstant>(v) || Is<ArrayBase>(v) || Is<FunctionRef>(v) || Is<FlashStrAddr>(v);
+  };
+  bool found = unsupported(GetDst(instr));
+  RegisterUses(instr, [&](const ValPtr& v) { found = found || unsupported(v); });
+  return found;
+}
+
+bool CanFail(const ProgramIR& program, const std::string& name) {
+  for (const Function& fn : program.Functions)
+    if (fn.Name == name) return fn.CanFail;
+  return false;
+}
+
+// The canonical text of one region, built instruction by instruction.
+// Text pieces appended in order (rather than chained operator+, which
+// GCC 12 misreads as overlapping copies).
+void Put(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) out.append(part);
+}
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  Put(out, parts);
+  return out;
+}
+
+class CanonWriter {
+public:
+  CanonWriter(const ProgramIR& program, RegionCanon& canon, OutlineRound& round)
+      : program_(program), canon_(canon), round_(round) {}
+
+  void EmitCanon(const Instruction& instr) {
+    std::string& t = canon_.Text;
+    if (const auto* label = As<Label>(&instr)) {
+      Put(t, {"L", Num(label->Name), ":;"});
+    } else if (const auto* jump = As<Jump>(&instr)) {
+      Put(t, {"->L", Num(jump->Target), ";"});
+    } else if (const auto* jz = As<JumpIfZero>(&instr)) {
+      Put(t, {"jz,", C(jz->Condition), "->L", Num(jz->Target), ";"});
+    } else if (const auto* jnz = As<JumpIfNotZero>(&instr)) {
+      Put(t, {"jnz,", C(jnz->Condition), "->L", Num(jnz->Target), ";"});
+    } else if (const auto* a = As<JumpIfEqual>(&instr)) {
+      Compare("jeq,", a->Src1, a->Src2, a->Target);
+    } else if (const auto* b = As<JumpIfNotEqual>(&instr)) {
+      Compare("jne,", b->Src1, b->Src2, b->Target);
+    } else if (const auto* c = As<JumpIfLessThan>(&instr)) {
+      Compare("jlt,", c->Src1, c->Src2, c->Target);
+    } else if (const auto* d = As<JumpIfLessOrEqual>(&instr)) {
+      Compare("jle,", d->Src1, d->Src2, d->Target);
+    } else if (const auto* e = As<JumpIfGreaterThan>(&instr)) {
+      Compare("jgt,", e->Src1, e->Src2, e->Target);
+    } else if (const auto* g = As<JumpIfGreaterOrEqual>(&instr)) {
+      Compare("jge,", g->Src1, g->Src2, g->Target);
+    } else if (const auto* bs = As<JumpIfBitSet>(&instr)) {
+      Put(t, {"jbs,", C(bs->Source), std::to_string(bs->Bit), ",->L", Num(bs->Target), ";"});
+    } else if (const auto* bc = As<JumpIfBitClear>(&instr)) {
+      Put(t, {"jbc,", C(bc->Source), std::to_string(bc->Bit), ",->L", Num(bc->Target), ";"});
+    } else if (const auto* set = As<BitSet>(&instr)) {
+      Put(t, {"bset,", CanonTok(set->Target), ".", std::to_string(set->Bit), ";"});
+    } else if (const auto* clear = As<BitClear>(&instr)) {
+      Put(t, {"bclr,", CanonTok(clear->Target), ".", std::to_string(clear->Bit), ";"});
+    } else if (const auto* check = As<BitCheck>(&instr)) {
+      Put(t, {CanonTok(check->Dst), "=bchk,", CanonTok(check->Source), ".", std::to_string(check->Bit), ";"});
+    } else if (const auto* ret = As<Return>(&instr)) {
+      Put(t, {"ret,", CanonTok(ret->Value), ";"});
+    } else if (const auto* copy = As<Copy>(&instr)) {
+      Put(t, {CanonTok(copy->Dst), "=cp,", S(copy->Src, GetDataType(copy->Dst)), ";"});
+    } else if (const auto* cast = As<Bitcast>(&instr)) {
+      Put(t, {CanonTok(cast->Dst), "=bc,", S(cast->Src, GetDataType(cast->Dst)), ";"});
+    } else if (const auto* un = As<Unary>(&instr)) {
+      Put(t, {CanonTok(un->Dst), "=un", std::to_string(static_cast<int>(un->Op)), ",",
+              S(un->Src, GetDataType(un->Dst)), ";"});
+    } else if (const auto* bin = As<Binary>(&instr)) {
+      const DataType type = GetDataType(bin->Dst);
+      Put(t, {CanonTok(bin->Dst), "=bin", std::to_string(static_cast<int>(bin->Op)), ",", S(bin->Src1, type)});
+      Put(t, {S(bin->Src2, type), ";"});
+    } else if (const auto* call = As<Call>(&instr)) {
+      const std::size_t n = call->Args ? call->Args->size() : 0;
+      Put(t, {CanonTok(call->Dst), "=call:", call->FunctionName, "/", std::to_string(n), ","});
+      for (std::size_t i = 0; i < n; ++i)
+        Put(t, {S((*call->Args)[i], CalleeParamType(program_, call->FunctionName, i, round_))});
+      Put(t, {";"});
+    }
+  }
+
+  std::string CanonTok(const ValPtr& v) const {
+    if (!v || Is<NoneVal>(v)) return "_";
+    if (const std::string* name = NameOf(v)) {
+      const std::int32_t* slot = canon_.Slots.Find(*name);
+      if (slot == nullptr) return Joined({"G:", *name});
+      // Locals carry their type: one function cannot serve two widths.
+      return Joined({canon_.Inputs.contains(*name) ? "p" : "t", std::to_string(*slot), ":",
+                     std::to_string(static_cast<int>(GetDataType(v)))});
+    }
+    if (const auto* mem = As<MemoryAddress>(v))
+      return Joined({"M", std::to_string(mem->Address), ".", std::to_string(static_cast<int>(mem->Type))});
+    return Joined({"?", KindName(v->Kind)});
+  }
+
+private:
+  std::string Num(const std::string& label) const { return std::to_string(*canon_.Labels.Find(label)); }
+  std::string C(const ValPtr& v) const {
+    if (const auto k = GetConstant(v)) return Joined({"k", std::to_string(*k), ","});
+    return Joined({CanonTok(v), ","});
+  }
+  std::string S(const ValPtr& v, DataType type) {
+    if (const auto k = GetConstant(v)) {
+      canon_.Constants.push_back(*k);
+      canon_.ConstantTypes.push_back(type);
+      return Joined({"#:", std::to_string(static_cast<int>(type)), ","});
+    }
+    return Joined({CanonTok(v), ","});
+  }
+  void Compare(const char* head, const ValPtr& a, const ValPtr& b, const std::string& target) {
+    Put(canon_.Text, {head, C(a), C(b), "->L", Num(target), ";"});
+  }
+
+  const ProgramIR& program_;
+  RegionCanon& canon_;
+  OutlineRound& round_;
+};
+
+} // namespace
+
+bool IsInlineTag(const Instruction& i) {
+  const auto* marker = As<InlineExpansionMarker>(&i);
+  return marker != nullptr && marker->FuncName.starts_with(kTag);
+}
+
+std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
+  std::vector<RegionBounds> regions;
+  std::vector<std::size_t> open;
+  std::unordered_set<std::size_t> containing;
+  for (std::size_t i = 0; i < f.Body.size(); ++i) {
+    if (!IsInlineTag(*f.Body[i])) continue;
+    const auto& marker = static_cast<const InlineExpansionMarker&>(*f.Body[i]);
+    if (!marker.IsEnd) {
+      if (!open.empty()) containing.insert(open.back());
+      open.push_back(i);
+      continue;
+    }
+    if (open.empty()) continue;
+    const std::size_t begin = open.back();
+    open.pop_back();
+    if (containing.contains(begin)) continue;
+    const auto& first = static_cast<const InlineExpansionMarker&>(*f.Body[begin]);
+    regions.push_back(RegionBounds{begin, i, first.FuncName.substr(kTag.size())});
+  }
+  return regions;
+}
+
+bool PromoteInnermostRegions(ProgramIR& program) {
+  bool any = false;
+  for (Function& fn : program.Functions) {
+    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
+    if (regions.empty()) continue;
+    any = true;
+    std::vector<bool> drop(fn.Body.size(), false);
+    for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < fn.Body.size(); ++i)
+      if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
+    fn.Body.resize(out);
+  }
+  return any;
+}
+
+bool IsOutlineable(const Instruction& i) {
+  switch (i.Kind) {
+  case InstrKind::Copy:
+  case InstrKind::Binary:
+  case InstrKind::Unary:
+  case InstrKind::Bitcast:
+  case InstrKind::Call:
+  case InstrKind::Label: return true;
+  case InstrKind::BitSet: return Is<MemoryAddress>(static_cast<const BitSet&>(i).Target);
+  case InstrKind::BitClear: return Is<MemoryAddress>(static_cast<const BitClear&>(i).Target);
+  case InstrKind::BitCheck: return Is<MemoryAddress>(static_cast<const BitCheck&>(i).Source);
+  default: return JumpTargetOf(i) != nullptr;
+  }
+}
+
+std::vector<NameSet> Liveness(const std::vector<InstrPtr>& list) {
+  const LabelIndex labels = IndexLabels(list);
+  std::vector<NameSet> live(list.size() + 1);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = list.size(); i-- > 0;) {
+      NameSet now;
+      Successors(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
+      if (const std::string* dst = DstName(*list[i])) now.erase(*dst);
+      ForEachReadName(*list[i], [&](const std::string& name) { now.insert(name); });
+      if (now != live[i]) {
+        live[i] = std::move(now);
+        changed = true;
+      }
+    }
+  }
+  return live;
+}
+
+bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
+  const LabelIndex labels = IndexLabels(list);
+  // Instructions before each position that are neither labels nor jumps.
+  std::vector<std::size_t> real(list.size() + 1, 0);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    real[i + 1] = real[i] + (Is<Label>(list[i]) || JumpTargetOf(*list[i]) != nullptr ? 0 : 1);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string* target = JumpTargetOf(*list[i]);
+    if (target == nullptr) continue;
+    auto it = labels.find(*target);
+    if (it == labels.end() || it->second >= i) continue;
+    if (real[i + 1] - real[it->second] > 0) return false;
+  }
+  return true;
+}
+
+std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const NameSet& names) {
+  const std::vector<InstrPtr>& body = f.Body;
+  const LabelIndex labels = IndexLabels(body);
+  for (const InstrPtr& instr : body)
+    if (const std::string* target = JumpTargetOf(*instr); target != nullptr && !labels.contains(*target))
+      return std::nullopt;
+  FunctionLiveness result;
+  result.f_ = &f;
+  for (const std::string& name : names) result.ids_.try_emplace(name, static_cast<std::uint32_t>(result.ids_.size()));
+  auto idOf = [&](const std::string& name) -> std::int64_t {
+    auto it = result.ids_.find(name);
+    return it == result.ids_.end() ? -1 : it->second;
+  };
+
+  // Blocks: a new one at each label and after anything that does not just
+  // fall through.
+  const std::size_t n = body.size();
+  result.blockOf_.assign(n + 1, 0);
+  std::vector<bool> leader(n + 1, false);
+  leader[0] = true;
+  leader[n] = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Is<Label>(body[i])) leader[i] = true;
+    bool plain = true;
+    std::size_t count = 0;
+    Successors(body, labels, i, [&](std::size_t s) {
+      ++count;
+      plain = plain && s == i + 1;
+    });
+    if (!plain || count != 1) leader[i + 1] = true;
+  }
+  for (std::size_t i = 0; i <= n; ++i) {
+    if (leader[i]) result.blockStart_.push_back(i);
+    result.blockOf_[i] = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
+  }
+  const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
+  std::vector<std::vector<std::uint32_t>> succs(blocks), preds(blocks);
+  std::vector<std::vector<std::uint32_t>> use(blocks), def(blocks);
+  for (std::size_t b = 0; b + 1 < blocks; ++b) {
+    const std::size_t first = result.blockStart_[b], last = result.blockStart_[b + 1] - 1;
+    Successors(body, labels, last, [&](std::size_t s) {
+      const std::uint32_t to = result.blockOf_[s];
+      if (std::find(succs[b].begin(), succs[b].end(), to) == succs[b].end()) {
+        succs[b].push_back(to);
+        preds[to].push_back(static_cast<std::uint32_t>(b));
+      }
+    });
+    // Use before def, walking backward.
+    std::unordered_set<std::uint32_t> used, defined;
+    for (std::size_t i = last + 1; i-- > first;) {
+      if (const std::string* dst = DstName(*body[i]))
+        if (const std::int64_t id = idOf(*dst); id >= 0) {
+          used.erase(static_cast<std::uint32_t>(id));
+          defined.insert(static_cast<std::uint32_t>(id));
+        }
+      ForEachReadName(*body[i], [&](const std::string& name) {
+        if (const std::int64_t id = idOf(name); id >= 0) used.insert(static_cast<std::uint32_t>(id));
+      });
+      // Raw assembly may read any of them.
+      if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
+        for (const auto& [name, id] : result.ids_) used.insert(id);
+    }
+    use[b].assign(used.begin(), used.end());
+    def[b].assign(defined.begin(), defined.end());
+    std::sort(use[b].begin(), use[b].end());
+    std::sort(def[b].begin(), def[b].end());
+  }
+
+  result.liveOut_.assign(blocks, {});
+  std::vector<std::vector<std::uint32_t>> liveIn(blocks);
+  std::vector<std::uint32_t> work;
+  std::vector<bool> queued(blocks, true);
+  for (std::size_t b = 0; b < blocks; ++b) work.push_back(static_cast<std::uint32_t>(b));
+  while (!work.empty()) {
+    const std::uint32_t b = work.back();
+    work.pop_back();
+    queued[b] = false;
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t s : succs[b]) {
+      std::vector<std::uint32_t> merged;
+      std::set_union(out.begin(), out.end(), liveIn[s].begin(), liveIn[s].end(), std::back_inserter(merged));
+      out.swap(merged);
+    }
+    std::vector<std::uint32_t> through, in;
+    std::set_difference(out.begin(), out.end(), def[b].begin(), def[b].end(), std::back_inserter(through));
+    std::set_union(through.begin(), through.end(), use[b].begin(), use[b].end(), std::back_inserter(in));
+    result.liveOut_[b] = std::move(out);
+    if (in == liveIn[b]) continue;
+    liveIn[b] = std::move(in);
+    for (std::uint32_t p : preds[b])
+      if (!queued[p]) {
+        queued[p] = true;
+        work.push_back(p);
+      }
+  }
+  return result;
+}
+
+bool FunctionLiveness::LiveAt(std::size_t at, const std::string& name) const {
+  const std::vector<InstrPtr>& body = f_->Body;
+  if (at >= body.size()) return false;
+  auto it = ids_.find(name);
+  if (it == ids_.end()) return false;
+  const std::uint32_t b = blockOf_[at];
+  const std::vector<std::uint32_t>& out = liveOut_[b];
+  bool live = std::binary_search(out.begin(), out.end(), it->second);
+  for (std::size_t i = blockStart_[b + 1]; i-- > at;) {
+    if (const std::string* dst = DstName(*body[i]); dst != nullptr && *dst == name) live = false;
+    ForEachReadName(*body[i], [&](const std::string& read) { live = live || read == name; });
+    if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
+      live = true;
+  }
+  return live;
+}
+
+bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, const std::string& name) {
+  for (std::size_t i = at + 1; i < body.size(); ++i) {
+    bool reads = false;
+    ForEachReadName(*body[i], [&](const std::string& read) { reads = reads || read == name; });
+    if (reads) return true;
+    if (const std::string* dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
+    if (JumpTargetOf(*body[i]) != nullptr) return true;
+  }
+  return false;
+}
+
+DataType CalleeParamType(const ProgramIR& program, const std::string& function, std::size_t index,
+                         OutlineRound& round) {
+  auto [it, added] = round.ParamTypes.try_emplace(function);
+  if (added) {
+    const Function* callee = nullptr;
+    for (const Function& fn : program.Functions)
+      if (fn.Name == function) {
+        callee = &fn;
+        break;
+      }
+    if (callee != nullptr) {
+      std::unordered_map<std::string_view, std::size_t> wanted;
+      for (std::size_t p = 0; p < callee->Params.size(); ++p) wanted.try_emplace(callee->Params[p], p);
+      std::vector<DataType> types(callee->Params.size(), DataType::UNKNOWN);
+      std::vector<bool> decided(callee->Params.size(), false);
+      std::size_t open = callee->Params.size();
+      for (const InstrPtr& instr : callee->Body) {
+        if (open == 0) break;
+        // Per parameter: the destination's type, else the last read's.
+        std::unordered_map<std::size_t, DataType> found;
+        if (const ValPtr dst = GetDst(*instr))
+          if (const std::string* name = NameOf(dst))
+            if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(dst) != DataType::UNKNOWN)
+              found[w->second] = GetDataType(dst);
+        std::unordered_map<std::size_t, DataType> reads;
+        RegisterUses(*instr, [&](const ValPtr& v) {
+          if (const std::string* name = NameOf(v))
+            if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(v) != DataType::UNKNOWN)
+              reads[w->second] = GetDataType(v);
+        });
+        for (const auto& [p, type] : reads) found.try_emplace(p, type);
+        for (const auto& [p, type] : found)
+          if (!decided[p]) {
+            decided[p] = true;
+            types[p] = type;
+            --open;
+          }
+      }
+      it->second = std::move(types);
+    }
+  }
+  return index < it->second.size() ? it->second[index] : DataType::UNKNOWN;
+}
+
+std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::size_t fn, std::size_t start,
+                                                 std::size_t end, const std::string& callee, const NameSet& globals,
+                                                 OutlineRound& round, LazyFunctionLiveness& lazyLiveness) {
+  const std::vector<InstrPtr>& body = program.Functions[fn].Body;
+  // 1. The instructions that can move.
+  std::vector<InstrPtr> kept;
+  for (std::size_t i = start + 1; i < end; ++i) {
+    const Instruction& instr = *body[i];
+    if (instr.Kind == InstrKind::DebugLine) continue;
+    if (instr.Kind == InstrKind::InlineExpansionMarker || !IsOutlineable(instr) || RegionHasUnsupportedVal(instr))
+      return std::nullopt;
+    if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName))
+      return std::nullopt;
+    kept.push_back(body[i]);
+  }
+  if (kept.empty()) return std::nullopt;
+
+  // 2. Labels: defined once, jumped to from inside only.
+  std::unordered_map<std::string, std::int32_t> inside;
+  for (const InstrPtr& instr : kept)
+    if (const auto* label = As<Label>(instr))
+      if (!inside.try_emplace(label->Name, 0).second) return std::nullopt;
+  for (const InstrPtr& instr : kept)
+    if (const std::string* target = JumpTargetOf(*instr)) {
+      auto it = inside.find(*target);
+      if (it == inside.end()) return std::nullopt;
+      ++it->second;
+    }
+  for (const auto& [label, count] : inside) {
+    auto refs = round.LabelRefs.find(label);
+    if (refs != round.LabelRefs.end() && refs->second > count) return std::nullopt;
+  }
+  std::erase_if(kept, [&](const InstrPtr& instr) {
+    const auto* label = As<Label>(instr);
+    return label != nullptr && inside[label->Name] == 0;
+  });
+  if (kept.empty() || !LoopBodiesAreEmpty(kept)) return std::nullopt;
+
+  // 3. What the region defines, and the first operand met for each name.
+  std::vector<std::string> defined;
+  NameSet definedSet;
+  std::unordered_map<std::string, ValPtr> firstOperand;
+  for (const InstrPtr& instr : kept) {
+    RegisterUses(*instr, [&](const ValPtr& v) {
+      if (const std::string* name = NameOf(v)) firstOperand.try_emplace(*name, v);
+    });
+    if (const std::string* dst = DstName(*instr))
+      if (definedSet.insert(*dst).second) defined.push_back(*dst);
+  }
+
+  // 4. Inputs: read before written.
+  RegionCanon canon;
+  {
+    const std::vector<NameSet> live = Liveness(kept);
+    for (const std::string& name : live[0]) {
+      if (globals.contains(name)) continue;
+      if (definedSet.contains(name)) return std::nullopt;
+      canon.Inputs.insert(name);
+    }
+  }
+
+  // 5. The result: the one defined name still needed after the region.
+  const FunctionLiveness* liveness = lazyLiveness.Get();
+  std::optional<std::string> result;
+  for (const std::string& name : defined) {
+    if (globals.contains(name)) return std::nullopt;
+    const bool live = liveness != nullptr ? liveness->LiveAt(end + 1, name) : IsLiveAfter(body, end, name);
+    if (!live) continue;
+    if (result) return std::nullopt;
+    result = name;
+  }
+  // 6.
+  if (result) {
+    ValPtr dst;
+    for (std::size_t i = kept.size(); i-- > 0 && !dst;)
+      if (const std::string* name = DstName(*kept[i]); name != nullptr && *name == *result) dst = GetDst(*kept[i]);
+    if (!dst || !(Is<Variable>(dst) || Is<Temporary>(dst))) return std::nullopt;
+    canon.Result = dst;
+    kept.push_back(Make<Return>(dst));
+  }
+
+  // 7. Prune definitions nothing reads; a register read stays.
+  for (bool removed = true; removed;) {
+    removed = false;
+    const std::vector<NameSet> live = Liveness(kept);
+    const LabelIndex labels = IndexLabels(kept);
+    std::vector<InstrPtr> next;
+    next.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const Instruction& instr = *kept[i];
+      const std::string* dst = DstName(instr);
+      bool dead = IsPureDefinition(instr) && dst != nullptr && !HasVolatileRead(instr);
+      if (dead)
+        Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live[s].contains(*dst); });
+      if (dead) removed = true;
+      else next.push_back(kept[i]);
+    }
+    kept.swap(next);
+  }
+  if (kept.empty()) return std::nullopt;
+
+  // 8. and 9. Slots and label numbers in order of appearance.
+  for (const InstrPtr& instr : kept) {
+    auto see = [&](const ValPtr& v) {
+      if (const std::string* name = NameOf(v); name != nullptr && !globals.contains(*name)) canon.Slots.See(*name);
+    };
+    RegisterUses(*instr, see);
+    see(GetDst(*instr));
+    if (const auto* label = As<Label>(instr)) canon.Labels.See(label->Name);
+    else if (const std::string* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
+  }
+  // 10. Inputs the pruned body still reads, by slot.
+  std::erase_if(canon.Inputs, [&](const std::string& name) { return canon.Slots.Find(name) == nullptr; });
+  for (const std::string& name : canon.Slots.InOrder)
+    if (canon.Inputs.contains(name)) canon.InputValues.push_back(firstOperand.at(name));
+
+  // 11. and 12.
+  canon.Function = fn;
+  canon.Start = start;
+  canon.End = end;
+  canon.Callee = callee;
+  canon.Body = std::move(kept);
+  CanonWriter writer(program, canon, round);
+  for (const InstrPtr& instr : canon.Body) writer.EmitCanon(*instr);
+  return canon;
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,150 @@
+// The first half of outlining: the regions between inline-expansion markers
+// that could become a function of their own, and their canonical form, a
+// text equal for two regions exactly when one function can serve both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ir/DataType.h"
+#include "ir/Function.h"
+#include "ir/Instruction.h"
+#include "ir/ProgramIR.h"
+#include "opt/NameSet.h"
+
+namespace tevko::opt {
+
+// Names numbered in order of first appearance.
+struct NumberedNames {
+  std::unordered_map<std::string, std::int32_t> Numbers;
+  std::vector<std::string> InOrder;
+
+  // The name's number, giving it the next one when new.
+  std::int32_t See(const std::string& name) {
+    auto [it, added] = Numbers.try_emplace(name, static_cast<std::int32_t>(InOrder.size()));
+    if (added) InOrder.push_back(name);
+    return it->second;
+  }
+  const std::int32_t* Find(const std::string& name) const {
+    auto it = Numbers.find(name);
+    return it == Numbers.end() ? nullptr : &it->second;
+  }
+};
+
+// The canonical form of one region and what rewriting it needs.
+struct RegionCanon {
+  // Position of the function in the program's list.
+  std::size_t Function = 0;
+  // Positions of the begin and end markers in its body.
+  std::size_t Start = 0;
+  std::size_t End = 0;
+  std::string Callee;
+  // The region's instructions, filtered and pruned, ending with a Return
+  // when the region has a result.
+  std::vector<ir::InstrPtr> Body;
+  NumberedNames Slots;
+  NumberedNames Labels;
+  // Names read before they are written, with the first operand met for
+  // each, ordered by slot.
+  NameSet Inputs;
+  std::vector<ir::ValPtr> InputValues;
+  std::string Text;
+  // The abstracted constants (one per "#" in the text) and their types.
+  std::vector<std::int64_t> Constants;
+  std::vector<ir::DataType> ConstantTypes;
+  // What carries the region's single result on, or null.
+  ir::ValPtr Result;
+};
+
+// Tables shared by the regions of one round.
+struct OutlineRound {
+  // Jumps to each label, over every function of the program.
+  std::unordered_map<std::string, std::int32_t> LabelRefs;
+  // Parameter types of callees, by name.
+  std::unordered_map<std::string, std::vector<ir::DataType>> ParamTypes;
+};
+
+// A tagged marker: an expansion marker whose name starts with "@inl:".
+bool IsInlineTag(const ir::Instruction& i);
+
+struct RegionBounds {
+  std::size_t Start;
+  std::size_t End;
+  std::string Callee;
+};
+// The innermost tagged regions of a body, in the order of their end markers.
+// An end marker with no open begin is ignored; names of end markers are not
+// compared.
+std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f);
+// Removes the markers of every innermost region of every function, so that
+// the regions around them become innermost; false when there was none.
+bool PromoteInnermostRegions(ir::ProgramIR& program);
+
+bool IsOutlineable(const ir::Instruction& i);
+
+// Live-variable sets at the positions of a list of instructions (one more
+// for the end), computed to the fixed point, with the outliner's successor
+// rule.
+std::vector<NameSet> Liveness(const std::vector<ir::InstrPtr>& list);
+// Whether some jump back encloses an instruction other than labels and jumps.
+bool LoopBodiesAreEmpty(const std::vector<ir::InstrPtr>& list);
+
+// Liveness of whole function bodies, asked only for chosen names at chosen
+// positions: block by block, holding sparse sets.
+class FunctionLiveness {
+public:
+  // Absent when some jump of the body names a label the body lacks.
+  static std::optional<FunctionLiveness> Of(const ir::Function& f, const NameSet& names);
+  // Whether `name` (one of those given) is live at position `at`.
+  bool LiveAt(std::size_t at, const std::string& name) const;
+
+private:
+  const ir::Function* f_ = nullptr;
+  std::unordered_map<std::string, std::uint32_t> ids_;
+  // Block of each position; first position of each block; live-out sets
+  // (sorted name ids) of each block.
+  std::vector<std::uint32_t> blockOf_;
+  std::vector<std::size_t> blockStart_;
+  std::vector<std::vector<std::uint32_t>> liveOut_;
+};
+
+// A function's liveness, worked out the first time a region asks for it.
+class LazyFunctionLiveness {
+public:
+  // `names` must outlive this.
+  LazyFunctionLiveness(const ir::Function& f, const NameSet& names) : f_(f), names_(names) {}
+  // Null when the function has none (a jump to a label it lacks).
+  const FunctionLiveness* Get() {
+    if (!done_) {
+      value_ = FunctionLiveness::Of(f_, names_);
+      done_ = true;
+    }
+    return value_ ? &*value_ : nullptr;
+  }
+
+private:
+  const ir::Function& f_;
+  const NameSet& names_;
+  bool done_ = false;
+  std::optional<FunctionLiveness> value_;
+};
+
+// Forward scan from after `at`: a read gives true, a write false, a jump
+// true, the end false.
+bool IsLiveAfter(const std::vector<ir::InstrPtr>& body, std::size_t at, const std::string& name);
+
+// The type of a callee's parameter, read from its body; UNKNOWN when not found.
+ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& function, std::size_t index,
+                             OutlineRound& round);
+
+// The canonical form of the region between the markers at `start` and
+// `end` of the function at `fn`, or nothing when it cannot be outlined.
+// `liveness` is the function's.
+std::optional<RegionCanon> TryCanonicalizeRegion(const ir::ProgramIR& program, std::size_t fn, std::size_t start,
+                                                 std::size_t end, const std::string& callee, const NameSet& globals,
+                                                 OutlineRound& round, LazyFunctionLiveness& liveness);
+
+} // namespace tevko::opt

@@ -1,0 +1,429 @@
+#include "opt/Outliner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "opt/InstrAccess.h"
+#include "opt/Optimizer.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+constexpr int kMaxRounds = 100000;
+constexpr std::size_t kMaxParams = 4;
+
+// The type a varying constant's parameter needs for every value it takes.
+DataType VaryingType(const std::vector<std::int64_t>& values, DataType recorded) {
+  bool negative = false;
+  std::int64_t largest = 0;
+  for (std::int64_t v : values) {
+    negative = negative || v < 0;
+    largest = std::max(largest, v < 0 ? -v : v);
+  }
+  DataType w;
+  if (negative) {
+    // Signed, so that a negative constant arrives as itself.
+    auto within = [&](std::int64_t lo, std::int64_t hi) {
+      return std::all_of(values.begin(), values.end(), [&](std::int64_t v) { return v >= lo && v <= hi; });
+    };
+    w = within(-128, 127) ? DataType::INT8 : within(-32768, 32767) ? DataType::INT16 : DataType::INT32;
+  } else {
+    w = largest < 256 ? DataType::UINT8 : largest < 65536 ? DataType::UINT16 : DataType::UINT32;
+  }
+  if (recorded == DataType::VOID || recorded == DataType::UNKNOWN) return w;
+  if (DataTypeExtensions::SizeOf(recorded) < DataTypeExtensions::SizeOf(w)) return w;
+  if (!DataTypeExtensions::IsInteger(recorded)) return recorded;
+  // An integer type that cannot hold one of the values.
+  const std::int32_t bits = 8 * DataTypeExtensions::SizeOf(recorded);
+  const bool isSigned = DataTypeExtensions::IsSigned(recorded);
+  const std::int64_t lo = isSigned ? -(std::int64_t{1} << (bits - 1)) : 0;
+  const std::int64_t hi = isSigned ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
+  for (std::int64_t v : values)
+    if (v < lo || v > hi) return w;
+  return recorded;
+}
+
+// Rewrites the instructions of a group's first member into the new
+// function's body.
+class Rebuilder {
+public:
+  Rebuilder(const RegionCanon& first, std::string name, const std::vector<bool>& varying,
+            const std::vector<std::size_t>& rank, const std::vector<DataType>& constantTypes)
+      : first_(first), name_(std::move(name)), varying_(varying), rank_(rank), constantTypes_(constantTypes) {
+    for (std::size_t k = 0; k < first.InputValues.size(); ++k) inputPosition_[*NameOf(first.InputValues[k])] = k;
+  }
+
+  InstrPtr RebuildOutlined(const InstrPtr& instr) {
+    if (const auto* label = As<Label>(instr)) return Make<Label>(L(label->Name));
+    if (const auto* jump = As<Jump>(instr)) return Make<Jump>(L(jump->Target));
+    if (const auto* jz = As<JumpIfZero>(instr)) return Make<JumpIfZero>(MapName(jz->Condition), L(jz->Target));
+    if (const auto* jnz = As<JumpIfNotZero>(instr)) return Make<JumpIfNotZero>(MapName(jnz->Condition), L(jnz->Target));
+#define TEVKO_COMPARE_JUMP(Kind)                                                                   \
+  if (const auto* j = As<Kind>(instr)) return Make<Kind>(MapName(j->Src1), MapName(j->Src2), L(j->Target));
+    TEVKO_COMPARE_JUMP(JumpIfEqual)
+    TEVKO_COMPARE_JUMP(JumpIfNotEqual)
+    TEVKO_COMPARE_JUMP(JumpIfLessThan)
+    TEVKO_COMPARE_JUMP(JumpIfLessOrEqual)
+    TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
+    TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
+#undef TEVKO_COMPARE_JUMP
+    if (const auto* bs = As<JumpIfBitSet>(instr))
+      return Make<JumpIfBitSet>(MapName(bs->Source), bs->Bit, L(bs->Target));
+    if (const auto* bc = As<JumpIfBitClear>(instr))
+      return Make<JumpIfBitClear>(MapName(bc->Source), bc->Bit, L(bc->Target));
+    if (const auto* check = As<BitCheck>(instr)) return Make<BitCheck>(check->Source, check->Bit, MapName(check->Dst));
+    if (const auto* ret = As<Return>(instr)) return Make<Return>(MapName(ret->Value));
+    if (const auto* copy = As<Copy>(instr)) {
+      ValPtr src = MapSlot(copy->Src);
+      return Make<Copy>(std::move(src), MapName(copy->Dst));
+    }
+    if (const auto* cast = As<Bitcast>(instr)) {
+      ValPtr src = MapSlot(cast->Src);
+      return Make<Bitcast>(std::move(src), MapName(cast->Dst));
+    }
+    if (const auto* un = As<Unary>(instr)) {
+      ValPtr src = MapSlot(un->Src);
+      return Make<Unary>(un->Op, std::move(src), MapName(un->Dst));
+    }
+    if (const auto* bin = As<Binary>(instr)) {
+      ValPtr a = MapSlot(bin->Src1);
+      ValPtr b = MapSlot(bin->Src2);
+      return Make<Binary>(bin->Op, std::move(a), std::move(b), MapName(bin->Dst));
+    }
+    if (const auto* call = As<Call>(instr)) {
+      std::vector<ValPtr> args;
+      if (call->Args)
+        for (const ValPtr& a : *call->Args) args.push_back(MapSlot(a));
+      return Make<Call>(call->FunctionName, MakeValList(std::move(args)), MapName(call->Dst));
+    }
+    return instr; // BitSet and BitClear on registers
+  }
+
+private:
+  std::string L(const std::string& label) const {
+    return name_ + ".L" + std::to_string(*first_.Labels.Find(label));
+  }
+  ValPtr MapName(const ValPtr& v) const {
+    const std::string* name = NameOf(v);
+    if (name == nullptr) return v;
+    const std::int32_t* slot = first_.Slots.Find(*name);
+    if (slot == nullptr) return v;
+    const DataType type = GetDataType(v);
+    if (auto in = inputPosition_.find(*name); in != inputPosition_.end() && first_.Inputs.contains(*name))
+      return Make<Variable>(name_ + ".p" + std::to_string(in->second), type);
+    const std::string local = name_ + ".v" + std::to_string(*slot);
+    if (Is<Temporary>(v)) return Make<Temporary>(local, type);
+    return Make<Variable>(local, type);
+  }
+  ValPtr MapSlot(const ValPtr& v) {
+    if (!GetConstant(v)) return MapName(v);
+    const std::size_t k = position_++;
+    if (k >= varying_.size() || !varying_[k]) return v;
+    return Make<Variable>(name_ + ".p" + std::to_string(first_.InputValues.size() + rank_[k]), constantTypes_[k]);
+  }
+
+  const RegionCanon& first_;
+  std::string name_;
+  const std::vector<bool>& varying_;
+  const std::vector<std::size_t>& rank_;
+  const std::vector<DataType>& constantTypes_;
+  std::unordered_map<std::string, std::size_t> inputPosition_;
+  std::size_t position_ = 0;
+};
+
+} // namespace
+
+std::int32_t InstrCost(const Instruction& i) {
+  if (i.Kind == InstrKind::Label) return 0;
+  std::int32_t cost = 1;
+  if (const auto* call = As<Call>(&i)) cost = static_cast<std::int32_t>(call->Args ? call->Args->size() : 0) + 2;
+  if (Is<MemoryAddress>(GetDst(i))) ++cost;
+  RegisterUses(i, [&](const ValPtr& v) { cost += Is<MemoryAddress>(v) ? 1 : 0; });
+  return cost;
+}
+
+bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& members, std::int32_t& counter) {
+  const RegionCanon& first = *members.front();
+  const std::int64_t n = static_cast<std::int64_t>(members.size());
+  // 1. Constants that differ between members become parameters.
+  const std::size_t constants = first.Constants.size();
+  std::vector<bool> varying(constants, false);
+  std::vector<std::size_t> rank(constants, 0);
+  std::vector<std::size_t> varyingPositions;
+  for (std::size_t k = 0; k < constants; ++k) {
+    for (const RegionCanon* m : members) varying[k] = varying[k] || m->Constants[k] != first.Constants[k];
+    if (varying[k]) {
+      rank[k] = varyingPositions.size();
+      varyingPositions.push_back(k);
+    }
+  }
+  // 2.
+  for (const ValPtr& input : first.InputValues)
+    if (NameOf(input) == nullptr) return false;
+  const std::size_t params = first.InputValues.size() + varyingPositions.size();
+  if (params > kMaxParams) return false;
+  // 3. and 4. Worth it only when one function and N calls cost less than N copies.
+  if (first.Body.size() < 2) return false;
+  std::int64_t cost = 0;
+  for (const InstrPtr& instr : first.Body)
+    if (instr->Kind != InstrKind::Return) cost += InstrCost(*instr);
+  const auto p = static_cast<std::int64_t>(params);
+  if (!(p + cost + 1 + (p + 2) * n < cost * n)) return false;
+
+  // 6. Types of the constant parameters.
+  std::vector<DataType> constantTypes = first.ConstantTypes;
+  for (std::size_t k : varyingPositions) {
+    std::vector<std::int64_t> values;
+    for (const RegionCanon* m : members) values.push_back(m->Constants[k]);
+    constantTypes[k] = VaryingType(values, constantTypes[k]);
+  }
+  // 7. to 11. The new function.
+  Function outlined;
+  outlined.Name = "__tevko_outline_" + std::to_string(counter++);
+  ValPtr returned;
+  for (const InstrPtr& instr : first.Body)
+    if (const auto* ret = As<Return>(instr); ret != nullptr && ret->Value && !Is<NoneVal>(ret->Value)) {
+      returned = ret->Value;
+      break;
+    }
+  outlined.ReturnType = returned ? GetDataType(returned) : DataType::VOID;
+  for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlined.Name + ".p" + std::to_string(k));
+  Rebuilder rebuild(first, outlined.Name, varying, rank, constantTypes);
+  for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
+  if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
+  const std::string name = outlined.Name;
+
+  // 12. Each body rebuilt once, its members' ranges replaced by calls.
+  std::map<std::size_t, std::vector<const RegionCanon*>> byFunction;
+  for (const RegionCanon* m : members) byFunction[m->Function].push_back(m);
+  for (auto& [fn, list] : byFunction) {
+    std::sort(list.begin(), list.end(), [](const RegionCanon* a, const RegionCanon* b) { return a->Start < b->Start; });
+    std::vector<InstrPtr>& body = program.Functions[fn].Body;
+    std::vector<InstrPtr> rebuilt;
+    rebuilt.reserve(body.size());
+    std::size_t next = 0;
+    for (const RegionCanon* m : list) {
+      for (; next < m->Start; ++next) rebuilt.push_back(std::move(body[next]));
+      std::vector<ValPtr> args = m->InputValues;
+      for (std::size_t k : varyingPositions) args.push_back(Make<Constant>(static_cast<std::int32_t>(m->Constants[k])));
+      rebuilt.push_back(Make<Call>(name, MakeValList(std::move(args)), m->Result ? m->Result : Make<NoneVal>()));
+      next = m->End + 1;
+    }
+    for (; next < body.size(); ++next) rebuilt.push_back(std::move(body[next]));
+    body = std::move(rebuilt);
+  }
+  program.Functions.push_back(std::move(outlined));
+  return true;
+}
+
+namespace {
+
+// The outliner's state across rounds: each function's regions in canonical
+// form, kept until something they depend on changes (their own body, the
+// body of a function they call, the jumps to one of their labels), and the
+// groups they form. A group is tried in the order of its first member, as
+// if the groups were built afresh each round; one that failed is tried
+// again only once its members change.
+class Outliner {
+public:
+  Outliner(ProgramIR& program, const NameSet& globals) : program_(program), globals_(globals) {
+    if (std::any_of(program.Functions.begin(), program.Functions.end(),
+                    [](const Function& fn) { return fn.Name == "main"; }))
+      reachable_ = Optimizer::ComputeReachableFunctions(program);
+    cache_.resize(program.Functions.size());
+    for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
+      CountJumps(fn);
+      if (Candidate(fn)) stale_.push_back(fn);
+    }
+    initialised_ = true;
+  }
+
+  void Run() {
+    for (int round = 0; round < kMaxRounds; ++round) {
+      if (OutlineOneRound()) continue;
+      std::vector<std::size_t> promoted;
+      for (std::size_t fn = 0; fn < program_.Functions.size(); ++fn)
+        if (!FindInnermostTaggedRegions(program_.Functions[fn]).empty()) promoted.push_back(fn);
+      if (!PromoteInnermostRegions(program_)) break;
+      for (std::size_t fn : promoted) Changed(fn);
+    }
+    for (Function& fn : program_.Functions)
+      std::erase_if(fn.Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
+  }
+
+private:
+  // A region by its function and its place among the function's regions:
+  // the order groups are met in.
+  using Place = std::pair<std::size_t, std::size_t>;
+
+  struct Cached {
+    bool Valid = false;
+    std::vector<RegionCanon> Regions;
+    std::vector<std::string> Keys;
+  };
+  struct Group {
+    std::set<Place> Members;
+    // Where the group waits to be tried, while it has two members or more
+    // and has not failed since they last changed.
+    std::optional<Place> Waiting;
+  };
+
+  bool Candidate(std::size_t fn) const {
+    return !reachable_ || reachable_->contains(program_.Functions[fn].Name);
+  }
+
+  void Invalidate(std::size_t fn) {
+    if (fn >= cache_.size() || !cache_[fn].Valid) return;
+    cache_[fn].Valid = false;
+    stale_.push_back(fn);
+  }
+
+  // Counts fn's jumps anew; labels whose count changed have their
+  // definers' regions worked out again.
+  void CountJumps(std::size_t fn) {
+    if (jumpsOf_.size() <= fn) jumpsOf_.resize(fn + 1);
+    std::unordered_map<std::string, std::int32_t> now;
+    for (const InstrPtr& instr : program_.Functions[fn].Body) {
+      if (const std::string* target = JumpTargetOf(*instr)) ++now[*target];
+      if (const auto* label = As<Label>(instr)) labelDefiners_[label->Name].insert(fn);
+    }
+    std::unordered_set<std::string> changed;
+    for (const auto& [label, count] : jumpsOf_[fn]) {
+      round_.LabelRefs[label] -= count;
+      changed.insert(label);
+    }
+    for (const auto& [label, count] : now) {
+      round_.LabelRefs[label] += count;
+      auto old = jumpsOf_[fn].find(label);
+      if (old != jumpsOf_[fn].end() && old->second == count) changed.erase(label);
+      else changed.insert(label);
+    }
+    jumpsOf_[fn] = std::move(now);
+    if (!initialised_) return;
+    for (const std::string& label : changed)
+      for (std::size_t definer : labelDefiners_[label]) Invalidate(definer);
+  }
+
+  // The body of fn changed: what depends on it is worked out again.
+  void Changed(std::size_t fn) {
+    Invalidate(fn);
+    for (std::size_t caller : callers_[program_.Functions[fn].Name]) Invalidate(caller);
+    round_.ParamTypes.erase(program_.Functions[fn].Name);
+  }
+
+  void Refresh(std::size_t fn, std::unordered_set<std::string>& touchedKeys) {
+    Cached& cached = cache_[fn];
+    if (cached.Valid) return;
+    cached.Valid = true;
+    for (std::size_t k = 0; k < cached.Keys.size(); ++k) {
+      groups_[cached.Keys[k]].Members.erase(Place{fn, k});
+      touchedKeys.insert(cached.Keys[k]);
+    }
+    cached.Regions.clear();
+    cached.Keys.clear();
+    const Function& f = program_.Functions[fn];
+    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
+    if (regions.empty()) return;
+    // The names the regions define, whose liveness after them is asked.
+    NameSet asked;
+    for (const RegionBounds& r : regions)
+      for (std::size_t i = r.Start + 1; i < r.End; ++i)
+        if (const std::string* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
+    LazyFunctionLiveness liveness(f, asked);
+    for (const RegionBounds& r : regions) {
+      std::optional<RegionCanon> canon =
+          TryCanonicalizeRegion(program_, fn, r.Start, r.End, r.Callee, globals_, round_, liveness);
+      if (!canon) continue;
+      for (const InstrPtr& instr : canon->Body)
+        if (const auto* call = As<Call>(instr)) callers_[call->FunctionName].insert(fn);
+      std::string key = canon->Callee;
+      key += '\x01';
+      key += canon->Text;
+      groups_[key].Members.insert(Place{fn, cached.Regions.size()});
+      touchedKeys.insert(key);
+      cached.Keys.push_back(std::move(key));
+      cached.Regions.push_back(std::move(*canon));
+    }
+  }
+
+  // A group whose members changed waits again at its first member.
+  void Requeue(const std::string& key) {
+    auto it = groups_.find(key);
+    if (it == groups_.end()) return;
+    Group& group = it->second;
+    if (group.Waiting) waiting_.erase({*group.Waiting, key});
+    group.Waiting.reset();
+    if (group.Members.empty()) {
+      groups_.erase(it);
+      return;
+    }
+    if (group.Members.size() < 2) return;
+    group.Waiting = *group.Members.begin();
+    waiting_.insert({*group.Waiting, key});
+  }
+
+  bool OutlineOneRound() {
+    std::unordered_set<std::string> touchedKeys;
+    while (!stale_.empty()) {
+      const std::size_t fn = stale_.back();
+      stale_.pop_back();
+      if (Candidate(fn)) Refresh(fn, touchedKeys);
+    }
+    for (const std::string& key : touchedKeys) Requeue(key);
+
+    for (auto next = waiting_.begin(); next != waiting_.end();) {
+      const std::string key = next->second;
+      Group& group = groups_.at(key);
+      std::vector<const RegionCanon*> members;
+      std::vector<std::size_t> touched;
+      for (const auto& [fn, k] : group.Members) {
+        members.push_back(&cache_[fn].Regions[k]);
+        if (touched.empty() || touched.back() != fn) touched.push_back(fn);
+      }
+      if (!TryOutlineGroup(program_, members, counter_)) {
+        group.Waiting.reset();
+        next = waiting_.erase(next);
+        continue;
+      }
+      const std::size_t added = program_.Functions.size() - 1;
+      cache_.resize(program_.Functions.size());
+      cache_[added].Valid = true; // nothing to work out unless it is a candidate
+      if (Candidate(added)) Invalidate(added);
+      for (std::size_t fn : touched) CountJumps(fn);
+      CountJumps(added);
+      for (std::size_t fn : touched) Changed(fn);
+      return true;
+    }
+    return false;
+  }
+
+  ProgramIR& program_;
+  const NameSet& globals_;
+  std::optional<NameSet> reachable_;
+  OutlineRound round_;
+  std::int32_t counter_ = 0;
+  std::vector<Cached> cache_;
+  // Functions whose regions are to be worked out again.
+  std::vector<std::size_t> stale_;
+  std::unordered_map<std::string, Group> groups_;
+  std::set<std::pair<Place, std::string>> waiting_;
+  std::unordered_map<std::string, std::unordered_set<std::size_t>> callers_;
+  std::unordered_map<std::string, std::unordered_set<std::size_t>> labelDefiners_;
+  std::vector<std::unordered_map<std::string, std::int32_t>> jumpsOf_;
+  bool initialised_ = false;
+};
+
+} // namespace
+
+void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals) { Outliner(program, globals).Run(); }
+
+} // namespace tevko::opt

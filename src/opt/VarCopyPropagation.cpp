@@ -1,0 +1,459 @@
+// Copies between local variables followed across blocks: where `a = b` still
+// holds on every path to a read of a, the read takes b instead.
+//
+// The available copies are the greatest fixed point of the usual forward
+// equations (in = AND of the predecessors' out, out = gen OR (in AND NOT
+// kill)). That point is unique, so it is computed here on sparse sets: each
+// block holds the sorted numbers of the copies available at its ends, and
+// a block not yet computed counts as "every copy" for its successors. The
+// work is the body plus the sizes of the sets that are actually available,
+// never blocks times copies.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "opt/ConstantFolder.h"
+#include "opt/ControlFlowGraph.h"
+#include "opt/CopyPropagation.h"
+#include "opt/InstrAccess.h"
+#include "opt/Prefetch.h"
+#include "opt/NameIndex.h"
+#include "opt/ScratchArena.h"
+
+namespace tevko::opt {
+
+using namespace tevko::ir;
+
+namespace {
+
+using Id = std::uint32_t;
+using IdList = std::vector<Id>;
+
+// A copy between two local variables: Dst holds the value of Src.
+struct Fact {
+  Id DstName;
+  Id SrcName;
+  ValPtr Src;
+};
+
+// What an instruction does to the copies, read off once.
+struct Effect {
+  // Every copy ends here (raw assembly, a call that is given an array).
+  bool KillsAll = false;
+  // The name (numbered) the instruction writes that some copy involves,
+  // or kNone. Only assembly operands can be several, and those are never
+  // in a copy.
+  Id Def = kNone;
+  // The copy it makes, or kNone.
+  Id Generates = kNone;
+
+  static constexpr Id kNone = static_cast<Id>(-1);
+};
+
+// Whether ReplaceUses may change what the instruction reads.
+bool MayReplaceReads(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::IndirectCall:
+  case InstrKind::VirtualCall:
+  case InstrKind::SignalError:
+  case InstrKind::GcRoot:
+  case InstrKind::GcUnroot: return false;
+  default: return true;
+  }
+}
+
+bool HasArrayArgument(const ValList& args) {
+  if (!args) return false;
+  for (const ValPtr& a : *args)
+    if (Is<ArrayBase>(a)) return true;
+  return false;
+}
+
+class VarCopies {
+public:
+  explicit VarCopies(const NameSet& globals) : globals_(globals) {}
+
+  // Steps 1 to 3: the names no fact may involve, and the facts. False when
+  // there is none.
+  bool FindFacts(const std::vector<InstrPtr>& body) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      MarkUnsafe(*body[i]);
+    }
+    for (const InstrPtr& instr : body)
+      if (const auto* copy = As<ir::Copy>(instr)) {
+        const auto* dst = As<Variable>(copy->Dst);
+        if (dst == nullptr || !Trackable(*dst, copy->Src)) continue;
+        const auto& src = static_cast<const Variable&>(*copy->Src);
+        const Id d = NameId(dst->Name);
+        const Id s = NameId(src.Name);
+        const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
+        if (!added) continue;
+        facts_.push_back(Fact{d, s, copy->Src});
+        hasFacts_[d] = true;
+        hasFacts_[s] = true;
+        isDestination_[d] = true;
+      }
+    if (facts_.empty()) return false;
+    // A copy whose destination nothing reads can replace nothing; then the
+    // graph is not worth building (the dead-code sweep drops what it would).
+    bool read = false;
+    for (std::size_t i = 0; i < body.size() && !read; ++i) {
+      if (!MayReplaceReads(*body[i])) continue;
+      const ValPtr* target = nullptr;
+      if (const auto* aug = As<AugAssign>(body[i])) target = &aug->Target;
+      RegisterUses(*body[i], [&](const ValPtr& v) {
+        if (target != nullptr && &v == target) return;
+        if (const auto* var = As<Variable>(v))
+          if (const Id id = FindName(var->Name); id != NameIndex::kAbsent && isDestination_[id]) read = true;
+      });
+    }
+    return read;
+  }
+
+  // Steps 4 to 8. True when the body changed.
+  bool Rewrite(Function& f, ScratchArena* scratch) {
+    const std::size_t before = f.Body.size();
+    if (scratch != nullptr) scratch->Reset();
+    ControlFlowGraph graph = BuildCfg(std::move(f.Body), scratch);
+    const std::size_t blocks = graph.Blocks.size();
+    effects_.clear();
+    effectStart_.assign(blocks + 1, 0);
+    gen_.assign(blocks, {});
+    killsAll_.assign(blocks, false);
+    // Every walk leaves these as it found them (all off, lists empty).
+    on_.assign(facts_.size(), false);
+    availableOf_.resize(names_.size());
+    for (std::size_t b = 0; b < blocks; ++b) Summarise(*graph.Blocks[b], b);
+
+    Solve(graph);
+
+    bool changed = false;
+    for (std::size_t b = 0; b < blocks; ++b) changed |= RewriteBlock(*graph.Blocks[b], b);
+    graph.TakeBody(f.Body);
+    return changed || f.Body.size() != before;
+  }
+
+private:
+  Id NameId(std::string_view name) {
+    const auto [id, added] = names_.Insert(name, static_cast<Id>(names_.size()));
+    if (added) {
+      unsafe_.push_back(false);
+      hasFacts_.push_back(false);
+      isDestination_.push_back(false);
+      dstCount_.push_back(0);
+      dstXor_.push_back(0);
+      killMark_.push_back(0);
+    }
+    return id;
+  }
+  Id FindName(std::string_view name) const { return names_.Find(name); }
+
+  static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
+
+  void MarkUnsafe(const Instruction& instr) {
+    auto unsafe = [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
+    };
+    if (const auto* s = As<BitSet>(&instr)) unsafe(s->Target);
+    else if (const auto* c = As<BitClear>(&instr)) unsafe(c->Target);
+    else if (const auto* w = As<BitWrite>(&instr)) unsafe(w->Target);
+    else if (const auto* st = As<StoreIndirect>(&instr)) unsafe(st->DstPtr);
+    else if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && a->Operands)
+      for (const ValPtr& v : *a->Operands) unsafe(v);
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
+    });
+  }
+
+  bool Trackable(const Variable& dst, const ValPtr& src) const {
+    const auto* s = As<Variable>(src);
+    if (s == nullptr) return false;
+    if (dst.Type == DataType::GC_REF || s->Type == DataType::GC_REF) return false;
+    if (dst.Name == s->Name || globals_.contains(dst.Name) || globals_.contains(s->Name)) return false;
+    const Id d = names_.Find(dst.Name);
+    const Id sn = names_.Find(s->Name);
+    if ((d != NameIndex::kAbsent && unsafe_[d]) || (sn != NameIndex::kAbsent && unsafe_[sn])) return false;
+    return !ChangesRepr(src, dst.Type);
+  }
+
+  // The registered fact a copy makes, or kNone.
+  Id CopyFact(const Instruction& instr) const {
+    const auto* copy = As<ir::Copy>(&instr);
+    if (copy == nullptr) return Effect::kNone;
+    const auto* dst = As<Variable>(copy->Dst);
+    const auto* src = As<Variable>(copy->Src);
+    if (dst == nullptr || src == nullptr || !Trackable(*dst, copy->Src)) return Effect::kNone;
+    const Id d = FindName(dst->Name);
+    const Id s = FindName(src->Name);
+    if (d == NameIndex::kAbsent || s == NameIndex::kAbsent) return Effect::kNone;
+    const auto it = factIndex_.find(PairKey(d, s));
+    return it == factIndex_.end() ? Effect::kNone : it->second;
+  }
+
+  Effect EffectOf(const Instruction& instr) const {
+    Effect e;
+    auto def = [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) {
+        const Id id = FindName(var->Name);
+        if (id == NameIndex::kAbsent || !hasFacts_[id]) return;
+        if (e.Def != Effect::kNone && e.Def != id) e.KillsAll = true;
+        e.Def = id;
+      }
+    };
+    // Whatever the instruction writes, through any member.
+    ForEachWrittenOperand(instr, def);
+    if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && (!a->Operands || a->Operands->empty()))
+      e.KillsAll = true;
+    else if (const auto* call = As<ir::Call>(&instr)) e.KillsAll = HasArrayArgument(call->Args);
+    else if (const auto* icall = As<IndirectCall>(&instr)) e.KillsAll = HasArrayArgument(icall->Args);
+    else if (const auto* vcall = As<VirtualCall>(&instr)) e.KillsAll = HasArrayArgument(vcall->Args);
+    e.Generates = CopyFact(instr);
+    return e;
+  }
+
+  // --- the set of facts that hold at the current point of a walk.
+  void TurnOn(Id f) {
+    if (on_[f]) return;
+    on_[f] = true;
+    current_.push_back(f);
+    const Fact& fact = facts_[f];
+    availableOf_[fact.DstName].push_back(f);
+    availableOf_[fact.SrcName].push_back(f);
+    touched_.push_back(fact.DstName);
+    touched_.push_back(fact.SrcName);
+    ++dstCount_[fact.DstName];
+    dstXor_[fact.DstName] ^= f;
+  }
+  void TurnOff(Id f) {
+    if (!on_[f]) return;
+    on_[f] = false;
+    const Fact& fact = facts_[f];
+    --dstCount_[fact.DstName];
+    dstXor_[fact.DstName] ^= f;
+  }
+  // Every fact naming `name` ends. Each entry of a name's list is looked at
+  // once, so a walk costs what was turned on.
+  void Define(Id name) {
+    std::vector<Id>& list = availableOf_[name];
+    for (Id f : list) TurnOff(f);
+    list.clear();
+  }
+  void KillAll() {
+    for (Id f : current_) TurnOff(f);
+    current_.clear();
+  }
+  void Apply(const Effect& e) {
+    if (e.KillsAll) KillAll();
+    if (e.Def != Effect::kNone) Define(e.Def);
+    if (e.Generates != Effect::kNone) TurnOn(e.Generates);
+  }
+  void ResetLists() {
+    for (Id name : touched_) availableOf_[name].clear();
+    touched_.clear();
+    KillAll();
+  }
+  // The facts on now, sorted.
+  IdList OnNow() {
+    IdList out;
+    for (Id f : current_)
+      if (on_[f]) out.push_back(f);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+  // Gen (what a block makes that lasts to its end), its written names and
+  // whether it ends everything.
+  void Summarise(const BasicBlock& block, std::size_t b) {
+    effectStart_[b] = effects_.size();
+    for (const InstrPtr& instr : block.Instructions) {
+      effects_.push_back(EffectOf(*instr));
+      const Effect& e = effects_.back();
+      killsAll_[b] = killsAll_[b] || e.KillsAll;
+      Apply(e);
+    }
+    gen_[b] = OnNow();
+    effectStart_[b + 1] = effects_.size();
+    ResetLists();
+  }
+
+  // The block's out from its in: gen, plus what of in no name written in
+  // the block touches.
+  IdList Transfer(std::size_t b, const IdList& in) {
+    IdList kept;
+    if (!killsAll_[b]) {
+      ++stamp_;
+      for (std::size_t k = effectStart_[b]; k < effectStart_[b + 1]; ++k)
+        if (effects_[k].Def != Effect::kNone) killMark_[effects_[k].Def] = stamp_;
+      for (Id f : in)
+        if (killMark_[facts_[f].DstName] != stamp_ && killMark_[facts_[f].SrcName] != stamp_) kept.push_back(f);
+    }
+    IdList out;
+    out.reserve(kept.size() + gen_[b].size());
+    std::set_union(kept.begin(), kept.end(), gen_[b].begin(), gen_[b].end(), std::back_inserter(out));
+    return out;
+  }
+
+  // In of a block: empty for the entry and for a block no block in the
+  // graph reaches; else the intersection of the computed predecessors'
+  // out (one not computed yet stands for every fact). False when every
+  // predecessor is still uncomputed.
+  bool InOf(const ControlFlowGraph& graph, const BasicBlock& block, IdList& in) const {
+    in.clear();
+    if (graph.EnteredFromOutside(block)) return true;
+    bool any = false;
+    bool hasPred = false;
+    for (const BasicBlock* p : block.Preds) {
+      if (!p->InGraph()) continue;
+      hasPred = true;
+      if (!computed_[p->Position]) continue;
+      const IdList& out = out_[p->Position];
+      if (!any) {
+        in = out;
+        any = true;
+      } else {
+        IdList both;
+        std::set_intersection(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(both));
+        in.swap(both);
+      }
+    }
+    return any || !hasPred;
+  }
+
+  // Step 6, as a worklist over the blocks in an order where each block but
+  // the entry comes after one of its predecessors, so that no block starts
+  // from "every fact".
+  void Solve(const ControlFlowGraph& graph) {
+    const std::size_t blocks = graph.Blocks.size();
+    out_.assign(blocks, {});
+    in_.assign(blocks, {});
+    computed_.assign(blocks, false);
+    std::vector<std::size_t> order = ReversePostorder(graph);
+    std::vector<bool> queued(blocks, true);
+    std::vector<std::size_t> work(order.rbegin(), order.rend()); // popped from the back: order
+    IdList in;
+    while (!work.empty()) {
+      const std::size_t b = work.back();
+      work.pop_back();
+      queued[b] = false;
+      const BasicBlock& block = *graph.Blocks[b];
+      if (!InOf(graph, block, in)) continue; // an earlier predecessor will queue it
+      IdList out = Transfer(b, in);
+      in_[b] = in;
+      if (computed_[b] && out == out_[b]) continue;
+      computed_[b] = true;
+      out_[b] = std::move(out);
+      for (const BasicBlock* s : block.Succs)
+        if (s->InGraph() && !queued[s->Position]) {
+          queued[s->Position] = true;
+          work.push_back(s->Position);
+        }
+    }
+  }
+
+  static std::vector<std::size_t> ReversePostorder(const ControlFlowGraph& graph) {
+    const std::size_t blocks = graph.Blocks.size();
+    std::vector<std::size_t> post;
+    post.reserve(blocks);
+    std::vector<bool> seen(blocks, false);
+    // Iterative depth-first walk: (block, next successor to look at).
+    std::vector<std::pair<const BasicBlock*, std::size_t>> stack;
+    auto visit = [&](const BasicBlock* b) {
+      seen[b->Position] = true;
+      stack.emplace_back(b, 0);
+    };
+    if (graph.Entry != nullptr && graph.Entry->InGraph()) visit(graph.Entry);
+    for (std::size_t root = 0; root < blocks || !stack.empty();) {
+      if (stack.empty()) {
+        if (!seen[root]) visit(graph.Blocks[root]);
+        ++root;
+        continue;
+      }
+      auto& [b, next] = stack.back();
+      if (next < b->Succs.size()) {
+        const BasicBlock* s = b->Succs[next++];
+        if (s->InGraph() && !seen[s->Position]) visit(s);
+        continue;
+      }
+      post.push_back(b->Position);
+      stack.pop_back();
+    }
+    std::reverse(post.begin(), post.end());
+    return post;
+  }
+
+  // Step 7 for one block.
+  bool RewriteBlock(BasicBlock& block, std::size_t b) {
+    for (Id f : in_[b]) TurnOn(f);
+    bool changed = false;
+    auto substitute = [&](const ValPtr& v) -> ValPtr {
+      const auto* var = As<Variable>(v);
+      if (var == nullptr) return v;
+      const Id id = FindName(var->Name);
+      // A destination maps only while exactly one copy into it holds: two
+      // with different sources conflict.
+      if (id == NameIndex::kAbsent || dstCount_[id] != 1) return v;
+      return facts_[dstXor_[id]].Src;
+    };
+    const Effect* effects = effects_.data() + effectStart_[b];
+    for (std::size_t k = 0; k < block.Instructions.size(); ++k) {
+      InstrPtr& slot = block.Instructions[k];
+      if (!current_.empty()) {
+        InstrPtr now = ReplaceUses(slot, substitute);
+        if (!Same(now, slot)) {
+          slot = std::move(now);
+          changed = true;
+          Effect e = EffectOf(*slot);
+          Apply(e);
+          continue;
+        }
+      }
+      Apply(effects[k]);
+    }
+    ResetLists();
+    return changed;
+  }
+
+  const NameSet& globals_;
+  NameIndex names_;
+  // Per name.
+  std::vector<bool> unsafe_;
+  std::vector<bool> hasFacts_;
+  std::vector<bool> isDestination_;
+  std::vector<Id> dstCount_;
+  std::vector<Id> dstXor_;
+  std::vector<std::uint32_t> killMark_;
+  std::uint32_t stamp_ = 0;
+  // The facts, and (destination, source) -> fact.
+  std::vector<Fact> facts_;
+  std::unordered_map<std::uint64_t, Id> factIndex_;
+  // Per block.
+  std::vector<Effect> effects_;
+  std::vector<std::size_t> effectStart_;
+  std::vector<IdList> gen_;
+  std::vector<bool> killsAll_;
+  std::vector<IdList> in_;
+  std::vector<IdList> out_;
+  std::vector<bool> computed_;
+  // The walk.
+  std::vector<bool> on_;
+  IdList current_;
+  std::vector<IdList> availableOf_;
+  IdList touched_;
+};
+
+} // namespace
+
+bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scratch) {
+  VarCopies copies(globals);
+  if (!copies.FindFacts(f.Body)) return false;
+  return copies.Rewrite(f, scratch);
+}
+
+} // namespace tevko::opt

@@ -1,0 +1,5 @@
+def f(x: uint8):
+    foo(x * 8)
+
+def main():
+    f(3)

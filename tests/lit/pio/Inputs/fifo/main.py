@@ -1,0 +1,3 @@
+def main():
+    pull(); delay(3)
+    push(0)
