@@ -485,6 +485,8 @@ public:
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // Some class's own methods include `m`.
   bool IsKnownMethodName(const std::string& m) const;
+  // A name (not a module or class) whose value is an instance.
+  bool HoldsInstance(const std::string& n) const;
   // `obj.prop` of a property getter: the call of the getter.
   ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
   // A copy of `v` recorded as an instance of `cls`.
