@@ -1044,6 +1044,8 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
+  // A module-level const name, or a const declared in the code in force.
+  bool IsDeclaredConst(const std::string& name) const;
   // The class as the program wrote it: its qualified name without the
   // module prefix it was declared under.
   std::string WrittenClassName(const std::string& cls) const;
