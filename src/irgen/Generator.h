@@ -278,7 +278,7 @@ public:
   std::string OverloadArgumentWord(const frontend::Expression& arg) const;
   // The class name a (possibly module-prefixed) class name ends with, among
   // the known class names; the name itself when none.
-  std::string OverloadClassWord(const std::string& name) const;
+  std::string ShortClassName(const std::string& name) const;
   // The class super() starts from: that of the innermost expansion, else the
   // owner of the function lowered, else the class prefix in force.
   std::string SuperCurrentClass() const;
@@ -315,7 +315,9 @@ public:
   ir::ValPtr EmitCallableArrayCall(frontend::CallExpr& call, frontend::IndexExpr& index,
                                    frontend::VariableExpr& array);
 
-  // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
+  // Not yet merged from the other lowerings (PendingStubs_methods.cpp).
+  // The class as the program wrote it, without its module prefix.
+  std::string WrittenClassName(const std::string& cls) const;
 
 
   // ---- Expressions, operators, assignments, branches and compile-time
