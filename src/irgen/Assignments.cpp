@@ -46,10 +46,12 @@ void Generator::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
+  if (name != nullptr && IsDeclaredConst(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
-  // String buffers built from f-strings and joins take their statements
-  // here once they are lowered; a folded f-string is a plain value below.
+  // String buffers built from f-strings and joins; a folded f-string is a
+  // plain value below.
+  if (name != nullptr && (TryExpandFStringValue(name->Name, *s.Value) || TryEmitJoinAssign(name->Name, *s.Value)))
+    return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(name->Name, *s.Value);
     return;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -344,7 +345,8 @@ public:
   std::string ScopedName(std::string_view name) const;
   // Whether the expression's value is a compile-time string id, decided
   // from its form: a literal that is not one character long, an f-string
-  // (it either folds or is refused), a '+' of two such, a name with a text.
+  // (it either folds or is refused), a '+' of two such, a name with a text,
+  // a call of the builtin hex, bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
   // Whether an f-string interpolation is a number by its form: a number or
   // boolean literal, or operators over which no operand is a string.
@@ -485,6 +487,8 @@ public:
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // Some class's own methods include `m`.
   bool IsKnownMethodName(const std::string& m) const;
+  // A name (not a module or class) whose value is an instance.
+  bool HoldsInstance(const std::string& n) const;
   // `obj.prop` of a property getter: the call of the getter.
   ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
   // A copy of `v` recorded as an instance of `cls`.
@@ -618,11 +622,92 @@ public:
   ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
-  // print (Print.cpp).
+
+  // ---- print and output streams (Print.cpp), formatted
+  // output (FormattedOutput.cpp) and string buffers (StringBuffers.cpp) ----
   ir::ValPtr EmitPrintBuiltin(frontend::CallExpr& call, const std::string& name);
-  // The length variable of a run-time string buffer bound to `name`, if any
-  // (StringBuffers.cpp).
+  // One positional argument of print, by the first rule of its form.
+  void EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, frontend::Expression& a);
+  // The writer routines: the plain name when an import or a module prefix
+  // resolves it, else the first registered function (never a method) whose
+  // key ends with the name, else the plain name.
+  std::string ResolveWriteStrFn();
+  std::string ResolveFloatWriteFn();
+  struct DecimalWriter {
+    std::string Routine;
+    ir::DataType ArgType = ir::DataType::UINT8;
+  };
+  DecimalWriter ResolveDecimalWriteFn(ir::DataType type);
+  // Absent when no routine ends with "uart_write_byte_repr".
+  std::optional<std::string> ResolveByteReprFn();
+  std::string ResolveByteWriteFn();
+  std::string ResolveFmtFn();
+  // The routine `plain` stands for, searched as above; none when neither
+  // the import nor the key search finds it.
+  // The key search runs once per routine while the function table is
+  // unchanged, not once per print.
+  std::optional<std::string> FindWriterRoutine(std::string_view plain, bool expandedOnly,
+                                               std::initializer_list<std::string_view> suffixes);
+  // One call of the writer with a constant text; nothing for an empty text.
+  void EmitStreamStr(const std::string& writer, const std::string& text);
+  // `e` != 0 ? "True" : "False", decided at run time.
+  void EmitStreamBool(const std::string& writer, frontend::Expression& e);
+  // A lowered value as a decimal or floating-point number; `type` overrides
+  // the value's own type.
+  void EmitStreamVal(const std::string& writeFloat, const ir::ValPtr& v,
+                     std::optional<ir::DataType> type = std::nullopt);
+  // The value of `e` as print writes it: a literal of 2^31 or more (held as
+  // a negative 32-bit pattern) is unsigned.
+  void EmitStreamExpr(const std::string& writeFloat, frontend::Expression& e);
+  bool IsBoolExpr(const frontend::Expression& e) const;
+  // The text an expression has at compile time, decided by its form: a
+  // string literal, a name holding a text, hex/bin/str of a value that
+  // folds, chr of a constant 1..127, a '+' of two such.
+  std::optional<std::string> StaticStringOf(const frontend::Expression& e);
+  // `chr(e)` called as the builtin.
+  bool IsChrCall(const frontend::Expression& e) const;
+  // A call of the builtin hex, bin or str (not a function of the program).
+  bool IsTextBuiltinCall(const frontend::Expression& e) const;
+  void RejectInstanceInterpolation(const frontend::Expression& e);
+  bool TryEmitByteArrayReprArg(const std::string& writeStr, frontend::Expression& a);
+  struct RuntimeStr {
+    std::string LengthVar;  // the source name of its length variable
+    std::int32_t Size = 0;
+  };
+  std::optional<RuntimeStr> TryGetRuntimeStr(const std::string& name) const;
+  // The length variable of a run-time string buffer bound to `name`, if any.
   std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
+  void EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar);
+  // Formatted output (FormattedOutput.cpp).
+  struct FormatSpec {
+    std::int32_t Width = 0;
+    std::int32_t Base = 10;
+    char Fill = ' ';
+    bool Upper = false;
+  };
+  // Refuses what the formatting routines cannot do, widths above 255
+  // among them (they take the width as a byte).
+  FormatSpec ParseFormatSpec(const std::string& spec) const;
+  // A constant as Python's format() writes it under the specification.
+  static std::string FormatConstant(std::int32_t value, const FormatSpec& f);
+  void EmitFormattedExpr(frontend::Expression& e, const std::string& spec);
+  void EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, frontend::FStringExpr& fs);
+  // The declared type of a name as assignments find it, then the globals'.
+  std::optional<ir::DataType> DeclaredTypeOfExpr(const frontend::Expression& e) const;
+  // The class of the instance a receiver variable holds, when it ends
+  // with `suffix`.
+  std::optional<std::string> StreamReceiverClass(frontend::Expression* object, std::string_view suffix);
+  // String buffers (StringBuffers.cpp): `n = f"..."` with run-time parts,
+  // and `n = sep.join(...)`. False when the value is not of the form.
+  bool TryExpandFStringValue(const std::string& name, frontend::Expression& value);
+  bool TryEmitJoinAssign(const std::string& name, frontend::Expression& value);
+  // The one entry of StringBuffers for `name` where the code is.
+  std::string BufferKey(const std::string& name) const;
+  // Declares the buffer and its length variable, or resets the length of
+  // the one an earlier assignment made after checking it is large enough.
+  // Gives the length variable's name.
+  std::string PrepareStringBuffer(const std::string& name, const std::string& lengthPrefix, std::int32_t size,
+                                  std::string_view neededWhat, std::string_view messageTail);
 
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
@@ -961,6 +1046,11 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
+  // A module-level const name, or a const declared in the code in force.
+  bool IsDeclaredConst(const std::string& name) const;
+  // The class as the program wrote it: its qualified name without the
+  // module prefix it was declared under.
+  std::string WrittenClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 

@@ -253,6 +253,23 @@ struct ProgramState {
   // element; the array's ArraySizes entry counts bytes.
   OrderedMap<std::string, std::string> InstanceArrayClasses;
   OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
+
+  // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
+  // Scope-qualified name of a run-time string buffer -> the source name of
+  // its length variable and its size in bytes, fixed by the first
+  // assignment.
+  struct StringBuffer {
+    std::string LengthVar;
+    std::int32_t Size = 0;
+  };
+  OrderedMap<std::string, StringBuffer> StringBuffers;
+  // Writer routines found by the key search (Print.cpp), with the size of
+  // the function table they were searched in.
+  struct WriterRoutine {
+    std::size_t FunctionCount = 0;
+    std::optional<std::string> Found;
+  };
+  OrderedMap<std::string, WriterRoutine> WriterRoutines;
 };
 
 } // namespace tevko::irgen

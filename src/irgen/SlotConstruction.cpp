@@ -117,6 +117,17 @@ ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& fi
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
 }
 
+bool Generator::IsDeclaredConst(const std::string& name) const {
+  return State.ConstGlobalNames.contains(name) ||
+         (!Fn.Name.empty() && State.ConstGlobalNames.contains(ScopedName(name)));
+}
+
+std::string Generator::WrittenClassName(const std::string& cls) const {
+  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+    if (prefix + bare == cls) return bare;
+  return cls;
+}
+
 std::string Generator::RegisterInstanceSlot(const std::string& key, const std::string& cls) {
   const std::string slot = key + "__slot";
   State.ArraySizes[slot] = layout::InstanceSize(*State.Classes.at(cls).Layout);
@@ -208,7 +219,7 @@ bool Generator::TryEmitSlotAssign(AssignStmt& s) {
   const std::optional<std::string> constructed = ResolveCtorClass(*call);
   if (auto* target = As<VariableExpr>(s.Target)) {
     if (constructed && IsPlainSlotConstructor(*constructed)) {
-      if (State.ConstGlobalNames.contains(target->Name))
+      if (IsDeclaredConst(target->Name))
         throw UserError("cannot assign to constant '" + target->Name + "' (declared const)");
       EmitSlotConstruction(*target, *constructed, call->Args);
       return true;

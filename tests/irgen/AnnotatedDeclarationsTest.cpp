@@ -23,6 +23,11 @@ TEST(AnnotatedDeclarationsTest, ScalarsTakeTheirAnnotatedType) {
   EXPECT_TRUE(HasRun(body, {"copy(Src=const(5), Dst=var(\"f.y\", UINT16))"})) << Joined(body);
 }
 
+TEST(AnnotatedDeclarationsTest, AConstOfAFunctionIsItsOwn) {
+  const auto body = BodyOf("def f():\n    x: const[uint8] = 1\n\ndef g():\n    x = 2\n", "g");
+  EXPECT_TRUE(HasRun(body, {"copy(Src=const(2), Dst=var(\"g.x\", INT32))"})) << Joined(body);
+}
+
 TEST(AnnotatedDeclarationsTest, CallableArraysHoldResolvedFunctions) {
   const auto body = BodyOf("def on():\n    pass\n\ndef off():\n    pass\n\n"
                            "def main():\n    hs: Callable[3] = [on, funcref(off)]\n",
@@ -77,6 +82,7 @@ TEST(AnnotatedDeclarationsTest, Refusals) {
        "def main():\n    b = B()\n",
        "9: CompileError: Array size 'N' is negative"},
       {"def f():\n    x: const[uint8] = 1\n    x = 2\n", "3: CompileError: cannot assign to constant 'x' (declared const)"},
+      {"def f():\n    x: const[uint8] = 1\n    x += 2\n", "3: CompileError: cannot assign to constant 'x' (declared const)"},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(RefusalOf(source), expected) << source;
 }

@@ -98,6 +98,22 @@ TEST(MemberStoresTest, ANumberEqualToAStringIdIsStoredAsANumber) {
   EXPECT_TRUE(HasRun(body, {"copy(Src=const(256), Dst=var(\"main.c_v\", UINT16))"})) << Joined(body);
 }
 
+// The fields of a module-level instance are globals of the program (an
+// interrupt handler may change them), and a field given one constant stays
+// known where it is read directly.
+TEST(MemberStoresTest, FieldsOfModuleLevelInstances) {
+  const tevko::ir::ProgramIR program = CompileToIr(
+      "from tevko.types import ptr\nPORTB: ptr[uint8] = ptr(0x25)\n\nclass Led:\n"
+      "    def __init__(self, pin: uint8):\n        self.pin = pin\n\n    @inline\n    def on(self):\n"
+      "        PORTB[self.pin] = 1\n\nled = Led(5)\n\ndef main():\n    led.on()\n    PORTB[led.pin] = 0\n");
+  const auto body = BodyText(program, "main");
+  EXPECT_TRUE(HasRun(body, {"bset(Target=mem(37, UINT8), Bit=5)"})) << Joined(body);
+  EXPECT_TRUE(HasRun(body, {"bclr(Target=mem(37, UINT8), Bit=5)"})) << Joined(body);
+  bool global = false;
+  for (const auto& g : program.Globals) global = global || tevko::ir::ToText(g) == "var(\"led_pin\", UINT8)";
+  EXPECT_TRUE(global);
+}
+
 TEST(MemberStoresTest, ClassAttributesAreTheirGlobals) {
   const auto body = BodyOf("class Cfg:\n    rate: uint16 = 9600\n\ndef f(v: uint16):\n    Cfg.rate = v\n", "f");
   EXPECT_TRUE(HasRun(body, {"copy(Src=var(\"f.v\", UINT16), Dst=var(\"Cfg_rate\", UINT16))"})) << Joined(body);
@@ -189,7 +205,9 @@ TEST(MemberStoresTest, PropertySetters) {
             "@kelvin.setter");
 }
 
-// Every refusal of member reads and stores, with its exact text.
+// The refusals of member reads and stores and of subscripts of list
+// parameters, with their exact texts (the other subscript refusals are in the
+// access lit test).
 TEST(MemberStoresTest, Refusals) {
   CompileOptions avr;
   avr.Arch = "avr";
@@ -205,6 +223,11 @@ TEST(MemberStoresTest, Refusals) {
       {"def f(k: uint8) -> uint8:\n    return k.vv\n", "2: CompileError: 'vv' is not a member of a numeric value"},
       {"import util\n\ndef main():\n    x = util.nothing\n", "4: CompileError: Unknown module member: util_nothing"},
       {"def main():\n    x = (1 + 2).y\n", "2: CompileError: Unknown member access: y"},
+      {"@inline\ndef g(t: list, i: uint8) -> uint8:\n    return t[i]\n\ndef f(k: uint8) -> uint8:\n"
+       "    return g([1, 2, 3], k)\n",
+       "6: CompileError: Tuple/list parameter subscript must be a compile-time constant"},
+      {"@inline\ndef g(t: list) -> uint8:\n    return t[5]\n\ndef f() -> uint8:\n    return g([1, 2, 3])\n",
+       "6: CompileError: Tuple/list parameter subscript index out of range"},
       {kP + "def main():\n    p = P(1)\n    x = p.vv\n",
        "7: CompileError: object has no attribute 'vv' (typo, or a field never assigned)"},
       {"class T:\n    def __init__(self, n: uint8):\n        self.n = n\n\ndef main():\n    t = T(1)\n"
