@@ -316,9 +316,7 @@ public:
   ir::ValPtr EmitCallableArrayCall(frontend::CallExpr& call, frontend::IndexExpr& index,
                                    frontend::VariableExpr& array);
 
-  // Not yet merged from the other lowerings (PendingStubs_methods.cpp).
-  // The class as the program wrote it, without its module prefix.
-  std::string WrittenClassName(const std::string& cls) const;
+  // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
 
 
   // ---- Expressions, operators, assignments, branches and compile-time
