@@ -279,7 +279,7 @@ public:
   std::string OverloadArgumentWord(const frontend::Expression& arg) const;
   // The class name a (possibly module-prefixed) class name ends with, among
   // the known class names; the name itself when none.
-  std::string OverloadClassWord(const std::string& name) const;
+  std::string ShortClassName(const std::string& name) const;
   // The class super() starts from: that of the innermost expansion, else the
   // owner of the function lowered, else the class prefix in force.
   std::string SuperCurrentClass() const;

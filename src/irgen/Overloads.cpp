@@ -38,7 +38,7 @@ std::string JoinedTypes(const std::vector<const Param*>& params, std::size_t cou
 
 } // namespace
 
-std::string Generator::OverloadClassWord(const std::string& name) const {
+std::string Generator::ShortClassName(const std::string& name) const {
   for (const std::string& c : State.ClassNames) {
     if (c == name) return c;
     if (c.size() < name.size() && name.ends_with(c) && name[name.size() - c.size() - 1] == '_') return c;
@@ -53,7 +53,7 @@ std::string Generator::OverloadArgumentWord(const Expression& arg) const {
       const std::string* original = State.ImportAliasOriginal.find(callee->Name);
       const std::string& called = original != nullptr ? *original : callee->Name;
       if (State.ClassNames.contains(called)) return called;
-      const std::string shortName = OverloadClassWord(called);
+      const std::string shortName = ShortClassName(called);
       if (State.ClassNames.contains(shortName)) return shortName;
     }
   } else if (const auto* var = As<VariableExpr>(&arg)) {
@@ -61,7 +61,7 @@ std::string Generator::OverloadArgumentWord(const Expression& arg) const {
     for (const std::string& start : {ScopedName(var->Name), var->Name}) {
       std::string word;
       auto classify = [&](const std::string& n) {
-        if (const std::string* cls = State.InstanceClass.find(n)) word = OverloadClassWord(*cls);
+        if (const std::string* cls = State.InstanceClass.find(n)) word = ShortClassName(*cls);
         else if (State.StringValues.contains(n)) word = "str";
         return !word.empty();
       };

@@ -40,17 +40,24 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
 
   const std::string current = SuperCurrentClass();
   const ClassInfo* currentInfo = current.empty() ? nullptr : State.Classes.find(current);
-  if (currentInfo == nullptr || currentInfo->BaseMethodPrefix.empty()) return nullptr;
-  const std::string base = currentInfo->BaseMethodPrefix;
+  if (currentInfo == nullptr) throw UserError("super() is only available inside a method of a class");
+  const std::string& base = currentInfo->BaseMethodPrefix;
   const std::string key = base + m;
 
   FunctionDef* def = nullptr;
-  if (const FunctionInfo* info = State.Functions.find(key); info != nullptr && info->Expanded) def = info->Definition;
-  if (def == nullptr)
-    if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(key)) def = *deferred;
-  if (def == nullptr)
-    if (FunctionDef* const* method = State.ClassMethods.find(key)) def = *method;
-  if (def == nullptr) return nullptr;
+  if (!base.empty()) {
+    if (const FunctionInfo* info = State.Functions.find(key); info != nullptr && info->Expanded)
+      def = info->Definition;
+    if (def == nullptr)
+      if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(key)) def = *deferred;
+    if (def == nullptr)
+      if (FunctionDef* const* method = State.ClassMethods.find(key)) def = *method;
+  }
+  if (def == nullptr) {
+    // object's own constructor does nothing.
+    if (m == "__init__" && call.Args.empty()) return ir::Make<ir::NoneVal>();
+    throw UserError("super()." + m + "(): no base class of '" + ShortClassName(current) + "' defines '" + m + "'");
+  }
 
   // The class whose body defines the method: super() inside it starts there.
   const std::string baseClass = WithoutTrailingUnderscore(base);

@@ -1,6 +1,7 @@
 # super(): overriding methods each calling their base's, a constructor
 # calling its base's inside another class's outlined method, and a base
-# constructor bound by keyword with a default filled in.
+# constructor bound by keyword with a default filled in, which itself calls
+# object's constructor.
 class A:
     def __init__(self):
         self.v = 0
@@ -42,6 +43,7 @@ class X:
 
 class D:
     def __init__(self, v: uint8 = 5, w: uint8 = 1):
+        super().__init__()
         self.v = v * 10 + w
 
 
