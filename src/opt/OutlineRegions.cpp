@@ -299,7 +299,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   for (const std::string& name : names) result.ids_.try_emplace(name, static_cast<std::uint32_t>(result.ids_.size()));
   auto idOf = [&](const std::string& name) -> std::int64_t {
     auto it = result.ids_.find(name);
-    return it == result.ids_.end() ? -1 : it->second;
+    return it == result.ids_.end() ? std::int64_t{-1} : std::int64_t{it->second};
   };
 
   // Blocks: a new one at each label and after anything that does not just
@@ -326,6 +326,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
   std::vector<std::vector<std::uint32_t>> succs(blocks), preds(blocks);
   std::vector<std::vector<std::uint32_t>> use(blocks), def(blocks);
+  std::vector<std::uint32_t> useStamp(result.ids_.size(), 0), defStamp(result.ids_.size(), 0);
   for (std::size_t b = 0; b + 1 < blocks; ++b) {
     const std::size_t first = result.blockStart_[b], last = result.blockStart_[b + 1] - 1;
     Successors(body, labels, last, [&](std::size_t s) {
@@ -335,25 +336,38 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
         preds[to].push_back(static_cast<std::uint32_t>(b));
       }
     });
-    // Use before def, walking backward.
-    std::unordered_set<std::uint32_t> used, defined;
+    // Use before def, walking backward; stamps of block b + 1 say "used
+    // before any write here" and "written here" without clearing between blocks.
+    const std::uint32_t stamp = static_cast<std::uint32_t>(b) + 1;
+    std::vector<std::uint32_t>& used = use[b];
+    std::vector<std::uint32_t>& defined = def[b];
+    auto read = [&](std::uint32_t id) {
+      if (useStamp[id] == stamp) return;
+      useStamp[id] = stamp;
+      used.push_back(id);
+    };
     for (std::size_t i = last + 1; i-- > first;) {
       if (const std::string* dst = DstName(*body[i]))
         if (const std::int64_t id = idOf(*dst); id >= 0) {
-          used.erase(static_cast<std::uint32_t>(id));
-          defined.insert(static_cast<std::uint32_t>(id));
+          const auto k = static_cast<std::uint32_t>(id);
+          useStamp[k] = 0;
+          if (defStamp[k] != stamp) {
+            defStamp[k] = stamp;
+            defined.push_back(k);
+          }
         }
       ForEachReadName(*body[i], [&](const std::string& name) {
-        if (const std::int64_t id = idOf(name); id >= 0) used.insert(static_cast<std::uint32_t>(id));
+        if (const std::int64_t id = idOf(name); id >= 0) read(static_cast<std::uint32_t>(id));
       });
       // Raw assembly may read any of them.
       if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
-        for (const auto& [name, id] : result.ids_) used.insert(id);
+        for (const auto& [name, id] : result.ids_) read(id);
     }
-    use[b].assign(used.begin(), used.end());
-    def[b].assign(defined.begin(), defined.end());
-    std::sort(use[b].begin(), use[b].end());
-    std::sort(def[b].begin(), def[b].end());
+    std::erase_if(used, [&](std::uint32_t id) { return useStamp[id] != stamp; });
+    std::sort(used.begin(), used.end());
+    // A name read again after a write below it was listed twice.
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::sort(defined.begin(), defined.end());
   }
 
   result.liveOut_.assign(blocks, {});
