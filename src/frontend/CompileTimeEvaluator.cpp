@@ -1,6 +1,7 @@
 #include "frontend/CompileTimeEvaluator.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "common/NumberText.h"
 #include "frontend/Ast.h"
@@ -55,28 +56,35 @@ CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression*
 
 CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression* expression,
                                                                const Capture* capture) const {
+  std::optional<Value> value = TryResolveValue(expression, capture);
+  if (!value) throw EvaluationFailure("Not a constant");
+  return std::move(*value);
+}
+
+std::optional<CompileTimeEvaluator::Value> CompileTimeEvaluator::TryResolveValue(
+    const Expression* expression, const Capture* capture) const {
   if (const auto* variable = As<VariableExpr>(expression)) {
     const std::string& name = variable->Name;
     // The captured name shadows everything else, as the binding would.
-    if (capture != nullptr && name == capture->Name) return {std::string(capture->Text), false};
-    if (name == "__CHIP__") return {Device.Chip, false};
+    if (capture != nullptr && name == capture->Name) return Value{std::string(capture->Text), false};
+    if (name == "__CHIP__") return Value{Device.Chip, false};
     if (name == "__FREQ__" || name == "F_CPU")
-      return {DecimalText(Device.Frequency), true,
-              static_cast<std::int32_t>(static_cast<std::uint32_t>(Device.Frequency))};
-    if (name == "__name__") return {ModuleName, false};
-    throw EvaluationFailure("Unknown var");
+      return Value{DecimalText(Device.Frequency), true,
+                   static_cast<std::int32_t>(static_cast<std::uint32_t>(Device.Frequency))};
+    if (name == "__name__") return Value{ModuleName, false};
+    return std::nullopt;
   }
   if (const auto* member = As<MemberAccessExpr>(expression)) {
     const auto* object = As<VariableExpr>(member->Object);
-    if (object == nullptr || object->Name != "__CHIP__") throw EvaluationFailure("Not a constant");
-    if (member->Member == "arch") return {Device.Arch, false};
-    if (member->Member == "chip" || member->Member == "name") return {Device.Chip, false};
-    throw EvaluationFailure("Unknown member");
+    if (object == nullptr || object->Name != "__CHIP__") return std::nullopt;
+    if (member->Member == "arch") return Value{Device.Arch, false};
+    if (member->Member == "chip" || member->Member == "name") return Value{Device.Chip, false};
+    return std::nullopt;
   }
-  if (const auto* text = As<StringLiteral>(expression)) return {text->Value, false};
+  if (const auto* text = As<StringLiteral>(expression)) return Value{text->Value, false};
   if (const auto* number = As<IntegerLiteral>(expression))
-    return {DecimalText(number->Value), true, number->Value};
-  throw EvaluationFailure("Not a constant");
+    return Value{DecimalText(number->Value), true, number->Value};
+  return std::nullopt;
 }
 
 bool CompileTimeEvaluator::EvaluateCondition(const Expression* condition) const {
@@ -185,22 +193,13 @@ const CaseBranch* CompileTimeEvaluator::ChooseCase(const MatchStmt& match,
   return nullptr;
 }
 
-bool CompileTimeEvaluator::SurelyUnresolvable(const Expression* expression) {
-  if (const auto* variable = As<VariableExpr>(expression)) {
-    const std::string& name = variable->Name;
-    return name != "__CHIP__" && name != "__FREQ__" && name != "F_CPU" && name != "__name__";
-  }
-  if (const auto* member = As<MemberAccessExpr>(expression)) {
-    const auto* object = As<VariableExpr>(member->Object);
-    return object == nullptr || object->Name != "__CHIP__" ||
-           (member->Member != "arch" && member->Member != "chip" && member->Member != "name");
-  }
-  return !Is<StringLiteral>(expression) && !Is<IntegerLiteral>(expression);
+bool CompileTimeEvaluator::SurelyUnresolvable(const Expression* expression) const {
+  return !TryResolveValue(expression, nullptr).has_value();
 }
 
 // Mirrors Evaluate without a capture: only what it would certainly refuse
 // counts, so a condition this passes may still fail there.
-bool CompileTimeEvaluator::SurelyUndecidable(const Expression* condition) {
+bool CompileTimeEvaluator::SurelyUndecidable(const Expression* condition) const {
   for (int depth = 0; depth <= kMaxConditionDepth; ++depth) {
     if (const auto* binary = As<BinaryExpr>(condition)) {
       switch (binary->Op) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,8 +69,8 @@ public:
   // run-time name, an operator the evaluator does not fold), judged from its
   // form alone. Callers skip such statements without the cost of a failed
   // evaluation: most conditions in a program are run-time ones.
-  static bool SurelyUnresolvable(const Expression* expression);
-  static bool SurelyUndecidable(const Expression* condition);
+  bool SurelyUnresolvable(const Expression* expression) const;
+  bool SurelyUndecidable(const Expression* condition) const;
 
   const ir::DeviceConfig& Device;
   std::string ModuleName;
@@ -82,6 +83,8 @@ private:
   };
 
   Value ResolveValue(const Expression* expression, const Capture* capture) const;
+  // The value, or none where ResolveValue would refuse.
+  std::optional<Value> TryResolveValue(const Expression* expression, const Capture* capture) const;
   bool Evaluate(const Expression* condition, int depth, const Capture* capture) const;
 };
 

@@ -68,7 +68,7 @@ bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& 
   }
 
   if (auto* conditional = As<IfStmt>(statement)) {
-    if (CompileTimeEvaluator::SurelyUndecidable(conditional->Condition)) return false;
+    if (Evaluator.SurelyUndecidable(conditional->Condition)) return false;
     Statement* chosen = nullptr;
     try {
       chosen = Evaluator.ChooseBranch(*conditional);
@@ -80,7 +80,7 @@ bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& 
   }
 
   if (auto* match = As<MatchStmt>(statement)) {
-    if (CompileTimeEvaluator::SurelyUnresolvable(match->Subject)) return false;
+    if (Evaluator.SurelyUnresolvable(match->Subject)) return false;
     CompileTimeEvaluator::Value subject;
     const CaseBranch* chosen = nullptr;
     try {

@@ -32,7 +32,7 @@ void ConditionalImportExtractor::ExtractFromStatement(Statement* statement,
   // An undecidable statement yields nothing: it stays run-time code, and its
   // imports are found after conditional compilation has hoisted them.
   if (auto* conditional = As<IfStmt>(statement)) {
-    if (CompileTimeEvaluator::SurelyUndecidable(conditional->Condition)) return;
+    if (evaluator.SurelyUndecidable(conditional->Condition)) return;
     Statement* chosen = nullptr;
     try {
       chosen = evaluator.ChooseBranch(*conditional);
@@ -43,7 +43,7 @@ void ConditionalImportExtractor::ExtractFromStatement(Statement* statement,
     return;
   }
   if (auto* match = As<MatchStmt>(statement)) {
-    if (CompileTimeEvaluator::SurelyUnresolvable(match->Subject)) return;
+    if (evaluator.SurelyUnresolvable(match->Subject)) return;
     const CaseBranch* chosen = nullptr;
     try {
       chosen = evaluator.ChooseCase(*match, evaluator.Resolve(match->Subject));

@@ -1,8 +1,7 @@
 // Subscript and attribute reads: array elements (in RAM, through a buffer
 // pointer, from a typed list or from flash), slices, characters of known
 // strings, register bits, module and class members, register and pointer
-// values, and flattened instance fields. Instance slots, properties and
-// operator methods decline for now.
+// values, properties, and instance fields in all their forms.
 #include <algorithm>
 
 #include "common/NumberText.h"
@@ -37,9 +36,26 @@ ValPtr Generator::VisitIndex(IndexExpr& e) {
     }
     if (ValPtr v = TryEmitArrayRead(*object, *e.Index)) return v;
   }
-  if (Is<MemberAccessExpr>(e.Object)) ExpressionNotSupportedYet(e);  // instance-array fields
+  if (auto* member = As<MemberAccessExpr>(e.Object)) {
+    // An array held in a field of an instance.
+    if (const std::string array = ResolveMemberArrayName(*member); !array.empty()) {
+      const std::int32_t n = State.ArraySizes.at(array);
+      const DataType* elemType = State.ArrayElemTypes.find(array);
+      const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
+      ValPtr index = VisitExpression(*e.Index);
+      if (ir::Is<ir::Constant>(index)) index = ir::Make<ir::Constant>(CheckedConstIndex(*ir::ConstantValue(*index), n));
+      ValPtr t = MakeTemp(elem);
+      Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
+      return t;
+    }
+  }
 
   const ValPtr base = VisitExpression(*e.Object);
+  // A class's __getitem__.
+  if (const std::string cls = GetValClass(base); !cls.empty() && State.Functions.contains(cls + "___getitem__")) {
+    const std::string* self = ir::NameOf(*base);
+    return EmitDunderCall(*self, cls, cls + "___getitem__", {VisitExpression(*e.Index)}, nullptr);
+  }
   if (object != nullptr) {
     const std::string q = ScopedName(object->Name);
     if (State.FlashStrParams.contains(q)) {
@@ -185,8 +201,34 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (ResolveBinding("__CHIP__") == chip) return ResolveChipMember(e.Member);
   }
   const std::string& m = e.Member;
-  if (auto* object = As<VariableExpr>(e.Object))
+  auto* object = As<VariableExpr>(e.Object);
+  // The method whose code is being lowered: that of the innermost expansion.
+  const std::string f =
+      !Fn.InlineStack.empty() && !Fn.InlineStack.back().FunctionName.empty() ? Fn.InlineStack.back().FunctionName
+                                                                             : Fn.Name;
+
+  // A field behind the `self` pointer of a method taking its instance by
+  // reference.
+  if (object != nullptr && object->Name == "self") {
+    const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
+    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    const OutlinedMethod* inner = State.OutlinedMethods.find(f);
+    if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
+      const ValPtr field = EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
+      const FunctionInfo* info = State.Functions.find(Fn.Name);
+      return TagSlotFieldClass(field, info != nullptr ? info->OwnerClass : std::string(), m);
+    }
+  }
+  // A field of an element of an array of instances.
+  if (auto* index = As<IndexExpr>(e.Object))
+    if (std::optional<FieldAddress> field = TryInstanceArrayFieldAddr(*index, m)) {
+      ValPtr t = MakeTemp(field->Type);
+      Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
+      return t;
+    }
+  if (object != nullptr)
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
+  if (m == "value" && !State.PropertyGetters.empty() && IsPropertyGetterRead(e)) return EmitPropertyGetterCall(e);
   if (m == "value") return EmitValueRead(e);
 
   const ValPtr v = VisitExpression(*e.Object);
@@ -194,15 +236,52 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
     if (m == "name" && ir::Is<ir::Constant>(v)) return v;
-    ExpressionNotSupportedYet(e);
+    return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r =
-      WalkAliases(*valueName, kAliasWalkLimit, [](const std::string& next) { return next.starts_with("tmp_"); });
+  const std::string r = ChaseBeforeTemporary(*valueName);
+  const std::string* cls = State.InstanceClass.find(r);
+  if (cls != nullptr && !State.PropertyGetters.empty() && State.PropertyGetters.contains(*cls + "." + m))
+    return EmitPropertyGetterCall(e);
+  // An instance held in its slot array.
+  if (const std::string* slot = State.InstanceSlots.find(r); slot != nullptr && cls != nullptr) {
+    if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
+      const std::int32_t* size = State.ArraySizes.find(*slot);
+      const std::string owner = *cls;
+      return TagSlotFieldClass(
+          EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
+    }
+  }
   const std::string key = r + "_" + m;
   if (const std::int32_t* known = State.Constants.find(key)) return ir::Make<ir::Constant>(*known);
   if (const std::int32_t* address = State.KnownAddresses.find(key)) {
     const DataType* type = State.VarTypes.find(key);
     return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);
+  }
+  // An instance of a one-field class is its field.
+  if (cls != nullptr && !State.InstanceClass.contains(key) && !State.Symbols.contains(key)) {
+    const FieldLayout* layout = ClassLayoutOf(*cls);
+    const std::string* held = FieldClassOf(*cls, m);
+    if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && held != nullptr)
+      if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+  }
+  // A plain number has no members, except as the `self` of a one-field
+  // class's method.
+  if (cls == nullptr && !State.Symbols.contains(key) && !State.KnownAddresses.contains(r) &&
+      !State.PointerElemTypes.contains(r)) {
+    const DataType* type = State.VarTypes.find(r);
+    if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
+      const FunctionInfo* info = State.Functions.find(f);
+      const std::string owner = info != nullptr ? info->OwnerClass : std::string();
+      const FieldLayout* layout = owner.empty() ? nullptr : ClassLayoutOf(owner);
+      bool hasField = false;
+      if (layout != nullptr)
+        for (const FieldEntry& entry : *layout) hasField = hasField || entry.Field == m;
+      if (object == nullptr || object->Name != "self" || !hasField)
+        throw UserError("'" + m + "' is not a member of a numeric value");
+      if (const std::string* held = FieldClassOf(owner, m))
+        if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+      if (layout->size() == 1) return v;
+    }
   }
   if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
   const std::string& arch = State.Device.Arch;
@@ -216,6 +295,48 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
 ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {
   if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
   return ir::Make<ir::Constant>(symbol.Value);
+}
+
+ValPtr Generator::EmitPropertyGetterCall(MemberAccessExpr& e) {
+  auto* call = State.GeneratedNodes.Make<CallExpr>();
+  call->Callee = &e;
+  call->Line = e.Line;
+  return VisitCall(*call);
+}
+
+// A copy of `v` recorded as an instance of `cls`.
+ValPtr Generator::TagAsInstance(const ValPtr& v, const std::string& cls) {
+  DataType type = GetValType(v);
+  if (type == DataType::UNKNOWN || type == DataType::VOID) type = DataType::UINT8;
+  ValPtr t = MakeTemp(type);
+  Emit(ir::Make<ir::Copy>(v, t));
+  const std::string& name = *ir::NameOf(*t);
+  State.InstanceClass[name] = cls;
+  if (const FieldLayout* layout = ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+    State.SingleValueInstances.insert(name);
+  return t;
+}
+
+ValPtr Generator::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
+  if (const auto* object = As<VariableExpr>(e.Object)) {
+    const std::string r = ChaseBeforeTemporary(Fn.InlinePrefix + object->Name);
+    if (const std::string* cls = State.InstanceClass.find(r)) {
+      const FieldLayout* layout = ClassLayoutOf(*cls);
+      if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {
+        if (const std::string* held = FieldClassOf(*cls, e.Member))
+          if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) {
+            ValPtr t = MakeTemp(DataType::UINT8);
+            Emit(ir::Make<ir::Copy>(v, t));
+            State.InstanceClass[*ir::NameOf(*t)] = *concrete;
+            if (const FieldLayout* inner = ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
+              State.SingleValueInstances.insert(*ir::NameOf(*t));
+            return t;
+          }
+        return v;
+      }
+    }
+  }
+  throw UserError("Unknown member access: " + e.Member);
 }
 
 bool Generator::IsKnownMethodName(const std::string& m) const {

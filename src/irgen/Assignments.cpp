@@ -48,8 +48,10 @@ void Generator::VisitAssign(AssignStmt& s) {
 
   if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
-  // String buffers built from f-strings and joins take their statements
-  // here once they are lowered; a folded f-string is a plain value below.
+  // String buffers built from f-strings and joins; a folded f-string is a
+  // plain value below.
+  if (name != nullptr && (TryExpandFStringValue(name->Name, *s.Value) || TryEmitJoinAssign(name->Name, *s.Value)))
+    return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(name->Name, *s.Value);
     return;
@@ -69,21 +71,39 @@ void Generator::VisitAssign(AssignStmt& s) {
       }
     }
   }
+  // A constructed instance of a class passed by reference is built flattened
+  // and then moved into its slot.
+  std::string materializeName, materializeClass;
+  if (name != nullptr) {
+    if (const auto* call = As<CallExpr>(s.Value)) {
+      if (const auto* callee = As<VariableExpr>(call->Callee)) {
+        const std::string c = ResolveCallee(callee->Name);
+        if (const ClassInfo* info = State.Classes.find(c); info != nullptr && info->ByRefSelf) {
+          materializeName = name->Name;
+          materializeClass = c;
+        }
+      }
+    }
+  }
   if (index != nullptr) {
     if (const auto* object = As<VariableExpr>(index->Object); object && TryGetDictBinding(object->Name))
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
+    if (TryEmitSlotAssign(s)) return;
     EmitIndexAssign(s, *index);
     return;
   }
   if (name != nullptr) {
+    if (TryEmitSlotAssign(s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
       if (source != nullptr && TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
       NotSupportedYet(s);
     }
   }
+
+  if (name != nullptr) EmitConstructorTargetSetup(s, *name);
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
@@ -110,13 +130,33 @@ void Generator::VisitAssign(AssignStmt& s) {
           State.InstanceClass[key] = *cls;
           State.PendingConstructTarget = key;
           State.FlattenedInstances.insert(key);
+          if (const ClassInfo* info = State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
+            materializeName = name->Name;
+            materializeClass = *cls;
+          }
         }
       }
     }
   }
 
-  // Stores into members come with the member lowerings.
-  if (member != nullptr) NotSupportedYet(s);
+  if (member != nullptr) {
+    // A constructor call builds its object directly in the field.
+    if (const auto* call = As<CallExpr>(s.Value)) {
+      const auto* callee = As<VariableExpr>(call->Callee);
+      const std::string c = callee != nullptr ? ResolveCallee(callee->Name) : std::string();
+      if (HasConstructor(c)) {
+        const ValPtr o = VisitExpression(*member->Object);
+        if (const std::string* r = ir::NameOf(*o); r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
+          const std::string key = WalkAliases(*r) + "_" + member->Member;
+          State.InstanceClass[key] = c;
+          State.PendingConstructTarget = key;
+          State.FlattenedInstances.insert(key);
+        }
+      }
+    }
+    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && EmitPropertySetterAssign(s, *member))
+      return;
+  }
 
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
     State.LastLambdaName.clear();
@@ -125,11 +165,17 @@ void Generator::VisitAssign(AssignStmt& s) {
     State.LastLambdaName.clear();
     return;
   }
-  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value))) NotSupportedYet(s);
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && TryEmitCtListAssign(s, *name))
+    return;
 
   ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {
     EmitScalarVarAssign(s, *name, v);
+    if (!materializeName.empty()) MaterializeSlotFromFlattened(materializeName, materializeClass);
+    return;
+  }
+  if (member != nullptr) {
+    EmitMemberAssign(s, *member, v);
     return;
   }
   if (const auto* deref = As<UnaryExpr>(s.Target); deref && deref->Op == UnaryOp::Deref) {
@@ -234,7 +280,9 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     d = ir::Make<ir::Variable>(l, type);
   }
 
-  if (!ir::Is<ir::NoneVal>(v)) Emit(ir::Make<ir::Copy>(v, d));
+  // A constructor's result is its target itself: nothing to copy.
+  const bool itself = ir::Is<ir::Variable>(v) && ir::Is<ir::Variable>(d) && *ir::NameOf(*v) == *ir::NameOf(*d);
+  if (!ir::Is<ir::NoneVal>(v) && !itself) Emit(ir::Make<ir::Copy>(v, d));
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;

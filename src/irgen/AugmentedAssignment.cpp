@@ -55,9 +55,21 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
   }
   auto* member = As<MemberAccessExpr>(s.Target);
   if (name == nullptr && member == nullptr) throw UserError("Invalid assignment target");
-  if (member != nullptr && member->Member != "value") NotSupportedYet(s);
-
   const ValPtr v = VisitExpression(*s.Value);
+  if (member != nullptr && member->Member != "value") {
+    // Read, update, and store through a setter or into the member.
+    const ValPtr cur = VisitMemberAccess(*member);
+    DataType t = GetValType(cur);
+    if (t == DataType::UNKNOWN) t = DataType::UINT8;
+    const ValPtr r = MakeTemp(t);
+    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    if (TryExpandPropertySetter(*member, [&]() { return r; })) return;
+    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    store->Target = s.Target;
+    store->Line = s.Line;
+    EmitMemberAssign(*store, *member, r);
+    return;
+  }
   if (name != nullptr) {
     EmitNameAugAssign(s, *name, v);
     return;

@@ -117,10 +117,8 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
       return EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
     }
   }
-  // The length byte of a typed heap list comes with the list lowering.
-  if (var != nullptr && (State.TypedListVars.contains(ScopedName(var->Name)) ||
-                         State.TypedListVars.contains(var->Name)))
-    CallNotSupportedYet("len");
+  // A typed heap list keeps its length in the block's first byte.
+  if (var != nullptr && !ResolveListVarQualified(var->Name).empty()) return EmitListLoad(value, 0, DataType::UINT8);
   throw UserError("len() argument must be a fixed-size array or list literal");
 }
 
@@ -134,6 +132,8 @@ ValPtr Generator::EmitIntFromBytesBuiltin(CallExpr& call, const std::string&) {
   if (bytes == nullptr)
     throw UserError("int.from_bytes() first argument must be a bytes literal b\"...\" or list [lo, hi]");
   if (bytes->Elements.size() < 2) throw UserError("int.from_bytes() requires at least 2 bytes");
+  // A third byte would be dropped: the result is 16 bits wide.
+  if (bytes->Elements.size() > 2) throw UserError("int.from_bytes() supports at most 2 bytes");
   ValPtr first = VisitExpression(*bytes->Elements[0]);
   ValPtr second = VisitExpression(*bytes->Elements[1]);
   const bool little = endian->Value == "little";
@@ -394,6 +394,9 @@ ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
       Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
       Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
     }
+    // The unpacking types its targets by these.
+    State.VarTypes[*ir::NameOf(*q)] = type;
+    State.VarTypes[*ir::NameOf(*r)] = type;
     Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
     return ir::Make<ir::NoneVal>();
   }

@@ -10,50 +10,12 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-namespace {
-
-// The class of the instance a plain receiver name holds, without lowering
-// anything.
-const std::string* ReceiverClassOf(const ProgramState& state, const FunctionState& fn,
-                                   const Expression* object) {
-  const auto* var = As<VariableExpr>(object);
-  if (var == nullptr) return nullptr;
-  if (!fn.InlinePrefix.empty())
-    if (const std::string* cls = state.InstanceClass.find(fn.InlinePrefix + var->Name)) return cls;
-  if (!fn.Name.empty())
-    if (const std::string* cls = state.InstanceClass.find(Naming::LocalName(fn.Name, var->Name)))
-      return cls;
-  return state.InstanceClass.find(var->Name);
-}
-
-} // namespace
-
 ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr) return nullptr;
   const auto* inner = As<CallExpr>(member->Object);
   const auto* super = inner != nullptr ? As<VariableExpr>(inner->Callee) : nullptr;
   if (super != nullptr && super->Name == "super") CallNotSupportedYet("super()." + member->Member);
-  return nullptr;
-}
-
-ir::ValPtr Generator::TryEmitStreamMethodFString(CallExpr& call) {
-  const auto* member = As<MemberAccessExpr>(call.Callee);
-  if (member == nullptr || (member->Member != "write_str" && member->Member != "println")) return nullptr;
-  if (call.Args.size() != 1 || !(Is<FStringExpr>(call.Args[0]) || Is<VariableExpr>(call.Args[0])))
-    return nullptr;
-  const std::string* cls = ReceiverClassOf(State, Fn, member->Object);
-  if (cls != nullptr && cls->ends_with("UART")) CallNotSupportedYet(member->Member);
-  return nullptr;
-}
-
-ir::ValPtr Generator::TryEmitLcdMethodFString(CallExpr& call) {
-  const auto* member = As<MemberAccessExpr>(call.Callee);
-  if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1 ||
-      !Is<FStringExpr>(call.Args[0]))
-    return nullptr;
-  const std::string* cls = ReceiverClassOf(State, Fn, member->Object);
-  if (cls != nullptr && cls->ends_with("LCD")) CallNotSupportedYet(member->Member);
   return nullptr;
 }
 

@@ -183,7 +183,7 @@ void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotatio
   if (cls->ByRefSelf) {
     const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
     const std::string self = Fn.Name + ".__self";
-    function.Params.push_back(self);
+    function.Params.insert(function.Params.begin(), self);
     State.BufferPointers.insert(self);
     State.VarTypes[self] = pointer;
     function.ReturnType = pointer;
@@ -213,10 +213,18 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
     Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
     return true;
   }
-  // Stored field by field into the hidden result buffer, which needs the
-  // stores into instance slots.
-  if (info->ByRefSelf) NotSupportedYet(stmt);
-  return false;
+  if (!info->ByRefSelf) return false;
+  // Stored field by field into the caller's buffer, whose address goes back.
+  const std::string self = Fn.Name + ".__self";
+  const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
+  std::int32_t offset = 0;
+  for (const FieldEntry& field : *info->Layout) {
+    const ValPtr v = SlotFieldArgument(cls, field, call->Args, ShortClassName(cls));
+    EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
+    offset += layout::FieldSize(field);
+  }
+  Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));
+  return true;
 }
 
 void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {

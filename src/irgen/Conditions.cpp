@@ -187,9 +187,25 @@ std::optional<std::int32_t> Generator::ResolveInt(const Expression& e) const {
 }
 
 Expression* Generator::LowerInstanceTruthiness(Expression& e) {
-  // Instances get their truth from __bool__ or __len__ once instance classes
-  // of names are resolved; until then a condition is what it says.
-  return &e;
+  auto* var = As<VariableExpr>(&e);
+  if (var == nullptr) return &e;
+  const std::optional<std::string> cls = InstanceClassOfName(var->Name);
+  if (!cls) return &e;
+  for (const char* method : {"__bool__", "__len__"}) {
+    if (TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
+    common::Arena& arena = State.GeneratedNodes;
+    auto* callee = arena.Make<MemberAccessExpr>(var, std::string(method));
+    callee->Line = var->Line;
+    auto* call = arena.Make<CallExpr>();
+    call->Callee = callee;
+    call->Line = var->Line;
+    return call;
+  }
+  const std::size_t cut = cls->rfind('_');
+  const std::string shown = cut == std::string::npos ? *cls : cls->substr(cut + 1);
+  throw UserError("'" + var->Name + "' is an instance of '" + shown +
+                  "' with no __bool__ or __len__, so it has no truth value. Test a field or a method result "
+                  "instead (e.g. `if " + var->Name + ".<field>:`).");
 }
 
 } // namespace tevko::irgen

@@ -38,8 +38,8 @@ void Generator::VisitVarDecl(VarDecl& d) {
     RegisterDictSetBinding(d.Name, *init);
     return;
   }
-  // 2. Formatted strings belong to the string-buffer lowering.
-  if (Is<FStringExpr>(init)) NotSupportedYet(d);
+  // 2. Formatted strings with run-time parts become string buffers.
+  if (init != nullptr && TryExpandFStringValue(d.Name, *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const std::string* callee = CalleeName(init)) {
     const std::string c = ResolveCallee(*callee);
@@ -88,8 +88,14 @@ void Generator::VisitVarDecl(VarDecl& d) {
   // 9-11.
   const std::string q = ScopedName(d.Name);
   State.VarTypes[q] = t;
+  // A text is known here and has no run-time copy (the name now reads as
+  // its string id).
   if (d.TypeName == "str")
-    if (const auto* text = As<StringLiteral>(init)) State.StringValues[q] = text->Value;
+    if (const auto* text = As<StringLiteral>(init)) {
+      InvalidateAliasesForWrite(d.Name);
+      State.StringValues[q] = text->Value;
+      return;
+    }
   if (init == nullptr) return;
   // 12. A function name (not a variable holding a function) as a reference.
   if (const auto* name = As<VariableExpr>(init); name != nullptr && t == DataType::FUNCREF) {
@@ -213,6 +219,8 @@ void Generator::EmitBufferDecl(VarDecl& d) {
 
 void Generator::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
+  if (a.Name.find('.') == std::string::npos && IsConstType(type)) State.ConstGlobalNames.insert(a.Name);
+  if (EmitMemberArrayAnnAssign(a) || EmitFlashTableAnnAssign(a)) return;
   if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
     EmitListAnnAssign(a);
     return;
@@ -233,7 +241,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
       return;
     }
   }
-  NotSupportedYet(a);
+  EmitScalarAnnAssign(a);
 }
 
 std::string Generator::ResolveMemberArrayName(MemberAccessExpr& m) {

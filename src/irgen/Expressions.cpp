@@ -251,8 +251,19 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
       text += part.Text;
       continue;
     }
+    // Texts by form: a one-character literal or chr() of a constant is a
+    // character code as a value, but a character here.
+    if (std::optional<std::string> known = StaticStringOf(*part.Expr); known && part.FormatSpec.empty()) {
+      text += *known;
+      continue;
+    }
     ValPtr value = VisitExpression(*part.Expr);
     auto constant = ir::ConstantValue(*value);
+    if (constant && !part.FormatSpec.empty()) {
+      if (ir::Is<ir::FloatConstant>(value)) throw UserError("f-string format spec is not supported for float values");
+      text += FormatConstant(*constant, ParseFormatSpec(part.FormatSpec));
+      continue;
+    }
     if (!constant)
       throw TypedError<common::TypeError>(
           "f-string interpolates a runtime value in a position Tevko does not support. "
@@ -286,6 +297,9 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
     }
     case NodeKind::VariableExpr:
       return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
+    case NodeKind::CallExpr:
+      // hex, bin and str refuse an argument that does not fold.
+      return IsTextBuiltinCall(e);
     default:
       return false;
   }

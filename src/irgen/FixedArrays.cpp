@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/Naming.h"
 
 namespace tevko::irgen {
 
@@ -38,11 +39,63 @@ std::string LowerName(DataType t) {
 
 } // namespace
 
+// The initial values, each run-time element lowered once.
+std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const std::string& shown, std::int32_t count,
+                                       DataType t, Statement& s) {
+  std::vector<ValPtr> values;
+  auto take = [&](Expression* e, std::size_t index) {
+    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(e)) {
+      const ValueRange range = Generator::RangeOfType(t);
+      if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
+        throw gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
+                                                 " at index " + std::to_string(index) + " is out of range for " +
+                                                 LowerName(t) + " (valid range " + std::to_string(static_cast<long long>(range.Min)) + ".." +
+                                                 std::to_string(static_cast<long long>(range.Max)) + ")");
+      return Const(*c);
+    }
+    return gen.VisitExpression(*e);
+  };
+  auto tooMany = [&](std::size_t listed) {
+    return gen.UserError("array '" + shown + "' holds " + std::to_string(count) +
+                         " elements but its initialiser lists " + std::to_string(listed) + " values");
+  };
+  if (init == nullptr || Is<NoneLiteral>(init)) {
+  } else if (auto* list = As<ListExpr>(init)) {
+    if (list->Elements.size() > static_cast<std::size_t>(count)) throw tooMany(list->Elements.size());
+    for (std::size_t i = 0; i < list->Elements.size(); ++i) values.push_back(take(list->Elements[i], i));
+  } else if (auto* repeat = As<BinaryExpr>(init); repeat != nullptr && repeat->Op == BinaryOp::Mul &&
+                                                     Is<ListExpr>(repeat->Left)) {
+    auto* items = Cast<ListExpr>(repeat->Left);
+    const std::int64_t times = gen.EvaluateConstantExpr(repeat->Right);
+    if (items->Elements.empty()) throw gen.UserError("cannot fill array '" + shown + "' from an empty list");
+    const std::int64_t listed = times > 0 ? times * static_cast<std::int64_t>(items->Elements.size()) : 0;
+    if (listed > count) throw tooMany(static_cast<std::size_t>(listed));
+    std::vector<ValPtr> once;
+    for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
+    for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
+  } else if (auto* comprehension = As<ListCompExpr>(init)) {
+    values = gen.EvaluateListComp(*comprehension, count);
+  } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
+                                                   Is<VariableExpr>(index->Object)) {
+    const auto source = gen.ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
+    if (!source) throw gen.UserError("Slice initializer target must be a named fixed-size array");
+    const std::vector<std::int32_t> indices = gen.SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
+    if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
+    for (std::int32_t i : indices) values.push_back(gen.ReadArrayElement(source->first, i));
+  } else {
+    gen.NotSupportedYet(s);
+  }
+
+  return values;
+}
+
 bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   const std::string& type = a.TypeName;
   const std::size_t open = type.find('[');
   if (open == std::string::npos || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
   const std::string elemText = type.substr(0, open);
+  if (EmitInstanceArrayDecl(gen, a, elemText)) return true;
+  if (elemText == "Callable") return EmitCallableArrayDecl(gen, a);
   static constexpr std::string_view kNumberTypes[] = {"uint8", "int8", "uint16", "int16", "uint32", "int32", "float"};
   if (std::find(std::begin(kNumberTypes), std::end(kNumberTypes), elemText) == std::end(kNumberTypes)) return false;
   const DataType t = ir::DataTypeExtensions::StringToDataType(elemText);
@@ -59,48 +112,7 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
     q = gen.Fn.Prefix + a.Name;
 
-  // The initial values, each run-time element lowered once.
-  std::vector<ValPtr> values;
-  auto take = [&](Expression* e, std::size_t index) {
-    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(e)) {
-      const ValueRange range = Generator::RangeOfType(t);
-      if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
-        throw gen.TypedError<common::ValueError>("array '" + a.Name + "': the value " + std::to_string(*c) +
-                                                 " at index " + std::to_string(index) + " is out of range for " +
-                                                 LowerName(t) + " (valid range " + std::to_string(static_cast<long long>(range.Min)) + ".." +
-                                                 std::to_string(static_cast<long long>(range.Max)) + ")");
-      return Const(*c);
-    }
-    return gen.VisitExpression(*e);
-  };
-  auto tooMany = [&](std::size_t listed) {
-    return gen.UserError("array '" + a.Name + "' holds " + std::to_string(count) +
-                         " elements but its initialiser lists " + std::to_string(listed) + " values");
-  };
-  if (a.Init == nullptr || Is<NoneLiteral>(a.Init)) {
-  } else if (auto* list = As<ListExpr>(a.Init)) {
-    if (list->Elements.size() > static_cast<std::size_t>(count)) throw tooMany(list->Elements.size());
-    for (std::size_t i = 0; i < list->Elements.size(); ++i) values.push_back(take(list->Elements[i], i));
-  } else if (auto* repeat = As<BinaryExpr>(a.Init); repeat != nullptr && repeat->Op == BinaryOp::Mul &&
-                                                     Is<ListExpr>(repeat->Left)) {
-    auto* items = Cast<ListExpr>(repeat->Left);
-    const std::int64_t times = gen.EvaluateConstantExpr(repeat->Right);
-    if (items->Elements.empty()) throw gen.UserError("cannot fill array '" + a.Name + "' from an empty list");
-    const std::int64_t listed = times > 0 ? times * static_cast<std::int64_t>(items->Elements.size()) : 0;
-    if (listed > count) throw tooMany(static_cast<std::size_t>(listed));
-    std::vector<ValPtr> once;
-    for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
-    for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
-  } else if (auto* index = As<IndexExpr>(a.Init); index != nullptr && Is<SliceExpr>(index->Index) &&
-                                                   Is<VariableExpr>(index->Object)) {
-    const auto source = gen.ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
-    if (!source) gen.NotSupportedYet(a);
-    const std::vector<std::int32_t> indices = gen.SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
-    if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
-    for (std::int32_t i : indices) values.push_back(gen.ReadArrayElement(source->first, i));
-  } else {
-    gen.NotSupportedYet(a);
-  }
+  std::vector<ValPtr> values = ArrayInitialValues(gen, a.Init, a.Name, count, t, a);
 
   gen.State.ArraySizes[q] = count;
   gen.State.ArrayElemTypes[q] = t;
@@ -116,6 +128,78 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
     gen.State.VarTypes[element] = t;
     gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
     gen.DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(v)) gen.PropagateCtState(from->Name, element);
+  }
+  return true;
+}
+
+bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elemText) {
+  const ClassInfo* cls = gen.ClassNamed(elemText);
+  if (cls == nullptr || !cls->Layout || (!cls->ByRefSelf && cls->Layout->size() < 2)) return false;
+  const std::string qualified = gen.State.Classes.contains(elemText) ? elemText : gen.ResolveCallee(elemText);
+  const std::string& type = a.TypeName;
+  const std::size_t open = type.find('[');
+  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
+  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
+  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
+  const std::int64_t stride = layout::InstanceSize(*cls->Layout);
+  if (n * stride > kMaxArrayElements)
+    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n * stride) +
+                        " elements, more than the limit of " + std::to_string(kMaxArrayElements));
+  const std::string q = gen.Fn.Name.empty() ? a.Name : Naming::LocalName(gen.Fn.Name, a.Name);
+  gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
+  gen.State.ArrayElemTypes[q] = DataType::UINT8;
+  gen.State.VarTypes[q] = DataType::UINT8;
+  gen.Fn.VarIndexedArrays.insert(q);
+  gen.State.GlobalArrayNames.insert(q);
+  gen.State.InstanceArrayClasses[q] = qualified;
+  gen.State.InstanceArrayStrides[q] = static_cast<std::int32_t>(stride);
+  return true;
+}
+
+bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  const std::size_t open = type.find('[');
+  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
+  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
+  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
+  if (n > kMaxArrayElements)
+    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of " +
+                        std::to_string(kMaxArrayElements));
+  const auto count = static_cast<std::int32_t>(n);
+  std::string q = gen.ScopedName(a.Name);
+  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
+    q = gen.Fn.Prefix + a.Name;
+  gen.State.ArraySizes[q] = count;
+  gen.State.ArrayElemTypes[q] = DataType::FUNCREF;
+  gen.State.VarTypes[q] = DataType::FUNCREF;
+  const auto* list = As<ListExpr>(a.Init);
+  if (list == nullptr) return true;
+  if (list->Elements.size() > static_cast<std::size_t>(count))
+    throw gen.UserError("array '" + a.Name + "' holds " + std::to_string(count) +
+                        " elements but its initialiser lists " + std::to_string(list->Elements.size()) + " values");
+  // Each element names a function (or funcref(f)); resolved like a call of
+  // it, so imported functions are found and kept.
+  auto reference = [&](const Expression* e) -> ValPtr {
+    if (const auto* call = As<CallExpr>(e)) {
+      const auto* callee = As<VariableExpr>(call->Callee);
+      if (callee != nullptr && callee->Name == "funcref" && call->Args.size() == 1) e = call->Args[0];
+    }
+    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(gen.ResolveCallee(name->Name));
+    return Const(0);
+  };
+  const bool memory = gen.ArrayInMemory(q);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const ValPtr v = static_cast<std::size_t>(k) < list->Elements.size()
+                         ? reference(list->Elements[static_cast<std::size_t>(k)])
+                         : Const(0);
+    if (memory) {
+      gen.Emit(ir::Make<ir::ArrayStore>(q, Const(k), v, DataType::FUNCREF, count));
+      continue;
+    }
+    const std::string element = q + "__" + std::to_string(k);
+    gen.State.VarTypes[element] = DataType::FUNCREF;
+    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, DataType::FUNCREF))));
   }
   return true;
 }

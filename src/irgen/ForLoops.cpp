@@ -125,9 +125,9 @@ void Generator::VisitFor(ForStmt& f) {
                   "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
 }
 
-// The instance-method lookup of member access decides this once instances
-// are lowered; until then no name holds an instance with `__next__`.
-bool Generator::InstanceDefinesNext(const std::string&) const { return false; }
+bool Generator::InstanceDefinesNext(const std::string& name) {
+  return TryResolveInstanceMethodAst(name, "__next__") != nullptr;
+}
 
 void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
   for (const std::string& written : CollectLoopWrites(nullptr, &f)) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,10 @@ public:
   void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
   // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
   void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // The bytes of such a table; a value that does not fold or does not fit a
+  // byte, and more values than bytes, are refused naming the table.
+  std::vector<std::int32_t> FlashTableBytes(const std::string& name, std::int32_t count,
+                                            const frontend::Expression* init);
   // Array, flash-table and list names are bare, so one name may be declared
   // by one module only.
   void ClaimArrayName(const std::string& name);
@@ -288,7 +293,8 @@ public:
   std::string ScopedName(std::string_view name) const;
   // Whether the expression's value is a compile-time string id, decided
   // from its form: a literal that is not one character long, an f-string
-  // (it either folds or is refused), a '+' of two such, a name with a text.
+  // (it either folds or is refused), a '+' of two such, a name with a text,
+  // a call of the builtin hex, bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
   // Whether an f-string interpolation is a number by its form: a number or
   // boolean literal, or operators over which no operand is a string.
@@ -429,6 +435,13 @@ public:
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // Some class's own methods include `m`.
   bool IsKnownMethodName(const std::string& m) const;
+  // `obj.prop` of a property getter: the call of the getter.
+  ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
+  // A copy of `v` recorded as an instance of `cls`.
+  ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
+  // A member of a value without a name: a one-field instance's own field, or
+  // refused.
+  ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
   [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
@@ -555,11 +568,92 @@ public:
   ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
-  // print (Print.cpp).
+
+  // ---- print and output streams (Print.cpp), formatted
+  // output (FormattedOutput.cpp) and string buffers (StringBuffers.cpp) ----
   ir::ValPtr EmitPrintBuiltin(frontend::CallExpr& call, const std::string& name);
-  // The length variable of a run-time string buffer bound to `name`, if any
-  // (StringBuffers.cpp).
+  // One positional argument of print, by the first rule of its form.
+  void EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, frontend::Expression& a);
+  // The writer routines: the plain name when an import or a module prefix
+  // resolves it, else the first registered function (never a method) whose
+  // key ends with the name, else the plain name.
+  std::string ResolveWriteStrFn();
+  std::string ResolveFloatWriteFn();
+  struct DecimalWriter {
+    std::string Routine;
+    ir::DataType ArgType = ir::DataType::UINT8;
+  };
+  DecimalWriter ResolveDecimalWriteFn(ir::DataType type);
+  // Absent when no routine ends with "uart_write_byte_repr".
+  std::optional<std::string> ResolveByteReprFn();
+  std::string ResolveByteWriteFn();
+  std::string ResolveFmtFn();
+  // The routine `plain` stands for, searched as above; none when neither
+  // the import nor the key search finds it.
+  // The key search runs once per routine while the function table is
+  // unchanged, not once per print.
+  std::optional<std::string> FindWriterRoutine(std::string_view plain, bool expandedOnly,
+                                               std::initializer_list<std::string_view> suffixes);
+  // One call of the writer with a constant text; nothing for an empty text.
+  void EmitStreamStr(const std::string& writer, const std::string& text);
+  // `e` != 0 ? "True" : "False", decided at run time.
+  void EmitStreamBool(const std::string& writer, frontend::Expression& e);
+  // A lowered value as a decimal or floating-point number; `type` overrides
+  // the value's own type.
+  void EmitStreamVal(const std::string& writeFloat, const ir::ValPtr& v,
+                     std::optional<ir::DataType> type = std::nullopt);
+  // The value of `e` as print writes it: a literal of 2^31 or more (held as
+  // a negative 32-bit pattern) is unsigned.
+  void EmitStreamExpr(const std::string& writeFloat, frontend::Expression& e);
+  bool IsBoolExpr(const frontend::Expression& e) const;
+  // The text an expression has at compile time, decided by its form: a
+  // string literal, a name holding a text, hex/bin/str of a value that
+  // folds, chr of a constant 1..127, a '+' of two such.
+  std::optional<std::string> StaticStringOf(const frontend::Expression& e);
+  // `chr(e)` called as the builtin.
+  bool IsChrCall(const frontend::Expression& e) const;
+  // A call of the builtin hex, bin or str (not a function of the program).
+  bool IsTextBuiltinCall(const frontend::Expression& e) const;
+  void RejectInstanceInterpolation(const frontend::Expression& e);
+  bool TryEmitByteArrayReprArg(const std::string& writeStr, frontend::Expression& a);
+  struct RuntimeStr {
+    std::string LengthVar;  // the source name of its length variable
+    std::int32_t Size = 0;
+  };
+  std::optional<RuntimeStr> TryGetRuntimeStr(const std::string& name) const;
+  // The length variable of a run-time string buffer bound to `name`, if any.
   std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
+  void EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar);
+  // Formatted output (FormattedOutput.cpp).
+  struct FormatSpec {
+    std::int32_t Width = 0;
+    std::int32_t Base = 10;
+    char Fill = ' ';
+    bool Upper = false;
+  };
+  // Refuses what the formatting routines cannot do, widths above 255
+  // among them (they take the width as a byte).
+  FormatSpec ParseFormatSpec(const std::string& spec) const;
+  // A constant as Python's format() writes it under the specification.
+  static std::string FormatConstant(std::int32_t value, const FormatSpec& f);
+  void EmitFormattedExpr(frontend::Expression& e, const std::string& spec);
+  void EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, frontend::FStringExpr& fs);
+  // The declared type of a name as assignments find it, then the globals'.
+  std::optional<ir::DataType> DeclaredTypeOfExpr(const frontend::Expression& e) const;
+  // The class of the instance a receiver variable holds, when it ends
+  // with `suffix`.
+  std::optional<std::string> StreamReceiverClass(frontend::Expression* object, std::string_view suffix);
+  // String buffers (StringBuffers.cpp): `n = f"..."` with run-time parts,
+  // and `n = sep.join(...)`. False when the value is not of the form.
+  bool TryExpandFStringValue(const std::string& name, frontend::Expression& value);
+  bool TryEmitJoinAssign(const std::string& name, frontend::Expression& value);
+  // The one entry of StringBuffers for `name` where the code is.
+  std::string BufferKey(const std::string& name) const;
+  // Declares the buffer and its length variable, or resets the length of
+  // the one an earlier assignment made after checking it is large enough.
+  // Gives the length variable's name.
+  std::string PrepareStringBuffer(const std::string& name, const std::string& lengthPrefix, std::int32_t size,
+                                  std::string_view neededWhat, std::string_view messageTail);
 
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
@@ -656,7 +750,7 @@ public:
   frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
   // The fixed array a name denotes where the code is; "" when none.
   std::string ResolveFixedArrayName(const std::string& name) const;
-  bool InstanceDefinesNext(const std::string& name) const;
+  bool InstanceDefinesNext(const std::string& name);
   // Drops the compile-time values of every name the loop writes, its own
   // variable included, before its run-time form is lowered.
   void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
@@ -785,6 +879,153 @@ public:
   void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
   // A name bound to a register address as the register itself.
   ir::ValPtr AsRegister(const ir::ValPtr& o) const;
+
+  // ---- Instances seen from names, member and property stores, and the
+  // fields of instances held in byte arrays (InstanceLookup.cpp,
+  // MemberStores.cpp, PropertySetters.cpp, ConstructorTargets.cpp,
+  // SlotFields.cpp). ----
+
+  // Instances seen from names (InstanceLookup.cpp).
+  // The class of the instance a source name denotes, through its aliases
+  // (never through a temporary); none when it holds no instance.
+  std::optional<std::string> InstanceClassOfName(const std::string& name);
+  // Follows at most kAliasWalkLimit alias links from `name`, stopping before
+  // a temporary.
+  std::string ChaseBeforeTemporary(const std::string& name) const;
+  // The definition of `method` for the instance `name` holds, found along
+  // its class's bases; null when none.
+  const frontend::FunctionDef* TryResolveInstanceMethodAst(const std::string& name, const std::string& method);
+  // `obj.m` where obj's class has a property getter m.
+  bool IsPropertyGetterRead(const frontend::MemberAccessExpr& m);
+  // A temporary read from field `field` of class `cls` holds an instance
+  // when the field does: records its class. Returns `v`.
+  ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);
+  // The registered class a field of `cls` holds; null when a number.
+  const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
+  // The size of the fixed array an inline name stands for through its
+  // aliases, and that array's name; -1 and "" when none.
+  std::int32_t ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const;
+
+  // Member stores (MemberStores.cpp).
+  // `o.m = v` with v already evaluated.
+  void EmitMemberAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  // `reg.value = v` and `p.value = v`.
+  void EmitValueStore(frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+  // A field of an instance held as one variable per field.
+  void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
+                               const ir::ValPtr& v);
+  void DeclareGlobalField(const std::string& instance, const std::string& field, ir::DataType type);
+
+  // Property setters (PropertySetters.cpp).
+  // Declines (false) for a constructor call as value; else the expansion.
+  bool EmitPropertySetterAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target);
+  // Expands the class's setter inline; `value` is called once, only when a
+  // setter exists. A getter without setter is refused; false otherwise.
+  bool TryExpandPropertySetter(frontend::MemberAccessExpr& target, const std::function<ir::ValPtr()>& value);
+
+  // Constructor targets (ConstructorTargets.cpp).
+  // Whether `cls` has an __init__ (plain or overloaded).
+  bool HasConstructor(const std::string& cls) const;
+  // Records the class of a constructor or factory result for the name it
+  // is assigned to, before the value is lowered.
+  void EmitConstructorTargetSetup(frontend::AssignStmt& s, frontend::VariableExpr& target);
+  // Gives a flattened instance a byte-array slot holding its current fields.
+  void MaterializeSlotFromFlattened(const std::string& name, const std::string& cls);
+
+  // Fields of instances in byte arrays (SlotFields.cpp).
+  struct SlotField {
+    std::int32_t Offset = 0;
+    ir::DataType Type = ir::DataType::UINT8;
+  };
+  std::optional<SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
+  // The type of a field as the outlined method `method` sees it.
+  ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
+  // The type of a field some write-back method returns, along the object's
+  // aliases; none when no class on the way writes it back.
+  std::optional<ir::DataType> TryGetWriteBackFieldType(const std::string& object, const std::string& field) const;
+  ir::DataType FlattenedFieldType(const std::string& object, const std::string& field) const;
+  // `a[i].m` on an array of instances: the field's address and type; none
+  // when `a` is no such array. A constant index is bounds-checked.
+  struct FieldAddress {
+    ir::ValPtr Address;
+    ir::DataType Type = ir::DataType::UINT8;
+  };
+  std::optional<FieldAddress> TryInstanceArrayFieldAddr(frontend::IndexExpr& e, const std::string& field);
+  // The address of a field: behind a byte pointer or in a slot array.
+  ir::ValPtr SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset);
+  ir::ValPtr EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
+                               std::int32_t count);
+  // Whole (one indirect store) or byte-wise, little-endian.
+  void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
+                          const ir::ValPtr& v, std::int32_t count, bool byteWise);
+
+  // ---- Instances held in byte arrays (SlotConstruction.cpp) ----
+  // The name that keys an instance's compile-time state and slot: an
+  // instance of the main program's top level (also when main's code or a
+  // `global` declaration writes it) is the global under the module prefix;
+  // else the inline-prefixed or function-qualified local.
+  std::string SlotInstanceKey(const std::string& name) const;
+  // The assignments built into slots: `name = C(...)` of a plain slot
+  // constructor, `name = f(...)` of an outlined factory, `arr[i] = C(...)`
+  // on an array of instances. False for any other assignment.
+  bool TryEmitSlotAssign(frontend::AssignStmt& s);
+  // The class a constructor call builds (`C(...)`, `mod.C(...)`): a class
+  // with an __init__; none otherwise.
+  std::optional<std::string> ResolveCtorClass(const frontend::CallExpr& call) const;
+  // A class passed by reference whose __init__ only copies parameters into
+  // its fields: its instances are built straight into their slots.
+  bool IsPlainSlotConstructor(const std::string& cls) const;
+  // `name = C(...)`: the slot filled field by field from the arguments; the
+  // constructor's body is not expanded.
+  void EmitSlotConstruction(frontend::VariableExpr& target, const std::string& cls,
+                            const frontend::ExpressionList& args);
+  // `name = f(...)` for an outlined f returning a class passed by reference:
+  // f fills the slot whose address it gets first.
+  void EmitSlotFactoryCall(frontend::VariableExpr& target, const std::string& function, const std::string& cls,
+                           const frontend::ExpressionList& args);
+  // `arr[i] = C(...)` on an array of instances: each field's bytes stored
+  // little-endian at i * stride + its offset. A constant index is checked.
+  void EmitInstanceArrayStore(const std::string& array, const std::string& cls, frontend::Expression& index,
+                              const frontend::ExpressionList& args);
+  // The value a constructor call gives a field: its parameter's argument
+  // (keyword, positional, else the default, else 0), or the constant the
+  // __init__ sets it to; anything else is refused naming `array`.
+  ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
+                               const std::string& array);
+  std::string ShortClassName(const std::string& cls) const;
+  // Enters "<key>__slot" as a global byte array of the class's size.
+  std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
+
+  // ---- Bracketed declarations (AnnotatedDeclarations.cpp) ----
+  // `obj.member: T[N] = ...`: an array named after the instance, kept in
+  // memory; false for a plain name.
+  bool EmitMemberArrayAnnAssign(frontend::AnnAssign& a);
+  // `table: const[uint8[N]] = [...]` inside a function: its bytes in place.
+  bool EmitFlashTableAnnAssign(frontend::AnnAssign& a);
+  // What no other form takes: a scalar typed by its annotation (a numeric
+  // const[T] by T), stored from its initialiser.
+  void EmitScalarAnnAssign(frontend::AnnAssign& a);
+
+  // ---- List comprehensions and compile-time lists (Comprehensions.cpp) ----
+  // A comprehension's integer parts: literals, the loop variables and other
+  // constants, and the operators over them; none otherwise.
+  std::optional<std::int32_t> EvalConst(const frontend::Expression* e);
+  // The values of range(...) (with a step) or of a list or tuple literal;
+  // nothing for any other iterable.
+  std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);
+  // The values a comprehension produces, each element lowered in turn; the
+  // array must take exactly `count` of them.
+  std::vector<ir::ValPtr> EvaluateListComp(frontend::ListCompExpr& c, std::int32_t count);
+  // `e` with every name `name` replaced by `replacement` itself; the nodes
+  // rebuilt on the way are made in `arena`.
+  static frontend::Expression* SubstituteVar(frontend::Expression* e, const std::string& name,
+                                             frontend::Expression* replacement, common::Arena& arena);
+  // A one-clause comprehension without a filter as its element expressions.
+  std::optional<frontend::ExpressionList> ExpandCtListComp(frontend::ListCompExpr& c);
+  // `name = [a, b, ...]`: an array with one element per item; an array
+  // declared before keeps its type and storage.
+  bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
+  bool TryEmitCtListAssign(frontend::AssignStmt& s, frontend::VariableExpr& target);
 };
 
 } // namespace tevko::irgen

@@ -158,6 +158,11 @@ void Generator::RegisterFlashTable(const std::string& name, std::int32_t count, 
   State.ArraySizes[name] = count;
   State.ArrayElemTypes[name] = DataType::UINT8;
   State.FlashArrayNames.insert(name);
+  State.MainPrologue.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(FlashTableBytes(name, count, init))));
+}
+
+std::vector<std::int32_t> Generator::FlashTableBytes(const std::string& name, std::int32_t count,
+                                                     const Expression* init) {
   std::vector<std::int32_t> bytes(static_cast<std::size_t>(std::max(count, 0)), 0);
   if (const auto* list = As<ListExpr>(init)) {
     if (list->Elements.size() > bytes.size())
@@ -175,7 +180,7 @@ void Generator::RegisterFlashTable(const std::string& name, std::int32_t count, 
       bytes[i] = value;
     }
   }
-  State.MainPrologue.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(std::move(bytes))));
+  return bytes;
 }
 
 void Generator::TryRegisterModuleBytearray(const std::string& name, const Expression* value) {

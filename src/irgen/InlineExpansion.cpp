@@ -44,9 +44,23 @@ bool IsConstructorName(const std::string& q) {
 } // namespace
 
 Expression* Generator::HoistSlotCtorArg(Expression* arg) {
-  // Classes whose instances are passed by reference come with the class
-  // layouts; until then no constructor argument needs a hoisted instance.
-  return arg;
+  // An instance passed by reference must exist before the callee can alias
+  // it: it is built into a variable of its own first.
+  auto* call = As<CallExpr>(arg);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr) return arg;
+  const ClassInfo* cls = State.Classes.find(ResolveCallee(callee->Name));
+  if (cls == nullptr || !cls->ByRefSelf) return arg;
+  common::Arena& arena = State.GeneratedNodes;
+  const std::string name = "__zca" + std::to_string(++State.ConstructorTempCounter);
+  auto* assign = arena.Make<AssignStmt>();
+  assign->Line = call->Line;
+  assign->Target = arena.Make<VariableExpr>(name);
+  assign->Value = call;
+  VisitAssign(*assign);
+  auto* hoisted = arena.Make<VariableExpr>(name);
+  hoisted->Line = call->Line;
+  return hoisted;
 }
 
 ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {

@@ -6,6 +6,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/LoopWrites.h"
 #include "irgen/OperatorMaps.h"
 
 namespace tevko::irgen {
@@ -103,6 +104,19 @@ std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::
     State.StringValues[to + key.substr(from.size())] = value;
   for (auto& [key, value] : State.InstanceClass.WithPrefix(from))
     State.InstanceClass[to + key.substr(from.size())] = value;
+
+  // The handler runs again and again: a field it writes holds, at its
+  // entry, whatever the last run left, not what the constructor stored.
+  if (handler.Definition->Body != nullptr) {
+    const std::string prefix = handler.Definition->Params.front().Name + ".";
+    const std::string instance = WalkAliases(inst);
+    for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
+      if (!written.starts_with(prefix)) continue;
+      const std::string field = instance + "_" + written.substr(prefix.size());
+      DropCtValue(field, std::nullopt);
+      State.RuntimeFieldVars.insert(field);
+    }
+  }
 
   if (handler.Definition->Body != nullptr) VisitBlock(*handler.Definition->Body);
   if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back())) Emit(ir::Make<ir::Return>(None()));

@@ -237,6 +237,39 @@ struct ProgramState {
   // Nodes the generator makes itself (the definitions of outlined methods,
   // rewritten loops); they live as long as the generator.
   common::Arena GeneratedNodes;
+
+  // ---- Member stores and instance fields (MemberStores.cpp,
+  // SlotFields.cpp, InstanceLookup.cpp). ----
+  // Flattened fields assigned different constants (or stored under a
+  // run-time branch): their values are known only at run time from then on.
+  OrderedSet<std::string> RuntimeFieldVars;
+  // Names standing for the only field of their class's instance.
+  OrderedSet<std::string> SingleValueInstances;
+
+  // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
+  // Instance key -> the byte array ("<key>__slot") holding its fields.
+  NameTable<std::string> InstanceSlots;
+  // Array of instances -> the class of its elements, and the bytes of one
+  // element; the array's ArraySizes entry counts bytes.
+  OrderedMap<std::string, std::string> InstanceArrayClasses;
+  OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
+
+  // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
+  // Scope-qualified name of a run-time string buffer -> the source name of
+  // its length variable and its size in bytes, fixed by the first
+  // assignment.
+  struct StringBuffer {
+    std::string LengthVar;
+    std::int32_t Size = 0;
+  };
+  OrderedMap<std::string, StringBuffer> StringBuffers;
+  // Writer routines found by the key search (Print.cpp), with the size of
+  // the function table they were searched in.
+  struct WriterRoutine {
+    std::size_t FunctionCount = 0;
+    std::optional<std::string> Found;
+  };
+  OrderedMap<std::string, WriterRoutine> WriterRoutines;
 };
 
 } // namespace tevko::irgen

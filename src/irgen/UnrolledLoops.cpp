@@ -60,7 +60,8 @@ Generator::FixedArray Generator::ResolveArr(const Expression& e) const {
   if (var == nullptr) return {};
   FixedArray out;
   out.Name = ResolveFixedArrayName(var->Name);
-  if (out.Name.empty()) return {};
+  // An inline name standing for an array through its aliases.
+  if (out.Name.empty() && ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
   out.Count = State.ArraySizes.at(out.Name);
   const DataType* elem = State.ArrayElemTypes.find(out.Name);
   out.Type = elem != nullptr ? *elem : DataType::UINT8;

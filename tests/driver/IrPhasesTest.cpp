@@ -238,14 +238,14 @@ TEST_F(IrPhasesTest, IrGenerationSetsPointerSizeAndStoresOnlyAWholeProgram) {
   {
     CompilationContext context(Options());
     tevko::frontend::SourceModule& entry =
-        context.Modules.SetEntry("main.py", "def main():\n    lock.x = 1\n");
+        context.Modules.SetEntry("main.py", "def main():\n    x: uint8 = 300\n");
     entry.Tree = tevko::testing::ParseSource(entry.Text, context.Arena);
     context.Device.Arch = "avr";
     IrGenerationPhase phase;
     std::string err = Execute(phase, context);
     EXPECT_EQ(DataTypeExtensions::PointerSize(), 2);
     EXPECT_EQ(err.substr(0, err.find('\n')),
-              "main.py:2:1: error: CompileError: IR generation of 'AssignStmt' statements is not supported yet");
+              "main.py:2:1: error: ValueError: integer literal 300 is out of range for uint8 (valid range 0..255)");
     EXPECT_EQ(context.Ir, nullptr);
     EXPECT_TRUE(context.HasErrors);
   }

@@ -59,8 +59,8 @@ TEST(CompileTimeEvaluatorTest, ResolvesCompileTimeNamesAndLiterals) {
       {"__CHIP__.arch", "=avr"},
       {"__CHIP__.chip", "=atmega328p"},
       {"__CHIP__.name", "=atmega328p"},
-      {"__CHIP__.Arch", "!Unknown member"},
-      {"__chip__", "!Unknown var"},
+      {"__CHIP__.Arch", "!Not a constant"},
+      {"__chip__", "!Not a constant"},
       {"board.arch", "!Not a constant"},
       {"__CHIP__.arch.x", "!Not a constant"},
       {"'text'", "=text"},
@@ -100,8 +100,8 @@ TEST(CompileTimeEvaluatorTest, DecidesConditions) {
       // Short circuit: the undecidable side is never looked at.
       {"__CHIP__.arch == 'arm' and flag", "=false"},
       {"__CHIP__.arch == 'avr' or flag", "=true"},
-      {"__CHIP__.arch == 'avr' and flag == 1", "!Unknown var"},
-      {"__CHIP__.arch == 'arm' or flag == 1", "!Unknown var"},
+      {"__CHIP__.arch == 'avr' and flag == 1", "!Not a constant"},
+      {"__CHIP__.arch == 'arm' or flag == 1", "!Not a constant"},
       {"__CHIP__.arch == 'arm' or __CHIP__ == 'x' or __FREQ__ == 4000000", "=true"},
       {"__CHIP__.arch == 'avr' and __CHIP__ == 'x' or __FREQ__ == 1", "=false"},
       // A comparison chain reaches the evaluator split into `and`.
@@ -121,7 +121,7 @@ TEST(CompileTimeEvaluatorTest, DecidesConditions) {
       {"__CHIP__ in 'atmega328p'", "!Unsupported condition"},
       {"True", "!Unsupported condition"},
       {"flag", "!Unsupported condition"},
-      {"__CHIP__.foo == 'x'", "!Unknown member"},
+      {"__CHIP__.foo == 'x'", "!Not a constant"},
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(evaluator, c.source, true), c.expected) << c.source;
 }

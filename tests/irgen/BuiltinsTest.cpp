@@ -55,7 +55,7 @@ TEST(BuiltinsTest, CompileTimeArgumentsFoldToConstants) {
       {"max(3, 9, 1)", 9}, {"pow(2, 10)", 1024}, {"pow(5, 0)", 1}, {"pow(2, 32)", 0},
       {"divmod(-7, 2)", -4}, {"divmod(7, -2)", -4}, {"divmod(-2147483647 - 1, -1)", -2147483647 - 1},
       {"int.from_bytes([0x34, 0x12], \"little\")", 0x1234},
-      {"int.from_bytes([0x34, 0x12, 9], \"big\")", 0x3412}, {"ord(\"A\")", 65}, {"chr(66)", 66},
+      {"int.from_bytes([0x34, 0x12], \"big\")", 0x3412}, {"ord(\"A\")", 65}, {"chr(66)", 66},
       {"any([])", 0}, {"all([])", 1}, {"any([0, 3])", 1}, {"all([1, 0])", 0}, {"sum([1, 2, 3])", 6},
   };
   for (const auto& c : cases) {
@@ -97,6 +97,7 @@ TEST(BuiltinsTest, RefusalsNameTheBuiltinAndTheProblem) {
       {"    x = hex(f())\n", "hex() argument must be a compile-time constant integer"},
       {"    x = divmod(f(), 0)\n", "divmod(): division by zero"},
       {"    x = int.from_bytes([1], \"big\")\n", "int.from_bytes() requires at least 2 bytes"},
+      {"    x = int.from_bytes([1, 2, 3], \"little\")\n", "int.from_bytes() supports at most 2 bytes"},
       {"    x = int.from_bytes([1, 2], \"middle\")\n", "int.from_bytes() endian must be 'little' or 'big'"},
       {"    x = uint8(\"a\")\n", "uint8() argument must be numeric, not a string"},
       {"    x = int16()\n", "int16() expects exactly one argument"},

@@ -13,6 +13,8 @@ struct DifferentialProgram {
   const char* source = "";
   const char* arch = "";
   const char* target = "";
+  // Compiled with the test library (tests/fixtures) on the search path.
+  bool library = false;
   std::vector<std::int32_t> interrupts;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> registers;
   // "returned" or "unhandled <code>".

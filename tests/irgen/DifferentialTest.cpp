@@ -39,6 +39,7 @@ TEST_P(DifferentialTest, BothBuildsComputeWhatCPythonComputes) {
   CompileOptions compile;
   compile.Arch = p.arch;
   compile.Target = p.target;
+  if (p.library) compile.Includes.push_back(TEVKO_TEST_FIXTURES);
   InterpreterOptions run;
   run.Interrupts = p.interrupts;
   for (const auto& [address, byte] : p.registers) run.Registers[address] = byte;

@@ -176,8 +176,7 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"def main():\n    pass\n    lock.x = 1\n", 3,
-       "IR generation of 'AssignStmt' statements is not supported yet"},
+      {"K = 5\n\ndef main():\n    pass\n    K.x = 1\n", 5, "Unknown member access in assignment: x"},
       {"def f() -> tuple[uint8, uint8]:\n    pass\n", 1,
        "'f' is declared to return (uint8, uint8): returning multiple values is only supported from an "
        "@inline function (the caller's unpack targets receive them); mark the function @inline or "

@@ -15,6 +15,9 @@ starts with comment lines: first a description, then optional settings, one
     target: testavr          compiled with --target (the test fixtures' chips)
     interrupts: 3 5          interrupt vectors fired, in order, after main
     registers: 0x25=0x10     register bytes before the run
+    library: yes             the test library (tests/fixtures: drivers.uart,
+                             drivers.lcd, drivers.led, drivers.board,
+                             tevko.strfmt) is on the search path
     logged: foo bar          names besides check() whose calls are recorded
     cpython: no              the source means something else in Python; the
                              expectations are given by hand instead:
@@ -25,7 +28,9 @@ starts with comment lines: first a description, then optional settings, one
 The program runs with stand-ins for what the compiler provides: the
 decorators inline and warning(...) pass functions through; interrupt and
 interrupt(vector) record the handler that the "interrupts" setting fires,
-in order, after main; the integer type
+in order, after main; the library modules are empty stand-ins, except
+drivers.uart's UART class, whose write_str and println print, and
+drivers.board's instances of the library's classes; the integer type
 names (uint8 ... int32) are int-like callables that narrow as the compiler's
 casts do, and may be subscripted (const[uint8], uint8[4]); tevko.types
 exports them. check(...) and the "logged" names record their arguments,
@@ -47,6 +52,11 @@ import types
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "programs")
 OUTPUT = os.path.join(HERE, "DifferentialPrograms.inc")
+# The bundled examples whose printed text the example test compares: each
+# examples/<name>/main.py runs here with the same stand-ins.
+EXAMPLES_DIR = os.path.join(HERE, "..", "..", "examples")
+EXAMPLES = ["print"]
+EXAMPLES_OUTPUT = os.path.join(HERE, "ExampleOutputs.inc")
 
 BUILTIN_CODES = {
     ValueError: 1,
@@ -56,7 +66,8 @@ BUILTIN_CODES = {
     NotImplementedError: 5,
     ZeroDivisionError: 6,
 }
-SETTINGS = {"arch", "target", "interrupts", "registers", "logged", "cpython", "outcome", "call", "output"}
+SETTINGS = {"arch", "target", "interrupts", "registers", "library", "logged", "cpython", "outcome", "call",
+            "output"}
 HAND_ONLY = {"outcome", "call", "output"}
 
 
@@ -155,15 +166,55 @@ def logged_text(value):
     raise ProgramError(f"a logged argument {value!r} has no IR value")
 
 
+class UART:
+    """The test library's UART: its text methods print."""
+
+    def __init__(self, baud=0):
+        self.baud = baud
+
+    def write_str(self, text):
+        print(text, end="")
+
+    def println(self, text):
+        print(text)
+
+
+class LCD:
+    def __init__(self, columns=0):
+        self.columns = columns
+
+
+class Led:
+    def __init__(self, pin=0):
+        self.pin = pin
+
+
+def package(name):
+    module = types.ModuleType(name)
+    module.__path__ = []
+    sys.modules[name] = module
+    return module
+
+
 def install_modules(names):
-    tevko = types.ModuleType("tevko")
-    tevko.__path__ = []
+    tevko = package("tevko")
     tevko_types = types.ModuleType("tevko.types")
     for key, value in names.items():
         setattr(tevko_types, key, value)
     tevko.types = tevko_types
-    sys.modules["tevko"] = tevko
     sys.modules["tevko.types"] = tevko_types
+    # The test library: nothing a program calls in it has a Python meaning
+    # beyond what print already does.
+    tevko.strfmt = sys.modules["tevko.strfmt"] = types.ModuleType("tevko.strfmt")
+    drivers = package("drivers")
+    for name, cls in (("uart", UART), ("lcd", LCD), ("led", Led)):
+        module = types.ModuleType("drivers." + name)
+        setattr(module, cls.__name__, cls)
+        setattr(drivers, name, module)
+        sys.modules["drivers." + name] = module
+    board = types.ModuleType("drivers.board")
+    board.uart, board.lcd, board.led = UART(9600), LCD(16), Led(5)
+    drivers.board = sys.modules["drivers.board"] = board
 
 
 # --- Programs ---------------------------------------------------------------
@@ -287,6 +338,7 @@ def entry(file_name):
     lines.append(f'        .source = R"tevko({source})tevko",')
     lines.append(f"        .arch = {c_string(' '.join(settings.get('arch', [])))},")
     lines.append(f"        .target = {c_string(' '.join(settings.get('target', [])))},")
+    lines.append(f"        .library = {'true' if settings.get('library', ['no']) == ['yes'] else 'false'},")
     lines.append("        .interrupts = {" + ", ".join(str(v) for v in interrupts) + "},")
     lines.append("        .registers = {" + ", ".join("{%#x, %#x}" % r for r in registers) + "},")
     lines.append(f"        .outcome = {c_string(outcome)},")
@@ -306,20 +358,39 @@ def render():
     return head + "".join(entry(n) + "\n" for n in names)
 
 
+def render_examples():
+    head = (
+        "// Generated by tests/irgen/cpython_expected.py from examples/*/main.py: do not edit.\n"
+        "// What CPython prints for each example, by example name.\n"
+    )
+    lines = []
+    for name in EXAMPLES:
+        path = os.path.join(EXAMPLES_DIR, name, "main.py")
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        outcome, _, output = run_in_cpython(f"examples/{name}/main.py", source, [])
+        if outcome != "returned":
+            raise ProgramError(f"examples/{name}/main.py ends with {outcome} in CPython")
+        lines.append(f"    {{{c_string(name)}, {c_string(output)}}},\n")
+    return head + "".join(lines)
+
+
 def main():
     try:
-        text = render()
+        outputs = [(OUTPUT, render()), (EXAMPLES_OUTPUT, render_examples())]
     except ProgramError as error:
         sys.stderr.write(f"cpython_expected: {error}\n")
         return 1
     if "--check" in sys.argv[1:]:
-        with open(OUTPUT, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.stderr.write("cpython_expected: DifferentialPrograms.inc is stale; rerun the script\n")
-                return 1
+        for path, text in outputs:
+            with open(path, encoding="utf-8") as f:
+                if f.read() != text:
+                    sys.stderr.write(f"cpython_expected: {os.path.basename(path)} is stale; rerun the script\n")
+                    return 1
         return 0
-    with open(OUTPUT, "w", encoding="utf-8") as f:
-        f.write(text)
+    for path, text in outputs:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
     return 0
 
 

@@ -60,7 +60,7 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
   compiler.Arch = options.Arch;
   compiler.Target = options.Target;
   compiler.Frequency = options.Frequency;
-  if (!options.Target.empty()) compiler.Includes.push_back(TEVKO_TEST_FIXTURES);
+  if (!options.Target.empty() && options.FixturesWithTarget) compiler.Includes.push_back(TEVKO_TEST_FIXTURES);
   compiler.Includes.insert(compiler.Includes.end(), options.Includes.begin(), options.Includes.end());
 
   frontend::CompilationContext context(compiler);

@@ -32,6 +32,9 @@ struct CompileOptions {
   // modules) is on the search path.
   std::string Arch;
   std::string Target;
+  // Off for a program that brings its own chip module and library (an
+  // example), which the fixtures' modules of the same names would hide.
+  bool FixturesWithTarget = true;
   // Further -I folders, searched after the fixtures folder.
   std::vector<std::string> Includes;
   std::uint64_t Frequency = 4000000;

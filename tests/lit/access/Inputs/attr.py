@@ -1,2 +1,7 @@
+class P:
+    def __init__(self, v: uint8):
+        self.v = v
+
 def f(k: uint8) -> uint8:
-    return k.vv
+    p = P(k)
+    return p.vv

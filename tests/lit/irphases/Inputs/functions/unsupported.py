@@ -1,3 +1,3 @@
 def main():
     pass
-    lock.x = 1
+    x: uint8 = 300

@@ -1,0 +1,110 @@
+// The bracketed declarations other than numeric fixed arrays and typed
+// lists: arrays that belong to an instance (`self.buf: uint8[8]`), byte
+// tables in flash declared inside functions, and scalars typed by a
+// bracketed annotation (`x: const[int16] = -5`).
+#include "irgen/Generator.h"
+
+#include "common/Utils.h"
+#include "ir/ConstantFolding.h"
+#include "irgen/FixedArrays.h"
+#include "irgen/Naming.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+// "T[N]" as T and N; none without a bracketed count ending the text.
+std::optional<std::pair<std::string, std::string>> SplitSized(std::string_view type) {
+  const std::size_t open = type.find('[');
+  if (open == std::string_view::npos || !type.ends_with("]") || open + 1 >= type.size() - 1) return std::nullopt;
+  return std::pair{std::string(type.substr(0, open)),
+                   std::string(common::Utils::Trim(type.substr(open + 1, type.size() - open - 2)))};
+}
+
+} // namespace
+
+bool Generator::EmitMemberArrayAnnAssign(AnnAssign& a) {
+  const std::size_t dot = a.Name.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string object = a.Name.substr(0, dot);
+  const std::string member = a.Name.substr(dot + 1);
+  const auto sized = SplitSized(a.TypeName);
+  if (!sized || sized->second.empty())
+    throw UserError("Instance-member annotation must be an array type, e.g. uint8[N]");
+  const std::int32_t n = ResolveArraySizeExpr(sized->second);
+  if (n < 0) throw UserError("Array size '" + sized->second + "' is negative");
+  if (n > 65536)
+    throw UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
+  const DataType t = ir::DataTypeExtensions::StringToDataType(sized->first);
+
+  VariableExpr objectExpr(object);
+  objectExpr.Line = a.Line;
+  const ValPtr o = VisitExpression(objectExpr);
+  const std::string* name =
+      ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const std::string*>(nullptr);
+  if (name == nullptr || name->empty()) throw UserError("Cannot resolve instance for member array '" + a.Name + "'");
+  const std::string array = WalkAliases(*name) + "_" + member;
+  State.ArraySizes[array] = n;
+  State.ArrayElemTypes[array] = t;
+  State.VarTypes[array] = t;
+  Fn.VarIndexedArrays.insert(array);
+  const std::vector<ValPtr> values = ArrayInitialValues(*this, a.Init, a.Name, n, t, a);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Const(0);
+    Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, t, n));
+  }
+  return true;
+}
+
+bool Generator::EmitFlashTableAnnAssign(AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  if (a.Name.find('.') != std::string::npos || !type.starts_with("const[") || !type.ends_with("]")) return false;
+  const auto sized = SplitSized(std::string_view(type).substr(6, type.size() - 7));
+  if (!sized || sized->first.empty() || ir::DataTypeExtensions::StringToDataType(sized->first) != DataType::UINT8)
+    return false;
+  const std::int32_t n = ResolveArraySizeExpr(sized->second);
+  if (n < 0) throw UserError("Array size '" + sized->second + "' is negative");
+  if (n > 65536)
+    throw UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
+  std::string name = Fn.Name.empty() ? a.Name : Naming::LocalName(Fn.Name, a.Name);
+  if (!State.FlashArrayNames.contains(name) && State.FlashArrayNames.contains(a.Name)) name = a.Name;
+  State.ArraySizes[name] = n;
+  State.ArrayElemTypes[name] = DataType::UINT8;
+  State.VarTypes[name] = DataType::UINT8;
+  State.FlashArrayNames.insert(name);
+  Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(FlashTableBytes(a.Name, n, a.Init))));
+  return true;
+}
+
+void Generator::EmitScalarAnnAssign(AnnAssign& a) {
+  const std::string& type = a.TypeName;
+  DataType t = DataType::UINT8;
+  const std::string_view inner =
+      type.starts_with("const[") && type.ends_with("]") ? std::string_view(type).substr(6, type.size() - 7) : "";
+  if (const DataType numeric = ir::DataTypeExtensions::StringToDataType(inner);
+      !inner.empty() && (ir::DataTypeExtensions::IsInteger(numeric) || numeric == DataType::FLOAT)) {
+    t = numeric;
+  } else if (type.find("uint16") != std::string::npos) {
+    t = DataType::UINT16;
+  } else if (type.find("uint32") != std::string::npos) {
+    t = DataType::UINT32;
+  }
+  std::string q = ScopedName(a.Name);
+  if (Fn.InlinePrefix.empty() && State.GlobalTypes.contains(Fn.Prefix + a.Name)) q = Fn.Prefix + a.Name;
+  State.VarTypes[q] = t;
+  if (a.Init == nullptr) return;
+  ValPtr v = VisitExpression(*a.Init);
+  if (const auto* address = ir::As<ir::MemoryAddress>(v)) v = ir::Make<ir::MemoryAddress>(address->Address, t);
+  Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+  // A constant never changes: its uses fold.
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Fn.Name.empty())
+    State.Constants[q] = ir::NarrowTo(t, *c);
+}
+
+} // namespace tevko::irgen

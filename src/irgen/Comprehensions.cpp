@@ -1,0 +1,318 @@
+// List comprehensions and list literals assigned to names: no list is built
+// at run time. A comprehension's loop runs while compiling, with its variable
+// bound to each value in turn; the values it produces fill a fixed array.
+#include "irgen/Generator.h"
+
+#include "ir/ConstantFolding.h"
+#include "irgen/Naming.h"
+#include "irgen/OperatorMaps.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+constexpr std::int64_t kMaxComprehensionValues = 65536;
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+[[noreturn]] void TooMany(const Generator& gen) {
+  throw gen.UserError("List comprehension generated more than " + std::to_string(kMaxComprehensionValues) +
+                      " values");
+}
+
+// The smallest type holding values of both types.
+DataType Promote(DataType a, DataType b) {
+  using ir::DataTypeExtensions;
+  if (a == b) return a;
+  if (a == DataType::FLOAT || b == DataType::FLOAT) return DataType::FLOAT;
+  if (!DataTypeExtensions::IsInteger(a) || !DataTypeExtensions::IsInteger(b)) return a;
+  const bool sa = DataTypeExtensions::IsSigned(a), sb = DataTypeExtensions::IsSigned(b);
+  std::int32_t size = std::max(DataTypeExtensions::SizeOf(a), DataTypeExtensions::SizeOf(b));
+  if (sa == sb) return DataTypeExtensions::SizeOf(a) >= DataTypeExtensions::SizeOf(b) ? a : b;
+  // A signed type holds the unsigned one only when it is wider.
+  const std::int32_t unsignedSize = sa ? DataTypeExtensions::SizeOf(b) : DataTypeExtensions::SizeOf(a);
+  if (unsignedSize >= size) size = std::min(size * 2, 4);
+  return size == 1 ? DataType::INT8 : size == 2 ? DataType::INT16 : DataType::INT32;
+}
+
+} // namespace
+
+std::optional<std::int32_t> Generator::EvalConst(const Expression* e) {
+  if (e == nullptr) return std::nullopt;
+  switch (e->Kind) {
+    case NodeKind::IntegerLiteral: return Cast<IntegerLiteral>(e)->Value;
+    case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
+    case NodeKind::VariableExpr: {
+      const auto* var = Cast<VariableExpr>(e);
+      if (const std::int32_t* v = State.Constants.find(ScopedName(var->Name))) return *v;
+      return TryEvalConstant(e);
+    }
+    case NodeKind::UnaryExpr: {
+      const auto* u = Cast<UnaryExpr>(e);
+      const std::optional<std::int32_t> x = EvalConst(u->Operand);
+      if (!x) return std::nullopt;
+      switch (u->Op) {
+        case UnaryOp::Negate: return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*x));
+        case UnaryOp::Not: return *x == 0 ? 1 : 0;
+        case UnaryOp::BitNot: return ~*x;
+        default: return std::nullopt;
+      }
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(e);
+      const std::optional<std::int32_t> l = EvalConst(b->Left);
+      if (!l) return std::nullopt;
+      const std::optional<std::int32_t> r = EvalConst(b->Right);
+      if (!r) return std::nullopt;
+      if (b->Op == BinaryOp::And) return *l != 0 && *r != 0 ? 1 : 0;
+      if (b->Op == BinaryOp::Or) return *l != 0 || *r != 0 ? 1 : 0;
+      if (b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
+          b->Op == BinaryOp::IsNot)
+        return std::nullopt;
+      return ir::EvaluateBinary(MapBinaryOp(b->Op), *l, *r);
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
+  std::vector<std::int32_t> out;
+  auto fold = [&](const Expression* part) {
+    const std::optional<std::int32_t> v = EvalConst(part);
+    if (!v) throw UserError("List comprehension const err");
+    return *v;
+  };
+  if (const auto* call = As<CallExpr>(e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr || callee->Name != "range" || call->Args.empty()) return out;
+    std::int64_t start = 0, stop = 0, step = 1;
+    if (call->Args.size() == 1) {
+      stop = fold(call->Args[0]);
+    } else {
+      start = fold(call->Args[0]);
+      stop = fold(call->Args[1]);
+      if (call->Args.size() > 2) step = fold(call->Args[2]);
+    }
+    if (step == 0) throw UserError("List comprehension range() step cannot be zero");
+    for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+      if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(*this);
+      out.push_back(static_cast<std::int32_t>(i));
+    }
+    return out;
+  }
+  const ExpressionList* elements = nullptr;
+  if (const auto* list = As<ListExpr>(e)) elements = &list->Elements;
+  if (const auto* tuple = As<TupleExpr>(e)) elements = &tuple->Elements;
+  if (elements != nullptr)
+    for (const Expression* element : *elements) out.push_back(fold(element));
+  return out;
+}
+
+std::vector<ValPtr> Generator::EvaluateListComp(ListCompExpr& c, std::int32_t count) {
+  const bool twoClauses = !c.Var2.empty() && c.Iterable2 != nullptr;
+  const std::string p = ScopedName(c.Var);
+  const std::string q = twoClauses ? ScopedName(c.Var2) : std::string();
+  // The loop variables are the comprehension's own: whatever the names held
+  // before comes back afterwards.
+  const std::int32_t* heldP = State.Constants.find(p);
+  const bool hadP = heldP != nullptr;
+  const std::int32_t savedP = hadP ? *heldP : 0;
+  const std::int32_t* heldQ = twoClauses ? State.Constants.find(q) : nullptr;
+  const bool hadQ = heldQ != nullptr;
+  const std::int32_t savedQ = hadQ ? *heldQ : 0;
+  std::vector<ValPtr> values;
+  std::int64_t steps = 0;
+  auto take = [&]() {
+    if (++steps > kMaxComprehensionValues) TooMany(*this);
+    if (c.Condition != nullptr) {
+      const std::optional<std::int32_t> keep = EvalConst(c.Condition);
+      if (!keep) throw UserError("filter error");
+      if (*keep == 0) return;
+    }
+    values.push_back(VisitExpression(*c.Element));
+  };
+  for (std::int32_t x : CollectIterable(c.Iterable)) {
+    State.Constants[p] = x;
+    if (!twoClauses) {
+      take();
+      continue;
+    }
+    for (std::int32_t y : CollectIterable(c.Iterable2)) {
+      State.Constants[q] = y;
+      take();
+    }
+    State.Constants.erase(q);
+    if (hadQ) State.Constants[q] = savedQ;
+  }
+  State.Constants.erase(p);
+  if (hadP) State.Constants[p] = savedP;
+  if (values.size() != static_cast<std::size_t>(count))
+    throw UserError("List comprehension generated " + std::to_string(values.size()) + " but array is " +
+                    std::to_string(count));
+  return values;
+}
+
+Expression* Generator::SubstituteVar(Expression* e, const std::string& name, Expression* replacement,
+                                     common::Arena& arena) {
+  if (e == nullptr) return nullptr;
+  auto sub = [&](Expression* x) { return SubstituteVar(x, name, replacement, arena); };
+  switch (e->Kind) {
+    case NodeKind::VariableExpr: return Cast<VariableExpr>(e)->Name == name ? replacement : e;
+    case NodeKind::CallExpr: {
+      const auto* call = Cast<CallExpr>(e);
+      auto* out = arena.Make<CallExpr>();
+      out->Callee = sub(call->Callee);
+      for (Expression* arg : call->Args) out->Args.push_back(sub(arg));
+      return out;
+    }
+    case NodeKind::MemberAccessExpr: {
+      const auto* m = Cast<MemberAccessExpr>(e);
+      return arena.Make<MemberAccessExpr>(sub(m->Object), m->Member);
+    }
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(e);
+      return arena.Make<BinaryExpr>(b->Op, sub(b->Left), sub(b->Right));
+    }
+    case NodeKind::UnaryExpr: {
+      const auto* u = Cast<UnaryExpr>(e);
+      return arena.Make<UnaryExpr>(u->Op, sub(u->Operand));
+    }
+    case NodeKind::IndexExpr: {
+      const auto* i = Cast<IndexExpr>(e);
+      return arena.Make<IndexExpr>(sub(i->Object), sub(i->Index));
+    }
+    case NodeKind::KeywordArgExpr: {
+      const auto* kw = Cast<KeywordArgExpr>(e);
+      auto* out = arena.Make<KeywordArgExpr>();
+      out->Name = kw->Name;
+      out->Value = sub(kw->Value);
+      return out;
+    }
+    case NodeKind::TupleExpr: {
+      auto* out = arena.Make<TupleExpr>();
+      for (Expression* x : Cast<TupleExpr>(e)->Elements) out->Elements.push_back(sub(x));
+      return out;
+    }
+    case NodeKind::ListExpr: {
+      auto* out = arena.Make<ListExpr>();
+      for (Expression* x : Cast<ListExpr>(e)->Elements) out->Elements.push_back(sub(x));
+      return out;
+    }
+    default: return e;
+  }
+}
+
+std::optional<ExpressionList> Generator::ExpandCtListComp(ListCompExpr& c) {
+  if (!c.Var2.empty() || c.Iterable2 != nullptr || c.Condition != nullptr) return std::nullopt;
+  common::Arena& arena = State.GeneratedNodes;
+  ExpressionList items;
+  if (const auto* list = As<ListExpr>(c.Iterable)) {
+    items = list->Elements;
+  } else if (const auto* tuple = As<TupleExpr>(c.Iterable)) {
+    items = tuple->Elements;
+  } else if (const auto* call = As<CallExpr>(c.Iterable)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr || callee->Name != "range" || call->Args.empty()) return std::nullopt;
+    std::int64_t start = 0, stop = 0, step = 1;
+    if (call->Args.size() == 1) {
+      stop = EvaluateConstantExpr(call->Args[0]);
+    } else {
+      start = EvaluateConstantExpr(call->Args[0]);
+      stop = EvaluateConstantExpr(call->Args[1]);
+      if (call->Args.size() > 2) step = EvaluateConstantExpr(call->Args[2]);
+    }
+    if (step == 0) throw UserError("List comprehension range() step cannot be zero");
+    for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+      if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany(*this);
+      items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
+    }
+  } else {
+    return std::nullopt;
+  }
+  ExpressionList out;
+  out.reserve(items.size());
+  for (Expression* item : items) out.push_back(SubstituteVar(c.Element, c.Var, item, arena));
+  return out;
+}
+
+bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList& elements) {
+  const std::string& n = target.Name;
+  InvalidateAliasesForWrite(n);
+  std::string name = ScopedName(n);
+  if (!State.ArraySizes.contains(name)) {
+    if (Fn.InlinePrefix.empty() && State.ArraySizes.contains(Fn.Prefix + n))
+      name = Fn.Prefix + n;
+    else if (State.ArraySizes.contains(n))
+      name = n;
+  }
+  // An array declared before keeps its type, size and storage.
+  const std::int32_t* declared = State.ArraySizes.find(name);
+  if (declared != nullptr && static_cast<std::int64_t>(elements.size()) > *declared)
+    throw UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
+                    "' of size " + std::to_string(*declared));
+  const bool memory = declared != nullptr && ArrayInMemory(name);
+  std::vector<ValPtr> values(elements.size());
+  std::optional<DataType> type;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const std::string element = name + "__" + std::to_string(k);
+    if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
+      if (const std::optional<std::string> cls = ResolveCtorClass(*call)) {
+        State.VarTypes[element] = DataType::UINT8;
+        State.InstanceClass[element] = *cls;
+        State.FlattenedInstances.insert(element);
+        State.PendingConstructTarget = element;
+        VisitExpression(*call);
+        State.PendingConstructTarget.clear();
+        continue;
+      }
+    }
+    values[k] = VisitExpression(*elements[k]);
+    const ValPtr& v = values[k];
+    DataType t = DataType::UINT8;
+    if (const std::optional<std::int32_t> c = ir::ConstantValue(*v))
+      t = ConstantValType(*c);
+    else if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))
+      t = ir::TypeOf(*v);
+    else
+      t = GetValType(v);
+    type = type ? Promote(*type, t) : t;
+  }
+  DataType t = type.value_or(DataType::UINT8);
+  std::int32_t count = static_cast<std::int32_t>(elements.size());
+  if (declared != nullptr) {
+    t = ArrayElemType(name);
+    count = *declared;
+  }
+  State.ArraySizes[name] = count;
+  State.ArrayElemTypes[name] = t;
+  State.VarTypes[name] = t;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (!values[k]) continue;
+    if (memory) {
+      Emit(ir::Make<ir::ArrayStore>(name, Const(static_cast<std::int32_t>(k)), values[k], t, count));
+      continue;
+    }
+    const std::string element = name + "__" + std::to_string(k);
+    State.VarTypes[element] = t;
+    Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(element, t))));
+    DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(values[k])) PropagateCtState(from->Name, element);
+  }
+  return true;
+}
+
+bool Generator::TryEmitCtListAssign(AssignStmt& s, VariableExpr& target) {
+  if (const auto* list = As<ListExpr>(s.Value)) return TryVisitCtListAssign(target, list->Elements);
+  auto* comprehension = As<ListCompExpr>(s.Value);
+  if (comprehension == nullptr) return false;
+  if (const std::optional<ExpressionList> elements = ExpandCtListComp(*comprehension))
+    return TryVisitCtListAssign(target, *elements);
+  throw UserError("a list comprehension with a filter or two for clauses fills a declared array only; write '" +
+                  target.Name + ": T[N] = [...]'");
+}
+
+} // namespace tevko::irgen

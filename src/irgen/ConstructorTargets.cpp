@@ -1,0 +1,107 @@
+// Where a constructed instance lives: the name a constructor or factory
+// result is assigned to becomes the instance before the value is lowered,
+// and a flattened instance that must be passed by reference gets a slot.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+bool Generator::HasConstructor(const std::string& cls) const {
+  if (cls.empty()) return false;
+  const std::string init = cls + "___init__";
+  return State.Functions.contains(init) || State.OverloadedNames.contains(init);
+}
+
+void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) {
+  auto* call = As<CallExpr>(s.Value);
+  if (call == nullptr) return;
+  std::string cls;
+  const auto* calleeName = As<VariableExpr>(call->Callee);
+  if (calleeName != nullptr) {
+    cls = ResolveCallee(calleeName->Name);
+  } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
+    if (const auto* module = As<VariableExpr>(member->Object); module && State.ModuleScopes.contains(module->Name)) {
+      const std::string* from = State.ImportedFrom.find(module->Name);
+      std::string dotted = from != nullptr ? *from : module->Name;
+      for (char& c : dotted)
+        if (c == '.') c = '_';
+      cls = dotted + "_" + member->Member;
+    }
+  }
+
+  // A factory function: the class it constructs in its returns (the last
+  // such return wins).
+  if (!cls.empty() && !HasConstructor(cls)) {
+    if (const FunctionInfo* factory = State.Functions.find(cls); factory != nullptr && factory->Expanded &&
+                                                                 factory->Definition != nullptr &&
+                                                                 factory->Definition->Body != nullptr) {
+      for (const Statement* stmt : factory->Definition->Body->Statements) {
+        const auto* ret = As<ReturnStmt>(stmt);
+        const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
+        const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
+        if (callee == nullptr) continue;
+        if (std::string c = ResolveCallee(callee->Name); HasConstructor(c)) cls = c;
+      }
+    }
+  }
+
+  if (HasConstructor(cls)) {
+    std::string key = ScopedName(target.Name);
+    if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.GlobalTypes.contains(Fn.Prefix + target.Name))
+      key = Fn.Prefix + target.Name;
+    State.InstanceClass[key] = cls;
+    State.PendingConstructTarget = key;
+    State.FlattenedInstances.insert(key);
+    return;
+  }
+
+  // A function returning a one-field instance returns its field's value.
+  if (calleeName == nullptr) return;
+  const std::string f = ResolveCallee(calleeName->Name);
+  if (const FunctionInfo* info = State.Functions.find(f); info == nullptr || info->Expanded) return;
+  const ClassInfo* returned = ClassNamed(DeclaredReturnType(f));
+  if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
+  const std::string key = ScopedName(target.Name);
+  State.InstanceClass[key] = ResolveCallee(DeclaredReturnType(f));
+  State.SingleValueInstances.insert(key);
+}
+
+void Generator::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
+  const FieldLayout* layout = ClassLayoutOf(cls);
+  if (layout == nullptr) return;
+  const std::string key = SlotInstanceKey(name);
+  if (State.InstanceSlots.contains(key)) return;
+
+  // The fields' current values, read from the flattened instance.
+  struct Pending {
+    std::int32_t Offset;
+    DataType Type;
+    ValPtr Value;
+  };
+  std::vector<Pending> fields;
+  std::int32_t offset = 0;
+  common::Arena& arena = State.GeneratedNodes;
+  for (const FieldEntry& entry : *layout) {
+    const DataType t = ir::DataTypeExtensions::StringToDataType(entry.Type);
+    auto* object = arena.Make<VariableExpr>();
+    object->Name = name;
+    auto* read = arena.Make<MemberAccessExpr>(object, entry.Field);
+    fields.push_back(Pending{offset, t, VisitExpression(*read)});
+    offset += layout::FieldSize(entry);
+  }
+
+  const std::string slot = key + "__slot";
+  State.ArraySizes[slot] = offset;
+  State.ArrayElemTypes[slot] = DataType::UINT8;
+  State.GlobalArrayNames.insert(slot);
+  State.AliasMap.erase(key);
+  State.FlattenedInstances.erase(key);
+  State.InstanceClass[key] = cls;
+  State.InstanceSlots[key] = slot;
+  for (const Pending& field : fields) EmitSlotFieldStore(slot, false, field.Offset, field.Type, field.Value, offset, true);
+}
+
+} // namespace tevko::irgen

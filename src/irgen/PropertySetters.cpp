@@ -1,0 +1,84 @@
+// `obj.prop = v` for a class with a property setter: the setter's body is
+// expanded in place with `self` standing for obj and its value parameter
+// bound to v. A property with a getter only cannot be assigned.
+#include "common/NumberText.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+bool Generator::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target) {
+  // A constructed value goes through the constructor's own target setup.
+  if (const auto* call = As<CallExpr>(s.Value))
+    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
+      return false;
+  return TryExpandPropertySetter(target, [&]() { return VisitExpression(*s.Value); });
+}
+
+bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
+  const ValPtr o = VisitExpression(*target.Object);
+  const std::string* name = ir::NameOf(*o);
+  if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
+  const std::string r = WalkAliases(*name);
+  const std::string* found = State.InstanceClass.find(r);
+  if (found == nullptr) return false;
+  const std::string k = *found;
+  const std::string property = k + "." + target.Member;
+
+  const std::string* setter = State.PropertySetters.find(property);
+  if (setter == nullptr) {
+    if (State.PropertyGetters.contains(property))
+      throw UserError("cannot assign to read-only property '" + target.Member + "': it has a @property getter but no @" +
+                      target.Member + ".setter");
+    return false;
+  }
+  const std::string setterKey = *setter;
+  const ValPtr v = value();
+  FunctionDef& def = *State.Functions.at(setterKey).Definition;
+  const std::string exitLabel = MakeLabel();
+  const std::string prefix = "inline" + common::ToDecimal(Fn.InlineDepth + 1) + "." + def.Name + "__setter.";
+
+  State.AliasMap[prefix + "self"] = r;
+  State.InstanceClass[prefix + "self"] = k;
+  if (def.Params.size() >= 2) {
+    const Param& param = def.Params[1];
+    const std::string p = prefix + param.Name;
+    const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
+    State.VarTypes[p] = t;
+    State.Constants.erase(p);
+    State.AliasMap.erase(p);
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
+      State.Constants[p] = *c;
+    else if (const auto* variable = ir::As<ir::Variable>(v))
+      RecordAlias(p, variable->Name);
+    else if (ir::Is<ir::Temporary>(v))
+      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
+  }
+
+  ++Fn.InlineDepth;
+  const std::string savedInline = std::exchange(Fn.InlinePrefix, prefix);
+  const std::string savedPrefix = std::exchange(Fn.Prefix, k + "_");
+  InlineContext context;
+  context.ExitLabel = exitLabel;
+  context.FunctionName = setterKey;
+  context.LocalPrefix = prefix;
+  context.GuardDepth = Fn.GuardDepth;
+  context.FinallyDepth = Fn.FinallyStack.size();
+  context.OwnerClass = k;
+  context.LoopDepth = Fn.LoopStack.size();
+  context.TryDepth = Fn.TryDepth;
+  context.ResultValues.assign(1, InlineResultValue{});
+  Fn.InlineStack.push_back(std::move(context));
+  if (def.Body != nullptr) VisitBlock(*def.Body);
+  Emit(ir::Make<ir::Label>(exitLabel));
+  Fn.InlineStack.pop_back();
+  --Fn.InlineDepth;
+  Fn.InlinePrefix = savedInline;
+  Fn.Prefix = savedPrefix;
+  return true;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,246 @@
+// Class instances held in byte arrays: an instance of a class passed to its
+// methods by reference lives in a slot, a byte array named after the
+// instance, and arrays of such instances are byte arrays of whole elements.
+// Fields are laid out in the class's field order without gaps; values wider
+// than a byte are little-endian.
+#include "irgen/Generator.h"
+
+#include "irgen/Naming.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+DataType FieldType(const FieldEntry& field) { return ir::DataTypeExtensions::StringToDataType(field.Type); }
+
+// `self.<field> = <value>` (or an annotated one) directly in a body.
+const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& field) {
+  if (init == nullptr || init->Body == nullptr) return nullptr;
+  for (const Statement* stmt : init->Body->Statements) {
+    if (const auto* assign = As<AssignStmt>(stmt)) {
+      const auto* member = As<MemberAccessExpr>(assign->Target);
+      const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+      if (object != nullptr && object->Name == "self" && member->Member == field) return assign->Value;
+    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name == "self." + field) {
+      return ann->Init;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+std::string Generator::SlotInstanceKey(const std::string& name) const {
+  if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.TopLevelCallTargets.contains(name) &&
+      ((Fn.Name == "main" && Fn.Prefix.empty()) || Fn.GlobalDecls.contains(name)))
+    return Fn.Prefix + name;
+  if (!Fn.InlinePrefix.empty()) return Fn.InlinePrefix + name;
+  if (!Fn.Name.empty()) return Naming::LocalName(Fn.Name, name);
+  return name;
+}
+
+std::optional<std::string> Generator::ResolveCtorClass(const CallExpr& call) const {
+  std::string c;
+  if (const auto* callee = As<VariableExpr>(call.Callee)) {
+    c = ResolveCallee(callee->Name);
+  } else if (const auto* member = As<MemberAccessExpr>(call.Callee)) {
+    const auto* module = As<VariableExpr>(member->Object);
+    if (module != nullptr && State.ModuleScopes.contains(module->Name)) {
+      c = module->Name;
+      for (char& ch : c)
+        if (ch == '.') ch = '_';
+      c += "_" + member->Member;
+    }
+  }
+  if (c.empty()) return std::nullopt;
+  if (State.Functions.contains(c + "___init__") || State.OverloadedNames.contains(c + "___init__")) return c;
+  return std::nullopt;
+}
+
+bool Generator::IsPlainSlotConstructor(const std::string& cls) const {
+  const ClassInfo* info = State.Classes.find(cls);
+  if (info == nullptr || !info->ByRefSelf || info->SuperInit || !info->Layout || info->Layout->empty()) return false;
+  for (const FieldEntry& field : *info->Layout)
+    if (field.CtorParam.empty() || !layout::IsScalarTypeName(field.Type)) return false;
+  // Building the slot from the arguments skips the constructor's body: only
+  // a body that does nothing but copy parameters into fields allows that.
+  const FunctionInfo* init = State.Functions.find(cls + "___init__");
+  if (init == nullptr || init->Definition == nullptr || init->Definition->Body == nullptr) return false;
+  for (const Statement* stmt : init->Definition->Body->Statements) {
+    if (Is<PassStmt>(stmt)) continue;
+    if (const auto* e = As<ExprStmt>(stmt); e != nullptr && Is<StringLiteral>(e->Expr)) continue;
+    const Expression* value = nullptr;
+    if (const auto* assign = As<AssignStmt>(stmt)) {
+      const auto* member = As<MemberAccessExpr>(assign->Target);
+      const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+      if (object == nullptr || object->Name != "self") return false;
+      value = assign->Value;
+    } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
+      value = ann->Init;
+    } else {
+      return false;
+    }
+    if (!Is<VariableExpr>(value)) return false;
+  }
+  return true;
+}
+
+ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& field, const ExpressionList& args,
+                                    const std::string& array) {
+  const FunctionInfo* init = State.Functions.find(cls + "___init__");
+  const FunctionDef* def = init != nullptr ? init->Definition : nullptr;
+  if (!field.CtorParam.empty() && def != nullptr) {
+    for (Expression* arg : args)
+      if (const auto* kw = As<KeywordArgExpr>(arg); kw != nullptr && kw->Name == field.CtorParam)
+        return VisitExpression(*kw->Value);
+    for (std::size_t p = 1; p < def->Params.size(); ++p) {
+      if (def->Params[p].Name != field.CtorParam) continue;
+      std::size_t positional = 0;
+      for (Expression* arg : args) {
+        if (Is<KeywordArgExpr>(arg)) continue;
+        if (positional++ == p - 1) return VisitExpression(*arg);
+      }
+      if (def->Params[p].Default != nullptr) return VisitExpression(*def->Params[p].Default);
+      return Const(0);
+    }
+  }
+  // A field the constructor sets to a constant of its own.
+  if (const Expression* value = InitAssignmentOf(def, field.Field))
+    if (const std::optional<std::int32_t> c = TryEvalConstant(value)) return Const(*c);
+  throw UserError("cannot build '" + ShortClassName(cls) + "' in an element of '" + array + "': field '" +
+                  field.Field + "' is set in __init__ neither from a parameter nor to a constant");
+}
+
+std::string Generator::ShortClassName(const std::string& cls) const {
+  // The class as the program wrote it: its qualified name without the
+  // module prefix it was declared under.
+  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+    if (prefix + bare == cls) return bare;
+  return cls;
+}
+
+std::string Generator::RegisterInstanceSlot(const std::string& key, const std::string& cls) {
+  const std::string slot = key + "__slot";
+  State.ArraySizes[slot] = layout::InstanceSize(*State.Classes.at(cls).Layout);
+  State.ArrayElemTypes[slot] = DataType::UINT8;
+  State.GlobalArrayNames.insert(slot);
+  return slot;
+}
+
+void Generator::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
+  const std::string key = SlotInstanceKey(target.Name);
+  InvalidateAliasesForWrite(target.Name);
+  CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(key, cls);
+  const std::int32_t size = State.ArraySizes.at(slot);
+  std::int32_t offset = 0;
+  for (const FieldEntry& field : *State.Classes.at(cls).Layout) {
+    const ValPtr v = SlotFieldArgument(cls, field, args, target.Name);
+    EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
+    offset += layout::FieldSize(field);
+  }
+  State.InstanceClass[key] = cls;
+  State.InstanceSlots[key] = slot;
+  State.FlattenedInstances.erase(key);
+}
+
+void Generator::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
+                                    const ExpressionList& args) {
+  const std::string key = SlotInstanceKey(target.Name);
+  InvalidateAliasesForWrite(target.Name);
+  CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(key, cls);
+  std::vector<ValPtr> values;
+  values.reserve(args.size() + 1);
+  values.push_back(ir::Make<ir::ArrayBase>(slot));
+  for (Expression* arg : args) values.push_back(VisitExpression(*arg));
+  Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
+  State.InstanceClass[key] = cls;
+  State.InstanceSlots[key] = slot;
+  State.FlattenedInstances.erase(key);
+}
+
+void Generator::EmitInstanceArrayStore(const std::string& array, const std::string& cls, Expression& index,
+                                       const ExpressionList& args) {
+  const std::int32_t stride = State.InstanceArrayStrides.at(array);
+  const std::int32_t total = State.ArraySizes.at(array);
+  const std::string shown = array.substr(array.rfind('.') == std::string::npos ? 0 : array.rfind('.') + 1);
+  ValPtr i = VisitExpression(index);
+  std::optional<std::int32_t> constant = ir::ConstantValue(*i);
+  if (constant) constant = CheckedConstIndex(*constant, stride > 0 ? total / stride : 0);
+  std::int32_t offset = 0;
+  for (const FieldEntry& field : *State.Classes.at(cls).Layout) {
+    const ValPtr v = SlotFieldArgument(cls, field, args, shown);
+    const DataType t = FieldType(field);
+    const std::int32_t n = layout::FieldSize(field);
+    ValPtr base;
+    if (constant) {
+      base = Const(stride * *constant + offset);
+    } else {
+      ValPtr scaled = MakeTemp(DataType::UINT16);
+      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, i, Const(stride), scaled));
+      base = MakeTemp(DataType::UINT16);
+      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(offset), base));
+    }
+    for (std::int32_t b = 0; b < n; ++b) {
+      ValPtr x = MakeTemp(DataType::UINT8);
+      if (b == 0) {
+        Emit(ir::Make<ir::Copy>(v, x));
+      } else {
+        ValPtr s = MakeTemp(t);
+        Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * b), s));
+        Emit(ir::Make<ir::Copy>(s, x));
+      }
+      ValPtr at = base;
+      if (b > 0 && constant) {
+        at = Const(*ir::ConstantValue(*base) + b);
+      } else if (b > 0) {
+        at = MakeTemp(DataType::UINT16);
+        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
+      }
+      Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
+    }
+    offset += n;
+  }
+}
+
+bool Generator::TryEmitSlotAssign(AssignStmt& s) {
+  auto* call = As<CallExpr>(s.Value);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr) return false;
+  if (auto* target = As<VariableExpr>(s.Target)) {
+    const std::string c = ResolveCallee(callee->Name);
+    if (IsPlainSlotConstructor(c)) {
+      if (State.ConstGlobalNames.contains(target->Name))
+        throw UserError("cannot assign to constant '" + target->Name + "' (declared const)");
+      EmitSlotConstruction(*target, c, call->Args);
+      return true;
+    }
+    const FunctionInfo* f = State.Functions.find(c);
+    if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
+    const ClassInfo* cls = ClassNamed(f->ReturnType.Text);
+    if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
+    const std::string qualified = State.Classes.contains(f->ReturnType.Text) ? f->ReturnType.Text
+                                                                             : ResolveCallee(f->ReturnType.Text);
+    EmitSlotFactoryCall(*target, c, qualified, call->Args);
+    return true;
+  }
+  auto* index = As<IndexExpr>(s.Target);
+  const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
+  if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
+  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
+  if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
+    key = array->Name;
+  const std::string* cls = State.InstanceArrayClasses.find(key);
+  if (cls == nullptr || *cls != ResolveCallee(callee->Name)) return false;
+  EmitInstanceArrayStore(key, *cls, *index->Index, call->Args);
+  return true;
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,167 @@
+// Fields of instances held in memory: behind the byte pointer an outlined
+// method receives as `self`, in an instance's slot array, or in an element of
+// an array of instances. Fields lie back to back in layout order, without
+// padding; a multi-byte value is little-endian.
+#include "common/NumberText.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
+
+DataType FieldType(const FieldEntry& entry) { return ir::DataTypeExtensions::StringToDataType(entry.Type); }
+
+// The type of `field` in `layout`; none when the layout has no such field.
+std::optional<DataType> TypeInLayout(const FieldLayout& layout, const std::string& field) {
+  for (const FieldEntry& entry : layout)
+    if (entry.Field == field) return FieldType(entry);
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Generator::SlotField> Generator::TryGetSlotFieldOffset(const std::string& cls,
+                                                                     const std::string& field) const {
+  const FieldLayout* layout = ClassLayoutOf(cls);
+  if (layout == nullptr) return std::nullopt;
+  std::int32_t offset = 0;
+  for (const FieldEntry& entry : *layout) {
+    if (entry.Field == field) return SlotField{offset, FieldType(entry)};
+    offset += layout::FieldSize(entry);
+  }
+  return std::nullopt;
+}
+
+DataType Generator::SlotMethodFieldType(const std::string& method, const std::string& field) const {
+  const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
+  if (outlined == nullptr) return DataType::UINT8;
+  return TypeInLayout(outlined->Layout, field).value_or(DataType::UINT8);
+}
+
+std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& object,
+                                                            const std::string& field) const {
+  std::string current = object;
+  for (int step = 0; step <= kAliasWalkLimit; ++step) {
+    if (const std::string* cls = State.InstanceClass.find(current)) {
+      const ClassInfo* info = State.Classes.find(*cls);
+      if (info != nullptr && info->WriteBackFields.contains(field))
+        return info->Layout ? TypeInLayout(*info->Layout, field).value_or(DataType::UINT8) : DataType::UINT8;
+    }
+    const std::string* next = State.AliasMap.find(current);
+    if (next == nullptr || *next == current) break;
+    current = *next;
+  }
+  return std::nullopt;
+}
+
+DataType Generator::FlattenedFieldType(const std::string& object, const std::string& field) const {
+  std::string current = object;
+  for (int step = 0; step <= kAliasWalkLimit; ++step) {
+    if (const std::string* cls = State.InstanceClass.find(current))
+      if (const FieldLayout* layout = ClassLayoutOf(*cls))
+        if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
+    const std::string* next = State.AliasMap.find(current);
+    if (next == nullptr || *next == current) break;
+    current = *next;
+  }
+  return DataType::UINT8;
+}
+
+std::optional<Generator::FieldAddress> Generator::TryInstanceArrayFieldAddr(IndexExpr& e, const std::string& field) {
+  const auto* array = As<VariableExpr>(e.Object);
+  if (array == nullptr) return std::nullopt;
+  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
+  if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
+    key = array->Name;
+  const std::string* cls = State.InstanceArrayClasses.find(key);
+  if (cls == nullptr) return std::nullopt;
+  const std::optional<SlotField> slot = TryGetSlotFieldOffset(*cls, field);
+  if (!slot) return std::nullopt;
+  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(key);
+  const std::int32_t stride = strideEntry != nullptr && *strideEntry > 0 ? *strideEntry : 1;
+  ValPtr index = VisitExpression(*e.Index);
+  if (ir::Is<ir::Constant>(index)) {
+    const std::int32_t* bytes = State.ArraySizes.find(key);
+    const std::int32_t count = bytes != nullptr ? *bytes / stride : 0;
+    index = Const(CheckedConstIndex(*ir::ConstantValue(*index), count));
+  }
+  // Addresses are as wide as the target's pointers.
+  const DataType pointer = FlashPtrType();
+  const ValPtr base = MakeTemp(pointer);
+  Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
+  const ValPtr scaled = MakeTemp(pointer);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Const(stride), scaled));
+  ValPtr address = MakeTemp(pointer);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, scaled, address));
+  if (slot->Offset != 0) {
+    const ValPtr withOffset = MakeTemp(pointer);
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, address, Const(slot->Offset), withOffset));
+    address = withOffset;
+  }
+  return FieldAddress{address, slot->Type};
+}
+
+ValPtr Generator::SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset) {
+  const DataType pointer = FlashPtrType();
+  ValPtr base;
+  if (isPointer) {
+    base = ir::Make<ir::Variable>(name, pointer);
+    if (offset == 0) return base;
+  } else {
+    base = ir::Make<ir::ArrayBase>(name);
+  }
+  ValPtr address = MakeTemp(pointer);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(offset), address));
+  return address;
+}
+
+ValPtr Generator::EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
+                                    std::int32_t count) {
+  ValPtr t = MakeTemp(type);
+  if (ir::DataTypeExtensions::SizeOf(type) > 1) {
+    Emit(ir::Make<ir::LoadIndirect>(SlotFieldAddr(name, isPointer, offset), t, type));
+  } else if (isPointer) {
+    Emit(ir::Make<ir::BytearrayLoad>(name, Const(offset), t));
+  } else {
+    Emit(ir::Make<ir::ArrayLoad>(name, Const(offset), t, DataType::UINT8, count));
+  }
+  return t;
+}
+
+void Generator::EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
+                                   const ValPtr& v, std::int32_t count, bool byteWise) {
+  auto storeByte = [&](std::int32_t at, const ValPtr& value) {
+    if (isPointer)
+      Emit(ir::Make<ir::BytearrayStore>(name, Const(at), value));
+    else
+      Emit(ir::Make<ir::ArrayStore>(name, Const(at), value, DataType::UINT8, count));
+  };
+  const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
+  if (size <= 1) {
+    storeByte(offset, v);
+    return;
+  }
+  if (!byteWise) {
+    Emit(ir::Make<ir::StoreIndirect>(v, SlotFieldAddr(name, isPointer, offset), type));
+    return;
+  }
+  for (std::int32_t k = 0; k < size; ++k) {
+    const ValPtr byte = MakeTemp(DataType::UINT8);
+    if (k == 0) {
+      Emit(ir::Make<ir::Copy>(v, byte));
+    } else {
+      const ValPtr shifted = MakeTemp(type);
+      Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * k), shifted));
+      Emit(ir::Make<ir::Copy>(shifted, byte));
+    }
+    storeByte(offset + k, byte);
+  }
+}
+
+} // namespace tevko::irgen

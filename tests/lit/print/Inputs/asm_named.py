@@ -1,0 +1,3 @@
+def main():
+    x: uint8 = 5
+    asm("ldi r24, {x}")

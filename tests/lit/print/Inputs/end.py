@@ -1,0 +1,2 @@
+def f(x: uint8, e: uint8):
+    print(x, end=e)

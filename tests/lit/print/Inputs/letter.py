@@ -1,0 +1,2 @@
+def f(x: uint8):
+    print(f"{x:5s}")

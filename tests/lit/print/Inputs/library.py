@@ -1,0 +1,5 @@
+import drivers.uart
+
+
+def main():
+    print("hi")
