@@ -1,13 +1,12 @@
 #include "opt/Coalescing.h"
 
-#include <string>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
-#include "opt/NameSet.h"
 
 namespace tevko::opt {
 
@@ -64,11 +63,17 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 bool CoalesceInstructions(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> reads;
+  // Reads per temporary, through a flat index: only counts are asked for.
+  NameIndex ids;
+  std::vector<int> reads;
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     RegisterUses(*body[i], [&](const ValPtr& v) {
-      if (const auto* t = As<Temporary>(v)) ++reads[t->Name];
+      if (const auto* t = As<Temporary>(v)) {
+        const auto [id, added] = ids.Insert(t->Name, static_cast<std::uint32_t>(reads.size()));
+        if (added) reads.push_back(0);
+        ++reads[id];
+      }
     });
   }
   std::vector<InstrPtr> out;
@@ -77,11 +82,11 @@ bool CoalesceInstructions(Function& f) {
     if (i + 1 < body.size()) {
       const auto* copy = As<Copy>(body[i + 1]);
       const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
-      const ValPtr dst = GetDst(*body[i]);
+      const ValPtr dst = t != nullptr ? GetDst(*body[i]) : nullptr;
       const auto* written = As<Temporary>(dst);
       if (t != nullptr && written != nullptr && written->Name == t->Name) {
-        auto it = reads.find(t->Name);
-        if (it != reads.end() && it->second == 1 && MayMerge(*body[i], *t, copy->Src, copy->Dst)) {
+        const std::uint32_t id = ids.Find(t->Name);
+        if (id != NameIndex::kAbsent && reads[id] == 1 && MayMerge(*body[i], *t, copy->Src, copy->Dst)) {
           if (!changed) out.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
           changed = true;
           out.push_back(ReplaceDst(body[i], copy->Dst));

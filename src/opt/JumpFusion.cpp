@@ -1,14 +1,14 @@
 #include "opt/JumpFusion.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
-#include "opt/NameSet.h"
 
 namespace tevko::opt {
 
@@ -17,38 +17,47 @@ using namespace tevko::ir;
 namespace {
 
 // What fusion needs to know about the whole body: the labels control can
-// reach by a jump, and how often each temporary is read.
+// reach by a jump, and how often each temporary is read. Names go into flat
+// indexes (no node or string copy per operand): only membership and counts
+// are asked for, never an order.
 struct BodyFacts {
-  NameSet Targets;
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> Reads;
+  NameIndex Targets;
+  NameIndex TempIds;
+  std::vector<int> Reads; // by TempIds value
 
   explicit BodyFacts(const std::vector<InstrPtr>& body) {
     for (const InstrPtr& instr : body) {
       PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
-      if (const std::string* target = JumpTargetOf(*instr)) Targets.insert(*target);
+      if (const std::string* target = JumpTargetOf(*instr)) Targets.Insert(*target, 0);
       std::string_view label;
-      if (IsConditionalJump(*instr, &label) && !label.empty()) Targets.emplace(label);
+      if (IsConditionalJump(*instr, &label) && !label.empty()) Targets.Insert(label, 0);
       if (const auto* signal = As<SignalError>(instr); signal != nullptr && signal->CatchLabel)
-        Targets.insert(*signal->CatchLabel);
+        Targets.Insert(*signal->CatchLabel, 0);
       RegisterUses(*instr, [&](const ValPtr& v) {
-        if (const auto* t = As<Temporary>(v)) ++Reads[t->Name];
+        if (const auto* t = As<Temporary>(v)) {
+          const auto [id, added] = TempIds.Insert(t->Name, static_cast<std::uint32_t>(Reads.size()));
+          if (added) Reads.push_back(0);
+          ++Reads[id];
+        }
       });
     }
   }
 
+  bool IsTarget(std::string_view label) const { return Targets.Find(label) != NameIndex::kAbsent; }
+
   // The temporary's only reader is the jump: its definition may go.
   bool ReadOnce(const std::string& tmp) const {
-    auto it = Reads.find(tmp);
-    return it != Reads.end() && it->second == 1;
+    const std::uint32_t id = TempIds.Find(tmp);
+    return id != NameIndex::kAbsent && Reads[id] == 1;
   }
 };
 
 // The position of the instruction after i, passing over labels no jump
 // names; nothing when the body ends first.
-std::optional<std::size_t> NextAfter(const std::vector<InstrPtr>& body, std::size_t i, const NameSet& targets) {
+std::optional<std::size_t> NextAfter(const std::vector<InstrPtr>& body, std::size_t i, const BodyFacts& facts) {
   for (std::size_t k = i + 1; k < body.size(); ++k) {
     const auto* label = As<Label>(body[k]);
-    if (label == nullptr || targets.contains(label->Name)) return k;
+    if (label == nullptr || facts.IsTarget(label->Name)) return k;
   }
   return std::nullopt;
 }
@@ -84,7 +93,7 @@ bool CollapseBoolJumps(Function& f) {
     const auto* b = As<Binary>(body[i]);
     const auto* t = b != nullptr ? As<Temporary>(b->Dst) : nullptr;
     if (t == nullptr) continue;
-    const auto k = NextAfter(body, i, facts.Targets);
+    const auto k = NextAfter(body, i, facts);
     if (!k) continue;
     const Instruction& next = *body[*k];
     ValPtr condition;
@@ -109,7 +118,7 @@ bool CollapseBitChecks(Function& f) {
     const auto* check = As<BitCheck>(body[i]);
     const auto* t = check != nullptr ? As<Temporary>(check->Dst) : nullptr;
     if (t == nullptr) continue;
-    const auto k = NextAfter(body, i, facts.Targets);
+    const auto k = NextAfter(body, i, facts);
     if (!k) continue;
     const Instruction& next = *body[*k];
     const bool equal = next.Kind == InstrKind::JumpIfEqual;
