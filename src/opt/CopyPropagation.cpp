@@ -26,15 +26,17 @@ class Facts {
 public:
   Facts(const NameSet& globals, const NameSet& isrShared) : globals_(globals), isrShared_(isrShared) {}
 
-  bool IsIsrShared(std::string_view name) const { return isrShared_.contains(name); }
-  bool IsBlocked(std::string_view tmp) const { return blocked_.contains(tmp); }
-  bool IsMapped(std::string_view tmp) const { return temps_.contains(tmp); }
+  bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
+  bool IsBlocked(std::string_view tmp) const { return !blocked_.empty() && blocked_.contains(tmp); }
+  bool IsMapped(std::string_view tmp) const { return !temps_.empty() && temps_.contains(tmp); }
 
   const ValPtr* MappedTemp(std::string_view tmp) const {
+    if (temps_.empty()) return nullptr;
     auto it = temps_.find(tmp);
     return it == temps_.end() ? nullptr : &it->second;
   }
   const std::int32_t* ConstantOf(std::string_view var) const {
+    if (constants_.empty()) return nullptr;
     auto it = constants_.find(var);
     return it == constants_.end() ? nullptr : &it->second;
   }
@@ -44,6 +46,7 @@ public:
     blocked_.insert(tmp);
   }
   void DropTemp(std::string_view tmp) {
+    if (temps_.empty()) return;
     if (auto it = temps_.find(tmp); it != temps_.end()) temps_.erase(it);
   }
   void MapTemp(const std::string& tmp, const ValPtr& source) {
@@ -61,7 +64,9 @@ public:
   // The named variable or temporary now holds something else: its constant
   // goes, and so does every temporary that was standing for it.
   void Written(std::string_view name) {
-    if (auto it = constants_.find(name); it != constants_.end()) constants_.erase(it);
+    if (!constants_.empty())
+      if (auto it = constants_.find(name); it != constants_.end()) constants_.erase(it);
+    if (readers_.empty()) return;
     auto it = readers_.find(name);
     if (it == readers_.end()) return;
     for (const std::string& tmp : it->second) {
@@ -89,7 +94,7 @@ public:
   // Every variable may have changed (an array passed by address, raw
   // assembly): constants go, and temporaries standing for a variable.
   void ForgetVariables() {
-    constants_.clear();
+    if (!constants_.empty()) constants_.clear();
     for (auto& [name, temps] : readers_)
       for (const std::string& tmp : temps)
         if (auto mapped = temps_.find(tmp); mapped != temps_.end() && Is<Variable>(mapped->second)) temps_.erase(mapped);
@@ -116,10 +121,12 @@ public:
     for (const std::string& var : named) Written(var);
   }
 
+  // An unordered map's clear() wipes every bucket even when it holds
+  // nothing, and labels are frequent.
   void ClearAtLabel() {
-    temps_.clear();
-    constants_.clear();
-    readers_.clear();
+    if (!temps_.empty()) temps_.clear();
+    if (!constants_.empty()) constants_.clear();
+    if (!readers_.empty()) readers_.clear();
     touchedGlobals_.clear();
   }
 

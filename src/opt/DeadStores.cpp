@@ -77,15 +77,17 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::unordered_map<std::string_view, std::size_t> pending;
   std::vector<bool> dead(body.size(), false);
   bool any = false;
+  // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
-    if (name != nullptr) pending.erase(*name);
+    if (name != nullptr && !pending.empty()) pending.erase(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
-      pending.clear();
+      // clear() wipes every bucket even when empty, and runs end often.
+      if (!pending.empty()) pending.clear();
       continue;
     }
     RegisterUses(instr, [&](const ValPtr& v) { kill(NameOf(v)); });
@@ -95,13 +97,16 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     else if (const auto* clear = As<BitClear>(&instr)) kill(NameOf(clear->Target));
     else if (const auto* write = As<BitWrite>(&instr)) kill(NameOf(write->Target));
     const std::string* d = NameOf(GetDst(instr));
-    if (d == nullptr || globals.contains(*d)) continue;
+    if (d == nullptr) continue;
+    // A register read is never dropped, so it never becomes pending.
+    const bool becomesPending = IsPureDefinition(instr) && !HasVolatileRead(instr);
+    if (!becomesPending && pending.empty()) continue; // nothing to end or start
+    if (globals.contains(*d)) continue;
     if (auto it = pending.find(*d); it != pending.end()) {
       dead[it->second] = any = true;
       pending.erase(it);
     }
-    // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !HasVolatileRead(instr)) pending.emplace(*d, i);
+    if (becomesPending) pending.emplace(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);

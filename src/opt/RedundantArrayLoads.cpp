@@ -77,11 +77,13 @@ public:
   void RemoveArray(const std::string& array) { RemoveAll(byArray_, array); }
   void RemoveName(const std::string& name) { RemoveAll(byName_, name); }
 
+  // An unordered map's clear() wipes every bucket even when it holds
+  // nothing, and clearing comes at every label.
   void Clear() {
     entries_.clear();
-    byElement_.clear();
-    byArray_.clear();
-    byName_.clear();
+    if (!byElement_.empty()) byElement_.clear();
+    if (!byArray_.empty()) byArray_.clear();
+    if (!byName_.empty()) byName_.clear();
     live_ = 0;
   }
 

@@ -54,7 +54,9 @@ public:
     bits_.insert_or_assign(*name, WidthMask(GetDataType(dst)) & mask);
     if (globals_.contains(*name)) recordedGlobals_.push_back(*name);
   }
-  void Forget(const std::string& name) { bits_.erase(name); }
+  void Forget(const std::string& name) {
+    if (!bits_.empty()) bits_.erase(name);
+  }
   void ForgetOperand(const ValPtr& v) {
     if (const std::string* name = NameOf(v)) Forget(*name);
   }
@@ -62,8 +64,9 @@ public:
     for (const std::string& name : recordedGlobals_) Forget(name);
     recordedGlobals_.clear();
   }
+  // clear() wipes every bucket even when nothing is known.
   void Clear() {
-    bits_.clear();
+    if (!bits_.empty()) bits_.clear();
     recordedGlobals_.clear();
   }
 
