@@ -39,6 +39,10 @@ void Connect(BasicBlock& from, BasicBlock& to) {
   // `from` lists `to`: looking at the (short) successor list is enough.
   for (const BasicBlock* s : from.Succs)
     if (s == &to) return;
+  // Most blocks have one or two edges each way: room for two at once
+  // saves growing the list from one.
+  if (from.Succs.empty()) from.Succs.reserve(2);
+  if (to.Preds.empty()) to.Preds.reserve(2);
   from.Succs.push_back(&to);
   to.Preds.push_back(&from);
 }
