@@ -1,5 +1,8 @@
 #include "opt/FunctionPipeline.h"
 
+#include <cstddef>
+#include <functional>
+
 #include "opt/Coalescing.h"
 #include "opt/ConstantFolder.h"
 #include "opt/CopyPropagation.h"
@@ -19,39 +22,55 @@ namespace {
 constexpr int kMainRounds = 10;
 constexpr int kRoundsAfterUnrolling = 10;
 
+// Runs `steps` in order for at most `rounds` rounds; true when the body
+// settled. A step that changed nothing left the body as it found it, so
+// once every step has run in a row without a change (across the end of a
+// round too), the rest of the round would only repeat them on the same body
+// and give the same answers: it is skipped, with the body it would leave.
+template <std::size_t N>
+bool RunRounds(int rounds, const std::function<bool()> (&steps)[N], bool stopAtFixedPoint) {
+  std::size_t quiet = 0; // steps in a row that changed nothing
+  for (int round = 0; round < rounds; ++round) {
+    for (const std::function<bool()>& step : steps) {
+      quiet = step() ? 0 : quiet + 1;
+      if (stopAtFixedPoint && quiet == N) return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  // True once a whole round changed nothing: the body is then a fixed point
-  // of every step of the round, the sweep included.
-  bool settled = false;
-  for (int round = 0; round < kMainRounds && !settled; ++round) {
-    bool changed = RemoveRedundantControlFlow(f, &scratch);
-    changed |= PropagateCopies(f, globals, isrShared);
-    changed |= PropagateVarCopies(f, globals, &scratch);
-    changed |= FoldConstants(f);
-    changed |= EliminateRedundantMasks(f, globals, isrShared);
-    changed |= EliminateRedundantArrayLoads(f, isrShared);
-    changed |= EliminateLocalDeadStores(f, globals);
-    changed |= EliminateDeadVariableStores(f, globals);
-    changed |= CoalesceInstructions(f);
-    changed |= SweepDeadCode(f, &scratch);
-    settled = !changed && stopAtFixedPoint;
-  }
+  using Step = std::function<bool()>;
+  const Step main[] = {
+      [&] { return RemoveRedundantControlFlow(f, &scratch); },
+      [&] { return PropagateCopies(f, globals, isrShared); },
+      [&] { return PropagateVarCopies(f, globals, &scratch); },
+      [&] { return FoldConstants(f); },
+      [&] { return EliminateRedundantMasks(f, globals, isrShared); },
+      [&] { return EliminateRedundantArrayLoads(f, isrShared); },
+      [&] { return EliminateLocalDeadStores(f, globals); },
+      [&] { return EliminateDeadVariableStores(f, globals); },
+      [&] { return CoalesceInstructions(f); },
+      [&] { return SweepDeadCode(f, &scratch); },
+  };
+  // True once the body is a fixed point of every step of the loop, the
+  // sweep included.
+  bool settled = RunRounds(kMainRounds, main, stopAtFixedPoint);
 
   if (UnrollConstantLoops(f)) {
-    settled = false;
-    for (int round = 0; round < kRoundsAfterUnrolling && !settled; ++round) {
-      bool changed = PropagateCopies(f, globals, isrShared);
-      changed |= FoldConstants(f);
-      changed |= EliminateDeadVariableStores(f, globals);
-      changed |= CoalesceInstructions(f);
-      changed |= SweepDeadCode(f, &scratch);
-      settled = !changed && stopAtFixedPoint;
-    }
+    const Step cleanUp[] = {
+        [&] { return PropagateCopies(f, globals, isrShared); },
+        [&] { return FoldConstants(f); },
+        [&] { return EliminateDeadVariableStores(f, globals); },
+        [&] { return CoalesceInstructions(f); },
+        [&] { return SweepDeadCode(f, &scratch); },
+    };
+    settled = RunRounds(kRoundsAfterUnrolling, cleanUp, stopAtFixedPoint);
   }
 
   const bool boolJumps = CollapseBoolJumps(f);

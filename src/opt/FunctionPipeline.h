@@ -16,9 +16,9 @@ namespace tevko::opt {
 // in place.
 //
 // Every pass is a function of the body alone (and of the two name sets), so
-// once a whole round leaves the body as it was, every later round of the
-// same loop would too: those rounds are skipped, which gives the same body
-// as running them. Passes report whether they changed anything for this;
+// once every step of a loop has run in a row leaving the body as it was
+// (the row may span the end of a round), every later step of the same loop
+// would too: they are skipped, which gives the same body as running them. Passes report whether they changed anything for this;
 // `stopAtFixedPoint` false runs every round regardless (tests compare both).
 //
 // `scratch`, when given, holds the passes' short-lived tables; one arena
