@@ -81,7 +81,8 @@ InstrPtr MapMembers(const InstrPtr& i, const OperandMapping& map, std::initializ
 
 } // namespace
 
-ValPtr GetDst(const Instruction& i) {
+const ValPtr& GetDst(const Instruction& i) {
+  static const ValPtr kNoDst;
   switch (i.Kind) {
   case InstrKind::Binary: return static_cast<const Binary&>(i).Dst;
   case InstrKind::Unary: return static_cast<const Unary&>(i).Dst;
@@ -94,7 +95,7 @@ ValPtr GetDst(const Instruction& i) {
   case InstrKind::ArrayLoadFlash: return static_cast<const ArrayLoadFlash&>(i).Dst;
   case InstrKind::FlashLoadPtr: return static_cast<const FlashLoadPtr&>(i).Dst;
   case InstrKind::BytearrayLoad: return static_cast<const BytearrayLoad&>(i).Dst;
-  default: return nullptr;
+  default: return kNoDst;
   }
 }
 

@@ -30,7 +30,9 @@ namespace tevko::opt {
 // The destination of Binary, Unary, Copy, Bitcast, Call, BitCheck,
 // LoadIndirect, ArrayLoad, ArrayLoadFlash, FlashLoadPtr and BytearrayLoad
 // (a Call's may itself be absent or NoneVal); null for every other kind.
-ir::ValPtr GetDst(const ir::Instruction& i);
+// A reference into the record (or to one shared null), so that asking costs
+// no reference-count update: copy it to keep it past the record.
+const ir::ValPtr& GetDst(const ir::Instruction& i);
 // The same record with another Dst, for the kinds GetDst reports; any other
 // kind comes back as it is.
 ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
