@@ -224,20 +224,20 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
   };
   for (InstrPtr& slot : f.Body) {
     PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
-    InstrPtr instr = slot;
-    const InstrKind kind = instr->Kind;
+    const InstrKind kind = slot->Kind;
     if (kind == InstrKind::Label) {
       facts.ClearAtLabel();
       continue;
     }
     // A bit store's target stays the variable (and never becomes what a
     // temporary stood for).
-    if (const auto* set = As<BitSet>(instr)) facts.WrittenOperand(set->Target);
-    else if (const auto* clear = As<BitClear>(instr)) facts.WrittenOperand(clear->Target);
-    else if (const auto* write = As<BitWrite>(instr)) facts.WrittenOperand(write->Target);
-    const auto* asmInstr = As<ir::InlineAsm>(instr);
+    if (const auto* set = As<BitSet>(slot)) facts.WrittenOperand(set->Target);
+    else if (const auto* clear = As<BitClear>(slot)) facts.WrittenOperand(clear->Target);
+    else if (const auto* write = As<BitWrite>(slot)) facts.WrittenOperand(write->Target);
+    const auto* asmInstr = As<ir::InlineAsm>(slot);
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
-    if (!asmWithOperands) instr = ReplaceUses(instr, substitute);
+    // One handle to the (possibly rewritten) record, taken once.
+    InstrPtr instr = asmWithOperands ? slot : ReplaceUses(slot, substitute);
 
     if (const auto* copy = As<ir::Copy>(instr)) {
       instr = AfterCopy(instr, *copy, facts);
