@@ -75,7 +75,9 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
 bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
   std::unordered_map<std::string_view, std::size_t> pending;
-  std::vector<bool> dead(body.size(), false);
+  // Made at the first removal: most calls remove nothing, and a large
+  // allocation per call is not free.
+  std::vector<bool> dead;
   bool any = false;
   // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
@@ -103,6 +105,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     if (!becomesPending && pending.empty()) continue; // nothing to end or start
     if (globals.contains(*d)) continue;
     if (auto it = pending.find(*d); it != pending.end()) {
+      if (dead.empty()) dead.assign(body.size(), false);
       dead[it->second] = any = true;
       pending.erase(it);
     }
@@ -129,7 +132,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
       floatAsmGuard = true;
     }
   }
-  std::vector<bool> dead(body.size(), false);
+  std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto* copy = As<Copy>(body[i]);
@@ -141,6 +144,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
     bool named = false;
     for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, dst->Name);
     if (named) continue;
+    if (dead.empty()) dead.assign(body.size(), false);
     dead[i] = any = true;
   }
   if (!any) return false;
