@@ -3,7 +3,7 @@
 // classes, and a main program of a few thousand functions), in source bytes
 // per second, over a series of sizes from about 1 MB to 16 MB with the fitted
 // complexity. The function bodies hold straight-line arithmetic, branches and
-// loops.
+// loops, and member stores and reads of instances in their forms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,8 +55,9 @@ Sources GenerateProgram(int scale) {
     s.Main += "    return scale\n\n";
 
     // Classes with outlined methods, inline helpers passing a buffer down a
-    // chain, run-time loops over ranges, lists and strings, list appends and
-    // buffer declarations.
+    // chain, run-time loops over ranges, lists and strings, list appends,
+    // buffer declarations, instances built into slots and arrays of them, and
+    // compile-time lists.
     s.Main.append("class Acc").append(n).append(":\n");
     s.Main += "    def __init__(self, a: uint8, b: uint16):\n        self.a = a\n        self.b = b\n\n";
     s.Main += "    def total(self, k: uint8) -> uint16:\n        return k\n\n";
@@ -67,7 +68,19 @@ Sources GenerateProgram(int scale) {
     s.Main += "    total: uint16 = 0\n    buf: bytearray = bytearray(4)\n    xs: list[uint8] = [1, 2]\n";
     s.Main += "    for i in range(n):\n        xs.append(i)\n    for x in xs:\n        total = total + x\n";
     s.Main += "    for c in \"0123456789\":\n        total = total + 1\n";
+    s.Main.append("    acc = Acc").append(n).append("(1, 300)\n    pts: Acc").append(n).append("[2]\n");
+    s.Main.append("    pts[1] = Acc").append(n).append("(2, 5)\n");
+    s.Main += "    sq: uint16[4] = [j * j for j in range(4)]\n    ys = [300, 5]\n";
+    // Member stores and reads: fields in a slot and in an array element,
+    // flattened fields, a property setter and a register's value.
+    s.Main += "    acc.b = n\n    pts[1].a = n\n    acc.a += 1\n    total = total + acc.b + pts[1].b\n";
+    s.Main.append("    t = Temp").append(n).append("(n)\n    t.celsius = n + 1\n    total = total + t.raw\n");
+    s.Main.append("    cfg.REG_").append(n).append(".value = n\n");
     s.Main.append("    return total + outer_").append(n).append("(buf, 1)\n\n");
+    s.Main.append("class Temp").append(n).append(":\n");
+    s.Main += "    def __init__(self, raw: uint8):\n        self.raw = raw\n\n";
+    s.Main += "    @property\n    def celsius(self) -> uint8:\n        return self.raw // 4\n\n";
+    s.Main += "    @celsius.setter\n    def celsius(self, v: uint8):\n        self.raw = v * 4\n\n";
   }
   s.Main += "def main():\n    pass\n";
   return s;

@@ -1,17 +1,31 @@
 # The example program for the bundled chip module (tevko/chips/atmega328p.py):
-# it imports the chip's registers, which the program's code will drive.
-#
-# The IR generator lowers only a program's skeleton so far (modules,
-# functions, pass, plain returns). Once it lowers assignments and loops, main
-# becomes the blink loop below, with the LED on pin 5 of port B:
-#
-#     DDRB[5] = 1            # pin 5 an output
-#     while True:
-#         PORTB[5] ^= 1      # toggle the LED
-#         TCNT0.value = 0    # and count the delay with timer 0
+# blinks the LED on pin 5 of port B, counting each delay with timer 0.
+# The LED's method and the delay are @inline, so the pin number stays a
+# compile-time constant and every register access is a single bit or byte
+# operation.
 from tevko.chips.atmega328p import DDRB, PORTB, TCNT0
 from tevko.types import uint8
 
 
+class Led:
+    def __init__(self, pin: uint8):
+        self.pin = pin
+
+    @inline
+    def toggle(self):
+        PORTB[self.pin] ^= 1
+
+
+@inline
+def wait(ticks: uint8):
+    TCNT0.value = 0
+    while TCNT0.value < ticks:
+        pass
+
+
 def main():
-    pass
+    led = Led(5)
+    DDRB[led.pin] = 1  # the LED's pin is an output
+    while True:
+        led.toggle()
+        wait(200)

@@ -36,6 +36,9 @@ public:
   const_iterator end() const { return items_.end(); }
 
   bool contains(const K& key) const { return Find(key).pos != Index::npos; }
+  // The key's position in insertion order; npos when absent.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t IndexOf(const K& key) const { return Find(key).pos; }
 
   V* find(const K& key) {
     auto probe = Find(key);

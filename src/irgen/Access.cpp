@@ -226,7 +226,9 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
       return t;
     }
-  if (object != nullptr)
+  // A module, an imported name or a class; an instance's fields, which may
+  // be globals of the program, are read as fields below.
+  if (object != nullptr && !HoldsInstance(object->Name))
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
   if (m == "value" && !State.PropertyGetters.empty() && IsPropertyGetterRead(e)) return EmitPropertyGetterCall(e);
   if (m == "value") return EmitValueRead(e);
@@ -290,6 +292,12 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     throw UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
   const DataType* type = State.VarTypes.find(key);
   return ir::Make<ir::Variable>(key, type != nullptr ? *type : DataType::UINT8);
+}
+
+bool Generator::HoldsInstance(const std::string& n) const {
+  if (State.ModuleScopes.contains(n) || State.ClassNames.contains(n)) return false;
+  return State.InstanceClass.contains(ScopedName(n)) || State.InstanceClass.contains(Fn.Prefix + n) ||
+         State.InstanceClass.contains(n);
 }
 
 ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {

@@ -46,7 +46,7 @@ void Generator::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
+  if (name != nullptr && IsDeclaredConst(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.

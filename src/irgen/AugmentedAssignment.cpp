@@ -33,7 +33,7 @@ BinaryOp RewriteOperator(AugOp op) {
 
 void Generator::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && State.ConstGlobalNames.contains(name->Name))
+  if (name != nullptr && IsDeclaredConst(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 

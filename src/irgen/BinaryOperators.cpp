@@ -469,7 +469,14 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
   context.ExitLabel = exitLabel;
   context.Result = result;
   context.FunctionName = methodKey;
+  context.LocalPrefix = prefix;
   context.GuardDepth = Fn.GuardDepth;
+  context.FinallyDepth = Fn.FinallyStack.size();
+  context.OwnerClass = className;
+  context.LoopDepth = Fn.LoopStack.size();
+  context.TryDepth = Fn.TryDepth;
+  // The returns of the body count their values here.
+  context.ResultValues.assign(1, InlineResultValue{});
   Fn.InlineStack.push_back(std::move(context));
   if (fn.Body != nullptr) VisitBlock(*fn.Body);
   Emit(ir::Make<ir::Label>(exitLabel));

@@ -62,24 +62,15 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
     name = MethodCalleeName(call, *member, taken);
     if (taken) return taken;
   } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
-    // A call through an element of a Callable array.
-    CallNotSupportedYet(Cast<VariableExpr>(index->Object)->Name);
+    return EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
   } else {
     throw UserError("Indirect calls not yet supported");
   }
 
   // Names bound to callables: a lambda, or a variable holding a function's
   // address.
-  if (auto* var = As<VariableExpr>(call.Callee)) {
-    const std::string scoped = ScopedName(var->Name);
-    if (State.LambdaBindings.contains(scoped) || State.LambdaBindings.contains(var->Name))
-      CallNotSupportedYet(var->Name);
-    const ir::DataType* local = State.VarTypes.find(scoped);
-    const ir::DataType* global = State.GlobalTypes.find(var->Name);
-    if ((local != nullptr && *local == ir::DataType::FUNCREF) ||
-        (local == nullptr && global != nullptr && *global == ir::DataType::FUNCREF))
-      CallNotSupportedYet(var->Name);
-  }
+  if (ir::ValPtr v = TryEmitLambdaCall(call, name)) return v;
+  if (ir::ValPtr v = TryEmitFuncrefVariableCall(call)) return v;
 
   // Calling a class calls its constructor.
   const std::string ctor = name + "___init__";
@@ -88,7 +79,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
     name = ctor;
 
   // Overloads are told apart by the argument types.
-  if (State.OverloadedNames.contains(name)) CallNotSupportedYet(name);
+  name = ResolveOverloadedCallee(name, call);
 
   name = MapDelayName(name);
 
@@ -145,17 +136,14 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
   const std::string& m = callee.Member;
 
   // A method of an element of an array of instances.
-  if (auto* index = As<IndexExpr>(callee.Object); index != nullptr && Is<VariableExpr>(index->Object)) {
-    const std::string& array = Cast<VariableExpr>(index->Object)->Name;
-    if (State.ArraySizes.contains(Naming::LocalName(Fn.Name, array)) || State.ArraySizes.contains(array))
-      CallNotSupportedYet(array + "[...]." + m);
+  if (ir::ValPtr v = TryEmitInstanceArrayMethodCall(call, callee)) {
+    taken = v;
+    return "";
   }
   // self.m(...) inside a method lowered as its own function.
-  if (auto* self = As<VariableExpr>(callee.Object);
-      self != nullptr && self->Name == "self" && Fn.InlinePrefix.empty()) {
-    if (const FunctionInfo* current = State.Functions.find(Fn.Name);
-        current != nullptr && !current->OwnerClass.empty())
-      CallNotSupportedYet("self." + m);
+  if (ir::ValPtr v = TryEmitSelfOutlinedMethodCall(call, callee)) {
+    taken = v;
+    return "";
   }
 
   if (auto* object = As<VariableExpr>(callee.Object)) {
@@ -188,9 +176,7 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
           State.InstanceClass[v] = cls;
         }
       }
-      // The owner along the inheritance chain, and whether the method is
-      // outlined or expanded, come with the class tables.
-      CallNotSupportedYet(m);
+      return InstanceMethodName(call, callee, v, cls, taken);
     }
     if (IsListMutator(m)) {
       const int line = call.Line >= 1 ? call.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;

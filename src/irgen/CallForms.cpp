@@ -10,15 +10,6 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
-  const auto* member = As<MemberAccessExpr>(call.Callee);
-  if (member == nullptr) return nullptr;
-  const auto* inner = As<CallExpr>(member->Object);
-  const auto* super = inner != nullptr ? As<VariableExpr>(inner->Callee) : nullptr;
-  if (super != nullptr && super->Name == "super") CallNotSupportedYet("super()." + member->Member);
-  return nullptr;
-}
-
 ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
   if (BuiltinHandler handler = FindBuiltin(name)) return (this->*handler)(call, name);
   if (name == "ptr") return EmitPtrIntrinsic(call);

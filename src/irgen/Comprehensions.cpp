@@ -3,6 +3,8 @@
 // bound to each value in turn; the values it produces fill a fixed array.
 #include "irgen/Generator.h"
 
+#include <cctype>
+
 #include "ir/ConstantFolding.h"
 #include "irgen/Naming.h"
 #include "irgen/OperatorMaps.h"
@@ -112,7 +114,7 @@ std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
   return out;
 }
 
-std::vector<ValPtr> Generator::EvaluateListComp(ListCompExpr& c, std::int32_t count) {
+std::vector<ValPtr> Generator::ListCompValues(ListCompExpr& c, std::int32_t count) {
   const bool twoClauses = !c.Var2.empty() && c.Iterable2 != nullptr;
   const std::string p = ScopedName(c.Var);
   const std::string q = twoClauses ? ScopedName(c.Var2) : std::string();
@@ -154,6 +156,36 @@ std::vector<ValPtr> Generator::EvaluateListComp(ListCompExpr& c, std::int32_t co
     throw UserError("List comprehension generated " + std::to_string(values.size()) + " but array is " +
                     std::to_string(count));
   return values;
+}
+
+void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
+  const std::vector<ValPtr> values = ListCompValues(c, count);
+  const bool memory = ArrayInMemory(array);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const ValPtr& v = values[static_cast<std::size_t>(k)];
+    if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
+      const ValueRange range = RangeOfType(t);
+      if (*folded < range.Min || *folded > range.Max) {
+        std::string type(ir::DataTypeName(t));
+        for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::size_t dot = array.rfind('.');
+        throw TypedError<common::ValueError>(
+            "array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) + "': the value " + std::to_string(*folded) +
+            " at index " + std::to_string(k) + " is out of range for " + type + " (valid range " +
+            std::to_string(static_cast<long long>(range.Min)) + ".." + std::to_string(static_cast<long long>(range.Max)) +
+            ")");
+      }
+    }
+    if (memory) {
+      Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, t, count));
+      continue;
+    }
+    const std::string element = array + "__" + std::to_string(k);
+    State.VarTypes[element] = t;
+    Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(v)) PropagateCtState(from->Name, element);
+  }
 }
 
 Expression* Generator::SubstituteVar(Expression* e, const std::string& name, Expression* replacement,

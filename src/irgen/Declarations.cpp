@@ -219,7 +219,9 @@ void Generator::EmitBufferDecl(VarDecl& d) {
 
 void Generator::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
-  if (a.Name.find('.') == std::string::npos && IsConstType(type)) State.ConstGlobalNames.insert(a.Name);
+  // A const declared in a function is that function's own.
+  if (a.Name.find('.') == std::string::npos && IsConstType(type))
+    State.ConstGlobalNames.insert(Fn.Name.empty() || IsMainTopLevelStatement(a) ? a.Name : ScopedName(a.Name));
   if (EmitMemberArrayAnnAssign(a) || EmitFlashTableAnnAssign(a)) return;
   if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
     EmitListAnnAssign(a);

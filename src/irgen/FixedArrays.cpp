@@ -74,7 +74,7 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
     for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
     for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
   } else if (auto* comprehension = As<ListCompExpr>(init)) {
-    values = gen.EvaluateListComp(*comprehension, count);
+    values = gen.ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
     const auto source = gen.ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
@@ -112,6 +112,13 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
     q = gen.Fn.Prefix + a.Name;
 
+  if (auto* comprehension = As<ListCompExpr>(a.Init)) {
+    gen.State.ArraySizes[q] = count;
+    gen.State.ArrayElemTypes[q] = t;
+    gen.State.VarTypes[q] = t;
+    gen.VisitListComp(*comprehension, q, count, t);
+    return true;
+  }
   std::vector<ValPtr> values = ArrayInitialValues(gen, a.Init, a.Name, count, t, a);
 
   gen.State.ArraySizes[q] = count;

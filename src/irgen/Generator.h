@@ -218,6 +218,9 @@ public:
   // markers, binding parameters at compile time where it can.
   ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
                                     frontend::FunctionDef& def);
+  // Refuses one more expansion of `f` past the depth limit or the stack
+  // budget.
+  void CheckExpansionDepth(const std::string& f);
   // A constructor call of a class passed by reference, built into a hoisted
   // variable first; any other argument unchanged.
   frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
@@ -265,6 +268,53 @@ public:
   void ProtectCalls(std::size_t from, const std::string& label);
   // The pass-on of an error no handler took.
   void EmitUnmatchedError(const std::string& codeVar);
+
+  // ---- Overloads, methods and super (Overloads.cpp, MethodCalls.cpp,
+  // SuperCalls.cpp); lambdas and calls through function addresses
+  // (Lambdas.cpp, IndirectCalls.cpp). ----
+  // The overload an overloaded name stands for, by the types of the call's
+  // positional arguments; any other name, or one no overload fits, unchanged.
+  std::string ResolveOverloadedCallee(const std::string& name, const frontend::CallExpr& call) const;
+  // The type word of one argument as overload suffixes spell it.
+  std::string OverloadArgumentWord(const frontend::Expression& arg) const;
+  // The class name a (possibly module-prefixed) class name ends with, among
+  // the known class names; the name itself when none.
+  std::string ShortClassName(const std::string& name) const;
+  // The class super() starts from: that of the innermost expansion, else the
+  // owner of the function lowered, else the class prefix in force.
+  std::string SuperCurrentClass() const;
+  // `o.m(...)` on an instance `receiver` of class `cls`: the qualified
+  // method to go on with, or "" with `taken` set when the call was lowered
+  // here (an outlined method, or a definition expanded under a name its
+  // outlined version keeps).
+  std::string InstanceMethodName(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
+                                 const std::string& receiver, const std::string& cls, ir::ValPtr& taken);
+  ir::ValPtr EmitOutlinedMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
+                                    const std::string& receiver, const std::string& method,
+                                    const OutlinedMethod& outlined);
+  // `arr[i].m(...)` on an array of instances: the element's address goes
+  // first. Null when `arr` is no such array.
+  ir::ValPtr TryEmitInstanceArrayMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee);
+  // `self.m(...)` inside an outlined method calling another outlined one:
+  // the current method's own view of self goes first. Null otherwise.
+  ir::ValPtr TryEmitSelfOutlinedMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee);
+  // One argument of an outlined method (a float constant rounded).
+  ir::ValPtr LowerMethodArgument(frontend::Expression& arg);
+  // A Call of an outlined method, into a temporary of its return type
+  // unless it returns nothing.
+  ir::ValPtr EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args);
+  // A call of a name bound to a lambda, expanded in place; null otherwise.
+  ir::ValPtr TryEmitLambdaCall(frontend::CallExpr& call, const std::string& name);
+  // The arguments of a lambda call in parameter order; refuses what a
+  // regular call refuses. `calleeName` is the name as written.
+  std::vector<frontend::Expression*> BindLambdaArguments(const frontend::CallExpr& call,
+                                                         const frontend::LambdaExpr& lambda,
+                                                         const std::string& calleeName) const;
+  // A call through a FUNCREF variable; null when the callee is none.
+  ir::ValPtr TryEmitFuncrefVariableCall(frontend::CallExpr& call);
+  // `handlers[i](...)`: an element of a Callable array; yields NoneVal.
+  ir::ValPtr EmitCallableArrayCall(frontend::CallExpr& call, frontend::IndexExpr& index,
+                                   frontend::VariableExpr& array);
 
   // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
 
@@ -435,6 +485,8 @@ public:
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // Some class's own methods include `m`.
   bool IsKnownMethodName(const std::string& m) const;
+  // A name (not a module or class) whose value is an instance.
+  bool HoldsInstance(const std::string& n) const;
   // `obj.prop` of a property getter: the call of the getter.
   ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
   // A copy of `v` recorded as an instance of `cls`.
@@ -992,7 +1044,11 @@ public:
   // __init__ sets it to; anything else is refused naming `array`.
   ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
                                const std::string& array);
-  std::string ShortClassName(const std::string& cls) const;
+  // A module-level const name, or a const declared in the code in force.
+  bool IsDeclaredConst(const std::string& name) const;
+  // The class as the program wrote it: its qualified name without the
+  // module prefix it was declared under.
+  std::string WrittenClassName(const std::string& cls) const;
   // Enters "<key>__slot" as a global byte array of the class's size.
   std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 
@@ -1015,7 +1071,10 @@ public:
   std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);
   // The values a comprehension produces, each element lowered in turn; the
   // array must take exactly `count` of them.
-  std::vector<ir::ValPtr> EvaluateListComp(frontend::ListCompExpr& c, std::int32_t count);
+  std::vector<ir::ValPtr> ListCompValues(frontend::ListCompExpr& c, std::int32_t count);
+  // `array: T[count] = [...]`: the values stored into the array, in
+  // memory or into its element variables.
+  void VisitListComp(frontend::ListCompExpr& c, const std::string& array, std::int32_t count, ir::DataType t);
   // `e` with every name `name` replaced by `replacement` itself; the nodes
   // rebuilt on the way are made in `arena`.
   static frontend::Expression* SubstituteVar(frontend::Expression* e, const std::string& name,

@@ -63,14 +63,8 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   return hoisted;
 }
 
-ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
-  const std::string& f = def.Name;
+void Generator::CheckExpansionDepth(const std::string& f) {
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (Fn.ActiveInlineFunctions.contains(q))
-    throw common::RecursionError("function '" + f +
-                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
-                                     "methods, so recursion is not supported — rewrite it as a loop",
-                                 line, 1, 1);
   if (Fn.InlineDepth >= kMaxInlineDepth)
     throw common::RecursionError("inline expansion of '" + f + "' is nested more than " +
                                      std::to_string(kMaxInlineDepth) +
@@ -88,6 +82,17 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
                                      "stack, together with the expansions around it; make one of the "
                                      "functions in this chain a regular (non-@inline) function",
                                  line, 1, 1);
+}
+
+ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
+  const std::string& f = def.Name;
+  const int line = Pos.Line >= 1 ? Pos.Line : 1;
+  if (Fn.ActiveInlineFunctions.contains(q))
+    throw common::RecursionError("function '" + f +
+                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
+                                     "methods, so recursion is not supported — rewrite it as a loop",
+                                 line, 1, 1);
+  CheckExpansionDepth(f);
   if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
     const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
     std::fputs(warning.c_str(), stderr);
@@ -96,7 +101,10 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   const std::string exitLabel = MakeLabel();
   const int depth = Fn.InlineDepth + 1;
   const std::string localPrefix = "inline" + std::to_string(depth) + "." + f + ".";
-  const FunctionInfo* info = State.Functions.find(q);
+  // A method expanded under the name of its outlined version: the record
+  // under q describes the outlined signature, not this definition.
+  const FunctionInfo* record = State.Functions.find(q);
+  const FunctionInfo* info = record != nullptr && record->Definition == &def ? record : nullptr;
   const TypeAnnotation returnType = info != nullptr ? info->ReturnType : TypeAnnotation::Parse(def.ReturnType);
 
   // Multi-value results go to the targets of the unpacking around the call.
@@ -214,8 +222,11 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     prefix = *info->ModulePrefix;
   else if (f.size() < q.size())
     prefix = q.substr(0, q.size() - f.size());
+  // An overload's key carries its suffix behind the method's name.
+  if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
+    if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
   const std::string savedPrefix = std::exchange(Fn.Prefix, prefix);
-  const std::string ownerClass = info != nullptr ? info->OwnerClass : std::string();
+  const std::string ownerClass = record != nullptr ? record->OwnerClass : std::string();
   if (!ownerClass.empty()) State.InstanceClass[localPrefix + "self"] = ownerClass;
 
   std::string instance;

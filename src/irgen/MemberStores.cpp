@@ -32,13 +32,20 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
     }
   }
 
-  // A field of `self` inside a method that receives the instance by reference.
+  // A field of `self` inside a method that receives the instance by
+  // reference; inside an expansion of some other function's body `self` is
+  // that function's own.
   if (object != nullptr && object->Name == "self") {
-    if (const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name); method != nullptr && method->ByRefSelf)
-      if (const std::int32_t* offset = method->FieldOffsets.find(m)) {
-        EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
-        return;
-      }
+    const std::string& f =
+        Fn.InlineStack.empty() || Fn.InlineStack.back().FunctionName.empty() ? Fn.Name
+                                                                             : Fn.InlineStack.back().FunctionName;
+    const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
+    const OutlinedMethod* inner = State.OutlinedMethods.find(f);
+    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
+      EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
+      return;
+    }
   }
 
   // A field of an instance held in its slot array.

@@ -19,6 +19,13 @@ bool Generator::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target
 }
 
 bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
+  // Elements of arrays of instances hold fields only; reading one here
+  // would load a byte for nothing.
+  if (const auto* index = As<IndexExpr>(target.Object))
+    if (const auto* array = As<VariableExpr>(index->Object);
+        array != nullptr && (State.InstanceArrayClasses.contains(array->Name) ||
+                             State.InstanceArrayClasses.contains(Naming::LocalName(Fn.Name, array->Name))))
+      return false;
   const ValPtr o = VisitExpression(*target.Object);
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;

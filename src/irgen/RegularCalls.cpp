@@ -93,6 +93,19 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
   std::string callee = calleeName;
   const FunctionInfo* info = CalleeInfo(callee);
   const std::string& arch = State.Device.Arch;
+  // An instance whose class can be called: the call of its __call__ method,
+  // whatever the target.
+  if (const auto* var = As<VariableExpr>(call.Callee);
+      var != nullptr && info == nullptr && !State.ExternFunctions.contains(callee) &&
+      TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
+    auto* method = State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, "__call__");
+    method->Line = call.Line;
+    auto* viaMethod = State.GeneratedNodes.Make<CallExpr>();
+    viaMethod->Callee = method;
+    viaMethod->Args = call.Args;
+    viaMethod->Line = call.Line;
+    return VisitCall(*viaMethod);
+  }
   const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
                      State.ExternFunctions.contains(callee) || callee.starts_with("__");
   if (!known) RefuseUnknownCallee(call, callee);
@@ -205,10 +218,6 @@ void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
 
   if (const auto* var = As<VariableExpr>(call.Callee)) {
     const std::string local = ScopedName(var->Name);
-    // An instance whose class can be called.
-    if (const std::string* cls = State.InstanceClass.find(local);
-        cls != nullptr && State.Functions.contains(*cls + "___call__"))
-      CallNotSupportedYet(var->Name + ".__call__");
     if (State.VarTypes.contains(local) || State.VarTypes.contains(var->Name) ||
         State.GlobalTypes.contains(Fn.Prefix + var->Name) || State.GlobalTypes.contains(var->Name))
       throw UserError("'" + var->Name + "' is not callable (it is a value, not a function)");

@@ -113,13 +113,16 @@ ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& fi
   // A field the constructor sets to a constant of its own.
   if (const Expression* value = InitAssignmentOf(def, field.Field))
     if (const std::optional<std::int32_t> c = TryEvalConstant(value)) return Const(*c);
-  throw UserError("cannot build '" + ShortClassName(cls) + "' in an element of '" + array + "': field '" +
+  throw UserError("cannot build '" + WrittenClassName(cls) + "' in an element of '" + array + "': field '" +
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
 }
 
-std::string Generator::ShortClassName(const std::string& cls) const {
-  // The class as the program wrote it: its qualified name without the
-  // module prefix it was declared under.
+bool Generator::IsDeclaredConst(const std::string& name) const {
+  return State.ConstGlobalNames.contains(name) ||
+         (!Fn.Name.empty() && State.ConstGlobalNames.contains(ScopedName(name)));
+}
+
+std::string Generator::WrittenClassName(const std::string& cls) const {
   for (const auto& [bare, prefix] : State.ClassDeclPrefix)
     if (prefix + bare == cls) return bare;
   return cls;
@@ -212,16 +215,18 @@ void Generator::EmitInstanceArrayStore(const std::string& array, const std::stri
 
 bool Generator::TryEmitSlotAssign(AssignStmt& s) {
   auto* call = As<CallExpr>(s.Value);
-  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr) return false;
+  if (call == nullptr) return false;
+  const std::optional<std::string> constructed = ResolveCtorClass(*call);
   if (auto* target = As<VariableExpr>(s.Target)) {
-    const std::string c = ResolveCallee(callee->Name);
-    if (IsPlainSlotConstructor(c)) {
-      if (State.ConstGlobalNames.contains(target->Name))
+    if (constructed && IsPlainSlotConstructor(*constructed)) {
+      if (IsDeclaredConst(target->Name))
         throw UserError("cannot assign to constant '" + target->Name + "' (declared const)");
-      EmitSlotConstruction(*target, c, call->Args);
+      EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
     }
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) return false;
+    const std::string c = ResolveCallee(callee->Name);
     const FunctionInfo* f = State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const ClassInfo* cls = ClassNamed(f->ReturnType.Text);
@@ -238,7 +243,7 @@ bool Generator::TryEmitSlotAssign(AssignStmt& s) {
   if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
     key = array->Name;
   const std::string* cls = State.InstanceArrayClasses.find(key);
-  if (cls == nullptr || *cls != ResolveCallee(callee->Name)) return false;
+  if (cls == nullptr || !constructed || *cls != *constructed) return false;
   EmitInstanceArrayStore(key, *cls, *index->Index, call->Args);
   return true;
 }

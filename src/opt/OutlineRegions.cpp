@@ -70,6 +70,65 @@ bool IsPureDefinition(const Instruction& instr) {
   }
 }
 
+// Liveness of a region's few instructions as one bit per name per
+// position: the same sets as Liveness, without a hash set per position.
+class RegionLiveness {
+public:
+  explicit RegionLiveness(const std::vector<InstrPtr>& list) {
+    // Names, numbered; each instruction's reads and write as numbers.
+    std::vector<std::vector<std::uint32_t>> reads(list.size());
+    std::vector<std::int64_t> writes(list.size(), -1);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ForEachReadName(*list[i], [&](const std::string& name) { reads[i].push_back(Number(name)); });
+      if (const std::string* dst = DstName(*list[i])) writes[i] = Number(*dst);
+    }
+    words_ = (names_.size() + 63) / 64;
+    bits_.assign((list.size() + 1) * words_, 0);
+    const LabelIndex labels = IndexLabels(list);
+    std::vector<std::uint64_t> now(words_);
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (std::size_t i = list.size(); i-- > 0;) {
+        std::fill(now.begin(), now.end(), 0);
+        Successors(list, labels, i, [&](std::size_t s) {
+          for (std::size_t w = 0; w < words_; ++w) now[w] |= bits_[s * words_ + w];
+        });
+        if (writes[i] >= 0) now[static_cast<std::size_t>(writes[i]) / 64] &= ~(std::uint64_t{1} << (writes[i] % 64));
+        for (std::uint32_t r : reads[i]) now[r / 64] |= std::uint64_t{1} << (r % 64);
+        if (!std::equal(now.begin(), now.end(), bits_.begin() + static_cast<std::ptrdiff_t>(i * words_))) {
+          std::copy(now.begin(), now.end(), bits_.begin() + static_cast<std::ptrdiff_t>(i * words_));
+          changed = true;
+        }
+      }
+    }
+  }
+
+  bool Contains(std::size_t at, const std::string& name) const {
+    auto it = ids_.find(name);
+    if (it == ids_.end()) return false;
+    return ((bits_[at * words_ + it->second / 64] >> (it->second % 64)) & 1) != 0;
+  }
+  // The names live at `at`, in the order they were numbered.
+  std::vector<std::string_view> At(std::size_t at) const {
+    std::vector<std::string_view> out;
+    for (std::size_t k = 0; k < names_.size(); ++k)
+      if ((bits_[at * words_ + k / 64] >> (k % 64)) & 1) out.push_back(names_[k]);
+    return out;
+  }
+
+private:
+  std::uint32_t Number(const std::string& name) {
+    auto [it, added] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.push_back(it->first);
+    return it->second;
+  }
+
+  std::unordered_map<std::string, std::uint32_t> ids_;
+  std::vector<std::string_view> names_;
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
 bool RegionHasUnsupportedVal(const Instruction& instr) {
   auto unsupported = [](const ValPtr& v) {
     return Is<FloatConstant>(v) || Is<ArrayBase>(v) || Is<FunctionRef>(v) || Is<FlashStrAddr>(v);
@@ -299,7 +358,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   for (const std::string& name : names) result.ids_.try_emplace(name, static_cast<std::uint32_t>(result.ids_.size()));
   auto idOf = [&](const std::string& name) -> std::int64_t {
     auto it = result.ids_.find(name);
-    return it == result.ids_.end() ? -1 : it->second;
+    return it == result.ids_.end() ? std::int64_t{-1} : std::int64_t{it->second};
   };
 
   // Blocks: a new one at each label and after anything that does not just
@@ -326,6 +385,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
   std::vector<std::vector<std::uint32_t>> succs(blocks), preds(blocks);
   std::vector<std::vector<std::uint32_t>> use(blocks), def(blocks);
+  std::vector<std::uint32_t> useStamp(result.ids_.size(), 0), defStamp(result.ids_.size(), 0);
   for (std::size_t b = 0; b + 1 < blocks; ++b) {
     const std::size_t first = result.blockStart_[b], last = result.blockStart_[b + 1] - 1;
     Successors(body, labels, last, [&](std::size_t s) {
@@ -335,25 +395,38 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
         preds[to].push_back(static_cast<std::uint32_t>(b));
       }
     });
-    // Use before def, walking backward.
-    std::unordered_set<std::uint32_t> used, defined;
+    // Use before def, walking backward; stamps of block b + 1 say "used
+    // before any write here" and "written here" without clearing between blocks.
+    const std::uint32_t stamp = static_cast<std::uint32_t>(b) + 1;
+    std::vector<std::uint32_t>& used = use[b];
+    std::vector<std::uint32_t>& defined = def[b];
+    auto read = [&](std::uint32_t id) {
+      if (useStamp[id] == stamp) return;
+      useStamp[id] = stamp;
+      used.push_back(id);
+    };
     for (std::size_t i = last + 1; i-- > first;) {
       if (const std::string* dst = DstName(*body[i]))
         if (const std::int64_t id = idOf(*dst); id >= 0) {
-          used.erase(static_cast<std::uint32_t>(id));
-          defined.insert(static_cast<std::uint32_t>(id));
+          const auto k = static_cast<std::uint32_t>(id);
+          useStamp[k] = 0;
+          if (defStamp[k] != stamp) {
+            defStamp[k] = stamp;
+            defined.push_back(k);
+          }
         }
       ForEachReadName(*body[i], [&](const std::string& name) {
-        if (const std::int64_t id = idOf(name); id >= 0) used.insert(static_cast<std::uint32_t>(id));
+        if (const std::int64_t id = idOf(name); id >= 0) read(static_cast<std::uint32_t>(id));
       });
       // Raw assembly may read any of them.
       if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
-        for (const auto& [name, id] : result.ids_) used.insert(id);
+        for (const auto& [name, id] : result.ids_) read(id);
     }
-    use[b].assign(used.begin(), used.end());
-    def[b].assign(defined.begin(), defined.end());
-    std::sort(use[b].begin(), use[b].end());
-    std::sort(def[b].begin(), def[b].end());
+    std::erase_if(used, [&](std::uint32_t id) { return useStamp[id] != stamp; });
+    std::sort(used.begin(), used.end());
+    // A name read again after a write below it was listed twice.
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::sort(defined.begin(), defined.end());
   }
 
   result.liveOut_.assign(blocks, {});
@@ -511,11 +584,11 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   // 4. Inputs: read before written.
   RegionCanon canon;
   {
-    const std::vector<NameSet> live = Liveness(kept);
-    for (const std::string& name : live[0]) {
+    const RegionLiveness live(kept);
+    for (const std::string_view name : live.At(0)) {
       if (globals.contains(name)) continue;
       if (definedSet.contains(name)) return std::nullopt;
-      canon.Inputs.insert(name);
+      canon.Inputs.emplace(name);
     }
   }
 
@@ -542,7 +615,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   // 7. Prune definitions nothing reads; a register read stays.
   for (bool removed = true; removed;) {
     removed = false;
-    const std::vector<NameSet> live = Liveness(kept);
+    const RegionLiveness live(kept);
     const LabelIndex labels = IndexLabels(kept);
     std::vector<InstrPtr> next;
     next.reserve(kept.size());
@@ -551,7 +624,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
       const std::string* dst = DstName(instr);
       bool dead = IsPureDefinition(instr) && dst != nullptr && !HasVolatileRead(instr);
       if (dead)
-        Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live[s].contains(*dst); });
+        Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live.Contains(s, *dst); });
       if (dead) removed = true;
       else next.push_back(kept[i]);
     }

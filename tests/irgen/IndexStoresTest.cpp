@@ -78,6 +78,15 @@ TEST(IndexStoresTest, BuffersAndTypedLists) {
   EXPECT_TRUE(loaded && stored) << Joined(buffer);
 }
 
+// A declared buffer is a fixed array kept in memory; only a buffer
+// parameter is reached through its pointer.
+TEST(IndexStoresTest, ADeclaredBufferIsStoredAsAnArray) {
+  const auto body = BodyOf("def f(i: uint8, v: uint8):\n    buf: bytearray = bytearray(4)\n    buf[i] = v\n", "f");
+  EXPECT_TRUE(HasRun(body, {"ast(ArrayName=\"f.buf\", Index=var(\"f.i\", UINT8), Src=var(\"f.v\", UINT8), "
+                            "ElemType=UINT8, Count=4)"}))
+      << Joined(body);
+}
+
 TEST(IndexStoresTest, Refusals) {
   const std::pair<std::string, const char*> cases[] = {
       {kArray + "    a[0:3] = [7, 8]\n",

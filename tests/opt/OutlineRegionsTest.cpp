@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,85 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
             << "round " << round << " position " << i << " " << name << "\n"
             << ::testing::PrintToString(Texts(f.Body));
   }
+}
+
+// The loop test by prefix counts, and the pruning of a whole round of dead
+// definitions per liveness sweep, against their plain forms: a scan of each
+// back jump's range, and one removal per sweep.
+bool PlainLoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string* target = JumpTargetOf(*list[i]);
+    if (target == nullptr) continue;
+    std::optional<std::size_t> at;
+    for (std::size_t t = 0; t < list.size(); ++t)
+      if (const auto* label = As<Label>(list[t]); label != nullptr && label->Name == *target) at = t;
+    if (!at || *at >= i) continue;
+    for (std::size_t k = *at; k <= i; ++k)
+      if (!Is<Label>(list[k]) && JumpTargetOf(*list[k]) == nullptr) return false;
+  }
+  return true;
+}
+
+std::vector<InstrPtr> PlainPrune(std::vector<InstrPtr> list) {
+  for (bool removed = true; removed;) {
+    removed = false;
+    const std::vector<NameSet> live = Liveness(list);
+    for (std::size_t i = 0; i < list.size() && !removed; ++i) {
+      const InstrPtr& instr = list[i];
+      const bool pure = Is<Copy>(instr) || Is<Binary>(instr) || Is<Unary>(instr) || Is<Bitcast>(instr);
+      const std::string* dst = NameOf(GetDst(*instr));
+      if (!pure || dst == nullptr || HasVolatileRead(*instr)) continue;
+      // A definition's only successor is the next position.
+      if (!live[i + 1].contains(*dst)) {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+      }
+    }
+  }
+  return list;
+}
+
+TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegions) {
+  std::mt19937 rng(5);
+  const std::vector<ValPtr> vals = {Var("f.a"), Var("f.b"), Tmp("t"), Tmp("u"), Mem(0x30)};
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int checked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    IrBuilder b("f");
+    b.Begin("@inl:h");
+    std::vector<InstrPtr> kept;
+    const int length = 1 + static_cast<int>(pick(12));
+    for (int k = 0; k < length; ++k) {
+      const ValPtr v = vals[pick(vals.size())], w = vals[pick(4)];
+      const std::string label = NumberedName("L", static_cast<long long>(pick(3)));
+      switch (pick(6)) {
+      case 0: b.Copy(v, w); break;
+      case 1: b.Binary(BinaryOp::Add, v, Const(1), w); break;
+      case 2: b.Label(label); break;
+      case 3: b.JumpIfZero(v, label); break;
+      case 4: b.Call("x", {v}); break;
+      default: b.Unary(UnaryOp::Neg, v, w); break;
+      }
+      kept.push_back(b.Body().back());
+    }
+    b.End("@inl:h").Ret();
+    EXPECT_EQ(LoopBodiesAreEmpty(kept), PlainLoopBodiesAreEmpty(kept)) << round;
+    const std::optional<RegionCanon> canon = Canon(b.Build());
+    if (!canon) continue;
+    // Nothing is used after the region: the result is absent, and the
+    // labels no jump names were dropped before pruning.
+    ASSERT_FALSE(canon->Result);
+    std::set<std::string> targets;
+    for (const InstrPtr& j : kept)
+      if (const std::string* target = JumpTargetOf(*j)) targets.insert(*target);
+    std::erase_if(kept, [&](const InstrPtr& i) {
+      const auto* label = As<Label>(i);
+      return label != nullptr && !targets.contains(label->Name);
+    });
+    ++checked;
+    ASSERT_EQ(Texts(canon->Body), Texts(PlainPrune(kept))) << round;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 } // namespace

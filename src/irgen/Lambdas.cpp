@@ -1,0 +1,118 @@
+// Calls of names bound to lambdas. A lambda's body is one expression, so a
+// call is expanded in place: the arguments are bound to the parameters under
+// a prefix of the call's own and the body is lowered once more. The argument
+// list is checked as a regular call's is, since a surplus argument would lose
+// its effects and a missing one would read whatever its name resolves to.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given) {
+  return "Function '" + callee + "' expects " + std::to_string(expected) + " arguments, but " +
+         std::to_string(given) + " were provided";
+}
+
+} // namespace
+
+std::vector<Expression*> Generator::BindLambdaArguments(const CallExpr& call, const LambdaExpr& lambda,
+                                                        const std::string& calleeName) const {
+  const std::vector<Param>& params = lambda.Params;
+  std::vector<Expression*> positional;
+  std::vector<std::pair<std::size_t, Expression*>> keywords;  // parameter index, value
+  for (Expression* arg : call.Args) {
+    auto* kw = As<KeywordArgExpr>(arg);
+    if (kw == nullptr) {
+      positional.push_back(arg);
+      continue;
+    }
+    auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
+    if (it == params.end())
+      throw UserError("unknown keyword argument '" + kw->Name + "' in call to '" + calleeName + "'");
+    const auto index = static_cast<std::size_t>(it - params.begin());
+    for (const auto& [seen, value] : keywords)
+      if (seen == index)
+        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + calleeName + "'");
+    keywords.emplace_back(index, kw->Value);
+  }
+  if (positional.size() > params.size())
+    throw UserError(ArityMessage(calleeName, params.size(), positional.size() + keywords.size()));
+
+  std::size_t count = positional.size();
+  for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
+  std::vector<Expression*> bound(count, nullptr);
+  for (std::size_t i = 0; i < positional.size(); ++i) bound[i] = positional[i];
+  for (const auto& [index, value] : keywords) {
+    if (index < positional.size())
+      throw UserError("multiple values for argument '" + params[index].Name + "' in call to '" + calleeName + "'");
+    bound[index] = value;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (bound[i] == nullptr)
+      throw UserError("missing argument '" + params[i].Name + "' in call to '" + calleeName + "'");
+  // Lambdas have no defaults.
+  if (count < params.size()) throw UserError(ArityMessage(calleeName, params.size(), count));
+  return bound;
+}
+
+ir::ValPtr Generator::TryEmitLambdaCall(CallExpr& call, const std::string& name) {
+  const std::string* lambdaName = nullptr;
+  std::string written = name;
+  if (const auto* var = As<VariableExpr>(call.Callee)) {
+    lambdaName = State.LambdaBindings.find(ScopedName(var->Name));
+    written = var->Name;
+  }
+  if (lambdaName == nullptr) lambdaName = State.LambdaBindings.find(name);
+  if (lambdaName == nullptr) return nullptr;
+  frontend::LambdaExpr* const* found = State.Lambdas.find(*lambdaName);
+  if (found == nullptr) return nullptr;
+  LambdaExpr& lambda = **found;
+
+  const std::vector<Expression*> bound = BindLambdaArguments(call, lambda, written);
+  const std::string prefix = "__lam" + std::to_string(State.LambdaCounter++) + "_";
+
+  // The arguments are evaluated in source order, in the caller's scope.
+  std::vector<std::pair<const Expression*, ir::ValPtr>> values;
+  values.reserve(call.Args.size());
+  for (Expression* arg : call.Args) {
+    Expression* value = arg;
+    if (auto* kw = As<KeywordArgExpr>(arg)) value = kw->Value;
+    values.emplace_back(value, VisitExpression(*value));
+  }
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    const Param& param = lambda.Params[i];
+    const std::string p = prefix + param.Name;
+    const ir::DataType type = ir::DataTypeExtensions::StringToDataType(param.Type.empty() ? "uint8" : param.Type);
+    auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == bound[i]; });
+    const ir::ValPtr& value = it->second;
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+      State.Constants[p] = *c;
+    } else {
+      Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+    }
+    State.VarTypes[p] = type;
+  }
+
+  const std::string savedPrefix = std::exchange(Fn.InlinePrefix, prefix);
+  ir::ValPtr result;
+  try {
+    result = VisitExpression(*lambda.Body);
+  } catch (...) {
+    Fn.InlinePrefix = savedPrefix;
+    throw;
+  }
+  Fn.InlinePrefix = savedPrefix;
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    const std::string p = prefix + lambda.Params[i].Name;
+    State.Constants.erase(p);
+    State.VarTypes.erase(p);
+  }
+  return result;
+}
+
+} // namespace tevko::irgen

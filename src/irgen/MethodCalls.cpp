@@ -1,0 +1,198 @@
+// Calls of methods on class instances. A method is either outlined (an IR
+// function of its own receiving the instance's fields, or a pointer to the
+// instance) or expanded at its call like an inline function. An outlined
+// method that changes the only field of a class returns the new value, which
+// the caller writes back into the instance.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+ir::DataType PointerType() {
+  return ir::DataTypeExtensions::StringToDataType("bytearray");
+}
+
+} // namespace
+
+ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
+  ir::ValPtr value = VisitExpression(arg);
+  // A float where the method's parameter is an integer: rounded, as the
+  // outlined method takes whole numbers.
+  if (const auto* f = ir::As<ir::FloatConstant>(value)) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
+  return value;
+}
+
+ir::ValPtr Generator::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {
+  const FunctionInfo* info = State.Functions.find(method);
+  ir::ValList list = ir::MakeValList(std::move(args));
+  if (info == nullptr || info->ReturnType.Text.empty() || info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
+    Emit(ir::Make<ir::Call>(method, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    return ir::Make<ir::NoneVal>();
+  }
+  ir::ValPtr result = MakeTemp(info->ReturnType.Type);
+  Emit(ir::Make<ir::Call>(method, list, result));
+  return result;
+}
+
+std::string Generator::InstanceMethodName(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
+                                          const std::string& cls, ir::ValPtr& taken) {
+  const std::string& m = callee.Member;
+  const std::string owner = ResolveMROMethod(cls, m);
+  const std::string name = owner + "_" + m;
+
+  // A base method that calls methods on self is expanded for the derived
+  // instance, so that those calls reach the derived class's overrides.
+  const bool inDerived = owner != cls && State.SelfCallingMethods.contains(name);
+  if (!inDerived) {
+    if (const OutlinedMethod* outlined = State.OutlinedMethods.find(name)) {
+      taken = EmitOutlinedMethodCall(call, callee, receiver, name, *outlined);
+      return "";
+    }
+  }
+  if (IsExpandedFunction(name) || State.OverloadedNames.contains(name)) return name;
+  FunctionDef* def = nullptr;
+  if (inDerived)
+    if (FunctionDef* const* method = State.ClassMethods.find(name)) def = *method;
+  if (def == nullptr)
+    if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(name)) def = *deferred;
+  if (def == nullptr) return name;
+  if (FunctionInfo* record = State.Functions.find(name); record != nullptr && record->Definition == def) {
+    FunctionInfo expanded = *record;
+    expanded.Expanded = true;
+    RegisterFunction(name, std::move(expanded));
+    return name;
+  }
+  // The name belongs to the outlined version: the definition is expanded
+  // without taking the name over.
+  taken = EmitInlineFunctionCall(call, name, *def);
+  return "";
+}
+
+ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
+                                             const std::string& method, const OutlinedMethod& outlined) {
+  std::vector<ir::ValPtr> args;
+  if (outlined.ByRefSelf) {
+    // The method reaches the fields through the address of the instance's
+    // byte array.
+    const std::string* slot = State.InstanceSlots.find(receiver);
+    if (slot == nullptr) CallNotSupportedYet(receiver + "." + callee.Member);
+    args.push_back(ir::Make<ir::ArrayBase>(*slot));
+  } else {
+    const bool single = !receiver.empty() && State.SingleValueInstances.contains(receiver);
+    for (const FieldEntry& field : outlined.Layout) {
+      if (single) {
+        // The receiver's own value is its only field.
+        args.push_back(VisitExpression(*callee.Object));
+        continue;
+      }
+      auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
+      access->Line = callee.Line;
+      args.push_back(VisitExpression(*access));
+    }
+  }
+  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+
+  if (!outlined.WriteBackField || outlined.ByRefSelf || State.SingleValueInstances.contains(receiver))
+    return EmitMethodCallResult(method, std::move(args));
+  // The method returns the new value of the only field.
+  const std::string object = WalkAliases(receiver);
+  const std::string field = object + "_" + *outlined.WriteBackField;
+  const ir::DataType type = outlined.WriteBackType;
+  ir::ValPtr result = MakeTemp(type);
+  Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
+  Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
+  State.Constants.erase(field);
+  State.RuntimeFieldVars.insert(field);
+  State.VarTypes[field] = type;
+  return ir::Make<ir::NoneVal>();
+}
+
+ir::ValPtr Generator::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAccessExpr& callee) {
+  auto* element = As<IndexExpr>(callee.Object);
+  const auto* array = element != nullptr ? As<VariableExpr>(element->Object) : nullptr;
+  if (array == nullptr) return nullptr;
+  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
+  if (!State.InstanceArrayClasses.contains(key)) key = array->Name;
+  const std::string* cls = State.InstanceArrayClasses.find(key);
+  if (cls == nullptr) return nullptr;
+  const std::string method = ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
+  // An element has no name of its own: only a method that receives the
+  // instance's address can run on it.
+  const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
+  if (outlined == nullptr || !outlined->ByRefSelf)
+    throw UserError("method '" + callee.Member + "' of an element of '" + array->Name +
+                    "' cannot be called: only a method compiled as a function of its own (one that "
+                    "takes the instance by reference) can run on an array element; assign the element to "
+                    "a name first");
+  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(key);
+  const std::int32_t stride = strideEntry != nullptr ? *strideEntry : 1;
+
+  ir::ValPtr index = VisitExpression(*element->Index);
+  if (std::optional<std::int32_t> constant = ir::ConstantValue(*index)) {
+    const std::int32_t* bytes = State.ArraySizes.find(key);
+    if (bytes != nullptr && stride > 0) index = ir::Make<ir::Constant>(CheckedConstIndex(*constant, *bytes / stride));
+  }
+  const ir::DataType pointer = PointerType();
+  ir::ValPtr base = MakeTemp(pointer);
+  ir::ValPtr offset = MakeTemp(pointer);
+  ir::ValPtr address = MakeTemp(pointer);
+  Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(key)), base));
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, ir::ValPtr(ir::Make<ir::Constant>(stride)), offset));
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
+
+  std::vector<ir::ValPtr> args{address};
+  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+  return EmitMethodCallResult(method, std::move(args));
+}
+
+ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee) {
+  const auto* self = As<VariableExpr>(callee.Object);
+  if (self == nullptr || self->Name != "self" || Fn.Name.empty()) return nullptr;
+  const OutlinedMethod* current = State.OutlinedMethods.find(Fn.Name);
+  const FunctionInfo* currentInfo = State.Functions.find(Fn.Name);
+  if (current == nullptr || currentInfo == nullptr || currentInfo->OwnerClass.empty()) return nullptr;
+  // Inside an expansion, `self` is the method's own only when the
+  // expansion's self stands for it (a super() expansion).
+  const std::string ownSelf = Naming::LocalName(Fn.Name, "self");
+  if (!Fn.InlinePrefix.empty() && WalkAliases(Fn.InlinePrefix + "self") != ownSelf) return nullptr;
+  const std::string target = ResolveMROMethod(currentInfo->OwnerClass, callee.Member) + "_" + callee.Member;
+  const OutlinedMethod* outlined = State.OutlinedMethods.find(target);
+  if (outlined == nullptr) {
+    // A method expanded in place: by value, the method's field parameters
+    // are the fields of a flattened instance named self, which the
+    // expansion reads and writes like any other.
+    if (current->ByRefSelf)
+      throw UserError("method '" + callee.Member + "' cannot be called on self inside '" + Fn.Name +
+                      "': it is expanded in place, and this method reaches its instance only through a "
+                      "pointer; make '" + callee.Member + "' a method that compiles to a function of its own "
+                      "(no loops or other statements beyond assignments, if, while and return) or mark it "
+                      "@outline");
+    State.InstanceClass[ownSelf] = currentInfo->OwnerClass;
+    return nullptr;
+  }
+
+  std::vector<ir::ValPtr> args;
+  if (current->ByRefSelf) {
+    args.push_back(ir::Make<ir::Variable>(ownSelf, PointerType()));
+  } else {
+    for (const FieldEntry& field : current->Layout)
+      args.push_back(ir::Make<ir::Variable>(Naming::LocalName(Fn.Name, "self_" + field.Field),
+                                            ir::DataTypeExtensions::StringToDataType(field.Type)));
+  }
+  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+
+  if (!current->ByRefSelf && outlined->WriteBackField) {
+    const ir::DataType type = outlined->WriteBackType;
+    ir::ValPtr result = MakeTemp(type);
+    Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
+    Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(
+                                        Naming::LocalName(Fn.Name, "self_" + *outlined->WriteBackField), type))));
+    return ir::Make<ir::NoneVal>();
+  }
+  return EmitMethodCallResult(target, std::move(args));
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,211 @@
+// `super().m(...)`: the base class's method expanded in place, on the same
+// instance. The class super() starts from is the one whose method is being
+// expanded (or, outside expansions, the one owning the function lowered), so
+// chains of super() calls climb the class chain and end; each expansion joins
+// the recursion guard and the depth limit of inline expansion.
+#include <algorithm>
+
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+bool IsSuperCall(const Expression* e) {
+  const auto* call = As<CallExpr>(e);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  return callee != nullptr && callee->Name == "super";
+}
+
+std::string WithoutTrailingUnderscore(std::string prefix) {
+  if (prefix.ends_with('_')) prefix.pop_back();
+  return prefix;
+}
+
+} // namespace
+
+std::string Generator::SuperCurrentClass() const {
+  if (!Fn.InlineStack.empty()) return Fn.InlineStack.back().OwnerClass;
+  if (const FunctionInfo* current = State.Functions.find(Fn.Name); current != nullptr && !current->OwnerClass.empty())
+    return current->OwnerClass;
+  return WithoutTrailingUnderscore(Fn.Prefix);
+}
+
+ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
+  const auto* member = As<MemberAccessExpr>(call.Callee);
+  if (member == nullptr || !IsSuperCall(member->Object)) return nullptr;
+  const std::string& m = member->Member;
+
+  const std::string current = SuperCurrentClass();
+  const ClassInfo* currentInfo = current.empty() ? nullptr : State.Classes.find(current);
+  if (currentInfo == nullptr) throw UserError("super() is only available inside a method of a class");
+  const std::string& base = currentInfo->BaseMethodPrefix;
+  const std::string key = base + m;
+
+  FunctionDef* def = nullptr;
+  if (!base.empty()) {
+    if (const FunctionInfo* info = State.Functions.find(key); info != nullptr && info->Expanded)
+      def = info->Definition;
+    if (def == nullptr)
+      if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(key)) def = *deferred;
+    if (def == nullptr)
+      if (FunctionDef* const* method = State.ClassMethods.find(key)) def = *method;
+  }
+  if (def == nullptr) {
+    // object's own constructor does nothing.
+    if (m == "__init__" && call.Args.empty()) return ir::Make<ir::NoneVal>();
+    throw UserError("super()." + m + "(): no base class of '" + ShortClassName(current) + "' defines '" + m + "'");
+  }
+
+  // The class whose body defines the method: super() inside it starts there.
+  const std::string baseClass = WithoutTrailingUnderscore(base);
+  const std::string owner = ResolveMROMethod(baseClass, m);
+  const std::string guardKey = owner + "_" + m;
+  const int line = Pos.Line >= 1 ? Pos.Line : 1;
+  if (Fn.ActiveInlineFunctions.contains(guardKey))
+    throw common::RecursionError("function '" + def->Name +
+                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
+                                     "methods, so recursion is not supported — rewrite it as a loop",
+                                 line, 1, 1);
+  CheckExpansionDepth(def->Name);
+
+  const std::string exitLabel = MakeLabel();
+  const int depth = Fn.InlineDepth + 1;
+  const std::string prefix = "inline" + std::to_string(depth) + "_" + def->Name + "_";
+  const std::string self = prefix + "self";
+
+  // Self: the current scope's self, or inside an outlined method the
+  // method's own self, or the instance a constructor assignment builds.
+  const std::string currentSelf = Fn.InlinePrefix.empty() ? Naming::LocalName(Fn.Name, "self") : Fn.InlinePrefix + "self";
+  const bool outlinedSelf = Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.OutlinedMethods.contains(Fn.Name);
+  State.AliasMap.erase(self);
+  if (const std::string* alias = State.AliasMap.find(currentSelf)) {
+    const std::string target = *alias;
+    State.AliasMap[self] = target;
+  } else if (outlinedSelf) {
+    State.AliasMap[self] = currentSelf;
+  } else if (!State.PendingConstructTarget.empty()) {
+    State.AliasMap[self] = State.PendingConstructTarget;
+  }
+  State.InstanceClass.erase(self);
+  if (const std::string* cls = State.InstanceClass.find(currentSelf)) {
+    const std::string copy = *cls;
+    State.InstanceClass[self] = copy;
+  } else if (outlinedSelf) {
+    State.InstanceClass[self] = current;
+  }
+
+  // Arguments: positional ones in the caller's scope, then keywords, then
+  // the defaults of what is still unbound in the expansion's scope.
+  std::size_t first = 0;
+  while (first < def->Params.size() && def->Params[first].Name == "self") ++first;
+  const std::size_t paramCount = def->Params.size() - first;
+  std::vector<std::pair<std::size_t, ir::ValPtr>> bindings;  // parameter index, value
+  std::size_t positional = 0;
+  for (Expression* arg : call.Args)
+    if (!Is<KeywordArgExpr>(arg)) ++positional;
+  if (positional > paramCount)
+    throw UserError("Function '" + key + "' expects " + std::to_string(paramCount) + " arguments, but " +
+                    std::to_string(call.Args.size()) + " were provided");
+  std::vector<bool> bound(def->Params.size(), false);
+  std::size_t next = first;
+  for (Expression* arg : call.Args) {
+    auto* kw = As<KeywordArgExpr>(arg);
+    const std::string pending = std::exchange(State.PendingConstructTarget, std::string());
+    ir::ValPtr value = VisitExpression(kw != nullptr ? *kw->Value : *arg);
+    State.PendingConstructTarget = pending;
+    std::size_t index = next;
+    if (kw == nullptr) {
+      ++next;
+    } else {
+      index = first;
+      while (index < def->Params.size() && def->Params[index].Name != kw->Name) ++index;
+      if (index == def->Params.size())
+        throw UserError("Unknown keyword argument '" + kw->Name + "' in call to " + key);
+      if (bound[index]) {
+        const bool repeated = std::any_of(call.Args.begin(), call.Args.end(), [&](Expression* other) {
+          const auto* k = As<KeywordArgExpr>(other);
+          return k != nullptr && k != kw && k->Name == kw->Name;
+        });
+        throw UserError(repeated ? "keyword argument '" + kw->Name + "' repeated in call to '" + def->Name + "'"
+                                 : "multiple values for argument '" + kw->Name + "' in call to '" + def->Name + "'");
+      }
+    }
+    bound[index] = true;
+    bindings.emplace_back(index, std::move(value));
+  }
+
+  ir::ValPtr result;
+  const TypeAnnotation returnType = TypeAnnotation::Parse(def->ReturnType);
+  if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = MakeTemp(returnType.Type);
+
+  auto bindParam = [&](std::size_t index, const ir::ValPtr& value) {
+    const std::string p = prefix + def->Params[index].Name;
+    State.Constants.erase(p);
+    State.AliasMap.erase(p);
+    if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
+      State.Constants[p] = *c;
+      return;
+    }
+    const ir::DataType type = TypeAnnotation::Parse(def->Params[index].Type).Type;
+    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+    State.VarTypes[p] = type;
+  };
+  for (const auto& [index, value] : bindings) bindParam(index, value);
+
+  ++Fn.InlineDepth;
+  const std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, prefix);
+  const std::string savedPrefix = std::exchange(Fn.Prefix, base);
+  Fn.ActiveInlineFunctions.insert(guardKey);
+  auto restore = [&] {
+    Fn.ActiveInlineFunctions.erase(guardKey);
+    Fn.InlinePrefix = savedInlinePrefix;
+    Fn.Prefix = savedPrefix;
+    --Fn.InlineDepth;
+  };
+
+  InlineContext context;
+  context.ExitLabel = exitLabel;
+  context.Result = result;
+  context.FunctionName = guardKey;
+  context.LocalPrefix = prefix;
+  context.GuardDepth = Fn.GuardDepth;
+  context.FinallyDepth = Fn.FinallyStack.size();
+  context.OwnerClass = owner;
+  context.LoopDepth = Fn.LoopStack.size();
+  context.TryDepth = Fn.TryDepth;
+  context.ResultValues.assign(1, InlineResultValue{});
+  Fn.InlineStack.push_back(std::move(context));
+  try {
+    for (std::size_t i = first; i < def->Params.size(); ++i) {
+      if (bound[i]) continue;
+      const Param& param = def->Params[i];
+      if (param.Default == nullptr) {
+        const std::size_t init = key.find("___init__", 1);
+        const std::string who = init != std::string::npos ? "constructor of '" + key.substr(0, init) + "'"
+                                                          : "'" + def->Name + "'";
+        throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
+                        std::to_string(paramCount) + " argument(s))");
+      }
+      if (Is<NoneLiteral>(param.Default)) {
+        State.NoneValuedNames.insert(prefix + param.Name);
+        continue;
+      }
+      bindParam(i, VisitExpression(*param.Default));
+    }
+    VisitBlock(*def->Body);
+  } catch (...) {
+    Fn.InlineStack.pop_back();
+    restore();
+    throw;
+  }
+  Emit(ir::Make<ir::Label>(exitLabel));
+  Fn.InlineStack.pop_back();
+  restore();
+  if (result) return result;
+  return ir::Make<ir::NoneVal>();
+}
+
+} // namespace tevko::irgen

@@ -1,0 +1,3 @@
+def main():
+    d = {1: 2}
+    foo(d.get(1, 0))

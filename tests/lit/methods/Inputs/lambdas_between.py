@@ -1,0 +1,9 @@
+def g(y: uint8):
+    f = lambda x: x + 1
+    foo(f(4))
+    k = lambda z: z * 2
+    foo(f(y))
+
+
+def main():
+    g(2)
