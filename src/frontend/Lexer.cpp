@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/CompilerError.h"
+#include "common/LargeBuffer.h"
 #include "common/MessageText.h"
 #include "common/Utf8.h"
 #include "frontend/UnicodeTables.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsAsciiLetter(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiLetter(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char32_t c) {
   return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
@@ -24,14 +25,20 @@ int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a'
 // Width of a code point in UTF-16 code units: columns count those.
 int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
-// Keywords bucketed by first character: at most a handful share one.
+// Keywords hashed by first character, last character and length; a name
+// usually lands in an empty bucket, so most identifiers cost one load.
 struct KeywordTable {
-  std::array<std::array<std::int8_t, 5>, 128> buckets{};
-  KeywordTable() {
+  static constexpr std::size_t kMinLength = 2;
+  static constexpr std::size_t kMaxLength = 8;
+  static constexpr std::size_t Hash(std::string_view text) {
+    return (static_cast<unsigned char>(text[0]) * 7u +
+            static_cast<unsigned char>(text.back()) * 3u + text.size()) & 255u;
+  }
+  std::array<std::array<std::int8_t, 4>, 256> buckets{};
+  constexpr KeywordTable() {
     for (auto& b : buckets) b.fill(-1);
     for (int i = 0; i < kKeywordCount; ++i) {
-      auto text = TokenTypeText(static_cast<TokenType>(i));
-      auto& b = buckets[static_cast<unsigned char>(text[0])];
+      auto& b = buckets[Hash(TokenTypeText(static_cast<TokenType>(i)))];
       for (auto& slot : b) {
         if (slot < 0) {
           slot = static_cast<std::int8_t>(i);
@@ -42,16 +49,27 @@ struct KeywordTable {
   }
 };
 
-const KeywordTable& Keywords() {
-  static const KeywordTable table;
-  return table;
-}
+// Built at compile time: no guard on a static to check per look-up.
+constexpr KeywordTable kKeywords;
+
+// Bytes that continue an ASCII identifier.
+struct IdentifierBytes {
+  std::array<bool, 256> table{};
+  constexpr IdentifierBytes() {
+    for (int c = 0; c < 128; ++c)
+      table[c] = IsAsciiLetter(static_cast<unsigned char>(c)) ||
+                 IsAsciiDigit(static_cast<unsigned char>(c)) || c == '_';
+  }
+};
+
+constexpr IdentifierBytes kIdentifierBytes;
 
 } // namespace
 
 std::optional<TokenType> Lexer::Keyword(std::string_view text) {
-  if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return std::nullopt;
-  for (std::int8_t index : Keywords().buckets[static_cast<unsigned char>(text[0])]) {
+  if (text.size() < KeywordTable::kMinLength || text.size() > KeywordTable::kMaxLength)
+    return std::nullopt;
+  for (std::int8_t index : kKeywords.buckets[KeywordTable::Hash(text)]) {
     if (index < 0) break;
     auto type = static_cast<TokenType>(index);
     if (TokenTypeText(type) == text) return type;
@@ -142,6 +160,7 @@ TokenList Lexer::Tokenize() {
   // About one token per three source bytes in typical code: reserving that up
   // front avoids a regrowth that would briefly hold two copies of the list.
   tokens_.reserve(source_.size() / 3 + 8);
+  common::LargeBuffer::AdviseHugePages(tokens_.data(), tokens_.capacity() * sizeof(Token));
   while (!AtEnd()) {
     if (atLineStart_) {
       if (parenDepth_ > 0) {
@@ -248,7 +267,13 @@ Token Lexer::ScanToken() {
   if (IsAsciiDigit(c) || (c >= 0x80 && IsUnicodeDigit(Decode(pos_).cp))) return Number();
 
   int start = column_;
-  char32_t first = Advance();
+  char32_t first = c;
+  if (c < 0x80) {
+    ++pos_;
+    ++column_;
+  } else {
+    first = Advance();
+  }
   auto next = [&](char expected) {
     if (!AtEnd() && source_[pos_] == expected) {
       ++pos_;
@@ -326,11 +351,14 @@ Token Lexer::Identifier() {
   int start = column_;
   std::size_t begin = pos_;
   ++pos_; // an ASCII letter or "_"
-  ++column_;
+  const auto& ascii = kIdentifierBytes.table;
+  const std::size_t size = source_.size();
+  while (pos_ < size && ascii[static_cast<unsigned char>(source_[pos_])]) ++pos_;
+  column_ += static_cast<int>(pos_ - begin);
   while (!AtEnd()) {
     auto c = static_cast<unsigned char>(source_[pos_]);
     if (c < 0x80) {
-      if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '_') break;
+      if (!ascii[c]) break;
       ++pos_;
       ++column_;
       continue;
@@ -374,6 +402,15 @@ Token Lexer::Number() {
     default: return IsUnicodeDigit(c);
     }
   };
+  // ASCII digits first, one byte at a time; other characters take the
+  // decoding loop below.
+  const std::size_t size = source_.size();
+  while (pos_ < size) {
+    auto c = static_cast<unsigned char>(source_[pos_]);
+    if (c >= 0x80 || !isDigitForBase(c)) break;
+    ++pos_;
+    ++column_;
+  }
   while (!AtEnd()) {
     Char ch = Decode(pos_);
     if (!isDigitForBase(ch.cp)) break;

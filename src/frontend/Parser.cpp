@@ -17,20 +17,8 @@ Parser::Parser(TokenList tokens, PendingImports& pending, common::Arena& arena)
 Parser::Parser(TokenList tokens, common::Arena& arena)
     : Parser(std::move(tokens), ownPending_, arena) {}
 
-const Token& Parser::PeekAt(std::size_t k) const {
-  std::size_t at = position_ + k;
-  return at < tokens_.size() ? tokens_[at] : tokens_.back();
-}
-
 const Token& Parser::Previous() const {
   return position_ == 0 ? tokens_.front() : tokens_[position_ - 1];
-}
-
-const Token& Parser::Advance() {
-  // Consuming EndOfFile moves past it once; from there nothing is left, and
-  // every further call returns EndOfFile again without moving.
-  if (position_ < tokens_.size()) ++position_;
-  return tokens_[position_ - 1];
 }
 
 void Parser::Error(const std::string& message) const {
@@ -54,16 +42,7 @@ Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
   }
 }
 
-bool Parser::Match(TokenType type) {
-  if (!Check(type)) return false;
-  Advance();
-  return true;
-}
-
-const Token& Parser::Require(TokenType type, std::string_view message) {
-  if (!Check(type)) Error(std::string(message));
-  return Advance();
-}
+void Parser::RequireFailed(std::string_view message) const { Error(std::string(message)); }
 
 void Parser::MovePendingImports(StatementList& into) {
   while (!pending_.empty()) {
@@ -133,11 +112,17 @@ Block* Parser::ParseBlock() {
   NestingGuard guard(*this);
   Advance();
   auto* block = New<Block>();
+  // Statements gather on the parser's stack (nested blocks above them), so
+  // the block's list is allocated once at its final size.
+  const std::size_t base = statementStack_.size();
   while (!Check(TokenType::Dedent) && !Check(TokenType::EndOfFile)) {
     if (Match(TokenType::Newline)) continue;
-    block->Statements.push_back(ParseStatement());
-    MovePendingImports(block->Statements);
+    statementStack_.push_back(ParseStatement());
+    MovePendingImports(statementStack_);
   }
+  block->Statements.assign(statementStack_.begin() + static_cast<std::ptrdiff_t>(base),
+                           statementStack_.end());
+  statementStack_.resize(base);
   Match(TokenType::Dedent);
   return block;
 }

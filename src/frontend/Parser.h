@@ -45,9 +45,18 @@ public:
   // Token operations.
   const Token& Peek() const { return PeekAt(0); }
   const Token& PeekNext() const { return PeekAt(1); }
-  const Token& PeekAt(std::size_t k) const;
+  // Defined here: the parser calls these once or more per token.
+  const Token& PeekAt(std::size_t k) const {
+    std::size_t at = position_ + k;
+    return at < tokens_.size() ? tokens_[at] : tokens_.back();
+  }
   const Token& Previous() const;
-  const Token& Advance();
+  const Token& Advance() {
+    // Consuming EndOfFile moves past it once; from there nothing is left, and
+    // every further call returns EndOfFile again without moving.
+    if (position_ < tokens_.size()) ++position_;
+    return tokens_[position_ - 1];
+  }
   std::int32_t Position() const { return static_cast<std::int32_t>(position_); }
   std::int32_t FunctionDepth() const { return functionDepth_; }
 
@@ -75,9 +84,17 @@ private:
   }
 
   bool Check(TokenType type) const { return Peek().Type == type; }
-  bool Match(TokenType type);
+  bool Match(TokenType type) {
+    if (!Check(type)) return false;
+    Advance();
+    return true;
+  }
   // The message is built only when the token is missing.
-  const Token& Require(TokenType type, std::string_view message);
+  const Token& Require(TokenType type, std::string_view message) {
+    if (!Check(type)) RequireFailed(message);
+    return Advance();
+  }
+  [[noreturn]] void RequireFailed(std::string_view message) const;
   void MovePendingImports(StatementList& into);
 
   // Statements.
@@ -143,6 +160,10 @@ private:
   PendingImports ownPending_;
   PendingImports& pending_;
   common::Arena& arena_;
+  // Items of the lists being parsed, innermost list on top; each list is
+  // copied out once complete.
+  StatementList statementStack_;
+  ExpressionList expressionStack_;
   std::size_t position_ = 0;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;

@@ -221,18 +221,23 @@ Expression* Parser::ParsePostfix() {
     if (Match(TokenType::LParen)) {
       auto* call = New<CallExpr>();
       call->Callee = e;
+      // Arguments gather on the parser's stack: one allocation per call.
+      const std::size_t base = expressionStack_.size();
       while (!Check(TokenType::RParen)) {
         if (Check(TokenType::Identifier) && PeekNext().Type == TokenType::Equal) {
           auto* kw = New<KeywordArgExpr>();
           kw->Name = Advance().Value;
           Advance();
           kw->Value = ParseExpression();
-          call->Args.push_back(kw);
+          expressionStack_.push_back(kw);
         } else {
-          call->Args.push_back(ParseExpression());
+          expressionStack_.push_back(ParseExpression());
         }
         if (!Match(TokenType::Comma)) break;
       }
+      call->Args.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
+                        expressionStack_.end());
+      expressionStack_.resize(base);
       Require(TokenType::RParen, "Expected ')'");
       e = call;
     } else if (Match(TokenType::LBracket)) {
@@ -452,10 +457,15 @@ Expression* Parser::ParseLambda() {
 }
 
 Expression* Parser::ParseNumber(const Token& token) {
-  std::string text;
-  text.reserve(token.Value.size());
-  for (char c : token.Value)
-    if (c != '_') text += c;
+  // Digits without their "_" separators; most literals have none to drop.
+  std::string_view text = token.Value;
+  std::string stripped;
+  if (text.find('_') != std::string_view::npos) {
+    stripped.reserve(text.size());
+    for (char c : text)
+      if (c != '_') stripped += c;
+    text = stripped;
+  }
   int base = 10;
   std::string_view digits = text;
   if (text.size() >= 2 && text[0] == '0') {
@@ -465,7 +475,7 @@ Expression* Parser::ParseNumber(const Token& token) {
     else if (p == 'o' || p == 'O') base = 8;
     if (base != 10) digits.remove_prefix(2);
   }
-  if (base == 10 && text.find('.') != std::string::npos) {
+  if (base == 10 && text.find('.') != std::string_view::npos) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                      std::chars_format::general);

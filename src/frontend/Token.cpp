@@ -10,11 +10,6 @@ constexpr std::array<const char*, kTokenTypeCount> kNames = {
 #include "frontend/TokenType.def"
 };
 
-constexpr std::array<std::string_view, kTokenTypeCount> kTexts = {
-#define TEVKO_TOKEN(Member, Text) std::string_view(Text),
-#include "frontend/TokenType.def"
-};
-
 static_assert(static_cast<int>(TokenType::Unknown) + 1 == kTokenTypeCount);
 static_assert(static_cast<int>(TokenType::Nonlocal) + 1 == kKeywordCount);
 static_assert(static_cast<int>(TokenType::Identifier) == 34);
@@ -25,11 +20,6 @@ static_assert(static_cast<int>(TokenType::At) == 86);
 const char* TokenTypeName(TokenType type) {
   auto index = static_cast<std::size_t>(type);
   return index < kNames.size() ? kNames[index] : "Unknown";
-}
-
-std::string_view TokenTypeText(TokenType type) {
-  auto index = static_cast<std::size_t>(type);
-  return index < kTexts.size() ? kTexts[index] : std::string_view();
 }
 
 } // namespace tevko::frontend

@@ -1,6 +1,8 @@
 // Token kinds and the token value the lexer hands to the parser.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -25,9 +27,19 @@ inline constexpr int kKeywordCount = 34;
 // The member name ("Def", "Identifier", "EndOfFile", ...).
 const char* TokenTypeName(TokenType type);
 
+// The fixed texts by token value; a table in the header so the lexer's and
+// parser's per-token look-ups compile to one load.
+inline constexpr std::array<std::string_view, kTokenTypeCount> kTokenTypeTexts = {
+#define TEVKO_TOKEN(Member, Text) std::string_view(Text),
+#include "frontend/TokenType.def"
+};
+
 // The fixed source text of a keyword or punctuation token ("def", "**"); "" for
 // identifiers, literals and layout tokens.
-std::string_view TokenTypeText(TokenType type);
+constexpr std::string_view TokenTypeText(TokenType type) {
+  auto index = static_cast<std::size_t>(type);
+  return index < kTokenTypeTexts.size() ? kTokenTypeTexts[index] : std::string_view();
+}
 
 inline bool IsKeyword(TokenType type) {
   return static_cast<std::int32_t>(type) >= 0 &&

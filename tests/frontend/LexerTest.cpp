@@ -205,8 +205,11 @@ TEST(LexerKeywords, EveryKeywordAndNothingElse) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Lex(text)[0], T(type, text, 1, 1, static_cast<int>(text.size())));
   }
+  // Besides common near-misses: names of a keyword's length with its first and
+  // last letters (they meet the keyword in the look-up), and lengths no keyword has.
   for (std::string text : {"async", "await", "self", "Def", "true", "none", "print", "matches",
-                           "_", "__init__", "x1"}) {
+                           "_", "__init__", "x1", "dxf", "rxturn", "pxss", "nonlocxl", "cxntinue",
+                           "ib", "a", "continues"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Lex(text)[0].Type, TT::Identifier);
   }
