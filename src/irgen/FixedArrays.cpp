@@ -8,6 +8,7 @@
 #include "common/Utils.h"
 #include "irgen/Generator.h"
 #include "irgen/Naming.h"
+#include "irgen/SyntaxBuilder.h"
 
 namespace tevko::irgen {
 
@@ -161,7 +162,33 @@ bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elem
   gen.State.GlobalArrayNames.insert(q);
   gen.State.InstanceArrayClasses[q] = qualified;
   gen.State.InstanceArrayStrides[q] = static_cast<std::int32_t>(stride);
+  FillInstanceArray(gen, a, q, qualified, n);
   return true;
+}
+
+// `pts: P[2] = [P(1, 2), P(3, 4)]` builds each listed instance into its
+// element, as `pts[i] = P(...)` would; elements not listed stay zero. Any
+// other initialiser is refused rather than dropped, which would leave the
+// program reading zeros it never wrote.
+void FillInstanceArray(Generator& gen, AnnAssign& a, const std::string& q, const std::string& cls, std::int64_t n) {
+  if (a.Init == nullptr || Is<NoneLiteral>(a.Init)) return;
+  const auto* list = As<ListExpr>(a.Init);
+  const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
+  auto refuse = [&]() {
+    return gen.UserError("the array of instances '" + shown + "' can be initialised only by a list of constructor "
+                         "calls; assign other values element by element (" + shown + "[0] = ...)");
+  };
+  if (list == nullptr) throw refuse();
+  if (list->Elements.size() > static_cast<std::size_t>(n))
+    throw gen.UserError("array '" + shown + "' holds " + std::to_string(n) + " elements but its initialiser lists " +
+                        std::to_string(list->Elements.size()) + " values");
+  SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
+  for (std::size_t i = 0; i < list->Elements.size(); ++i) {
+    const auto* call = As<CallExpr>(list->Elements[i]);
+    const std::optional<std::string> constructed = call != nullptr ? gen.ResolveCtorClass(*call) : std::nullopt;
+    if (!constructed || *constructed != cls) throw refuse();
+    gen.EmitInstanceArrayStore(q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
+  }
 }
 
 bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {

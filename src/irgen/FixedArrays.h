@@ -26,6 +26,8 @@ std::vector<ir::ValPtr> ArrayInitialValues(Generator& gen, frontend::Expression*
 // of the instance's size reserved in memory, filled by later stores; false
 // when `elemText` names no such class.
 bool EmitInstanceArrayDecl(Generator& gen, frontend::AnnAssign& a, const std::string& elemText);
+void FillInstanceArray(Generator& gen, frontend::AnnAssign& a, const std::string& q, const std::string& cls,
+                       std::int64_t n);
 
 // `name: Callable[N] = [f, funcref(g)]`: function references, 0 where the
 // list gives none.
