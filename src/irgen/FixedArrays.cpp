@@ -38,6 +38,29 @@ std::string LowerName(DataType t) {
   return name;
 }
 
+// The element count N of `name: T[N]`, whose elements take `elementSize`
+// bytes (or slots) each, checked against the array limit.
+std::int64_t DeclaredCount(Generator& gen, const AnnAssign& a, std::int64_t elementSize) {
+  const std::string& type = a.TypeName;
+  const std::size_t open = type.find('[');
+  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
+  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
+  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
+  if (n * elementSize > kMaxArrayElements)
+    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n * elementSize) +
+                        " elements, more than the limit of " + std::to_string(kMaxArrayElements));
+  return n;
+}
+
+// The array's key: scoped to the function, or the module-level array of that
+// name when the main program's top-level code declares it.
+std::string DeclaredArrayKey(Generator& gen, const AnnAssign& a) {
+  std::string q = gen.ScopedName(a.Name);
+  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
+    q = gen.Fn.Prefix + a.Name;
+  return q;
+}
+
 } // namespace
 
 // The initial values, each run-time element lowered once.
@@ -101,17 +124,8 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   if (std::find(std::begin(kNumberTypes), std::end(kNumberTypes), elemText) == std::end(kNumberTypes)) return false;
   const DataType t = ir::DataTypeExtensions::StringToDataType(elemText);
   if (!IsNumberType(t)) return false;
-  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
-  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
-  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
-  if (n > kMaxArrayElements)
-    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of " +
-                        std::to_string(kMaxArrayElements));
-  const auto count = static_cast<std::int32_t>(n);
-
-  std::string q = gen.ScopedName(a.Name);
-  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
-    q = gen.Fn.Prefix + a.Name;
+  const auto count = static_cast<std::int32_t>(DeclaredCount(gen, a, 1));
+  const std::string q = DeclaredArrayKey(gen, a);
 
   if (auto* comprehension = As<ListCompExpr>(a.Init)) {
     gen.State.ArraySizes[q] = count;
@@ -145,15 +159,8 @@ bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elem
   const ClassInfo* cls = gen.ClassNamed(elemText);
   if (cls == nullptr || !cls->Layout || (!cls->ByRefSelf && cls->Layout->size() < 2)) return false;
   const std::string qualified = gen.State.Classes.contains(elemText) ? elemText : gen.ResolveCallee(elemText);
-  const std::string& type = a.TypeName;
-  const std::size_t open = type.find('[');
-  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
-  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
-  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
   const std::int64_t stride = layout::InstanceSize(*cls->Layout);
-  if (n * stride > kMaxArrayElements)
-    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n * stride) +
-                        " elements, more than the limit of " + std::to_string(kMaxArrayElements));
+  const std::int64_t n = DeclaredCount(gen, a, stride);
   const std::string q = gen.Fn.Name.empty() ? a.Name : Naming::LocalName(gen.Fn.Name, a.Name);
   gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
   gen.State.ArrayElemTypes[q] = DataType::UINT8;
@@ -192,18 +199,8 @@ void FillInstanceArray(Generator& gen, AnnAssign& a, const std::string& q, const
 }
 
 bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {
-  const std::string& type = a.TypeName;
-  const std::size_t open = type.find('[');
-  const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
-  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
-  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
-  if (n > kMaxArrayElements)
-    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of " +
-                        std::to_string(kMaxArrayElements));
-  const auto count = static_cast<std::int32_t>(n);
-  std::string q = gen.ScopedName(a.Name);
-  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
-    q = gen.Fn.Prefix + a.Name;
+  const auto count = static_cast<std::int32_t>(DeclaredCount(gen, a, 1));
+  const std::string q = DeclaredArrayKey(gen, a);
   gen.State.ArraySizes[q] = count;
   gen.State.ArrayElemTypes[q] = DataType::FUNCREF;
   gen.State.VarTypes[q] = DataType::FUNCREF;
