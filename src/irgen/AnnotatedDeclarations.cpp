@@ -7,6 +7,7 @@
 #include "common/Utils.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/FixedArrays.h"
+#include "irgen/IrValues.h"
 #include "irgen/Naming.h"
 
 namespace tevko::irgen {
@@ -16,8 +17,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 // "T[N]" as T and N; none without a bracketed count ending the text.
 std::optional<std::pair<std::string, std::string>> SplitSized(std::string_view type) {

@@ -10,6 +10,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
 
 namespace tevko::irgen {
@@ -22,7 +23,6 @@ using ir::ValPtr;
 
 namespace {
 
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 ValPtr Bool(bool value) { return Const(value ? 1 : 0); }
 
 bool IsBitwiseOrShift(BinaryOp op) {

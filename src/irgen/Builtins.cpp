@@ -9,6 +9,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -17,8 +18,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 struct BuiltinEntry {
   std::string_view Name;

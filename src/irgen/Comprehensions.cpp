@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "ir/ConstantFolding.h"
+#include "irgen/IrValues.h"
 #include "irgen/Naming.h"
 #include "irgen/OperatorMaps.h"
 
@@ -18,8 +19,6 @@ using ir::ValPtr;
 namespace {
 
 constexpr std::int64_t kMaxComprehensionValues = 65536;
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 [[noreturn]] void TooMany(const Generator& gen) {
   throw gen.UserError("List comprehension generated more than " + std::to_string(kMaxComprehensionValues) +

@@ -4,6 +4,7 @@
 // an array that belongs to an instance.
 #include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -14,8 +15,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 bool IsIntegerType(DataType t) { return ir::DataTypeExtensions::IsInteger(t); }
 

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
 
 namespace tevko::irgen {
@@ -13,12 +14,6 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
-
-namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
-
-} // namespace
 
 Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
   if (++Depth > kMaxExpressionDepth) {

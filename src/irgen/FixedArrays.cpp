@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 #include "irgen/Naming.h"
 #include "irgen/SyntaxBuilder.h"
 
@@ -19,8 +20,6 @@ using ir::ValPtr;
 namespace {
 
 constexpr std::int64_t kMaxArrayElements = 65536;
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 bool IsNumberType(DataType t) {
   switch (t) {

@@ -7,6 +7,7 @@
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 #include "irgen/LoopWrites.h"
 
 namespace tevko::irgen {
@@ -16,8 +17,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 const std::string* CalleeName(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -13,8 +14,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 const char* const kGeneralSliceMessage =
     "slice assignment needs compile-time indices and a source of the SAME length (list literal, array, or "

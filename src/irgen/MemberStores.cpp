@@ -4,18 +4,13 @@
 // pointer writes through `.value`. A flattened field also carries what is
 // known of it at compile time.
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
-
-namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
-
-} // namespace
 
 void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
   const std::string& m = target.Member;

@@ -4,6 +4,7 @@
 // which concrete class a generic hardware class stands for; and string texts
 // placed in flash.
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -12,11 +13,9 @@ using ir::DataType;
 
 namespace {
 
-ir::ValPtr ConstantOf(std::int32_t value) { return ir::Make<ir::Constant>(value); }
-
 ir::ValPtr SymbolValue(const SymbolInfo& symbol) {
   if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
-  return ConstantOf(symbol.Value);
+  return Const(symbol.Value);
 }
 
 std::size_t CountDots(std::string_view name) {
@@ -49,8 +48,8 @@ std::optional<std::int32_t> Generator::SingleCharacterCode(std::string_view text
 }
 
 ir::ValPtr Generator::CompileTimeString(const std::string& text) {
-  if (std::optional<std::int32_t> code = SingleCharacterCode(text)) return ConstantOf(*code);
-  return ConstantOf(InternString(text));
+  if (std::optional<std::int32_t> code = SingleCharacterCode(text)) return Const(*code);
+  return Const(InternString(text));
 }
 
 bool Generator::InlineScopeShadows(const std::string& name) const {
@@ -73,7 +72,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   };
   auto constant = [&](const std::string& name) -> ir::ValPtr {
     const std::int32_t* v = State.Constants.find(name);
-    return v != nullptr ? ConstantOf(*v) : nullptr;
+    return v != nullptr ? Const(*v) : nullptr;
   };
   auto global = [&](const std::string& name) -> ir::ValPtr {
     const DataType* t = State.GlobalTypes.find(name);
@@ -138,7 +137,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // constant was already looked for under this very name in steps 4 to 6.
   const std::string& scoped = inlining ? inlineName : (inFunction ? local : n);
   if (std::optional<std::string> text = ResolveStrConstant(scoped))
-    return ConstantOf(InternString(*text));
+    return Const(InternString(*text));
   if (CountDots(scoped) > 1) {
     std::string lastNamed = scoped;
     ir::ValPtr fromTemporary;

@@ -5,6 +5,7 @@
 // than a byte are little-endian.
 #include "irgen/Generator.h"
 
+#include "irgen/IrValues.h"
 #include "irgen/Naming.h"
 
 namespace tevko::irgen {
@@ -14,8 +15,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 DataType FieldType(const FieldEntry& field) { return ir::DataTypeExtensions::StringToDataType(field.Type); }
 

@@ -4,6 +4,7 @@
 // padding; a multi-byte value is little-endian.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -12,8 +13,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 DataType FieldType(const FieldEntry& entry) { return ir::DataTypeExtensions::StringToDataType(entry.Type); }
 

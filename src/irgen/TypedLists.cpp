@@ -4,6 +4,7 @@
 // list variable (the same name, typed UINT16).
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -12,8 +13,6 @@ using ir::DataType;
 using ir::ValPtr;
 
 namespace {
-
-ValPtr Const(std::int32_t value) { return ir::Make<ir::Constant>(value); }
 
 // The same variable or temporary seen as a 16-bit address.
 ValPtr AsAddress(const ValPtr& pointer) {

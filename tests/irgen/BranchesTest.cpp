@@ -23,7 +23,7 @@ struct Lowering {
 
   Lowering() {
     gen.State.MainSourceLines = &lines;
-    gen.Fn.Name = "f";
+    gen.Fn.Name.push_back('f');  // not `= "f"`: GCC 12 -O3 warns falsely of overlap
     gen.State.VarTypes["f.c"] = DataType::UINT8;
     gen.State.VarTypes["f.k"] = DataType::UINT8;
   }

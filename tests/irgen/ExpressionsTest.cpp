@@ -7,6 +7,7 @@
 #include "ir/IR.h"
 #include "ir/IrText.h"
 #include "irgen/Generator.h"
+#include "support/NumberedName.h"
 #include "support/ParseHelpers.h"
 #include "support/pipeline/CompileToIr.h"
 
@@ -62,7 +63,7 @@ TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
   gen.State.InstanceClass["led"] = "Led";
   std::string name = "led";
   for (int i = 1; i <= 10; ++i) {
-    const std::string next = "a" + std::to_string(i);
+    const std::string next = tevko::testing::NumberedName("a", i);
     gen.State.AliasMap[next] = name;
     name = next;
   }

@@ -17,7 +17,8 @@ namespace {
 
 struct InstanceLookupTest : ::testing::Test {
   Generator gen;
-  void SetUp() override { gen.Fn.Name = "f"; }
+  // Appended: GCC 12 warns falsely of overlap on assigning a short literal here.
+  void SetUp() override { gen.Fn.Name.push_back('f'); }
 };
 
 // The class of a name is found through its aliases, never through the
