@@ -1,0 +1,5 @@
+TABLE: const[uint8[2]] = [1, 2]
+
+
+def on_timer():
+    x = TABLE[1]
