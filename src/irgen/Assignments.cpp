@@ -294,7 +294,17 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     State.NoneValuedNames.insert(dv->Name);
   else
     State.NoneValuedNames.erase(dv->Name);
+  InheritFuncrefReturnType(dv->Name, v);
   RecordStoredValue(dv->Name, *s.Value, v);
+}
+
+void Generator::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
+  const auto* source = ir::As<ir::Variable>(v);
+  if (source == nullptr || source->Type != DataType::FUNCREF) return;
+  if (const DataType* returns = State.FuncrefReturnTypes.find(WalkAliases(source->Name)))
+    State.FuncrefReturnTypes[to] = *returns;
+  else
+    State.FuncrefReturnTypes.erase(to);
 }
 
 void Generator::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {

@@ -117,7 +117,10 @@ void Generator::VisitVarDecl(VarDecl& d) {
   // 14.
   InvalidateAliasesForWrite(d.Name);
   ValPtr dst = ResolveBinding(d.Name);
-  if (const auto* var = ir::As<ir::Variable>(dst)) dst = ir::Make<ir::Variable>(var->Name, t);
+  if (const auto* var = ir::As<ir::Variable>(dst)) {
+    dst = ir::Make<ir::Variable>(var->Name, t);
+    InheritFuncrefReturnType(var->Name, v);
+  }
   Emit(ir::Make<ir::Copy>(v, dst));
 }
 

@@ -429,6 +429,9 @@ public:
                                    std::int32_t line);
   void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
   // The compile-time values a store makes or drops for a name.
+  // A function-reference variable copied from another one calls a function
+  // of the same return type.
+  void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
   void RecordStoredValue(const std::string& name, const frontend::Expression& source,
                          const ir::ValPtr& v);
 
