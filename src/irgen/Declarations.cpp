@@ -118,8 +118,8 @@ void Generator::VisitVarDecl(VarDecl& d) {
   InvalidateAliasesForWrite(d.Name);
   ValPtr dst = ResolveBinding(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
-    dst = ir::Make<ir::Variable>(var->Name, t);
     InheritFuncrefReturnType(var->Name, v);
+    dst = ir::Make<ir::Variable>(var->Name, t);  // frees *var: last use
   }
   Emit(ir::Make<ir::Copy>(v, dst));
 }
