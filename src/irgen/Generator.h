@@ -27,6 +27,7 @@
 #include "ir/OrderedMap.h"
 #include "ir/ProgramIR.h"
 #include "irgen/FunctionState.h"
+#include "irgen/GeneratorRecords.h"
 #include "irgen/IRGenerator.h"
 #include "irgen/Naming.h"
 #include "irgen/ProgramState.h"
@@ -225,12 +226,7 @@ public:
   // variable first; any other argument unchanged.
   frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
   // One argument of an expansion, lowered before the expansion begins.
-  struct InlineArg {
-    std::string Keyword;                       // "" for a positional argument
-    frontend::ListExpr* List = nullptr;        // a list or tuple literal, held back
-    ir::ValPtr Value;                          // the lowered value otherwise
-    const std::string* Literal = nullptr;      // text of a string literal argument
-  };
+  using InlineArg = irgen::InlineArg;
   void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                             const InlineArg& arg);
   void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
@@ -315,8 +311,6 @@ public:
   // `handlers[i](...)`: an element of a Callable array; yields NoneVal.
   ir::ValPtr EmitCallableArrayCall(frontend::CallExpr& call, frontend::IndexExpr& index,
                                    frontend::VariableExpr& array);
-
-  // Not yet merged from the other lowerings (PendingStubs_calls.cpp).
 
 
   // ---- Expressions, operators, assignments, branches and compile-time
@@ -634,10 +628,7 @@ public:
   // key ends with the name, else the plain name.
   std::string ResolveWriteStrFn();
   std::string ResolveFloatWriteFn();
-  struct DecimalWriter {
-    std::string Routine;
-    ir::DataType ArgType = ir::DataType::UINT8;
-  };
+  using DecimalWriter = irgen::DecimalWriter;
   DecimalWriter ResolveDecimalWriteFn(ir::DataType type);
   // Absent when no routine ends with "uart_write_byte_repr".
   std::optional<std::string> ResolveByteReprFn();
@@ -671,25 +662,17 @@ public:
   bool IsTextBuiltinCall(const frontend::Expression& e) const;
   void RejectInstanceInterpolation(const frontend::Expression& e);
   bool TryEmitByteArrayReprArg(const std::string& writeStr, frontend::Expression& a);
-  struct RuntimeStr {
-    std::string LengthVar;  // the source name of its length variable
-    std::int32_t Size = 0;
-  };
+  using RuntimeStr = irgen::RuntimeStr;
   std::optional<RuntimeStr> TryGetRuntimeStr(const std::string& name) const;
   // The length variable of a run-time string buffer bound to `name`, if any.
   std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
   void EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar);
   // Formatted output (FormattedOutput.cpp).
-  struct FormatSpec {
-    std::int32_t Width = 0;
-    std::int32_t Base = 10;
-    char Fill = ' ';
-    bool Upper = false;
-  };
+  using FormatSpec = irgen::FormatSpec;
   // Refuses what the formatting routines cannot do, widths above 255
   // among them (they take the width as a byte).
   FormatSpec ParseFormatSpec(const std::string& spec) const;
-  // A constant as Python's format() writes it under the specification.
+  // A constant as Python's format() writes it with this format spec.
   static std::string FormatConstant(std::int32_t value, const FormatSpec& f);
   void EmitFormattedExpr(frontend::Expression& e, const std::string& spec);
   void EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, frontend::FStringExpr& fs);
@@ -793,10 +776,7 @@ public:
 
   // For loops (ForLoops.cpp).
   void VisitFor(frontend::ForStmt& f);
-  struct CountedLoop {
-    std::string Head, Cont, End;
-    std::size_t RegionDepth = 0;
-  };
+  using CountedLoop = irgen::CountedLoop;
   CountedLoop OpenCountedLoop();
   void CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step);
   // The compile-time text an iterable stands for, if any.
@@ -888,12 +868,7 @@ public:
   static bool TryEvalConstElement(const frontend::Expression& e, std::int32_t& value);
   // An integer literal, or a name bound to a constant under its local name.
   std::optional<std::int32_t> EvalLoopConst(const frontend::Expression* e) const;
-  struct FixedArray {
-    std::string Name;  // "" when the expression names no fixed array
-    std::int32_t Count = 0;
-    ir::DataType Type = ir::DataType::UINT8;
-    bool InMemory = false;
-  };
+  using FixedArray = irgen::FixedArray;
   FixedArray ResolveArr(const frontend::Expression& e) const;
   bool ElementHoldsInstance(const std::string& element) const;
   // Binds `target` to element k: a load for an array in memory, else the
@@ -988,10 +963,7 @@ public:
   void MaterializeSlotFromFlattened(const std::string& name, const std::string& cls);
 
   // Fields of instances in byte arrays (SlotFields.cpp).
-  struct SlotField {
-    std::int32_t Offset = 0;
-    ir::DataType Type = ir::DataType::UINT8;
-  };
+  using SlotField = irgen::SlotField;
   std::optional<SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
   // The type of a field as the outlined method `method` sees it.
   ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
@@ -1001,10 +973,7 @@ public:
   ir::DataType FlattenedFieldType(const std::string& object, const std::string& field) const;
   // `a[i].m` on an array of instances: the field's address and type; none
   // when `a` is no such array. A constant index is bounds-checked.
-  struct FieldAddress {
-    ir::ValPtr Address;
-    ir::DataType Type = ir::DataType::UINT8;
-  };
+  using FieldAddress = irgen::FieldAddress;
   std::optional<FieldAddress> TryInstanceArrayFieldAddr(frontend::IndexExpr& e, const std::string& field);
   // The address of a field: behind a byte pointer or in a slot array.
   ir::ValPtr SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset);

@@ -132,7 +132,7 @@ TEST(FormattedOutputTest, ObjectRefusals) {
        "4: CompileError: f-string format on an LCD is not supported for float values"},
       {std::string(board) + "t: float = 2.5\n\ndef main():\n    lcd.print_str(f\"{t}\")\n",
        "5: CompileError: f-string format on an LCD is not supported for float values"},
-      // The specification is read before the value's type.
+      // The format spec is read before the value's type.
       {std::string(board) + "def main():\n    t: float = 2.5\n    lcd.print_str(f\"{t:.1f}\")\n",
        "4: CompileError: unsupported f-string format spec ':.1f'"},
   };
