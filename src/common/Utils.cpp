@@ -1,5 +1,6 @@
 #include "common/Utils.h"
 
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -99,7 +100,17 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
 }
 
 std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
+  // Sized from the count of "\n" first: a large file's line table is then
+  // allocated once, not grown by doubling to up to twice its size. (Lines
+  // ended by a lone "\r" only make it grow a little.)
+  std::size_t breaks = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p != end; ++p, ++breaks) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+  }
   std::vector<std::string_view> lines;
+  lines.reserve(breaks + 1);
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
