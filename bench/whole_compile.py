@@ -176,14 +176,21 @@ def run_tevkoc(tevkoc, source_path, workdir):
 
 
 def phase_times(stdout):
-    """Phase name -> milliseconds, in the order printed."""
+    """Phase name -> milliseconds, in the order printed. tevkoc prints whole
+    milliseconds, truncated; a time with a fraction is read as well."""
     phases = {}
     for line in stdout.splitlines():
         if line.startswith("[PHASE_END] "):
             name, _, ms = line[len("[PHASE_END] "):].rpartition(" ")
-            if ms.isdigit():
-                phases[name] = int(ms)
+            try:
+                phases[name] = float(ms)
+            except ValueError:
+                pass
     return phases
+
+
+def fmt_phase(ms):
+    return f"{ms:.0f}" if float(ms).is_integer() else f"{ms:.1f}"
 
 
 def write_source(workdir, text):
@@ -299,7 +306,7 @@ def main():
         print("\nphase times, ms (fastest run of each phase):")
         print(f"{'phase':<34}" + "".join(f"{m['label']:>9}" for m in rows))
         for name in names:
-            print(f"{name:<34}" + "".join(f"{m['min_phases'].get(name, 0):>9}" for m in rows))
+            print(f"{name:<34}" + "".join(f"{fmt_phase(m['min_phases'].get(name, 0)):>9}" for m in rows))
         # Process start, teardown and anything else no phase covers, in the fastest run.
         print(f"{'(outside the phases)':<34}" +
               "".join(f"{round(m['tevkoc'] * 1000 - sum(m['phases'].values())):>9}" for m in rows))
@@ -321,9 +328,15 @@ def main():
         print(f"\nfront end on {len(text.encode())} bytes ({text.count(chr(10))} lines):")
         if parse_ms is None:
             print(f"  no '{FRONT_END_PHASE}' phase time in tevkoc's output")
+        elif parse_ms.is_integer():
+            # Whole milliseconds, truncated: the phase took between parse_ms
+            # and parse_ms + 1, so the ratio is given as that range.
+            high = f"{ast_s * 1000 / parse_ms:.1f}x" if parse_ms > 0 else "unbounded"
+            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms:.0f}-{parse_ms + 1:.0f} ms, CPython ast.parse "
+                  f"{ast_s * 1000:.1f} ms: {ast_s * 1000 / (parse_ms + 1):.1f}x to {high} (target: 20x)")
         else:
             ratio = f"{ast_s * 1000 / parse_ms:.1f}x" if parse_ms > 0 else "> (under 1 ms)"
-            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms} ms, CPython ast.parse "
+            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms:.1f} ms, CPython ast.parse "
                   f"{ast_s * 1000:.1f} ms: {ratio} (target: 20x)")
 
 
