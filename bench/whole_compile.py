@@ -154,20 +154,45 @@ def generate(forms, size):
 # ---------------------------------------------------------------------------
 
 
+# A process started from this script inherits the script's own peak memory as
+# its starting "maximum resident set size" (Linux carries it over exec), and
+# the script holds the generated texts and CPython's compile() results: that
+# would be reported as tevkoc's. GNU time starts tevkoc from its own small
+# process and reports tevkoc's true peak and faults.
+GNU_TIME = "/usr/bin/time"
+
+
+class Usage:
+    """Peak RSS in KB and minor page faults of one tevkoc run."""
+
+    def __init__(self, maxrss_kb, minflt):
+        self.ru_maxrss, self.ru_minflt = maxrss_kb, minflt
+
+
 def run_tevkoc(tevkoc, source_path, workdir):
-    """One whole-process compile. Returns (seconds, rusage, exit code, stdout, stderr)."""
+    """One whole-process compile. Returns (seconds, usage, exit code, stdout, stderr)."""
     out_path = os.path.join(workdir, "out.txt")
     err_path = os.path.join(workdir, "err.txt")
     mir_path = os.path.join(workdir, "out.mir")
+    usage_path = os.path.join(workdir, "usage.txt")
+    command = [tevkoc, os.path.basename(source_path), "--arch", "avr", "--emit-ir", mir_path]
+    timed = os.access(GNU_TIME, os.X_OK)
+    if timed:
+        command = [GNU_TIME, "-f", "%M %R", "-o", usage_path] + command
     # stdout to a file: tevkoc then prints its phase times in plain form.
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        proc = subprocess.Popen([tevkoc, os.path.basename(source_path), "--arch", "avr",
-                                 "--emit-ir", mir_path],
-                                cwd=os.path.dirname(source_path), stdout=out, stderr=err)
-        _, status, usage = os.wait4(proc.pid, 0)
+        proc = subprocess.Popen(command, cwd=os.path.dirname(source_path), stdout=out, stderr=err)
+        _, status, rusage = os.wait4(proc.pid, 0)
         seconds = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
+    usage = Usage(rusage.ru_maxrss, rusage.ru_minflt)
+    if timed:
+        with open(usage_path, encoding="utf-8", errors="replace") as f:
+            fields = f.read().split()
+        # On failure GNU time writes a "Command exited ..." line first.
+        if len(fields) >= 2 and fields[-2].isdigit() and fields[-1].isdigit():
+            usage = Usage(int(fields[-2]), int(fields[-1]))
     with open(out_path, encoding="utf-8", errors="replace") as f:
         stdout = f.read()
     with open(err_path, encoding="utf-8", errors="replace") as f:
@@ -269,6 +294,8 @@ def main():
     tevkoc = os.path.abspath(args.tevkoc)
     if not os.access(tevkoc, os.X_OK):
         sys.exit(f"no tevkoc at {tevkoc}: build it first (make bench)")
+    if not os.access(GNU_TIME, os.X_OK):
+        print(f"note: no {GNU_TIME}: peak RSS below includes this script's own memory")
     if sys.version_info[:2] != (3, 11):
         print(f"note: CPython {sys.version.split()[0]}, the comparison is meant for 3.11")
 
