@@ -133,7 +133,7 @@ private:
   void Grow() {
     std::pmr::vector<Slot> old(slots_.get_allocator());
     old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.Value == kAbsent) continue;
