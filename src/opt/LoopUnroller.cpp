@@ -150,12 +150,20 @@ InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int
 }
 
 bool UnrollConstantLoops(Function& f) {
-  // Every loop that unrolls ends its body with the counter's `+= 1`.
+  // Every loop that unrolls ends its body with the counter's `+= 1` and
+  // opens with a label and a test of the counter against a small constant.
   if (!AnyInstruction(f.Body, [](const Instruction& i) {
         const auto* aug = As<AugAssign>(&i);
         return aug != nullptr && aug->Op == BinaryOp::Add;
       }))
     return false;
+  bool candidate = false;
+  for (std::size_t k = 1; k < f.Body.size() && !candidate; ++k) {
+    const auto* test = As<JumpIfGreaterOrEqual>(f.Body[k]);
+    const auto bound = test != nullptr ? GetConstant(test->Src2) : std::nullopt;
+    candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1) && Is<Label>(f.Body[k - 1]);
+  }
+  if (!candidate) return false;
   BodyCursor body(std::move(f.Body));
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:
