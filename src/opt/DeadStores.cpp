@@ -143,10 +143,16 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   std::vector<bool> read(candidates.size(), false);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
+  std::size_t unread = candidates.size();
   auto noteRead = [&](std::string_view name) {
-    if (const std::uint32_t id = candidates.Find(name); id != NameIndex::kAbsent) read[id] = true;
+    const std::uint32_t id = candidates.Find(name);
+    if (id == NameIndex::kAbsent || read[id]) return;
+    read[id] = true;
+    --unread;
   };
   for (const InstrPtr& instr : body) {
+    // Every candidate is read: none goes, whatever the rest holds.
+    if (unread == 0) return false;
     PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
     RegisterUses(*instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) noteRead(var->Name);
