@@ -111,14 +111,14 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     if (d == nullptr) continue;
     // A register read is never dropped, so it never becomes pending.
     const bool becomesPending = IsPureDefinition(instr) && !HasVolatileRead(instr);
-    if (!becomesPending && pending.empty()) continue; // nothing to end or start
-    if (globals.contains(*d)) continue;
-    if (auto it = pending.find(*d); it != pending.end()) {
-      if (dead.empty()) dead.assign(body.size(), false);
-      dead[it->second] = any = true;
-      pending.erase(it);
-    }
-    if (becomesPending) pending.emplace(*d, i);
+    // A global never becomes pending, so only a local can be found here.
+    if (!pending.empty())
+      if (auto it = pending.find(*d); it != pending.end()) {
+        if (dead.empty()) dead.assign(body.size(), false);
+        dead[it->second] = any = true;
+        pending.erase(it);
+      }
+    if (becomesPending && !globals.contains(*d)) pending.emplace(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);
