@@ -138,10 +138,9 @@ bool RegionHasUnsupportedVal(const Instruction& instr) {
   return found;
 }
 
-bool CanFail(const ProgramIR& program, const std::string& name) {
-  for (const Function& fn : program.Functions)
-    if (fn.Name == name) return fn.CanFail;
-  return false;
+bool CanFail(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+  const Function* fn = FindFunction(program, name, round);
+  return fn != nullptr && fn->CanFail;
 }
 
 // The canonical text of one region, built instruction by instruction.
@@ -281,20 +280,30 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
   return regions;
 }
 
+bool PromoteInnermostRegions(Function& fn) {
+  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
+  if (regions.empty()) return false;
+  std::vector<bool> drop(fn.Body.size(), false);
+  for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < fn.Body.size(); ++i)
+    if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
+  fn.Body.resize(out);
+  return true;
+}
+
 bool PromoteInnermostRegions(ProgramIR& program) {
   bool any = false;
-  for (Function& fn : program.Functions) {
-    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
-    if (regions.empty()) continue;
-    any = true;
-    std::vector<bool> drop(fn.Body.size(), false);
-    for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < fn.Body.size(); ++i)
-      if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
-    fn.Body.resize(out);
-  }
+  for (Function& fn : program.Functions) any = PromoteInnermostRegions(fn) || any;
   return any;
+}
+
+const Function* FindFunction(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+  if (round.FunctionsIndexed == 0) round.FunctionPositions.reserve(program.Functions.size());
+  for (; round.FunctionsIndexed < program.Functions.size(); ++round.FunctionsIndexed)
+    round.FunctionPositions.try_emplace(program.Functions[round.FunctionsIndexed].Name, round.FunctionsIndexed);
+  auto it = round.FunctionPositions.find(name);
+  return it == round.FunctionPositions.end() ? nullptr : &program.Functions[it->second];
 }
 
 bool IsOutlineable(const Instruction& i) {
@@ -491,13 +500,7 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
                          OutlineRound& round) {
   auto [it, added] = round.ParamTypes.try_emplace(function);
   if (added) {
-    const Function* callee = nullptr;
-    for (const Function& fn : program.Functions)
-      if (fn.Name == function) {
-        callee = &fn;
-        break;
-      }
-    if (callee != nullptr) {
+    if (const Function* callee = FindFunction(program, function, round)) {
       std::unordered_map<std::string_view, std::size_t> wanted;
       for (std::size_t p = 0; p < callee->Params.size(); ++p) wanted.try_emplace(callee->Params[p], p);
       std::vector<DataType> types(callee->Params.size(), DataType::UNKNOWN);
@@ -542,7 +545,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (instr.Kind == InstrKind::InlineExpansionMarker || !IsOutlineable(instr) || RegionHasUnsupportedVal(instr))
       return std::nullopt;
-    if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName))
+    if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName, round))
       return std::nullopt;
     kept.push_back(body[i]);
   }

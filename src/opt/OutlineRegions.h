@@ -61,11 +61,19 @@ struct RegionCanon {
 
 // Tables shared by the regions of one round.
 struct OutlineRound {
-  // Jumps to each label, over every function of the program.
+  // Jumps to each label, over every function of the program (enough: to
+  // each label a region may hold).
   std::unordered_map<std::string, std::int32_t> LabelRefs;
   // Parameter types of callees, by name.
   std::unordered_map<std::string, std::vector<ir::DataType>> ParamTypes;
+  // The first function of each name, by position; filled as asked, over the
+  // functions the program has then (the outliner only appends).
+  std::unordered_map<std::string, std::size_t> FunctionPositions;
+  std::size_t FunctionsIndexed = 0;
 };
+
+// The first function of the program named `name`, or null.
+const ir::Function* FindFunction(const ir::ProgramIR& program, const std::string& name, OutlineRound& round);
 
 // A tagged marker: an expansion marker whose name starts with "@inl:".
 bool IsInlineTag(const ir::Instruction& i);
@@ -82,6 +90,8 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f);
 // Removes the markers of every innermost region of every function, so that
 // the regions around them become innermost; false when there was none.
 bool PromoteInnermostRegions(ir::ProgramIR& program);
+// The same for one function.
+bool PromoteInnermostRegions(ir::Function& f);
 
 bool IsOutlineable(const ir::Instruction& i);
 
