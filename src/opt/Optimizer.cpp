@@ -150,8 +150,10 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
   // Every function left is one that counts.
   RemoveUntouchedGlobals(result, nullptr);
 
-  for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);
-  if (virtualCalls) result.Vtables = BuildVtableSpecs(result);
+  if (virtualCalls) {
+    for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);
+    result.Vtables = BuildVtableSpecs(result);
+  }
   result.IsrSharedGlobals = IsrSharedList(result, isrShared);
   return result;
 }
