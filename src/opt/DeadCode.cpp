@@ -39,9 +39,12 @@ public:
         exposedIn_(g.Memory), writtenStart_(g.Memory), writtenIn_(g.Memory), liveInStart_(g.Memory),
         liveIn_(g.Memory) {
     Number();
-    Solve();
+    // Without a computation that could go, nobody asks what is live.
+    if (anyRemovable_) Solve();
   }
 
+  // Whether some instruction defines a temporary that removal may drop.
+  bool AnyRemovable() const { return anyRemovable_; }
   std::size_t TemporaryCount() const { return count_; }
 
   // Index of the first instruction of the block in the numbering order.
@@ -158,12 +161,16 @@ private:
           const std::uint32_t id = Intern(*tmp);
           if (lastWrite_[id] != block + 1) written.push_back({id, block});
           lastWrite_[id] = block + 1;
-          if (instr->Kind != InstrKind::Call) dst = id;
+          if (instr->Kind != InstrKind::Call) {
+            dst = id;
+            anyRemovable_ = true;
+          }
         }
         removableDst_.push_back(dst);
       }
     }
     useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    if (!anyRemovable_) return;
     Group(exposed, count_, exposedStart_, exposedIn_);
     Group(written, count_, writtenStart_, writtenIn_);
   }
@@ -205,6 +212,7 @@ private:
   List byNumber_;
   std::int64_t firstNumber_ = -1, numberLimit_ = 0;
   std::uint32_t count_ = 0;
+  bool anyRemovable_ = false;
   List lastWrite_, lastExposed_; // block + 1 seen last while numbering
   std::pmr::vector<std::size_t> blockStart_;
   List removableDst_, useStart_, uses_;
@@ -218,6 +226,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   if (graph.Blocks.empty()) return false;
   bool removed = false;
   const Liveness live(graph);
+  if (!live.AnyRemovable()) return false;
   // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
   std::pmr::vector<std::uint32_t> liveHere(live.TemporaryCount(), 0, graph.Memory);
   std::pmr::vector<bool> keep(graph.Memory);
