@@ -40,9 +40,10 @@ std::string Naming::ModuleSourceFile(std::string_view moduleName) {
 }
 
 std::string Naming::LocalName(std::string_view function, std::string_view variable) {
-  std::string name;
-  name.reserve(function.size() + 1 + variable.size());
-  name.append(function).append(1, '.').append(variable);
+  // Sized once and filled in place: this runs for nearly every name lookup.
+  std::string name(function.size() + 1 + variable.size(), '.');
+  function.copy(name.data(), function.size());
+  variable.copy(name.data() + function.size() + 1, variable.size());
   return name;
 }
 
