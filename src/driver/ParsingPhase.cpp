@@ -15,9 +15,8 @@ void ParsingPhase::Run(frontend::CompilationContext& context) {
   frontend::SourceModule* entry = context.Modules.Entry();
   // Without a read entry file the program is the empty text.
   if (entry == nullptr) entry = &context.Modules.SetEntry(context.Options.FilePath, "");
-  frontend::TokenList tokens = frontend::Lexer(entry->Text).Tokenize();
   frontend::PendingImports pending;
-  frontend::Parser parser(std::move(tokens), pending, context.Arena);
+  frontend::Parser parser(frontend::Lexer(entry->Text), pending, context.Arena);
   entry->Tree = parser.ParseProgram();
 }
 

@@ -119,9 +119,7 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
 
   ProgramNode* module = nullptr;
   try {
-    Lexer lexer(text);
-    TokenList tokens = lexer.Tokenize();
-    Parser parser(std::move(tokens), context.Arena);
+    Parser parser(Lexer(text), context.Arena);
     module = parser.ParseProgram();
   } catch (common::CompilerError& error) {
     error.InFile(path, text);

@@ -161,7 +161,35 @@ TokenList Lexer::Tokenize() {
   // front avoids a regrowth that would briefly hold two copies of the list.
   tokens_.reserve(source_.size() / 3 + 8);
   common::LargeBuffer::AdviseHugePages(tokens_.data(), tokens_.capacity() * sizeof(Token));
-  while (!AtEnd()) {
+  std::array<Token, 256> batch;
+  for (;;) {
+    const std::size_t got = Lex(batch.data(), batch.size());
+    tokens_.insert(tokens_.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(got));
+    if (tokens_.back().Type == TokenType::EndOfFile) break;
+  }
+  return std::move(tokens_);
+}
+
+std::size_t Lexer::Lex(Token* out, std::size_t capacity) {
+  std::size_t n = 0;
+  while (n < capacity) {
+    if (queueHead_ < queue_.size()) {
+      const Token& queued = out[n++] = queue_[queueHead_++];
+      if (queueHead_ == queue_.size()) {
+        queue_.clear();
+        queueHead_ = 0;
+      }
+      if (queued.Type == TokenType::EndOfFile) return n;
+      continue;
+    }
+    if (finished_) {
+      out[n++] = Token{TokenType::EndOfFile, "", line_, column_, 1};
+      return n;
+    }
+    if (AtEnd()) {
+      Finish();
+      continue;
+    }
     if (atLineStart_) {
       if (parenDepth_ > 0) {
         // A continuation line inside brackets has no indentation.
@@ -170,32 +198,39 @@ TokenList Lexer::Tokenize() {
           ++pos_;
           ++column_;
         }
-      } else {
-        HandleIndentation();
+      } else if (HandleIndentation()) {
+        continue;  // hand out the Indent or Dedents first
       }
     }
     Token token = ScanToken();
-    if (token.Type == TokenType::EndOfFile) break;
-    if (token.Type == TokenType::Newline &&
-        (parenDepth_ > 0 || (!tokens_.empty() && tokens_.back().Type == TokenType::Newline))) {
+    if (token.Type == TokenType::EndOfFile) {
+      Finish();
       continue;
     }
-    tokens_.push_back(std::move(token));
+    if (token.Type == TokenType::Newline &&
+        (parenDepth_ > 0 || (anyToken_ && lastType_ == TokenType::Newline))) {
+      continue;
+    }
+    lastType_ = token.Type;
+    anyToken_ = true;
+    out[n++] = token;
   }
+  return n;
+}
 
+void Lexer::Finish() {
   // Inside open brackets only EndOfFile follows, so the parser reports the
   // missing closing bracket as an unexpected end of input.
   if (parenDepth_ == 0) {
-    if (!tokens_.empty() && tokens_.back().Type != TokenType::Newline) {
-      tokens_.push_back(Token{TokenType::Newline, "\\n", line_, column_, 1});
-    }
+    if (anyToken_ && lastType_ != TokenType::Newline)
+      Queue(Token{TokenType::Newline, "\\n", line_, column_, 1});
     while (indentStack_.size() > 1) {
       indentStack_.pop_back();
-      tokens_.push_back(Token{TokenType::Dedent, "", line_, column_, 1});
+      Queue(Token{TokenType::Dedent, "", line_, column_, 1});
     }
   }
-  tokens_.push_back(Token{TokenType::EndOfFile, "", line_, column_, 1});
-  return std::move(tokens_);
+  finished_ = true;
+  Queue(Token{TokenType::EndOfFile, "", line_, column_, 1});
 }
 
 bool Lexer::HandleIndentation() {
@@ -220,12 +255,12 @@ bool Lexer::HandleIndentation() {
   bool queued = false;
   if (blanks > indentStack_.back()) {
     indentStack_.push_back(blanks);
-    tokens_.push_back(Token{TokenType::Indent, "", line_, column_, 1});
+    Queue(Token{TokenType::Indent, "", line_, column_, 1});
     queued = true;
   } else if (blanks < indentStack_.back()) {
     while (indentStack_.back() > blanks) {
       indentStack_.pop_back();
-      tokens_.push_back(Token{TokenType::Dedent, "", line_, column_, 1});
+      Queue(Token{TokenType::Dedent, "", line_, column_, 1});
     }
     if (indentStack_.back() != blanks) Error("Unindent does not match any outer indentation level");
     queued = true;
@@ -248,7 +283,7 @@ void Lexer::SkipComment() {
   while (!AtEnd() && source_[pos_] != '\n') Advance();
 }
 
-Token Lexer::ScanToken() {
+inline Token Lexer::ScanToken() {
   SkipWhitespace();
   SkipComment();
   tokenLine_ = line_;

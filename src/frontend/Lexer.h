@@ -19,8 +19,16 @@ public:
   explicit Lexer(std::string_view source);
 
   // All tokens, ending with EndOfFile. Throws common::LexicalError on the
-  // first lexical error. Call once per lexer.
+  // first lexical error. Call once per lexer, instead of Lex().
   TokenList Tokenize();
+
+  // Lexes on demand: writes the next tokens into out[0, capacity) and
+  // returns how many it wrote, stopping early only after EndOfFile. The
+  // sequence is the one Tokenize() returns, so a parser needs no token array;
+  // after EndOfFile each call writes EndOfFile again. Texts the lexer built
+  // stay valid as long as the lexer lives. Throws common::LexicalError like
+  // Tokenize().
+  std::size_t Lex(Token* out, std::size_t capacity);
 
   // The keyword token of an exact, case-sensitive text, if it is one.
   static std::optional<TokenType> Keyword(std::string_view text);
@@ -46,11 +54,22 @@ private:
   char32_t PeekNext() const;
   char32_t Advance();
 
+  // At the end of the text: queues the closing Newline and Dedents, then
+  // EndOfFile.
+  void Finish();
+  // Queues a layout token (Indent, Dedent, the closing ones).
+  void Queue(Token token) {
+    lastType_ = token.Type;
+    anyToken_ = true;
+    queue_.push_back(token);
+  }
+
   void SkipWhitespace();
   void SkipComment();
   // Returns true when the line start produced Indent/Dedent tokens.
   bool HandleIndentation();
-  Token ScanToken();
+  // One call site, on the hottest path: inlined there.
+  [[gnu::always_inline]] inline Token ScanToken();
   Token Number();
   Token Identifier();
   Token StringLiteral(char quote, int startColumn);
@@ -89,7 +108,16 @@ private:
   int firstLineEnd_ = 1;
   int parenDepth_ = 0;
   bool atLineStart_ = true;
+  bool finished_ = false;
   std::vector<int> indentStack_{0};
+  // Layout tokens lexed but not yet handed out, from queueHead_ on.
+  std::vector<Token> queue_;
+  std::size_t queueHead_ = 0;
+  // The type of the last token handed out or queued, once there is one: a
+  // Newline right after a Newline is dropped.
+  TokenType lastType_ = TokenType::EndOfFile;
+  bool anyToken_ = false;
+  // Keeps the texts the lexer built; Tokenize() also gathers its tokens here.
   TokenList tokens_;
 };
 

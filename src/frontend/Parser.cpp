@@ -6,30 +6,27 @@
 
 namespace tevko::frontend {
 
+Parser::Parser(Lexer lexer, PendingImports& pending, common::Arena& arena)
+    : tokens_(std::move(lexer)), pending_(pending), arena_(arena) {}
+
+// Every token list ends with EndOfFile; an empty one is read as if it did.
 Parser::Parser(TokenList tokens, PendingImports& pending, common::Arena& arena)
-    : tokens_(std::move(tokens)), pending_(pending), arena_(arena) {
-  // Every token list ends with EndOfFile; an empty one is read as if it did.
-  if (tokens_.empty() || tokens_.back().Type != TokenType::EndOfFile)
-    tokens_.push_back(Token{TokenType::EndOfFile, "", tokens_.empty() ? 1 : tokens_.back().Line,
-                            tokens_.empty() ? 1 : tokens_.back().Column, 1});
-}
+    : tokens_(std::move(tokens)), pending_(pending), arena_(arena) {}
+
+Parser::Parser(Lexer lexer, common::Arena& arena) : Parser(std::move(lexer), ownPending_, arena) {}
 
 Parser::Parser(TokenList tokens, common::Arena& arena)
     : Parser(std::move(tokens), ownPending_, arena) {}
 
-const Token& Parser::Previous() const {
-  return position_ == 0 ? tokens_.front() : tokens_[position_ - 1];
-}
-
 void Parser::Error(const std::string& message) const {
-  const Token& t = Peek();
+  const Token t = Peek();
   if (t.Type == TokenType::EndOfFile)
     throw common::SyntaxError("Unexpected EOF while parsing", t.Line, t.Column, 1);
   throw common::SyntaxError(message, t.Line, t.Column, t.Length);
 }
 
 void Parser::IndentError(const std::string& message) const {
-  const Token& t = Peek();
+  const Token t = Peek();
   throw common::IndentationError(message, t.Line, t.Column, t.Length);
 }
 
@@ -52,9 +49,20 @@ void Parser::MovePendingImports(StatementList& into) {
 }
 
 ProgramNode* Parser::ParseProgram() {
+  try {
+    return ParseModule();
+  } catch (...) {
+    // The tokens are lexed as the parser goes; a lexical error further on
+    // still comes first, as if the module had been lexed whole beforehand.
+    tokens_.LexRest();
+    throw;
+  }
+}
+
+ProgramNode* Parser::ParseModule() {
   auto* program = New<ProgramNode>();
   for (;;) {
-    const Token& t = Peek();
+    const Token t = Peek();
     switch (t.Type) {
     case TokenType::EndOfFile:
       return program;

@@ -17,7 +17,9 @@
 
 #include "common/Arena.h"
 #include "frontend/Ast.h"
+#include "frontend/Lexer.h"
 #include "frontend/Token.h"
+#include "frontend/TokenStream.h"
 
 namespace tevko::frontend {
 
@@ -31,8 +33,13 @@ public:
   // refuses the input rather than exhaust the native stack.
   static constexpr int kMaxNesting = 200;
 
+  // Parses the tokens the lexer hands out one at a time (a whole module is
+  // parsed this way: no token array is built).
+  Parser(Lexer lexer, PendingImports& pending, common::Arena& arena);
+  // Parses a list already lexed.
   Parser(TokenList tokens, PendingImports& pending, common::Arena& arena);
   // Convenience: a parser with its own empty queue of pending imports.
+  Parser(Lexer lexer, common::Arena& arena);
   Parser(TokenList tokens, common::Arena& arena);
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -42,20 +49,19 @@ public:
   // One expression; leaves the position on the first token after it.
   Expression* ParseExpression();
 
-  // Token operations.
-  const Token& Peek() const { return PeekAt(0); }
-  const Token& PeekNext() const { return PeekAt(1); }
+  // Token operations. Tokens are returned by value: the window they come
+  // from moves on as the parser reads further.
+  Token Peek() const { return PeekAt(0); }
+  Token PeekNext() const { return PeekAt(1); }
   // Defined here: the parser calls these once or more per token.
-  const Token& PeekAt(std::size_t k) const {
-    std::size_t at = position_ + k;
-    return at < tokens_.size() ? tokens_[at] : tokens_.back();
-  }
-  const Token& Previous() const;
-  const Token& Advance() {
+  Token PeekAt(std::size_t k) const { return tokens_.At(position_ + k, Kept()); }
+  Token Previous() const { return tokens_.At(position_ == 0 ? 0 : position_ - 1, Kept()); }
+  Token Advance() {
     // Consuming EndOfFile moves past it once; from there nothing is left, and
     // every further call returns EndOfFile again without moving.
-    if (position_ < tokens_.size()) ++position_;
-    return tokens_[position_ - 1];
+    Token token = Peek();
+    if (position_ < tokens_.End()) ++position_;
+    return token;
   }
   std::int32_t Position() const { return static_cast<std::int32_t>(position_); }
   std::int32_t FunctionDepth() const { return functionDepth_; }
@@ -83,14 +89,16 @@ private:
     return arena_.Make<T>(std::forward<Args>(args)...);
   }
 
-  bool Check(TokenType type) const { return Peek().Type == type; }
+  // The first token the window must still hold: the previous one.
+  std::size_t Kept() const { return position_ == 0 ? 0 : position_ - 1; }
+  bool Check(TokenType type) const { return tokens_.At(position_, Kept()).Type == type; }
   bool Match(TokenType type) {
     if (!Check(type)) return false;
     Advance();
     return true;
   }
   // The message is built only when the token is missing.
-  const Token& Require(TokenType type, std::string_view message) {
+  Token Require(TokenType type, std::string_view message) {
     if (!Check(type)) RequireFailed(message);
     return Advance();
   }
@@ -156,7 +164,10 @@ private:
                                  std::size_t offsetInLiteral);
   bool IsAwaitPrefix() const;
 
-  TokenList tokens_;
+  ProgramNode* ParseModule();
+
+  // Filled as the parser looks ahead, also from const look-ups.
+  mutable TokenStream tokens_;
   PendingImports ownPending_;
   PendingImports& pending_;
   common::Arena& arena_;

@@ -41,7 +41,7 @@ FunctionDef* Parser::ParseFunction() {
   if (!Check(TokenType::Identifier))
     Error("Expected function name, but found " + common::MessageText::Echo(Peek().Value) + " (Type: " +
           TokenTypeName(Peek().Type) + ")");
-  const Token& nameToken = Advance();
+  const Token nameToken = Advance();
   std::string name(nameToken.Value);
   const std::int32_t line = nameToken.Line;
   if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) scratch.IsInline = true;

@@ -189,7 +189,7 @@ Expression* Parser::ParsePower() {
 
 // "await" is no keyword: followed by "=", "." or "(" it is a plain name.
 bool Parser::IsAwaitPrefix() const {
-  const Token& t = Peek();
+  const Token t = Peek();
   if (t.Type != TokenType::Identifier || t.Value != "await") return false;
   TokenType next = PeekNext().Type;
   return next != TokenType::Equal && next != TokenType::Dot && next != TokenType::LParen;
@@ -263,7 +263,7 @@ Expression* Parser::ParsePostfix() {
 }
 
 Expression* Parser::ParsePrimary() {
-  const Token& t = Peek();
+  const Token t = Peek();
   switch (t.Type) {
   case TokenType::Lambda:
     return ParseLambda();
@@ -277,7 +277,7 @@ Expression* Parser::ParsePrimary() {
     Advance();
     return New<NoneLiteral>();
   case TokenType::Identifier: {
-    const Token& name = Advance();
+    const Token name = Advance();
     if (Match(TokenType::Walrus)) {
       auto* walrus = New<WalrusExpr>();
       walrus->Name = name.Value;

@@ -7,7 +7,7 @@
 namespace tevko::frontend {
 
 Statement* Parser::ParseStatement() {
-  const Token& t = Peek();
+  const Token t = Peek();
   const std::int32_t line = t.Line;
   switch (t.Type) {
   case TokenType::Identifier:
@@ -326,7 +326,7 @@ Statement* Parser::ParseMatchStatement() {
     if (Match(TokenType::Newline)) continue;
     Require(TokenType::Case, "Expected 'case'");
     CaseBranch branch;
-    const Token& first = Peek();
+    const Token first = Peek();
     if (first.Type == TokenType::Identifier && first.Value == "_") {
       Advance();
     } else if (first.Type == TokenType::Identifier && PeekNext().Type != TokenType::Dot &&
@@ -423,7 +423,7 @@ Expression* Parser::CopyOfChainTarget(Expression* target) {
 }
 
 Statement* Parser::ParseAssignmentOrDeclaration() {
-  const Token& start = Peek();
+  const Token start = Peek();
   const std::int32_t line = start.Line;
   const int startColumn = start.Column;
   const int startLength = start.Length;

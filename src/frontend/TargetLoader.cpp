@@ -57,9 +57,7 @@ TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,
 
   result.SourceText = Utils::ReadSource(result.FilePath);
   try {
-    Lexer lexer(result.SourceText);
-    TokenList tokens = lexer.Tokenize();
-    Parser parser(std::move(tokens), arena);
+    Parser parser(Lexer(result.SourceText), arena);
     result.Ast = parser.ParseProgram();
     PreScanVisitor(result.Config).Scan(*result.Ast, false);
   } catch (common::CompilerError& error) {

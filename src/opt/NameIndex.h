@@ -137,7 +137,7 @@ private:
     return {copy, name.size()};
   }
 
-  void Grow() { Rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+  void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
   void Rehash(std::size_t slots) {
     std::pmr::vector<Slot> old(slots_.get_allocator());

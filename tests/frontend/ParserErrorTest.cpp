@@ -253,6 +253,49 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x = f\"{a!r}\"\n", "LexicalError", "Invalid syntax. Did you mean 'not' or '!='?", 1, 10},
         ErrorCase{"y = 1\nx = f\"{1 +}\"\n", kSyntax, kWrap + "Expected expression", 2, 1}));
 
+// The tokens are lexed as the parser reads them, yet a lexical error anywhere
+// in the module comes before any syntax error, as if it had been lexed whole.
+TEST(ParserError, LexicalErrorsComeFirst) {
+  struct Case {
+    std::string syntaxError, lexicalError, message;
+    int line, column;  // of the lexical error, with nothing between the two parts
+  };
+  const Case cases[] = {
+      {"def f(:\n    pass\n", "x = 1 $ 2\n", "invalid character '$'", 3, 8},
+      {"def f():\n    if x\n        pass\n", "    x = 1\n   y = 2\n",
+       "Unindent does not match any outer indentation level", 5, 4},
+      {"x = f\"{1 +}\"\n", "y = 09\n",
+       "leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers",
+       2, 5},
+  };
+  // Far more tokens between the two than the parser looks ahead.
+  std::string filler;
+  for (int i = 0; i < 300; ++i) filler += "z = 1\n";
+  for (const Case& c : cases) {
+    for (const std::string& between : {std::string(), filler}) {
+      common::Arena arena;
+      try {
+        testing::ParseSource(c.syntaxError + between + c.lexicalError, arena);
+        ADD_FAILURE() << "accepted: " << c.syntaxError;
+      } catch (const common::CompilerError& e) {
+        EXPECT_EQ(e.ErrorType(), "LexicalError") << c.syntaxError;
+        EXPECT_EQ(e.Message(), c.message) << c.syntaxError;
+        EXPECT_EQ(e.Line(), c.line + (between.empty() ? 0 : 300)) << c.syntaxError;
+        EXPECT_EQ(e.Column(), c.column) << c.syntaxError;
+      }
+    }
+  }
+  // A syntax error far from the end stays the error when nothing else is wrong.
+  common::Arena arena;
+  try {
+    testing::ParseSource("x = )\n" + filler, arena);
+    ADD_FAILURE() << "accepted";
+  } catch (const common::SyntaxError& e) {
+    EXPECT_EQ(e.Message(), kWrap + "Expected expression");
+    EXPECT_EQ(e.Line(), 1);
+  }
+}
+
 TEST(ParserError, NestingLimitCoversBlocksAndBrackets) {
   std::string deep = "def f():\n";
   for (int i = 0; i < 300; ++i) deep += std::string(static_cast<std::size_t>(4 * (i + 1)), ' ') + "if x:\n";

@@ -10,7 +10,8 @@ namespace tevko::testing {
 
 frontend::ProgramNode* ParseSource(std::string_view source, common::Arena& arena) {
   std::string text(source);
-  frontend::Parser parser(frontend::Lexer(text).Tokenize(), arena);
+  // Lexed as the parser goes, the way the compiler reads a module.
+  frontend::Parser parser(frontend::Lexer(text), arena);
   return parser.ParseProgram();
 }
 

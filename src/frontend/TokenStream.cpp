@@ -1,0 +1,73 @@
+#include "frontend/TokenStream.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tevko::frontend {
+namespace {
+
+// Enough for any ordinary look-ahead (decorators, lambda parameters); 8 KB.
+constexpr std::size_t kInitialRing = 256;
+
+} // namespace
+
+TokenStream::TokenStream(Lexer lexer) : lexer_(std::move(lexer)), ring_(kInitialRing) {
+  mask_ = ring_.size() - 1;
+}
+
+TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)), ring_(kInitialRing) {
+  mask_ = ring_.size() - 1;
+  if (list_.empty() || list_.back().Type != TokenType::EndOfFile)
+    list_.push_back(Token{TokenType::EndOfFile, "", list_.empty() ? 1 : list_.back().Line,
+                          list_.empty() ? 1 : list_.back().Column, 1});
+  end_ = list_.size();
+}
+
+const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
+  if (index < end_) {
+    while (index - keepFrom >= ring_.size()) Grow(keepFrom);
+    // Lexes ahead as far as the ring holds: one call here per batch of
+    // tokens rather than per token. Lexing ahead changes no result: a
+    // lexical error anywhere in the module wins anyway (see LexRest).
+    const std::size_t limit = keepFrom + ring_.size();
+    if (lexer_) {
+      try {
+        while (filled_ < limit) {
+          // The free slots up to the ring's end, then the ones from its start.
+          const std::size_t slot = filled_ & mask_;
+          const std::size_t room = std::min(limit - filled_, ring_.size() - slot);
+          filled_ += lexer_->Lex(&ring_[slot], room);
+          if (ring_[(filled_ - 1) & mask_].Type == TokenType::EndOfFile) {
+            end_ = filled_;
+            break;
+          }
+        }
+      } catch (...) {
+        lexerFailed_ = true;
+        throw;
+      }
+    } else {
+      for (; filled_ < limit && filled_ < end_; ++filled_) ring_[filled_ & mask_] = list_[filled_];
+    }
+  }
+  // Past the end: the last token (EndOfFile), which the window still holds
+  // because the parser never moves further than one past it.
+  return ring_[std::min(index, end_ - 1) & mask_];
+}
+
+void TokenStream::Grow(std::size_t keepFrom) {
+  std::vector<Token> larger(ring_.size() * 2);
+  const std::size_t largerMask = larger.size() - 1;
+  for (std::size_t i = keepFrom; i < filled_; ++i) larger[i & largerMask] = ring_[i & mask_];
+  ring_ = std::move(larger);
+  mask_ = largerMask;
+}
+
+void TokenStream::LexRest() {
+  if (!lexer_ || lexerFailed_ || filled_ >= end_) return;
+  Token token;
+  do lexer_->Lex(&token, 1);
+  while (token.Type != TokenType::EndOfFile);
+}
+
+} // namespace tevko::frontend

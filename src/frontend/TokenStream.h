@@ -1,0 +1,58 @@
+// The parser's window on the tokens of one module. Tokens come from a lexer
+// on demand, so no token array of the whole module is ever built (for a large
+// module that array would be the biggest allocation of the front end), or
+// from a list already lexed. Only the tokens from the parser's previous one
+// up to its furthest look-ahead are held, in a ring that grows when a
+// look-ahead reaches further than it holds.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "frontend/Lexer.h"
+#include "frontend/Token.h"
+
+namespace tevko::frontend {
+
+class TokenStream {
+public:
+  explicit TokenStream(Lexer lexer);
+  // A list that does not end with EndOfFile reads as if it did.
+  explicit TokenStream(TokenList tokens);
+  TokenStream(const TokenStream&) = delete;
+  TokenStream& operator=(const TokenStream&) = delete;
+
+  // The token at an absolute index; past the end, the last token
+  // (EndOfFile). Tokens before `keepFrom` may be dropped to make room.
+  const Token& At(std::size_t index, std::size_t keepFrom) {
+    if (index >= filled_) return Fill(index, keepFrom);
+    return ring_[index & mask_];
+  }
+
+  // The number of tokens, EndOfFile included, once the lexer has reached it;
+  // the largest size_t before.
+  std::size_t End() const { return end_; }
+
+  // Lexes whatever is left, so that a lexical error anywhere in the module
+  // is raised (a whole module is lexed before it is parsed, so its first
+  // lexical error wins over any later complaint). Does nothing for a list,
+  // after the end, or once the lexer has failed.
+  void LexRest();
+
+private:
+  const Token& Fill(std::size_t index, std::size_t keepFrom);
+  void Grow(std::size_t keepFrom);
+
+  std::optional<Lexer> lexer_;
+  TokenList list_;
+  bool lexerFailed_ = false;
+
+  std::vector<Token> ring_;
+  std::size_t mask_ = 0;
+  std::size_t filled_ = 0;  // tokens taken from the source so far
+  std::size_t end_ = std::numeric_limits<std::size_t>::max();
+};
+
+} // namespace tevko::frontend
