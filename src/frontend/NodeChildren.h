@@ -12,7 +12,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstddef>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -174,13 +177,33 @@ inline bool HasChildren(const ASTNode* node) {
   return found;
 }
 
+// The work list of the iterative walks below. Most walks are over one
+// statement or expression and stay a few entries deep, so the list starts in
+// a buffer on the native stack and reaches the heap only for deep or wide
+// trees: the walks run once per statement in several passes.
+template <class Node>
+class WalkStack {
+public:
+  WalkStack() : memory_(buffer_.data(), buffer_.size()), items_(&memory_) { items_.reserve(kInline); }
+  WalkStack(const WalkStack&) = delete;
+  WalkStack& operator=(const WalkStack&) = delete;
+  std::pmr::vector<Node*>& Items() { return items_; }
+
+private:
+  static constexpr std::size_t kInline = 32;
+  alignas(std::max_align_t) std::array<std::byte, kInline * sizeof(Node*)> buffer_;
+  std::pmr::monotonic_buffer_resource memory_;
+  std::pmr::vector<Node*> items_;
+};
+
 // Calls fn(Statement*) on `root` and, before the next sibling, on every
 // statement nested in it, in order; it descends only into the children of
 // statements whose kind is in `enter`. Iterative: no nesting depth can
 // exhaust the native stack.
 template <class Fn>
 void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
-  std::vector<Statement*> stack;
+  WalkStack<Statement> walk;
+  std::pmr::vector<Statement*>& stack = walk.Items();
   if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
   while (!stack.empty()) {
     Statement* stmt = stack.back();
@@ -197,7 +220,8 @@ void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
 // searched as ForEachNestedStatement walks; stops at the first match.
 template <class Pred>
 bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
-  std::vector<Statement*> stack;
+  WalkStack<Statement> walk;
+  std::pmr::vector<Statement*>& stack = walk.Items();
   if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
   while (!stack.empty()) {
     Statement* stmt = stack.back();
@@ -216,7 +240,8 @@ bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
 // in `enter`.
 template <class Fn>
 void ForEachNestedExpression(const Expression* root, NodeKindSet enter, Fn&& fn) {
-  std::vector<Expression*> stack;
+  WalkStack<Expression> walk;
+  std::pmr::vector<Expression*>& stack = walk.Items();
   if (root != nullptr) stack.push_back(const_cast<Expression*>(root));
   while (!stack.empty()) {
     Expression* expr = stack.back();
