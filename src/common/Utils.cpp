@@ -1,5 +1,6 @@
 #include "common/Utils.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -100,7 +101,17 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
 
 std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
   std::vector<std::string_view> lines;
+  // One line per line feed and a last one: counted first, so a large text's
+  // list is allocated once instead of regrown.
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
+  if (text.find('\r') == std::string_view::npos) {
+    // Only line feeds end lines: let memchr find them.
+    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c != '\n' && c != '\r') continue;
