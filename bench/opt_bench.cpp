@@ -420,9 +420,12 @@ BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmar
 // ---------------------------------------------------------------- per pass
 
 // One big function of the hand-built shapes with about `instructions`
-// instructions, and the small functions it calls.
+// instructions, the small functions it calls, and a main that calls it (so
+// that its inline expansions are outlined).
 ProgramIR HandBuiltOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
+  Function& main = p.Functions.back();
+  main.Body.insert(main.Body.begin(), Make<Call>("big", MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
   Function fn;
   fn.Name = "big";
   fn.Params = {"big.p"};

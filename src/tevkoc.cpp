@@ -1,3 +1,7 @@
 #include "cli/Program.h"
+#include "common/MallocPolicy.h"
 
-int main(int argc, char** argv) { return tevko::cli::Program::Main(argc, argv); }
+int main(int argc, char** argv) {
+  tevko::common::ApplyMallocPolicy();
+  return tevko::cli::Program::Main(argc, argv);
+}

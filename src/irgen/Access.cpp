@@ -6,6 +6,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 
 namespace tevko::irgen {
 
@@ -43,7 +44,8 @@ ValPtr Generator::VisitIndex(IndexExpr& e) {
       const DataType* elemType = State.ArrayElemTypes.find(array);
       const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
       ValPtr index = VisitExpression(*e.Index);
-      if (ir::Is<ir::Constant>(index)) index = ir::Make<ir::Constant>(CheckedConstIndex(*ir::ConstantValue(*index), n));
+      if (ir::Is<ir::Constant>(index))
+        index = ir::Make<ir::Constant>(CheckedConstIndex(*this, *ir::ConstantValue(*index), n));
       ValPtr t = MakeTemp(elem);
       Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
       return t;
@@ -368,7 +370,8 @@ ValPtr Generator::TryEmitScopeMember(const std::string& n, const std::string& m)
     return false;
   };
   if (isModule) {
-    if (State.Functions.contains(key) || hasSymbolsUnder(key + "_")) return ir::Make<ir::Variable>(key, DataType::UINT8);
+    if (State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
+      return ir::Make<ir::Variable>(key, DataType::UINT8);
     throw UserError("Unknown module member: " + key);
   }
   if (State.Functions.contains(key)) return ir::Make<ir::Variable>(key, DataType::UINT8);

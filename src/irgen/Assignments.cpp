@@ -7,6 +7,9 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
+#include "irgen/OutputStreams.h"
+#include "irgen/SlotConstruction.h"
 #include "irgen/TypeTables.h"
 
 namespace tevko::irgen {
@@ -46,11 +49,12 @@ void Generator::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && IsDeclaredConst(name->Name))
+  if (name != nullptr && IsDeclaredConst(*this, name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
-  if (name != nullptr && (TryExpandFStringValue(name->Name, *s.Value) || TryEmitJoinAssign(name->Name, *s.Value)))
+  if (name != nullptr &&
+      (TryExpandFStringValue(*this, name->Name, *s.Value) || TryEmitJoinAssign(*this, name->Name, *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(name->Name, *s.Value);
@@ -90,15 +94,15 @@ void Generator::VisitAssign(AssignStmt& s) {
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
-    if (TryEmitSlotAssign(s)) return;
-    EmitIndexAssign(s, *index);
+    if (TryEmitSlotAssign(*this, s)) return;
+    EmitIndexAssign(*this, s, *index);
     return;
   }
   if (name != nullptr) {
-    if (TryEmitSlotAssign(s)) return;
+    if (TryEmitSlotAssign(*this, s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
-      if (source != nullptr && TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
+      if (source != nullptr && TryEmitInferredSliceArray(*this, *name, *source, *Cast<SliceExpr>(slice->Index))) return;
       NotSupportedYet(s);
     }
   }
@@ -146,7 +150,8 @@ void Generator::VisitAssign(AssignStmt& s) {
       const std::string c = callee != nullptr ? ResolveCallee(callee->Name) : std::string();
       if (HasConstructor(c)) {
         const ValPtr o = VisitExpression(*member->Object);
-        if (const std::string* r = ir::NameOf(*o); r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
+        if (const std::string* r = ir::NameOf(*o);
+            r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = WalkAliases(*r) + "_" + member->Member;
           State.InstanceClass[key] = c;
           State.PendingConstructTarget = key;

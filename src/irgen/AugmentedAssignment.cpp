@@ -1,7 +1,9 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
 
@@ -33,7 +35,7 @@ BinaryOp RewriteOperator(AugOp op) {
 
 void Generator::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && IsDeclaredConst(name->Name))
+  if (name != nullptr && IsDeclaredConst(*this, name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 
@@ -45,12 +47,12 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     // The index is evaluated once; the update stores where the read read.
     const ValPtr v = VisitExpression(*s.Value);
     const ValPtr i = VisitExpression(*index->Index);
-    const ValPtr cur = ReadElementForUpdate(*index, i);
+    const ValPtr cur = ReadElementForUpdate(*this, *index, i);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
+    EmitElementStore(*this, *index, [&]() { return r; }, nullptr, s.Line, i);
     return;
   }
   auto* member = As<MemberAccessExpr>(s.Target);

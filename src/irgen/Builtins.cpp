@@ -10,6 +10,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
 
@@ -52,7 +53,6 @@ constexpr std::array kBuiltins = {
     BuiltinEntry{"bitcast", &Generator::EmitBitcastBuiltin},
     BuiltinEntry{"gc_alloc", &Generator::EmitGcAllocBuiltin},
     BuiltinEntry{"asm", &Generator::EmitAsmBuiltin},
-    BuiltinEntry{"print", &Generator::EmitPrintBuiltin},
 };
 
 // Code points of UTF-8 text: every byte that does not continue a sequence.
@@ -90,7 +90,7 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
   auto* var = As<VariableExpr>(arg);
   if (var != nullptr) {
     const std::string& n = var->Name;
-    if (std::optional<std::string> lengthVar = TryGetRuntimeStrLength(n)) return ResolveBinding(*lengthVar);
+    if (std::optional<std::string> lengthVar = TryGetRuntimeStrLength(*this, n)) return ResolveBinding(*lengthVar);
     if (DictExpr* dict = TryGetDictBinding(n)) return Const(static_cast<std::int32_t>(dict->Entries.size()));
     if (SetExpr* set = TryGetSetBinding(n)) return Const(static_cast<std::int32_t>(set->Elements.size()));
     if (ListExpr* list = ResolveListLiteralParam(n))

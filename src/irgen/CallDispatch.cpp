@@ -6,6 +6,7 @@
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
 
@@ -49,8 +50,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // Special forms, before anything else.
   if (ir::ValPtr v = TryEmitPioStateMachine(call)) return v;
   if (ir::ValPtr v = TryEmitSuperMethodCall(call)) return v;
-  if (ir::ValPtr v = TryEmitStreamMethodFString(call)) return v;
-  if (ir::ValPtr v = TryEmitLcdMethodFString(call)) return v;
+  if (ir::ValPtr v = TryEmitStreamMethodFString(*this, call)) return v;
+  if (ir::ValPtr v = TryEmitLcdMethodFString(*this, call)) return v;
   if (ir::ValPtr v = TryEmitDictMethod(call)) return v;
 
   // The callee name, by the form of the callee.

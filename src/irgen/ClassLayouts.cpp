@@ -2,6 +2,7 @@
 // base's), how each of its methods becomes code, and the methods of classes
 // nested in a class body.
 #include "irgen/Generator.h"
+#include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
 
@@ -202,7 +203,8 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
   // `self` not counted.
   auto argumentFor = [&](const FieldEntry& field) -> ValPtr {
     std::size_t position = 0;
-    if (const FunctionInfo* init = State.Functions.find(cls + "___init__"); init != nullptr && !field.CtorParam.empty()) {
+    if (const FunctionInfo* init = State.Functions.find(cls + "___init__");
+        init != nullptr && !field.CtorParam.empty()) {
       for (std::size_t i = 1; i < init->ParamNames.size(); ++i)
         if (init->ParamNames[i] == field.CtorParam) position = i - 1;
     }
@@ -219,7 +221,7 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
   for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v = SlotFieldArgument(cls, field, call->Args, WrittenClassName(cls));
+    const ValPtr v = SlotFieldArgument(*this, cls, field, call->Args, WrittenClassName(*this, cls));
     EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
     offset += layout::FieldSize(field);
   }

@@ -2,6 +2,8 @@
 // at run time. A comprehension's loop runs while compiling, with its variable
 // bound to each value in turn; the values it produces fill a fixed array.
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
+#include "irgen/SlotConstruction.h"
 
 #include <cctype>
 
@@ -159,7 +161,7 @@ std::vector<ValPtr> Generator::ListCompValues(ListCompExpr& c, std::int32_t coun
 
 void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
   const std::vector<ValPtr> values = ListCompValues(c, count);
-  const bool memory = ArrayInMemory(array);
+  const bool memory = ArrayInMemory(*this, array);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr& v = values[static_cast<std::size_t>(k)];
     if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
@@ -168,11 +170,11 @@ void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::in
         std::string type(ir::DataTypeName(t));
         for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const std::size_t dot = array.rfind('.');
-        throw TypedError<common::ValueError>(
-            "array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) + "': the value " + std::to_string(*folded) +
-            " at index " + std::to_string(k) + " is out of range for " + type + " (valid range " +
-            std::to_string(static_cast<long long>(range.Min)) + ".." + std::to_string(static_cast<long long>(range.Max)) +
-            ")");
+        throw TypedError<common::ValueError>("array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) +
+                                             "': the value " + std::to_string(*folded) + " at index " +
+                                             std::to_string(k) + " is out of range for " + type + " (valid range " +
+                                             std::to_string(static_cast<long long>(range.Min)) + ".." +
+                                             std::to_string(static_cast<long long>(range.Max)) + ")");
       }
     }
     if (memory) {
@@ -285,13 +287,13 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   if (declared != nullptr && static_cast<std::int64_t>(elements.size()) > *declared)
     throw UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
                     "' of size " + std::to_string(*declared));
-  const bool memory = declared != nullptr && ArrayInMemory(name);
+  const bool memory = declared != nullptr && ArrayInMemory(*this, name);
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const std::string element = name + "__" + std::to_string(k);
     if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
-      if (const std::optional<std::string> cls = ResolveCtorClass(*call)) {
+      if (const std::optional<std::string> cls = ResolveCtorClass(*this, *call)) {
         State.VarTypes[element] = DataType::UINT8;
         State.InstanceClass[element] = *cls;
         State.FlattenedInstances.insert(element);
@@ -315,7 +317,7 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   DataType t = type.value_or(DataType::UINT8);
   std::int32_t count = static_cast<std::int32_t>(elements.size());
   if (declared != nullptr) {
-    t = ArrayElemType(name);
+    t = ArrayElemType(*this, name);
     count = *declared;
   }
   State.ArraySizes[name] = count;

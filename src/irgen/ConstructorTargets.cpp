@@ -2,6 +2,7 @@
 // result is assigned to becomes the instance before the value is lowered,
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
+#include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
 
@@ -72,7 +73,7 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
 void Generator::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
   const FieldLayout* layout = ClassLayoutOf(cls);
   if (layout == nullptr) return;
-  const std::string key = SlotInstanceKey(name);
+  const std::string key = SlotInstanceKey(*this, name);
   if (State.InstanceSlots.contains(key)) return;
 
   // The fields' current values, read from the flattened instance.
@@ -101,7 +102,8 @@ void Generator::MaterializeSlotFromFlattened(const std::string& name, const std:
   State.FlattenedInstances.erase(key);
   State.InstanceClass[key] = cls;
   State.InstanceSlots[key] = slot;
-  for (const Pending& field : fields) EmitSlotFieldStore(slot, false, field.Offset, field.Type, field.Value, offset, true);
+  for (const Pending& field : fields)
+    EmitSlotFieldStore(slot, false, field.Offset, field.Type, field.Value, offset, true);
 }
 
 } // namespace tevko::irgen

@@ -5,6 +5,7 @@
 #include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
 
@@ -38,7 +39,7 @@ void Generator::VisitVarDecl(VarDecl& d) {
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && TryExpandFStringValue(d.Name, *init)) return;
+  if (init != nullptr && TryExpandFStringValue(*this, d.Name, *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const std::string* callee = CalleeName(init)) {
     const std::string c = ResolveCallee(*callee);

@@ -8,6 +8,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
 
@@ -248,7 +249,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     }
     // Texts by form: a one-character literal or chr() of a constant is a
     // character code as a value, but a character here.
-    if (std::optional<std::string> known = StaticStringOf(*part.Expr); known && part.FormatSpec.empty()) {
+    if (std::optional<std::string> known = StaticStringOf(*this, *part.Expr); known && part.FormatSpec.empty()) {
       text += *known;
       continue;
     }
@@ -256,7 +257,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     auto constant = ir::ConstantValue(*value);
     if (constant && !part.FormatSpec.empty()) {
       if (ir::Is<ir::FloatConstant>(value)) throw UserError("f-string format spec is not supported for float values");
-      text += FormatConstant(*constant, ParseFormatSpec(part.FormatSpec));
+      text += FormatConstant(*constant, ParseFormatSpec(*this, part.FormatSpec));
       continue;
     }
     if (!constant)
@@ -294,7 +295,7 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
       return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
     case NodeKind::CallExpr:
       // hex, bin and str refuse an argument that does not fold.
-      return IsTextBuiltinCall(e);
+      return IsTextBuiltinCall(*this, e);
     default:
       return false;
   }

@@ -7,8 +7,10 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
+#include "irgen/SlotConstruction.h"
 #include "irgen/SyntaxBuilder.h"
 
 namespace tevko::irgen {
@@ -72,7 +74,8 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
       if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
         throw gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
                                                  " at index " + std::to_string(index) + " is out of range for " +
-                                                 LowerName(t) + " (valid range " + std::to_string(static_cast<long long>(range.Min)) + ".." +
+                                                 LowerName(t) + " (valid range " +
+                                                 std::to_string(static_cast<long long>(range.Min)) + ".." +
                                                  std::to_string(static_cast<long long>(range.Max)) + ")");
       return Const(*c);
     }
@@ -100,11 +103,11 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
     values = gen.ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
-    const auto source = gen.ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
+    const auto source = ResolveArrayVar(gen, Cast<VariableExpr>(index->Object)->Name);
     if (!source) throw gen.UserError("Slice initializer target must be a named fixed-size array");
-    const std::vector<std::int32_t> indices = gen.SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
+    const std::vector<std::int32_t> indices = SliceIndices(gen, *Cast<SliceExpr>(index->Index), source->second);
     if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
-    for (std::int32_t i : indices) values.push_back(gen.ReadArrayElement(source->first, i));
+    for (std::int32_t i : indices) values.push_back(ReadArrayElement(gen, source->first, i));
   } else {
     gen.NotSupportedYet(s);
   }
@@ -138,7 +141,7 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
   gen.State.ArraySizes[q] = count;
   gen.State.ArrayElemTypes[q] = t;
   gen.State.VarTypes[q] = t;
-  const bool memory = gen.ArrayInMemory(q);
+  const bool memory = ArrayInMemory(gen, q);
   for (std::int32_t i = 0; i < count; ++i) {
     const ValPtr v = static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : Const(0);
     if (memory) {
@@ -191,9 +194,9 @@ void FillInstanceArray(Generator& gen, AnnAssign& a, const std::string& q, const
   SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
   for (std::size_t i = 0; i < list->Elements.size(); ++i) {
     const auto* call = As<CallExpr>(list->Elements[i]);
-    const std::optional<std::string> constructed = call != nullptr ? gen.ResolveCtorClass(*call) : std::nullopt;
+    const std::optional<std::string> constructed = call != nullptr ? ResolveCtorClass(gen, *call) : std::nullopt;
     if (!constructed || *constructed != cls) throw refuse();
-    gen.EmitInstanceArrayStore(q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
+    EmitInstanceArrayStore(gen, q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
   }
 }
 
@@ -218,7 +221,7 @@ bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {
     if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(gen.ResolveCallee(name->Name));
     return Const(0);
   };
-  const bool memory = gen.ArrayInMemory(q);
+  const bool memory = ArrayInMemory(gen, q);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < list->Elements.size()
                          ? reference(list->Elements[static_cast<std::size_t>(k)])

@@ -2,6 +2,7 @@
 // routines, format specifications, and the two method forms that write an
 // f-string to a UART object or print it on an LCD object.
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
 
 namespace tevko::irgen {
@@ -20,7 +21,7 @@ bool IsSignedType(DataType t) { return t == DataType::INT8 || t == DataType::INT
 
 } // namespace
 
-Generator::FormatSpec Generator::ParseFormatSpec(const std::string& spec) const {
+FormatSpec ParseFormatSpec(const Generator& gen, const std::string& spec) {
   FormatSpec f;
   std::size_t i = 0;
   if (!spec.empty() && spec[0] == '0') {
@@ -39,7 +40,7 @@ Generator::FormatSpec Generator::ParseFormatSpec(const std::string& spec) const 
   }
   char letter = 'd';
   if (i < spec.size()) letter = spec[i++];
-  if (i < spec.size() || tooWide) throw UserError("unsupported f-string format spec ':" + spec + "'");
+  if (i < spec.size() || tooWide) throw gen.UserError("unsupported f-string format spec ':" + spec + "'");
   switch (letter) {
     case 'd': f.Base = 10; break;
     case 'o': f.Base = 8; break;
@@ -47,14 +48,14 @@ Generator::FormatSpec Generator::ParseFormatSpec(const std::string& spec) const 
     case 'X': f.Base = 16; break;
     case 'b': f.Base = 2; break;
     default:
-      throw UserError(std::string("unsupported f-string format type '") + letter + "' (supported: d, x, X, b, o)");
+      throw gen.UserError(std::string("unsupported f-string format type '") + letter + "' (supported: d, x, X, b, o)");
   }
   f.Upper = letter == 'X';
   f.Width = static_cast<std::int32_t>(width);
   return f;
 }
 
-std::string Generator::FormatConstant(std::int32_t value, const FormatSpec& f) {
+std::string FormatConstant(std::int32_t value, const FormatSpec& f) {
   const bool negative = value < 0;
   std::uint32_t magnitude = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const char* digitSet = f.Upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -70,26 +71,26 @@ std::string Generator::FormatConstant(std::int32_t value, const FormatSpec& f) {
   return f.Fill == '0' ? sign + std::string(pad, '0') + digits : std::string(pad, ' ') + sign + digits;
 }
 
-void Generator::EmitFormattedExpr(Expression& e, const std::string& spec) {
-  const FormatSpec f = ParseFormatSpec(spec);
-  ValPtr v = VisitExpression(e);
-  const DataType type = GetValType(v);
+void EmitFormattedExpr(Generator& gen, Expression& e, const std::string& spec) {
+  const FormatSpec f = ParseFormatSpec(gen, spec);
+  ValPtr v = gen.VisitExpression(e);
+  const DataType type = gen.GetValType(v);
   if (type == DataType::FLOAT || ir::Is<ir::FloatConstant>(v))
-    throw UserError("f-string format spec is not supported for float values");
+    throw gen.UserError("f-string format spec is not supported for float values");
   const std::int32_t flags =
       (f.Upper ? kFlagUpper : 0) + (IsSignedType(type) ? kFlagSigned : 0) + (f.Fill == '0' ? kFlagZeroFill : 0);
-  ValPtr t = MakeTemp(DataType::INT32);
-  Emit(ir::Make<ir::Copy>(v, t));
-  Emit(ir::Make<ir::Call>(ResolveFmtFn(),
+  ValPtr t = gen.MakeTemp(DataType::INT32);
+  gen.Emit(ir::Make<ir::Copy>(v, t));
+  gen.Emit(ir::Make<ir::Call>(ResolveFmtFn(gen),
                           ir::MakeValList({t, ir::Make<ir::Constant>(f.Base), ir::Make<ir::Constant>(f.Width),
                                            ir::Make<ir::Constant>(flags)}),
-                          MakeTemp(DataType::UINT8)));
+                          gen.MakeTemp(DataType::UINT8)));
 }
 
-void Generator::EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, FStringExpr& fs) {
+void EmitStreamFString(Generator& gen, const std::string& writeStr, const std::string& writeFloat, FStringExpr& fs) {
   std::string pending;
   auto flush = [&]() {
-    EmitStreamStr(writeStr, pending);
+    EmitStreamStr(gen, writeStr, pending);
     pending.clear();
   };
   for (FStringPart& part : fs.Parts) {
@@ -100,77 +101,77 @@ void Generator::EmitStreamFString(const std::string& writeStr, const std::string
     Expression& e = *part.Expr;
     if (!part.FormatSpec.empty()) {
       flush();
-      EmitFormattedExpr(e, part.FormatSpec);
+      EmitFormattedExpr(gen, e, part.FormatSpec);
     } else if (auto* inner = As<FStringExpr>(&e)) {
       flush();
-      EmitStreamFString(writeStr, writeFloat, *inner);
-    } else if (std::optional<std::string> text = StaticStringOf(e)) {
+      EmitStreamFString(gen, writeStr, writeFloat, *inner);
+    } else if (std::optional<std::string> text = StaticStringOf(gen, e)) {
       pending += *text;
     } else if (const auto* flag = As<BooleanLiteral>(&e)) {
       pending += flag->Value ? "True" : "False";
-    } else if (IsBoolExpr(e)) {
+    } else if (IsBoolExpr(gen, e)) {
       flush();
-      EmitStreamBool(writeStr, e);
-    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && TryGetRuntimeStr(var->Name)) {
+      EmitStreamBool(gen, writeStr, e);
+    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && TryGetRuntimeStr(gen, var->Name)) {
       // A string buffer interpolated is its text, as printed on its own.
       flush();
-      EmitRuntimeStrStream(var->Name, TryGetRuntimeStr(var->Name)->LengthVar);
+      EmitRuntimeStrStream(gen, var->Name, TryGetRuntimeStr(gen, var->Name)->LengthVar);
     } else {
-      RejectInstanceInterpolation(e);
+      RejectInstanceInterpolation(gen, e);
       flush();
-      EmitStreamExpr(writeFloat, e);
+      EmitStreamExpr(gen, writeFloat, e);
     }
   }
   flush();
 }
 
-std::optional<DataType> Generator::DeclaredTypeOfExpr(const Expression& e) const {
+std::optional<DataType> DeclaredTypeOfExpr(const Generator& gen, const Expression& e) {
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<DataType> t = LookupDeclaredType(var->Name)) return t;
-    if (const DataType* t = State.GlobalTypes.find(Fn.Prefix + var->Name)) return *t;
-    if (const DataType* t = State.GlobalTypes.find(var->Name)) return *t;
+    if (std::optional<DataType> t = gen.LookupDeclaredType(var->Name)) return t;
+    if (const DataType* t = gen.State.GlobalTypes.find(gen.Fn.Prefix + var->Name)) return *t;
+    if (const DataType* t = gen.State.GlobalTypes.find(var->Name)) return *t;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Generator::StreamReceiverClass(Expression* object, std::string_view suffix) {
+std::optional<std::string> StreamReceiverClass(Generator& gen, Expression* object, std::string_view suffix) {
   const auto* var = As<VariableExpr>(object);
   if (var == nullptr) return std::nullopt;
-  std::optional<std::string> cls = InstanceClassOfName(var->Name);
+  std::optional<std::string> cls = gen.InstanceClassOfName(var->Name);
   if (!cls || !cls->ends_with(suffix)) return std::nullopt;
   return cls;
 }
 
-ValPtr Generator::TryEmitStreamMethodFString(CallExpr& call) {
+ValPtr TryEmitStreamMethodFString(Generator& gen, CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || (member->Member != "write_str" && member->Member != "println")) return nullptr;
   if (call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
   const auto* var = As<VariableExpr>(call.Args[0]);
-  std::optional<RuntimeStr> buffer = var != nullptr ? TryGetRuntimeStr(var->Name) : std::nullopt;
+  std::optional<RuntimeStr> buffer = var != nullptr ? TryGetRuntimeStr(gen, var->Name) : std::nullopt;
   if (fs == nullptr && !buffer) return nullptr;
-  if (!StreamReceiverClass(member->Object, "UART")) return nullptr;
+  if (!StreamReceiverClass(gen, member->Object, "UART")) return nullptr;
   // The program-wide writers, not the object's methods, write the text.
-  const std::string writeStr = ResolveWriteStrFn();
+  const std::string writeStr = ResolveWriteStrFn(gen);
   if (fs != nullptr)
-    EmitStreamFString(writeStr, ResolveFloatWriteFn(), *fs);
+    EmitStreamFString(gen, writeStr, ResolveFloatWriteFn(gen), *fs);
   else
-    EmitRuntimeStrStream(var->Name, buffer->LengthVar);
-  if (member->Member == "println") EmitStreamStr(writeStr, "\n");
+    EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
+  if (member->Member == "println") EmitStreamStr(gen, writeStr, "\n");
   return ir::Make<ir::NoneVal>();
 }
 
-ValPtr Generator::TryEmitLcdMethodFString(CallExpr& call) {
+ValPtr TryEmitLcdMethodFString(Generator& gen, CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
-  if (fs == nullptr || !StreamReceiverClass(member->Object, "LCD")) return nullptr;
-  SyntaxBuilder b(State.GeneratedNodes, call.Line);
+  if (fs == nullptr || !StreamReceiverClass(gen, member->Object, "LCD")) return nullptr;
+  SyntaxBuilder b(gen.State.GeneratedNodes, call.Line);
   Expression* o = member->Object;
   std::string pending;
   auto flush = [&]() {
     if (pending.empty()) return;
-    VisitCall(*b.Call(b.Member(o, "print_str"), {b.Str(pending)}));
+    gen.VisitCall(*b.Call(b.Member(o, "print_str"), {b.Str(pending)}));
     pending.clear();
   };
   for (FStringPart& part : fs->Parts) {
@@ -179,19 +180,19 @@ ValPtr Generator::TryEmitLcdMethodFString(CallExpr& call) {
       continue;
     }
     if (part.FormatSpec.empty())
-      if (std::optional<std::string> text = StaticStringOf(*part.Expr)) {
+      if (std::optional<std::string> text = StaticStringOf(gen, *part.Expr)) {
         pending += *text;
         continue;
       }
-    const FormatSpec f = part.FormatSpec.empty() ? FormatSpec{} : ParseFormatSpec(part.FormatSpec);
+    const FormatSpec f = part.FormatSpec.empty() ? FormatSpec{} : ParseFormatSpec(gen, part.FormatSpec);
     // A name's declared type; InferExprType reads names under the inline
     // prefix only, so a local float would pass as an integer.
-    const DataType type = DeclaredTypeOfExpr(*part.Expr).value_or(InferExprType(part.Expr));
-    if (type == DataType::FLOAT) throw UserError("f-string format on an LCD is not supported for float values");
+    const DataType type = DeclaredTypeOfExpr(gen, *part.Expr).value_or(gen.InferExprType(part.Expr));
+    if (type == DataType::FLOAT) throw gen.UserError("f-string format on an LCD is not supported for float values");
     const std::int32_t flags =
         (f.Upper ? kFlagUpper : 0) + (IsSignedType(type) ? kFlagSigned : 0) + (f.Fill == '0' ? kFlagZeroFill : 0);
     flush();
-    VisitCall(*b.Call(b.Member(o, "print_fmt"), {part.Expr, b.Int(f.Base), b.Int(f.Width), b.Int(flags)}));
+    gen.VisitCall(*b.Call(b.Member(o, "print_fmt"), {part.Expr, b.Int(f.Base), b.Int(f.Width), b.Int(flags)}));
   }
   flush();
   return ir::Make<ir::NoneVal>();

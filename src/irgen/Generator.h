@@ -3,7 +3,9 @@
 // live for the whole program), FunctionState (what the lowering of one
 // function starts afresh with) and SourcePosition (where errors point);
 // Naming makes every generated name. The methods are implemented one file
-// per concern, named in the groups below.
+// per concern, named in the groups below; some concerns are free functions
+// taking the generator, in their own headers (FixedArrays.h,
+// OutputStreams.h, IndexStores.h, SlotConstruction.h).
 //
 // Internal to the generator library: the driver includes IRGenerator.h only.
 // Tests include this header to reach single steps.
@@ -180,8 +182,6 @@ public:
   // (PioStateMachine.cpp).
   ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
   ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
-  ir::ValPtr TryEmitStreamMethodFString(frontend::CallExpr& call);
-  ir::ValPtr TryEmitLcdMethodFString(frontend::CallExpr& call);
   // The qualified callee of `o.m(...)`; `taken` is set instead when the
   // method call was lowered on the way (a typed-list append, an outlined
   // method).
@@ -618,81 +618,6 @@ public:
   ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
 
-  // ---- print and output streams (Print.cpp), formatted
-  // output (FormattedOutput.cpp) and string buffers (StringBuffers.cpp) ----
-  ir::ValPtr EmitPrintBuiltin(frontend::CallExpr& call, const std::string& name);
-  // One positional argument of print, by the first rule of its form.
-  void EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, frontend::Expression& a);
-  // The writer routines: the plain name when an import or a module prefix
-  // resolves it, else the first registered function (never a method) whose
-  // key ends with the name, else the plain name.
-  std::string ResolveWriteStrFn();
-  std::string ResolveFloatWriteFn();
-  using DecimalWriter = irgen::DecimalWriter;
-  DecimalWriter ResolveDecimalWriteFn(ir::DataType type);
-  // Absent when no routine ends with "uart_write_byte_repr".
-  std::optional<std::string> ResolveByteReprFn();
-  std::string ResolveByteWriteFn();
-  std::string ResolveFmtFn();
-  // The routine `plain` stands for, searched as above; none when neither
-  // the import nor the key search finds it.
-  // The key search runs once per routine while the function table is
-  // unchanged, not once per print.
-  std::optional<std::string> FindWriterRoutine(std::string_view plain, bool expandedOnly,
-                                               std::initializer_list<std::string_view> suffixes);
-  // One call of the writer with a constant text; nothing for an empty text.
-  void EmitStreamStr(const std::string& writer, const std::string& text);
-  // `e` != 0 ? "True" : "False", decided at run time.
-  void EmitStreamBool(const std::string& writer, frontend::Expression& e);
-  // A lowered value as a decimal or floating-point number; `type` overrides
-  // the value's own type.
-  void EmitStreamVal(const std::string& writeFloat, const ir::ValPtr& v,
-                     std::optional<ir::DataType> type = std::nullopt);
-  // The value of `e` as print writes it: a literal of 2^31 or more (held as
-  // a negative 32-bit pattern) is unsigned.
-  void EmitStreamExpr(const std::string& writeFloat, frontend::Expression& e);
-  bool IsBoolExpr(const frontend::Expression& e) const;
-  // The text an expression has at compile time, decided by its form: a
-  // string literal, a name holding a text, hex/bin/str of a value that
-  // folds, chr of a constant 1..127, a '+' of two such.
-  std::optional<std::string> StaticStringOf(const frontend::Expression& e);
-  // `chr(e)` called as the builtin.
-  bool IsChrCall(const frontend::Expression& e) const;
-  // A call of the builtin hex, bin or str (not a function of the program).
-  bool IsTextBuiltinCall(const frontend::Expression& e) const;
-  void RejectInstanceInterpolation(const frontend::Expression& e);
-  bool TryEmitByteArrayReprArg(const std::string& writeStr, frontend::Expression& a);
-  using RuntimeStr = irgen::RuntimeStr;
-  std::optional<RuntimeStr> TryGetRuntimeStr(const std::string& name) const;
-  // The length variable of a run-time string buffer bound to `name`, if any.
-  std::optional<std::string> TryGetRuntimeStrLength(const std::string& name) const;
-  void EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar);
-  // Formatted output (FormattedOutput.cpp).
-  using FormatSpec = irgen::FormatSpec;
-  // Refuses what the formatting routines cannot do, widths above 255
-  // among them (they take the width as a byte).
-  FormatSpec ParseFormatSpec(const std::string& spec) const;
-  // A constant as Python's format() writes it with this format spec.
-  static std::string FormatConstant(std::int32_t value, const FormatSpec& f);
-  void EmitFormattedExpr(frontend::Expression& e, const std::string& spec);
-  void EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, frontend::FStringExpr& fs);
-  // The declared type of a name as assignments find it, then the globals'.
-  std::optional<ir::DataType> DeclaredTypeOfExpr(const frontend::Expression& e) const;
-  // The class of the instance a receiver variable holds, when it ends
-  // with `suffix`.
-  std::optional<std::string> StreamReceiverClass(frontend::Expression* object, std::string_view suffix);
-  // String buffers (StringBuffers.cpp): `n = f"..."` with run-time parts,
-  // and `n = sep.join(...)`. False when the value is not of the form.
-  bool TryExpandFStringValue(const std::string& name, frontend::Expression& value);
-  bool TryEmitJoinAssign(const std::string& name, frontend::Expression& value);
-  // The one entry of StringBuffers for `name` where the code is.
-  std::string BufferKey(const std::string& name) const;
-  // Declares the buffer and its length variable, or resets the length of
-  // the one an earlier assignment made after checking it is large enough.
-  // Gives the length variable's name.
-  std::string PrepareStringBuffer(const std::string& name, const std::string& lengthPrefix, std::int32_t size,
-                                  std::string_view neededWhat, std::string_view messageTail);
-
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
@@ -877,39 +802,6 @@ public:
   std::vector<std::int32_t> CollectInts(frontend::Expression& e);
   std::optional<std::vector<std::string>> TryCollectFuncRefs(const frontend::Expression& e) const;
 
-  // ---- Index and slice stores (IndexStores.cpp) ----
-  void EmitIndexAssign(frontend::AssignStmt& s, frontend::IndexExpr& target);
-  // Stores value() into target by the kind of its object: buffers, typed
-  // lists, fixed and instance arrays, __setitem__ (a list or tuple literal
-  // passed as such), else one bit.
-  // The index is evaluated here unless evaluatedIndex holds it already.
-  void EmitElementStore(frontend::IndexExpr& target, const std::function<ir::ValPtr()>& value,
-                        frontend::Expression* literal, std::int32_t line, const ir::ValPtr& evaluatedIndex);
-  void EmitBitStore(const ir::ValPtr& object, frontend::IndexExpr& target, const ir::ValPtr& v, std::int32_t line,
-                    const ir::ValPtr& evaluatedIndex);
-  // An element read for an update in place: fixed arrays, byte buffers and
-  // typed lists here, every other object through VisitIndex.
-  ir::ValPtr ReadElementForUpdate(frontend::IndexExpr& target, const ir::ValPtr& index);
-  bool TryEmitSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
-  bool TryEmitDunderSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
-  bool TryEmitInferredSliceArray(frontend::VariableExpr& target, frontend::VariableExpr& source,
-                                 frontend::SliceExpr& slice);
-  // The indices a slice selects over n elements, Python's way.
-  std::vector<std::int32_t> SliceIndices(const frontend::SliceExpr& s, std::int32_t n);
-  std::optional<std::vector<std::int32_t>> TrySliceIndices(const frontend::SliceExpr& s, std::int32_t n);
-  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const std::string& a) const;
-  std::optional<std::int32_t> DunderConstLen(const std::string& cls) const;
-  // The array or buffer a subscripted name stores into.
-  std::string StorageName(const std::string& a) const;
-  bool ArrayInMemory(const std::string& array) const;
-  ir::DataType ArrayElemType(const std::string& array) const;
-  // A constant index brought into 0 .. count - 1, else the IndexError.
-  std::int32_t CheckedConstIndex(std::int32_t index, std::int32_t count);
-  ir::ValPtr ReadArrayElement(const std::string& array, std::int32_t k);
-  void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
-  // A name bound to a register address as the register itself.
-  ir::ValPtr AsRegister(const ir::ValPtr& o) const;
-
   // ---- Instances seen from names, member and property stores, and the
   // fields of instances held in byte arrays (InstanceLookup.cpp,
   // MemberStores.cpp, PropertySetters.cpp, ConstructorTargets.cpp,
@@ -982,47 +874,6 @@ public:
   // Whole (one indirect store) or byte-wise, little-endian.
   void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
                           const ir::ValPtr& v, std::int32_t count, bool byteWise);
-
-  // ---- Instances held in byte arrays (SlotConstruction.cpp) ----
-  // The name that keys an instance's compile-time state and slot: an
-  // instance of the main program's top level (also when main's code or a
-  // `global` declaration writes it) is the global under the module prefix;
-  // else the inline-prefixed or function-qualified local.
-  std::string SlotInstanceKey(const std::string& name) const;
-  // The assignments built into slots: `name = C(...)` of a plain slot
-  // constructor, `name = f(...)` of an outlined factory, `arr[i] = C(...)`
-  // on an array of instances. False for any other assignment.
-  bool TryEmitSlotAssign(frontend::AssignStmt& s);
-  // The class a constructor call builds (`C(...)`, `mod.C(...)`): a class
-  // with an __init__; none otherwise.
-  std::optional<std::string> ResolveCtorClass(const frontend::CallExpr& call) const;
-  // A class passed by reference whose __init__ only copies parameters into
-  // its fields: its instances are built straight into their slots.
-  bool IsPlainSlotConstructor(const std::string& cls) const;
-  // `name = C(...)`: the slot filled field by field from the arguments; the
-  // constructor's body is not expanded.
-  void EmitSlotConstruction(frontend::VariableExpr& target, const std::string& cls,
-                            const frontend::ExpressionList& args);
-  // `name = f(...)` for an outlined f returning a class passed by reference:
-  // f fills the slot whose address it gets first.
-  void EmitSlotFactoryCall(frontend::VariableExpr& target, const std::string& function, const std::string& cls,
-                           const frontend::ExpressionList& args);
-  // `arr[i] = C(...)` on an array of instances: each field's bytes stored
-  // little-endian at i * stride + its offset. A constant index is checked.
-  void EmitInstanceArrayStore(const std::string& array, const std::string& cls, frontend::Expression& index,
-                              const frontend::ExpressionList& args);
-  // The value a constructor call gives a field: its parameter's argument
-  // (keyword, positional, else the default, else 0), or the constant the
-  // __init__ sets it to; anything else is refused naming `array`.
-  ir::ValPtr SlotFieldArgument(const std::string& cls, const FieldEntry& field, const frontend::ExpressionList& args,
-                               const std::string& array);
-  // A module-level const name, or a const declared in the code in force.
-  bool IsDeclaredConst(const std::string& name) const;
-  // The class as the program wrote it: its qualified name without the
-  // module prefix it was declared under.
-  std::string WrittenClassName(const std::string& cls) const;
-  // Enters "<key>__slot" as a global byte array of the class's size.
-  std::string RegisterInstanceSlot(const std::string& key, const std::string& cls);
 
   // ---- Bracketed declarations (AnnotatedDeclarations.cpp) ----
   // `obj.member: T[N] = ...`: an array named after the instance, kept in

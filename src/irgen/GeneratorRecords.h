@@ -1,5 +1,5 @@
 // Plain records the generator's lowering steps pass between them; the class
-// names each one under its own scope as well (Generator::FormatSpec, ...).
+// names each one under its own scope as well (Generator::InlineArg, ...).
 #pragma once
 
 #include <cstddef>

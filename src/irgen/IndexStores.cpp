@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 
 namespace tevko::irgen {
@@ -22,15 +23,15 @@ const char* const kGeneralSliceMessage =
 
 } // namespace
 
-std::vector<std::int32_t> Generator::SliceIndices(const SliceExpr& s, std::int32_t n) {
-  const std::int64_t step = s.Step != nullptr ? EvaluateConstantExpr(s.Step) : 1;
-  if (step == 0) throw UserError("Slice step cannot be zero");
+std::vector<std::int32_t> SliceIndices(Generator& gen, const SliceExpr& s, std::int32_t n) {
+  const std::int64_t step = s.Step != nullptr ? gen.EvaluateConstantExpr(s.Step) : 1;
+  if (step == 0) throw gen.UserError("Slice step cannot be zero");
   const std::int64_t count = n;
   // Python's rule: a negative step starts at the last element and may run
   // down to the first.
   auto bound = [&](const Expression* e, std::int64_t fallback) {
     if (e == nullptr) return fallback;
-    std::int64_t v = EvaluateConstantExpr(e);
+    std::int64_t v = gen.EvaluateConstantExpr(e);
     if (v < 0) v += count;
     return step > 0 ? std::clamp<std::int64_t>(v, 0, count) : std::clamp<std::int64_t>(v, -1, count - 1);
   };
@@ -44,211 +45,212 @@ std::vector<std::int32_t> Generator::SliceIndices(const SliceExpr& s, std::int32
   return out;
 }
 
-std::optional<std::vector<std::int32_t>> Generator::TrySliceIndices(const SliceExpr& s, std::int32_t n) {
+std::optional<std::vector<std::int32_t>> TrySliceIndices(Generator& gen, const SliceExpr& s, std::int32_t n) {
   try {
-    return SliceIndices(s, n);
+    return SliceIndices(gen, s, n);
   } catch (const common::CompilerError&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::pair<std::string, std::int32_t>> Generator::ResolveArrayVar(const std::string& a) const {
-  auto sized = [&](const std::string& key) { return State.ArraySizes.find(key); };
-  if (!Fn.InlinePrefix.empty())
-    if (const std::int32_t* n = sized(Fn.InlinePrefix + a)) return std::make_pair(Fn.InlinePrefix + a, *n);
-  if (!Fn.Name.empty())
-    if (const std::int32_t* n = sized(Naming::LocalName(Fn.Name, a))) return std::make_pair(Naming::LocalName(Fn.Name, a), *n);
+std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const Generator& gen, const std::string& a) {
+  auto sized = [&](const std::string& key) { return gen.State.ArraySizes.find(key); };
+  if (!gen.Fn.InlinePrefix.empty())
+    if (const std::int32_t* n = sized(gen.Fn.InlinePrefix + a)) return std::make_pair(gen.Fn.InlinePrefix + a, *n);
+  if (!gen.Fn.Name.empty())
+    if (const std::int32_t* n = sized(Naming::LocalName(gen.Fn.Name, a)))
+      return std::make_pair(Naming::LocalName(gen.Fn.Name, a), *n);
   if (const std::int32_t* n = sized(a)) return std::make_pair(a, *n);
   return std::nullopt;
 }
 
-bool Generator::ArrayInMemory(const std::string& array) const {
-  return Fn.VarIndexedArrays.contains(array) || State.GlobalArrayNames.contains(array);
+bool ArrayInMemory(const Generator& gen, const std::string& array) {
+  return gen.Fn.VarIndexedArrays.contains(array) || gen.State.GlobalArrayNames.contains(array);
 }
 
-DataType Generator::ArrayElemType(const std::string& array) const {
-  const DataType* t = State.ArrayElemTypes.find(array);
+DataType ArrayElemType(const Generator& gen, const std::string& array) {
+  const DataType* t = gen.State.ArrayElemTypes.find(array);
   return t != nullptr ? *t : DataType::UINT8;
 }
 
-std::string Generator::StorageName(const std::string& a) const {
-  std::string key = Fn.Name.empty() ? a : Naming::LocalName(Fn.Name, a);
-  if (!State.ArraySizes.contains(key) && State.ArraySizes.contains(a)) key = a;
-  if (!Fn.InlinePrefix.empty() && !State.ArraySizes.contains(key) && !State.BufferPointers.contains(key)) {
-    const std::string k2 = Fn.InlinePrefix + a;
-    if (const std::string* alias = State.AliasMap.find(k2)) return *alias;
-    if (State.ArraySizes.contains(k2) || State.BufferPointers.contains(k2)) return k2;
+std::string StorageName(const Generator& gen, const std::string& a) {
+  std::string key = gen.Fn.Name.empty() ? a : Naming::LocalName(gen.Fn.Name, a);
+  if (!gen.State.ArraySizes.contains(key) && gen.State.ArraySizes.contains(a)) key = a;
+  if (!gen.Fn.InlinePrefix.empty() && !gen.State.ArraySizes.contains(key) && !gen.State.BufferPointers.contains(key)) {
+    const std::string k2 = gen.Fn.InlinePrefix + a;
+    if (const std::string* alias = gen.State.AliasMap.find(k2)) return *alias;
+    if (gen.State.ArraySizes.contains(k2) || gen.State.BufferPointers.contains(k2)) return k2;
   }
   return key;
 }
 
-std::int32_t Generator::CheckedConstIndex(std::int32_t index, std::int32_t count) {
+std::int32_t CheckedConstIndex(Generator& gen, std::int32_t index, std::int32_t count) {
   std::int64_t i = index;
   if (i < 0) i += count;
   if (i < 0 || i >= count)
-    throw TypedError<common::IndexError>("array index " + std::to_string(index) + " out of range for size " +
+    throw gen.TypedError<common::IndexError>("array index " + std::to_string(index) + " out of range for size " +
                                          std::to_string(count));
   return static_cast<std::int32_t>(i);
 }
 
-ValPtr Generator::ReadArrayElement(const std::string& array, std::int32_t k) {
-  const DataType t = ArrayElemType(array);
-  if (ArrayInMemory(array)) {
-    ValPtr r = MakeTemp(t);
-    Emit(ir::Make<ir::ArrayLoad>(array, Const(k), r, t, State.ArraySizes.at(array)));
+ValPtr ReadArrayElement(Generator& gen, const std::string& array, std::int32_t k) {
+  const DataType t = ArrayElemType(gen, array);
+  if (ArrayInMemory(gen, array)) {
+    ValPtr r = gen.MakeTemp(t);
+    gen.Emit(ir::Make<ir::ArrayLoad>(array, Const(k), r, t, gen.State.ArraySizes.at(array)));
     return r;
   }
   const std::string element = array + "__" + std::to_string(k);
-  if (const std::int32_t* c = State.Constants.find(element)) return Const(*c);
+  if (const std::int32_t* c = gen.State.Constants.find(element)) return Const(*c);
   return ir::Make<ir::Variable>(element, t);
 }
 
-void Generator::StoreArrayElement(const std::string& array, const ValPtr& index, const ValPtr& value) {
-  const DataType t = ArrayElemType(array);
-  const std::int32_t count = State.ArraySizes.at(array);
+void StoreArrayElement(Generator& gen, const std::string& array, const ValPtr& index, const ValPtr& value) {
+  const DataType t = ArrayElemType(gen, array);
+  const std::int32_t count = gen.State.ArraySizes.at(array);
   std::optional<std::int32_t> constant = ir::ConstantValue(*index);
   if (!constant)
     if (const std::string* name = ir::NameOf(*index))
-      if (const std::int32_t* c = State.Constants.find(*name)) constant = *c;
-  if (ArrayInMemory(array)) {
-    const ValPtr at = constant ? Const(CheckedConstIndex(*constant, count)) : index;
-    Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
+      if (const std::int32_t* c = gen.State.Constants.find(*name)) constant = *c;
+  if (ArrayInMemory(gen, array)) {
+    const ValPtr at = constant ? Const(CheckedConstIndex(gen, *constant, count)) : index;
+    gen.Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
     return;
   }
-  if (!constant) throw UserError("Array subscript must be a compile-time constant");
-  const std::string element = array + "__" + std::to_string(CheckedConstIndex(*constant, count));
-  State.VarTypes[element] = t;
-  Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
-  DropCtValue(element, std::nullopt);
+  if (!constant) throw gen.UserError("Array subscript must be a compile-time constant");
+  const std::string element = array + "__" + std::to_string(CheckedConstIndex(gen, *constant, count));
+  gen.State.VarTypes[element] = t;
+  gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
+  gen.DropCtValue(element, std::nullopt);
 }
 
-void Generator::EmitIndexAssign(AssignStmt& s, IndexExpr& target) {
+void EmitIndexAssign(Generator& gen, AssignStmt& s, IndexExpr& target) {
   if (auto* slice = As<SliceExpr>(target.Index)) {
-    if (TryEmitSliceAssign(s, target, *slice) || TryEmitDunderSliceAssign(s, target, *slice)) return;
-    throw UserError(kGeneralSliceMessage);
+    if (TryEmitSliceAssign(gen, s, target, *slice) || TryEmitDunderSliceAssign(gen, s, target, *slice)) return;
+    throw gen.UserError(kGeneralSliceMessage);
   }
-  EmitElementStore(target, [&]() { return VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
+  EmitElementStore(gen, target, [&]() { return gen.VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
 }
 
-void Generator::EmitElementStore(IndexExpr& target, const std::function<ValPtr()>& value, Expression* literal,
-                                 std::int32_t line, const ValPtr& evaluatedIndex) {
-  auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : VisitExpression(*target.Index); };
+void EmitElementStore(Generator& gen, IndexExpr& target, const std::function<ValPtr()>& value, Expression* literal,
+                      std::int32_t line, const ValPtr& evaluatedIndex) {
+  auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : gen.VisitExpression(*target.Index); };
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = StorageName(object->Name);
-    if (State.BufferPointers.contains(name)) {
+    const std::string name = StorageName(gen, object->Name);
+    if (gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
-      Emit(ir::Make<ir::BytearrayStore>(name, index, value()));
+      gen.Emit(ir::Make<ir::BytearrayStore>(name, index, value()));
       return;
     }
-    std::string list = State.TypedListVars.contains(name) ? name : std::string();
-    if (list.empty() && State.TypedListVars.contains(object->Name)) list = object->Name;
+    std::string list = gen.State.TypedListVars.contains(name) ? name : std::string();
+    if (list.empty() && gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
-      const DataType e = State.TypedListVars.at(list);
+      const DataType e = gen.State.TypedListVars.at(list);
       ValPtr index = indexValue();
       ValPtr v = value();
-      ValPtr address = EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e));
-      Emit(ir::Make<ir::StoreIndirect>(v, address, e));
+      gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
       return;
     }
-    if (State.ArraySizes.contains(name)) {
+    if (gen.State.ArraySizes.contains(name)) {
       ValPtr index = indexValue();
-      StoreArrayElement(name, index, value());
+      StoreArrayElement(gen, name, index, value());
       return;
     }
   }
   if (auto* member = As<MemberAccessExpr>(target.Object)) {
-    if (const std::string array = ResolveMemberArrayName(*member); !array.empty()) {
+    if (const std::string array = gen.ResolveMemberArrayName(*member); !array.empty()) {
       ValPtr index = indexValue();
-      StoreArrayElement(array, index, value());
+      StoreArrayElement(gen, array, index, value());
       return;
     }
   }
 
-  ValPtr o = VisitExpression(*target.Object);
-  const std::string cls = GetValClass(o);
-  if (!cls.empty() && State.Functions.contains(cls + "___setitem__")) {
+  ValPtr o = gen.VisitExpression(*target.Object);
+  const std::string cls = gen.GetValClass(o);
+  if (!cls.empty() && gen.State.Functions.contains(cls + "___setitem__")) {
     const std::string* self = ir::NameOf(*o);
     ValPtr index = indexValue();
     ListExpr* list = As<ListExpr>(literal);
     if (list == nullptr)
       if (auto* tuple = As<TupleExpr>(literal)) {
-        list = State.GeneratedNodes.Make<ListExpr>();
+        list = gen.State.GeneratedNodes.Make<ListExpr>();
         list->Elements = tuple->Elements;
         list->Line = tuple->Line;
       }
     if (list != nullptr) {
       OrderedMap<std::size_t, ListExpr*> lists;
       lists[1] = list;
-      EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+      gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
                      {index, ir::Make<ir::NoneVal>()}, &lists);
       return;
     }
-    EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__", {index, value()}, nullptr);
+    gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__", {index, value()}, nullptr);
     return;
   }
-  EmitBitStore(o, target, value(), line, evaluatedIndex);
+  EmitBitStore(gen, o, target, value(), line, evaluatedIndex);
 }
 
-ValPtr Generator::ReadElementForUpdate(IndexExpr& target, const ValPtr& index) {
+ValPtr ReadElementForUpdate(Generator& gen, IndexExpr& target, const ValPtr& index) {
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = StorageName(object->Name);
-    if (State.BufferPointers.contains(name)) {
-      ValPtr r = MakeTemp(DataType::UINT8);
-      Emit(ir::Make<ir::BytearrayLoad>(name, index, r));
+    const std::string name = StorageName(gen, object->Name);
+    if (gen.State.BufferPointers.contains(name)) {
+      ValPtr r = gen.MakeTemp(DataType::UINT8);
+      gen.Emit(ir::Make<ir::BytearrayLoad>(name, index, r));
       return r;
     }
-    std::string list = State.TypedListVars.contains(name) ? name : std::string();
-    if (list.empty() && State.TypedListVars.contains(object->Name)) list = object->Name;
+    std::string list = gen.State.TypedListVars.contains(name) ? name : std::string();
+    if (list.empty() && gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
-      const DataType e = State.TypedListVars.at(list);
-      ValPtr address = EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      const DataType e = gen.State.TypedListVars.at(list);
+      ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e));
-      ValPtr r = MakeTemp(e);
-      Emit(ir::Make<ir::LoadIndirect>(address, r, e));
+      ValPtr r = gen.MakeTemp(e);
+      gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
       return r;
     }
-    if (const std::int32_t* count = State.ArraySizes.find(name)) {
+    if (const std::int32_t* count = gen.State.ArraySizes.find(name)) {
       std::optional<std::int32_t> constant = ir::ConstantValue(*index);
-      if (constant) return ReadArrayElement(name, CheckedConstIndex(*constant, *count));
-      if (!ArrayInMemory(name)) throw UserError("Array subscript must be a compile-time constant");
-      const DataType t = ArrayElemType(name);
-      ValPtr r = MakeTemp(t);
-      Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
+      if (constant) return ReadArrayElement(gen, name, CheckedConstIndex(gen, *constant, *count));
+      if (!ArrayInMemory(gen, name)) throw gen.UserError("Array subscript must be a compile-time constant");
+      const DataType t = ArrayElemType(gen, name);
+      ValPtr r = gen.MakeTemp(t);
+      gen.Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
       return r;
     }
   }
-  return VisitIndex(target);
+  return gen.VisitIndex(target);
 }
 
-ValPtr Generator::AsRegister(const ValPtr& o) const {
+ValPtr AsRegister(const Generator& gen, const ValPtr& o) {
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr) return o;
-  const std::int32_t* address = State.KnownAddresses.find(*name);
+  const std::int32_t* address = gen.State.KnownAddresses.find(*name);
   if (address == nullptr) return o;
-  const DataType* t = Fn.InlinePrefix.empty() ? nullptr : State.VarTypes.find(Fn.InlinePrefix + *name);
-  if (t == nullptr) t = State.VarTypes.find(*name);
+  const DataType* t = gen.Fn.InlinePrefix.empty() ? nullptr : gen.State.VarTypes.find(gen.Fn.InlinePrefix + *name);
+  if (t == nullptr) t = gen.State.VarTypes.find(*name);
   return ir::Make<ir::MemoryAddress>(*address, t != nullptr ? *t : DataType::UINT8);
 }
 
-void Generator::EmitBitStore(const ValPtr& object, IndexExpr& target, const ValPtr& v, std::int32_t line,
-                             const ValPtr& evaluatedIndex) {
-  const ValPtr o = AsRegister(object);
-  const ValPtr b = evaluatedIndex ? evaluatedIndex : VisitExpression(*target.Index);
+void EmitBitStore(Generator& gen, const ValPtr& object, IndexExpr& target, const ValPtr& v, std::int32_t line,
+                  const ValPtr& evaluatedIndex) {
+  const ValPtr o = AsRegister(gen, object);
+  const ValPtr b = evaluatedIndex ? evaluatedIndex : gen.VisitExpression(*target.Index);
   std::optional<std::int32_t> bit = ir::ConstantValue(*b);
   if (!bit)
     if (const std::string* name = ir::NameOf(*b))
-      if (const std::int32_t* c = State.Constants.find(*name)) bit = *c;
+      if (const std::int32_t* c = gen.State.Constants.find(*name)) bit = *c;
   const DataType width = ir::TypeOf(*o) == DataType::UNKNOWN ? DataType::UINT8 : ir::TypeOf(*o);
   if (bit) {
-    CheckBitNumber(*bit, width);
+    gen.CheckBitNumber(*bit, width);
     if (const std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
       if (*c == 0)
-        Emit(ir::Make<ir::BitClear>(o, *bit));
+        gen.Emit(ir::Make<ir::BitClear>(o, *bit));
       else
-        Emit(ir::Make<ir::BitSet>(o, *bit));
+        gen.Emit(ir::Make<ir::BitSet>(o, *bit));
     } else {
-      Emit(ir::Make<ir::BitWrite>(o, *bit, v));
+      gen.Emit(ir::Make<ir::BitWrite>(o, *bit, v));
     }
     return;
   }
@@ -256,50 +258,50 @@ void Generator::EmitBitStore(const ValPtr& object, IndexExpr& target, const ValP
   if (memory == nullptr) {
     // The line of the statement at the outermost level, as every refusal.
     (void)line;
-    throw TypedError<common::TypeError>(
+    throw gen.TypedError<common::TypeError>(
         "runtime bit index is only supported on a chip register (a constant port address); indexing a bit "
         "through a runtime pointer is not yet supported");
   }
-  ValPtr mask = MakeTemp(DataType::UINT8);
-  ValPtr cur = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, Const(1), b, mask));
-  Emit(ir::Make<ir::Copy>(o, cur));
-  ValPtr res = MakeTemp(DataType::UINT8);
+  ValPtr mask = gen.MakeTemp(DataType::UINT8);
+  ValPtr cur = gen.MakeTemp(DataType::UINT8);
+  gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, Const(1), b, mask));
+  gen.Emit(ir::Make<ir::Copy>(o, cur));
+  ValPtr res = gen.MakeTemp(DataType::UINT8);
   const std::optional<std::int32_t> c = ir::ConstantValue(*v);
   if (c && *c == 0) {
-    ValPtr inv = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, res));
+    ValPtr inv = gen.MakeTemp(DataType::UINT8);
+    gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, res));
   } else if (c) {
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, cur, mask, res));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, cur, mask, res));
   } else {
-    ValPtr inv = MakeTemp(DataType::UINT8);
-    ValPtr t1 = MakeTemp(DataType::UINT8);
-    ValPtr t2 = MakeTemp(DataType::UINT8);
-    ValPtr t3 = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, t1));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, v, Const(1), t2));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, t2, mask, t3));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, t3, res));
+    ValPtr inv = gen.MakeTemp(DataType::UINT8);
+    ValPtr t1 = gen.MakeTemp(DataType::UINT8);
+    ValPtr t2 = gen.MakeTemp(DataType::UINT8);
+    ValPtr t3 = gen.MakeTemp(DataType::UINT8);
+    gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, t1));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, v, Const(1), t2));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, t2, mask, t3));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, t3, res));
   }
-  Emit(ir::Make<ir::Copy>(res, o));
+  gen.Emit(ir::Make<ir::Copy>(res, o));
 }
 
-bool Generator::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
+bool TryEmitSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(target.Object);
   if (object == nullptr) return false;
-  const auto array = ResolveArrayVar(object->Name);
+  const auto array = ResolveArrayVar(gen, object->Name);
   if (!array) return false;
-  const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(slice, array->second);
+  const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(gen, slice, array->second);
   if (!dst) return false;
   if (auto* list = As<ListExpr>(s.Value)) {
     if (list->Elements.size() != dst->size())
-      throw UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
+      throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
                       " element(s), source list has " + std::to_string(list->Elements.size()));
     for (std::size_t k = 0; k < dst->size(); ++k) {
       Expression* element = list->Elements[k];
-      StoreArrayElement(array->first, Const((*dst)[k]), VisitExpression(*element));
+      StoreArrayElement(gen, array->first, Const((*dst)[k]), gen.VisitExpression(*element));
     }
     return true;
   }
@@ -311,38 +313,38 @@ bool Generator::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& 
     if (sourceSlice == nullptr) source = nullptr;
   }
   if (source == nullptr) return false;
-  const auto from = ResolveArrayVar(source->Name);
+  const auto from = ResolveArrayVar(gen, source->Name);
   if (!from) return false;
   std::vector<std::int32_t> src;
   if (sourceSlice != nullptr) {
-    const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(*sourceSlice, from->second);
+    const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(gen, *sourceSlice, from->second);
     if (!indices) return false;
     src = *indices;
   } else {
     for (std::int32_t i = 0; i < from->second; ++i) src.push_back(i);
   }
   if (src.size() != dst->size())
-    throw UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
+    throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
                     " element(s), source selects " + std::to_string(src.size()));
   // Every value is read before the first store, so copies within one array
   // see the old elements.
   std::vector<ValPtr> values;
   values.reserve(src.size());
   for (std::int32_t i : src) {
-    ValPtr v = ReadArrayElement(from->first, i);
+    ValPtr v = ReadArrayElement(gen, from->first, i);
     if (from->first == array->first) {
-      ValPtr t = MakeTemp(GetValType(v));
-      Emit(ir::Make<ir::Copy>(v, t));
+      ValPtr t = gen.MakeTemp(gen.GetValType(v));
+      gen.Emit(ir::Make<ir::Copy>(v, t));
       v = t;
     }
     values.push_back(v);
   }
-  for (std::size_t k = 0; k < dst->size(); ++k) StoreArrayElement(array->first, Const((*dst)[k]), values[k]);
+  for (std::size_t k = 0; k < dst->size(); ++k) StoreArrayElement(gen, array->first, Const((*dst)[k]), values[k]);
   return true;
 }
 
-std::optional<std::int32_t> Generator::DunderConstLen(const std::string& cls) const {
-  const FunctionInfo* len = State.Functions.find(cls + "___len__");
+std::optional<std::int32_t> DunderConstLen(const Generator& gen, const std::string& cls) {
+  const FunctionInfo* len = gen.State.Functions.find(cls + "___len__");
   if (len == nullptr || len->Definition == nullptr || len->Definition->Body == nullptr) return std::nullopt;
   const StatementList& body = len->Definition->Body->Statements;
   if (body.size() != 1) return std::nullopt;
@@ -352,56 +354,56 @@ std::optional<std::int32_t> Generator::DunderConstLen(const std::string& cls) co
   return literal->Value;
 }
 
-bool Generator::TryEmitDunderSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
-  const ValPtr o = VisitExpression(*target.Object);
-  const std::string cls = GetValClass(o);
-  if (cls.empty() || !State.Functions.contains(cls + "___setitem__")) return false;
-  const std::optional<std::int32_t> n = DunderConstLen(cls);
+bool TryEmitDunderSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
+  const ValPtr o = gen.VisitExpression(*target.Object);
+  const std::string cls = gen.GetValClass(o);
+  if (cls.empty() || !gen.State.Functions.contains(cls + "___setitem__")) return false;
+  const std::optional<std::int32_t> n = DunderConstLen(gen, cls);
   if (!n && (slice.Start == nullptr || slice.Stop == nullptr))
-    throw UserError("slice assignment on this object needs explicit start and stop (its __len__ is not a "
+    throw gen.UserError("slice assignment on &gen object needs explicit start and stop (its __len__ is not a "
                     "compile-time constant)");
-  const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(slice, n.value_or(2147483647));
+  const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(gen, slice, n.value_or(2147483647));
   if (!indices) return false;
   auto* list = As<ListExpr>(s.Value);
   if (list == nullptr)
-    throw UserError("slice assignment to an object with __setitem__ needs a bytes or list literal source of the "
+    throw gen.UserError("slice assignment to an object with __setitem__ needs a bytes or list literal source of the "
                     "same length");
   if (list->Elements.size() != indices->size())
-    throw UserError("slice assignment length mismatch: target selects " + std::to_string(indices->size()) +
+    throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(indices->size()) +
                     " element(s), source has " + std::to_string(list->Elements.size()));
   for (std::size_t k = 0; k < indices->size(); ++k) {
-    auto* index = State.GeneratedNodes.Make<IndexExpr>(target.Object,
-                                                       State.GeneratedNodes.Make<IntegerLiteral>((*indices)[k]));
+    auto* index = gen.State.GeneratedNodes.Make<IndexExpr>(target.Object,
+                                                       gen.State.GeneratedNodes.Make<IntegerLiteral>((*indices)[k]));
     index->Line = s.Line;
-    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    auto* store = gen.State.GeneratedNodes.Make<AssignStmt>();
     store->Target = index;
     store->Value = list->Elements[k];
     store->Line = s.Line;
-    VisitStatement(*store);
+    gen.VisitStatement(*store);
   }
   return true;
 }
 
-bool Generator::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
-  std::string key = Fn.Name.empty() ? source.Name : Naming::LocalName(Fn.Name, source.Name);
-  if (!State.ArraySizes.contains(key)) key = source.Name;
-  const std::int32_t* n = State.ArraySizes.find(key);
+bool TryEmitInferredSliceArray(Generator& gen, VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
+  std::string key = gen.Fn.Name.empty() ? source.Name : Naming::LocalName(gen.Fn.Name, source.Name);
+  if (!gen.State.ArraySizes.contains(key)) key = source.Name;
+  const std::int32_t* n = gen.State.ArraySizes.find(key);
   if (n == nullptr) return false;
-  const std::string t = Fn.Name.empty() ? target.Name : Naming::LocalName(Fn.Name, target.Name);
-  if (ArrayInMemory(t))
-    throw UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
+  const std::string t = gen.Fn.Name.empty() ? target.Name : Naming::LocalName(gen.Fn.Name, target.Name);
+  if (ArrayInMemory(gen, t))
+    throw gen.UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
                     "explicit fixed-size annotation: '" + target.Name + ": <type>[N] = ...'");
-  const DataType e = ArrayElemType(key);
-  const std::vector<std::int32_t> indices = SliceIndices(slice, *n);
-  State.ArraySizes[t] = static_cast<std::int32_t>(indices.size());
-  State.ArrayElemTypes[t] = e;
-  State.VarTypes[t] = e;
+  const DataType e = ArrayElemType(gen, key);
+  const std::vector<std::int32_t> indices = SliceIndices(gen, slice, *n);
+  gen.State.ArraySizes[t] = static_cast<std::int32_t>(indices.size());
+  gen.State.ArrayElemTypes[t] = e;
+  gen.State.VarTypes[t] = e;
   for (std::size_t j = 0; j < indices.size(); ++j) {
     const std::string element = t + "__" + std::to_string(j);
-    State.VarTypes[element] = e;
-    ValPtr v = ReadArrayElement(key, indices[j]);
-    Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
-    DropCtValue(element, std::nullopt);
+    gen.State.VarTypes[element] = e;
+    ValPtr v = ReadArrayElement(gen, key, indices[j]);
+    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
+    gen.DropCtValue(element, std::nullopt);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // method that changes the only field of a class returns the new value, which
 // the caller writes back into the instance.
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 
 namespace tevko::irgen {
 
@@ -133,7 +134,8 @@ ir::ValPtr Generator::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcces
   ir::ValPtr index = VisitExpression(*element->Index);
   if (std::optional<std::int32_t> constant = ir::ConstantValue(*index)) {
     const std::int32_t* bytes = State.ArraySizes.find(key);
-    if (bytes != nullptr && stride > 0) index = ir::Make<ir::Constant>(CheckedConstIndex(*constant, *bytes / stride));
+    if (bytes != nullptr && stride > 0)
+      index = ir::Make<ir::Constant>(CheckedConstIndex(*this, *constant, *bytes / stride));
   }
   const ir::DataType pointer = PointerType();
   ir::ValPtr base = MakeTemp(pointer);

@@ -3,6 +3,8 @@
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
 
 namespace tevko::irgen {
@@ -11,7 +13,7 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-ValPtr Generator::EmitPrintBuiltin(CallExpr& call, const std::string&) {
+ValPtr EmitPrintBuiltin(Generator& gen, CallExpr& call, const std::string&) {
   std::string sep = " ";
   std::string end = "\n";
   std::vector<Expression*> positional;
@@ -24,88 +26,88 @@ ValPtr Generator::EmitPrintBuiltin(CallExpr& call, const std::string&) {
     // flush= and file= mean nothing for a device that writes at once.
     if (keyword->Name != "sep" && keyword->Name != "end") continue;
     const auto* text = As<StringLiteral>(keyword->Value);
-    if (text == nullptr) throw UserError("print() '" + keyword->Name + "' must be a compile-time string literal");
+    if (text == nullptr) throw gen.UserError("print() '" + keyword->Name + "' must be a compile-time string literal");
     (keyword->Name == "sep" ? sep : end) = text->Value;
   }
-  const std::string writeStr = ResolveWriteStrFn();
-  const std::string writeFloat = ResolveFloatWriteFn();
+  const std::string writeStr = ResolveWriteStrFn(gen);
+  const std::string writeFloat = ResolveFloatWriteFn(gen);
   for (std::size_t i = 0; i < positional.size(); ++i) {
-    if (i > 0) EmitStreamStr(writeStr, sep);
-    EmitPrintArgument(writeStr, writeFloat, *positional[i]);
+    if (i > 0) EmitStreamStr(gen, writeStr, sep);
+    EmitPrintArgument(gen, writeStr, writeFloat, *positional[i]);
   }
-  EmitStreamStr(writeStr, end);
+  EmitStreamStr(gen, writeStr, end);
   return ir::Make<ir::NoneVal>();
 }
 
-void Generator::EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, Expression& a) {
+void EmitPrintArgument(Generator& gen, const std::string& writeStr, const std::string& writeFloat, Expression& a) {
   if (auto* fs = As<FStringExpr>(&a)) {
-    EmitStreamFString(writeStr, writeFloat, *fs);
+    EmitStreamFString(gen, writeStr, writeFloat, *fs);
     return;
   }
-  if (std::optional<std::string> text = StaticStringOf(a)) {
-    EmitStreamStr(writeStr, *text);
+  if (std::optional<std::string> text = StaticStringOf(gen, a)) {
+    EmitStreamStr(gen, writeStr, *text);
     return;
   }
   if (const auto* var = As<VariableExpr>(&a)) {
-    if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(var->Name)) {
-      EmitRuntimeStrStream(var->Name, buffer->LengthVar);
+    if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(gen, var->Name)) {
+      EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
       return;
     }
   }
   if (const auto* flag = As<BooleanLiteral>(&a)) {
-    EmitStreamStr(writeStr, flag->Value ? "True" : "False");
+    EmitStreamStr(gen, writeStr, flag->Value ? "True" : "False");
     return;
   }
-  if (IsBoolExpr(a)) {
-    EmitStreamBool(writeStr, a);
+  if (IsBoolExpr(gen, a)) {
+    EmitStreamBool(gen, writeStr, a);
     return;
   }
-  if (TryEmitByteArrayReprArg(writeStr, a)) return;
-  EmitStreamExpr(writeFloat, a);
+  if (TryEmitByteArrayReprArg(gen, writeStr, a)) return;
+  EmitStreamExpr(gen, writeFloat, a);
 }
 
-void Generator::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
+void EmitStreamExpr(Generator& gen, const std::string& writeFloat, Expression& e) {
   // A character known only at run time is one byte of output.
-  if (IsChrCall(e)) {
-    SyntaxBuilder b(State.GeneratedNodes, e.Line);
-    VisitCall(*b.Call(b.Var(ResolveByteWriteFn()), {&e}));
+  if (IsChrCall(gen, e)) {
+    SyntaxBuilder b(gen.State.GeneratedNodes, e.Line);
+    gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn(gen)), {&e}));
     return;
   }
-  RejectInstanceInterpolation(e);
+  RejectInstanceInterpolation(gen, e);
   // An array has no value of its own: its name would read a variable that
   // nothing writes.
-  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(var->Name))
-    throw UserError("cannot print the array '" + var->Name +
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(gen, var->Name))
+    throw gen.UserError("cannot print the array '" + var->Name +
                     "' as a value: print its elements, or a byte array through a library that defines "
                     "uart_write_byte_repr");
   // A text builtin whose argument folds only once lowered is still a text.
-  if (IsTextBuiltinCall(e)) {
-    ValPtr id = VisitExpression(e);
+  if (IsTextBuiltinCall(gen, e)) {
+    ValPtr id = gen.VisitExpression(e);
     const std::optional<std::int32_t> c = ir::ConstantValue(*id);
-    const std::string* text = c ? State.StringTexts.find(*c) : nullptr;
+    const std::string* text = c ? gen.State.StringTexts.find(*c) : nullptr;
     if (text != nullptr) {
-      EmitStreamStr(ResolveWriteStrFn(), *text);
+      EmitStreamStr(gen, ResolveWriteStrFn(gen), *text);
       return;
     }
   }
   const auto* literal = As<IntegerLiteral>(&e);
-  ValPtr v = VisitExpression(e);
+  ValPtr v = gen.VisitExpression(e);
   if (literal != nullptr && literal->Value < 0)
-    EmitStreamVal(writeFloat, v, DataType::UINT32);
+    EmitStreamVal(gen, writeFloat, v, DataType::UINT32);
   else
-    EmitStreamVal(writeFloat, v);
+    EmitStreamVal(gen, writeFloat, v);
 }
 
-std::optional<std::string> Generator::FindWriterRoutine(std::string_view plain, bool expandedOnly,
-                                                        std::initializer_list<std::string_view> suffixes) {
+std::optional<std::string> FindWriterRoutine(Generator& gen, std::string_view plain, bool expandedOnly,
+                                             std::initializer_list<std::string_view> suffixes) {
   const std::string name(plain);
-  if (std::string resolved = ResolveCallee(name); resolved != name) return resolved;
-  ProgramState::WriterRoutine& cached = State.WriterRoutines[expandedOnly ? name + "|expanded" : name];
-  if (cached.FunctionCount == State.Functions.size() && cached.FunctionCount != 0) return cached.Found;
-  cached = {State.Functions.size(), std::nullopt};
+  if (std::string resolved = gen.ResolveCallee(name); resolved != name) return resolved;
+  ProgramState::WriterRoutine& cached = gen.State.WriterRoutines[expandedOnly ? name + "|expanded" : name];
+  if (cached.FunctionCount == gen.State.Functions.size() && cached.FunctionCount != 0) return cached.Found;
+  cached = {gen.State.Functions.size(), std::nullopt};
   // Writers are program-wide routines: a method of the same name (an LCD's
   // print_str) is never one.
-  for (const auto& [key, info] : State.Functions) {
+  for (const auto& [key, info] : gen.State.Functions) {
     if (!info.OwnerClass.empty() || (expandedOnly && !info.Expanded)) continue;
     for (std::string_view suffix : suffixes)
       if (key.ends_with(suffix)) {
@@ -116,19 +118,19 @@ std::optional<std::string> Generator::FindWriterRoutine(std::string_view plain, 
   return std::nullopt;
 }
 
-std::string Generator::ResolveWriteStrFn() {
+std::string ResolveWriteStrFn(Generator& gen) {
   for (std::string_view plain : {"print_str", "uart_write_str"}) {
     const std::string name(plain);
-    if (std::string resolved = ResolveCallee(name); resolved != name) return resolved;
+    if (std::string resolved = gen.ResolveCallee(name); resolved != name) return resolved;
   }
-  return FindWriterRoutine("uart_write_str", true, {"_print_str", "_uart_write_str"}).value_or("uart_write_str");
+  return FindWriterRoutine(gen, "uart_write_str", true, {"_print_str", "_uart_write_str"}).value_or("uart_write_str");
 }
 
-std::string Generator::ResolveFloatWriteFn() {
-  return FindWriterRoutine("uart_write_float", false, {"uart_write_float"}).value_or("uart_write_float");
+std::string ResolveFloatWriteFn(Generator& gen) {
+  return FindWriterRoutine(gen, "uart_write_float", false, {"uart_write_float"}).value_or("uart_write_float");
 }
 
-Generator::DecimalWriter Generator::ResolveDecimalWriteFn(DataType type) {
+DecimalWriter ResolveDecimalWriteFn(Generator& gen, DataType type) {
   DecimalWriter w;
   switch (type) {
     case DataType::INT8:
@@ -138,45 +140,45 @@ Generator::DecimalWriter Generator::ResolveDecimalWriteFn(DataType type) {
     case DataType::INT32: w = {"uart_write_decimal_i32", DataType::INT32}; break;
     default: w = {"uart_write_decimal_u8", DataType::UINT8}; break;
   }
-  if (std::optional<std::string> found = FindWriterRoutine(w.Routine, false, {w.Routine})) w.Routine = *found;
+  if (std::optional<std::string> found = FindWriterRoutine(gen, w.Routine, false, {w.Routine})) w.Routine = *found;
   return w;
 }
 
-std::optional<std::string> Generator::ResolveByteReprFn() {
-  return FindWriterRoutine("uart_write_byte_repr", false, {"uart_write_byte_repr"});
+std::optional<std::string> ResolveByteReprFn(Generator& gen) {
+  return FindWriterRoutine(gen, "uart_write_byte_repr", false, {"uart_write_byte_repr"});
 }
 
-std::string Generator::ResolveByteWriteFn() {
-  return FindWriterRoutine("uart_write", false, {"uart_write"}).value_or("uart_write");
+std::string ResolveByteWriteFn(Generator& gen) {
+  return FindWriterRoutine(gen, "uart_write", false, {"uart_write"}).value_or("uart_write");
 }
 
-std::string Generator::ResolveFmtFn() {
-  return FindWriterRoutine("uart_write_fmt", false, {"uart_write_fmt"}).value_or("uart_write_fmt");
+std::string ResolveFmtFn(Generator& gen) {
+  return FindWriterRoutine(gen, "uart_write_fmt", false, {"uart_write_fmt"}).value_or("uart_write_fmt");
 }
 
-void Generator::EmitStreamStr(const std::string& writer, const std::string& text) {
+void EmitStreamStr(Generator& gen, const std::string& writer, const std::string& text) {
   if (text.empty()) return;
-  SyntaxBuilder b(State.GeneratedNodes, Pos.Line);
-  VisitCall(*b.Call(b.Var(writer), {b.Str(text)}));
+  SyntaxBuilder b(gen.State.GeneratedNodes, gen.Pos.Line);
+  gen.VisitCall(*b.Call(b.Var(writer), {b.Str(text)}));
 }
 
-void Generator::EmitStreamBool(const std::string& writer, Expression& e) {
+void EmitStreamBool(Generator& gen, const std::string& writer, Expression& e) {
   // Line 0: the if belongs to the statement being lowered, not to a line.
-  SyntaxBuilder b(State.GeneratedNodes, 0);
-  auto* stmt = State.GeneratedNodes.Make<IfStmt>();
+  SyntaxBuilder b(gen.State.GeneratedNodes, 0);
+  auto* stmt = gen.State.GeneratedNodes.Make<IfStmt>();
   stmt->Condition = b.Binary(&e, BinaryOp::NotEqual, b.Int(0));
   stmt->Then = b.Body({b.Statement(b.Call(b.Var(writer), {b.Str("True")}))});
   stmt->Else = b.Body({b.Statement(b.Call(b.Var(writer), {b.Str("False")}))});
-  VisitStatement(*stmt);
+  gen.VisitStatement(*stmt);
 }
 
-void Generator::EmitStreamVal(const std::string& writeFloat, const ValPtr& v, std::optional<DataType> forced) {
+void EmitStreamVal(Generator& gen, const std::string& writeFloat, const ValPtr& v, std::optional<DataType> forced) {
   const bool isFloat = ir::Is<ir::FloatConstant>(v) ||
                        ((ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) && ir::TypeOf(*v) == DataType::FLOAT);
   if (isFloat && !forced) {
-    ValPtr t = MakeTemp(DataType::FLOAT);
-    Emit(ir::Make<ir::Copy>(v, t));
-    Emit(ir::Make<ir::Call>(writeFloat, ir::MakeValList({t}), t));
+    ValPtr t = gen.MakeTemp(DataType::FLOAT);
+    gen.Emit(ir::Make<ir::Copy>(v, t));
+    gen.Emit(ir::Make<ir::Call>(writeFloat, ir::MakeValList({t}), t));
     return;
   }
   DataType type = DataType::UINT8;
@@ -191,156 +193,156 @@ void Generator::EmitStreamVal(const std::string& writeFloat, const ValPtr& v, st
     else if (*c <= 65535) type = DataType::UINT16;
     else type = DataType::UINT32;
   }
-  const DecimalWriter w = ResolveDecimalWriteFn(type);
-  ValPtr t = MakeTemp(w.ArgType);
-  Emit(ir::Make<ir::Copy>(v, t));
-  Emit(ir::Make<ir::Call>(w.Routine, ir::MakeValList({t}), t));
+  const DecimalWriter w = ResolveDecimalWriteFn(gen, type);
+  ValPtr t = gen.MakeTemp(w.ArgType);
+  gen.Emit(ir::Make<ir::Copy>(v, t));
+  gen.Emit(ir::Make<ir::Call>(w.Routine, ir::MakeValList({t}), t));
 }
 
-bool Generator::IsBoolExpr(const Expression& e) const {
+bool IsBoolExpr(const Generator& gen, const Expression& e) {
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return IsBoolName(var->Name);
+  if (const auto* var = As<VariableExpr>(&e)) return gen.IsBoolName(var->Name);
   return false;
 }
 
-void Generator::RejectInstanceInterpolation(const Expression& e) {
+void RejectInstanceInterpolation(Generator& gen, const Expression& e) {
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return;
-  const std::optional<std::string> cls = InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = gen.InstanceClassOfName(var->Name);
   if (!cls) return;
   const std::size_t underscore = cls->rfind('_');
   const std::string shown = underscore == std::string::npos ? *cls : cls->substr(underscore + 1);
-  throw UserError("cannot interpolate '" + var->Name + "', an instance of '" + shown +
+  throw gen.UserError("cannot interpolate '" + var->Name + "', an instance of '" + shown +
                   "': Tevko resolves attributes at compile time and has no runtime __str__. Interpolate a value "
                   "instead, e.g. f\"{" +
                   var->Name + ".<field>}\" or a method that returns a number.");
 }
 
-bool Generator::TryEmitByteArrayReprArg(const std::string& writeStr, Expression& a) {
+bool TryEmitByteArrayReprArg(Generator& gen, const std::string& writeStr, Expression& a) {
   auto isByteArray = [&](const std::string& array) {
-    const DataType* type = State.ArrayElemTypes.find(array);
+    const DataType* type = gen.State.ArrayElemTypes.find(array);
     return type == nullptr || *type == DataType::UINT8;
   };
   Expression* source = &a;
   std::vector<std::int32_t> indices;
   if (const auto* var = As<VariableExpr>(&a)) {
-    const auto array = ResolveArrayVar(var->Name);
+    const auto array = ResolveArrayVar(gen, var->Name);
     if (!array || !isByteArray(array->first)) return false;
     for (std::int32_t k = 0; k < array->second; ++k) indices.push_back(k);
   } else if (auto* index = As<IndexExpr>(&a); index != nullptr && Is<SliceExpr>(index->Index)) {
     source = index->Object;
     std::optional<std::int32_t> count;
     const auto* object = As<VariableExpr>(index->Object);
-    if (const auto array = object != nullptr ? ResolveArrayVar(object->Name) : std::nullopt) {
+    if (const auto array = object != nullptr ? ResolveArrayVar(gen, object->Name) : std::nullopt) {
       if (!isByteArray(array->first)) return false;
       count = array->second;
     } else {
-      const std::string cls = GetValClass(VisitExpression(*index->Object));
-      if (cls.empty() || !State.Functions.contains(cls + "___getitem__")) return false;
-      count = DunderConstLen(cls);
+      const std::string cls = gen.GetValClass(gen.VisitExpression(*index->Object));
+      if (cls.empty() || !gen.State.Functions.contains(cls + "___getitem__")) return false;
+      count = DunderConstLen(gen, cls);
     }
     if (!count) return false;
-    std::optional<std::vector<std::int32_t>> selected = TrySliceIndices(*Cast<SliceExpr>(index->Index), *count);
+    std::optional<std::vector<std::int32_t>> selected = TrySliceIndices(gen, *Cast<SliceExpr>(index->Index), *count);
     if (!selected) return false;
     indices = std::move(*selected);
   } else {
     return false;
   }
-  const std::optional<std::string> reprFn = ResolveByteReprFn();
+  const std::optional<std::string> reprFn = ResolveByteReprFn(gen);
   if (!reprFn) return false;
-  EmitStreamStr(writeStr, "bytearray(b'");
-  SyntaxBuilder b(State.GeneratedNodes, a.Line);
+  EmitStreamStr(gen, writeStr, "bytearray(b'");
+  SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
   for (std::int32_t k : indices) {
-    ValPtr v = VisitExpression(*b.Index(source, b.Int(k)));
-    ValPtr t = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::Copy>(v, t));
-    Emit(ir::Make<ir::Call>(*reprFn, ir::MakeValList({t}), t));
+    ValPtr v = gen.VisitExpression(*b.Index(source, b.Int(k)));
+    ValPtr t = gen.MakeTemp(DataType::UINT8);
+    gen.Emit(ir::Make<ir::Copy>(v, t));
+    gen.Emit(ir::Make<ir::Call>(*reprFn, ir::MakeValList({t}), t));
   }
-  EmitStreamStr(writeStr, "')");
+  EmitStreamStr(gen, writeStr, "')");
   return true;
 }
 
-void Generator::EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar) {
-  const std::string writer = ResolveByteWriteFn();
-  const std::string i = "__fsp_" + std::to_string(Names.ReserveTemporaryNumbers(1));
-  SyntaxBuilder b(State.GeneratedNodes, std::max(Fn.LastDebugLine, 0));
-  VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
-  auto* loop = State.GeneratedNodes.Make<WhileStmt>();
-  loop->Line = std::max(Fn.LastDebugLine, 0);
+void EmitRuntimeStrStream(Generator& gen, const std::string& buffer, const std::string& lengthVar) {
+  const std::string writer = ResolveByteWriteFn(gen);
+  const std::string i = "__fsp_" + std::to_string(gen.Names.ReserveTemporaryNumbers(1));
+  SyntaxBuilder b(gen.State.GeneratedNodes, std::max(gen.Fn.LastDebugLine, 0));
+  gen.VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
+  auto* loop = gen.State.GeneratedNodes.Make<WhileStmt>();
+  loop->Line = std::max(gen.Fn.LastDebugLine, 0);
   loop->Condition = b.Binary(b.Var(i), BinaryOp::Less, b.Var(lengthVar));
   loop->Body = b.Body({b.Statement(b.Call(b.Var(writer), {b.Index(b.Var(buffer), b.Var(i))})),
                        b.Assign(b.Var(i), b.Binary(b.Var(i), BinaryOp::Add, b.Int(1)))});
-  VisitStatement(*loop);
+  gen.VisitStatement(*loop);
 }
 
-bool Generator::IsChrCall(const Expression& e) const {
+bool IsChrCall(const Generator& gen, const Expression& e) {
   const auto* call = As<CallExpr>(&e);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  return callee != nullptr && callee->Name == "chr" && call->Args.size() == 1 && ResolveCallee("chr") == "chr";
+  return callee != nullptr && callee->Name == "chr" && call->Args.size() == 1 && gen.ResolveCallee("chr") == "chr";
 }
 
-bool Generator::IsTextBuiltinCall(const Expression& e) const {
+bool IsTextBuiltinCall(const Generator& gen, const Expression& e) {
   const auto* call = As<CallExpr>(&e);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr || call->Args.size() != 1) return false;
   const std::string& n = callee->Name;
-  return (n == "hex" || n == "bin" || n == "str") && ResolveCallee(n) == n;
+  return (n == "hex" || n == "bin" || n == "str") && gen.ResolveCallee(n) == n;
 }
 
-std::optional<std::string> Generator::StaticStringOf(const Expression& e) {
+std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   if (const auto* var = As<VariableExpr>(&e)) {
     // Follows aliases from `start`; the text found, else the last name.
     std::string last;
     auto walk = [&](const std::string& start) -> const std::string* {
       last = start;
-      const std::string* found = State.StringValues.find(start);
+      const std::string* found = gen.State.StringValues.find(start);
       if (found != nullptr) return found;
-      last = WalkAliases(start, kAliasWalkLimit, [&](const std::string& next) {
-        found = State.StringValues.find(next);
+      last = gen.WalkAliases(start, gen.kAliasWalkLimit, [&](const std::string& next) {
+        found = gen.State.StringValues.find(next);
         return found != nullptr;
       });
-      return found != nullptr ? found : State.StringValues.find(last);
+      return found != nullptr ? found : gen.State.StringValues.find(last);
     };
-    if (const std::string* text = walk(Fn.InlinePrefix + var->Name)) return *text;
+    if (const std::string* text = walk(gen.Fn.InlinePrefix + var->Name)) return *text;
     const std::string reached = last;
-    if (!Fn.Name.empty())
-      if (const std::string* text = walk(Naming::LocalName(Fn.Name, var->Name))) return *text;
+    if (!gen.Fn.Name.empty())
+      if (const std::string* text = walk(Naming::LocalName(gen.Fn.Name, var->Name))) return *text;
     const std::size_t dot = reached.rfind('.');
     const std::string bare = dot == std::string::npos ? reached : reached.substr(dot + 1);
-    if (const std::string* text = State.StringValues.find(Fn.Prefix + bare)) return *text;
-    if (const std::string* text = State.StringValues.find(bare)) return *text;
+    if (const std::string* text = gen.State.StringValues.find(gen.Fn.Prefix + bare)) return *text;
+    if (const std::string* text = gen.State.StringValues.find(bare)) return *text;
     return std::nullopt;
   }
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
-    std::optional<std::string> left = StaticStringOf(*b->Left);
+    std::optional<std::string> left = StaticStringOf(gen, *b->Left);
     if (!left) return std::nullopt;
-    std::optional<std::string> right = StaticStringOf(*b->Right);
+    std::optional<std::string> right = StaticStringOf(gen, *b->Right);
     if (!right) return std::nullopt;
     return *left + *right;
   }
-  if (IsTextBuiltinCall(e)) {
+  if (IsTextBuiltinCall(gen, e)) {
     const auto* call = Cast<CallExpr>(&e);
-    if (std::optional<std::int32_t> c = TryEvalConstant(call->Args[0]))
-      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
+    if (std::optional<std::int32_t> c = gen.TryEvalConstant(call->Args[0]))
+      return gen.BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
     return std::nullopt;
   }
-  if (IsChrCall(e)) {
-    std::optional<std::int32_t> c = TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
+  if (IsChrCall(gen, e)) {
+    std::optional<std::int32_t> c = gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
     if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
   }
   return std::nullopt;
 }
 
-std::optional<Generator::RuntimeStr> Generator::TryGetRuntimeStr(const std::string& name) const {
-  const std::string key = BufferKey(name);
-  if (const ProgramState::StringBuffer* buffer = State.StringBuffers.find(key))
+std::optional<RuntimeStr> TryGetRuntimeStr(const Generator& gen, const std::string& name) {
+  const std::string key = BufferKey(gen, name);
+  if (const ProgramState::StringBuffer* buffer = gen.State.StringBuffers.find(key))
     return RuntimeStr{buffer->LengthVar, buffer->Size};
   return std::nullopt;
 }
 
-std::optional<std::string> Generator::TryGetRuntimeStrLength(const std::string& name) const {
-  if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(name)) return buffer->LengthVar;
+std::optional<std::string> TryGetRuntimeStrLength(const Generator& gen, const std::string& name) {
+  if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(gen, name)) return buffer->LengthVar;
   return std::nullopt;
 }
 

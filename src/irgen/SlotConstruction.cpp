@@ -4,6 +4,8 @@
 // Fields are laid out in the class's field order without gaps; values wider
 // than a byte are little-endian.
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
+#include "irgen/SlotConstruction.h"
 
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
@@ -35,22 +37,22 @@ const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& f
 
 } // namespace
 
-std::string Generator::SlotInstanceKey(const std::string& name) const {
-  if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.TopLevelCallTargets.contains(name) &&
-      ((Fn.Name == "main" && Fn.Prefix.empty()) || Fn.GlobalDecls.contains(name)))
-    return Fn.Prefix + name;
-  if (!Fn.InlinePrefix.empty()) return Fn.InlinePrefix + name;
-  if (!Fn.Name.empty()) return Naming::LocalName(Fn.Name, name);
+std::string SlotInstanceKey(const Generator& gen, const std::string& name) {
+  if (gen.Fn.InlinePrefix.empty() && !gen.Fn.Name.empty() && gen.State.TopLevelCallTargets.contains(name) &&
+      ((gen.Fn.Name == "main" && gen.Fn.Prefix.empty()) || gen.Fn.GlobalDecls.contains(name)))
+    return gen.Fn.Prefix + name;
+  if (!gen.Fn.InlinePrefix.empty()) return gen.Fn.InlinePrefix + name;
+  if (!gen.Fn.Name.empty()) return Naming::LocalName(gen.Fn.Name, name);
   return name;
 }
 
-std::optional<std::string> Generator::ResolveCtorClass(const CallExpr& call) const {
+std::optional<std::string> ResolveCtorClass(const Generator& gen, const CallExpr& call) {
   std::string c;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    c = ResolveCallee(callee->Name);
+    c = gen.ResolveCallee(callee->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call.Callee)) {
     const auto* module = As<VariableExpr>(member->Object);
-    if (module != nullptr && State.ModuleScopes.contains(module->Name)) {
+    if (module != nullptr && gen.State.ModuleScopes.contains(module->Name)) {
       c = module->Name;
       for (char& ch : c)
         if (ch == '.') ch = '_';
@@ -58,18 +60,18 @@ std::optional<std::string> Generator::ResolveCtorClass(const CallExpr& call) con
     }
   }
   if (c.empty()) return std::nullopt;
-  if (State.Functions.contains(c + "___init__") || State.OverloadedNames.contains(c + "___init__")) return c;
+  if (gen.State.Functions.contains(c + "___init__") || gen.State.OverloadedNames.contains(c + "___init__")) return c;
   return std::nullopt;
 }
 
-bool Generator::IsPlainSlotConstructor(const std::string& cls) const {
-  const ClassInfo* info = State.Classes.find(cls);
+bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
+  const ClassInfo* info = gen.State.Classes.find(cls);
   if (info == nullptr || !info->ByRefSelf || info->SuperInit || !info->Layout || info->Layout->empty()) return false;
   for (const FieldEntry& field : *info->Layout)
     if (field.CtorParam.empty() || !layout::IsScalarTypeName(field.Type)) return false;
   // Building the slot from the arguments skips the constructor's body: only
   // a body that does nothing but copy parameters into fields allows that.
-  const FunctionInfo* init = State.Functions.find(cls + "___init__");
+  const FunctionInfo* init = gen.State.Functions.find(cls + "___init__");
   if (init == nullptr || init->Definition == nullptr || init->Definition->Body == nullptr) return false;
   for (const Statement* stmt : init->Definition->Body->Statements) {
     if (Is<PassStmt>(stmt)) continue;
@@ -90,160 +92,160 @@ bool Generator::IsPlainSlotConstructor(const std::string& cls) const {
   return true;
 }
 
-ValPtr Generator::SlotFieldArgument(const std::string& cls, const FieldEntry& field, const ExpressionList& args,
-                                    const std::string& array) {
-  const FunctionInfo* init = State.Functions.find(cls + "___init__");
+ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntry& field, const ExpressionList& args,
+                         const std::string& array) {
+  const FunctionInfo* init = gen.State.Functions.find(cls + "___init__");
   const FunctionDef* def = init != nullptr ? init->Definition : nullptr;
   if (!field.CtorParam.empty() && def != nullptr) {
     for (Expression* arg : args)
       if (const auto* kw = As<KeywordArgExpr>(arg); kw != nullptr && kw->Name == field.CtorParam)
-        return VisitExpression(*kw->Value);
+        return gen.VisitExpression(*kw->Value);
     for (std::size_t p = 1; p < def->Params.size(); ++p) {
       if (def->Params[p].Name != field.CtorParam) continue;
       std::size_t positional = 0;
       for (Expression* arg : args) {
         if (Is<KeywordArgExpr>(arg)) continue;
-        if (positional++ == p - 1) return VisitExpression(*arg);
+        if (positional++ == p - 1) return gen.VisitExpression(*arg);
       }
-      if (def->Params[p].Default != nullptr) return VisitExpression(*def->Params[p].Default);
+      if (def->Params[p].Default != nullptr) return gen.VisitExpression(*def->Params[p].Default);
       return Const(0);
     }
   }
   // A field the constructor sets to a constant of its own.
   if (const Expression* value = InitAssignmentOf(def, field.Field))
-    if (const std::optional<std::int32_t> c = TryEvalConstant(value)) return Const(*c);
-  throw UserError("cannot build '" + WrittenClassName(cls) + "' in an element of '" + array + "': field '" +
+    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(value)) return Const(*c);
+  throw gen.UserError("cannot build '" + WrittenClassName(gen, cls) + "' in an element of '" + array + "': field '" +
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
 }
 
-bool Generator::IsDeclaredConst(const std::string& name) const {
-  return State.ConstGlobalNames.contains(name) ||
-         (!Fn.Name.empty() && State.ConstGlobalNames.contains(ScopedName(name)));
+bool IsDeclaredConst(const Generator& gen, const std::string& name) {
+  return gen.State.ConstGlobalNames.contains(name) ||
+         (!gen.Fn.Name.empty() && gen.State.ConstGlobalNames.contains(gen.ScopedName(name)));
 }
 
-std::string Generator::WrittenClassName(const std::string& cls) const {
-  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+std::string WrittenClassName(const Generator& gen, const std::string& cls) {
+  for (const auto& [bare, prefix] : gen.State.ClassDeclPrefix)
     if (prefix + bare == cls) return bare;
   return cls;
 }
 
-std::string Generator::RegisterInstanceSlot(const std::string& key, const std::string& cls) {
+std::string RegisterInstanceSlot(Generator& gen, const std::string& key, const std::string& cls) {
   const std::string slot = key + "__slot";
-  State.ArraySizes[slot] = layout::InstanceSize(*State.Classes.at(cls).Layout);
-  State.ArrayElemTypes[slot] = DataType::UINT8;
-  State.GlobalArrayNames.insert(slot);
+  gen.State.ArraySizes[slot] = layout::InstanceSize(*gen.State.Classes.at(cls).Layout);
+  gen.State.ArrayElemTypes[slot] = DataType::UINT8;
+  gen.State.GlobalArrayNames.insert(slot);
   return slot;
 }
 
-void Generator::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
-  const std::string key = SlotInstanceKey(target.Name);
-  InvalidateAliasesForWrite(target.Name);
-  CleanCtState(key);
-  const std::string slot = RegisterInstanceSlot(key, cls);
-  const std::int32_t size = State.ArraySizes.at(slot);
+void EmitSlotConstruction(Generator& gen, VariableExpr& target, const std::string& cls, const ExpressionList& args) {
+  const std::string key = SlotInstanceKey(gen, target.Name);
+  gen.InvalidateAliasesForWrite(target.Name);
+  gen.CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(gen, key, cls);
+  const std::int32_t size = gen.State.ArraySizes.at(slot);
   std::int32_t offset = 0;
-  for (const FieldEntry& field : *State.Classes.at(cls).Layout) {
-    const ValPtr v = SlotFieldArgument(cls, field, args, target.Name);
-    EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
+  for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
+    const ValPtr v = SlotFieldArgument(gen, cls, field, args, target.Name);
+    gen.EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
     offset += layout::FieldSize(field);
   }
-  State.InstanceClass[key] = cls;
-  State.InstanceSlots[key] = slot;
-  State.FlattenedInstances.erase(key);
+  gen.State.InstanceClass[key] = cls;
+  gen.State.InstanceSlots[key] = slot;
+  gen.State.FlattenedInstances.erase(key);
 }
 
-void Generator::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
-                                    const ExpressionList& args) {
-  const std::string key = SlotInstanceKey(target.Name);
-  InvalidateAliasesForWrite(target.Name);
-  CleanCtState(key);
-  const std::string slot = RegisterInstanceSlot(key, cls);
+void EmitSlotFactoryCall(Generator& gen, VariableExpr& target, const std::string& function, const std::string& cls,
+                         const ExpressionList& args) {
+  const std::string key = SlotInstanceKey(gen, target.Name);
+  gen.InvalidateAliasesForWrite(target.Name);
+  gen.CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(gen, key, cls);
   std::vector<ValPtr> values;
   values.reserve(args.size() + 1);
   values.push_back(ir::Make<ir::ArrayBase>(slot));
-  for (Expression* arg : args) values.push_back(VisitExpression(*arg));
-  Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
-  State.InstanceClass[key] = cls;
-  State.InstanceSlots[key] = slot;
-  State.FlattenedInstances.erase(key);
+  for (Expression* arg : args) values.push_back(gen.VisitExpression(*arg));
+  gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
+  gen.State.InstanceClass[key] = cls;
+  gen.State.InstanceSlots[key] = slot;
+  gen.State.FlattenedInstances.erase(key);
 }
 
-void Generator::EmitInstanceArrayStore(const std::string& array, const std::string& cls, Expression& index,
-                                       const ExpressionList& args) {
-  const std::int32_t stride = State.InstanceArrayStrides.at(array);
-  const std::int32_t total = State.ArraySizes.at(array);
+void EmitInstanceArrayStore(Generator& gen, const std::string& array, const std::string& cls, Expression& index,
+                            const ExpressionList& args) {
+  const std::int32_t stride = gen.State.InstanceArrayStrides.at(array);
+  const std::int32_t total = gen.State.ArraySizes.at(array);
   const std::string shown = array.substr(array.rfind('.') == std::string::npos ? 0 : array.rfind('.') + 1);
-  ValPtr i = VisitExpression(index);
+  ValPtr i = gen.VisitExpression(index);
   std::optional<std::int32_t> constant = ir::ConstantValue(*i);
-  if (constant) constant = CheckedConstIndex(*constant, stride > 0 ? total / stride : 0);
+  if (constant) constant = CheckedConstIndex(gen, *constant, stride > 0 ? total / stride : 0);
   std::int32_t offset = 0;
-  for (const FieldEntry& field : *State.Classes.at(cls).Layout) {
-    const ValPtr v = SlotFieldArgument(cls, field, args, shown);
+  for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
+    const ValPtr v = SlotFieldArgument(gen, cls, field, args, shown);
     const DataType t = FieldType(field);
     const std::int32_t n = layout::FieldSize(field);
     ValPtr base;
     if (constant) {
       base = Const(stride * *constant + offset);
     } else {
-      ValPtr scaled = MakeTemp(DataType::UINT16);
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, i, Const(stride), scaled));
-      base = MakeTemp(DataType::UINT16);
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(offset), base));
+      ValPtr scaled = gen.MakeTemp(DataType::UINT16);
+      gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, i, Const(stride), scaled));
+      base = gen.MakeTemp(DataType::UINT16);
+      gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(offset), base));
     }
     for (std::int32_t b = 0; b < n; ++b) {
-      ValPtr x = MakeTemp(DataType::UINT8);
+      ValPtr x = gen.MakeTemp(DataType::UINT8);
       if (b == 0) {
-        Emit(ir::Make<ir::Copy>(v, x));
+        gen.Emit(ir::Make<ir::Copy>(v, x));
       } else {
-        ValPtr s = MakeTemp(t);
-        Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * b), s));
-        Emit(ir::Make<ir::Copy>(s, x));
+        ValPtr s = gen.MakeTemp(t);
+        gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * b), s));
+        gen.Emit(ir::Make<ir::Copy>(s, x));
       }
       ValPtr at = base;
       if (b > 0 && constant) {
         at = Const(*ir::ConstantValue(*base) + b);
       } else if (b > 0) {
-        at = MakeTemp(DataType::UINT16);
-        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
+        at = gen.MakeTemp(DataType::UINT16);
+        gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
       }
-      Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
+      gen.Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
     }
     offset += n;
   }
 }
 
-bool Generator::TryEmitSlotAssign(AssignStmt& s) {
+bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
   auto* call = As<CallExpr>(s.Value);
   if (call == nullptr) return false;
-  const std::optional<std::string> constructed = ResolveCtorClass(*call);
+  const std::optional<std::string> constructed = ResolveCtorClass(gen, *call);
   if (auto* target = As<VariableExpr>(s.Target)) {
-    if (constructed && IsPlainSlotConstructor(*constructed)) {
-      if (IsDeclaredConst(target->Name))
-        throw UserError("cannot assign to constant '" + target->Name + "' (declared const)");
-      EmitSlotConstruction(*target, *constructed, call->Args);
+    if (constructed && IsPlainSlotConstructor(gen, *constructed)) {
+      if (IsDeclaredConst(gen, target->Name))
+        throw gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
+      EmitSlotConstruction(gen, *target, *constructed, call->Args);
       return true;
     }
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return false;
-    const std::string c = ResolveCallee(callee->Name);
-    const FunctionInfo* f = State.Functions.find(c);
+    const std::string c = gen.ResolveCallee(callee->Name);
+    const FunctionInfo* f = gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
-    const ClassInfo* cls = ClassNamed(f->ReturnType.Text);
+    const ClassInfo* cls = gen.ClassNamed(f->ReturnType.Text);
     if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
-    const std::string qualified = State.Classes.contains(f->ReturnType.Text) ? f->ReturnType.Text
-                                                                             : ResolveCallee(f->ReturnType.Text);
-    EmitSlotFactoryCall(*target, c, qualified, call->Args);
+    const std::string qualified = gen.State.Classes.contains(f->ReturnType.Text) ? f->ReturnType.Text
+                                                                             : gen.ResolveCallee(f->ReturnType.Text);
+    EmitSlotFactoryCall(gen, *target, c, qualified, call->Args);
     return true;
   }
   auto* index = As<IndexExpr>(s.Target);
   const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
-  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
-  if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
+  std::string key = gen.Fn.Name.empty() ? array->Name : Naming::LocalName(gen.Fn.Name, array->Name);
+  if (!gen.State.InstanceArrayClasses.contains(key) && gen.State.InstanceArrayClasses.contains(array->Name))
     key = array->Name;
-  const std::string* cls = State.InstanceArrayClasses.find(key);
+  const std::string* cls = gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr || !constructed || *cls != *constructed) return false;
-  EmitInstanceArrayStore(key, *cls, *index->Index, call->Args);
+  EmitInstanceArrayStore(gen, key, *cls, *index->Index, call->Args);
   return true;
 }
 

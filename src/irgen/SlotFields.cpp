@@ -4,6 +4,7 @@
 // padding; a multi-byte value is little-endian.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 
 namespace tevko::irgen {
@@ -88,7 +89,7 @@ std::optional<Generator::FieldAddress> Generator::TryInstanceArrayFieldAddr(Inde
   if (ir::Is<ir::Constant>(index)) {
     const std::int32_t* bytes = State.ArraySizes.find(key);
     const std::int32_t count = bytes != nullptr ? *bytes / stride : 0;
-    index = Const(CheckedConstIndex(*ir::ConstantValue(*index), count));
+    index = Const(CheckedConstIndex(*this, *ir::ConstantValue(*index), count));
   }
   // Addresses are as wide as the target's pointers.
   const DataType pointer = FlashPtrType();

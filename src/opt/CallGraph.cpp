@@ -13,18 +13,30 @@ namespace tevko::opt {
 using namespace tevko::ir;
 
 CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(program) {
-  for (std::size_t k = 0; k < program.Functions.size(); ++k) {
-    Node& node = nodes_[Intern(program.Functions[k].Name)];
+  const std::size_t functions = program.Functions.size();
+  // Callees the program does not define are few; room for as many again.
+  nodes_.reserve(functions + functions / 2 + 16);
+  ids_.Reserve(functions + functions / 2 + 16);
+  nodeOf_.reserve(functions);
+  holdsMarkers_.assign(functions, false);
+  for (std::size_t k = 0; k < functions; ++k) {
+    const std::uint32_t id = Intern(program.Functions[k].Name);
+    nodeOf_.push_back(id);
+    Node& node = nodes_[id];
     if (node.Function < 0) node.Function = static_cast<std::int64_t>(k);
   }
-  for (const Function& fn : program.Functions) {
-    const std::uint32_t self = Intern(fn.Name);
+  for (std::size_t k = 0; k < functions; ++k) {
+    const Function& fn = program.Functions[k];
+    const std::uint32_t self = nodeOf_[k];
     // A later function of the same name replaces the edges of an earlier one.
     std::vector<std::uint32_t> calls, refs;
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       PrefetchAhead(fn.Body, i);
       const InstrPtr& instr = fn.Body[i];
-      if (const auto* call = As<Call>(instr)) {
+      if (instr->Kind == InstrKind::InlineExpansionMarker) {
+        holdsMarkers_[k] = true;
+        anyMarkers_ = true;
+      } else if (const auto* call = As<Call>(instr)) {
         const std::uint32_t callee = Intern(call->FunctionName);
         refs.push_back(callee);
         if (nodes_[callee].Function >= 0) calls.push_back(callee);
@@ -59,14 +71,14 @@ bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
 }
 
 std::uint32_t CallGraph::InternOwned(const std::string& name) {
-  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  if (const std::uint32_t id = ids_.Find(name); id != NameIndex::kAbsent) return id;
   return Intern(ownedNames_.emplace_back(name));
 }
 
 std::uint32_t CallGraph::Intern(std::string_view name) {
-  auto [it, inserted] = ids_.try_emplace(name, static_cast<std::uint32_t>(nodes_.size()));
+  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()));
   if (inserted) nodes_.push_back(Node{name, -1, {}, {}});
-  return it->second;
+  return id;
 }
 
 const Function* CallGraph::FunctionOf(std::uint32_t node) const {
@@ -109,8 +121,7 @@ void CallGraph::DetectRecursion() const {
     path.emplace_back(node, 0);
   };
 
-  for (const Function& fn : program_.Functions) {
-    const std::uint32_t root = ids_.at(fn.Name);
+  for (const std::uint32_t root : nodeOf_) {
     if (mark[root] != Mark::Unvisited) continue;
     enter(root);
     while (!path.empty()) {
@@ -149,16 +160,28 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
   return queue;
 }
 
-NameSet CallGraph::ReachableFunctions() const {
+std::vector<std::uint32_t> CallGraph::ReachableNodes() const {
   std::vector<std::uint32_t> roots;
   // "main" is a root whether or not the program defines it.
-  if (auto it = ids_.find("main"); it != ids_.end()) roots.push_back(it->second);
-  for (const Function& fn : program_.Functions)
-    if (fn.IsInterrupt || fn.IsExportC) roots.push_back(ids_.at(fn.Name));
+  if (const std::uint32_t main = ids_.Find("main"); main != NameIndex::kAbsent) roots.push_back(main);
+  for (std::size_t k = 0; k < nodeOf_.size(); ++k)
+    if (program_.Functions[k].IsInterrupt || program_.Functions[k].IsExportC) roots.push_back(nodeOf_[k]);
+  return Reach(std::move(roots), true);
+}
+
+NameSet CallGraph::ReachableFunctions() const {
   NameSet names;
-  for (std::uint32_t node : Reach(std::move(roots), true)) names.emplace(nodes_[node].Name);
-  if (!ids_.contains("main")) names.emplace("main");
+  for (std::uint32_t node : ReachableNodes()) names.emplace(nodes_[node].Name);
+  if (ids_.Find("main") == NameIndex::kAbsent) names.emplace("main");
   return names;
+}
+
+std::vector<bool> CallGraph::ReachableFunctionFlags() const {
+  std::vector<bool> reached(nodes_.size(), false);
+  for (std::uint32_t node : ReachableNodes()) reached[node] = true;
+  std::vector<bool> flags(nodeOf_.size(), false);
+  for (std::size_t k = 0; k < nodeOf_.size(); ++k) flags[k] = reached[nodeOf_[k]];
+  return flags;
 }
 
 NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
@@ -170,11 +193,12 @@ NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
     for (const auto& [name, bytes] : program_.GlobalArrays) arrays.insert(name);
 
   std::vector<std::uint32_t> isrRoots, mainRoots;
-  for (const Function& fn : program_.Functions) {
+  for (std::size_t k = 0; k < nodeOf_.size(); ++k) {
+    const Function& fn = program_.Functions[k];
     if (fn.IsInterrupt)
-      isrRoots.push_back(ids_.at(fn.Name));
+      isrRoots.push_back(nodeOf_[k]);
     else if (fn.Name == "main" || fn.IsExportC)
-      mainRoots.push_back(ids_.at(fn.Name));
+      mainRoots.push_back(nodeOf_[k]);
   }
 
   // Scalar globals read or written by the functions whose names are reached.
@@ -189,9 +213,9 @@ NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
     auto noteArray = [&](const std::string& name) {
       if (arrays.contains(name)) refs.insert(name);
     };
-    for (const Function& fn : program_.Functions) {
-      if (!in[ids_.at(fn.Name)]) continue;
-      for (const InstrPtr& instr : fn.Body) {
+    for (std::size_t k = 0; k < nodeOf_.size(); ++k) {
+      if (!in[nodeOf_[k]]) continue;
+      for (const InstrPtr& instr : program_.Functions[k].Body) {
         RegisterUses(*instr, note);
         note(GetDst(*instr));
         if (arrays.empty()) continue;

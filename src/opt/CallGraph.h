@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ir/ProgramIR.h"
+#include "opt/NameIndex.h"
 #include "opt/NameSet.h"
 
 namespace tevko::opt {
@@ -31,6 +32,9 @@ public:
   // call can run (names of routines that
   // the program does not define included).
   NameSet ReachableFunctions() const;
+  // The same by position in the program's function list: whether the
+  // function's name is reachable.
+  std::vector<bool> ReachableFunctionFlags() const;
   // The scalar globals that code reached from interrupt handlers and code
   // reached from main or the C exports both read or write; with `withArrays`
   // also the global arrays both sides index or pass by address.
@@ -38,6 +42,11 @@ public:
 
   // Whether some body holds a VirtualCall (whose methods are not edges).
   bool HasVirtualCalls() const { return hasVirtualCalls_; }
+  // By position in the function list: whether the body holds an
+  // inline-expansion marker. No pass adds one, so a function without any
+  // never gets one: the outliner need not look at it.
+  const std::vector<bool>& HoldsExpansionMarkers() const { return holdsMarkers_; }
+  bool AnyExpansionMarkers() const { return anyMarkers_; }
 
   // False when no global can be shared: the program has no scalar global or
   // no interrupt handler. Cheap, so callers can skip building a graph.
@@ -59,11 +68,16 @@ private:
   std::uint32_t InternOwned(const std::string& name);
   const ir::Function* FunctionOf(std::uint32_t node) const;
   std::vector<std::uint32_t> Reach(std::vector<std::uint32_t> roots, bool enterInterrupts) const;
+  std::vector<std::uint32_t> ReachableNodes() const;
   std::string Display(std::uint32_t node) const;
 
   const ir::ProgramIR& program_;
   std::vector<Node> nodes_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  NameIndex ids_;
+  // The node of each function of the list, by position.
+  std::vector<std::uint32_t> nodeOf_;
+  std::vector<bool> holdsMarkers_;
+  bool anyMarkers_ = false;
   bool hasVirtualCalls_ = false;
   // Targets of the virtual calls met, by declared class, defining class and
   // method; the names are interned, so they live in the nodes.

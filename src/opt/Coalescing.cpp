@@ -64,27 +64,33 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 bool CoalesceInstructions(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
   // Reads per temporary, through a flat index: only counts are asked for.
+  // Counted at the first pair that could merge: after the first rounds most
+  // bodies hold none.
   NameIndex ids;
   std::vector<int> reads;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
-    RegisterUses(*body[i], [&](const ValPtr& v) {
-      if (const auto* t = As<Temporary>(v)) {
-        const auto [id, added] = ids.Insert(t->Name, static_cast<std::uint32_t>(reads.size()));
-        if (added) reads.push_back(0);
-        ++reads[id];
-      }
-    });
-  }
+  bool counted = false;
+  auto countReads = [&] {
+    counted = true;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      RegisterUses(*body[i], [&](const ValPtr& v) {
+        if (const auto* t = As<Temporary>(v)) {
+          const auto [id, added] = ids.Insert(t->Name, static_cast<std::uint32_t>(reads.size()));
+          if (added) reads.push_back(0);
+          ++reads[id];
+        }
+      });
+    }
+  };
   std::vector<InstrPtr> out;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (i + 1 < body.size()) {
       const auto* copy = As<Copy>(body[i + 1]);
       const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
-      const ValPtr dst = t != nullptr ? GetDst(*body[i]) : nullptr;
-      const auto* written = As<Temporary>(dst);
+      const auto* written = t != nullptr ? As<Temporary>(GetDst(*body[i])) : nullptr;
       if (t != nullptr && written != nullptr && written->Name == t->Name) {
+        if (!counted) countReads();
         const std::uint32_t id = ids.Find(t->Name);
         if (id != NameIndex::kAbsent && reads[id] == 1 && MayMerge(*body[i], *t, copy->Src, copy->Dst)) {
           if (!changed) out.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));

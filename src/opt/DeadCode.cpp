@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory_resource>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -38,9 +39,12 @@ public:
         exposedIn_(g.Memory), writtenStart_(g.Memory), writtenIn_(g.Memory), liveInStart_(g.Memory),
         liveIn_(g.Memory) {
     Number();
-    Solve();
+    // Without a computation that could go, nobody asks what is live.
+    if (anyRemovable_) Solve();
   }
 
+  // Whether some instruction defines a temporary that removal may drop.
+  bool AnyRemovable() const { return anyRemovable_; }
   std::size_t TemporaryCount() const { return count_; }
 
   // Index of the first instruction of the block in the numbering order.
@@ -157,12 +161,16 @@ private:
           const std::uint32_t id = Intern(*tmp);
           if (lastWrite_[id] != block + 1) written.push_back({id, block});
           lastWrite_[id] = block + 1;
-          if (instr->Kind != InstrKind::Call) dst = id;
+          if (instr->Kind != InstrKind::Call) {
+            dst = id;
+            anyRemovable_ = true;
+          }
         }
         removableDst_.push_back(dst);
       }
     }
     useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    if (!anyRemovable_) return;
     Group(exposed, count_, exposedStart_, exposedIn_);
     Group(written, count_, writtenStart_, writtenIn_);
   }
@@ -204,6 +212,7 @@ private:
   List byNumber_;
   std::int64_t firstNumber_ = -1, numberLimit_ = 0;
   std::uint32_t count_ = 0;
+  bool anyRemovable_ = false;
   List lastWrite_, lastExposed_; // block + 1 seen last while numbering
   std::pmr::vector<std::size_t> blockStart_;
   List removableDst_, useStart_, uses_;
@@ -217,6 +226,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   if (graph.Blocks.empty()) return false;
   bool removed = false;
   const Liveness live(graph);
+  if (!live.AnyRemovable()) return false;
   // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
   std::pmr::vector<std::uint32_t> liveHere(live.TemporaryCount(), 0, graph.Memory);
   std::pmr::vector<bool> keep(graph.Memory);
@@ -250,7 +260,74 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   return removed;
 }
 
+namespace {
+
+// Bodies up to this size that hold no label and no jump are swept without
+// a graph; most functions of a program are that short and straight.
+constexpr std::size_t kShortBody = 64;
+
+// Whether control runs straight through the body: no label, no jump or
+// error branch, and nothing after a return. Its graph is then one block
+// with no successor, and nothing in it is unreachable.
+bool IsStraightLine(const std::vector<InstrPtr>& body) {
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    const Instruction& instr = *body[k];
+    if (instr.Kind == InstrKind::Label) return false;
+    if (IsTerminator(instr) && (instr.Kind != InstrKind::Return || k + 1 != body.size())) return false;
+  }
+  return true;
+}
+
+// EliminateDeadCodeCfg on the one block of a short straight body: the same
+// backward walk, with the few live temporaries in a short list. Absent,
+// with the body untouched, when more temporaries are live than the list
+// holds.
+std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
+  constexpr std::size_t kMaxLive = 128;
+  std::string_view live[kMaxLive];
+  std::size_t liveCount = 0;
+  bool full = false;
+  auto find = [&](std::string_view name) -> std::size_t {
+    for (std::size_t k = 0; k < liveCount; ++k)
+      if (live[k] == name) return k;
+    return liveCount;
+  };
+  bool keep[kShortBody];
+  bool dropped = false;
+  for (std::size_t k = body.size(); k-- > 0;) {
+    keep[k] = true;
+    const Instruction& instr = *body[k];
+    if (instr.Kind != InstrKind::Call)
+      if (const auto* tmp = As<Temporary>(GetDst(instr))) {
+        if (const std::size_t at = find(tmp->Name); at != liveCount) {
+          live[at] = live[--liveCount];
+        } else if (!HasVolatileRead(instr)) {
+          keep[k] = false; // its reads do not become live
+          dropped = true;
+          continue;
+        }
+      }
+    RegisterUses(instr, [&](const ValPtr& v) {
+      const auto* tmp = As<Temporary>(v);
+      if (tmp == nullptr || find(tmp->Name) != liveCount) return;
+      if (liveCount == kMaxLive) full = true;
+      else live[liveCount++] = tmp->Name;
+    });
+    if (full) return std::nullopt;
+  }
+  if (!dropped) return false;
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < body.size(); ++k)
+    if (keep[k]) body[out++] = std::move(body[k]);
+  body.resize(out);
+  return true;
+}
+
+} // namespace
+
 bool SweepDeadCode(Function& f, ScratchArena* scratch) {
+  if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
+    if (const std::optional<bool> swept = SweepStraightLine(f.Body)) return *swept;
   if (scratch != nullptr) scratch->Reset();
   const std::size_t before = f.Body.size();
   ControlFlowGraph graph = BuildCfg(std::move(f.Body), scratch);

@@ -1,5 +1,8 @@
 #include "opt/DeadStores.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -7,6 +10,7 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -74,7 +78,12 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
 
 bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
-  std::unordered_map<std::string_view, std::size_t> pending;
+  // The pending table's nodes come from a buffer on the stack, and from the
+  // heap only past it: a function's runs hold a few definitions each, and a
+  // node allocated and freed per definition cost more than the pass's work.
+  std::byte buffer[4096];
+  std::pmr::monotonic_buffer_resource memory(buffer, sizeof buffer);
+  std::pmr::unordered_map<std::string_view, std::size_t> pending(&memory);
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
   std::vector<bool> dead;
@@ -118,27 +127,47 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
 
 bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
-  NameSet read;
+  // The copies that could go, by the tests that need no reads: in most
+  // bodies every copy into a local is read, and only those locals need
+  // their reads looked for.
+  NameIndex candidates;
+  for (const InstrPtr& instr : body) {
+    PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
+    const auto* copy = As<Copy>(instr);
+    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || globals.contains(dst->Name) || HasVolatileRead(*copy))
+      continue;
+    candidates.Insert(dst->Name, static_cast<std::uint32_t>(candidates.size()));
+  }
+  if (candidates.size() == 0) return false;
+  std::vector<bool> read(candidates.size(), false);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
+  auto noteRead = [&](std::string_view name) {
+    if (const std::uint32_t id = candidates.Find(name); id != NameIndex::kAbsent) read[id] = true;
+  };
   for (const InstrPtr& instr : body) {
     PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
     RegisterUses(*instr, [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) read.insert(var->Name);
+      if (const auto* var = As<Variable>(v)) noteRead(var->Name);
     });
-    if (const std::string* ptr = PointerName(*instr)) read.insert(*ptr);
+    if (const std::string* ptr = PointerName(*instr)) noteRead(*ptr);
     if (const InlineAsm* code = RawAsm(*instr)) {
       rawAsm.emplace_back(code->Code);
       floatAsmGuard = true;
     }
   }
+  auto isRead = [&](std::string_view name) {
+    const std::uint32_t id = candidates.Find(name);
+    return id != NameIndex::kAbsent && read[id];
+  };
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto* copy = As<Copy>(body[i]);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || read.contains(dst->Name) || globals.contains(dst->Name) ||
-        dst->Type == DataType::FUNCREF || HasVolatileRead(*copy))
+    if (dst == nullptr || isRead(dst->Name) || globals.contains(dst->Name) || dst->Type == DataType::FUNCREF ||
+        HasVolatileRead(*copy))
       continue;
     if (floatAsmGuard && GetDataType(copy->Src) == DataType::FLOAT && Is<Temporary>(copy->Src)) continue;
     bool named = false;

@@ -14,16 +14,19 @@
 //   never replaces an AugAssign's Target, and never narrows a call argument.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/Val.h"
 #include "opt/OperandMapping.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -82,6 +85,19 @@ std::int32_t NaturalWidth(std::int32_t v);
 // (a, b) when a is the Temporary called `name` and b a Constant; else both null.
 std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir::ValPtr& a, const ir::ValPtr& b,
                                                                          std::string_view name);
+
+// Whether some instruction of the body satisfies `pred(const Instruction&)`.
+// A pass that can only change a body holding a certain kind asks this first:
+// a scan of the kinds costs far less than the pass's tables, and most
+// functions hold none of the kinds most passes rewrite.
+template <class Pred>
+bool AnyInstruction(const std::vector<ir::InstrPtr>& body, Pred&& pred) {
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    PrefetchAhead(body, k);
+    if (pred(*body[k])) return true;
+  }
+  return false;
+}
 
 // True when executing the instruction has an effect even if its result is
 // never used: it reads a memory-mapped register (a MemoryAddress operand;

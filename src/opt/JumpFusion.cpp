@@ -87,6 +87,11 @@ InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const std::string& targe
 
 bool CollapseBoolJumps(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
+  // Only a JumpIfZero or JumpIfNotZero is ever fused.
+  if (!AnyInstruction(body, [](const Instruction& i) {
+        return i.Kind == InstrKind::JumpIfZero || i.Kind == InstrKind::JumpIfNotZero;
+      }))
+    return false;
   const BodyFacts facts(body);
   bool changed = false;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
@@ -112,6 +117,7 @@ bool CollapseBoolJumps(Function& f) {
 
 bool CollapseBitChecks(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
+  if (!AnyInstruction(body, [](const Instruction& i) { return i.Kind == InstrKind::BitCheck; })) return false;
   const BodyFacts facts(body);
   bool changed = false;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {

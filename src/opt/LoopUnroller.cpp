@@ -164,6 +164,12 @@ InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int
 
 bool UnrollConstantLoops(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
+  // Every loop that unrolls ends its body with the counter's `+= 1`.
+  if (!AnyInstruction(body, [](const Instruction& i) {
+        const auto* aug = As<AugAssign>(&i);
+        return aug != nullptr && aug->Op == BinaryOp::Add;
+      }))
+    return false;
   JumpIndex jumps = IndexJumps(body);
   // Loop heads met so far with their back jumps: after an unrolling, only
   // loops around the replaced span (or after it) can match differently.

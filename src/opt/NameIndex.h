@@ -24,6 +24,13 @@ public:
 
   std::size_t size() const { return size_; }
 
+  // Room for `names` names without growing on the way.
+  void Reserve(std::size_t names) {
+    std::size_t slots = 64;
+    while (slots < 2 * names + 2) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
+  }
+
   // Names are short (a few bytes to a few words): whole words with a
   // multiply each, and fixed-size loads for the tail (overlapping ones, so
   // no byte loop and no call), beat the library's byte-oriented string
@@ -130,10 +137,12 @@ private:
     return {copy, name.size()};
   }
 
-  void Grow() {
+  void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+  void Rehash(std::size_t slots) {
     std::pmr::vector<Slot> old(slots_.get_allocator());
     old.swap(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots_.assign(slots, Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.Value == kAbsent) continue;

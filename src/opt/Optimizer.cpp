@@ -58,13 +58,26 @@ std::vector<std::string> Optimizer::IsrSharedList(const ProgramIR& program, cons
 }
 
 void Optimizer::CheckWithoutOptimizing(ProgramIR& program) {
-  const CallGraph graph(program);
+  // Function references matter only to the walk for shared globals.
+  const CallGraph graph(program, CallGraph::MayShareWithInterrupts(program));
   graph.DetectRecursion();
   program.IsrSharedGlobals = IsrSharedList(program, graph.IsrSharedGlobals());
 }
 
+Optimizer::Survey Optimizer::SurveyProgram(const ProgramIR& program) {
+  const bool mayShare = CallGraph::MayShareWithInterrupts(program);
+  // Function references matter only to the walk for shared globals.
+  const CallGraph graph(program, mayShare);
+  graph.DetectRecursion();
+  Survey survey;
+  // The passes also keep away from arrays an interrupt handler may change.
+  if (mayShare) survey.IsrShared = graph.IsrSharedGlobals(true);
+  if (graph.AnyExpansionMarkers()) survey.HoldsMarkers = graph.HoldsExpansionMarkers();
+  return survey;
+}
+
 ProgramIR Optimizer::Optimize(const ProgramIR& program) {
-  DetectRecursion(program);
+  Survey survey = SurveyProgram(program);
 
   ProgramIR result;
   result.Globals = program.Globals;
@@ -74,11 +87,11 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
-  return OptimizeOwn(std::move(result));
+  return OptimizeOwn(std::move(result), std::move(survey));
 }
 
 ProgramIR Optimizer::Optimize(ProgramIR&& program) {
-  DetectRecursion(program);
+  Survey survey = SurveyProgram(program);
 
   // Takes over the lists instead of copying them; what the copying form
   // leaves out (recorded analyses, vtables) starts empty here too.
@@ -89,47 +102,58 @@ ProgramIR Optimizer::Optimize(ProgramIR&& program) {
   result.ExternSymbols = std::move(program.ExternSymbols);
   result.ClassChildren = std::move(program.ClassChildren);
   result.ClassDirectMethods = std::move(program.ClassDirectMethods);
-  return OptimizeOwn(std::move(result));
+  return OptimizeOwn(std::move(result), std::move(survey));
 }
 
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
   const NameSet globals = GlobalNames(result);
-  // The passes also keep away from arrays an interrupt handler may change.
-  const NameSet isrShared = CallGraph::MayShareWithInterrupts(result) ? CallGraph(result).IsrSharedGlobals(true)
-                                                                        : NameSet{};
+  const NameSet& isrShared = survey.IsrShared;
 
   ScratchArena scratch;
   for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);
 
-  // Functions the outliner adds are optimised once, like the others.
-  NameSet before;
-  for (const Function& fn : result.Functions) before.insert(fn.Name);
-  OutlineInlineExpansions(result, globals);
-  for (Function& fn : result.Functions)
-    if (!before.contains(fn.Name)) OptimizeFunction(fn, globals, isrShared, &scratch);
-
   // Without a main every function is kept, and all of them count as users of
-  // globals; with one, only what it and the handlers reach.
+  // globals; with one, only what it and the handlers reach. The outliner
+  // asks the same question first; its answer stands unless it adds functions.
   const bool hasMain = HasMain(result);
-  NameSet reachable;
-  bool virtualCalls = true; // unless the graph below finds none
-  if (hasMain) {
-    {
-      const CallGraph graph(result); // views into result: gone before functions move
-      reachable = graph.ReachableFunctions();
-      // Removing code never adds a virtual call.
-      virtualCalls = graph.HasVirtualCalls();
+  std::vector<bool> reachable; // by position
+  bool virtualCalls = true;    // unless the graph below finds none
+  auto walkCalls = [&] {
+    const CallGraph graph(result); // views into result: gone before functions move
+    reachable = graph.ReachableFunctionFlags();
+    // Removing code never adds a virtual call.
+    virtualCalls = graph.HasVirtualCalls();
+  };
+  if (hasMain) walkCalls();
+
+  if (!survey.HoldsMarkers.empty()) {
+    const std::size_t original = result.Functions.size();
+    OutlineInlineExpansions(result, globals, survey.HoldsMarkers, hasMain ? &reachable : nullptr);
+    if (result.Functions.size() > original) {
+      // Functions the outliner adds are optimised once, like the others.
+      NameSet before;
+      for (std::size_t k = 0; k < original; ++k) before.insert(result.Functions[k].Name);
+      for (std::size_t k = original; k < result.Functions.size(); ++k)
+        if (!before.contains(result.Functions[k].Name))
+          OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
+      if (hasMain) walkCalls();
     }
+  }
+
+  if (hasMain) {
     std::vector<Function> kept;
     kept.reserve(result.Functions.size());
-    for (Function& fn : result.Functions)
-      if (reachable.contains(fn.Name)) kept.push_back(std::move(fn));
+    for (std::size_t k = 0; k < result.Functions.size(); ++k)
+      if (reachable[k]) kept.push_back(std::move(result.Functions[k]));
     result.Functions = std::move(kept);
   }
-  RemoveUntouchedGlobals(result, hasMain ? &reachable : nullptr);
+  // Every function left is one that counts.
+  RemoveUntouchedGlobals(result, nullptr);
 
-  for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);
-  if (virtualCalls) result.Vtables = BuildVtableSpecs(result);
+  if (virtualCalls) {
+    for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);
+    result.Vtables = BuildVtableSpecs(result);
+  }
   result.IsrSharedGlobals = IsrSharedList(result, isrShared);
   return result;
 }

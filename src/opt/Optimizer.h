@@ -2,6 +2,9 @@
 // per-function pipeline (FunctionPipeline.h). Keeps no state between calls.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ir/Function.h"
 #include "ir/ProgramIR.h"
 #include "opt/NameSet.h"
@@ -37,8 +40,17 @@ public:
   static std::vector<std::string> IsrSharedList(const ir::ProgramIR& program, const NameSet& shared);
 
 private:
+  // What one walk of the calls of the unoptimised program tells: the
+  // ISR-shared names the passes keep away from (arrays included), and, by
+  // position, the functions that hold inline-expansion markers (empty when
+  // none does). Refuses recursion first.
+  struct Survey {
+    NameSet IsrShared;
+    std::vector<bool> HoldsMarkers;
+  };
+  static Survey SurveyProgram(const ir::ProgramIR& program);
   // The passes over a program the optimiser already owns.
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result);
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey);
 };
 
 } // namespace tevko::opt

@@ -8,6 +8,8 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -26,13 +28,23 @@ LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
   return index;
 }
 
+constexpr std::size_t kNoLabel = static_cast<std::size_t>(-1);
+
+std::size_t FindLabel(const LabelIndex& labels, std::string_view name) {
+  auto it = labels.find(name);
+  return it == labels.end() ? kNoLabel : it->second;
+}
+std::size_t FindLabel(const NameIndex& labels, std::string_view name) {
+  const std::uint32_t at = labels.Find(name);
+  return at == NameIndex::kAbsent ? kNoLabel : at;
+}
+
 // Where control may go after position i of the list.
-template <class F>
-void Successors(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
+template <class Labels, class F>
+void Successors(const std::vector<InstrPtr>& list, const Labels& labels, std::size_t i, F&& f) {
   const Instruction& instr = *list[i];
   auto target = [&](std::string_view name) {
-    auto it = labels.find(name);
-    if (it != labels.end()) f(it->second);
+    if (const std::size_t at = FindLabel(labels, name); at != kNoLabel) f(at);
   };
   if (instr.Kind == InstrKind::Return) return;
   if (const auto* jump = As<Jump>(&instr)) {
@@ -138,10 +150,9 @@ bool RegionHasUnsupportedVal(const Instruction& instr) {
   return found;
 }
 
-bool CanFail(const ProgramIR& program, const std::string& name) {
-  for (const Function& fn : program.Functions)
-    if (fn.Name == name) return fn.CanFail;
-  return false;
+bool CanFail(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+  const Function* fn = FindFunction(program, name, round);
+  return fn != nullptr && fn->CanFail;
 }
 
 // The canonical text of one region, built instruction by instruction.
@@ -261,40 +272,51 @@ bool IsInlineTag(const Instruction& i) {
 
 std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
   std::vector<RegionBounds> regions;
-  std::vector<std::size_t> open;
-  std::unordered_set<std::size_t> containing;
+  // Open begin markers, each with whether another begins inside it.
+  std::vector<std::pair<std::size_t, bool>> open;
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
+    PrefetchAhead(f.Body, i);
     if (!IsInlineTag(*f.Body[i])) continue;
     const auto& marker = static_cast<const InlineExpansionMarker&>(*f.Body[i]);
     if (!marker.IsEnd) {
-      if (!open.empty()) containing.insert(open.back());
-      open.push_back(i);
+      if (!open.empty()) open.back().second = true;
+      open.emplace_back(i, false);
       continue;
     }
     if (open.empty()) continue;
-    const std::size_t begin = open.back();
+    const auto [begin, containing] = open.back();
     open.pop_back();
-    if (containing.contains(begin)) continue;
+    if (containing) continue;
     const auto& first = static_cast<const InlineExpansionMarker&>(*f.Body[begin]);
     regions.push_back(RegionBounds{begin, i, first.FuncName.substr(kTag.size())});
   }
   return regions;
 }
 
+bool PromoteInnermostRegions(Function& fn) {
+  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
+  if (regions.empty()) return false;
+  std::vector<bool> drop(fn.Body.size(), false);
+  for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < fn.Body.size(); ++i)
+    if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
+  fn.Body.resize(out);
+  return true;
+}
+
 bool PromoteInnermostRegions(ProgramIR& program) {
   bool any = false;
-  for (Function& fn : program.Functions) {
-    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
-    if (regions.empty()) continue;
-    any = true;
-    std::vector<bool> drop(fn.Body.size(), false);
-    for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < fn.Body.size(); ++i)
-      if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
-    fn.Body.resize(out);
-  }
+  for (Function& fn : program.Functions) any = PromoteInnermostRegions(fn) || any;
   return any;
+}
+
+const Function* FindFunction(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+  if (round.FunctionsIndexed == 0) round.FunctionPositions.reserve(program.Functions.size());
+  for (; round.FunctionsIndexed < program.Functions.size(); ++round.FunctionsIndexed)
+    round.FunctionPositions.try_emplace(program.Functions[round.FunctionsIndexed].Name, round.FunctionsIndexed);
+  auto it = round.FunctionPositions.find(name);
+  return it == round.FunctionPositions.end() ? nullptr : &program.Functions[it->second];
 }
 
 bool IsOutlineable(const Instruction& i) {
@@ -347,29 +369,59 @@ bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
   return true;
 }
 
+namespace {
+
+bool IsRawAsm(const Instruction& instr) {
+  const auto* code = As<InlineAsm>(&instr);
+  return code != nullptr && (!code->Operands || code->Operands->empty());
+}
+
+// Sorts (key, value) pairs by key into one list of values and the start of
+// each key's run, keeping the order of values within a key.
+template <class Value>
+void GroupByKey(const std::vector<std::pair<std::uint32_t, Value>>& pairs, std::size_t keys,
+                std::vector<std::uint32_t>& start, std::vector<Value>& values) {
+  start.assign(keys + 1, 0);
+  for (const auto& p : pairs) ++start[p.first + 1];
+  for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
+  values.resize(pairs.size());
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (const auto& p : pairs) values[next[p.first]++] = p.second;
+}
+
+} // namespace
+
 std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const NameSet& names) {
   const std::vector<InstrPtr>& body = f.Body;
-  const LabelIndex labels = IndexLabels(body);
-  for (const InstrPtr& instr : body)
-    if (const std::string* target = JumpTargetOf(*instr); target != nullptr && !labels.contains(*target))
-      return std::nullopt;
+  const std::size_t n = body.size();
+  NameIndex labels;
+  for (std::size_t i = 0; i < n; ++i) {
+    PrefetchAhead(body, i);
+    if (const auto* label = As<Label>(body[i])) labels.Assign(label->Name, static_cast<std::uint32_t>(i)); // a later one wins
+  }
   FunctionLiveness result;
-  result.f_ = &f;
-  for (const std::string& name : names) result.ids_.try_emplace(name, static_cast<std::uint32_t>(result.ids_.size()));
+  result.size_ = n;
+  result.ids_ = std::make_unique<NameIndex>();
+  NameIndex& idIndex = *result.ids_;
+  idIndex.Reserve(names.size());
+  for (const std::string& name : names) idIndex.Insert(name, static_cast<std::uint32_t>(idIndex.size()));
+  const std::size_t ids = idIndex.size();
   auto idOf = [&](const std::string& name) -> std::int64_t {
-    auto it = result.ids_.find(name);
-    return it == result.ids_.end() ? std::int64_t{-1} : std::int64_t{it->second};
+    const std::uint32_t id = idIndex.Find(name);
+    return id == NameIndex::kAbsent ? std::int64_t{-1} : std::int64_t{id};
   };
 
   // Blocks: a new one at each label and after anything that does not just
   // fall through.
-  const std::size_t n = body.size();
-  result.blockOf_.assign(n + 1, 0);
   std::vector<bool> leader(n + 1, false);
   leader[0] = true;
   leader[n] = true;
   for (std::size_t i = 0; i < n; ++i) {
-    if (Is<Label>(body[i])) leader[i] = true;
+    const Instruction& instr = *body[i];
+    if (const std::string* target = JumpTargetOf(instr);
+        target != nullptr && labels.Find(*target) == NameIndex::kAbsent)
+      return std::nullopt;
+    if (instr.Kind == InstrKind::Label) leader[i] = true;
     bool plain = true;
     std::size_t count = 0;
     Successors(body, labels, i, [&](std::size_t s) {
@@ -378,102 +430,128 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
     });
     if (!plain || count != 1) leader[i + 1] = true;
   }
+  result.blockOf_.assign(n + 1, 0);
   for (std::size_t i = 0; i <= n; ++i) {
     if (leader[i]) result.blockStart_.push_back(i);
     result.blockOf_[i] = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
   }
   const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
-  std::vector<std::vector<std::uint32_t>> succs(blocks), preds(blocks);
-  std::vector<std::vector<std::uint32_t>> use(blocks), def(blocks);
-  std::vector<std::uint32_t> useStamp(result.ids_.size(), 0), defStamp(result.ids_.size(), 0);
+  result.blockStart_.push_back(n + 1);
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> succPairs, predPairs;
   for (std::size_t b = 0; b + 1 < blocks; ++b) {
-    const std::size_t first = result.blockStart_[b], last = result.blockStart_[b + 1] - 1;
+    const std::size_t last = result.blockStart_[b + 1] - 1;
+    const std::size_t first = succPairs.size();
     Successors(body, labels, last, [&](std::size_t s) {
       const std::uint32_t to = result.blockOf_[s];
-      if (std::find(succs[b].begin(), succs[b].end(), to) == succs[b].end()) {
-        succs[b].push_back(to);
-        preds[to].push_back(static_cast<std::uint32_t>(b));
-      }
+      for (std::size_t k = first; k < succPairs.size(); ++k)
+        if (succPairs[k].second == to) return;
+      succPairs.emplace_back(static_cast<std::uint32_t>(b), to);
+      predPairs.emplace_back(to, static_cast<std::uint32_t>(b));
     });
-    // Use before def, walking backward; stamps of block b + 1 say "used
-    // before any write here" and "written here" without clearing between blocks.
-    const std::uint32_t stamp = static_cast<std::uint32_t>(b) + 1;
-    std::vector<std::uint32_t>& used = use[b];
-    std::vector<std::uint32_t>& defined = def[b];
-    auto read = [&](std::uint32_t id) {
-      if (useStamp[id] == stamp) return;
-      useStamp[id] = stamp;
-      used.push_back(id);
-    };
-    for (std::size_t i = last + 1; i-- > first;) {
-      if (const std::string* dst = DstName(*body[i]))
-        if (const std::int64_t id = idOf(*dst); id >= 0) {
-          const auto k = static_cast<std::uint32_t>(id);
-          useStamp[k] = 0;
-          if (defStamp[k] != stamp) {
-            defStamp[k] = stamp;
-            defined.push_back(k);
-          }
-        }
-      ForEachReadName(*body[i], [&](const std::string& name) {
-        if (const std::int64_t id = idOf(name); id >= 0) read(static_cast<std::uint32_t>(id));
-      });
-      // Raw assembly may read any of them.
-      if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
-        for (const auto& [name, id] : result.ids_) read(id);
-    }
-    std::erase_if(used, [&](std::uint32_t id) { return useStamp[id] != stamp; });
-    std::sort(used.begin(), used.end());
-    // A name read again after a write below it was listed twice.
-    used.erase(std::unique(used.begin(), used.end()), used.end());
-    std::sort(defined.begin(), defined.end());
   }
+  GroupByKey(succPairs, blocks, result.succStart_, result.succs_);
+  std::vector<std::uint32_t> predStart, preds;
+  GroupByKey(predPairs, blocks, predStart, preds);
 
-  result.liveOut_.assign(blocks, {});
-  std::vector<std::vector<std::uint32_t>> liveIn(blocks);
-  std::vector<std::uint32_t> work;
-  std::vector<bool> queued(blocks, true);
-  for (std::size_t b = 0; b < blocks; ++b) work.push_back(static_cast<std::uint32_t>(b));
-  while (!work.empty()) {
-    const std::uint32_t b = work.back();
-    work.pop_back();
-    queued[b] = false;
-    std::vector<std::uint32_t> out;
-    for (std::uint32_t s : succs[b]) {
-      std::vector<std::uint32_t> merged;
-      std::set_union(out.begin(), out.end(), liveIn[s].begin(), liveIn[s].end(), std::back_inserter(merged));
-      out.swap(merged);
+  // One walk forward: each name's reads and writes, the blocks whose first
+  // event for a name is a read (a read beats a write in the same
+  // instruction), and the blocks that write it.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> events;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> exposed, written;
+  std::vector<std::uint32_t> firstSeen(ids, 0), writtenIn(ids, 0), readAt(ids, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    PrefetchAhead(body, i);
+    const Instruction& instr = *body[i];
+    const auto block = result.blockOf_[i];
+    const std::uint32_t stamp = block + 1;
+    auto read = [&](std::uint32_t id) {
+      if (firstSeen[id] != stamp) {
+        firstSeen[id] = stamp;
+        exposed.emplace_back(id, block);
+      }
+    };
+    ForEachReadName(instr, [&](const std::string& name) {
+      const std::int64_t id = idOf(name);
+      if (id < 0) return;
+      const auto k = static_cast<std::uint32_t>(id);
+      read(k);
+      if (readAt[k] == i + 1) return;
+      readAt[k] = static_cast<std::uint32_t>(i + 1);
+      events.emplace_back(k, std::uint64_t{i} * 2 + 1);
+    });
+    if (IsRawAsm(instr)) {
+      result.rawAsm_.push_back(i);
+      for (std::uint32_t k = 0; k < ids; ++k) read(k);
     }
-    std::vector<std::uint32_t> through, in;
-    std::set_difference(out.begin(), out.end(), def[b].begin(), def[b].end(), std::back_inserter(through));
-    std::set_union(through.begin(), through.end(), use[b].begin(), use[b].end(), std::back_inserter(in));
-    result.liveOut_[b] = std::move(out);
-    if (in == liveIn[b]) continue;
-    liveIn[b] = std::move(in);
-    for (std::uint32_t p : preds[b])
-      if (!queued[p]) {
-        queued[p] = true;
+    if (const std::string* dst = DstName(instr))
+      if (const std::int64_t id = idOf(*dst); id >= 0) {
+        const auto k = static_cast<std::uint32_t>(id);
+        if (firstSeen[k] != stamp) firstSeen[k] = stamp; // written before any read here
+        if (writtenIn[k] != stamp) {
+          writtenIn[k] = stamp;
+          written.emplace_back(k, block);
+        }
+        if (readAt[k] != i + 1) events.emplace_back(k, std::uint64_t{i} * 2);
+      }
+  }
+  GroupByKey(events, ids, result.eventStart_, result.events_);
+  std::vector<std::uint32_t> exposedStart, exposedIn, writtenStart, writtenBlocks;
+  GroupByKey(exposed, ids, exposedStart, exposedIn);
+  GroupByKey(written, ids, writtenStart, writtenBlocks);
+
+  // Name by name, back from the blocks that read it first through the
+  // predecessors that do not write it: the least solution.
+  std::vector<std::uint32_t> live(blocks, 0), writes(blocks, 0), work;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> liveIn; // (block, name)
+  for (std::uint32_t id = 0; id < ids; ++id) {
+    const std::uint32_t stamp = id + 1;
+    for (std::uint32_t k = writtenStart[id]; k < writtenStart[id + 1]; ++k) writes[writtenBlocks[k]] = stamp;
+    for (std::uint32_t k = exposedStart[id]; k < exposedStart[id + 1]; ++k) {
+      live[exposedIn[k]] = stamp;
+      liveIn.emplace_back(exposedIn[k], id);
+      work.push_back(exposedIn[k]);
+    }
+    while (!work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      for (std::uint32_t k = predStart[b]; k < predStart[b + 1]; ++k) {
+        const std::uint32_t p = preds[k];
+        if (writes[p] == stamp || live[p] == stamp) continue;
+        live[p] = stamp;
+        liveIn.emplace_back(p, id);
         work.push_back(p);
       }
+    }
   }
+  // Grouped by block, each block's names come out in ascending order.
+  GroupByKey(liveIn, blocks, result.liveInStart_, result.liveIn_);
   return result;
 }
 
 bool FunctionLiveness::LiveAt(std::size_t at, const std::string& name) const {
-  const std::vector<InstrPtr>& body = f_->Body;
-  if (at >= body.size()) return false;
-  auto it = ids_.find(name);
-  if (it == ids_.end()) return false;
+  if (at >= size_) return false;
+  const std::uint32_t id = ids_->Find(name);
+  if (id == NameIndex::kAbsent) return false;
   const std::uint32_t b = blockOf_[at];
-  const std::vector<std::uint32_t>& out = liveOut_[b];
-  bool live = std::binary_search(out.begin(), out.end(), it->second);
-  for (std::size_t i = blockStart_[b + 1]; i-- > at;) {
-    if (const std::string* dst = DstName(*body[i]); dst != nullptr && *dst == name) live = false;
-    ForEachReadName(*body[i], [&](const std::string& read) { live = live || read == name; });
-    if (const auto* code = As<InlineAsm>(body[i]); code != nullptr && (!code->Operands || code->Operands->empty()))
-      live = true;
+  const std::size_t end = blockStart_[b + 1];
+  // The first event at or after `at` in the block decides.
+  std::size_t next = end;
+  bool reads = false;
+  const auto first = events_.begin() + eventStart_[id], last = events_.begin() + eventStart_[id + 1];
+  if (auto e = std::lower_bound(first, last, std::uint64_t{at} * 2); e != last && *e / 2 < end) {
+    next = static_cast<std::size_t>(*e / 2);
+    reads = (*e & 1) != 0;
   }
-  return live;
+  if (auto a = std::lower_bound(rawAsm_.begin(), rawAsm_.end(), at); a != rawAsm_.end() && *a <= next && *a < end)
+    return true;
+  if (next < end) return reads;
+  for (std::uint32_t k = succStart_[b]; k < succStart_[b + 1]; ++k) {
+    const std::uint32_t s = succs_[k];
+    const auto lo = liveIn_.begin() + liveInStart_[s], hi = liveIn_.begin() + liveInStart_[s + 1];
+    if (std::binary_search(lo, hi, id)) return true;
+  }
+  return false;
 }
 
 bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, const std::string& name) {
@@ -491,13 +569,7 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
                          OutlineRound& round) {
   auto [it, added] = round.ParamTypes.try_emplace(function);
   if (added) {
-    const Function* callee = nullptr;
-    for (const Function& fn : program.Functions)
-      if (fn.Name == function) {
-        callee = &fn;
-        break;
-      }
-    if (callee != nullptr) {
+    if (const Function* callee = FindFunction(program, function, round)) {
       std::unordered_map<std::string_view, std::size_t> wanted;
       for (std::size_t p = 0; p < callee->Params.size(); ++p) wanted.try_emplace(callee->Params[p], p);
       std::vector<DataType> types(callee->Params.size(), DataType::UNKNOWN);
@@ -542,7 +614,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (instr.Kind == InstrKind::InlineExpansionMarker || !IsOutlineable(instr) || RegionHasUnsupportedVal(instr))
       return std::nullopt;
-    if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName))
+    if (const auto* call = As<Call>(&instr); call != nullptr && CanFail(program, call->FunctionName, round))
       return std::nullopt;
     kept.push_back(body[i]);
   }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "ir/Function.h"
 #include "ir/Instruction.h"
 #include "ir/ProgramIR.h"
+#include "opt/NameIndex.h"
 #include "opt/NameSet.h"
 
 namespace tevko::opt {
@@ -61,11 +64,19 @@ struct RegionCanon {
 
 // Tables shared by the regions of one round.
 struct OutlineRound {
-  // Jumps to each label, over every function of the program.
+  // Jumps to each label, over every function of the program (enough: to
+  // each label a region may hold).
   std::unordered_map<std::string, std::int32_t> LabelRefs;
   // Parameter types of callees, by name.
   std::unordered_map<std::string, std::vector<ir::DataType>> ParamTypes;
+  // The first function of each name, by position; filled as asked, over the
+  // functions the program has then (the outliner only appends).
+  std::unordered_map<std::string, std::size_t> FunctionPositions;
+  std::size_t FunctionsIndexed = 0;
 };
+
+// The first function of the program named `name`, or null.
+const ir::Function* FindFunction(const ir::ProgramIR& program, const std::string& name, OutlineRound& round);
 
 // A tagged marker: an expansion marker whose name starts with "@inl:".
 bool IsInlineTag(const ir::Instruction& i);
@@ -82,6 +93,8 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f);
 // Removes the markers of every innermost region of every function, so that
 // the regions around them become innermost; false when there was none.
 bool PromoteInnermostRegions(ir::ProgramIR& program);
+// The same for one function.
+bool PromoteInnermostRegions(ir::Function& f);
 
 bool IsOutlineable(const ir::Instruction& i);
 
@@ -93,7 +106,9 @@ std::vector<NameSet> Liveness(const std::vector<ir::InstrPtr>& list);
 bool LoopBodiesAreEmpty(const std::vector<ir::InstrPtr>& list);
 
 // Liveness of whole function bodies, asked only for chosen names at chosen
-// positions: block by block, holding sparse sets.
+// positions. Blocks hold the names live on entry (solved name by name, so
+// the work is the size of the answer); within a block, a question looks up
+// the name's next read or write, so it costs a search, not a walk.
 class FunctionLiveness {
 public:
   // Absent when some jump of the body names a label the body lacks.
@@ -102,13 +117,21 @@ public:
   bool LiveAt(std::size_t at, const std::string& name) const;
 
 private:
-  const ir::Function* f_ = nullptr;
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  // Block of each position; first position of each block; live-out sets
-  // (sorted name ids) of each block.
+  std::size_t size_ = 0;
+  // The names asked about, numbered (held apart, so the result can move).
+  std::unique_ptr<NameIndex> ids_;
+  // Block of each position; first position of each block (and the end).
   std::vector<std::uint32_t> blockOf_;
   std::vector<std::size_t> blockStart_;
-  std::vector<std::vector<std::uint32_t>> liveOut_;
+  // Successor blocks, and the names live on entry to each block (ascending
+  // ids), as runs of one list each.
+  std::vector<std::uint32_t> succStart_, succs_;
+  std::vector<std::uint32_t> liveInStart_, liveIn_;
+  // Each name's reads and writes in position order (position * 2, plus 1
+  // for a read), and the positions of raw assembly, which reads them all.
+  std::vector<std::uint32_t> eventStart_;
+  std::vector<std::uint64_t> events_;
+  std::vector<std::size_t> rawAsm_;
 };
 
 // A function's liveness, worked out the first time a region asks for it.

@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "opt/CallGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/Optimizer.h"
+#include "opt/NameIndex.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -233,17 +235,34 @@ namespace {
 // groups they form. A group is tried in the order of its first member, as
 // if the groups were built afresh each round; one that failed is tried
 // again only once its members change.
+//
+// Only functions that hold markers are looked at, and of them only the
+// reachable ones (the candidates) have regions. Jumps are counted, over
+// every function, only to the labels a candidate defines: no other label
+// can be inside a region, and candidates gain no labels (outlining and
+// promotion only remove instructions from them).
 class Outliner {
 public:
-  Outliner(ProgramIR& program, const NameSet& globals) : program_(program), globals_(globals) {
-    if (std::any_of(program.Functions.begin(), program.Functions.end(),
-                    [](const Function& fn) { return fn.Name == "main"; }))
-      reachable_ = Optimizer::ComputeReachableFunctions(program);
-    cache_.resize(program.Functions.size());
-    for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
-      CountJumps(fn);
-      if (Candidate(fn)) stale_.push_back(fn);
+  Outliner(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+           const std::vector<bool>* reachable)
+      : program_(program), globals_(globals) {
+    const std::size_t n = program.Functions.size();
+    candidate_.assign(n, false);
+    for (std::size_t fn = 0; fn < n && fn < holdsMarkers.size(); ++fn) {
+      if (!holdsMarkers[fn]) continue;
+      markerFunctions_.push_back(fn);
+      candidate_[fn] = reachable == nullptr || (*reachable)[fn];
     }
+    cache_.resize(n);
+    for (std::size_t fn : markerFunctions_)
+      if (candidate_[fn]) NoteLabels(fn);
+    if (!labelRefs_.empty()) {
+      tally_.assign(labelRefs_.size(), 0);
+      seen_.assign(labelRefs_.size(), false);
+      for (std::size_t fn = 0; fn < n; ++fn) CountJumps(fn);
+    }
+    for (std::size_t fn : markerFunctions_)
+      if (candidate_[fn]) stale_.push_back(fn);
     initialised_ = true;
   }
 
@@ -251,13 +270,14 @@ public:
     for (int round = 0; round < kMaxRounds; ++round) {
       if (OutlineOneRound()) continue;
       std::vector<std::size_t> promoted;
-      for (std::size_t fn = 0; fn < program_.Functions.size(); ++fn)
-        if (!FindInnermostTaggedRegions(program_.Functions[fn]).empty()) promoted.push_back(fn);
-      if (!PromoteInnermostRegions(program_)) break;
+      for (std::size_t fn : markerFunctions_)
+        if (PromoteInnermostRegions(program_.Functions[fn])) promoted.push_back(fn);
+      if (promoted.empty()) break;
       for (std::size_t fn : promoted) Changed(fn);
     }
-    for (Function& fn : program_.Functions)
-      std::erase_if(fn.Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
+    // Outlined functions hold no markers.
+    for (std::size_t fn : markerFunctions_)
+      std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
   }
 
 private:
@@ -277,9 +297,8 @@ private:
     std::optional<Place> Waiting;
   };
 
-  bool Candidate(std::size_t fn) const {
-    return !reachable_ || reachable_->contains(program_.Functions[fn].Name);
-  }
+  // Outlined functions are never candidates: their bodies hold no markers.
+  bool Candidate(std::size_t fn) const { return fn < candidate_.size() && candidate_[fn]; }
 
   void Invalidate(std::size_t fn) {
     if (fn >= cache_.size() || !cache_[fn].Valid) return;
@@ -287,36 +306,61 @@ private:
     stale_.push_back(fn);
   }
 
-  // Counts fn's jumps anew; labels whose count changed have their
-  // definers' regions worked out again.
-  void CountJumps(std::size_t fn) {
-    if (jumpsOf_.size() <= fn) jumpsOf_.resize(fn + 1);
-    std::unordered_map<std::string, std::int32_t> now;
+  // Numbers the labels a candidate defines and records it as their definer.
+  void NoteLabels(std::size_t fn) {
     for (const InstrPtr& instr : program_.Functions[fn].Body) {
-      if (const std::string* target = JumpTargetOf(*instr)) ++now[*target];
-      if (const auto* label = As<Label>(instr)) labelDefiners_[label->Name].insert(fn);
+      const auto* label = As<Label>(instr);
+      if (label == nullptr) continue;
+      const auto [id, added] = labelIds_.Insert(label->Name, static_cast<std::uint32_t>(labelRefs_.size()));
+      if (added) {
+        labelRefs_.push_back(&round_.LabelRefs[label->Name]);
+        definers_.emplace_back();
+      }
+      if (definers_[id].empty() || definers_[id].back() != fn) definers_[id].push_back(fn);
     }
-    std::unordered_set<std::string> changed;
-    for (const auto& [label, count] : jumpsOf_[fn]) {
-      round_.LabelRefs[label] -= count;
-      changed.insert(label);
+  }
+
+  // Counts fn's jumps to the numbered labels anew; labels whose count
+  // changed have their definers' regions worked out again.
+  void CountJumps(std::size_t fn) {
+    if (labelRefs_.empty()) return;
+    if (jumpsOf_.size() <= fn) jumpsOf_.resize(fn + 1);
+    const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
+    std::vector<std::uint32_t> touched;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      const std::string* target = JumpTargetOf(*body[i]);
+      if (target == nullptr) continue;
+      const std::uint32_t id = labelIds_.Find(*target);
+      if (id != NameIndex::kAbsent && tally_[id]++ == 0) touched.push_back(id);
     }
-    for (const auto& [label, count] : now) {
-      round_.LabelRefs[label] += count;
-      auto old = jumpsOf_[fn].find(label);
-      if (old != jumpsOf_[fn].end() && old->second == count) changed.erase(label);
-      else changed.insert(label);
+    std::vector<std::pair<std::uint32_t, std::int32_t>> old = std::move(jumpsOf_[fn]);
+    std::vector<std::uint32_t> changed;
+    for (const auto& [id, count] : old) {
+      *labelRefs_[id] -= count;
+      seen_[id] = true;
+      if (tally_[id] != count) changed.push_back(id);
     }
+    std::vector<std::pair<std::uint32_t, std::int32_t>> now;
+    now.reserve(touched.size());
+    for (std::uint32_t id : touched) {
+      *labelRefs_[id] += tally_[id];
+      now.emplace_back(id, tally_[id]);
+      if (!seen_[id]) changed.push_back(id);
+      tally_[id] = 0;
+    }
+    for (const auto& [id, count] : old) seen_[id] = false;
     jumpsOf_[fn] = std::move(now);
     if (!initialised_) return;
-    for (const std::string& label : changed)
-      for (std::size_t definer : labelDefiners_[label]) Invalidate(definer);
+    for (std::uint32_t id : changed)
+      for (std::size_t definer : definers_[id]) Invalidate(definer);
   }
 
   // The body of fn changed: what depends on it is worked out again.
   void Changed(std::size_t fn) {
     Invalidate(fn);
-    for (std::size_t caller : callers_[program_.Functions[fn].Name]) Invalidate(caller);
+    if (auto it = callers_.find(program_.Functions[fn].Name); it != callers_.end())
+      for (std::size_t caller : it->second) Invalidate(caller);
     round_.ParamTypes.erase(program_.Functions[fn].Name);
   }
 
@@ -396,8 +440,7 @@ private:
       }
       const std::size_t added = program_.Functions.size() - 1;
       cache_.resize(program_.Functions.size());
-      cache_[added].Valid = true; // nothing to work out unless it is a candidate
-      if (Candidate(added)) Invalidate(added);
+      cache_[added].Valid = true; // nothing to work out: not a candidate
       for (std::size_t fn : touched) CountJumps(fn);
       CountJumps(added);
       for (std::size_t fn : touched) Changed(fn);
@@ -408,7 +451,9 @@ private:
 
   ProgramIR& program_;
   const NameSet& globals_;
-  std::optional<NameSet> reachable_;
+  // By position in the original function list; outlined functions come after.
+  std::vector<bool> candidate_;
+  std::vector<std::size_t> markerFunctions_;
   OutlineRound round_;
   std::int32_t counter_ = 0;
   std::vector<Cached> cache_;
@@ -417,13 +462,43 @@ private:
   std::unordered_map<std::string, Group> groups_;
   std::set<std::pair<Place, std::string>> waiting_;
   std::unordered_map<std::string, std::unordered_set<std::size_t>> callers_;
-  std::unordered_map<std::string, std::unordered_set<std::size_t>> labelDefiners_;
-  std::vector<std::unordered_map<std::string, std::int32_t>> jumpsOf_;
+  // The labels candidates define, numbered: their entries in
+  // round_.LabelRefs, the candidates that define each, and each function's
+  // jumps to them (label, count).
+  NameIndex labelIds_;
+  std::vector<std::int32_t*> labelRefs_;
+  std::vector<std::vector<std::size_t>> definers_;
+  std::vector<std::vector<std::pair<std::uint32_t, std::int32_t>>> jumpsOf_;
+  // Scratch of CountJumps, by label: zero (false) between calls.
+  std::vector<std::int32_t> tally_;
+  std::vector<bool> seen_;
   bool initialised_ = false;
 };
 
 } // namespace
 
-void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals) { Outliner(program, globals).Run(); }
+void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+                             const std::vector<bool>* reachable) {
+  if (std::none_of(holdsMarkers.begin(), holdsMarkers.end(), [](bool b) { return b; })) return;
+  Outliner(program, globals, holdsMarkers, reachable).Run();
+}
+
+void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals) {
+  std::vector<bool> holdsMarkers(program.Functions.size(), false);
+  bool any = false;
+  for (std::size_t fn = 0; fn < program.Functions.size(); ++fn)
+    for (const InstrPtr& instr : program.Functions[fn].Body)
+      if (instr->Kind == InstrKind::InlineExpansionMarker) {
+        holdsMarkers[fn] = any = true;
+        break;
+      }
+  if (!any) return;
+  // Reachable names count only when a function is named "main".
+  const bool hasMain = std::any_of(program.Functions.begin(), program.Functions.end(),
+                                   [](const Function& fn) { return fn.Name == "main"; });
+  std::vector<bool> reachable;
+  if (hasMain) reachable = CallGraph(program).ReachableFunctionFlags();
+  OutlineInlineExpansions(program, globals, holdsMarkers, hasMain ? &reachable : nullptr);
+}
 
 } // namespace tevko::opt

@@ -19,6 +19,12 @@ namespace tevko::opt {
 // "__tevko_outline_<n>", appended to the program, and removes every "@inl:"
 // marker at the end (others stay).
 void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals);
+// The same for a caller that knows, by position in the function list, which
+// functions may hold an inline-expansion marker (no other is looked at)
+// and, when the program has a "main", which are reachable (`reachable`;
+// null when there is no "main": every function counts).
+void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+                             const std::vector<bool>* reachable);
 
 // Size units of one instruction, as the outliner weighs them.
 std::int32_t InstrCost(const ir::Instruction& i);

@@ -115,6 +115,13 @@ private:
 } // namespace
 
 bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
+  // A load is only ever reused by a later one: with fewer than two there is
+  // nothing to find.
+  int loads = 0;
+  if (!AnyInstruction(f.Body, [&](const Instruction& i) {
+        return (i.Kind == InstrKind::ArrayLoad || i.Kind == InstrKind::ArrayLoadFlash) && ++loads == 2;
+      }))
+    return false;
   LoadTable table;
   bool changed = false;
   for (InstrPtr& slot : f.Body) {

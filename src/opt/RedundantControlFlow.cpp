@@ -29,6 +29,8 @@ bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& j
 } // namespace
 
 bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
+  // Both removals need a label: an unreferenced one, or one a jump falls onto.
+  if (!AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; })) return false;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the label copies below still need an owner that
   // frees them when the pass ends.

@@ -112,6 +112,12 @@ std::uint64_t BinaryBits(const Binary& b, const KnownBits& known) {
 } // namespace
 
 bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared) {
+  // Only a mask with a constant is ever removed: a body without one stays.
+  if (!AnyInstruction(f.Body, [](const Instruction& i) {
+        const auto* b = As<Binary>(&i);
+        return b != nullptr && b->Op == BinaryOp::BitAnd && (Is<Constant>(b->Src1) || Is<Constant>(b->Src2));
+      }))
+    return false;
   KnownBits known(globals, isrShared);
   bool changed = false;
   for (InstrPtr& slot : f.Body) {

@@ -451,6 +451,12 @@ private:
 } // namespace
 
 bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scratch) {
+  // Facts come only from copies of one local variable into another.
+  if (!AnyInstruction(f.Body, [](const Instruction& i) {
+        const auto* copy = As<ir::Copy>(&i);
+        return copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src);
+      }))
+    return false;
   VarCopies copies(globals);
   if (!copies.FindFacts(f.Body)) return false;
   return copies.Rewrite(f, scratch);

@@ -5,6 +5,7 @@
 
 #include "common/CompilerError.h"
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/StatementTestSupport.h"
 
 using namespace tevko::ir;
@@ -25,7 +26,7 @@ TEST(FormattedOutputTest, FormatSpecifications) {
   };
   Generator gen;
   for (const auto& c : accepted) {
-    const Generator::FormatSpec f = gen.ParseFormatSpec(c.spec);
+    const tevko::irgen::FormatSpec f = ParseFormatSpec(gen, c.spec);
     EXPECT_EQ(f.Width, c.width) << c.spec;
     EXPECT_EQ(f.Base, c.base) << c.spec;
     EXPECT_EQ(f.Fill, c.fill) << c.spec;
@@ -46,7 +47,7 @@ TEST(FormattedOutputTest, FormatSpecifications) {
   };
   for (const auto& c : refused) {
     try {
-      gen.ParseFormatSpec(c.spec);
+      ParseFormatSpec(gen, c.spec);
       ADD_FAILURE() << c.spec << " accepted";
     } catch (const tevko::common::CompilerError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.spec;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
 #include "irgen/StatementTestSupport.h"
 
 using namespace tevko::ir;
@@ -73,7 +74,8 @@ TEST(PrintTest, SeparatorsEndsAndKeywords) {
        {"uart_write_decimal_u8 tmp(\"tmp_0\", UINT8)", "uart_write_str const(33)"}},
       // Texts are never merged across arguments.
       {"    print(\"a\", \"b\")\n",
-       {"uart_write_str const(97)", "uart_write_str const(32)", "uart_write_str const(98)", "uart_write_str const(10)"}},
+       {"uart_write_str const(97)", "uart_write_str const(32)", "uart_write_str const(98)",
+        "uart_write_str const(10)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(CallsOf(c.body), c.calls) << c.body;
 }
@@ -81,8 +83,8 @@ TEST(PrintTest, SeparatorsEndsAndKeywords) {
 TEST(PrintTest, CompileTimeTextsPrintAsText) {
   // hex, bin, str, chr of a constant, '+' and a function's own string name
   // give their texts; nothing reaches a decimal writer.
-  const ProgramIR program = CompileToIr(
-      "def main():\n    s: str = \"hi\"\n    print(hex(255), bin(5), str(-3), chr(65), \"a\" + \"b\", s, f\"<{s}>\")\n");
+  const ProgramIR program = CompileToIr("def main():\n    s: str = \"hi\"\n    print(hex(255), bin(5), str(-3), "
+                                        "chr(65), \"a\" + \"b\", s, f\"<{s}>\")\n");
   for (const std::string& call : CallsIn(program, "main")) EXPECT_EQ(call.rfind("uart_write_str ", 0), 0u) << call;
   EXPECT_EQ(CallsIn(program, "main").size(), 14u);
   // A character known only at run time is one byte of output.
@@ -119,24 +121,24 @@ TEST(PrintTest, WriterRoutinesResolveByImportSuffixOrPlainName) {
     info.OwnerClass = owner;
     gen.State.Functions[key] = info;
   };
-  EXPECT_EQ(gen.ResolveWriteStrFn(), "uart_write_str");
-  EXPECT_EQ(gen.ResolveByteReprFn(), std::nullopt);
+  EXPECT_EQ(ResolveWriteStrFn(gen), "uart_write_str");
+  EXPECT_EQ(ResolveByteReprFn(gen), std::nullopt);
   // A method is never a writer, and the text writer must be expanded.
   enter("LCD_print_str", true, "LCD");
   enter("board_print_str", false, "");
-  EXPECT_EQ(gen.ResolveWriteStrFn(), "uart_write_str");
+  EXPECT_EQ(ResolveWriteStrFn(gen), "uart_write_str");
   enter("drivers_uart_print_str", true, "");
-  EXPECT_EQ(gen.ResolveWriteStrFn(), "drivers_uart_print_str");
+  EXPECT_EQ(ResolveWriteStrFn(gen), "drivers_uart_print_str");
   enter("LCD_uart_write_float", false, "LCD");
   enter("io_uart_write_float", false, "");
-  EXPECT_EQ(gen.ResolveFloatWriteFn(), "io_uart_write_float");
+  EXPECT_EQ(ResolveFloatWriteFn(gen), "io_uart_write_float");
   // The argument type comes from the table, whatever name was found.
   enter("io_uart_write_decimal_i16", false, "");
-  const Generator::DecimalWriter w = gen.ResolveDecimalWriteFn(DataType::INT8);
+  const tevko::irgen::DecimalWriter w = ResolveDecimalWriteFn(gen, DataType::INT8);
   EXPECT_EQ(w.Routine, "io_uart_write_decimal_i16");
   EXPECT_EQ(w.ArgType, DataType::INT16);
-  EXPECT_EQ(gen.ResolveDecimalWriteFn(DataType::FLOAT).Routine, "uart_write_decimal_u8");
-  EXPECT_EQ(gen.ResolveByteWriteFn(), "uart_write");
+  EXPECT_EQ(ResolveDecimalWriteFn(gen, DataType::FLOAT).Routine, "uart_write_decimal_u8");
+  EXPECT_EQ(ResolveByteWriteFn(gen), "uart_write");
 }
 
 TEST(PrintTest, LibraryWritersAndTheLcdModule) {

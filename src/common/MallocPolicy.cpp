@@ -1,0 +1,22 @@
+#include "common/MallocPolicy.h"
+
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
+
+#if defined(__GLIBC__) && !defined(TEVKO_SANITIZE_BUILD)
+#include <malloc.h>
+#endif
+
+namespace tevko::common {
+
+void ApplyMallocPolicy() {
+#if defined(__GLIBC__) && !defined(TEVKO_SANITIZE_BUILD)
+  // No fast lists: each free of a large block (a pass's hash table, a
+  // vector of a body) would otherwise first merge every small free chunk
+  // into the heap, walking memory the optimiser has long left; that cost a
+  // tenth of a large compile. Small blocks still recycle through the
+  // per-thread cache. Peak memory does not grow.
+  mallopt(M_MXFAST, 0);
+#endif
+}
+
+} // namespace tevko::common
