@@ -1,6 +1,8 @@
 #include "common/Utils.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -61,6 +63,11 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
     if (c < 0x80) {
       // Source text is mostly ASCII: copy each run in one append.
       std::size_t end = i + 1;
+      // Eight bytes at a time while none has its high bit set.
+      for (std::uint64_t word; end + 8 <= n; end += 8) {
+        std::memcpy(&word, bytes.data() + end, 8);
+        if (word & 0x8080808080808080u) break;
+      }
       while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
       out.append(bytes.substr(i, end - i));
       i = end;
