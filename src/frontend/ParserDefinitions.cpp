@@ -159,8 +159,6 @@ void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
 std::vector<Param> Parser::ParseParameters() {
   std::vector<Param> params;
   if (Check(TokenType::RParen)) return params;
-  // Room for the usual few parameters in one allocation.
-  params.reserve(4);
   for (;;) {
     if (Match(TokenType::Star)) {
       if (!Check(TokenType::Comma) && !Check(TokenType::RParen))
