@@ -16,7 +16,8 @@
 // measured on a realistic mix before the generator produces one.
 //
 // BM_Pass times each pass alone on one function of the hand-built shapes,
-// 1,000 to 256,000 instructions, and fits its complexity.
+// 1,000 to 256,000 instructions, and fits its complexity; BM_UnrollManyLoops
+// does the same for the unroller on a function of constant loops only.
 //
 // The figures to hold: at every size Optimize takes no longer than Generate,
 // and Optimize's rate at 16,000 statements per function is at least half its
@@ -232,6 +233,22 @@ public:
     }
   }
 
+  // for i in range(4): small_n(i), in the generator's range-loop shape:
+  // a loop the unroller turns into four calls.
+  void ConstantLoop(int k) {
+    const std::string head = NewLabel(), next = NewLabel(), exit = NewLabel();
+    Line();
+    Emit(Make<Copy>(Make<Constant>(0), i_));
+    Emit(Make<Label>(head));
+    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), exit));
+    Line();
+    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({i_}), Tmp()));
+    Emit(Make<Label>(next));
+    Emit(Make<AugAssign>(BinaryOp::Add, i_, Make<Constant>(1)));
+    Emit(Make<Jump>(head));
+    Emit(Make<Label>(exit));
+  }
+
   void Line() { Emit(Make<DebugLine>(++line_, "    x = x + 1", "main.py", false)); }
   void Return() { Emit(Make<ir::Return>(x_)); }
 
@@ -444,6 +461,47 @@ ProgramIR HandBuiltOfSize(std::int64_t instructions) {
   p.Functions.push_back(std::move(fn));
   return p;
 }
+
+// One big function of about `instructions` instructions made of nothing
+// but small constant range loops, and the small functions it calls.
+ProgramIR ConstantLoopsOfSize(std::int64_t instructions) {
+  ProgramIR p = HandBuiltProgram(0);
+  Function fn;
+  fn.Name = "big";
+  fn.Params = {"big.p"};
+  fn.ReturnType = DataType::UINT8;
+  BodyShapes body(fn.Name);
+  std::vector<InstrPtr> all;
+  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
+    body.ConstantLoop(k);
+    std::vector<InstrPtr> more = body.Take();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  body.Return();
+  std::vector<InstrPtr> last = body.Take();
+  all.insert(all.end(), last.begin(), last.end());
+  fn.Body = std::move(all);
+  p.Functions.push_back(std::move(fn));
+  return p;
+}
+
+// UnrollConstantLoops where every loop unrolls.
+void BM_UnrollManyLoops(benchmark::State& state) {
+  const ProgramIR program = ConstantLoopsOfSize(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ProgramIR copy = program;
+    Function& big = copy.Functions.back();
+    state.ResumeTiming();
+    opt::UnrollConstantLoops(big);
+    benchmark::DoNotOptimize(big.Body.data());
+    state.PauseTiming();
+    copy = ProgramIR();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_UnrollManyLoops)->RangeMultiplier(2)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
 
 using PassRun = void (*)(ProgramIR&, Function&);
 

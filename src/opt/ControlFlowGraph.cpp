@@ -88,6 +88,7 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
   NameIndex byLabel(g.Memory);
   // At most one block per instruction, and the entry.
   order.reserve(body.size() + 1);
+  g.Storage.reserve(body.size() + 1);
   starts.reserve(body.size() + 2);
   exits.reserve(body.size() + 1);
   auto newBlock = [&](std::string name, std::size_t start) {

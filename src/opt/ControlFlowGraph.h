@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -50,8 +49,9 @@ struct ControlFlowGraph {
   // The blocks reachable from Entry, in body order.
   std::pmr::vector<BasicBlock*> Blocks;
   // Every block ever made, removed ones included, since Preds may point at
-  // them; a deque, so that blocks never move.
-  std::pmr::deque<BasicBlock> Storage;
+  // them. BuildCfg reserves room for the most blocks a body can make
+  // before adding any, so blocks never move.
+  std::pmr::vector<BasicBlock> Storage;
 
   // Entry is entered from outside the body (the function is called), so a
   // forward analysis starts it with no facts, even when a back edge makes

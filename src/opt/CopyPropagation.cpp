@@ -29,6 +29,8 @@ public:
   bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
   bool IsBlocked(std::string_view tmp) const { return !blocked_.empty() && blocked_.contains(tmp); }
   bool IsMapped(std::string_view tmp) const { return !temps_.empty() && temps_.contains(tmp); }
+  // Nothing would be substituted for any operand.
+  bool NothingToSubstitute() const { return temps_.empty() && constants_.empty(); }
 
   const ValPtr* MappedTemp(std::string_view tmp) const {
     if (temps_.empty()) return nullptr;
@@ -237,7 +239,7 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
     const auto* asmInstr = As<ir::InlineAsm>(slot);
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
     // One handle to the (possibly rewritten) record, taken once.
-    InstrPtr instr = asmWithOperands ? slot : ReplaceUses(slot, substitute);
+    InstrPtr instr = asmWithOperands || facts.NothingToSubstitute() ? slot : ReplaceUses(slot, substitute);
 
     if (const auto* copy = As<ir::Copy>(instr)) {
       instr = AfterCopy(instr, *copy, facts);

@@ -111,14 +111,14 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     if (d == nullptr) continue;
     // A register read is never dropped, so it never becomes pending.
     const bool becomesPending = IsPureDefinition(instr) && !HasVolatileRead(instr);
-    if (!becomesPending && pending.empty()) continue; // nothing to end or start
-    if (globals.contains(*d)) continue;
-    if (auto it = pending.find(*d); it != pending.end()) {
-      if (dead.empty()) dead.assign(body.size(), false);
-      dead[it->second] = any = true;
-      pending.erase(it);
-    }
-    if (becomesPending) pending.emplace(*d, i);
+    // A global never becomes pending, so only a local can be found here.
+    if (!pending.empty())
+      if (auto it = pending.find(*d); it != pending.end()) {
+        if (dead.empty()) dead.assign(body.size(), false);
+        dead[it->second] = any = true;
+        pending.erase(it);
+      }
+    if (becomesPending && !globals.contains(*d)) pending.emplace(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);
@@ -143,10 +143,16 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   std::vector<bool> read(candidates.size(), false);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
+  std::size_t unread = candidates.size();
   auto noteRead = [&](std::string_view name) {
-    if (const std::uint32_t id = candidates.Find(name); id != NameIndex::kAbsent) read[id] = true;
+    const std::uint32_t id = candidates.Find(name);
+    if (id == NameIndex::kAbsent || read[id]) return;
+    read[id] = true;
+    --unread;
   };
   for (const InstrPtr& instr : body) {
+    // Every candidate is read: none goes, whatever the rest holds.
+    if (unread == 0) return false;
     PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
     RegisterUses(*instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) noteRead(var->Name);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "opt/BodyCursor.h"
 #include "opt/InstrAccess.h"
 
 namespace tevko::opt {
@@ -17,24 +17,6 @@ namespace {
 constexpr std::int32_t kMaxTrips = 16;
 constexpr std::int32_t kMaxAddedInstructions = 64;
 constexpr std::size_t kStartSearch = 20;
-
-// Positions of the unconditional jumps to each label, ascending.
-using JumpIndex = std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>>;
-
-JumpIndex IndexJumps(const std::vector<InstrPtr>& body) {
-  JumpIndex index;
-  for (std::size_t i = 0; i < body.size(); ++i)
-    if (const auto* jump = As<Jump>(body[i])) index[jump->Target].push_back(i);
-  return index;
-}
-
-// Whether a jump to `label` lies at a position in [from, to).
-bool JumpsWithin(const JumpIndex& index, const std::string& label, std::size_t from, std::size_t to) {
-  auto it = index.find(label);
-  if (it == index.end()) return false;
-  auto at = std::lower_bound(it->second.begin(), it->second.end(), from);
-  return at != it->second.end() && *at < to;
-}
 
 bool WritesVariable(const Instruction& instr, const std::string& name) {
   bool writes = false;
@@ -53,29 +35,33 @@ struct Loop {
   std::int32_t Bound;
 };
 
-// The head label at i, its test and its back jump; absent when position i
-// does not open a loop of the generator's shape.
-std::optional<std::size_t> BackJumpOf(const std::vector<InstrPtr>& body, const JumpIndex& jumps, std::size_t i) {
-  const auto* head = As<Label>(body[i]);
-  if (head == nullptr || i + 1 >= body.size()) return std::nullopt;
-  const auto* test = As<JumpIfGreaterOrEqual>(body[i + 1]);
+// The back jump of the loop whose head label is at the cursor's position;
+// absent when the position does not open a loop of the generator's shape.
+std::optional<std::size_t> BackJumpOf(const BodyCursor& body) {
+  const std::size_t i = body.Position();
+  const auto* head = As<Label>(body.At(i));
+  if (head == nullptr || i + 1 >= body.Size()) return std::nullopt;
+  const auto* test = As<JumpIfGreaterOrEqual>(body.At(i + 1));
   if (test == nullptr) return std::nullopt;
-  auto it = jumps.find(head->Name);
-  if (it == jumps.end()) return std::nullopt;
-  for (auto at = std::lower_bound(it->second.begin(), it->second.end(), i + 2); at != it->second.end(); ++at) {
-    const std::size_t k = *at;
-    if (k + 1 >= body.size()) break;
-    if (const auto* exit = As<Label>(body[k + 1]); exit != nullptr && exit->Name == test->Target) return k;
-  }
-  return std::nullopt;
+  // The nearest jump to the head that the exit label follows.
+  std::optional<std::size_t> back;
+  body.ForEachJumpTo(head->Name, [&](std::size_t k) {
+    if (k + 1 >= body.Size()) return false;
+    if (const auto* exit = As<Label>(body.At(k + 1)); exit != nullptr && exit->Name == test->Target) {
+      back = k;
+      return false;
+    }
+    return true;
+  });
+  return back;
 }
 
 // The start value: the last write of the counter before the head, when it is
 // a copy of a constant, searched over at most 20 positions and not across a
 // label.
-std::optional<std::int32_t> StartValue(const std::vector<InstrPtr>& body, std::size_t head, const std::string& c) {
+std::optional<std::int32_t> StartValue(const BodyCursor& body, std::size_t head, const std::string& c) {
   for (std::size_t step = 0; step < kStartSearch && step < head; ++step) {
-    const Instruction& instr = *body[head - 1 - step];
+    const Instruction& instr = *body.At(head - 1 - step);
     if (instr.Kind == InstrKind::Label) return std::nullopt;
     if (!WritesVariable(instr, c)) continue;
     const auto* copy = As<Copy>(&instr);
@@ -85,24 +71,25 @@ std::optional<std::int32_t> StartValue(const std::vector<InstrPtr>& body, std::s
   return std::nullopt;
 }
 
-std::optional<Loop> MatchLoop(const std::vector<InstrPtr>& body, const JumpIndex& jumps, std::size_t i,
-                              std::size_t back) {
-  const auto& headName = static_cast<const Label&>(*body[i]).Name;
-  const auto& test = static_cast<const JumpIfGreaterOrEqual&>(*body[i + 1]);
+std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
+  const std::size_t i = body.Position();
+  const auto& headName = static_cast<const Label&>(*body.At(i)).Name;
+  const auto& test = static_cast<const JumpIfGreaterOrEqual&>(*body.At(i + 1));
   const auto* counter = As<Variable>(test.Src1);
   const auto bound = GetConstant(test.Src2);
   if (counter == nullptr || !bound || *bound < 1 || *bound > kMaxTrips) return std::nullopt;
   // A break, or a second way back to the head.
-  if (JumpsWithin(jumps, test.Target, i + 2, back) || JumpsWithin(jumps, headName, i + 2, back)) return std::nullopt;
+  // (Every indexed jump lies at or after the position, so past the test.)
+  if (body.JumpsBefore(test.Target, back) || body.JumpsBefore(headName, back)) return std::nullopt;
 
   std::size_t increment = back;
   for (std::size_t k = back; k-- > i + 2;) {
-    if (Is<DebugLine>(body[k])) continue;
+    if (Is<DebugLine>(body.At(k))) continue;
     increment = k;
     break;
   }
   if (increment == back) return std::nullopt;
-  const auto* aug = As<AugAssign>(body[increment]);
+  const auto* aug = As<AugAssign>(body.At(increment));
   const auto* target = aug != nullptr ? As<Variable>(aug->Target) : nullptr;
   const auto one = aug != nullptr ? GetConstant(aug->Operand) : std::nullopt;
   if (aug == nullptr || aug->Op != BinaryOp::Add || target == nullptr || target->Name != counter->Name || !one ||
@@ -116,7 +103,7 @@ std::optional<Loop> MatchLoop(const std::vector<InstrPtr>& body, const JumpIndex
 
   std::int32_t counted = 0;
   for (std::size_t k = i + 2; k < back; ++k) {
-    const Instruction& instr = *body[k];
+    const Instruction& instr = *body.At(k);
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::DebugLine) ++counted;
     // The copies reset the counter each time; a loop that writes it itself
     // would see its own write.
@@ -126,15 +113,15 @@ std::optional<Loop> MatchLoop(const std::vector<InstrPtr>& body, const JumpIndex
   return Loop{i, back, increment, RefAs<Variable>(test.Src1), *start, *bound};
 }
 
-std::vector<InstrPtr> Unrolled(const std::vector<InstrPtr>& body, const Loop& loop) {
+std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
   NameSet labels;
   for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
-    if (const auto* label = As<Label>(body[k])) labels.insert(label->Name);
+    if (const auto* label = As<Label>(body.At(k))) labels.insert(label->Name);
   std::vector<InstrPtr> out;
   for (std::int32_t v = loop.Start; v < loop.Bound; ++v) {
     out.push_back(Make<Copy>(Make<Constant>(v), loop.Counter));
     for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
-      if (k != loop.Increment) out.push_back(RenameBodyLabels(body[k], labels, v));
+      if (k != loop.Increment) out.push_back(RenameBodyLabels(body.At(k), labels, v));
   }
   out.push_back(Make<Copy>(Make<Constant>(loop.Bound), loop.Counter));
   return out;
@@ -163,50 +150,58 @@ InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int
 }
 
 bool UnrollConstantLoops(Function& f) {
-  std::vector<InstrPtr>& body = f.Body;
-  // Every loop that unrolls ends its body with the counter's `+= 1`.
-  if (!AnyInstruction(body, [](const Instruction& i) {
+  // Every loop that unrolls ends its body with the counter's `+= 1` and
+  // opens with a label and a test of the counter against a small constant.
+  if (!AnyInstruction(f.Body, [](const Instruction& i) {
         const auto* aug = As<AugAssign>(&i);
         return aug != nullptr && aug->Op == BinaryOp::Add;
       }))
     return false;
-  JumpIndex jumps = IndexJumps(body);
-  // Loop heads met so far with their back jumps: after an unrolling, only
-  // loops around the replaced span (or after it) can match differently.
+  bool candidate = false;
+  for (std::size_t k = 1; k < f.Body.size() && !candidate; ++k) {
+    const auto* test = As<JumpIfGreaterOrEqual>(f.Body[k]);
+    const auto bound = test != nullptr ? GetConstant(test->Src2) : std::nullopt;
+    candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1) && Is<Label>(f.Body[k - 1]);
+  }
+  if (!candidate) return false;
+  BodyCursor body(std::move(f.Body));
+  // Loop heads met so far with their back jumps, in the order met (so by
+  // head), with the furthest back jump among each and those before it:
+  // after an unrolling, only loops around the replaced span (or after it)
+  // can match differently, and the first seen loop reaching past the
+  // position is the outermost one around it.
   struct Seen {
     std::size_t Head;
     std::size_t Back;
+    std::size_t FurthestBack;
   };
   std::vector<Seen> seen;
   bool any = false;
-  std::size_t i = 0;
-  while (i < body.size()) {
-    const auto back = BackJumpOf(body, jumps, i);
+  while (!body.AtEnd()) {
+    const std::size_t i = body.Position();
+    const auto back = BackJumpOf(body);
     if (!back) {
-      ++i;
+      body.Step();
       continue;
     }
-    const auto loop = MatchLoop(body, jumps, i, *back);
+    const auto loop = MatchLoop(body, *back);
     if (!loop) {
-      seen.push_back({i, *back});
-      ++i;
+      seen.push_back({i, *back, seen.empty() ? *back : std::max(seen.back().FurthestBack, *back)});
+      body.Step();
       continue;
     }
-    std::vector<InstrPtr> replacement = Unrolled(body, *loop);
-    std::vector<InstrPtr> next;
-    next.reserve(body.size() - (loop->Back + 2 - i) + replacement.size());
-    next.insert(next.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
-    next.insert(next.end(), replacement.begin(), replacement.end());
-    next.insert(next.end(), body.begin() + static_cast<std::ptrdiff_t>(loop->Back + 2), body.end());
-    body = std::move(next);
-    jumps = IndexJumps(body);
+    body.Replace(loop->Back + 2 - i, Unrolled(body, *loop));
     any = true;
+    // Every seen head lies before i; the first whose prefix reaches past i
+    // is the outermost loop around it.
     std::size_t restart = i;
-    for (const Seen& s : seen)
-      if (s.Head < i && s.Back > i) restart = std::min(restart, s.Head);
-    std::erase_if(seen, [&](const Seen& s) { return s.Head >= restart; });
-    i = restart;
+    const auto first = std::partition_point(seen.begin(), seen.end(), [&](const Seen& s) { return s.FurthestBack <= i; });
+    if (first != seen.end()) restart = first->Head;
+    seen.erase(std::lower_bound(seen.begin(), seen.end(), restart, [](const Seen& s, std::size_t at) { return s.Head < at; }),
+               seen.end());
+    body.StepBackTo(restart);
   }
+  f.Body = body.TakeBody();
   return any;
 }
 

@@ -113,15 +113,29 @@ std::uint64_t BinaryBits(const Binary& b, const KnownBits& known) {
 
 bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared) {
   // Only a mask with a constant is ever removed: a body without one stays.
-  if (!AnyInstruction(f.Body, [](const Instruction& i) {
-        const auto* b = As<Binary>(&i);
-        return b != nullptr && b->Op == BinaryOp::BitAnd && (Is<Constant>(b->Src1) || Is<Constant>(b->Src2));
-      }))
-    return false;
+  // What is known after the last mask decides nothing, and a label forgets
+  // everything, so the walk runs from the last label before the first mask
+  // to the last mask.
+  auto isMask = [](const Instruction& i) {
+    const auto* b = As<Binary>(&i);
+    return b != nullptr && b->Op == BinaryOp::BitAnd && (Is<Constant>(b->Src1) || Is<Constant>(b->Src2));
+  };
+  std::vector<InstrPtr>& body = f.Body;
+  std::size_t first = body.size(), last = 0;
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    PrefetchAhead(body, k);
+    if (!isMask(*body[k])) continue;
+    if (first == body.size()) first = k;
+    last = k;
+  }
+  if (first == body.size()) return false;
+  std::size_t begin = first;
+  while (begin > 0 && body[begin - 1]->Kind != InstrKind::Label) --begin;
   KnownBits known(globals, isrShared);
   bool changed = false;
-  for (InstrPtr& slot : f.Body) {
-    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
+  for (std::size_t at = begin; at <= last; ++at) {
+    InstrPtr& slot = body[at];
+    PrefetchAhead(body, at);
     const Instruction& instr = *slot;
     if (instr.Kind == InstrKind::Label) {
       known.Clear();
