@@ -154,20 +154,45 @@ def generate(forms, size):
 # ---------------------------------------------------------------------------
 
 
+# A process started from this script inherits the script's own peak memory as
+# its starting "maximum resident set size" (Linux carries it over exec), and
+# the script holds the generated texts and CPython's compile() results: that
+# would be reported as tevkoc's. GNU time starts tevkoc from its own small
+# process and reports tevkoc's true peak and faults.
+GNU_TIME = "/usr/bin/time"
+
+
+class Usage:
+    """Peak RSS in KB and minor page faults of one tevkoc run."""
+
+    def __init__(self, maxrss_kb, minflt):
+        self.ru_maxrss, self.ru_minflt = maxrss_kb, minflt
+
+
 def run_tevkoc(tevkoc, source_path, workdir):
-    """One whole-process compile. Returns (seconds, rusage, exit code, stdout, stderr)."""
+    """One whole-process compile. Returns (seconds, usage, exit code, stdout, stderr)."""
     out_path = os.path.join(workdir, "out.txt")
     err_path = os.path.join(workdir, "err.txt")
     mir_path = os.path.join(workdir, "out.mir")
+    usage_path = os.path.join(workdir, "usage.txt")
+    command = [tevkoc, os.path.basename(source_path), "--arch", "avr", "--emit-ir", mir_path]
+    timed = os.access(GNU_TIME, os.X_OK)
+    if timed:
+        command = [GNU_TIME, "-f", "%M %R", "-o", usage_path] + command
     # stdout to a file: tevkoc then prints its phase times in plain form.
     with open(out_path, "wb") as out, open(err_path, "wb") as err:
         start = time.perf_counter()
-        proc = subprocess.Popen([tevkoc, os.path.basename(source_path), "--arch", "avr",
-                                 "--emit-ir", mir_path],
-                                cwd=os.path.dirname(source_path), stdout=out, stderr=err)
-        _, status, usage = os.wait4(proc.pid, 0)
+        proc = subprocess.Popen(command, cwd=os.path.dirname(source_path), stdout=out, stderr=err)
+        _, status, rusage = os.wait4(proc.pid, 0)
         seconds = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
+    usage = Usage(rusage.ru_maxrss, rusage.ru_minflt)
+    if timed:
+        with open(usage_path, encoding="utf-8", errors="replace") as f:
+            fields = f.read().split()
+        # On failure GNU time writes a "Command exited ..." line first.
+        if len(fields) >= 2 and fields[-2].isdigit() and fields[-1].isdigit():
+            usage = Usage(int(fields[-2]), int(fields[-1]))
     with open(out_path, encoding="utf-8", errors="replace") as f:
         stdout = f.read()
     with open(err_path, encoding="utf-8", errors="replace") as f:
@@ -176,14 +201,21 @@ def run_tevkoc(tevkoc, source_path, workdir):
 
 
 def phase_times(stdout):
-    """Phase name -> milliseconds, in the order printed."""
+    """Phase name -> milliseconds, in the order printed. tevkoc prints whole
+    milliseconds, truncated; a time with a fraction is read as well."""
     phases = {}
     for line in stdout.splitlines():
         if line.startswith("[PHASE_END] "):
             name, _, ms = line[len("[PHASE_END] "):].rpartition(" ")
-            if ms.isdigit():
-                phases[name] = int(ms)
+            try:
+                phases[name] = float(ms)
+            except ValueError:
+                pass
     return phases
+
+
+def fmt_phase(ms):
+    return f"{ms:.0f}" if float(ms).is_integer() else f"{ms:.1f}"
 
 
 def write_source(workdir, text):
@@ -262,6 +294,8 @@ def main():
     tevkoc = os.path.abspath(args.tevkoc)
     if not os.access(tevkoc, os.X_OK):
         sys.exit(f"no tevkoc at {tevkoc}: build it first (make bench)")
+    if not os.access(GNU_TIME, os.X_OK):
+        print(f"note: no {GNU_TIME}: peak RSS below includes this script's own memory")
     if sys.version_info[:2] != (3, 11):
         print(f"note: CPython {sys.version.split()[0]}, the comparison is meant for 3.11")
 
@@ -299,7 +333,7 @@ def main():
         print("\nphase times, ms (fastest run of each phase):")
         print(f"{'phase':<34}" + "".join(f"{m['label']:>9}" for m in rows))
         for name in names:
-            print(f"{name:<34}" + "".join(f"{m['min_phases'].get(name, 0):>9}" for m in rows))
+            print(f"{name:<34}" + "".join(f"{fmt_phase(m['min_phases'].get(name, 0)):>9}" for m in rows))
         # Process start, teardown and anything else no phase covers, in the fastest run.
         print(f"{'(outside the phases)':<34}" +
               "".join(f"{round(m['tevkoc'] * 1000 - sum(m['phases'].values())):>9}" for m in rows))
@@ -321,9 +355,15 @@ def main():
         print(f"\nfront end on {len(text.encode())} bytes ({text.count(chr(10))} lines):")
         if parse_ms is None:
             print(f"  no '{FRONT_END_PHASE}' phase time in tevkoc's output")
+        elif parse_ms.is_integer():
+            # Whole milliseconds, truncated: the phase took between parse_ms
+            # and parse_ms + 1, so the ratio is given as that range.
+            high = f"{ast_s * 1000 / parse_ms:.1f}x" if parse_ms > 0 else "unbounded"
+            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms:.0f}-{parse_ms + 1:.0f} ms, CPython ast.parse "
+                  f"{ast_s * 1000:.1f} ms: {ast_s * 1000 / (parse_ms + 1):.1f}x to {high} (target: 20x)")
         else:
             ratio = f"{ast_s * 1000 / parse_ms:.1f}x" if parse_ms > 0 else "> (under 1 ms)"
-            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms} ms, CPython ast.parse "
+            print(f"  tevkoc '{FRONT_END_PHASE}' {parse_ms:.1f} ms, CPython ast.parse "
                   f"{ast_s * 1000:.1f} ms: {ratio} (target: 20x)")
 
 

@@ -16,6 +16,11 @@ void ApplyMallocPolicy() {
   // tenth of a large compile. Small blocks still recycle through the
   // per-thread cache. Peak memory does not grow.
   mallopt(M_MXFAST, 0);
+  // Blocks of 256 KiB and more (token arrays, line tables, large hash
+  // tables) come from the kernel and go back to it when freed. By default
+  // the threshold rises to the largest such block freed, after which those
+  // blocks stay in the heap when freed and add to the peak memory.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "common/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -147,7 +148,13 @@ std::string TextFile::ReadAllText(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw IoError("Null character in path. (Parameter 'path')");
   std::string bytes;
   ReadFailure failure;
-  if (TryReadBytes(path, bytes, failure)) return Decode(bytes);
+  if (TryReadBytes(path, bytes, failure)) {
+    // Plain ASCII (most sources) decodes to itself: keep the bytes read
+    // rather than build a second copy of a large file.
+    bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? std::move(bytes) : Decode(bytes);
+  }
 
   std::string full = Utils::FullPath(path);
   switch (failure.Errno) {

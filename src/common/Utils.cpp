@@ -1,6 +1,5 @@
 #include "common/Utils.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -107,15 +106,22 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
 }
 
 std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
+  // Sized from the count of "\n" first: a large file's line table is then
+  // allocated once, not grown by doubling to up to twice its size. (Lines
+  // ended by a lone "\r" only make it grow a little.)
+  std::size_t breaks = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p != end; ++p, ++breaks) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+  }
   std::vector<std::string_view> lines;
-  // One line per line feed and a last one: counted first, so a large text's
-  // list is allocated once instead of regrown.
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  lines.reserve(breaks + 1);
   std::size_t start = 0;
   if (text.find('\r') == std::string_view::npos) {
     // Only line feeds end lines: let memchr find them.
-    for (std::size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
+    for (std::size_t stop; (stop = text.find('\n', start)) != std::string_view::npos; start = stop + 1)
+      lines.push_back(text.substr(start, stop - start));
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
   }

@@ -35,12 +35,13 @@ void ReportInModule(const frontend::CompilationContext& context, const frontend:
 
 IrGenerationPhase::GeneratorInput IrGenerationPhase::GeneratorInputOf(
     const frontend::SourceModuleTable& table) {
-  GeneratorInput input;
+  // The entry file's line table is read where it is, not copied.
+  static const irgen::SourceLines kNoLines;
+  const frontend::SourceModule* entry = table.Entry();
+  GeneratorInput input{{}, {}, entry != nullptr ? entry->Lines : kNoLines};
   for (const auto& [name, module] : table.Names()) input.Modules[name] = module->Tree;
   for (const frontend::SourceModule& module : table.Modules())
     input.ModuleLines[module.Name].assign(module.Lines.begin(), module.Lines.end());
-  if (const frontend::SourceModule* entry = table.Entry())
-    input.MainLines.assign(entry->Lines.begin(), entry->Lines.end());
   return input;
 }
 

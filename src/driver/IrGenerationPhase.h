@@ -34,7 +34,7 @@ public:
   struct GeneratorInput {
     irgen::ModuleMap Modules;
     irgen::LinesMap ModuleLines;
-    irgen::SourceLines MainLines;
+    const irgen::SourceLines& MainLines; // the entry file's, owned by the table
   };
   static GeneratorInput GeneratorInputOf(const frontend::SourceModuleTable& table);
 };

@@ -19,6 +19,10 @@ bool SameValue(const Instruction* a, const Instruction* b) {
 
 bool operator==(const Instruction& a, const Instruction& b) { return SameValue(&a, &b); }
 
+void DestroyRecord(const Instruction* i) noexcept {
+  Visit(*i, [](const auto& x) { delete &x; });
+}
+
 std::uint32_t HashValue(const Instruction& i) {
   return Visit(i, [&](const auto& x) {
     return x.MembersHash(static_cast<std::uint32_t>(i.Kind) + 1u);

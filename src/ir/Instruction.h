@@ -32,7 +32,7 @@ inline constexpr std::size_t kInstrKindCount = 0
 #include "ir/Instructions.def"
     ;
 
-struct Instruction {
+struct Instruction : RefCounted {
   const InstrKind Kind;
 
 protected:
@@ -47,6 +47,8 @@ using InstrPtr = Ref<Instruction>;
 // (operands by operand equality, strings case-sensitive, lists by identity);
 // null equals only null.
 bool SameValue(const Instruction* a, const Instruction* b);
+// Frees an instruction as its exact kind; only Ref calls it, with the last handle.
+void DestroyRecord(const Instruction* i) noexcept;
 bool operator==(const Instruction& a, const Instruction& b);
 // A hash that agrees with instruction equality.
 std::uint32_t HashValue(const Instruction& i);

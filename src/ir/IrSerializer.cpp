@@ -28,7 +28,7 @@ struct IsNullable : std::false_type {};
 template <class T>
 struct IsNullable<Ref<T>> : std::true_type {};
 template <class T>
-struct IsNullable<std::shared_ptr<T>> : std::true_type {};
+struct IsNullable<RecordPtr<T>> : std::true_type {};
 
 // Walks the records through their member visitors, so the member order and
 // names come from the record definitions and the kind tables alone.
@@ -83,7 +83,7 @@ public:
   void Value(const VtableEntry& e) { Record(e); }
 
   template <class T>
-  void Value(const std::shared_ptr<const std::vector<T>>& list) {
+  void Value(const RecordPtr<const std::vector<T>>& list) {
     if (!list) return w_.Null();
     Value(*list);
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ir/DataType.h"
+#include "ir/Ref.h"
 
 namespace tevko::ir {
 
@@ -58,7 +59,7 @@ namespace detail {
 // h = h * (-1521134295) + hash(member), in 32-bit wrap-around arithmetic.
 inline constexpr std::uint32_t kHashFactor = 0xA5555529u;
 
-// Members compare by value; lists (shared_ptr) by identity; operand handles
+// Members compare by value; lists (shared pointers) by identity; operand handles
 // (Ref) by operand equality through their own ==.
 template <class T>
 bool MemberEquals(const T& a, const T& b) {
@@ -83,7 +84,7 @@ inline std::uint32_t MemberHash(double v) {
   return static_cast<std::uint32_t>(bits ^ (bits >> 32));
 }
 template <class E>
-std::uint32_t MemberHash(const std::shared_ptr<const std::vector<E>>& list) {
+std::uint32_t MemberHash(const RecordPtr<const std::vector<E>>& list) {
   return static_cast<std::uint32_t>(std::hash<const void*>{}(list.get()));
 }
 

@@ -1,9 +1,12 @@
 // Shared handle to an immutable IR record (an operand or an instruction).
 //
 // Records are shared freely between bodies and between a program and its
-// optimised copy, so the handle is a shared_ptr to const. Unlike shared_ptr,
-// == compares the records by value (kind and members), which is what every
-// user of operands and instructions means by equality; use Same() to ask for
+// optimised copy. The handle is one pointer: the record carries its own
+// count of handles (RefCounted), kept by Ref and nobody else, and is freed
+// with the last handle. The count is a plain integer: a program's IR is
+// built, optimised and written by one thread. Unlike a smart pointer, ==
+// compares the records by value (kind and members), which is what every user
+// of operands and instructions means by equality; use Same() to ask for
 // identity. std::hash agrees with ==.
 #pragma once
 
@@ -16,6 +19,45 @@
 
 namespace tevko::ir {
 
+// The shared pointer the lists inside records (and nothing else) live in.
+// A program's IR is used by one thread, so the reference count need not be
+// atomic; libstdc++ makes std::shared_ptr's count atomic in every program
+// linked with the thread library (all of them on current glibc).
+#if defined(__GLIBCXX__)
+template <class T>
+using RecordPtr = std::__shared_ptr<T, __gnu_cxx::_S_single>;
+template <class T, class... Args>
+RecordPtr<T> MakeRecordPtr(Args&&... args) {
+  return std::__make_shared<T, __gnu_cxx::_S_single>(std::forward<Args>(args)...);
+}
+#else
+template <class T>
+using RecordPtr = std::shared_ptr<T>;
+template <class T, class... Args>
+RecordPtr<T> MakeRecordPtr(Args&&... args) {
+  return std::make_shared<T>(std::forward<Args>(args)...);
+}
+#endif
+
+template <class T>
+class Ref;
+
+// Base of the record kinds' common bases (Val, Instruction): the count of
+// Refs to the record. It is not part of the record's value: a copy of a
+// record starts with no handles, and assignment leaves the count alone.
+class RefCounted {
+protected:
+  RefCounted() = default;
+  RefCounted(const RefCounted&) noexcept {}
+  RefCounted& operator=(const RefCounted&) noexcept { return *this; }
+  ~RefCounted() = default;
+
+private:
+  template <class T>
+  friend class Ref;
+  mutable std::uint32_t handles_ = 0;
+};
+
 template <class T>
 class Ref {
 public:
@@ -23,21 +65,51 @@ public:
 
   Ref() = default;
   Ref(std::nullptr_t) {} // NOLINT: null handles read as "absent"
-  explicit Ref(std::shared_ptr<const T> p) : p_(std::move(p)) {}
+  Ref(const Ref& other) noexcept : p_(other.p_) { Retain(); }
+  Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-  Ref(const Ref<U>& other) : p_(other.Shared()) {} // NOLINT: upcast, as with pointers
+  Ref(const Ref<U>& other) noexcept : p_(other.p_) { // NOLINT: upcast, as with pointers
+    Retain();
+  }
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+  Ref(Ref<U>&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {} // NOLINT: upcast
+  Ref& operator=(const Ref& other) noexcept {
+    Ref(other).swap(*this);
+    return *this;
+  }
+  Ref& operator=(Ref&& other) noexcept {
+    Ref(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Ref() { Release(); }
 
-  const T* get() const { return p_.get(); }
+  // A new handle on `record`: one just made with new, or one that other
+  // handles already hold (the count lives in the record).
+  static Ref Of(const T* record) noexcept { return Ref(record); }
+
+  const T* get() const { return p_; }
   const T& operator*() const { return *p_; }
-  const T* operator->() const { return p_.get(); }
+  const T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
-  const std::shared_ptr<const T>& Shared() const { return p_; }
+  void swap(Ref& other) noexcept { std::swap(p_, other.p_); }
 
   // Value equality; two absent handles are equal, absent and present are not.
   friend bool operator==(const Ref& a, const Ref& b) { return SameValue(a.get(), b.get()); }
 
 private:
-  std::shared_ptr<const T> p_;
+  template <class U>
+  friend class Ref;
+
+  explicit Ref(const T* record) noexcept : p_(record) { Retain(); }
+  void Retain() const noexcept {
+    if (p_ != nullptr) ++static_cast<const RefCounted*>(p_)->handles_;
+  }
+  void Release() noexcept {
+    // DestroyRecord (beside each record base) deletes the record as its kind.
+    if (p_ != nullptr && --static_cast<const RefCounted*>(p_)->handles_ == 0) DestroyRecord(p_);
+  }
+
+  const T* p_ = nullptr;
 };
 
 // Identity: the very same record (or both absent).
@@ -49,16 +121,16 @@ bool Same(const Ref<A>& a, const Ref<B>& b) {
 // Makes a new record of kind T from its members in declaration order.
 template <class T, class... Args>
 Ref<T> Make(Args&&... args) {
-  return Ref<T>(std::make_shared<const T>(std::forward<Args>(args)...));
+  return Ref<T>::Of(new T(std::forward<Args>(args)...));
 }
 
 // A new record equal to `record` except that `member` holds `value`; the
 // record copied is left as it was. Usage: With(*bin, &Binary::Dst, newDst).
 template <class T, class M, class V>
 Ref<T> With(const T& record, M T::*member, V&& value) {
-  auto copy = std::make_shared<T>(record);
+  auto copy = std::make_unique<T>(record);
   (*copy).*member = std::forward<V>(value);
-  return Ref<T>(std::shared_ptr<const T>(std::move(copy)));
+  return Ref<T>::Of(copy.release());
 }
 
 // The record as kind T when it is exactly of that kind, else null.
@@ -77,8 +149,8 @@ bool Is(const Ref<B>& record) {
 // The same record as a handle of its exact kind T, or null.
 template <class T, class B>
 Ref<T> RefAs(const Ref<B>& record) {
-  if (As<T>(record.get()) == nullptr) return nullptr;
-  return Ref<T>(std::static_pointer_cast<const T>(record.Shared()));
+  const T* exact = As<T>(record.get());
+  return exact != nullptr ? Ref<T>::Of(exact) : nullptr;
 }
 
 } // namespace tevko::ir

@@ -16,6 +16,10 @@ bool SameValue(const Val* a, const Val* b) {
 
 bool operator==(const Val& a, const Val& b) { return SameValue(&a, &b); }
 
+void DestroyRecord(const Val* v) noexcept {
+  Visit(*v, [](const auto& x) { delete &x; });
+}
+
 std::uint32_t HashValue(const Val& v) {
   return Visit(v, [&](const auto& x) {
     return x.MembersHash(static_cast<std::uint32_t>(v.Kind) + 1u);

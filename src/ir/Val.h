@@ -30,7 +30,7 @@ inline constexpr std::size_t kValKindCount = 0
 #include "ir/Operands.def"
     ;
 
-struct Val {
+struct Val : RefCounted {
   const ValKind Kind;
 
 protected:
@@ -44,19 +44,21 @@ using ValPtr = Ref<Val>;
 using VariablePtr = Ref<Variable>;
 // Lists inside instructions compare by identity: the same list object is
 // equal, two separately built lists never are.
-using ValList = std::shared_ptr<const std::vector<ValPtr>>;
-using IntList = std::shared_ptr<const std::vector<std::int32_t>>;
+using ValList = RecordPtr<const std::vector<ValPtr>>;
+using IntList = RecordPtr<const std::vector<std::int32_t>>;
 
 inline ValList MakeValList(std::vector<ValPtr> items) {
-  return std::make_shared<const std::vector<ValPtr>>(std::move(items));
+  return MakeRecordPtr<const std::vector<ValPtr>>(std::move(items));
 }
 inline IntList MakeIntList(std::vector<std::int32_t> items) {
-  return std::make_shared<const std::vector<std::int32_t>>(std::move(items));
+  return MakeRecordPtr<const std::vector<std::int32_t>>(std::move(items));
 }
 
 // Operand equality: same kind and equal members (strings case-sensitive,
 // NaN equals NaN, 0.0 equals -0.0); null equals only null.
 bool SameValue(const Val* a, const Val* b);
+// Frees an operand as its exact kind; only Ref calls it, with the last handle.
+void DestroyRecord(const Val* v) noexcept;
 bool operator==(const Val& a, const Val& b);
 // A hash that agrees with operand equality.
 std::uint32_t HashValue(const Val& v);

@@ -331,10 +331,14 @@ void Generator::InvalidateAliasesForWrite(const std::string& n) {
   auto forget = [&](const std::string& key) {
     if (!State.PinnedAliases.contains(key)) State.AliasMap.erase(key);
   };
-  if (!Fn.InlinePrefix.empty()) forget(Fn.InlinePrefix + n);
-  if (!Fn.Name.empty()) forget(Naming::LocalName(Fn.Name, n));
+  // The inline-prefixed and function-local names, each built once; the
+  // scoped name (ScopedName's) is one of them or `n`.
+  const std::string inlineName = Fn.InlinePrefix.empty() ? std::string() : Fn.InlinePrefix + n;
+  const std::string local = Fn.Name.empty() ? std::string() : Naming::LocalName(Fn.Name, n);
+  if (!Fn.InlinePrefix.empty()) forget(inlineName);
+  if (!Fn.Name.empty()) forget(local);
   forget(n);
-  const std::string q = ScopedName(n);
+  const std::string& q = !Fn.InlinePrefix.empty() ? inlineName : !Fn.Name.empty() ? local : n;
   auto [first, last] = State.AliasSources.equal_range(q);
   std::vector<std::string> sources;
   for (auto it = first; it != last; ++it) sources.push_back(it->second);

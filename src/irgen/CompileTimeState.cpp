@@ -1,23 +1,36 @@
 // What is known at compile time about a name and the names below it, and the
 // one bounded walk along the alias table.
+#include <array>
+#include <vector>
+
 #include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
-std::string Generator::WalkAliases(const std::string& start, int maxSteps,
-                                   const std::function<bool(const std::string&)>& stop) const {
+const std::string& Generator::WalkAliases(const std::string& start, int maxSteps,
+                                          const std::function<bool(const std::string&)>& stop) const {
   // Most names alias nothing: answer those without building the list.
   if (maxSteps <= 0 || !State.AliasMap.contains(start)) return start;
-  // The bound is small, so the names met are remembered in a short list.
-  std::vector<const std::string*> seen{&start};
+  // The bound is small, so the names met are remembered in a short list,
+  // on the stack for the usual bounds.
+  constexpr int kInPlace = 32;
+  std::array<const std::string*, kInPlace> inPlace;
+  std::vector<const std::string*> spilled;
+  const std::string** seen = inPlace.data();
+  if (maxSteps >= kInPlace) {
+    spilled.resize(static_cast<std::size_t>(maxSteps) + 1);
+    seen = spilled.data();
+  }
+  std::size_t seenCount = 0;
+  seen[seenCount++] = &start;
   const std::string* current = &start;
   for (int step = 0; step < maxSteps; ++step) {
     const std::string* next = State.AliasMap.find(*current);
     if (next == nullptr) break;
     bool cycle = false;
-    for (const std::string* s : seen) cycle = cycle || *s == *next;
+    for (std::size_t i = 0; i < seenCount; ++i) cycle = cycle || *seen[i] == *next;
     if (cycle) break;
-    seen.push_back(next);
+    seen[seenCount++] = next;
     current = next;
     if (stop && stop(*current)) break;
   }

@@ -623,10 +623,11 @@ public:
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
   // a name without alias, on a name met before, or when `stop(next)` is true
   // for the name just reached. Returns the last name reached (`start` when it
-  // has no alias).
+  // has no alias), without a copy: it lives as long as `start` and AliasMap's
+  // entry, so keep a copy past either.
   static constexpr int kAliasWalkLimit = 20;
-  std::string WalkAliases(const std::string& start, int maxSteps,
-                          const std::function<bool(const std::string&)>& stop) const;
+  const std::string& WalkAliases(const std::string& start, int maxSteps,
+                                 const std::function<bool(const std::string&)>& stop) const;
   std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.

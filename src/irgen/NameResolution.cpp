@@ -64,8 +64,11 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
   const std::string local = inFunction ? Naming::LocalName(Fn.Name, n) : std::string();
-  const std::string prefixed = Fn.Prefix + n;
-  const std::string inlineName = Fn.InlinePrefix + n;
+  // Without a prefix the prefixed names are `n` itself: no copies of it.
+  std::string prefixedText;
+  std::string inlineText;
+  const std::string& prefixed = Fn.Prefix.empty() ? n : (prefixedText = Fn.Prefix + n);
+  const std::string& inlineName = Fn.InlinePrefix.empty() ? n : (inlineText = Fn.InlinePrefix + n);
   auto typeOr = [&](const std::string& name, DataType fallback) {
     const DataType* t = State.VarTypes.find(name);
     return t != nullptr ? *t : fallback;
@@ -128,7 +131,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // every module's qualified name.
   std::string qualified;
   for (const auto& [key, scope] : State.ModuleScopes) {
-    qualified.assign(Naming::ModulePrefix(key)).append(n);
+    qualified.clear();
+    Naming::AppendModulePrefix(qualified, key);
+    qualified.append(n);
     if (const SymbolInfo* symbol = State.Symbols.find(qualified)) return SymbolValue(*symbol);
     if (ir::ValPtr v = global(qualified)) return v;
   }

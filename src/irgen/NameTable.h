@@ -69,6 +69,9 @@ public:
     return true;
   }
   bool erase(std::string_view key) {
+    // Most names asked to be forgotten were never entered: the hash index
+    // answers that without a descent through the sorted entries.
+    if (!index_.contains(key)) return false;
     auto it = items_.find(key);
     if (it == items_.end()) return false;
     index_.erase(std::string_view(it->first));

@@ -27,6 +27,12 @@ std::string Naming::ModulePrefix(std::string_view moduleName) {
   return Underscored(moduleName) + "_";
 }
 
+void Naming::AppendModulePrefix(std::string& out, std::string_view moduleName) {
+  if (moduleName.empty()) return;
+  for (char c : moduleName) out.push_back(c == '.' ? '_' : c);
+  out.push_back('_');
+}
+
 std::string Naming::ModuleSourceFile(std::string_view moduleName) {
   std::size_t dot = moduleName.rfind('.');
   std::string_view last = dot == std::string_view::npos ? moduleName : moduleName.substr(dot + 1);
@@ -34,9 +40,10 @@ std::string Naming::ModuleSourceFile(std::string_view moduleName) {
 }
 
 std::string Naming::LocalName(std::string_view function, std::string_view variable) {
-  std::string name(function);
-  name += '.';
-  name += variable;
+  // Sized once and filled in place: this runs for nearly every name lookup.
+  std::string name(function.size() + 1 + variable.size(), '.');
+  function.copy(name.data(), function.size());
+  variable.copy(name.data() + function.size() + 1, variable.size());
   return name;
 }
 

@@ -31,6 +31,9 @@ class Naming {
 public:
   // "a.b" -> "a_b_"; "" (the main program) -> "".
   static std::string ModulePrefix(std::string_view moduleName);
+  // Appends ModulePrefix(moduleName) to `out`, for lookups that build a name
+  // per module in one buffer.
+  static void AppendModulePrefix(std::string& out, std::string_view moduleName);
   // "a.b" -> "b.py".
   static std::string ModuleSourceFile(std::string_view moduleName);
   // A function's variable or parameter: "f" and "x" -> "f.x".

@@ -46,19 +46,19 @@ public:
     if (changed) Edit().*member = MakeValList(std::move(items));
   }
 
-  InstrPtr Result(const InstrPtr& original) const {
+  InstrPtr Result(const InstrPtr& original) {
     if (!copy_) return original;
-    return InstrPtr(Ref<T>(std::shared_ptr<const T>(copy_)));
+    return InstrPtr(Ref<T>::Of(copy_.release()));
   }
 
 private:
   T& Edit() {
-    if (!copy_) copy_ = std::make_shared<T>(record_);
+    if (!copy_) copy_ = std::make_unique<T>(record_);
     return *copy_;
   }
 
   const T& record_;
-  std::shared_ptr<T> copy_;
+  std::unique_ptr<T> copy_;
 };
 
 bool AnyArgument(const ValPtr&, const ValPtr&) { return true; }
