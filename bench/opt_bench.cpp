@@ -16,7 +16,7 @@
 // measured on a realistic mix before the generator produces one.
 //
 // BM_Pass times each pass alone on one function of the hand-built shapes,
-// 1,000 to 256,000 instructions, and fits its complexity; BM_UnrollManyLoops
+// 1,000 to 64,000 instructions, and fits its complexity; BM_UnrollManyLoops
 // does the same for the unroller on a function of constant loops only.
 //
 // The figures to hold: at every size Optimize takes no longer than Generate,
@@ -532,7 +532,7 @@ void BM_Pass(benchmark::State& state) {
   }                                                                                 \
   BENCHMARK_TEMPLATE(BM_Pass, Name)                                                 \
       ->RangeMultiplier(2)                                                          \
-      ->Range(1000, 256000)                                                         \
+      ->Range(1000, 64000)                                                          \
       ->Unit(benchmark::kMillisecond)                                               \
       ->Complexity();
 

@@ -99,10 +99,13 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
 
   // Skipping the optimiser must not skip what the back ends rely on: the
   // recursion check and the globals shared with interrupt handlers.
-  if (OptimizerDisabled())
+  if (OptimizerDisabled()) {
     opt::Optimizer::CheckWithoutOptimizing(*program);
-  else
-    *program = opt::Optimizer::Optimize(std::move(*program));
+  } else {
+    ir::ProgramIR optimised = opt::Optimizer::Optimize(std::move(*program));
+    context.DroppedIr = std::make_shared<ir::ProgramIR>(std::move(*program));
+    *program = std::move(optimised);
+  }
 
   opt::CanFailAnalyzer::Analyze(*program);
   opt::CanFailAnalyzer::InsertUncaughtPropagation(*program);

@@ -14,9 +14,9 @@ using namespace tevko::ir;
 
 CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(program) {
   const std::size_t functions = program.Functions.size();
-  // Callees the program does not define are few; room for as many again.
-  nodes_.reserve(functions + functions / 2 + 16);
-  ids_.Reserve(functions + functions / 2 + 16);
+  // Callees the program does not define are few.
+  nodes_.reserve(functions + 16);
+  ids_.Reserve(functions + 16);
   nodeOf_.reserve(functions);
   holdsMarkers_.assign(functions, false);
   for (std::size_t k = 0; k < functions; ++k) {

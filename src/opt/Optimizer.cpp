@@ -87,7 +87,7 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
-  return OptimizeOwn(std::move(result), std::move(survey));
+  return OptimizeOwn(std::move(result), std::move(survey), nullptr);
 }
 
 ProgramIR Optimizer::Optimize(ProgramIR&& program) {
@@ -102,10 +102,11 @@ ProgramIR Optimizer::Optimize(ProgramIR&& program) {
   result.ExternSymbols = std::move(program.ExternSymbols);
   result.ClassChildren = std::move(program.ClassChildren);
   result.ClassDirectMethods = std::move(program.ClassDirectMethods);
-  return OptimizeOwn(std::move(result), std::move(survey));
+  program.Functions.clear();
+  return OptimizeOwn(std::move(result), std::move(survey), &program.Functions);
 }
 
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Function>* dropped) {
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
@@ -145,6 +146,7 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
     kept.reserve(result.Functions.size());
     for (std::size_t k = 0; k < result.Functions.size(); ++k)
       if (reachable[k]) kept.push_back(std::move(result.Functions[k]));
+      else if (dropped != nullptr) dropped->push_back(std::move(result.Functions[k]));
     result.Functions = std::move(kept);
   }
   // Every function left is one that counts.

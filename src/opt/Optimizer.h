@@ -21,7 +21,11 @@ public:
   // NeedsGc is false (the GC analysis sets it later).
   static ir::ProgramIR Optimize(const ir::ProgramIR& program);
   // The same result, taking over the program's lists instead of copying
-  // them: for a caller that no longer needs the unoptimised program.
+  // them: for a caller that no longer needs the unoptimised program. The
+  // functions the result leaves out (unreachable from main and the
+  // handlers) are moved into the argument's Functions, so that the caller
+  // chooses when to free them: at the end of a large run, freeing them one
+  // record at a time costs more than the kernel reclaiming them whole.
   static ir::ProgramIR Optimize(ir::ProgramIR&& program);
 
   // What the optimiser checks and records even when it does not run: refuses
@@ -50,7 +54,8 @@ private:
   };
   static Survey SurveyProgram(const ir::ProgramIR& program);
   // The passes over a program the optimiser already owns.
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey);
+  // The functions it drops go to `dropped` when given (else they are freed).
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey, std::vector<ir::Function>* dropped);
 };
 
 } // namespace tevko::opt

@@ -1,10 +1,14 @@
 #include "opt/UntouchedGlobals.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -32,19 +36,33 @@ const Variable* StoredGlobal(const Instruction& i) {
 } // namespace
 
 void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
-  NameSet all;
-  for (const VariablePtr& g : program.Globals) all.insert(g->Name);
-  for (const auto& [name, size] : program.GlobalArrays) all.insert(name);
-  if (all.empty()) return;
+  // Globals numbered in a flat index (no string per name), each with
+  // whether some code uses it; a name declared twice has one number.
+  NameIndex ids;
+  ids.Reserve(program.Globals.size() + program.GlobalArrays.size());
+  std::vector<std::string_view> names;
+  auto declare = [&](std::string_view name) {
+    if (ids.Insert(name, static_cast<std::uint32_t>(names.size())).second) names.push_back(name);
+  };
+  for (const VariablePtr& g : program.Globals) declare(g->Name);
+  for (const auto& [name, size] : program.GlobalArrays) declare(name);
+  if (names.empty()) return;
 
-  NameSet used;
-  auto use = [&](const std::string& name) {
-    if (all.contains(name)) used.insert(name);
+  std::vector<bool> used(names.size(), false);
+  std::size_t usedCount = 0;
+  auto use = [&](std::string_view name) {
+    const std::uint32_t id = ids.Find(name);
+    if (id != NameIndex::kAbsent && !used[id]) {
+      used[id] = true;
+      ++usedCount;
+    }
   };
   std::vector<const InlineAsm*> rawAsm;
   for (const Function& fn : program.Functions) {
     if (scanned != nullptr && !scanned->contains(fn.Name)) continue;
-    for (const InstrPtr& instr : fn.Body) {
+    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      PrefetchAhead(fn.Body, i);
+      const InstrPtr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const auto* var = As<Variable>(v)) use(var->Name);
         else if (const auto* base = As<ArrayBase>(v)) use(base->ArrayName);
@@ -58,21 +76,26 @@ void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
   // Raw assembly names globals in its text; only the ones not yet known to
   // be used need the text search.
   for (const InlineAsm* code : rawAsm) {
+    if (usedCount == names.size()) break;
     const AsmGlobalRefs refs(code->Code);
-    for (const std::string& name : all)
-      if (!used.contains(name) && refs.RefersTo(name)) used.insert(name);
+    for (std::size_t id = 0; id < names.size(); ++id)
+      if (!used[id] && refs.RefersTo(names[id])) {
+        used[id] = true;
+        ++usedCount;
+      }
   }
-  if (used.size() == all.size()) return;
+  if (usedCount == names.size()) return;
 
-  auto untouched = [&](const std::string& name) { return all.contains(name) && !used.contains(name); };
+  auto untouched = [&](std::string_view name) {
+    const std::uint32_t id = ids.Find(name);
+    return id != NameIndex::kAbsent && !used[id];
+  };
   std::vector<VariablePtr> globals;
   for (VariablePtr& g : program.Globals)
     if (!untouched(g->Name)) globals.push_back(std::move(g));
-  program.Globals = std::move(globals);
   OrderedMap<std::string, std::int32_t> arrays;
   for (const auto& [name, size] : program.GlobalArrays)
     if (!untouched(name)) arrays.insert(name, size);
-  program.GlobalArrays = std::move(arrays);
 
   for (Function& fn : program.Functions) {
     std::vector<InstrPtr> body;
@@ -84,6 +107,9 @@ void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
     }
     fn.Body = std::move(body);
   }
+  // The names viewed above live in these lists: replaced last.
+  program.Globals = std::move(globals);
+  program.GlobalArrays = std::move(arrays);
 }
 
 } // namespace tevko::opt
