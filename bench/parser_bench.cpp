@@ -92,7 +92,8 @@ void BM_LexAndParse(benchmark::State& state) {
     gPeak = before;
     {
       tevko::common::Arena arena;
-      tevko::frontend::Parser parser(tevko::frontend::Lexer(source).Tokenize(), arena);
+      // Lexed as the parser reads, the way the compiler parses a module.
+      tevko::frontend::Parser parser(tevko::frontend::Lexer(source), arena);
       auto* program = parser.ParseProgram();
       benchmark::DoNotOptimize(program);
       nodesBytes = arena.BytesUsed();

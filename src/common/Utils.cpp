@@ -1,5 +1,6 @@
 #include "common/Utils.h"
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -61,6 +62,11 @@ std::string Utils::DecodeUtf8(std::string_view bytes) {
     if (c < 0x80) {
       // Source text is mostly ASCII: copy each run in one append.
       std::size_t end = i + 1;
+      // Eight bytes at a time while none has its high bit set.
+      for (std::uint64_t word; end + 8 <= n; end += 8) {
+        std::memcpy(&word, bytes.data() + end, 8);
+        if (word & 0x8080808080808080u) break;
+      }
       while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
       out.append(bytes.substr(i, end - i));
       i = end;
@@ -112,6 +118,13 @@ std::vector<std::string_view> Utils::SplitLineViews(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(breaks + 1);
   std::size_t start = 0;
+  if (text.find('\r') == std::string_view::npos) {
+    // Only line feeds end lines: let memchr find them.
+    for (std::size_t stop; (stop = text.find('\n', start)) != std::string_view::npos; start = stop + 1)
+      lines.push_back(text.substr(start, stop - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c != '\n' && c != '\r') continue;

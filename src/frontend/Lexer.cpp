@@ -64,9 +64,8 @@ struct IdentifierBytes {
 
 constexpr IdentifierBytes kIdentifierBytes;
 
-} // namespace
-
-std::optional<TokenType> Lexer::Keyword(std::string_view text) {
+// Inlined into the identifier scanner: a name is looked up once per token.
+inline std::optional<TokenType> KeywordOf(std::string_view text) {
   if (text.size() < KeywordTable::kMinLength || text.size() > KeywordTable::kMaxLength)
     return std::nullopt;
   for (std::int8_t index : kKeywords.buckets[KeywordTable::Hash(text)]) {
@@ -76,6 +75,10 @@ std::optional<TokenType> Lexer::Keyword(std::string_view text) {
   }
   return std::nullopt;
 }
+
+} // namespace
+
+std::optional<TokenType> Lexer::Keyword(std::string_view text) { return KeywordOf(text); }
 
 std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t at) {
   if (at + 3 >= text.size() || text[at + 1] != 'x') return std::nullopt;
@@ -390,25 +393,23 @@ Token Lexer::Identifier() {
   const std::size_t size = source_.size();
   while (pos_ < size && ascii[static_cast<unsigned char>(source_[pos_])]) ++pos_;
   column_ += static_cast<int>(pos_ - begin);
-  while (!AtEnd()) {
-    auto c = static_cast<unsigned char>(source_[pos_]);
-    if (c < 0x80) {
-      if (!ascii[c]) break;
-      ++pos_;
-      ++column_;
-      continue;
-    }
+  // Letters and digits beyond ASCII take the decoding loop.
+  while (pos_ < size && static_cast<unsigned char>(source_[pos_]) >= 0x80) {
     Char ch = Decode(pos_);
     if (!IsUnicodeLetter(ch.cp) && !IsUnicodeDigit(ch.cp)) break;
     pos_ += ch.bytes;
     column_ += Units(ch.cp);
+    while (pos_ < size && ascii[static_cast<unsigned char>(source_[pos_])]) {
+      ++pos_;
+      ++column_;
+    }
   }
   std::string_view text = source_.substr(begin, pos_ - begin);
   if (text.size() == 1 && (text[0] == 'b' || text[0] == 'r' || text[0] == 'f') && !AtEnd() &&
       (source_[pos_] == '\'' || source_[pos_] == '"')) {
     return PrefixedLiteral(text[0], start);
   }
-  if (auto keyword = Keyword(text)) return Make(*keyword, text, start);
+  if (auto keyword = KeywordOf(text)) return Make(*keyword, text, start);
   return Make(TokenType::Identifier, text, start);
 }
 

@@ -293,27 +293,12 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
   addTree(main);
   for (ProgramNode* p : modules) addTree(p);
 
-  // How many modules define each bare name at top level. A call site names a
-  // function by bare name only, so a name defined in two modules cannot say
-  // which one it feeds: such names are never inferred.
-  // Keys are views of the names in the trees, which outlive this pass.
-  std::unordered_map<std::string_view, int> modulesDefining;
-  for (ProgramNode* tree : trees) {
-    std::unordered_set<std::string_view> names;
-    names.reserve(tree->Functions.size());
-    for (FunctionDef* f : tree->Functions) names.insert(f->Name);
-    for (std::string_view n : names) ++modulesDefining[n];
-  }
-  auto sharedAcrossModules = [&](const std::string& name) { return modulesDefining[name] > 1; };
-
+  std::size_t functionCount = 0;
   std::vector<FunctionDef*> candidates;
   for (ProgramNode* tree : trees) {
-    std::unordered_map<std::string_view, int> counts;
-    counts.reserve(tree->Functions.size());
-    for (FunctionDef* f : tree->Functions) ++counts[f->Name];
+    functionCount += tree->Functions.size();
     for (FunctionDef* f : tree->Functions) {
       if (f->IsInline || f->IsExtern || f->IsInterrupt || f->IsNaked) continue;
-      if (counts[f->Name] != 1 || sharedAcrossModules(f->Name)) continue;
       bool untypedParam = std::any_of(f->Params.begin(), f->Params.end(),
                                       [](const Param& p) { return p.Type.empty(); });
       if (untypedParam || HasReturnCandidateShape(*f)) candidates.push_back(f);
@@ -321,7 +306,22 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
   }
   if (candidates.empty()) return;
 
+  // A call site names a function by bare name only, so a name defined twice,
+  // in one module or in two, cannot say which definition it feeds: such names
+  // are never inferred. Only the candidates' names are counted, so the table
+  // stays as small as the candidate list. Keys are views of the names in the
+  // trees, which outlive this pass.
+  std::unordered_map<std::string_view, int> definitions;
+  definitions.reserve(candidates.size());
+  for (FunctionDef* f : candidates) definitions.emplace(f->Name, 0);
+  for (ProgramNode* tree : trees)
+    for (FunctionDef* f : tree->Functions)
+      if (auto found = definitions.find(f->Name); found != definitions.end()) ++found->second;
+  std::erase_if(candidates, [&](const FunctionDef* f) { return definitions.find(f->Name)->second != 1; });
+  if (candidates.empty()) return;
+
   ReturnTable returns;
+  returns.reserve(functionCount);
   for (ProgramNode* tree : trees)
     for (FunctionDef* f : tree->Functions)
       if (!f->ReturnType.empty()) returns[f->Name] = f->ReturnType;

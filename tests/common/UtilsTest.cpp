@@ -61,6 +61,10 @@ TEST(UtilsTest, DecodeUtf8KeepsValidTextAndReplacesEachBrokenSequenceOnce) {
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
       {"\xEF\xBB\xBF" "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},  // only a leading mark is dropped
       {"\xE2\x80", fffd},
+      // Long ASCII runs are scanned a word at a time: broken bytes inside,
+      // right after and at the very end of such runs.
+      {"abcdefghijklm\x80nopqrstuvwxyz0123", "abcdefghijklm" + fffd + "nopqrstuvwxyz0123"},
+      {"abcdefgh\xC3\xA9" "abcdefghijklmnop\xFF", "abcdefgh\xC3\xA9" "abcdefghijklmnop" + fffd},
   };
   for (const auto& c : cases) EXPECT_EQ(Utils::DecodeUtf8(c.bytes), c.text);
 }
