@@ -117,5 +117,3 @@ void BM_Generate(benchmark::State& state) {
 BENCHMARK(BM_Generate)->RangeMultiplier(2)->Range(1, 16)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
-
-BENCHMARK_MAIN();

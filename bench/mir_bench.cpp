@@ -69,5 +69,3 @@ void BM_SerializeToFile(benchmark::State& state) {
 BENCHMARK(BM_SerializeToFile)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

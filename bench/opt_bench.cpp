@@ -552,5 +552,3 @@ TEVKO_PASS_BENCH(OptimizeFunction, opt::OptimizeFunction(f, kNoNames, kNoNames))
 TEVKO_PASS_BENCH(OutlineInlineExpansions, opt::OutlineInlineExpansions(program, kNoNames))
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -109,5 +109,3 @@ void BM_LexAndParse(benchmark::State& state) {
 BENCHMARK(BM_LexAndParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
