@@ -436,6 +436,27 @@ BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmar
 
 // ---------------------------------------------------------------- per pass
 
+// A function "big" of about `instructions` instructions, made of the
+// statements `shape` builds, one after another.
+Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int)) {
+  Function fn;
+  fn.Name = "big";
+  fn.Params = {"big.p"};
+  fn.ReturnType = DataType::UINT8;
+  BodyShapes body(fn.Name);
+  std::vector<InstrPtr> all;
+  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
+    (body.*shape)(k);
+    std::vector<InstrPtr> more = body.Take();
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  body.Return();
+  std::vector<InstrPtr> last = body.Take();
+  all.insert(all.end(), last.begin(), last.end());
+  fn.Body = std::move(all);
+  return fn;
+}
+
 // One big function of the hand-built shapes with about `instructions`
 // instructions, the small functions it calls, and a main that calls it (so
 // that its inline expansions are outlined).
@@ -443,22 +464,7 @@ ProgramIR HandBuiltOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
   Function& main = p.Functions.back();
   main.Body.insert(main.Body.begin(), Make<Call>("big", MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
-  Function fn;
-  fn.Name = "big";
-  fn.Params = {"big.p"};
-  fn.ReturnType = DataType::UINT8;
-  BodyShapes body(fn.Name);
-  std::vector<InstrPtr> all;
-  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
-    body.Statement(k);
-    std::vector<InstrPtr> more = body.Take();
-    all.insert(all.end(), more.begin(), more.end());
-  }
-  body.Return();
-  std::vector<InstrPtr> last = body.Take();
-  all.insert(all.end(), last.begin(), last.end());
-  fn.Body = std::move(all);
-  p.Functions.push_back(std::move(fn));
+  p.Functions.push_back(BigFunction(instructions, &BodyShapes::Statement));
   return p;
 }
 
@@ -466,22 +472,7 @@ ProgramIR HandBuiltOfSize(std::int64_t instructions) {
 // but small constant range loops, and the small functions it calls.
 ProgramIR ConstantLoopsOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
-  Function fn;
-  fn.Name = "big";
-  fn.Params = {"big.p"};
-  fn.ReturnType = DataType::UINT8;
-  BodyShapes body(fn.Name);
-  std::vector<InstrPtr> all;
-  for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
-    body.ConstantLoop(k);
-    std::vector<InstrPtr> more = body.Take();
-    all.insert(all.end(), more.begin(), more.end());
-  }
-  body.Return();
-  std::vector<InstrPtr> last = body.Take();
-  all.insert(all.end(), last.begin(), last.end());
-  fn.Body = std::move(all);
-  p.Functions.push_back(std::move(fn));
+  p.Functions.push_back(BigFunction(instructions, &BodyShapes::ConstantLoop));
   return p;
 }
 
