@@ -476,31 +476,10 @@ ProgramIR ConstantLoopsOfSize(std::int64_t instructions) {
   return p;
 }
 
-// UnrollConstantLoops where every loop unrolls.
-void BM_UnrollManyLoops(benchmark::State& state) {
-  const ProgramIR program = ConstantLoopsOfSize(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    ProgramIR copy = program;
-    Function& big = copy.Functions.back();
-    state.ResumeTiming();
-    opt::UnrollConstantLoops(big);
-    benchmark::DoNotOptimize(big.Body.data());
-    state.PauseTiming();
-    copy = ProgramIR();
-    state.ResumeTiming();
-  }
-  state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_UnrollManyLoops)->RangeMultiplier(2)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
-
-using PassRun = void (*)(ProgramIR&, Function&);
-
-const opt::NameSet kNoNames;
-
-template <PassRun run>
-void BM_Pass(benchmark::State& state) {
-  const ProgramIR program = HandBuiltOfSize(state.range(0));
+// Times `run(program, big)` on fresh copies of `program`, whose last
+// function is the big one; copying and freeing are not timed.
+template <class Run>
+void TimeOnCopies(benchmark::State& state, const ProgramIR& program, Run run) {
   for (auto _ : state) {
     state.PauseTiming();
     ProgramIR copy = program;
@@ -513,6 +492,23 @@ void BM_Pass(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetComplexityN(state.range(0));
+}
+
+// UnrollConstantLoops where every loop unrolls.
+void BM_UnrollManyLoops(benchmark::State& state) {
+  TimeOnCopies(state, ConstantLoopsOfSize(state.range(0)), [](ProgramIR&, Function& big) {
+    opt::UnrollConstantLoops(big);
+  });
+}
+BENCHMARK(BM_UnrollManyLoops)->RangeMultiplier(2)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
+
+using PassRun = void (*)(ProgramIR&, Function&);
+
+const opt::NameSet kNoNames;
+
+template <PassRun run>
+void BM_Pass(benchmark::State& state) {
+  TimeOnCopies(state, HandBuiltOfSize(state.range(0)), run);
 }
 
 #define TEVKO_PASS_BENCH(Name, ...)                                                 \
