@@ -196,28 +196,9 @@ private:
   std::pmr::vector<Node*> items_;
 };
 
-// Calls fn(Statement*) on `root` and, before the next sibling, on every
-// statement nested in it, in order; it descends only into the children of
-// statements whose kind is in `enter`. Iterative: no nesting depth can
-// exhaust the native stack.
-template <class Fn>
-void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
-  WalkStack<Statement> walk;
-  std::pmr::vector<Statement*>& stack = walk.Items();
-  if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
-  while (!stack.empty()) {
-    Statement* stmt = stack.back();
-    stack.pop_back();
-    fn(stmt);
-    if (!enter.Contains(stmt->Kind)) continue;
-    const std::size_t mark = stack.size();
-    ForEachChildStatement(stmt, [&](Statement* child) { stack.push_back(child); });
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-  }
-}
-
 // Whether pred(Statement*) holds for `root` or a statement nested in it,
-// searched as ForEachNestedStatement walks; stops at the first match.
+// searched in the order of ForEachNestedStatement below; stops at the first
+// match.
 template <class Pred>
 bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
   WalkStack<Statement> walk;
@@ -233,6 +214,18 @@ bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
   return false;
+}
+
+// Calls fn(Statement*) on `root` and, before the next sibling, on every
+// statement nested in it, in order; it descends only into the children of
+// statements whose kind is in `enter`. Iterative: no nesting depth can
+// exhaust the native stack.
+template <class Fn>
+void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
+  AnyNestedStatement(root, enter, [&](Statement* stmt) {
+    fn(stmt);
+    return false;
+  });
 }
 
 // The same walk over an expression tree: fn(Expression*) on `root` and on

@@ -107,19 +107,10 @@ public:
   void ForgetNamedBy(const std::string& code) {
     const AsmGlobalRefs refs(code);
     std::vector<std::string> named;
-    auto names = [&](std::string_view var) {
-      if (refs.RefersTo(var)) return true;
-      const std::size_t dot = var.rfind('.');
-      if (dot == std::string_view::npos) return false;
-      const std::string_view last = var.substr(dot + 1);
-      for (const std::string& p : refs.Placeholders())
-        if (p == last) return true;
-      return false;
-    };
     for (const auto& [var, value] : constants_)
-      if (names(var)) named.push_back(var);
+      if (AsmNames(refs, var)) named.push_back(var);
     for (const auto& [var, temps] : readers_)
-      if (names(var)) named.push_back(var);
+      if (AsmNames(refs, var)) named.push_back(var);
     for (const std::string& var : named) Written(var);
   }
 

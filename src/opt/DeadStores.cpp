@@ -32,19 +32,6 @@ const std::string* PointerName(const Instruction& instr) {
   return nullptr;
 }
 
-// Whether raw assembly text names the variable: written out with "_" for
-// ".", or a placeholder naming it, its "_"-separated suffix or its last
-// dotted part.
-bool AsmNames(const AsmGlobalRefs& refs, std::string_view var) {
-  if (refs.RefersTo(var)) return true;
-  const std::size_t dot = var.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view last = var.substr(dot + 1);
-  for (const std::string& p : refs.Placeholders())
-    if (p == last) return true;
-  return false;
-}
-
 bool EndsRun(const Instruction& instr) {
   switch (instr.Kind) {
   case InstrKind::Label:
@@ -54,16 +41,6 @@ bool EndsRun(const Instruction& instr) {
   case InstrKind::SignalError:
   case InstrKind::SignalSuccess: return true;
   default: return JumpTargetOf(instr) != nullptr || RawAsm(instr) != nullptr;
-  }
-}
-
-bool IsPureDefinition(const Instruction& instr) {
-  switch (instr.Kind) {
-  case InstrKind::Copy:
-  case InstrKind::Binary:
-  case InstrKind::Unary:
-  case InstrKind::Bitcast: return true;
-  default: return false;
   }
 }
 

@@ -246,4 +246,24 @@ bool HasVolatileRead(const Instruction& i) {
   return reads;
 }
 
+bool IsPureDefinition(const Instruction& instr) {
+  switch (instr.Kind) {
+  case InstrKind::Copy:
+  case InstrKind::Binary:
+  case InstrKind::Unary:
+  case InstrKind::Bitcast: return true;
+  default: return false;
+  }
+}
+
+bool AsmNames(const AsmGlobalRefs& refs, std::string_view var) {
+  if (refs.RefersTo(var)) return true;
+  const std::size_t dot = var.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view last = var.substr(dot + 1);
+  for (const std::string& p : refs.Placeholders())
+    if (p == last) return true;
+  return false;
+}
+
 } // namespace tevko::opt

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/AsmGlobalRefs.h"
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/Val.h"
@@ -105,5 +106,14 @@ bool AnyInstruction(const std::vector<ir::InstrPtr>& body, Pred&& pred) {
 // pointer (LoadIndirect, which may reach such a register). Dead-code removal
 // keeps such instructions, and copy propagation must never forward the read.
 bool HasVolatileRead(const ir::Instruction& i);
+
+// Copy, Binary, Unary and Bitcast: instructions whose only effect is the
+// value they define, so nothing is lost when that value is never read.
+bool IsPureDefinition(const ir::Instruction& i);
+
+// Whether raw assembly text names the variable: written out with "_" for
+// ".", or a placeholder naming it, its "_"-separated suffix or its last
+// dotted part.
+bool AsmNames(const ir::AsmGlobalRefs& refs, std::string_view var);
 
 } // namespace tevko::opt

@@ -72,16 +72,6 @@ void ForEachReadName(const Instruction& instr, F&& f) {
   else if (const auto* store = As<BytearrayStore>(&instr)) f(store->PtrName);
 }
 
-bool IsPureDefinition(const Instruction& instr) {
-  switch (instr.Kind) {
-  case InstrKind::Copy:
-  case InstrKind::Binary:
-  case InstrKind::Unary:
-  case InstrKind::Bitcast: return true;
-  default: return false;
-  }
-}
-
 // Liveness of a region's few instructions as one bit per name per
 // position: the same sets as Liveness, without a hash set per position.
 class RegionLiveness {
