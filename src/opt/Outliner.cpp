@@ -238,9 +238,9 @@ namespace {
 //
 // Only functions that hold markers are looked at, and of them only the
 // reachable ones (the candidates) have regions. Jumps are counted, over
-// every function, only to the labels a candidate defines: no other label
-// can be inside a region, and candidates gain no labels (outlining and
-// promotion only remove instructions from them).
+// every function, only to the labels a candidate defines between tagged
+// markers: no other label can be inside a region, and candidates gain no
+// labels (outlining and promotion only remove instructions from them).
 class Outliner {
 public:
   Outliner(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
@@ -306,11 +306,23 @@ private:
     stale_.push_back(fn);
   }
 
-  // Numbers the labels a candidate defines and records it as their definer.
+  // Numbers the labels a candidate defines inside its tagged expansions and
+  // records it as their definer. No other label can ever be inside a
+  // region: regions only shrink, and the pairs of markers that enclose one
+  // later were pairs from the start.
   void NoteLabels(std::size_t fn) {
-    for (const InstrPtr& instr : program_.Functions[fn].Body) {
-      const auto* label = As<Label>(instr);
-      if (label == nullptr) continue;
+    const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
+    std::size_t open = 0; // begin markers not yet closed
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      const Instruction& instr = *body[i];
+      if (IsInlineTag(instr)) {
+        if (!static_cast<const InlineExpansionMarker&>(instr).IsEnd) ++open;
+        else if (open > 0) --open;
+        continue;
+      }
+      const auto* label = As<Label>(&instr);
+      if (label == nullptr || open == 0) continue;
       const auto [id, added] = labelIds_.Insert(label->Name, static_cast<std::uint32_t>(labelRefs_.size()));
       if (added) {
         labelRefs_.push_back(&round_.LabelRefs[label->Name]);
@@ -364,6 +376,21 @@ private:
     round_.ParamTypes.erase(program_.Functions[fn].Name);
   }
 
+  // Whether the region is too light ever to be outlined, whatever group it
+  // would join: a group pays only when its members weigh more than two
+  // units each (n calls of at least two units each, plus the function,
+  // cost no less than n copies of two units or less). Canonicalising only
+  // takes instructions away and adds a Return, which weighs nothing, so
+  // the weight of the instructions between the markers bounds it. Such
+  // regions join no group, which leaves the groups tried and their order
+  // as they were; their markers go as every other's do.
+  static bool NeverPays(const Function& f, const RegionBounds& r) {
+    std::int32_t weight = 0;
+    for (std::size_t i = r.Start + 1; i < r.End && weight <= 2; ++i)
+      if (f.Body[i]->Kind != InstrKind::DebugLine) weight += InstrCost(*f.Body[i]);
+    return weight <= 2;
+  }
+
   void Refresh(std::size_t fn, std::unordered_set<std::string>& touchedKeys) {
     Cached& cached = cache_[fn];
     if (cached.Valid) return;
@@ -375,7 +402,8 @@ private:
     cached.Regions.clear();
     cached.Keys.clear();
     const Function& f = program_.Functions[fn];
-    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
+    std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
+    std::erase_if(regions, [&](const RegionBounds& r) { return NeverPays(f, r); });
     if (regions.empty()) return;
     // The names the regions define, whose liveness after them is asked.
     NameSet asked;
