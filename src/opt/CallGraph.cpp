@@ -28,8 +28,10 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
   for (std::size_t k = 0; k < functions; ++k) {
     const Function& fn = program.Functions[k];
     const std::uint32_t self = nodeOf_[k];
-    // A later function of the same name replaces the edges of an earlier one.
-    std::vector<std::uint32_t> calls, refs;
+    // A later function of the same name replaces the edges of an earlier one
+    // (which stay in the lists, unused).
+    const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
+    const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       PrefetchAhead(fn.Body, i);
       const InstrPtr& instr = fn.Body[i];
@@ -38,8 +40,8 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
         anyMarkers_ = true;
       } else if (const auto* call = As<Call>(instr)) {
         const std::uint32_t callee = Intern(call->FunctionName);
-        refs.push_back(callee);
-        if (nodes_[callee].Function >= 0) calls.push_back(callee);
+        refs_.push_back(callee);
+        if (nodes_[callee].Function >= 0) calls_.push_back(callee);
       } else if (const auto* vcall = As<VirtualCall>(instr)) {
         hasVirtualCalls_ = true;
         // Every method the call can run stays: devirtualisation comes after
@@ -51,15 +53,15 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
                                                               vcall->MethodName, program.ClassChildren,
                                                               program.ClassDirectMethods))
             known->second.push_back(InternOwned(target));
-        refs.insert(refs.end(), known->second.begin(), known->second.end());
+        refs_.insert(refs_.end(), known->second.begin(), known->second.end());
       }
       if (references)
         RegisterUses(*instr, [&](const ValPtr& v) {
-          if (const auto* ref = As<FunctionRef>(v)) refs.push_back(Intern(ref->FunctionName));
+          if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
         });
     }
-    nodes_[self].Calls = std::move(calls);
-    nodes_[self].Refs = std::move(refs);
+    nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};
+    nodes_[self].Refs = Span{refsBegin, static_cast<std::uint32_t>(refs_.size())};
   }
 }
 
@@ -77,7 +79,7 @@ std::uint32_t CallGraph::InternOwned(const std::string& name) {
 
 std::uint32_t CallGraph::Intern(std::string_view name) {
   const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()));
-  if (inserted) nodes_.push_back(Node{name, -1, {}, {}});
+  if (inserted) nodes_.push_back(Node{name, -1, Span{}, Span{}});
   return id;
 }
 
@@ -126,13 +128,13 @@ void CallGraph::DetectRecursion() const {
     enter(root);
     while (!path.empty()) {
       auto& [node, next] = path.back();
-      const std::vector<std::uint32_t>& calls = nodes_[node].Calls;
-      if (next == calls.size()) {
+      const Span calls = nodes_[node].Calls;
+      if (next == calls.End - calls.Begin) {
         mark[node] = Mark::Done;
         path.pop_back();
         continue;
       }
-      const std::uint32_t callee = calls[next++];
+      const std::uint32_t callee = calls_[calls.Begin + next++];
       if (mark[callee] == Mark::OnPath) report(callee);
       if (mark[callee] == Mark::Unvisited) enter(callee);
     }
@@ -147,8 +149,10 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
       seen[r] = true;
       queue.push_back(r);
     }
-  for (std::size_t head = 0; head < queue.size(); ++head)
-    for (std::uint32_t callee : nodes_[queue[head]].Refs) {
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const Span refs = nodes_[queue[head]].Refs;
+    for (std::uint32_t e = refs.Begin; e < refs.End; ++e) {
+      const std::uint32_t callee = refs_[e];
       if (seen[callee]) continue;
       if (!enterInterrupts) {
         const Function* fn = FunctionOf(callee);
@@ -157,6 +161,7 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
       seen[callee] = true;
       queue.push_back(callee);
     }
+  }
   return queue;
 }
 

@@ -53,14 +53,19 @@ public:
   static bool MayShareWithInterrupts(const ir::ProgramIR& program);
 
 private:
+  // A run of edges in calls_ or refs_.
+  struct Span {
+    std::uint32_t Begin = 0;
+    std::uint32_t End = 0;
+  };
   struct Node {
     std::string_view Name;
     // The function of this name that counts (the first in list order), or -1.
     std::int64_t Function = -1;
     // Direct calls of functions of the program, in body order, repeats kept.
-    std::vector<std::uint32_t> Calls;
+    Span Calls;
     // Names called or referred to (function references), repeats kept.
-    std::vector<std::uint32_t> Refs;
+    Span Refs;
   };
 
   std::uint32_t Intern(std::string_view name);
@@ -73,6 +78,11 @@ private:
 
   const ir::ProgramIR& program_;
   std::vector<Node> nodes_;
+  // The edges of every node, each node's in one run: a program has tens of
+  // thousands of small functions, and two lists each would cost as many
+  // allocations.
+  std::vector<std::uint32_t> calls_;
+  std::vector<std::uint32_t> refs_;
   NameIndex ids_;
   // The node of each function of the list, by position.
   std::vector<std::uint32_t> nodeOf_;
