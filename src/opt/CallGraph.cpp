@@ -12,7 +12,12 @@ namespace tevko::opt {
 
 using namespace tevko::ir;
 
-CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(program) {
+CallGraph::CallGraph(const ProgramIR& program, bool references) : CallGraph(program, EdgesLater{}, references) {
+  for (std::size_t k = 0; k < program.Functions.size(); ++k) AddEdges(k);
+}
+
+CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
+    : program_(program), references_(references) {
   const std::size_t functions = program.Functions.size();
   // Callees the program does not define are few.
   nodes_.reserve(functions + 16);
@@ -25,44 +30,45 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(progr
     Node& node = nodes_[id];
     if (node.Function < 0) node.Function = static_cast<std::int64_t>(k);
   }
-  for (std::size_t k = 0; k < functions; ++k) {
-    const Function& fn = program.Functions[k];
-    const std::uint32_t self = nodeOf_[k];
-    // A later function of the same name replaces the edges of an earlier one
-    // (which stay in the lists, unused).
-    const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
-    const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      PrefetchAhead(fn.Body, i);
-      const InstrPtr& instr = fn.Body[i];
-      if (instr->Kind == InstrKind::InlineExpansionMarker) {
-        holdsMarkers_[k] = true;
-        anyMarkers_ = true;
-      } else if (const auto* call = As<Call>(instr)) {
-        const std::uint32_t callee = Intern(call->FunctionName);
-        refs_.push_back(callee);
-        if (nodes_[callee].Function >= 0) calls_.push_back(callee);
-      } else if (const auto* vcall = As<VirtualCall>(instr)) {
-        hasVirtualCalls_ = true;
-        // Every method the call can run stays: devirtualisation comes after
-        // the unreachable functions are dropped and names one of them.
-        const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
-        auto [known, added] = virtualTargets_.try_emplace(key);
-        if (added)
-          for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
-                                                              vcall->MethodName, program.ClassChildren,
-                                                              program.ClassDirectMethods))
-            known->second.push_back(InternOwned(target));
-        refs_.insert(refs_.end(), known->second.begin(), known->second.end());
-      }
-      if (references)
-        RegisterUses(*instr, [&](const ValPtr& v) {
-          if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
-        });
+}
+
+void CallGraph::AddEdges(std::size_t k) {
+  const Function& fn = program_.Functions[k];
+  const std::uint32_t self = nodeOf_[k];
+  // A later function of the same name replaces the edges of an earlier one
+  // (which stay in the lists, unused).
+  const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
+  const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
+  for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+    PrefetchAhead(fn.Body, i);
+    const InstrPtr& instr = fn.Body[i];
+    if (instr->Kind == InstrKind::InlineExpansionMarker) {
+      holdsMarkers_[k] = true;
+      anyMarkers_ = true;
+    } else if (const auto* call = As<Call>(instr)) {
+      const std::uint32_t callee = Intern(call->FunctionName);
+      refs_.push_back(callee);
+      if (nodes_[callee].Function >= 0) calls_.push_back(callee);
+    } else if (const auto* vcall = As<VirtualCall>(instr)) {
+      hasVirtualCalls_ = true;
+      // Every method the call can run stays: devirtualisation comes after
+      // the unreachable functions are dropped and names one of them.
+      const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
+      auto [known, added] = virtualTargets_.try_emplace(key);
+      if (added)
+        for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
+                                                            vcall->MethodName, program_.ClassChildren,
+                                                            program_.ClassDirectMethods))
+          known->second.push_back(InternOwned(target));
+      refs_.insert(refs_.end(), known->second.begin(), known->second.end());
     }
-    nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};
-    nodes_[self].Refs = Span{refsBegin, static_cast<std::uint32_t>(refs_.size())};
+    if (references_)
+      RegisterUses(*instr, [&](const ValPtr& v) {
+        if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
+      });
   }
+  nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};
+  nodes_[self].Refs = Span{refsBegin, static_cast<std::uint32_t>(refs_.size())};
 }
 
 bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {

@@ -23,6 +23,13 @@ public:
   // Without `references`, function references are not collected: enough
   // for DetectRecursion, which follows direct calls only.
   explicit CallGraph(const ir::ProgramIR& program, bool references = true);
+  // The nodes of `program`'s functions without their edges: the caller
+  // adds each function's with AddEdges, in list order, once its body is
+  // final, so that the body is read while it is still in the cache.
+  struct EdgesLater {};
+  CallGraph(const ir::ProgramIR& program, EdgesLater, bool references = true);
+  // Reads the edges of the function at `function`, the next in list order.
+  void AddEdges(std::size_t function);
 
   // Raises RecursionError for the first cycle of direct calls that a
   // depth-first walk in function order meets.
@@ -77,6 +84,7 @@ private:
   std::string Display(std::uint32_t node) const;
 
   const ir::ProgramIR& program_;
+  bool references_;
   std::vector<Node> nodes_;
   // The edges of every node, each node's in one run: a program has tens of
   // thousands of small functions, and two lists each would cost as many

@@ -1,5 +1,6 @@
 #include "opt/Optimizer.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,22 +111,31 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Fu
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
-  ScratchArena scratch;
-  for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);
-
   // Without a main every function is kept, and all of them count as users of
   // globals; with one, only what it and the handlers reach. The outliner
   // asks the same question first; its answer stands unless it adds functions.
   const bool hasMain = HasMain(result);
   std::vector<bool> reachable; // by position
   bool virtualCalls = true;    // unless the graph below finds none
-  auto walkCalls = [&] {
-    const CallGraph graph(result); // views into result: gone before functions move
+  auto answer = [&](const CallGraph& graph) {
     reachable = graph.ReachableFunctionFlags();
     // Removing code never adds a virtual call.
     virtualCalls = graph.HasVirtualCalls();
   };
-  if (hasMain) walkCalls();
+  auto walkCalls = [&] { answer(CallGraph(result)); }; // views into result: gone before functions move
+
+  ScratchArena scratch;
+  {
+    // Each body's calls are read as soon as it is optimised, while it is
+    // still in the cache, rather than in a walk over the whole program after.
+    std::optional<CallGraph> graph;
+    if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
+    for (std::size_t k = 0; k < result.Functions.size(); ++k) {
+      OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
+      if (graph) graph->AddEdges(k);
+    }
+    if (graph) answer(*graph);
+  }
 
   if (!survey.HoldsMarkers.empty()) {
     const std::size_t original = result.Functions.size();
