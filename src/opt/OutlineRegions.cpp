@@ -260,13 +260,15 @@ bool IsInlineTag(const Instruction& i) {
   return marker != nullptr && marker->FuncName.starts_with(kTag);
 }
 
-std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
+std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f, std::size_t* tags) {
   std::vector<RegionBounds> regions;
   // Open begin markers, each with whether another begins inside it.
   std::vector<std::pair<std::size_t, bool>> open;
+  std::size_t seen = 0;
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
     PrefetchAhead(f.Body, i);
     if (!IsInlineTag(*f.Body[i])) continue;
+    ++seen;
     const auto& marker = static_cast<const InlineExpansionMarker&>(*f.Body[i]);
     if (!marker.IsEnd) {
       if (!open.empty()) open.back().second = true;
@@ -280,11 +282,14 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
     const auto& first = static_cast<const InlineExpansionMarker&>(*f.Body[begin]);
     regions.push_back(RegionBounds{begin, i, first.FuncName.substr(kTag.size())});
   }
+  if (tags != nullptr) *tags = seen;
   return regions;
 }
 
-bool PromoteInnermostRegions(Function& fn) {
-  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
+bool PromoteInnermostRegions(Function& fn, std::size_t* tagsLeft) {
+  std::size_t tags = 0;
+  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn, &tags);
+  if (tagsLeft != nullptr) *tagsLeft = tags - 2 * regions.size();
   if (regions.empty()) return false;
   std::vector<bool> drop(fn.Body.size(), false);
   for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;

@@ -89,12 +89,14 @@ struct RegionBounds {
 // The innermost tagged regions of a body, in the order of their end markers.
 // An end marker with no open begin is ignored; names of end markers are not
 // compared.
-std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f);
+// `tags`, when given, receives the number of tagged markers in the body.
+std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std::size_t* tags = nullptr);
 // Removes the markers of every innermost region of every function, so that
 // the regions around them become innermost; false when there was none.
 bool PromoteInnermostRegions(ir::ProgramIR& program);
-// The same for one function.
-bool PromoteInnermostRegions(ir::Function& f);
+// The same for one function; `tagsLeft`, when given, receives the number
+// of tagged markers the body still holds.
+bool PromoteInnermostRegions(ir::Function& f, std::size_t* tagsLeft = nullptr);
 
 bool IsOutlineable(const ir::Instruction& i);
 

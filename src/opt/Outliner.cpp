@@ -254,6 +254,7 @@ public:
       candidate_[fn] = reachable == nullptr || (*reachable)[fn];
     }
     cache_.resize(n);
+    tags_.assign(n, kUnknown);
     for (std::size_t fn : markerFunctions_)
       if (candidate_[fn]) NoteLabels(fn);
     if (!labelRefs_.empty()) {
@@ -271,13 +272,14 @@ public:
       if (OutlineOneRound()) continue;
       std::vector<std::size_t> promoted;
       for (std::size_t fn : markerFunctions_)
-        if (PromoteInnermostRegions(program_.Functions[fn])) promoted.push_back(fn);
+        if (tags_[fn] != 0 && PromoteInnermostRegions(program_.Functions[fn], &tags_[fn])) promoted.push_back(fn);
       if (promoted.empty()) break;
       for (std::size_t fn : promoted) Changed(fn);
     }
     // Outlined functions hold no markers.
     for (std::size_t fn : markerFunctions_)
-      std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
+      if (tags_[fn] != 0)
+        std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
   }
 
 private:
@@ -313,10 +315,12 @@ private:
   void NoteLabels(std::size_t fn) {
     const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
     std::size_t open = 0; // begin markers not yet closed
+    tags_[fn] = 0;
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
       if (IsInlineTag(instr)) {
+        ++tags_[fn];
         if (!static_cast<const InlineExpansionMarker&>(instr).IsEnd) ++open;
         else if (open > 0) --open;
         continue;
@@ -401,8 +405,10 @@ private:
     }
     cached.Regions.clear();
     cached.Keys.clear();
+    // Without tagged markers there is no region to find.
+    if (tags_[fn] == 0) return;
     const Function& f = program_.Functions[fn];
-    std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
+    std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f, &tags_[fn]);
     std::erase_if(regions, [&](const RegionBounds& r) { return NeverPays(f, r); });
     if (regions.empty()) return;
     // The names the regions define, whose liveness after them is asked.
@@ -467,7 +473,11 @@ private:
         continue;
       }
       const std::size_t added = program_.Functions.size() - 1;
+      // Each member took its two markers with it.
+      for (const auto& [fn, k] : group.Members)
+        if (tags_[fn] != kUnknown) tags_[fn] -= 2;
       cache_.resize(program_.Functions.size());
+      tags_.resize(program_.Functions.size(), 0); // outlined functions hold no markers
       cache_[added].Valid = true; // nothing to work out: not a candidate
       for (std::size_t fn : touched) CountJumps(fn);
       CountJumps(added);
@@ -485,6 +495,11 @@ private:
   OutlineRound round_;
   std::int32_t counter_ = 0;
   std::vector<Cached> cache_;
+  // The tagged markers each function holds, while known (kept through
+  // outlining and promotion): a function left without any needs no walk to
+  // find regions, promote or remove markers.
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> tags_;
   // Functions whose regions are to be worked out again.
   std::vector<std::size_t> stale_;
   std::unordered_map<std::string, Group> groups_;
