@@ -24,6 +24,7 @@ CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
   ids_.Reserve(functions + 16);
   nodeOf_.reserve(functions);
   holdsMarkers_.assign(functions, false);
+  firstLine_.assign(functions, 0);
   for (std::size_t k = 0; k < functions; ++k) {
     const std::uint32_t id = Intern(program.Functions[k].Name);
     nodeOf_.push_back(id);
@@ -39,10 +40,14 @@ void CallGraph::AddEdges(std::size_t k) {
   // (which stay in the lists, unused).
   const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
   const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
+  bool lined = false;
   for (std::size_t i = 0; i < fn.Body.size(); ++i) {
     PrefetchAhead(fn.Body, i);
     const InstrPtr& instr = fn.Body[i];
-    if (instr->Kind == InstrKind::InlineExpansionMarker) {
+    if (const auto* dbg = As<DebugLine>(instr); dbg != nullptr && !lined) {
+      firstLine_[k] = dbg->Line;
+      lined = true;
+    } else if (instr->Kind == InstrKind::InlineExpansionMarker) {
       holdsMarkers_[k] = true;
       anyMarkers_ = true;
     } else if (const auto* call = As<Call>(instr)) {
@@ -84,8 +89,11 @@ std::uint32_t CallGraph::InternOwned(const std::string& name) {
 }
 
 std::uint32_t CallGraph::Intern(std::string_view name) {
-  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()));
-  if (inserted) nodes_.push_back(Node{name, -1, Span{}, Span{}});
+  // Nodes name the index's copy: a callee's name may come from a record that
+  // a pass replaces while the graph is built.
+  std::string_view kept;
+  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()), &kept);
+  if (inserted) nodes_.push_back(Node{kept, -1, Span{}, Span{}});
   return id;
 }
 
@@ -111,12 +119,7 @@ void CallGraph::DetectRecursion() const {
     std::string cycle;
     for (std::size_t k = pathPosition[again]; k < path.size(); ++k) cycle += Display(path[k].first) + " -> ";
     cycle += Display(again);
-    std::int32_t line = 0;
-    for (const InstrPtr& instr : FunctionOf(again)->Body)
-      if (const auto* dbg = As<DebugLine>(instr)) {
-        line = dbg->Line;
-        break;
-      }
+    const std::int32_t line = firstLine_[static_cast<std::size_t>(nodes_[again].Function)];
     throw common::RecursionError("recursive call cycle: " + cycle +
                                      ". Tevko uses a static stack layout (no per-call frames), so recursion "
                                      "is not supported \u2014 rewrite it as a loop",

@@ -95,6 +95,9 @@ private:
   // The node of each function of the list, by position.
   std::vector<std::uint32_t> nodeOf_;
   std::vector<bool> holdsMarkers_;
+  // By position: the line of the body's first DebugLine as read (0 when
+  // none), which a recursion error reports.
+  std::vector<std::int32_t> firstLine_;
   bool anyMarkers_ = false;
   bool hasVirtualCalls_ = false;
   // Targets of the virtual calls met, by declared class, defining class and
