@@ -255,6 +255,7 @@ public:
     }
     cache_.resize(n);
     tags_.assign(n, kUnknown);
+    bounds_.assign(n, std::nullopt);
     for (std::size_t fn : markerFunctions_)
       if (candidate_[fn]) NoteLabels(fn);
     if (!labelRefs_.empty()) {
@@ -272,7 +273,7 @@ public:
       if (OutlineOneRound()) continue;
       std::vector<std::size_t> promoted;
       for (std::size_t fn : markerFunctions_)
-        if (tags_[fn] != 0 && PromoteInnermostRegions(program_.Functions[fn], &tags_[fn])) promoted.push_back(fn);
+        if (tags_[fn] != 0 && Promote(fn)) promoted.push_back(fn);
       if (promoted.empty()) break;
       for (std::size_t fn : promoted) Changed(fn);
     }
@@ -299,6 +300,19 @@ private:
     std::optional<Place> Waiting;
   };
 
+  // Removes the markers of fn's innermost regions; false when there was none.
+  bool Promote(std::size_t fn) {
+    Function& f = program_.Functions[fn];
+    if (!bounds_[fn]) return PromoteInnermostRegions(f, &tags_[fn]);
+    // The regions are known: only the list of records is rewritten.
+    const std::vector<RegionBounds> regions = std::move(*bounds_[fn]);
+    bounds_[fn].reset();
+    if (regions.empty()) return false;
+    RemoveRegionMarkers(f, regions);
+    if (tags_[fn] != kUnknown) tags_[fn] -= 2 * regions.size();
+    return true;
+  }
+
   // Outlined functions are never candidates: their bodies hold no markers.
   bool Candidate(std::size_t fn) const { return fn < candidate_.size() && candidate_[fn]; }
 
@@ -312,28 +326,20 @@ private:
   // records it as their definer. No other label can ever be inside a
   // region: regions only shrink, and the pairs of markers that enclose one
   // later were pairs from the start.
+  // The same walk finds the function's innermost regions and counts its
+  // markers.
   void NoteLabels(std::size_t fn) {
-    const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
-    std::size_t open = 0; // begin markers not yet closed
-    tags_[fn] = 0;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
-      const Instruction& instr = *body[i];
-      if (IsInlineTag(instr)) {
-        ++tags_[fn];
-        if (!static_cast<const InlineExpansionMarker&>(instr).IsEnd) ++open;
-        else if (open > 0) --open;
-        continue;
-      }
-      const auto* label = As<Label>(&instr);
-      if (label == nullptr || open == 0) continue;
+    const Function& f = program_.Functions[fn];
+    bounds_[fn] = FindInnermostTaggedRegions(f, &tags_[fn], [&](std::size_t i, std::size_t open) {
+      const auto* label = As<Label>(f.Body[i]);
+      if (label == nullptr || open == 0) return;
       const auto [id, added] = labelIds_.Insert(label->Name, static_cast<std::uint32_t>(labelRefs_.size()));
       if (added) {
         labelRefs_.push_back(&round_.LabelRefs[label->Name]);
         definers_.emplace_back();
       }
       if (definers_[id].empty() || definers_[id].back() != fn) definers_[id].push_back(fn);
-    }
+    });
   }
 
   // Counts fn's jumps to the numbered labels anew; labels whose count
@@ -408,7 +414,8 @@ private:
     // Without tagged markers there is no region to find.
     if (tags_[fn] == 0) return;
     const Function& f = program_.Functions[fn];
-    std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f, &tags_[fn]);
+    if (!bounds_[fn]) bounds_[fn] = FindInnermostTaggedRegions(f, &tags_[fn]);
+    std::vector<RegionBounds> regions = *bounds_[fn];
     std::erase_if(regions, [&](const RegionBounds& r) { return NeverPays(f, r); });
     if (regions.empty()) return;
     // The names the regions define, whose liveness after them is asked.
@@ -474,10 +481,13 @@ private:
       }
       const std::size_t added = program_.Functions.size() - 1;
       // Each member took its two markers with it.
-      for (const auto& [fn, k] : group.Members)
+      for (const auto& [fn, k] : group.Members) {
         if (tags_[fn] != kUnknown) tags_[fn] -= 2;
+        bounds_[fn].reset();
+      }
       cache_.resize(program_.Functions.size());
       tags_.resize(program_.Functions.size(), 0); // outlined functions hold no markers
+      bounds_.resize(program_.Functions.size());
       cache_[added].Valid = true; // nothing to work out: not a candidate
       for (std::size_t fn : touched) CountJumps(fn);
       CountJumps(added);
@@ -500,6 +510,8 @@ private:
   // find regions, promote or remove markers.
   static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
   std::vector<std::size_t> tags_;
+  // The innermost regions of each body as it is, while known.
+  std::vector<std::optional<std::vector<RegionBounds>>> bounds_;
   // Functions whose regions are to be worked out again.
   std::vector<std::size_t> stale_;
   std::unordered_map<std::string, Group> groups_;
