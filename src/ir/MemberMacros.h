@@ -47,6 +47,7 @@
 #define TEVKO_IR_TYPE_F64 double
 #define TEVKO_IR_TYPE_Bool bool
 #define TEVKO_IR_TYPE_Str std::string
+#define TEVKO_IR_TYPE_SharedStr ::tevko::ir::SharedText
 #define TEVKO_IR_TYPE_OptStr std::optional<std::string>
 #define TEVKO_IR_TYPE_DType ::tevko::ir::DataType
 #define TEVKO_IR_TYPE_BinOp ::tevko::ir::BinaryOp
