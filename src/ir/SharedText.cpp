@@ -10,21 +10,27 @@ namespace tevko::ir {
 
 SharedText::SharedText(std::string_view text) : SharedText(Join(std::span(&text, 1))) {}
 
+SharedText SharedText::Reserve(std::size_t capacity) {
+  SharedText text;
+  if (capacity == 0) return text;
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("shared text too long");
+  void* memory = ::operator new(sizeof(Block) + capacity);
+  text.block_ = new (memory) Block{1, static_cast<std::uint32_t>(capacity)};
+  text.size_ = text.block_->Size;
+  return text;
+}
+
 SharedText SharedText::Join(std::span<const std::string_view> parts) {
   std::size_t total = 0;
   for (std::string_view part : parts) total += part.size();
-  SharedText joined;
+  SharedText joined = Reserve(total);
   if (total == 0) return joined;
-  if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("shared text too long");
-  void* memory = ::operator new(sizeof(Block) + total);
-  joined.block_ = new (memory) Block{1, static_cast<std::uint32_t>(total)};
-  char* out = reinterpret_cast<char*>(joined.block_ + 1);
+  char* out = joined.Writable();
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     std::memcpy(out, part.data(), part.size());
     out += part.size();
   }
-  joined.size_ = joined.block_->Size;
   return joined;
 }
 

@@ -71,6 +71,8 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.View(); }
 
 private:
+  friend class SharedTextPool;
+
   // The count and the length, followed in the same allocation by the characters.
   struct Block {
     std::uint32_t Handles;
@@ -85,6 +87,9 @@ private:
     if (block_ != nullptr && --block_->Handles == 0) Free(block_);
   }
   static void Free(Block* block) noexcept;
+  // A block of `capacity` characters, not yet written, with one handle.
+  static SharedText Reserve(std::size_t capacity);
+  char* Writable() { return const_cast<char*>(block_->Chars()); }
 
   Block* block_ = nullptr; // null for the empty text
   std::uint32_t offset_ = 0;

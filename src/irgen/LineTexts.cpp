@@ -3,21 +3,13 @@
 namespace tevko::irgen {
 
 ir::SharedText LineTexts::Line(const std::vector<std::string_view>& lines, std::size_t index) {
-  if (&lines != lastLines_) {
-    auto [it, added] = copies_.try_emplace(&lines);
-    if (added) {
-      it->second.Text = ir::SharedText::Join(lines);
-      it->second.Starts.reserve(lines.size());
-      std::uint32_t start = 0;
-      for (std::string_view line : lines) {
-        it->second.Starts.push_back(start);
-        start += static_cast<std::uint32_t>(line.size());
-      }
-    }
-    lastLines_ = &lines;
-    last_ = &it->second;
+  Recent& slot = recent_[index % kRecent];
+  if (slot.Lines != &lines || slot.Index != index) {
+    slot.Lines = &lines;
+    slot.Index = index;
+    slot.Text = pool_.Add(lines[index]);
   }
-  return last_->Text.Slice(last_->Starts[index], lines[index].size());
+  return slot.Text;
 }
 
 const ir::SharedText& LineTexts::File(const std::string& name) {
