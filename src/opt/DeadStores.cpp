@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +43,63 @@ bool EndsRun(const Instruction& instr) {
   }
 }
 
+// The definitions of the current run that nothing has read yet, by name,
+// with their positions. A run holds few at a time, so they sit in a short
+// list searched in place (no hashing per operand), and move to a hash
+// table only when a long run piles many up.
+class PendingDefinitions {
+public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  bool Empty() const { return list_.empty() && table_.empty(); }
+
+  void Clear() {
+    list_.clear();
+    if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
+  }
+
+  // The position recorded for `name`, which leaves the table; kNone when absent.
+  std::size_t Take(std::string_view name) {
+    if (!table_.empty()) {
+      const auto it = table_.find(name);
+      if (it == table_.end()) return kNone;
+      const std::size_t at = it->second;
+      table_.erase(it);
+      return at;
+    }
+    for (std::size_t k = 0; k < list_.size(); ++k)
+      if (list_[k].Name == name) {
+        const std::size_t at = list_[k].At;
+        list_[k] = list_.back();
+        list_.pop_back();
+        return at;
+      }
+    return kNone;
+  }
+
+  // `name` must be absent.
+  void Add(std::string_view name, std::size_t at) {
+    if (table_.empty() && list_.size() < kListSize) {
+      list_.push_back({name, at});
+      return;
+    }
+    if (table_.empty()) {
+      for (const Entry& e : list_) table_.emplace(e.Name, e.At);
+      list_.clear();
+    }
+    table_.emplace(name, at);
+  }
+
+private:
+  static constexpr std::size_t kListSize = 16;
+  struct Entry {
+    std::string_view Name;
+    std::size_t At;
+  };
+  std::vector<Entry> list_;
+  std::unordered_map<std::string_view, std::size_t> table_;
+};
+
 void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < body.size(); ++i)
@@ -55,27 +111,21 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
 
 bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
-  // The pending table's nodes come from a buffer on the stack, and from the
-  // heap only past it: a function's runs hold a few definitions each, and a
-  // node allocated and freed per definition cost more than the pass's work.
-  std::byte buffer[4096];
-  std::pmr::monotonic_buffer_resource memory(buffer, sizeof buffer);
-  std::pmr::unordered_map<std::string_view, std::size_t> pending(&memory);
+  PendingDefinitions pending;
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
   std::vector<bool> dead;
   bool any = false;
   // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
-    if (name != nullptr && !pending.empty()) pending.erase(*name);
+    if (name != nullptr && !pending.Empty()) pending.Take(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
-      // clear() wipes every bucket even when empty, and runs end often.
-      if (!pending.empty()) pending.clear();
+      pending.Clear();
       continue;
     }
     RegisterUses(instr, [&](const ValPtr& v) { kill(NameOf(v)); });
@@ -86,16 +136,16 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     else if (const auto* write = As<BitWrite>(&instr)) kill(NameOf(write->Target));
     const std::string* d = NameOf(GetDst(instr));
     if (d == nullptr) continue;
-    // A register read is never dropped, so it never becomes pending.
-    const bool becomesPending = IsPureDefinition(instr) && !HasVolatileRead(instr);
-    // A global never becomes pending, so only a local can be found here.
-    if (!pending.empty())
-      if (auto it = pending.find(*d); it != pending.end()) {
+    // A global's definition is never dropped. Asking only here, when one
+    // is overwritten, spares a lookup per definition: a global held as
+    // pending only ever leaves the table again.
+    if (!pending.Empty())
+      if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.contains(*d)) {
         if (dead.empty()) dead.assign(body.size(), false);
-        dead[it->second] = any = true;
-        pending.erase(it);
+        dead[at] = any = true;
       }
-    if (becomesPending && !globals.contains(*d)) pending.emplace(*d, i);
+    // A register read is never dropped, so it never becomes pending.
+    if (IsPureDefinition(instr) && !HasVolatileRead(instr)) pending.Add(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);
