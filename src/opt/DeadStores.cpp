@@ -157,14 +157,19 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   // The copies that could go, by the tests that need no reads: in most
   // bodies every copy into a local is read, and only those locals need
   // their reads looked for.
-  NameIndex candidates;
+  // A name is looked up among the globals once, not once per copy: those
+  // found there are kept apart.
+  NameIndex candidates, globalNames;
   for (const InstrPtr& instr : body) {
     PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
     const auto* copy = As<Copy>(instr);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || dst->Type == DataType::FUNCREF || globals.contains(dst->Name) || HasVolatileRead(*copy))
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
+    const std::size_t hash = NameIndex::HashOf(dst->Name);
+    if (candidates.Find(dst->Name, hash) != NameIndex::kAbsent || globalNames.Find(dst->Name, hash) != NameIndex::kAbsent)
       continue;
-    candidates.Insert(dst->Name, static_cast<std::uint32_t>(candidates.size()));
+    if (globals.contains(dst->Name)) globalNames.Insert(dst->Name, hash, 0);
+    else candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size()));
   }
   if (candidates.size() == 0) return false;
   std::vector<bool> read(candidates.size(), false);
@@ -190,17 +195,18 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
       floatAsmGuard = true;
     }
   }
-  auto isRead = [&](std::string_view name) {
+  // Only a candidate unread may go: a name that is no candidate is a
+  // global, or every copy into it failed the tests above.
+  auto isUnreadCandidate = [&](std::string_view name) {
     const std::uint32_t id = candidates.Find(name);
-    return id != NameIndex::kAbsent && read[id];
+    return id != NameIndex::kAbsent && !read[id];
   };
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto* copy = As<Copy>(body[i]);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || isRead(dst->Name) || globals.contains(dst->Name) || dst->Type == DataType::FUNCREF ||
-        HasVolatileRead(*copy))
+    if (dst == nullptr || !isUnreadCandidate(dst->Name) || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy))
       continue;
     if (floatAsmGuard && GetDataType(copy->Src) == DataType::FLOAT && Is<Temporary>(copy->Src)) continue;
     bool named = false;
