@@ -24,8 +24,10 @@ BlockExit ExitOf(const Instruction& last) {
   }
 }
 
-BodyGraph::BodyGraph(std::pmr::memory_resource* memory)
-    : memory_(memory), starts_(memory), exits_(memory), labels_(memory), succs_(memory), predStart_(memory),
+BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions)
+    // The generator numbers its labels "L_<n>"; one function's lie close together.
+    : memory_(memory), starts_(memory), exits_(memory), labels_("L_", 4 * instructions + 64, memory), succs_(memory),
+      predStart_(memory),
       preds_(memory), reachable_(memory), order_(memory) {
   // The entry block.
   starts_.push_back(0);
@@ -60,7 +62,7 @@ void BodyGraph::Finish() {
   auto empty = [&](std::uint32_t b) { return starts_[b] == starts_[b + 1]; };
   auto labelled = [&](std::string_view target) {
     const std::uint32_t k = labels_.Find(target);
-    return k == NameIndex::kAbsent ? kNone : k;
+    return k == NumberedNameIndex::kAbsent ? kNone : k;
   };
   // Edges from each non-empty block's exit; a jump to a label the body
   // lacks adds none. The next block is the next non-empty one.

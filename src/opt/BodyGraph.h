@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ir/Instruction.h"
-#include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 
 namespace tevko::opt {
 
@@ -31,8 +31,9 @@ class BodyGraph {
 public:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
-  // `memory` holds the graph's tables and must outlive it.
-  explicit BodyGraph(std::pmr::memory_resource* memory);
+  // `memory` holds the graph's tables and must outlive it; `instructions`
+  // is about the length of the body (it sizes the table of label names).
+  BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions);
 
   // Building: every instruction of the body in order, then Finish. Add
   // returns the block that holds the instruction. Views into the label and
@@ -88,7 +89,7 @@ private:
   std::pmr::memory_resource* memory_;
   std::pmr::vector<std::uint32_t> starts_;
   std::pmr::vector<BlockExit> exits_;
-  NameIndex labels_; // label name -> block; a later label takes over
+  NumberedNameIndex labels_; // label name -> block; a later label takes over
   std::uint32_t position_ = 0;
   std::pmr::vector<std::uint32_t> succs_;
   std::pmr::vector<std::uint32_t> predStart_, preds_;

@@ -10,6 +10,7 @@
 #include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
 #include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -29,10 +30,9 @@ constexpr std::uint32_t kNone = NameIndex::kAbsent;
 class TempUses {
 public:
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory)
-      : memory_(memory), ids_(memory), byNumber_(memory), lastWrite_(memory), lastExposed_(memory),
+      // A function of n instructions names at most 3n temporaries.
+      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), lastWrite_(memory), lastExposed_(memory),
         removableDst_(memory), useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
-    // A function of n instructions names at most 3n temporaries.
-    numberLimit_ = 3 * static_cast<std::int64_t>(instructions) + 64;
     removableDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
   }
@@ -84,54 +84,20 @@ public:
   std::pmr::memory_resource* Memory() const { return memory_; }
 
 private:
-  // The number of a generated name "tmp_<n>" (decimal, no leading zero),
-  // or -1 for any other name.
-  static std::int64_t GeneratedNumber(std::string_view name) {
-    if (name.size() < 5 || name.size() > 14 || name.compare(0, 4, "tmp_") != 0) return -1;
-    if (name[4] == '0' && name.size() > 5) return -1;
-    std::int64_t n = 0;
-    for (std::size_t k = 4; k < name.size(); ++k) {
-      if (name[k] < '0' || name[k] > '9') return -1;
-      n = n * 10 + (name[k] - '0');
-    }
-    return n;
-  }
-
-  // Temporaries are numbered through a direct table indexed by the number
-  // in their generated name, which a long function reads in nearly
-  // increasing order; other names, and numbers far outside the function's
-  // range, go through the hash table. A name always takes the same way.
   std::uint32_t Intern(const Temporary& tmp) {
-    std::uint32_t* slot = nullptr;
-    if (const std::int64_t n = GeneratedNumber(tmp.Name); n >= 0) {
-      if (firstNumber_ < 0) firstNumber_ = n;
-      const std::int64_t at = n - firstNumber_;
-      if (at >= 0 && at < numberLimit_) {
-        if (static_cast<std::size_t>(at) >= byNumber_.size()) byNumber_.resize(static_cast<std::size_t>(at) + 1, kNone);
-        slot = &byNumber_[static_cast<std::size_t>(at)];
-      }
+    const auto [id, added] = ids_.Insert(tmp.Name, count_);
+    if (added) {
+      ++count_;
+      lastWrite_.push_back(0);
+      lastExposed_.push_back(0);
     }
-    std::uint32_t id;
-    if (slot != nullptr) {
-      if (*slot != kNone) return *slot;
-      id = *slot = count_;
-    } else {
-      const auto [found, added] = ids_.Insert(tmp.Name, count_);
-      if (!added) return found;
-      id = found;
-    }
-    ++count_;
-    lastWrite_.push_back(0);
-    lastExposed_.push_back(0);
     return id;
   }
 
   using List = std::pmr::vector<std::uint32_t>;
   std::pmr::memory_resource* memory_;
-  // Names that are not "tmp_<n>", and numbers far from the others.
-  NameIndex ids_;
-  List byNumber_;
-  std::int64_t firstNumber_ = -1, numberLimit_ = 0;
+  // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
+  NumberedNameIndex ids_;
   std::uint32_t count_ = 0;
   bool anyRemovable_ = false;
   List lastWrite_, lastExposed_; // block + 1 seen last while numbering
@@ -400,7 +366,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch) {
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
   // One walk over the records builds the graph and numbers the temporaries.
-  BodyGraph graph(memory);
+  BodyGraph graph(memory, body.size());
   TempUses uses(body.size(), memory);
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);

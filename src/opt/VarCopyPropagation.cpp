@@ -122,7 +122,7 @@ public:
     if (scratch != nullptr) scratch->Reset();
     // Without a scratch arena the graph still needs an owner that frees it.
     std::pmr::monotonic_buffer_resource local;
-    BodyGraph graph(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local);
+    BodyGraph graph(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, f.Body.size());
     graph.Build(f.Body);
     const std::size_t blocks = graph.BlockCount();
     effects_.clear();
