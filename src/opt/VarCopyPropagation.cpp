@@ -82,24 +82,29 @@ public:
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
   bool FindFacts(const std::vector<InstrPtr>& body) {
+    // The unsafe names, and the copies between two variables (looked at
+    // again without a second walk over every record).
+    std::vector<const ir::Copy*> copies;
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
-      MarkUnsafe(*body[i]);
+      const Instruction& instr = *body[i];
+      MarkUnsafe(instr);
+      if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
+        copies.push_back(copy);
     }
-    for (const InstrPtr& instr : body)
-      if (const auto* copy = As<ir::Copy>(instr)) {
-        const auto* dst = As<Variable>(copy->Dst);
-        if (dst == nullptr || !Trackable(*dst, copy->Src)) continue;
-        const auto& src = static_cast<const Variable&>(*copy->Src);
-        const Id d = NameId(dst->Name);
-        const Id s = NameId(src.Name);
-        const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
-        if (!added) continue;
-        facts_.push_back(Fact{d, s, copy->Src});
-        hasFacts_[d] = true;
-        hasFacts_[s] = true;
-        isDestination_[d] = true;
-      }
+    for (const ir::Copy* copy : copies) {
+      const auto& dst = static_cast<const Variable&>(*copy->Dst);
+      if (!Trackable(dst, copy->Src)) continue;
+      const auto& src = static_cast<const Variable&>(*copy->Src);
+      const Id d = NameId(dst.Name);
+      const Id s = NameId(src.Name);
+      const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
+      if (!added) continue;
+      facts_.push_back(Fact{d, s, copy->Src});
+      hasFacts_[d] = true;
+      hasFacts_[s] = true;
+      isDestination_[d] = true;
+    }
     if (facts_.empty()) return false;
     // A copy whose destination nothing reads can replace nothing; then the
     // graph is not worth building (the dead-code sweep drops what it would).
