@@ -160,16 +160,29 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   // A name is looked up among the globals once, not once per copy: those
   // found there are kept apart.
   NameIndex candidates, globalNames;
-  for (const InstrPtr& instr : body) {
-    PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
-    const auto* copy = As<Copy>(instr);
+  // Each copy that may go, by position, with its candidate: the removal
+  // below looks at these only, not at the whole body again.
+  struct CopyAt {
+    std::size_t Position;
+    std::uint32_t Candidate;
+  };
+  std::vector<CopyAt> copies;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const auto* copy = As<Copy>(body[i]);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
     if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
     const std::size_t hash = NameIndex::HashOf(dst->Name);
-    if (candidates.Find(dst->Name, hash) != NameIndex::kAbsent || globalNames.Find(dst->Name, hash) != NameIndex::kAbsent)
-      continue;
-    if (globals.contains(dst->Name)) globalNames.Insert(dst->Name, hash, 0);
-    else candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size()));
+    std::uint32_t id = candidates.Find(dst->Name, hash);
+    if (id == NameIndex::kAbsent) {
+      if (globalNames.Find(dst->Name, hash) != NameIndex::kAbsent) continue;
+      if (globals.contains(dst->Name)) {
+        globalNames.Insert(dst->Name, hash, 0);
+        continue;
+      }
+      id = candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size())).first;
+    }
+    copies.push_back({i, id});
   }
   if (candidates.size() == 0) return false;
   std::vector<bool> read(candidates.size(), false);
@@ -197,23 +210,18 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   }
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
-  auto isUnreadCandidate = [&](std::string_view name) {
-    const std::uint32_t id = candidates.Find(name);
-    return id != NameIndex::kAbsent && !read[id];
-  };
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto* copy = As<Copy>(body[i]);
-    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || !isUnreadCandidate(dst->Name) || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy))
-      continue;
-    if (floatAsmGuard && GetDataType(copy->Src) == DataType::FLOAT && Is<Temporary>(copy->Src)) continue;
+  for (const CopyAt& at : copies) {
+    if (read[at.Candidate]) continue;
+    const auto& copy = static_cast<const Copy&>(*body[at.Position]);
+    if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
+    const std::string& name = static_cast<const Variable&>(*copy.Dst).Name;
     bool named = false;
-    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, dst->Name);
+    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
     if (named) continue;
     if (dead.empty()) dead.assign(body.size(), false);
-    dead[i] = any = true;
+    dead[at.Position] = any = true;
   }
   if (!any) return false;
   Compact(body, dead);
