@@ -52,13 +52,20 @@ public:
 private:
   // The number in `name`, or -1 for a name of another shape.
   std::int64_t NumberOf(std::string_view name) const {
+    // Byte by byte: the prefix is a few characters, and a library compare
+    // per lookup costs more than the lookup.
     const std::size_t p = prefix_.size();
-    if (name.size() <= p || name.size() > p + 10 || name.compare(0, p, prefix_) != 0) return -1;
-    if (name[p] == '0' && name.size() > p + 1) return -1;
+    const std::size_t size = name.size();
+    if (size <= p || size > p + 10) return -1;
+    const char* text = name.data();
+    for (std::size_t k = 0; k < p; ++k)
+      if (text[k] != prefix_[k]) return -1;
+    if (text[p] == '0' && size > p + 1) return -1;
     std::int64_t n = 0;
-    for (std::size_t k = p; k < name.size(); ++k) {
-      if (name[k] < '0' || name[k] > '9') return -1;
-      n = n * 10 + (name[k] - '0');
+    for (std::size_t k = p; k < size; ++k) {
+      const unsigned digit = static_cast<unsigned char>(text[k]) - static_cast<unsigned>('0');
+      if (digit > 9) return -1;
+      n = n * 10 + digit;
     }
     return n;
   }
