@@ -128,7 +128,12 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
       pending.Clear();
       continue;
     }
-    RegisterUses(instr, [&](const ValPtr& v) { kill(NameOf(v)); });
+    // Whether it reads a device register (HasVolatileRead), seen on the way.
+    bool volatileRead = instr.Kind == InstrKind::LoadIndirect;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      volatileRead = volatileRead || Is<MemoryAddress>(v);
+      kill(NameOf(v));
+    });
     kill(PointerName(instr));
     if (const auto* aug = As<AugAssign>(&instr)) kill(NameOf(aug->Target));
     else if (const auto* set = As<BitSet>(&instr)) kill(NameOf(set->Target));
@@ -145,7 +150,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
         dead[at] = any = true;
       }
     // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !HasVolatileRead(instr)) pending.Add(*d, i);
+    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);
