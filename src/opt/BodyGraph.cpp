@@ -18,9 +18,17 @@ BlockExit ExitOf(const Instruction& last) {
     return {BlockExit::Leaves, {}};
   }
   case InstrKind::BranchOnError: return {BlockExit::Conditional, static_cast<const BranchOnError&>(last).ErrorLabel};
-  default:
-    if (const std::string* target = JumpTargetOf(last)) return {BlockExit::Conditional, *target};
-    return {};
+  case InstrKind::JumpIfZero:
+  case InstrKind::JumpIfNotZero:
+  case InstrKind::JumpIfEqual:
+  case InstrKind::JumpIfNotEqual:
+  case InstrKind::JumpIfLessThan:
+  case InstrKind::JumpIfLessOrEqual:
+  case InstrKind::JumpIfGreaterThan:
+  case InstrKind::JumpIfGreaterOrEqual:
+  case InstrKind::JumpIfBitSet:
+  case InstrKind::JumpIfBitClear: return {BlockExit::Conditional, *JumpTargetOf(last)};
+  default: return {};
   }
 }
 
