@@ -162,9 +162,8 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   // The copies that could go, by the tests that need no reads: in most
   // bodies every copy into a local is read, and only those locals need
   // their reads looked for.
-  // A name is looked up among the globals once, not once per copy: those
-  // found there are kept apart.
-  NameIndex candidates, globalNames;
+  // A local is looked up among the globals once, not once per copy.
+  NameIndex candidates;
   // Each copy that may go, by position, with its candidate: the removal
   // below looks at these only, not at the whole body again.
   struct CopyAt {
@@ -180,11 +179,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
     const std::size_t hash = NameIndex::HashOf(dst->Name);
     std::uint32_t id = candidates.Find(dst->Name, hash);
     if (id == NameIndex::kAbsent) {
-      if (globalNames.Find(dst->Name, hash) != NameIndex::kAbsent) continue;
-      if (globals.contains(dst->Name)) {
-        globalNames.Insert(dst->Name, hash, 0);
-        continue;
-      }
+      if (globals.contains(dst->Name)) continue;
       id = candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size())).first;
     }
     copies.push_back({i, id});
