@@ -22,9 +22,12 @@ public:
   static constexpr std::uint32_t kAbsent = NameIndex::kAbsent;
 
   // Names are `prefix` and a decimal number without leading zero; the
-  // direct table covers `range` numbers from the first one inserted.
+  // direct table covers `range` numbers from the first one inserted. A
+  // short range goes without: a small hash table stays in the cache, and
+  // hashing a short name costs less than reading its number.
   NumberedNameIndex(std::string_view prefix, std::size_t range, std::pmr::memory_resource* memory)
-      : prefix_(prefix), range_(static_cast<std::int64_t>(range)), byNumber_(memory), others_(memory) {}
+      : prefix_(prefix), range_(range >= kDirectFrom ? static_cast<std::int64_t>(range) : 0), byNumber_(memory),
+        others_(memory) {}
 
   std::uint32_t Find(std::string_view name) const {
     if (const std::int64_t at = Offset(name); at >= 0)
@@ -50,8 +53,12 @@ public:
   }
 
 private:
-  // The number in `name`, or -1 for a name of another shape.
+  static constexpr std::size_t kDirectFrom = 4096;
+
+  // The number in `name`, or -1 for a name of another shape (or for every
+  // name, without a direct table).
   std::int64_t NumberOf(std::string_view name) const {
+    if (range_ == 0) return -1;
     // Byte by byte: the prefix is a few characters, and a library compare
     // per lookup costs more than the lookup.
     const std::size_t p = prefix_.size();
