@@ -31,13 +31,17 @@ class TempUses {
 public:
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory)
       // A function of n instructions names at most 3n temporaries.
-      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), lastWrite_(memory), lastExposed_(memory),
+      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), unreadDef_(memory), lastWrite_(memory), lastExposed_(memory),
         removableDst_(memory), useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
     removableDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
   }
 
   void Add(const Instruction& instr, std::uint32_t block) {
+    if (block != block_) {
+      EndBlock();
+      block_ = block;
+    }
     useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
     RegisterUses(instr, [&](const ValPtr& v) {
       const auto* tmp = As<Temporary>(v);
@@ -48,23 +52,39 @@ public:
         lastExposed_[id] = block + 1;
         exposed_.push_back({id, block});
       }
+      if (unreadDef_[id] == block + 1) {
+        unreadDef_[id] = 0;
+        --unread_;
+      }
     });
     std::uint32_t dst = kNone;
     if (const auto* tmp = As<Temporary>(GetDst(instr))) {
       const std::uint32_t id = Intern(*tmp);
       if (lastWrite_[id] != block + 1) written_.push_back({id, block});
       lastWrite_[id] = block + 1;
+      // A definition written over before any read is dead.
+      if (unreadDef_[id] == block + 1) {
+        mayBeDead_ = true;
+        unreadDef_[id] = 0;
+        --unread_;
+      }
       if (instr.Kind != InstrKind::Call) {
         dst = id;
-        anyRemovable_ = true;
+        unreadDef_[id] = block + 1;
+        ++unread_;
       }
     }
     removableDst_.push_back(dst);
   }
-  void Finish() { useStart_.push_back(static_cast<std::uint32_t>(uses_.size())); }
+  void Finish() {
+    EndBlock();
+    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+  }
 
-  // Whether some instruction defines a temporary that removal may drop.
-  bool AnyRemovable() const { return anyRemovable_; }
+  // Whether some definition that removal may drop could be dead. When
+  // every such definition is read later in its own block before being
+  // written again, all of them are live and nothing goes.
+  bool MayBeDead() const { return mayBeDead_; }
   std::uint32_t TemporaryCount() const { return count_; }
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
@@ -90,8 +110,15 @@ private:
       ++count_;
       lastWrite_.push_back(0);
       lastExposed_.push_back(0);
+      unreadDef_.push_back(0);
     }
     return id;
+  }
+
+  // A definition still unread at the end of its block may be dead.
+  void EndBlock() {
+    if (unread_ != 0) mayBeDead_ = true;
+    unread_ = 0;
   }
 
   using List = std::pmr::vector<std::uint32_t>;
@@ -99,7 +126,12 @@ private:
   // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
   NumberedNameIndex ids_;
   std::uint32_t count_ = 0;
-  bool anyRemovable_ = false;
+  // For the quick test above: per temporary, block + 1 while a removable
+  // definition of it in that block is unread; how many are; the block.
+  List unreadDef_;
+  std::uint32_t unread_ = 0;
+  std::uint32_t block_ = 0;
+  bool mayBeDead_ = false;
   List lastWrite_, lastExposed_; // block + 1 seen last while numbering
   List removableDst_, useStart_, uses_;
   std::pmr::vector<Pair> exposed_, written_;
@@ -274,7 +306,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   start.push_back(static_cast<std::uint32_t>(records.size()));
   uses.Finish();
   // Without a computation that could go, nobody asks what is live.
-  if (!uses.AnyRemovable()) return false;
+  if (!uses.MayBeDead()) return false;
   std::pmr::vector<bool> dead(count, false, graph.Memory);
   const CfgView view{graph};
   if (!MarkDead(
@@ -376,7 +408,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch) {
   uses.Finish();
   std::pmr::vector<bool> dead(body.size(), false, memory);
   // Without a computation that could go, nobody asks what is live.
-  if (uses.AnyRemovable() && graph.Entry() != BodyGraph::kNone) {
+  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
     const BodyGraphView view{graph};
     MarkDead(
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
