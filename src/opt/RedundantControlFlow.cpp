@@ -28,9 +28,15 @@ bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& j
 
 } // namespace
 
+bool HoldsLabel(const Function& f) {
+  return AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; });
+}
+
 bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
-  // Both removals need a label: an unreferenced one, or one a jump falls onto.
-  if (!AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; })) return false;
+  return HoldsLabel(f) && RemoveRedundantJumpsAndLabels(f, scratch);
+}
+
+bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the label copies below still need an owner that
   // frees them when the pass ends.
