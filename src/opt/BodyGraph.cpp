@@ -51,10 +51,11 @@ std::uint32_t BodyGraph::Add(const Instruction& instr) {
     return block;
   }
   const auto block = static_cast<std::uint32_t>(starts_.size() - 1);
-  exits_.back() = ExitOf(instr);
+  const BlockExit exit = ExitOf(instr);
   ++position_;
   // Exactly the terminators leave other than by falling through.
-  if (exits_.back().How != BlockExit::FallThrough) {
+  if (exit.How != BlockExit::FallThrough) {
+    exits_.back() = {exit.How, labels_.KeyOf(exit.Target)};
     starts_.push_back(position_);
     exits_.emplace_back();
   }
@@ -68,7 +69,7 @@ void BodyGraph::Finish() {
   predStart_.assign(static_cast<std::size_t>(n) + 1, 0);
   reachable_.assign(n, 0);
   auto empty = [&](std::uint32_t b) { return starts_[b] == starts_[b + 1]; };
-  auto labelled = [&](std::string_view target) {
+  auto labelled = [&](const NumberedNameIndex::Key& target) {
     const std::uint32_t k = labels_.Find(target);
     return k == NumberedNameIndex::kAbsent ? kNone : k;
   };
@@ -78,7 +79,7 @@ void BodyGraph::Finish() {
   for (std::uint32_t b = n; b-- > 0;) {
     if (empty(b)) continue;
     if (entry_ == kNone || b < entry_) entry_ = b;
-    const BlockExit& exit = exits_[b];
+    const Exit& exit = exits_[b];
     std::uint32_t first = kNone, second = kNone;
     switch (exit.How) {
     case BlockExit::Jump:

@@ -88,7 +88,12 @@ public:
 private:
   std::pmr::memory_resource* memory_;
   std::pmr::vector<std::uint32_t> starts_;
-  std::pmr::vector<BlockExit> exits_;
+  // Each block's exit, with its target's name read ahead (NumberedNameIndex::Key).
+  struct Exit {
+    BlockExit::Kind How = BlockExit::FallThrough;
+    NumberedNameIndex::Key Target;
+  };
+  std::pmr::vector<Exit> exits_;
   NumberedNameIndex labels_; // label name -> block; a later label takes over
   std::uint32_t position_ = 0;
   std::pmr::vector<std::uint32_t> succs_;

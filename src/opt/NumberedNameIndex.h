@@ -29,10 +29,20 @@ public:
       : prefix_(prefix), range_(range >= kDirectFrom ? static_cast<std::int64_t>(range) : 0), byNumber_(memory),
         others_(memory) {}
 
-  std::uint32_t Find(std::string_view name) const {
-    if (const std::int64_t at = Offset(name); at >= 0)
+  std::uint32_t Find(std::string_view name) const { return Find(KeyOf(name)); }
+
+  // A name read ahead of its lookup: its number, taken while the text is
+  // at hand, spares a later lookup the trip back to the text (which it
+  // needs only for a name that goes through the hash table).
+  struct Key {
+    std::int64_t Number = -1;
+    std::string_view Name;
+  };
+  Key KeyOf(std::string_view name) const { return {NumberOf(name), name}; }
+  std::uint32_t Find(const Key& key) const {
+    if (const std::int64_t at = Offset(key.Number); at >= 0)
       return static_cast<std::size_t>(at) < byNumber_.size() ? byNumber_[static_cast<std::size_t>(at)] : kAbsent;
-    return others_.Find(name);
+    return others_.Find(key.Name);
   }
 
   // The value of `name`, after giving it `value` if it had none; the bool
@@ -77,9 +87,9 @@ private:
     return n;
   }
 
-  // Position in the direct table, or -1 when the name goes through the hash.
-  std::int64_t Offset(std::string_view name) const {
-    const std::int64_t n = NumberOf(name);
+  // Position in the direct table of the name numbered n (-1 for a name
+  // of another shape), or -1 when the name goes through the hash.
+  std::int64_t Offset(std::int64_t n) const {
     if (n < 0 || first_ < 0) return -1;
     const std::int64_t at = n - first_;
     return at >= 0 && at < range_ ? at : -1;
