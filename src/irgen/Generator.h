@@ -49,6 +49,8 @@ public:
   FunctionState Fn;
   SourcePosition Pos;
   Naming Names;
+  // Storage ResolveBinding reuses for the function-local name it builds.
+  std::string LocalNameBuffer;
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
