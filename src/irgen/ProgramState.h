@@ -31,6 +31,7 @@
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
 
 #include "pio/AssembledPioProgram.h"
@@ -110,7 +111,7 @@ struct ProgramState {
   NameSet FlattenedInstances;  // instances whose fields live as separate names
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  NameTable<std::string> AliasMap;
+  UnorderedNameTable<std::string> AliasMap;
   NameSet AliasesSinceLabel;
   NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
