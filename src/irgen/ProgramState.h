@@ -151,7 +151,7 @@ struct ProgramState {
   std::string LastLambdaName;
   NameMap<std::string> LambdaBindings;  // name -> lambda
   // Value ranges known for temporaries (results of +, -, * and <<).
-  std::unordered_map<std::string, ValueRange, NameHash> TempRanges;
+  NameMap<ValueRange> TempRanges;
   // Lines already warned about for true division of integers.
   std::unordered_set<std::int32_t> WarnedDivisionLines;
   // Set by the numeric casts around their argument; read and cleared by the
