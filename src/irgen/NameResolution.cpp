@@ -5,6 +5,7 @@
 // placed in flash.
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/ReusedBuffer.h"
 
 namespace tevko::irgen {
 
@@ -63,24 +64,19 @@ bool Generator::InlineScopeShadows(const std::string& name) const {
 ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
-  // The function-local name is built in a buffer kept from the last call, so
-  // the usual resolution allocates nothing for it; a nested call would find
-  // the buffer taken and use a fresh one.
-  struct ReusedBuffer {
-    std::string& Slot;
-    std::string Text;
-    explicit ReusedBuffer(std::string& slot) : Slot(slot), Text(std::move(slot)) { Text.clear(); }
-    ~ReusedBuffer() { Slot = std::move(Text); }
-  } localBuffer(LocalNameBuffer);
-  if (inFunction) Naming::AppendLocalName(localBuffer.Text, Fn.Name, n);
-  const std::string& local = localBuffer.Text;
+  // The function-local and inline names are built in buffers kept from the
+  // last call, so the usual resolution allocates nothing for them.
+  ReusedBuffer localBuffer(LocalNameBuffer);
+  if (inFunction) Naming::AppendLocalName(localBuffer.Text(), Fn.Name, n);
+  const std::string& local = localBuffer.Text();
+  ReusedBuffer inlineBuffer(InlineNameBuffer);
+  if (inlining) inlineBuffer.Text().append(Fn.InlinePrefix).append(n);
+  const std::string& inlineName = inlining ? inlineBuffer.Text() : n;
   // Without a prefix the prefixed names are `n` itself: no copies of it, and
   // no second lookup of a name already looked up as `prefixed`.
   const bool unprefixed = Fn.Prefix.empty();
   std::string prefixedText;
-  std::string inlineText;
   const std::string& prefixed = unprefixed ? n : (prefixedText = Fn.Prefix + n);
-  const std::string& inlineName = Fn.InlinePrefix.empty() ? n : (inlineText = Fn.InlinePrefix + n);
   auto typeOr = [&](const std::string& name, DataType fallback) {
     const DataType* t = State.VarTypes.find(name);
     return t != nullptr ? *t : fallback;
