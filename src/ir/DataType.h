@@ -7,7 +7,7 @@
 
 namespace tevko::ir {
 
-enum class DataType : std::int32_t {
+enum class DataType : std::uint8_t {
   UINT8 = 0,
   INT8 = 1,
   UINT16 = 2,
@@ -23,12 +23,12 @@ enum class DataType : std::int32_t {
 
 // The IR's binary and unary operators (not the syntax tree's), from the
 // operator table.
-enum class BinaryOp : std::int32_t {
+enum class BinaryOp : std::uint8_t {
 #define TEVKO_IR_BINARY_OP(Name, Value) Name = Value,
 #include "ir/Operators.def"
 };
 
-enum class UnaryOp : std::int32_t {
+enum class UnaryOp : std::uint8_t {
 #define TEVKO_IR_UNARY_OP(Name, Value) Name = Value,
 #include "ir/Operators.def"
 };

@@ -59,6 +59,7 @@ public:
   void Value(double v) { w_.Double(v); }
   void Value(bool v) { w_.Bool(v); }
   void Value(const std::string& v) { w_.String(v); }
+  void Value(const SharedText& v) { w_.String(v.View()); }
   // Enumerations by number, also values outside the enumeration.
   void Value(DataType v) { w_.Int(static_cast<std::int32_t>(v)); }
   void Value(BinaryOp v) { w_.Int(static_cast<std::int32_t>(v)); }

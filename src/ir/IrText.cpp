@@ -27,9 +27,9 @@ void AppendValue(std::string& out, const V& value) {
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, end);
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, SharedText>) {
     out += '"';
-    out += value;
+    out += std::string_view(value);
     out += '"';
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     if (value) AppendValue(out, *value);

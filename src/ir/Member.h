@@ -14,6 +14,7 @@
 
 #include "ir/DataType.h"
 #include "ir/Ref.h"
+#include "ir/SharedText.h"
 
 namespace tevko::ir {
 
@@ -24,6 +25,7 @@ enum class MemberCategory : std::uint8_t {
   Bool,    // bool
   Str,     // std::string
   OptStr,  // std::optional<std::string>; absent is written as nothing
+  SharedStr, // SharedText: a text many records share (line markers' lines and files)
   DType,   // DataType
   BinOp,   // BinaryOp
   UnOp,    // UnaryOp
@@ -75,6 +77,10 @@ inline std::uint32_t MemberHash(BinaryOp v) { return static_cast<std::uint32_t>(
 inline std::uint32_t MemberHash(UnaryOp v) { return static_cast<std::uint32_t>(v); }
 inline std::uint32_t MemberHash(const std::string& v) {
   return static_cast<std::uint32_t>(std::hash<std::string>{}(v));
+}
+// The same hash as the std::string of the same characters.
+inline std::uint32_t MemberHash(const SharedText& v) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(v.View()));
 }
 inline std::uint32_t MemberHash(const std::optional<std::string>& v) { return v ? MemberHash(*v) : 0u; }
 inline std::uint32_t MemberHash(double v) {

@@ -47,6 +47,7 @@
 #define TEVKO_IR_TYPE_F64 double
 #define TEVKO_IR_TYPE_Bool bool
 #define TEVKO_IR_TYPE_Str std::string
+#define TEVKO_IR_TYPE_SharedStr ::tevko::ir::SharedText
 #define TEVKO_IR_TYPE_OptStr std::optional<std::string>
 #define TEVKO_IR_TYPE_DType ::tevko::ir::DataType
 #define TEVKO_IR_TYPE_BinOp ::tevko::ir::BinaryOp
@@ -56,13 +57,49 @@
 #define TEVKO_IR_TYPE_ValList ::tevko::ir::ValList
 #define TEVKO_IR_TYPE_I32List ::tevko::ir::IntList
 
+// Members of one byte are laid out first, in the padding after the record's
+// kind, and the others after them: an operand such as a variable (a name and
+// a type) then takes 40 bytes rather than 48. Only the layout changes; the
+// members keep their table order everywhere else (constructor, visitor,
+// equality, hash, output).
+#define TEVKO_IR_NARROW_Bool(...) __VA_ARGS__
+#define TEVKO_IR_NARROW_DType(...) __VA_ARGS__
+#define TEVKO_IR_NARROW_BinOp(...) __VA_ARGS__
+#define TEVKO_IR_NARROW_UnOp(...) __VA_ARGS__
+#define TEVKO_IR_NARROW_I32(...)
+#define TEVKO_IR_NARROW_F64(...)
+#define TEVKO_IR_NARROW_Str(...)
+#define TEVKO_IR_NARROW_SharedStr(...)
+#define TEVKO_IR_NARROW_OptStr(...)
+#define TEVKO_IR_NARROW_Val(...)
+#define TEVKO_IR_NARROW_Var(...)
+#define TEVKO_IR_NARROW_ValList(...)
+#define TEVKO_IR_NARROW_I32List(...)
+#define TEVKO_IR_WIDE_Bool(...)
+#define TEVKO_IR_WIDE_DType(...)
+#define TEVKO_IR_WIDE_BinOp(...)
+#define TEVKO_IR_WIDE_UnOp(...)
+#define TEVKO_IR_WIDE_I32(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_F64(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Str(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_SharedStr(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_OptStr(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Val(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Var(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_ValList(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_I32List(...) __VA_ARGS__
+
 // Per-member expansions; the trailing role (instructions only) is ignored here.
-#define TEVKO_IR_DECL_(cat, name, ...) TEVKO_IR_TYPE_##cat name;
-#define TEVKO_IR_DECL(m) TEVKO_IR_CALL(TEVKO_IR_DECL_, m)
+#define TEVKO_IR_DECL_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_NARROW(m) TEVKO_IR_CALL(TEVKO_IR_DECL_NARROW_, m)
+#define TEVKO_IR_DECL_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_DECL_WIDE_, m)
 #define TEVKO_IR_PARAM_(cat, name, ...) TEVKO_IR_TYPE_##cat name##_
 #define TEVKO_IR_PARAM(m) TEVKO_IR_CALL(TEVKO_IR_PARAM_, m)
-#define TEVKO_IR_INIT_(cat, name, ...) , name(std::move(name##_))
-#define TEVKO_IR_INIT(m) TEVKO_IR_CALL(TEVKO_IR_INIT_, m)
+#define TEVKO_IR_INIT_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(, name(std::move(name##_)))
+#define TEVKO_IR_INIT_NARROW(m) TEVKO_IR_CALL(TEVKO_IR_INIT_NARROW_, m)
+#define TEVKO_IR_INIT_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(, name(std::move(name##_)))
+#define TEVKO_IR_INIT_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_INIT_WIDE_, m)
 #define TEVKO_IR_EQ_(cat, name, ...) &&::tevko::ir::detail::MemberEquals(name, o.name)
 #define TEVKO_IR_EQ(m) TEVKO_IR_CALL(TEVKO_IR_EQ_, m)
 #define TEVKO_IR_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberHash(name);
@@ -85,9 +122,11 @@
   static constexpr std::size_t kMemberCount = 0 TEVKO_IR_FOR_EACH(TEVKO_IR_ONE, __VA_ARGS__); \
   static constexpr std::array<::tevko::ir::MemberInfo, kMemberCount> kMembers{                \
       {TEVKO_IR_FOR_EACH_COMMA(INFO, __VA_ARGS__)}};                                         \
-  TEVKO_IR_FOR_EACH(TEVKO_IR_DECL, __VA_ARGS__)                                              \
+  TEVKO_IR_FOR_EACH(TEVKO_IR_DECL_NARROW, __VA_ARGS__)                                       \
+  TEVKO_IR_FOR_EACH(TEVKO_IR_DECL_WIDE, __VA_ARGS__)                                         \
   explicit KindName(TEVKO_IR_FOR_EACH_COMMA(TEVKO_IR_PARAM, __VA_ARGS__))                    \
-      : Base(KindEnum::KindName) TEVKO_IR_FOR_EACH(TEVKO_IR_INIT, __VA_ARGS__) {}            \
+      : Base(KindEnum::KindName) TEVKO_IR_FOR_EACH(TEVKO_IR_INIT_NARROW, __VA_ARGS__)        \
+            TEVKO_IR_FOR_EACH(TEVKO_IR_INIT_WIDE, __VA_ARGS__) {}                            \
   /* Calls f(name, value) for each member in declaration order. */                         \
   template <class F>                                                                         \
   void ForEachMember([[maybe_unused]] F&& f) const {                                         \

@@ -27,6 +27,7 @@
 #include "irgen/ClassInfo.h"
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
+#include "irgen/LineTexts.h"
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
@@ -62,6 +63,8 @@ struct ProgramState {
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
   NameMap<const std::vector<std::string_view>*> ModuleLinesByPrefix;
+  // What the line markers carry, shared between them.
+  LineTexts MarkerTexts;
 
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.

@@ -17,8 +17,8 @@ void Generator::EmitLineMarker(const Statement& stmt) {
   if (stmt.Line == Fn.LastDebugLine) return;
   const SourceLines& lines = SourceLinesForCurrentPrefix();
   if (static_cast<std::size_t>(stmt.Line) > lines.size()) return;
-  Emit(ir::Make<ir::DebugLine>(stmt.Line, std::string(lines[static_cast<std::size_t>(stmt.Line) - 1]), Pos.File,
-                               !Fn.InlinePrefix.empty()));
+  Emit(ir::Make<ir::DebugLine>(stmt.Line, State.MarkerTexts.Line(lines, static_cast<std::size_t>(stmt.Line) - 1),
+                               State.MarkerTexts.File(Pos.File), !Fn.InlinePrefix.empty()));
   Fn.LastDebugLine = stmt.Line;
 }
 

@@ -92,6 +92,7 @@ struct Sampler {
   std::string SampleStr(const char* kind, const char* member) {
     return Full ? std::string(kind) + "." + member : std::string();
   }
+  SharedText SampleSharedStr(const char* kind, const char* member) { return SampleStr(kind, member); }
   std::optional<std::string> SampleOptStr(const char* kind, const char* member) {
     if (!Full) return std::nullopt;
     return std::string(kind) + "." + member;

@@ -36,6 +36,8 @@ ValList Sample<ValList>(std::string_view member) {
 template <>
 std::string Sample<std::string>(std::string_view member) { return std::string(member); }
 template <>
+SharedText Sample<SharedText>(std::string_view member) { return member; }
+template <>
 std::optional<std::string> Sample<std::optional<std::string>>(std::string_view member) {
   return std::string(member);
 }

@@ -1,0 +1,43 @@
+// The texts line markers carry, shared rather than copied per marker: each
+// marked line is written once into a shared pool that every marker of that
+// line shows a part of, and each file name is one shared text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ir/SharedText.h"
+#include "ir/SharedTextPool.h"
+
+namespace tevko::irgen {
+
+class LineTexts {
+public:
+  // Line `index` (from 0) of `lines`.
+  ir::SharedText Line(const std::vector<std::string_view>& lines, std::size_t index);
+  // The shared text of a file name.
+  const ir::SharedText& File(const std::string& name);
+
+private:
+  // The lines met lately, by table and line: an inline function's lines are
+  // marked again at each of its call sites.
+  struct Recent {
+    const std::vector<std::string_view>* Lines = nullptr;
+    std::size_t Index = 0;
+    ir::SharedText Text;
+  };
+  static constexpr std::size_t kRecent = 512;
+
+  ir::SharedTextPool pool_;
+  std::array<Recent, kRecent> recent_{};
+  std::unordered_map<std::string, ir::SharedText> files_;
+  const std::string* lastFileKey_ = nullptr;
+  const ir::SharedText* lastFile_ = nullptr;
+};
+
+} // namespace tevko::irgen
