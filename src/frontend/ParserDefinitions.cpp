@@ -174,6 +174,8 @@ std::vector<Param> Parser::ParseParameters() {
     }
     if (!Match(TokenType::Comma)) break;
   }
+  // The list lives as long as the tree: no room kept for more.
+  params.shrink_to_fit();
   return params;
 }
 
