@@ -95,13 +95,9 @@ void OutputFile::Commit() {
   if (::close(std::exchange(fd_, -1)) != 0) Fail(errno, "cannot close");
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno, "cannot create");
   temporary_.clear();
-  // Make the new name itself durable; a failure here loses nothing written.
-  fs::path directory = target_.parent_path();
-  int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    [[maybe_unused]] int synced = ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  // The directory is not synced: until the new name reaches the disk a crash
+  // leaves the old file whole, which is as safe, and that second sync cost up
+  // to a few milliseconds per compile on a busy disk.
 }
 
 void OutputFile::Write(const fs::path& path, std::string description, std::string_view text) {

@@ -16,6 +16,7 @@
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
 #include "irgen/LoopLabels.h"
+#include "irgen/NameHash.h"
 
 namespace tevko::irgen {
 
@@ -35,7 +36,7 @@ struct FunctionState {
   // Line of the last line marker emitted; -1 before the first.
   std::int32_t LastDebugLine = -1;
   // Names declared `global` in the function.
-  OrderedSet<std::string> GlobalDecls;
+  NameSet GlobalDecls;
   // Enclosing branches decided only at run time.
   int GuardDepth = 0;
   // Enclosing try statements: the catch label of each try body, the finally
@@ -45,7 +46,7 @@ struct FunctionState {
   std::vector<std::string> ExceptionCodeStack;
   // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
   // Qualified names of the functions being expanded.
-  OrderedSet<std::string> ActiveInlineFunctions;
+  NameSet ActiveInlineFunctions;
   // Targets of the tuple unpacking that contains the call; 0 otherwise.
   int ExpectedTupleResults = 0;
   // The variables of the multi-value result the last expansion left for
@@ -57,7 +58,7 @@ struct FunctionState {
   // Try statements being lowered (Errors.cpp).
   int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
-  OrderedSet<std::string> VarIndexedArrays;
+  NameSet VarIndexedArrays;
 
   // ---- Branches and loops (Branches.cpp) ----
   // Where each enclosing run-time branch or loop began in Body, outermost

@@ -49,6 +49,10 @@ public:
   FunctionState Fn;
   SourcePosition Pos;
   Naming Names;
+  // Storage ResolveBinding reuses for the function-local and inline names it
+  // builds (see ReusedBuffer).
+  std::string LocalNameBuffer;
+  std::string InlineNameBuffer;
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type

@@ -5,6 +5,7 @@
 // placed in flash.
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/ReusedBuffer.h"
 
 namespace tevko::irgen {
 
@@ -63,12 +64,19 @@ bool Generator::InlineScopeShadows(const std::string& name) const {
 ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
-  const std::string local = inFunction ? Naming::LocalName(Fn.Name, n) : std::string();
-  // Without a prefix the prefixed names are `n` itself: no copies of it.
+  // The function-local and inline names are built in buffers kept from the
+  // last call, so the usual resolution allocates nothing for them.
+  ReusedBuffer localBuffer(LocalNameBuffer);
+  if (inFunction) Naming::AppendLocalName(localBuffer.Text(), Fn.Name, n);
+  const std::string& local = localBuffer.Text();
+  ReusedBuffer inlineBuffer(InlineNameBuffer);
+  if (inlining) inlineBuffer.Text().append(Fn.InlinePrefix).append(n);
+  const std::string& inlineName = inlining ? inlineBuffer.Text() : n;
+  // Without a prefix the prefixed names are `n` itself: no copies of it, and
+  // no second lookup of a name already looked up as `prefixed`.
+  const bool unprefixed = Fn.Prefix.empty();
   std::string prefixedText;
-  std::string inlineText;
-  const std::string& prefixed = Fn.Prefix.empty() ? n : (prefixedText = Fn.Prefix + n);
-  const std::string& inlineName = Fn.InlinePrefix.empty() ? n : (inlineText = Fn.InlinePrefix + n);
+  const std::string& prefixed = unprefixed ? n : (prefixedText = Fn.Prefix + n);
   auto typeOr = [&](const std::string& name, DataType fallback) {
     const DataType* t = State.VarTypes.find(name);
     return t != nullptr ? *t : fallback;
@@ -100,8 +108,10 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     }
     if (ir::ValPtr v = global(prefixed)) return v;
     if (ir::ValPtr v = constant(prefixed)) return v;
-    if (ir::ValPtr v = global(n)) return v;
-    if (ir::ValPtr v = constant(n)) return v;
+    if (!unprefixed) {
+      if (ir::ValPtr v = global(n)) return v;
+      if (ir::ValPtr v = constant(n)) return v;
+    }
   }
 
   // 4-6. Constants of the expansion, the function, the module, the program.
@@ -113,7 +123,8 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     if (ir::ValPtr v = constant(local)) return v;
   }
   if (ir::ValPtr v = constant(prefixed)) return v;
-  if (ir::ValPtr v = constant(n)) return v;
+  if (!unprefixed)
+    if (ir::ValPtr v = constant(n)) return v;
 
   // 7. A global of the module being lowered, unless a local has the name.
   if (!Fn.Prefix.empty() &&
@@ -162,7 +173,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       return ir::Make<ir::Variable>(lastNamed, typeOr(lastNamed, DataType::UINT8));
     }
   }
-  if (inlining && !State.VarTypes.contains(scoped)) {
+  // Nothing below enters a variable type, so one lookup serves.
+  const DataType* scopedType = State.VarTypes.find(scoped);
+  if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.InlineStack.size(); i-- > 1;)
       candidates.push_back(Fn.InlineStack[i - 1].LocalPrefix + n);
@@ -176,9 +189,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   }
   // The compile-time names conditional compilation could not decide, where
   // the program binds no name of its own.
-  if (!State.VarTypes.contains(scoped))
+  if (scopedType == nullptr)
     if (ir::ValPtr v = ResolveCompileTimeName(n)) return v;
-  return ir::Make<ir::Variable>(scoped, typeOr(scoped, DataType::UINT8));
+  return ir::Make<ir::Variable>(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {

@@ -3,8 +3,8 @@
 // found by binary search instead of a walk over the whole table. The
 // compile-time knowledge of names lives in these tables; their iteration
 // order is the names' order, which nothing observable depends on. Single
-// names, by far the most frequent question, are answered by a hash index
-// over the sorted entries instead of a descent of string comparisons.
+// names, by far the most frequent question, are answered by a flat hash
+// index over the sorted entries instead of a descent of string comparisons.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "irgen/NameIndex.h"
 
 namespace tevko::irgen {
 
@@ -48,14 +49,8 @@ public:
   const_iterator end() const { return items_.end(); }
 
   bool contains(std::string_view key) const { return index_.contains(key); }
-  V* find(std::string_view key) {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
-  }
-  const V* find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
-  }
+  V* find(std::string_view key) { return index_.find(key); }
+  const V* find(std::string_view key) const { return index_.find(key); }
   V& operator[](const std::string& key) {
     if (V* found = find(key)) return *found;
     return Add(items_.try_emplace(key).first);
@@ -100,10 +95,10 @@ public:
 
 private:
   // Views of the keys held in the sorted entries, which never move.
-  using Index = std::unordered_map<std::string_view, V*>;
+  using Index = NameIndex<V>;
 
   V& Add(iterator it) {
-    index_.emplace(std::string_view(it->first), &it->second);
+    index_.insert(std::string_view(it->first), &it->second);
     return it->second;
   }
   void Reindex() {

@@ -47,6 +47,12 @@ std::string Naming::LocalName(std::string_view function, std::string_view variab
   return name;
 }
 
+void Naming::AppendLocalName(std::string& out, std::string_view function, std::string_view variable) {
+  out.reserve(out.size() + function.size() + 1 + variable.size());
+  out.append(function).push_back('.');
+  out.append(variable);
+}
+
 void Naming::Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line) {
   Claim(mangled, owner.Kind, owner.Module, owner.Name, owner.Definition, line);
 }

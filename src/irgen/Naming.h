@@ -38,6 +38,8 @@ public:
   static std::string ModuleSourceFile(std::string_view moduleName);
   // A function's variable or parameter: "f" and "x" -> "f.x".
   static std::string LocalName(std::string_view function, std::string_view variable);
+  // The same name appended to `out`.
+  static void AppendLocalName(std::string& out, std::string_view function, std::string_view variable);
 
   // Records that `mangled` names `owner`. A name already owned by a different
   // definition of another name or module is refused with a CompileError at

@@ -29,8 +29,10 @@
 #include "irgen/FunctionInfo.h"
 #include "irgen/LineTexts.h"
 #include "irgen/ModuleScope.h"
+#include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
 #include "irgen/SymbolInfo.h"
+#include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
 
 #include "pio/AssembledPioProgram.h"
@@ -60,47 +62,47 @@ struct ProgramState {
   const OrderedMap<std::string, std::vector<std::string_view>>* ModuleSourceLines = nullptr;
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
-  OrderedMap<std::string, const std::vector<std::string_view>*> ModuleLinesByPrefix;
+  NameMap<const std::vector<std::string_view>*> ModuleLinesByPrefix;
   // What the line markers carry, shared between them.
   LineTexts MarkerTexts;
 
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.
-  OrderedMap<std::string, FunctionInfo> Functions;
+  NameMap<FunctionInfo> Functions;
   std::vector<FunctionEntry> FunctionWorkList;
   std::vector<ir::Function> SynthesizedFunctions;
-  OrderedMap<std::string, std::string> ExternFunctions;  // qualified name -> C symbol
-  OrderedMap<std::string, std::int32_t> CompileIsrTable;  // handler -> vector
-  OrderedMap<std::string, std::string> IrqHandlerInstances;  // handler -> instance
-  OrderedMap<std::string, InstanceHandlerTemplate> InstanceHandlerTemplates;
+  NameMap<std::string> ExternFunctions;  // qualified name -> C symbol
+  NameMap<std::int32_t> CompileIsrTable;  // handler -> vector
+  NameMap<std::string> IrqHandlerInstances;  // handler -> instance
+  NameMap<InstanceHandlerTemplate> InstanceHandlerTemplates;
 
   // Classes.
-  OrderedMap<std::string, ClassInfo> Classes;
+  NameMap<ClassInfo> Classes;
   // Qualified base class name -> its direct subclasses; a base need not be a
   // class of the program ("object").
-  OrderedMap<std::string, ir::StringSet> ClassChildren;
-  OrderedSet<std::string> ExceptionNames;
+  NameMap<ir::StringSet> ClassChildren;
+  NameSet ExceptionNames;
 
   // Modules and imports.
-  OrderedMap<std::string, std::shared_ptr<ModuleScope>> ModuleScopes;  // module name or alias
-  OrderedMap<std::string, std::string> ImportedFrom;  // local name -> dotted module
-  OrderedMap<std::string, std::string> ImportAliasOriginal;  // alias -> imported name
-  OrderedSet<std::string> BuiltinNames;
-  OrderedSet<std::string> TopLevelCallTargets;
+  NameMap<std::shared_ptr<ModuleScope>> ModuleScopes;  // module name or alias
+  NameMap<std::string> ImportedFrom;  // local name -> dotted module
+  NameMap<std::string> ImportAliasOriginal;  // alias -> imported name
+  NameSet BuiltinNames;
+  NameSet TopLevelCallTargets;
 
   // Symbols, globals and variables.
-  OrderedMap<std::string, SymbolInfo> Symbols;
-  OrderedMap<std::string, ir::DataType> GlobalTypes;
-  OrderedMap<std::string, ir::DataType> VarTypes;
-  OrderedSet<std::string> BufferPointers;  // names holding a pointer to a byte buffer
-  OrderedSet<std::string> FlashStrParams;  // parameters holding a flash string address
+  NameMap<SymbolInfo> Symbols;
+  NameMap<ir::DataType> GlobalTypes;
+  NameMap<ir::DataType> VarTypes;
+  NameSet BufferPointers;  // names holding a pointer to a byte buffer
+  NameSet FlashStrParams;  // parameters holding a flash string address
 
   // Arrays.
-  OrderedMap<std::string, std::int32_t> ArraySizes;
-  OrderedMap<std::string, ir::DataType> ArrayElemTypes;
-  OrderedSet<std::string> GlobalArrayNames;
-  OrderedSet<std::string> FlashArrayNames;  // arrays placed in flash
-  OrderedMap<std::string, std::string> FlashStrings;  // text -> its flash block
+  NameMap<std::int32_t> ArraySizes;
+  NameMap<ir::DataType> ArrayElemTypes;
+  NameSet GlobalArrayNames;
+  NameSet FlashArrayNames;  // arrays placed in flash
+  NameMap<std::string> FlashStrings;  // text -> its flash block
 
   // Compile-time knowledge of names, sorted by name so that a name's
   // descendants ("n.x", "n_x") are found without a walk over the table.
@@ -109,12 +111,12 @@ struct ProgramState {
   NameTable<double> FloatValues;
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
   NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
-  OrderedSet<std::string> FlattenedInstances;  // instances whose fields live as separate names
+  NameSet FlattenedInstances;  // instances whose fields live as separate names
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  NameTable<std::string> AliasMap;
-  OrderedSet<std::string> AliasesSinceLabel;
-  OrderedMap<std::string, std::int32_t> StringIds;
+  UnorderedNameTable<std::string> AliasMap;
+  NameSet AliasesSinceLabel;
+  NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
   std::int32_t NextUserExceptionCode = 32;
@@ -124,10 +126,10 @@ struct ProgramState {
   // the deque keeps them in place.
   std::deque<frontend::ListExpr> TupleArgumentLists;
   // Functions whose @warning was already printed, by qualified name.
-  OrderedSet<std::string> WarnedFunctions;
+  NameSet WarnedFunctions;
   // Tables call dispatch reads that the class scans fill.
-  OrderedMap<std::string, std::string> FieldClasses;  // "C|field" -> class the field holds
-  OrderedMap<std::string, ir::DataType> PointerElemTypes;  // pointer -> element type
+  NameMap<std::string> FieldClasses;  // "C|field" -> class the field holds
+  NameMap<ir::DataType> PointerElemTypes;  // pointer -> element type
   // The inline function a delay name falls back to, per unit (ms, us), as
   // found when the function table had FunctionCount entries.
   struct DelayRoutine {
@@ -145,14 +147,14 @@ struct ProgramState {
   // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp,
   // CompileTimeDicts.cpp). ----
   // List literals passed to inline parameters.
-  OrderedMap<std::string, frontend::ListExpr*> ListLiteralParams;
+  NameMap<frontend::ListExpr*> ListLiteralParams;
   // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
-  OrderedMap<std::string, frontend::LambdaExpr*> Lambdas;
+  NameMap<frontend::LambdaExpr*> Lambdas;
   std::int32_t LambdaCounter = 0;
   std::string LastLambdaName;
-  OrderedMap<std::string, std::string> LambdaBindings;  // name -> lambda
+  NameMap<std::string> LambdaBindings;  // name -> lambda
   // Value ranges known for temporaries (results of +, -, * and <<).
-  std::unordered_map<std::string, ValueRange> TempRanges;
+  NameMap<ValueRange> TempRanges;
   // Lines already warned about for true division of integers.
   std::unordered_set<std::int32_t> WarnedDivisionLines;
   // Set by the numeric casts around their argument; read and cleared by the
@@ -160,15 +162,15 @@ struct ProgramState {
   bool CastHintActive = false;
   ir::DataType CastHintType = ir::DataType::UINT8;
   // Names (and instance fields, name_field) known to hold None.
-  OrderedSet<std::string> NoneValuedNames;
+  NameSet NoneValuedNames;
   // The variable or field the next constructor expansion builds its object in.
   std::string PendingConstructTarget;
   // Aliases a write must not forget.
-  OrderedSet<std::string> PinnedAliases;
+  NameSet PinnedAliases;
   // AliasMap read backwards: target -> names recorded as its aliases. Entries
   // can be stale (the alias was replaced or forgotten); readers check
   // AliasMap before acting on one.
-  std::unordered_multimap<std::string, std::string> AliasSources;
+  std::unordered_multimap<std::string, std::string, NameHash> AliasSources;
   // The main program's tree and, indexed on first use, its top-level
   // statements (stores there define names rather than rebind them).
   const frontend::ProgramNode* MainProgram = nullptr;
@@ -186,39 +188,39 @@ struct ProgramState {
   std::set<std::string, std::less<>> ExpandedFunctionKeys;
   // Inline functions and methods defined more than once: their definitions
   // live under the name, "___" and each one's overload suffix.
-  OrderedSet<std::string> OverloadedNames;
+  NameSet OverloadedNames;
   // Assembled @asm_pio programs by qualified function name.
-  OrderedMap<std::string, pio::AssembledPioProgram> PioPrograms;
+  NameMap<pio::AssembledPioProgram> PioPrograms;
   // Bare names of the classes with a body (not enums or exceptions).
-  OrderedSet<std::string> ClassNames;
+  NameSet ClassNames;
   // Qualified method name -> its definition (setters excluded).
-  OrderedMap<std::string, frontend::FunctionDef*> ClassMethods;
+  NameMap<frontend::FunctionDef*> ClassMethods;
   // "Class.method" of every property getter.
-  OrderedSet<std::string> PropertyGetters;
+  NameSet PropertyGetters;
   // "Class.property" -> the key of its setter among the functions.
-  OrderedMap<std::string, std::string> PropertySetters;
+  NameMap<std::string> PropertySetters;
   // Module symbol prefix -> why the module refuses to be used on the target.
-  OrderedMap<std::string, UnsupportedModule> UnsupportedModules;
-  OrderedSet<std::string> UntypedGlobals;  // qualified
-  OrderedSet<std::string> ConstGlobalNames;  // bare
-  OrderedMap<std::string, ir::DataType> TypedListVars;  // bare list name -> element type
-  OrderedMap<std::string, frontend::DictExpr*> DictBindings;  // qualified
-  OrderedMap<std::string, frontend::SetExpr*> SetBindings;  // qualified
-  OrderedMap<std::string, std::string> ClassDeclPrefix;  // bare class name -> prefix
-  OrderedSet<std::string> AssignedMemberNames;
-  OrderedSet<std::string> BoolLiteralNames;
-  OrderedSet<std::string> NonBoolNames;
+  NameMap<UnsupportedModule> UnsupportedModules;
+  NameSet UntypedGlobals;  // qualified
+  NameSet ConstGlobalNames;  // bare
+  NameMap<ir::DataType> TypedListVars;  // bare list name -> element type
+  NameMap<frontend::DictExpr*> DictBindings;  // qualified
+  NameMap<frontend::SetExpr*> SetBindings;  // qualified
+  NameMap<std::string> ClassDeclPrefix;  // bare class name -> prefix
+  NameSet AssignedMemberNames;
+  NameSet BoolLiteralNames;
+  NameSet NonBoolNames;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
   // by the whole program.
-  OrderedMap<std::string, std::string> ArrayOwners;
+  NameMap<std::string> ArrayOwners;
 
   // Name resolution (NameResolution.cpp, ModuleImports.cpp).
   // A name bound to a function by an unrolled loop -> that function.
-  OrderedMap<std::string, std::string> FunctionRefBindings;
+  NameMap<std::string> FunctionRefBindings;
   // Module symbol prefix -> the dotted name the module was first loaded
   // under (a prefix cannot be turned back into a dotted name).
-  OrderedMap<std::string, std::string> ModuleNamesByPrefix;
+  NameMap<std::string> ModuleNamesByPrefix;
 
   // Instructions placed at the head of main: flash data first, then the
   // prologue.
@@ -228,13 +230,13 @@ struct ProgramState {
   // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
   // Declarations.cpp, ClassLayouts.cpp). ----
   // Methods lowered as IR functions of their own, by qualified name.
-  OrderedMap<std::string, OutlinedMethod> OutlinedMethods;
+  NameMap<OutlinedMethod> OutlinedMethods;
   // Methods without an outlined version, expanded where they are called.
-  OrderedMap<std::string, frontend::FunctionDef*> DeferredInlineMethods;
+  NameMap<frontend::FunctionDef*> DeferredInlineMethods;
   // Methods that call a method of their own instance.
-  OrderedSet<std::string> SelfCallingMethods;
+  NameSet SelfCallingMethods;
   // A FUNCREF variable declared from a function -> what that function returns.
-  OrderedMap<std::string, ir::DataType> FuncrefReturnTypes;
+  NameMap<ir::DataType> FuncrefReturnTypes;
   // Numbers the "__slci" indexes of slice loops with run-time bounds.
   std::int32_t SliceIndexCounter = 0;
   // Nodes the generator makes itself (the definitions of outlined methods,
@@ -245,17 +247,17 @@ struct ProgramState {
   // SlotFields.cpp, InstanceLookup.cpp). ----
   // Flattened fields assigned different constants (or stored under a
   // run-time branch): their values are known only at run time from then on.
-  OrderedSet<std::string> RuntimeFieldVars;
+  NameSet RuntimeFieldVars;
   // Names standing for the only field of their class's instance.
-  OrderedSet<std::string> SingleValueInstances;
+  NameSet SingleValueInstances;
 
   // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
   // Instance key -> the byte array ("<key>__slot") holding its fields.
   NameTable<std::string> InstanceSlots;
   // Array of instances -> the class of its elements, and the bytes of one
   // element; the array's ArraySizes entry counts bytes.
-  OrderedMap<std::string, std::string> InstanceArrayClasses;
-  OrderedMap<std::string, std::int32_t> InstanceArrayStrides;
+  NameMap<std::string> InstanceArrayClasses;
+  NameMap<std::int32_t> InstanceArrayStrides;
 
   // ---- String buffers (StringBuffers.cpp, Print.cpp). ----
   // Scope-qualified name of a run-time string buffer -> the source name of
@@ -265,14 +267,14 @@ struct ProgramState {
     std::string LengthVar;
     std::int32_t Size = 0;
   };
-  OrderedMap<std::string, StringBuffer> StringBuffers;
+  NameMap<StringBuffer> StringBuffers;
   // Writer routines found by the key search (Print.cpp), with the size of
   // the function table they were searched in.
   struct WriterRoutine {
     std::size_t FunctionCount = 0;
     std::optional<std::string> Found;
   };
-  OrderedMap<std::string, WriterRoutine> WriterRoutines;
+  NameMap<WriterRoutine> WriterRoutines;
 };
 
 } // namespace tevko::irgen

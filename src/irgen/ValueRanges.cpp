@@ -24,8 +24,8 @@ ValueRange Generator::ValRange(const ir::ValPtr& v) const {
   if (!v) return RangeOfType(DataType::INT32);
   if (const auto* c = ir::As<ir::Constant>(v)) return {c->Value, c->Value};
   if (const auto* t = ir::As<ir::Temporary>(v)) {
-    auto found = State.TempRanges.find(t->Name);
-    return found != State.TempRanges.end() ? found->second : RangeOfType(t->Type);
+    const ValueRange* found = State.TempRanges.find(t->Name);
+    return found != nullptr ? *found : RangeOfType(t->Type);
   }
   if (const auto* var = ir::As<ir::Variable>(v)) return RangeOfType(var->Type);
   return RangeOfType(DataType::INT32);

@@ -12,55 +12,68 @@ namespace tevko::opt {
 
 using namespace tevko::ir;
 
-CallGraph::CallGraph(const ProgramIR& program, bool references) : program_(program) {
+CallGraph::CallGraph(const ProgramIR& program, bool references) : CallGraph(program, EdgesLater{}, references) {
+  for (std::size_t k = 0; k < program.Functions.size(); ++k) AddEdges(k);
+}
+
+CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
+    : program_(program), references_(references) {
   const std::size_t functions = program.Functions.size();
   // Callees the program does not define are few.
   nodes_.reserve(functions + 16);
   ids_.Reserve(functions + 16);
   nodeOf_.reserve(functions);
   holdsMarkers_.assign(functions, false);
+  firstLine_.assign(functions, 0);
   for (std::size_t k = 0; k < functions; ++k) {
     const std::uint32_t id = Intern(program.Functions[k].Name);
     nodeOf_.push_back(id);
     Node& node = nodes_[id];
     if (node.Function < 0) node.Function = static_cast<std::int64_t>(k);
   }
-  for (std::size_t k = 0; k < functions; ++k) {
-    const Function& fn = program.Functions[k];
-    const std::uint32_t self = nodeOf_[k];
-    // A later function of the same name replaces the edges of an earlier one.
-    std::vector<std::uint32_t> calls, refs;
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      PrefetchAhead(fn.Body, i);
-      const InstrPtr& instr = fn.Body[i];
-      if (instr->Kind == InstrKind::InlineExpansionMarker) {
-        holdsMarkers_[k] = true;
-        anyMarkers_ = true;
-      } else if (const auto* call = As<Call>(instr)) {
-        const std::uint32_t callee = Intern(call->FunctionName);
-        refs.push_back(callee);
-        if (nodes_[callee].Function >= 0) calls.push_back(callee);
-      } else if (const auto* vcall = As<VirtualCall>(instr)) {
-        hasVirtualCalls_ = true;
-        // Every method the call can run stays: devirtualisation comes after
-        // the unreachable functions are dropped and names one of them.
-        const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
-        auto [known, added] = virtualTargets_.try_emplace(key);
-        if (added)
-          for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
-                                                              vcall->MethodName, program.ClassChildren,
-                                                              program.ClassDirectMethods))
-            known->second.push_back(InternOwned(target));
-        refs.insert(refs.end(), known->second.begin(), known->second.end());
-      }
-      if (references)
-        RegisterUses(*instr, [&](const ValPtr& v) {
-          if (const auto* ref = As<FunctionRef>(v)) refs.push_back(Intern(ref->FunctionName));
-        });
+}
+
+void CallGraph::AddEdges(std::size_t k) {
+  const Function& fn = program_.Functions[k];
+  const std::uint32_t self = nodeOf_[k];
+  // A later function of the same name replaces the edges of an earlier one
+  // (which stay in the lists, unused).
+  const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
+  const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
+  bool lined = false;
+  for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+    PrefetchAhead(fn.Body, i);
+    const InstrPtr& instr = fn.Body[i];
+    if (const auto* dbg = As<DebugLine>(instr); dbg != nullptr && !lined) {
+      firstLine_[k] = dbg->Line;
+      lined = true;
+    } else if (instr->Kind == InstrKind::InlineExpansionMarker) {
+      holdsMarkers_[k] = true;
+      anyMarkers_ = true;
+    } else if (const auto* call = As<Call>(instr)) {
+      const std::uint32_t callee = Intern(call->FunctionName);
+      refs_.push_back(callee);
+      if (nodes_[callee].Function >= 0) calls_.push_back(callee);
+    } else if (const auto* vcall = As<VirtualCall>(instr)) {
+      hasVirtualCalls_ = true;
+      // Every method the call can run stays: devirtualisation comes after
+      // the unreachable functions are dropped and names one of them.
+      const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
+      auto [known, added] = virtualTargets_.try_emplace(key);
+      if (added)
+        for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
+                                                            vcall->MethodName, program_.ClassChildren,
+                                                            program_.ClassDirectMethods))
+          known->second.push_back(InternOwned(target));
+      refs_.insert(refs_.end(), known->second.begin(), known->second.end());
     }
-    nodes_[self].Calls = std::move(calls);
-    nodes_[self].Refs = std::move(refs);
+    if (references_)
+      RegisterUses(*instr, [&](const ValPtr& v) {
+        if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
+      });
   }
+  nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};
+  nodes_[self].Refs = Span{refsBegin, static_cast<std::uint32_t>(refs_.size())};
 }
 
 bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
@@ -76,8 +89,11 @@ std::uint32_t CallGraph::InternOwned(const std::string& name) {
 }
 
 std::uint32_t CallGraph::Intern(std::string_view name) {
-  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()));
-  if (inserted) nodes_.push_back(Node{name, -1, {}, {}});
+  // Nodes name the index's copy: a callee's name may come from a record that
+  // a pass replaces while the graph is built.
+  std::string_view kept;
+  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()), &kept);
+  if (inserted) nodes_.push_back(Node{kept, -1, Span{}, Span{}});
   return id;
 }
 
@@ -103,12 +119,7 @@ void CallGraph::DetectRecursion() const {
     std::string cycle;
     for (std::size_t k = pathPosition[again]; k < path.size(); ++k) cycle += Display(path[k].first) + " -> ";
     cycle += Display(again);
-    std::int32_t line = 0;
-    for (const InstrPtr& instr : FunctionOf(again)->Body)
-      if (const auto* dbg = As<DebugLine>(instr)) {
-        line = dbg->Line;
-        break;
-      }
+    const std::int32_t line = firstLine_[static_cast<std::size_t>(nodes_[again].Function)];
     throw common::RecursionError("recursive call cycle: " + cycle +
                                      ". Tevko uses a static stack layout (no per-call frames), so recursion "
                                      "is not supported \u2014 rewrite it as a loop",
@@ -126,13 +137,13 @@ void CallGraph::DetectRecursion() const {
     enter(root);
     while (!path.empty()) {
       auto& [node, next] = path.back();
-      const std::vector<std::uint32_t>& calls = nodes_[node].Calls;
-      if (next == calls.size()) {
+      const Span calls = nodes_[node].Calls;
+      if (next == calls.End - calls.Begin) {
         mark[node] = Mark::Done;
         path.pop_back();
         continue;
       }
-      const std::uint32_t callee = calls[next++];
+      const std::uint32_t callee = calls_[calls.Begin + next++];
       if (mark[callee] == Mark::OnPath) report(callee);
       if (mark[callee] == Mark::Unvisited) enter(callee);
     }
@@ -147,8 +158,10 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
       seen[r] = true;
       queue.push_back(r);
     }
-  for (std::size_t head = 0; head < queue.size(); ++head)
-    for (std::uint32_t callee : nodes_[queue[head]].Refs) {
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const Span refs = nodes_[queue[head]].Refs;
+    for (std::uint32_t e = refs.Begin; e < refs.End; ++e) {
+      const std::uint32_t callee = refs_[e];
       if (seen[callee]) continue;
       if (!enterInterrupts) {
         const Function* fn = FunctionOf(callee);
@@ -157,6 +170,7 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
       seen[callee] = true;
       queue.push_back(callee);
     }
+  }
   return queue;
 }
 

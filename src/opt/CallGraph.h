@@ -23,6 +23,13 @@ public:
   // Without `references`, function references are not collected: enough
   // for DetectRecursion, which follows direct calls only.
   explicit CallGraph(const ir::ProgramIR& program, bool references = true);
+  // The nodes of `program`'s functions without their edges: the caller
+  // adds each function's with AddEdges, in list order, once its body is
+  // final, so that the body is read while it is still in the cache.
+  struct EdgesLater {};
+  CallGraph(const ir::ProgramIR& program, EdgesLater, bool references = true);
+  // Reads the edges of the function at `function`, the next in list order.
+  void AddEdges(std::size_t function);
 
   // Raises RecursionError for the first cycle of direct calls that a
   // depth-first walk in function order meets.
@@ -53,14 +60,19 @@ public:
   static bool MayShareWithInterrupts(const ir::ProgramIR& program);
 
 private:
+  // A run of edges in calls_ or refs_.
+  struct Span {
+    std::uint32_t Begin = 0;
+    std::uint32_t End = 0;
+  };
   struct Node {
     std::string_view Name;
     // The function of this name that counts (the first in list order), or -1.
     std::int64_t Function = -1;
     // Direct calls of functions of the program, in body order, repeats kept.
-    std::vector<std::uint32_t> Calls;
+    Span Calls;
     // Names called or referred to (function references), repeats kept.
-    std::vector<std::uint32_t> Refs;
+    Span Refs;
   };
 
   std::uint32_t Intern(std::string_view name);
@@ -72,11 +84,20 @@ private:
   std::string Display(std::uint32_t node) const;
 
   const ir::ProgramIR& program_;
+  bool references_;
   std::vector<Node> nodes_;
+  // The edges of every node, each node's in one run: a program has tens of
+  // thousands of small functions, and two lists each would cost as many
+  // allocations.
+  std::vector<std::uint32_t> calls_;
+  std::vector<std::uint32_t> refs_;
   NameIndex ids_;
   // The node of each function of the list, by position.
   std::vector<std::uint32_t> nodeOf_;
   std::vector<bool> holdsMarkers_;
+  // By position: the line of the body's first DebugLine as read (0 when
+  // none), which a recursion error reports.
+  std::vector<std::int32_t> firstLine_;
   bool anyMarkers_ = false;
   bool hasVirtualCalls_ = false;
   // Targets of the virtual calls met, by declared class, defining class and

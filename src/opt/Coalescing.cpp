@@ -63,48 +63,51 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 bool CoalesceInstructions(Function& f) {
   std::vector<InstrPtr>& body = f.Body;
-  // Reads per temporary, through a flat index: only counts are asked for.
-  // Counted at the first pair that could merge: after the first rounds most
-  // bodies hold none.
-  NameIndex ids;
-  std::vector<int> reads;
-  bool counted = false;
-  auto countReads = [&] {
-    counted = true;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
-      RegisterUses(*body[i], [&](const ValPtr& v) {
-        if (const auto* t = As<Temporary>(v)) {
-          const auto [id, added] = ids.Insert(t->Name, static_cast<std::uint32_t>(reads.size()));
-          if (added) reads.push_back(0);
-          ++reads[id];
-        }
-      });
-    }
-  };
-  std::vector<InstrPtr> out;
-  bool changed = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (i + 1 < body.size()) {
-      const auto* copy = As<Copy>(body[i + 1]);
-      const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
-      const auto* written = t != nullptr ? As<Temporary>(GetDst(*body[i])) : nullptr;
-      if (t != nullptr && written != nullptr && written->Name == t->Name) {
-        if (!counted) countReads();
-        const std::uint32_t id = ids.Find(t->Name);
-        if (id != NameIndex::kAbsent && reads[id] == 1 && MayMerge(*body[i], *t, copy->Src, copy->Dst)) {
-          if (!changed) out.assign(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
-          changed = true;
-          out.push_back(ReplaceDst(body[i], copy->Dst));
-          ++i;
-          continue;
-        }
-      }
-    }
-    if (changed) out.push_back(body[i]);
+  // The pairs that could merge by their own look (a temporary written and
+  // copied on at once, in a way that keeps the value), first: after the
+  // first rounds most bodies hold none, and then no read is counted.
+  std::vector<std::uint32_t> pairs;
+  NameIndex ids; // the pairs' temporaries
+  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const auto* copy = As<Copy>(body[i + 1]);
+    const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
+    if (t == nullptr) continue;
+    const auto* written = As<Temporary>(GetDst(*body[i]));
+    if (written == nullptr || written->Name != t->Name || !MayMerge(*body[i], *t, copy->Src, copy->Dst)) continue;
+    pairs.push_back(static_cast<std::uint32_t>(i));
+    ids.Insert(t->Name, static_cast<std::uint32_t>(ids.size()));
   }
-  if (changed) body = std::move(out);
-  return changed;
+  if (pairs.empty()) return false;
+  // Reads of those temporaries: only a temporary read once (by its copy) may go.
+  std::vector<int> reads(ids.size(), 0);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    RegisterUses(*body[i], [&](const ValPtr& v) {
+      if (const auto* t = As<Temporary>(v))
+        if (const std::uint32_t id = ids.Find(t->Name); id != NameIndex::kAbsent) ++reads[id];
+    });
+  }
+  // Merge in place, left to right: a merged pair is consumed whole, so a
+  // pair overlapping one merged before it is passed over.
+  std::size_t out = 0;
+  std::size_t next = 0; // first position not yet consumed
+  bool changed = false;
+  for (const std::uint32_t i : pairs) {
+    if (i < next) continue;
+    const auto& copy = static_cast<const Copy&>(*body[i + 1]);
+    if (reads[ids.Find(static_cast<const Temporary&>(*copy.Src).Name)] != 1) continue;
+    if (changed)
+      for (std::size_t k = next; k < i; ++k) body[out++] = std::move(body[k]);
+    else out = i;
+    changed = true;
+    body[out++] = ReplaceDst(body[i], copy.Dst);
+    next = i + 2;
+  }
+  if (!changed) return false;
+  for (std::size_t k = next; k < body.size(); ++k) body[out++] = std::move(body[k]);
+  body.resize(out);
+  return true;
 }
 
 } // namespace tevko::opt

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
 #include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
@@ -53,27 +54,14 @@ ControlFlowGraph BuildCfg(const std::vector<InstrPtr>& body, std::pmr::memory_re
 
 namespace {
 
-// How control leaves a block, read off its last instruction while that
-// record is at hand; the target's name is copied (with its hash) so that
-// resolving it later does not reach back into the record.
+// How control leaves a block (ExitOf), read off its last instruction while
+// that record is at hand; the target's name is copied (with its hash) so
+// that resolving it later does not reach back into the record.
 struct Exit {
-  enum Kind : std::uint8_t { FallThrough, Jump, Conditional, Handler, Leaves } How = FallThrough;
+  BlockExit::Kind How = BlockExit::FallThrough;
   std::string_view Target;
   std::size_t Hash = 0;
 };
-
-Exit ExitOf(const Instruction& last) {
-  std::string_view target;
-  if (const auto* jump = As<ir::Jump>(&last)) return {Exit::Jump, jump->Target};
-  if (IsConditionalJump(last, &target)) return {Exit::Conditional, target};
-  if (const auto* signal = As<SignalError>(&last)) {
-    // An error goes to its handler, or leaves the function.
-    if (signal->CatchLabel) return {Exit::Handler, *signal->CatchLabel};
-    return {Exit::Leaves, {}};
-  }
-  if (last.Kind == InstrKind::Return) return {Exit::Leaves, {}};
-  return {};
-}
 
 } // namespace
 
@@ -107,7 +95,8 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
       byLabel.Assign(label->Name, static_cast<std::uint32_t>(order.size() - 1)); // a later label takes over
       continue;
     }
-    Exit exit = ExitOf(instr);
+    const BlockExit read = ExitOf(instr);
+    Exit exit{read.How, read.Target};
     if (!exit.Target.empty()) {
       exit.Hash = NameIndex::HashOf(exit.Target);
       auto* copy = static_cast<char*>(g.Memory->allocate(exit.Target.size(), 1));
@@ -144,18 +133,18 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
     // A jump to a label the body lacks adds no edge.
     const Exit& exit = exits[kept[i]];
     switch (exit.How) {
-    case Exit::Jump:
-    case Exit::Handler:
+    case BlockExit::Jump:
+    case BlockExit::Handler:
       if (BasicBlock* to = labelled(exit)) Connect(b, *to);
       break;
-    case Exit::Conditional:
+    case BlockExit::Conditional:
       if (BasicBlock* to = labelled(exit)) Connect(b, *to);
       if (next != nullptr) Connect(b, *next);
       break;
-    case Exit::FallThrough:
+    case BlockExit::FallThrough:
       if (next != nullptr) Connect(b, *next);
       break;
-    case Exit::Leaves:
+    case BlockExit::Leaves:
       break;
     }
   }

@@ -1,6 +1,7 @@
-// The control-flow graph of one function body, built for the length of one
-// pass: the dead-code sweep and the passes that follow values across blocks
-// use it; the body list stays the lasting form.
+// The control-flow graph of one function body with each block's
+// instructions in a list of its own, built for the length of one analysis;
+// the body list stays the lasting form. The optimiser's passes use the same
+// graph as position ranges over the body (BodyGraph.h), which copies no list.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ir/AsmGlobalRefs.h"
@@ -17,8 +18,12 @@ using namespace tevko::ir;
 
 namespace {
 
+// Keys are views into the names of operands that instructions of the body
+// hold: each position is rewritten once, when the walk reaches it, and the
+// records the walk leaves there (whose operands the views name) stay for
+// the rest of the walk. No name is copied.
 template <class V>
-using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string_view, V>;
 
 // What one walk knows. Facts about globals are listed apart, so a call
 // forgets them at the cost of what was recorded, not of the globals there are.
@@ -43,7 +48,7 @@ public:
     return it == constants_.end() ? nullptr : &it->second;
   }
 
-  void Block(const std::string& tmp) {
+  void Block(std::string_view tmp) {
     DropTemp(tmp);
     blocked_.insert(tmp);
   }
@@ -51,14 +56,14 @@ public:
     if (temps_.empty()) return;
     if (auto it = temps_.find(tmp); it != temps_.end()) temps_.erase(it);
   }
-  void MapTemp(const std::string& tmp, const ValPtr& source) {
+  void MapTemp(std::string_view tmp, const ValPtr& source) {
     temps_.insert_or_assign(tmp, source);
     if (const std::string* held = NameOf(source)) {
       readers_[*held].push_back(tmp);
       NoteGlobal(*held);
     }
   }
-  void RecordConstant(const std::string& var, std::int32_t value) {
+  void RecordConstant(std::string_view var, std::int32_t value) {
     constants_.insert_or_assign(var, value);
     NoteGlobal(var);
   }
@@ -71,7 +76,7 @@ public:
     if (readers_.empty()) return;
     auto it = readers_.find(name);
     if (it == readers_.end()) return;
-    for (const std::string& tmp : it->second) {
+    for (const std::string_view tmp : it->second) {
       auto mapped = temps_.find(tmp);
       // The temporary may have been mapped again since, onto something else.
       if (mapped != temps_.end()) {
@@ -90,7 +95,7 @@ public:
 
   // A call may write every global.
   void ForgetGlobals() {
-    for (const std::string& name : touchedGlobals_) Written(name);
+    for (const std::string_view name : touchedGlobals_) Written(name);
     touchedGlobals_.clear();
   }
   // Every variable may have changed (an array passed by address, raw
@@ -98,7 +103,7 @@ public:
   void ForgetVariables() {
     if (!constants_.empty()) constants_.clear();
     for (auto& [name, temps] : readers_)
-      for (const std::string& tmp : temps)
+      for (const std::string_view tmp : temps)
         if (auto mapped = temps_.find(tmp); mapped != temps_.end() && Is<Variable>(mapped->second)) temps_.erase(mapped);
     // Entries left in readers_ are checked against the current mapping
     // when used, so stale ones do no harm.
@@ -106,12 +111,12 @@ public:
   // What raw assembly may write: every recorded variable its text names.
   void ForgetNamedBy(const std::string& code) {
     const AsmGlobalRefs refs(code);
-    std::vector<std::string> named;
+    std::vector<std::string_view> named;
     for (const auto& [var, value] : constants_)
       if (AsmNames(refs, var)) named.push_back(var);
     for (const auto& [var, temps] : readers_)
       if (AsmNames(refs, var)) named.push_back(var);
-    for (const std::string& var : named) Written(var);
+    for (const std::string_view var : named) Written(var);
   }
 
   // An unordered map's clear() wipes every bucket even when it holds
@@ -124,7 +129,7 @@ public:
   }
 
 private:
-  void NoteGlobal(const std::string& name) {
+  void NoteGlobal(std::string_view name) {
     if (globals_.contains(name)) touchedGlobals_.push_back(name);
   }
 
@@ -132,10 +137,10 @@ private:
   const NameSet& isrShared_;
   NameMap<ValPtr> temps_;
   NameMap<std::int32_t> constants_;
-  NameSet blocked_;
+  std::unordered_set<std::string_view> blocked_;
   // Variable or temporary name to the temporaries mapped onto it.
-  NameMap<std::vector<std::string>> readers_;
-  std::vector<std::string> touchedGlobals_;
+  NameMap<std::vector<std::string_view>> readers_;
+  std::vector<std::string_view> touchedGlobals_;
 };
 
 bool HasArrayArgument(const ValList& args) {

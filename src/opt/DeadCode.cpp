@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
 #include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -18,6 +20,122 @@ using namespace tevko::ir;
 namespace {
 
 constexpr std::uint32_t kNone = NameIndex::kAbsent;
+
+// The temporaries each instruction reads and the one it defines that
+// removal may drop, numbered in one walk over the records; and, per
+// temporary, the blocks that read it before any write there and the blocks
+// that write it. Instructions are added in order, with block numbers that
+// never decrease; the liveness and the removal walk then read these lists
+// instead of the records.
+class TempUses {
+public:
+  TempUses(std::size_t instructions, std::pmr::memory_resource* memory)
+      // A function of n instructions names at most 3n temporaries.
+      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), unreadDef_(memory), lastWrite_(memory), lastExposed_(memory),
+        removableDst_(memory), useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
+    removableDst_.reserve(instructions);
+    useStart_.reserve(instructions + 1);
+  }
+
+  void Add(const Instruction& instr, std::uint32_t block) {
+    if (block != block_) {
+      EndBlock();
+      block_ = block;
+    }
+    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    RegisterUses(instr, [&](const ValPtr& v) {
+      const auto* tmp = As<Temporary>(v);
+      if (tmp == nullptr) return;
+      const std::uint32_t id = Intern(*tmp);
+      uses_.push_back(id);
+      if (lastWrite_[id] != block + 1 && lastExposed_[id] != block + 1) {
+        lastExposed_[id] = block + 1;
+        exposed_.push_back({id, block});
+      }
+      if (unreadDef_[id] == block + 1) {
+        unreadDef_[id] = 0;
+        --unread_;
+      }
+    });
+    std::uint32_t dst = kNone;
+    if (const auto* tmp = As<Temporary>(GetDst(instr))) {
+      const std::uint32_t id = Intern(*tmp);
+      if (lastWrite_[id] != block + 1) written_.push_back({id, block});
+      lastWrite_[id] = block + 1;
+      // A definition written over before any read is dead.
+      if (unreadDef_[id] == block + 1) {
+        mayBeDead_ = true;
+        unreadDef_[id] = 0;
+        --unread_;
+      }
+      if (instr.Kind != InstrKind::Call) {
+        dst = id;
+        unreadDef_[id] = block + 1;
+        ++unread_;
+      }
+    }
+    removableDst_.push_back(dst);
+  }
+  void Finish() {
+    EndBlock();
+    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+  }
+
+  // Whether some definition that removal may drop could be dead. When
+  // every such definition is read later in its own block before being
+  // written again, all of them are live and nothing goes.
+  bool MayBeDead() const { return mayBeDead_; }
+  std::uint32_t TemporaryCount() const { return count_; }
+  // The temporary the k-th instruction defines and that removal may drop
+  // (not the result of a Call), or kNone.
+  std::uint32_t RemovableDst(std::size_t k) const { return removableDst_[k]; }
+  // Calls f(id) for every temporary the k-th instruction reads.
+  template <class F>
+  void ForEachUse(std::size_t k, F&& f) const {
+    for (std::uint32_t u = useStart_[k]; u < useStart_[k + 1]; ++u) f(uses_[u]);
+  }
+
+  struct Pair {
+    std::uint32_t Key, Value;
+  };
+  // (temporary, block) for reads before any write in the block, and for writes.
+  const std::pmr::vector<Pair>& Exposed() const { return exposed_; }
+  const std::pmr::vector<Pair>& Written() const { return written_; }
+  std::pmr::memory_resource* Memory() const { return memory_; }
+
+private:
+  std::uint32_t Intern(const Temporary& tmp) {
+    const auto [id, added] = ids_.Insert(tmp.Name, count_);
+    if (added) {
+      ++count_;
+      lastWrite_.push_back(0);
+      lastExposed_.push_back(0);
+      unreadDef_.push_back(0);
+    }
+    return id;
+  }
+
+  // A definition still unread at the end of its block may be dead.
+  void EndBlock() {
+    if (unread_ != 0) mayBeDead_ = true;
+    unread_ = 0;
+  }
+
+  using List = std::pmr::vector<std::uint32_t>;
+  std::pmr::memory_resource* memory_;
+  // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
+  NumberedNameIndex ids_;
+  std::uint32_t count_ = 0;
+  // For the quick test above: per temporary, block + 1 while a removable
+  // definition of it in that block is unread; how many are; the block.
+  List unreadDef_;
+  std::uint32_t unread_ = 0;
+  std::uint32_t block_ = 0;
+  bool mayBeDead_ = false;
+  List lastWrite_, lastExposed_; // block + 1 seen last while numbering
+  List removableDst_, useStart_, uses_;
+  std::pmr::vector<Pair> exposed_, written_;
+};
 
 // Which temporaries are live at the start of each block: the least solution
 // of the usual backward equations (live-in = read before written, plus
@@ -29,235 +147,181 @@ constexpr std::uint32_t kNone = NameIndex::kAbsent;
 // generator writes nearly every temporary just before its one read, so in
 // a long function most blocks have nothing live at all.
 //
-// The temporaries each instruction reads and writes are numbered once, in
-// one flat list, which the removal walk then reads instead of the records.
+// `Graph` numbers the blocks below BlockCount() and offers InGraph(b),
+// ForEachPred(b, f) and ForEachSucc(b, f).
+template <class Graph>
 class Liveness {
 public:
-  explicit Liveness(const ControlFlowGraph& g)
-      : graph_(g), ids_(g.Memory), byNumber_(g.Memory), lastWrite_(g.Memory), lastExposed_(g.Memory), blockStart_(g.Memory),
-        removableDst_(g.Memory), useStart_(g.Memory), uses_(g.Memory), exposedStart_(g.Memory),
-        exposedIn_(g.Memory), writtenStart_(g.Memory), writtenIn_(g.Memory), liveInStart_(g.Memory),
-        liveIn_(g.Memory) {
-    Number();
-    // Without a computation that could go, nobody asks what is live.
-    if (anyRemovable_) Solve();
-  }
-
-  // Whether some instruction defines a temporary that removal may drop.
-  bool AnyRemovable() const { return anyRemovable_; }
-  std::size_t TemporaryCount() const { return count_; }
-
-  // Index of the first instruction of the block in the numbering order.
-  std::size_t FirstInstruction(const BasicBlock& b) const { return blockStart_[b.Position]; }
-  // The temporary the instruction defines and that removal may drop (not
-  // the result of a Call), or kNone.
-  std::uint32_t RemovableDst(std::size_t instr) const { return removableDst_[instr]; }
-  // Calls f(id) for every temporary the instruction reads.
-  template <class F>
-  void ForEachUse(std::size_t instr, F&& f) const {
-    for (std::uint32_t k = useStart_[instr]; k < useStart_[instr + 1]; ++k) f(uses_[k]);
+  Liveness(const Graph& g, const TempUses& uses)
+      : graph_(g), exposedStart_(uses.Memory()), exposedIn_(uses.Memory()), writtenStart_(uses.Memory()),
+        writtenIn_(uses.Memory()), liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
+    Group(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
+    Group(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
+    Solve(uses.TemporaryCount());
   }
 
   // Calls f(id) for every temporary live at the end of the block (an id
   // may come more than once).
   template <class F>
-  void ForEachLiveOut(const BasicBlock& b, F&& f) const {
-    for (const BasicBlock* s : b.Succs)
-      for (std::uint32_t k = liveInStart_[s->Position]; k < liveInStart_[s->Position + 1]; ++k) f(liveIn_[k]);
+  void ForEachLiveOut(std::uint32_t b, F&& f) const {
+    graph_.ForEachSucc(b, [&](std::uint32_t s) {
+      for (std::uint32_t k = liveInStart_[s]; k < liveInStart_[s + 1]; ++k) f(liveIn_[k]);
+    });
   }
 
 private:
-  struct Pair {
-    std::uint32_t Key, Value;
-  };
+  using Pair = TempUses::Pair;
+  using List = std::pmr::vector<std::uint32_t>;
 
   // Sorts pairs by key into one list of values with the start of each key's
   // run, in linear time (keys below `keys`).
-  using List = std::pmr::vector<std::uint32_t>;
-
-  void Group(const std::pmr::vector<Pair>& pairs, std::size_t keys, List& start, List& values) const {
+  static void Group(const std::pmr::vector<Pair>& pairs, std::size_t keys, List& start, List& values) {
     start.assign(keys + 1, 0);
     for (const Pair& p : pairs) ++start[p.Key + 1];
     for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
     values.resize(pairs.size());
-    List next(start.begin(), start.end() - 1, graph_.Memory);
+    List next(start.begin(), start.end() - 1, start.get_allocator());
     for (const Pair& p : pairs) values[next[p.Key]++] = p.Value;
   }
 
-  // The number of a generated name "tmp_<n>" (decimal, no leading zero),
-  // or -1 for any other name.
-  static std::int64_t GeneratedNumber(std::string_view name) {
-    if (name.size() < 5 || name.size() > 14 || name.compare(0, 4, "tmp_") != 0) return -1;
-    if (name[4] == '0' && name.size() > 5) return -1;
-    std::int64_t n = 0;
-    for (std::size_t k = 4; k < name.size(); ++k) {
-      if (name[k] < '0' || name[k] > '9') return -1;
-      n = n * 10 + (name[k] - '0');
-    }
-    return n;
-  }
-
-  // Temporaries are numbered through a direct table indexed by the number
-  // in their generated name, which a long function reads in nearly
-  // increasing order; other names, and numbers far outside the function's
-  // range, go through the hash table. A name always takes the same way.
-  std::uint32_t Intern(const Temporary& tmp) {
-    std::uint32_t* slot = nullptr;
-    if (const std::int64_t n = GeneratedNumber(tmp.Name); n >= 0) {
-      if (firstNumber_ < 0) firstNumber_ = n;
-      const std::int64_t at = n - firstNumber_;
-      if (at >= 0 && at < numberLimit_) {
-        if (static_cast<std::size_t>(at) >= byNumber_.size()) byNumber_.resize(static_cast<std::size_t>(at) + 1, kNone);
-        slot = &byNumber_[static_cast<std::size_t>(at)];
-      }
-    }
-    std::uint32_t id;
-    if (slot != nullptr) {
-      if (*slot != kNone) return *slot;
-      id = *slot = count_;
-    } else {
-      const auto [found, added] = ids_.Insert(tmp.Name, count_);
-      if (!added) return found;
-      id = found;
-    }
-    ++count_;
-    lastWrite_.push_back(0);
-    lastExposed_.push_back(0);
-    return id;
-  }
-
-  // Numbers the temporaries of every instruction and records, for each
-  // temporary, the blocks that read it before any write there and the
-  // blocks that write it.
-  void Number() {
-    std::pmr::vector<Pair> exposed(graph_.Memory), written(graph_.Memory);
-    std::size_t count = 0;
-    for (const BasicBlock* b : graph_.Blocks) count += b->Instructions.size();
-    // A function of n instructions names at most 3n temporaries.
-    numberLimit_ = 3 * static_cast<std::int64_t>(count) + 64;
-    removableDst_.reserve(count);
-    useStart_.reserve(count + 1);
-    blockStart_.reserve(graph_.Blocks.size());
-    for (const BasicBlock* b : graph_.Blocks) {
-      const std::uint32_t block = static_cast<std::uint32_t>(b->Position);
-      blockStart_.push_back(removableDst_.size());
-      const auto& instrs = b->Instructions;
-      for (std::size_t i = 0; i < instrs.size(); ++i) {
-        PrefetchAhead(instrs, i);
-        const InstrPtr& instr = instrs[i];
-        useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
-        RegisterUses(*instr, [&](const ValPtr& v) {
-          const auto* tmp = As<Temporary>(v);
-          if (tmp == nullptr) return;
-          const std::uint32_t id = Intern(*tmp);
-          uses_.push_back(id);
-          if (lastWrite_[id] != block + 1 && lastExposed_[id] != block + 1) {
-            lastExposed_[id] = block + 1;
-            exposed.push_back({id, block});
-          }
-        });
-        std::uint32_t dst = kNone;
-        if (const auto* tmp = As<Temporary>(GetDst(*instr))) {
-          const std::uint32_t id = Intern(*tmp);
-          if (lastWrite_[id] != block + 1) written.push_back({id, block});
-          lastWrite_[id] = block + 1;
-          if (instr->Kind != InstrKind::Call) {
-            dst = id;
-            anyRemovable_ = true;
-          }
-        }
-        removableDst_.push_back(dst);
-      }
-    }
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
-    if (!anyRemovable_) return;
-    Group(exposed, count_, exposedStart_, exposedIn_);
-    Group(written, count_, writtenStart_, writtenIn_);
-  }
-
-  void Solve() {
-    const std::size_t n = graph_.Blocks.size();
+  void Solve(std::uint32_t count) {
+    const std::size_t n = graph_.BlockCount();
     // Stamps of the temporary being solved: id + 1 marks "live-in here" and
     // "written here", so nothing needs clearing between temporaries.
-    List live(n, 0, graph_.Memory), written(n, 0, graph_.Memory);
-    List work(graph_.Memory);
-    std::pmr::vector<Pair> liveIn(graph_.Memory); // (block, temporary)
-    for (std::uint32_t id = 0; id < count_; ++id) {
+    List live(n, 0, liveIn_.get_allocator()), written(n, 0, liveIn_.get_allocator());
+    List work(liveIn_.get_allocator());
+    std::pmr::vector<Pair> liveIn(liveIn_.get_allocator()); // (block, temporary)
+    for (std::uint32_t id = 0; id < count; ++id) {
       if (exposedStart_[id] == exposedStart_[id + 1]) continue;
       const std::uint32_t stamp = id + 1;
       for (std::uint32_t k = writtenStart_[id]; k < writtenStart_[id + 1]; ++k) written[writtenIn_[k]] = stamp;
       for (std::uint32_t k = exposedStart_[id]; k < exposedStart_[id + 1]; ++k) {
-        live[exposedIn_[k]] = stamp;
-        liveIn.push_back({exposedIn_[k], id});
-        work.push_back(exposedIn_[k]);
+        const std::uint32_t b = exposedIn_[k];
+        if (!graph_.InGraph(b)) continue;
+        live[b] = stamp;
+        liveIn.push_back({b, id});
+        work.push_back(b);
       }
       while (!work.empty()) {
-        const BasicBlock& b = *graph_.Blocks[work.back()];
+        const std::uint32_t b = work.back();
         work.pop_back();
-        for (const BasicBlock* p : b.Preds) {
-          if (!p->InGraph() || written[p->Position] == stamp || live[p->Position] == stamp) continue;
-          const auto pos = static_cast<std::uint32_t>(p->Position);
-          live[pos] = stamp;
-          liveIn.push_back({pos, id});
-          work.push_back(pos);
-        }
+        graph_.ForEachPred(b, [&](std::uint32_t p) {
+          if (!graph_.InGraph(p) || written[p] == stamp || live[p] == stamp) return;
+          live[p] = stamp;
+          liveIn.push_back({p, id});
+          work.push_back(p);
+        });
       }
     }
     Group(liveIn, n, liveInStart_, liveIn_);
   }
 
-  const ControlFlowGraph& graph_;
-  // Names that are not "tmp_<n>", and numbers far from the others.
-  NameIndex ids_;
-  List byNumber_;
-  std::int64_t firstNumber_ = -1, numberLimit_ = 0;
-  std::uint32_t count_ = 0;
-  bool anyRemovable_ = false;
-  List lastWrite_, lastExposed_; // block + 1 seen last while numbering
-  std::pmr::vector<std::size_t> blockStart_;
-  List removableDst_, useStart_, uses_;
+  const Graph& graph_;
   List exposedStart_, exposedIn_, writtenStart_, writtenIn_;
   List liveInStart_, liveIn_;
+};
+
+// The removal walk over the reachable blocks, each walked backwards from
+// what is live at its end: `dead[k]` is set for each instruction (in the
+// numbering's order) that goes. `instr(k)` gives the k-th record,
+// `blocks` the reachable blocks with `first(b)` and `end(b)`, their
+// ranges in the numbering. True when something goes.
+template <class Graph, class Blocks, class First, class End, class InstrAt>
+bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, First&& first, End&& end,
+              InstrAt&& instr, std::pmr::vector<bool>& dead) {
+  const Liveness<Graph> live(graph, uses);
+  // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
+  std::pmr::vector<std::uint32_t> liveHere(uses.TemporaryCount(), 0, uses.Memory());
+  bool removed = false;
+  for (const std::uint32_t b : blocks) {
+    const std::uint32_t stamp = b + 1;
+    live.ForEachLiveOut(b, [&](std::uint32_t id) { liveHere[id] = stamp; });
+    for (std::size_t k = end(b); k-- > first(b);) {
+      const std::uint32_t dst = uses.RemovableDst(k);
+      if (dst != kNone) {
+        if (liveHere[dst] == stamp) {
+          liveHere[dst] = 0;
+        } else if (!HasVolatileRead(instr(k))) {
+          dead[k] = removed = true; // its reads do not become live
+          continue;
+        }
+      }
+      uses.ForEachUse(k, [&](std::uint32_t id) { liveHere[id] = stamp; });
+    }
+  }
+  return removed;
+}
+
+// The ControlFlowGraph as Liveness reads it: blocks by Position.
+struct CfgView {
+  const ControlFlowGraph& G;
+  std::size_t BlockCount() const { return G.Blocks.size(); }
+  bool InGraph(std::uint32_t) const { return true; }
+  template <class F>
+  void ForEachPred(std::uint32_t b, F&& f) const {
+    for (const BasicBlock* p : G.Blocks[b]->Preds)
+      if (p->InGraph()) f(static_cast<std::uint32_t>(p->Position));
+  }
+  template <class F>
+  void ForEachSucc(std::uint32_t b, F&& f) const {
+    for (const BasicBlock* s : G.Blocks[b]->Succs) f(static_cast<std::uint32_t>(s->Position));
+  }
+};
+
+// The BodyGraph as Liveness reads it.
+struct BodyGraphView {
+  const BodyGraph& G;
+  std::size_t BlockCount() const { return G.BlockCount(); }
+  bool InGraph(std::uint32_t b) const { return G.Reachable(b); }
+  template <class F>
+  void ForEachPred(std::uint32_t b, F&& f) const {
+    G.ForEachPred(b, f);
+  }
+  template <class F>
+  void ForEachSucc(std::uint32_t b, F&& f) const {
+    G.ForEachSucc(b, f);
+  }
 };
 
 } // namespace
 
 bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   if (graph.Blocks.empty()) return false;
-  bool removed = false;
-  const Liveness live(graph);
-  if (!live.AnyRemovable()) return false;
-  // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
-  std::pmr::vector<std::uint32_t> liveHere(live.TemporaryCount(), 0, graph.Memory);
-  std::pmr::vector<bool> keep(graph.Memory);
-  for (BasicBlock* b : graph.Blocks) {
-    const std::uint32_t stamp = static_cast<std::uint32_t>(b->Position) + 1;
-    live.ForEachLiveOut(*b, [&](std::uint32_t id) { liveHere[id] = stamp; });
-    std::pmr::vector<InstrPtr>& instrs = b->Instructions;
-    const std::size_t first = live.FirstInstruction(*b);
-    keep.assign(instrs.size(), true);
-    bool dropped = false;
-    for (std::size_t k = instrs.size(); k-- > 0;) {
-      const std::uint32_t dst = live.RemovableDst(first + k);
-      if (dst != kNone) {
-        if (liveHere[dst] == stamp) {
-          liveHere[dst] = 0;
-        } else if (!HasVolatileRead(*instrs[k])) {
-          keep[k] = false; // its reads do not become live
-          dropped = true;
-          continue;
-        }
-      }
-      live.ForEachUse(first + k, [&](std::uint32_t id) { liveHere[id] = stamp; });
+  std::size_t count = 0;
+  for (const BasicBlock* b : graph.Blocks) count += b->Instructions.size();
+  TempUses uses(count, graph.Memory);
+  std::pmr::vector<std::uint32_t> start(graph.Memory), blocks(graph.Memory);
+  std::pmr::vector<const Instruction*> records(graph.Memory);
+  records.reserve(count);
+  for (const BasicBlock* b : graph.Blocks) {
+    start.push_back(static_cast<std::uint32_t>(records.size()));
+    blocks.push_back(static_cast<std::uint32_t>(b->Position));
+    const auto& instrs = b->Instructions;
+    for (std::size_t i = 0; i < instrs.size(); ++i) {
+      PrefetchAhead(instrs, i);
+      uses.Add(*instrs[i], static_cast<std::uint32_t>(b->Position));
+      records.push_back(instrs[i].get());
     }
-    if (!dropped) continue;
-    removed = true;
+  }
+  start.push_back(static_cast<std::uint32_t>(records.size()));
+  uses.Finish();
+  // Without a computation that could go, nobody asks what is live.
+  if (!uses.MayBeDead()) return false;
+  std::pmr::vector<bool> dead(count, false, graph.Memory);
+  const CfgView view{graph};
+  if (!MarkDead(
+          view, uses, blocks, [&](std::uint32_t b) { return start[b]; }, [&](std::uint32_t b) { return start[b + 1]; },
+          [&](std::size_t k) -> const Instruction& { return *records[k]; }, dead))
+    return false;
+  for (BasicBlock* b : graph.Blocks) {
+    std::pmr::vector<InstrPtr>& instrs = b->Instructions;
+    const std::size_t first = start[b->Position];
     std::size_t out = 0;
     for (std::size_t k = 0; k < instrs.size(); ++k)
-      if (keep[k]) instrs[out++] = std::move(instrs[k]);
+      if (!dead[first + k]) instrs[out++] = std::move(instrs[k]);
     instrs.resize(out);
   }
-  return removed;
+  return true;
 }
 
 namespace {
@@ -329,12 +393,30 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch) {
   if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
     if (const std::optional<bool> swept = SweepStraightLine(f.Body)) return *swept;
   if (scratch != nullptr) scratch->Reset();
-  const std::size_t before = f.Body.size();
-  ControlFlowGraph graph = BuildCfg(std::move(f.Body), scratch);
-  EliminateDeadCodeCfg(graph);
-  graph.TakeBody(f.Body);
-  // Only removals happen, so the same size means the same body.
-  return f.Body.size() != before;
+  // Without a scratch arena the tables still need an owner that frees them.
+  std::pmr::monotonic_buffer_resource local;
+  std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
+  std::vector<InstrPtr>& body = f.Body;
+  // One walk over the records builds the graph and numbers the temporaries.
+  BodyGraph graph(memory, body.size());
+  TempUses uses(body.size(), memory);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    uses.Add(*body[i], graph.Add(*body[i]));
+  }
+  graph.Finish();
+  uses.Finish();
+  std::pmr::vector<bool> dead(body.size(), false, memory);
+  // Without a computation that could go, nobody asks what is live.
+  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
+    const BodyGraphView view{graph};
+    MarkDead(
+        view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
+        [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
+        dead);
+  }
+  // Only removals happen, so the same length means the same body.
+  return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
 }
 
 } // namespace tevko::opt

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +43,63 @@ bool EndsRun(const Instruction& instr) {
   }
 }
 
+// The definitions of the current run that nothing has read yet, by name,
+// with their positions. A run holds few at a time, so they sit in a short
+// list searched in place (no hashing per operand), and move to a hash
+// table only when a long run piles many up.
+class PendingDefinitions {
+public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  bool Empty() const { return list_.empty() && table_.empty(); }
+
+  void Clear() {
+    list_.clear();
+    if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
+  }
+
+  // The position recorded for `name`, which leaves the table; kNone when absent.
+  std::size_t Take(std::string_view name) {
+    if (!table_.empty()) {
+      const auto it = table_.find(name);
+      if (it == table_.end()) return kNone;
+      const std::size_t at = it->second;
+      table_.erase(it);
+      return at;
+    }
+    for (std::size_t k = 0; k < list_.size(); ++k)
+      if (list_[k].Name == name) {
+        const std::size_t at = list_[k].At;
+        list_[k] = list_.back();
+        list_.pop_back();
+        return at;
+      }
+    return kNone;
+  }
+
+  // `name` must be absent.
+  void Add(std::string_view name, std::size_t at) {
+    if (table_.empty() && list_.size() < kListSize) {
+      list_.push_back({name, at});
+      return;
+    }
+    if (table_.empty()) {
+      for (const Entry& e : list_) table_.emplace(e.Name, e.At);
+      list_.clear();
+    }
+    table_.emplace(name, at);
+  }
+
+private:
+  static constexpr std::size_t kListSize = 16;
+  struct Entry {
+    std::string_view Name;
+    std::size_t At;
+  };
+  std::vector<Entry> list_;
+  std::unordered_map<std::string_view, std::size_t> table_;
+};
+
 void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < body.size(); ++i)
@@ -55,30 +111,29 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
 
 bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
-  // The pending table's nodes come from a buffer on the stack, and from the
-  // heap only past it: a function's runs hold a few definitions each, and a
-  // node allocated and freed per definition cost more than the pass's work.
-  std::byte buffer[4096];
-  std::pmr::monotonic_buffer_resource memory(buffer, sizeof buffer);
-  std::pmr::unordered_map<std::string_view, std::size_t> pending(&memory);
+  PendingDefinitions pending;
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
   std::vector<bool> dead;
   bool any = false;
   // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
-    if (name != nullptr && !pending.empty()) pending.erase(*name);
+    if (name != nullptr && !pending.Empty()) pending.Take(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
-      // clear() wipes every bucket even when empty, and runs end often.
-      if (!pending.empty()) pending.clear();
+      pending.Clear();
       continue;
     }
-    RegisterUses(instr, [&](const ValPtr& v) { kill(NameOf(v)); });
+    // Whether it reads a device register (HasVolatileRead), seen on the way.
+    bool volatileRead = instr.Kind == InstrKind::LoadIndirect;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      volatileRead = volatileRead || Is<MemoryAddress>(v);
+      kill(NameOf(v));
+    });
     kill(PointerName(instr));
     if (const auto* aug = As<AugAssign>(&instr)) kill(NameOf(aug->Target));
     else if (const auto* set = As<BitSet>(&instr)) kill(NameOf(set->Target));
@@ -86,16 +141,16 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     else if (const auto* write = As<BitWrite>(&instr)) kill(NameOf(write->Target));
     const std::string* d = NameOf(GetDst(instr));
     if (d == nullptr) continue;
-    // A register read is never dropped, so it never becomes pending.
-    const bool becomesPending = IsPureDefinition(instr) && !HasVolatileRead(instr);
-    // A global never becomes pending, so only a local can be found here.
-    if (!pending.empty())
-      if (auto it = pending.find(*d); it != pending.end()) {
+    // A global's definition is never dropped. Asking only here, when one
+    // is overwritten, spares a lookup per definition: a global held as
+    // pending only ever leaves the table again.
+    if (!pending.Empty())
+      if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.contains(*d)) {
         if (dead.empty()) dead.assign(body.size(), false);
-        dead[it->second] = any = true;
-        pending.erase(it);
+        dead[at] = any = true;
       }
-    if (becomesPending && !globals.contains(*d)) pending.emplace(*d, i);
+    // A register read is never dropped, so it never becomes pending.
+    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
   Compact(body, dead);
@@ -107,14 +162,27 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   // The copies that could go, by the tests that need no reads: in most
   // bodies every copy into a local is read, and only those locals need
   // their reads looked for.
+  // A local is looked up among the globals once, not once per copy.
   NameIndex candidates;
-  for (const InstrPtr& instr : body) {
-    PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
-    const auto* copy = As<Copy>(instr);
+  // Each copy that may go, by position, with its candidate: the removal
+  // below looks at these only, not at the whole body again.
+  struct CopyAt {
+    std::size_t Position;
+    std::uint32_t Candidate;
+  };
+  std::vector<CopyAt> copies;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const auto* copy = As<Copy>(body[i]);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || dst->Type == DataType::FUNCREF || globals.contains(dst->Name) || HasVolatileRead(*copy))
-      continue;
-    candidates.Insert(dst->Name, static_cast<std::uint32_t>(candidates.size()));
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
+    const std::size_t hash = NameIndex::HashOf(dst->Name);
+    std::uint32_t id = candidates.Find(dst->Name, hash);
+    if (id == NameIndex::kAbsent) {
+      if (globals.contains(dst->Name)) continue;
+      id = candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size())).first;
+    }
+    copies.push_back({i, id});
   }
   if (candidates.size() == 0) return false;
   std::vector<bool> read(candidates.size(), false);
@@ -140,24 +208,20 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
       floatAsmGuard = true;
     }
   }
-  auto isRead = [&](std::string_view name) {
-    const std::uint32_t id = candidates.Find(name);
-    return id != NameIndex::kAbsent && read[id];
-  };
+  // Only a candidate unread may go: a name that is no candidate is a
+  // global, or every copy into it failed the tests above.
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    const auto* copy = As<Copy>(body[i]);
-    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || isRead(dst->Name) || globals.contains(dst->Name) || dst->Type == DataType::FUNCREF ||
-        HasVolatileRead(*copy))
-      continue;
-    if (floatAsmGuard && GetDataType(copy->Src) == DataType::FLOAT && Is<Temporary>(copy->Src)) continue;
+  for (const CopyAt& at : copies) {
+    if (read[at.Candidate]) continue;
+    const auto& copy = static_cast<const Copy&>(*body[at.Position]);
+    if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
+    const std::string& name = static_cast<const Variable&>(*copy.Dst).Name;
     bool named = false;
-    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, dst->Name);
+    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
     if (named) continue;
     if (dead.empty()) dead.assign(body.size(), false);
-    dead[i] = any = true;
+    dead[at.Position] = any = true;
   }
   if (!any) return false;
   Compact(body, dead);

@@ -1,7 +1,6 @@
 #include "opt/FunctionPipeline.h"
 
 #include <cstddef>
-#include <functional>
 
 #include "opt/Coalescing.h"
 #include "opt/ConstantFolder.h"
@@ -22,17 +21,32 @@ namespace {
 constexpr int kMainRounds = 10;
 constexpr int kRoundsAfterUnrolling = 10;
 
+// What every step works on. The steps are plain functions of it: a table
+// of them costs no allocation per function optimised.
+struct Pipeline {
+  ir::Function& F;
+  const NameSet& Globals;
+  const NameSet& IsrShared;
+  ScratchArena& Scratch;
+  // What no step of the main rounds adds back once it is gone: a label,
+  // and a second array load. Without them the steps that need them are
+  // quiet, so their look for them is not repeated every round.
+  bool Labels = true;
+  bool Loads = true;
+};
+using Step = bool (*)(Pipeline&);
+
 // Runs `steps` in order for at most `rounds` rounds; true when the body
 // settled. A step that changed nothing left the body as it found it, so
 // once every step has run in a row without a change (across the end of a
 // round too), the rest of the round would only repeat them on the same body
 // and give the same answers: it is skipped, with the body it would leave.
 template <std::size_t N>
-bool RunRounds(int rounds, const std::function<bool()> (&steps)[N], bool stopAtFixedPoint) {
+bool RunRounds(int rounds, const Step (&steps)[N], Pipeline& p, bool stopAtFixedPoint) {
   std::size_t quiet = 0; // steps in a row that changed nothing
   for (int round = 0; round < rounds; ++round) {
-    for (const std::function<bool()>& step : steps) {
-      quiet = step() ? 0 : quiet + 1;
+    for (const Step step : steps) {
+      quiet = step(p) ? 0 : quiet + 1;
       if (stopAtFixedPoint && quiet == N) return true;
     }
   }
@@ -44,40 +58,45 @@ bool RunRounds(int rounds, const std::function<bool()> (&steps)[N], bool stopAtF
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
-  ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  using Step = std::function<bool()>;
-  const Step main[] = {
-      [&] { return RemoveRedundantControlFlow(f, &scratch); },
-      [&] { return PropagateCopies(f, globals, isrShared); },
-      [&] { return PropagateVarCopies(f, globals, &scratch); },
-      [&] { return FoldConstants(f); },
-      [&] { return EliminateRedundantMasks(f, globals, isrShared); },
-      [&] { return EliminateRedundantArrayLoads(f, isrShared); },
-      [&] { return EliminateLocalDeadStores(f, globals); },
-      [&] { return EliminateDeadVariableStores(f, globals); },
-      [&] { return CoalesceInstructions(f); },
-      [&] { return SweepDeadCode(f, &scratch); },
+  Pipeline p{f, globals, isrShared, scratchArena != nullptr ? *scratchArena : own};
+  static constexpr Step kMain[] = {
+      [](Pipeline& c) {
+        c.Labels = c.Labels && HoldsLabel(c.F);
+        return c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+      },
+      [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
+      [](Pipeline& c) { return PropagateVarCopies(c.F, c.Globals, &c.Scratch); },
+      [](Pipeline& c) { return FoldConstants(c.F); },
+      [](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared); },
+      [](Pipeline& c) {
+        c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
+        return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
+      },
+      [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
+      [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
+      [](Pipeline& c) { return CoalesceInstructions(c.F); },
+      [](Pipeline& c) { return SweepDeadCode(c.F, &c.Scratch); },
   };
   // True once the body is a fixed point of every step of the loop, the
   // sweep included.
-  bool settled = RunRounds(kMainRounds, main, stopAtFixedPoint);
+  bool settled = RunRounds(kMainRounds, kMain, p, stopAtFixedPoint);
 
   if (UnrollConstantLoops(f)) {
-    const Step cleanUp[] = {
-        [&] { return PropagateCopies(f, globals, isrShared); },
-        [&] { return FoldConstants(f); },
-        [&] { return EliminateDeadVariableStores(f, globals); },
-        [&] { return CoalesceInstructions(f); },
-        [&] { return SweepDeadCode(f, &scratch); },
+    static constexpr Step kCleanUp[] = {
+        [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
+        [](Pipeline& c) { return FoldConstants(c.F); },
+        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
+        [](Pipeline& c) { return CoalesceInstructions(c.F); },
+        [](Pipeline& c) { return SweepDeadCode(c.F, &c.Scratch); },
     };
-    settled = RunRounds(kRoundsAfterUnrolling, cleanUp, stopAtFixedPoint);
+    settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }
 
   const bool boolJumps = CollapseBoolJumps(f);
   const bool bitChecks = CollapseBitChecks(f);
   // On a settled body that jump fusion left alone the last sweep would
   // change nothing.
-  if (!settled || boolJumps || bitChecks) SweepDeadCode(f, &scratch);
+  if (!settled || boolJumps || bitChecks) SweepDeadCode(f, &p.Scratch);
 }
 
 } // namespace tevko::opt

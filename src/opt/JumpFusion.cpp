@@ -1,13 +1,14 @@
 #include "opt/JumpFusion.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -21,11 +22,15 @@ namespace {
 // indexes (no node or string copy per operand): only membership and counts
 // are asked for, never an order.
 struct BodyFacts {
-  NameIndex Targets;
-  NameIndex TempIds;
+  // The generator numbers its labels and temporaries: a long function's
+  // are looked up by number in direct tables.
+  NumberedNameIndex Targets;
+  NumberedNameIndex TempIds;
   std::vector<int> Reads; // by TempIds value
 
-  explicit BodyFacts(const std::vector<InstrPtr>& body) {
+  explicit BodyFacts(const std::vector<InstrPtr>& body)
+      : Targets("L_", 4 * body.size() + 64, std::pmr::get_default_resource()),
+        TempIds("tmp_", 3 * body.size() + 64, std::pmr::get_default_resource()) {
     for (const InstrPtr& instr : body) {
       PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
       if (const std::string* target = JumpTargetOf(*instr)) Targets.Insert(*target, 0);
@@ -43,12 +48,12 @@ struct BodyFacts {
     }
   }
 
-  bool IsTarget(std::string_view label) const { return Targets.Find(label) != NameIndex::kAbsent; }
+  bool IsTarget(std::string_view label) const { return Targets.Find(label) != NumberedNameIndex::kAbsent; }
 
   // The temporary's only reader is the jump: its definition may go.
   bool ReadOnce(const std::string& tmp) const {
     const std::uint32_t id = TempIds.Find(tmp);
-    return id != NameIndex::kAbsent && Reads[id] == 1;
+    return id != NumberedNameIndex::kAbsent && Reads[id] == 1;
   }
 };
 

@@ -80,15 +80,28 @@ public:
     return Insert(name, HashOf(name), value);
   }
   std::pair<std::uint32_t, bool> Insert(std::string_view name, std::size_t hash, std::uint32_t value) {
+    return Insert(name, hash, value, nullptr);
+  }
+  // The same, also giving the index's own copy of the name in `kept`: it
+  // lasts as long as the index, whatever becomes of the text passed in.
+  std::pair<std::uint32_t, bool> Insert(std::string_view name, std::uint32_t value, std::string_view* kept) {
+    return Insert(name, HashOf(name), value, kept);
+  }
+  std::pair<std::uint32_t, bool> Insert(std::string_view name, std::size_t hash, std::uint32_t value,
+                                        std::string_view* kept) {
     if ((size_ + 1) * 2 > slots_.size()) Grow();
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.Value == kAbsent) {
         s = Slot{hash, Keep(name), value};
         ++size_;
+        if (kept != nullptr) *kept = s.Name;
         return {value, true};
       }
-      if (s.Hash == hash && s.Name == name) return {s.Value, false};
+      if (s.Hash == hash && s.Name == name) {
+        if (kept != nullptr) *kept = s.Name;
+        return {s.Value, false};
+      }
     }
   }
 

@@ -1,5 +1,7 @@
 #include "opt/Optimizer.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,14 +67,17 @@ void Optimizer::CheckWithoutOptimizing(ProgramIR& program) {
 }
 
 Optimizer::Survey Optimizer::SurveyProgram(const ProgramIR& program) {
-  const bool mayShare = CallGraph::MayShareWithInterrupts(program);
-  // Function references matter only to the walk for shared globals.
-  const CallGraph graph(program, mayShare);
-  graph.DetectRecursion();
   Survey survey;
+  // Without shared globals the passes need nothing from the survey: it is
+  // made function by function as they run (see OptimizeOwn).
+  if (!CallGraph::MayShareWithInterrupts(program)) return survey;
+  // Function references matter only to the walk for shared globals.
+  const CallGraph graph(program, true);
+  graph.DetectRecursion();
   // The passes also keep away from arrays an interrupt handler may change.
-  if (mayShare) survey.IsrShared = graph.IsrSharedGlobals(true);
+  survey.IsrShared = graph.IsrSharedGlobals(true);
   if (graph.AnyExpansionMarkers()) survey.HoldsMarkers = graph.HoldsExpansionMarkers();
+  survey.Done = true;
   return survey;
 }
 
@@ -110,22 +115,51 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Fu
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
-  ScratchArena scratch;
-  for (Function& fn : result.Functions) OptimizeFunction(fn, globals, isrShared, &scratch);
-
   // Without a main every function is kept, and all of them count as users of
   // globals; with one, only what it and the handlers reach. The outliner
   // asks the same question first; its answer stands unless it adds functions.
   const bool hasMain = HasMain(result);
   std::vector<bool> reachable; // by position
   bool virtualCalls = true;    // unless the graph below finds none
-  auto walkCalls = [&] {
-    const CallGraph graph(result); // views into result: gone before functions move
+  auto answer = [&](const CallGraph& graph) {
     reachable = graph.ReachableFunctionFlags();
     // Removing code never adds a virtual call.
     virtualCalls = graph.HasVirtualCalls();
   };
-  if (hasMain) walkCalls();
+  auto walkCalls = [&] { answer(CallGraph(result)); }; // views into result: gone before functions move
+
+  ScratchArena scratch;
+  {
+    // Each body's calls are read as soon as it is optimised, while it is
+    // still in the cache, rather than in a walk over the whole program after.
+    std::optional<CallGraph> graph;
+    if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
+    // The survey not made yet reads each body just before it is optimised,
+    // which also brings it into the cache for the passes. Recursion is still
+    // refused before any other error: one a pass raises waits until every
+    // body is read and the calls are found free of cycles.
+    std::optional<CallGraph> before;
+    if (!survey.Done) before.emplace(result, CallGraph::EdgesLater{}, false);
+    std::exception_ptr failed;
+    for (std::size_t k = 0; k < result.Functions.size(); ++k) {
+      if (before) before->AddEdges(k);
+      if (failed) continue;
+      try {
+        OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
+      } catch (...) {
+        if (!before) throw;
+        failed = std::current_exception();
+        continue;
+      }
+      if (graph) graph->AddEdges(k);
+    }
+    if (before) {
+      before->DetectRecursion();
+      if (before->AnyExpansionMarkers()) survey.HoldsMarkers = before->HoldsExpansionMarkers();
+    }
+    if (failed) std::rethrow_exception(failed);
+    if (graph) answer(*graph);
+  }
 
   if (!survey.HoldsMarkers.empty()) {
     const std::size_t original = result.Functions.size();

@@ -47,10 +47,14 @@ private:
   // What one walk of the calls of the unoptimised program tells: the
   // ISR-shared names the passes keep away from (arrays included), and, by
   // position, the functions that hold inline-expansion markers (empty when
-  // none does). Refuses recursion first.
+  // none does). Refuses recursion first. Made up front only when some
+  // global may be shared with an interrupt handler.
   struct Survey {
     NameSet IsrShared;
     std::vector<bool> HoldsMarkers;
+    // False when only the interrupt-handler part was needed up front: the
+    // rest is then made while the functions are optimised.
+    bool Done = false;
   };
   static Survey SurveyProgram(const ir::ProgramIR& program);
   // The passes over a program the optimiser already owns.

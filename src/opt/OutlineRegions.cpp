@@ -17,8 +17,6 @@ using namespace tevko::ir;
 
 namespace {
 
-constexpr std::string_view kTag = "@inl:";
-
 using LabelIndex = std::unordered_map<std::string_view, std::size_t>;
 
 LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
@@ -257,42 +255,29 @@ private:
 
 bool IsInlineTag(const Instruction& i) {
   const auto* marker = As<InlineExpansionMarker>(&i);
-  return marker != nullptr && marker->FuncName.starts_with(kTag);
+  return marker != nullptr && marker->FuncName.starts_with(kInlineTag);
 }
 
-std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f) {
-  std::vector<RegionBounds> regions;
-  // Open begin markers, each with whether another begins inside it.
-  std::vector<std::pair<std::size_t, bool>> open;
-  for (std::size_t i = 0; i < f.Body.size(); ++i) {
-    PrefetchAhead(f.Body, i);
-    if (!IsInlineTag(*f.Body[i])) continue;
-    const auto& marker = static_cast<const InlineExpansionMarker&>(*f.Body[i]);
-    if (!marker.IsEnd) {
-      if (!open.empty()) open.back().second = true;
-      open.emplace_back(i, false);
-      continue;
-    }
-    if (open.empty()) continue;
-    const auto [begin, containing] = open.back();
-    open.pop_back();
-    if (containing) continue;
-    const auto& first = static_cast<const InlineExpansionMarker&>(*f.Body[begin]);
-    regions.push_back(RegionBounds{begin, i, first.FuncName.substr(kTag.size())});
-  }
-  return regions;
+std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f, std::size_t* tags) {
+  return FindInnermostTaggedRegions(f, tags, [](std::size_t, std::size_t) {});
 }
 
-bool PromoteInnermostRegions(Function& fn) {
-  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn);
+bool PromoteInnermostRegions(Function& fn, std::size_t* tagsLeft) {
+  std::size_t tags = 0;
+  const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(fn, &tags);
+  if (tagsLeft != nullptr) *tagsLeft = tags - 2 * regions.size();
   if (regions.empty()) return false;
+  RemoveRegionMarkers(fn, regions);
+  return true;
+}
+
+void RemoveRegionMarkers(Function& fn, const std::vector<RegionBounds>& regions) {
   std::vector<bool> drop(fn.Body.size(), false);
   for (const RegionBounds& r : regions) drop[r.Start] = drop[r.End] = true;
   std::size_t out = 0;
   for (std::size_t i = 0; i < fn.Body.size(); ++i)
     if (!drop[i]) fn.Body[out++] = std::move(fn.Body[i]);
   fn.Body.resize(out);
-  return true;
 }
 
 bool PromoteInnermostRegions(ProgramIR& program) {

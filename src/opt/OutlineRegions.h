@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ir/DataType.h"
@@ -17,6 +18,7 @@
 #include "ir/ProgramIR.h"
 #include "opt/NameIndex.h"
 #include "opt/NameSet.h"
+#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -79,6 +81,7 @@ struct OutlineRound {
 const ir::Function* FindFunction(const ir::ProgramIR& program, const std::string& name, OutlineRound& round);
 
 // A tagged marker: an expansion marker whose name starts with "@inl:".
+inline constexpr std::string_view kInlineTag = "@inl:";
 bool IsInlineTag(const ir::Instruction& i);
 
 struct RegionBounds {
@@ -89,12 +92,21 @@ struct RegionBounds {
 // The innermost tagged regions of a body, in the order of their end markers.
 // An end marker with no open begin is ignored; names of end markers are not
 // compared.
-std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f);
+// `tags`, when given, receives the number of tagged markers in the body.
+std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std::size_t* tags = nullptr);
+// The same walk, also calling `other(i, open)` for every instruction that
+// is not a tagged marker, with the number of begin markers then open.
+template <class Other>
+std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std::size_t* tags, Other&& other);
 // Removes the markers of every innermost region of every function, so that
 // the regions around them become innermost; false when there was none.
 bool PromoteInnermostRegions(ir::ProgramIR& program);
-// The same for one function.
-bool PromoteInnermostRegions(ir::Function& f);
+// The same for one function; `tagsLeft`, when given, receives the number
+// of tagged markers the body still holds.
+bool PromoteInnermostRegions(ir::Function& f, std::size_t* tagsLeft = nullptr);
+// Removes the markers of `regions`, the innermost regions of f's body as
+// FindInnermostTaggedRegions gave them.
+void RemoveRegionMarkers(ir::Function& f, const std::vector<RegionBounds>& regions);
 
 bool IsOutlineable(const ir::Instruction& i);
 
@@ -169,5 +181,35 @@ ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& fu
 std::optional<RegionCanon> TryCanonicalizeRegion(const ir::ProgramIR& program, std::size_t fn, std::size_t start,
                                                  std::size_t end, const std::string& callee, const NameSet& globals,
                                                  OutlineRound& round, LazyFunctionLiveness& liveness);
+
+template <class Other>
+std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std::size_t* tags, Other&& other) {
+  std::vector<RegionBounds> regions;
+  // Open begin markers, each with whether another begins inside it.
+  std::vector<std::pair<std::size_t, bool>> open;
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < f.Body.size(); ++i) {
+    PrefetchAhead(f.Body, i);
+    if (!IsInlineTag(*f.Body[i])) {
+      other(i, open.size());
+      continue;
+    }
+    ++seen;
+    const auto& marker = static_cast<const ir::InlineExpansionMarker&>(*f.Body[i]);
+    if (!marker.IsEnd) {
+      if (!open.empty()) open.back().second = true;
+      open.emplace_back(i, false);
+      continue;
+    }
+    if (open.empty()) continue;
+    const auto [begin, containing] = open.back();
+    open.pop_back();
+    if (containing) continue;
+    const auto& first = static_cast<const ir::InlineExpansionMarker&>(*f.Body[begin]);
+    regions.push_back(RegionBounds{begin, i, first.FuncName.substr(kInlineTag.size())});
+  }
+  if (tags != nullptr) *tags = seen;
+  return regions;
+}
 
 } // namespace tevko::opt

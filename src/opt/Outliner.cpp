@@ -238,9 +238,9 @@ namespace {
 //
 // Only functions that hold markers are looked at, and of them only the
 // reachable ones (the candidates) have regions. Jumps are counted, over
-// every function, only to the labels a candidate defines: no other label
-// can be inside a region, and candidates gain no labels (outlining and
-// promotion only remove instructions from them).
+// every function, only to the labels a candidate defines between tagged
+// markers: no other label can be inside a region, and candidates gain no
+// labels (outlining and promotion only remove instructions from them).
 class Outliner {
 public:
   Outliner(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
@@ -254,6 +254,8 @@ public:
       candidate_[fn] = reachable == nullptr || (*reachable)[fn];
     }
     cache_.resize(n);
+    tags_.assign(n, kUnknown);
+    bounds_.assign(n, std::nullopt);
     for (std::size_t fn : markerFunctions_)
       if (candidate_[fn]) NoteLabels(fn);
     if (!labelRefs_.empty()) {
@@ -271,13 +273,14 @@ public:
       if (OutlineOneRound()) continue;
       std::vector<std::size_t> promoted;
       for (std::size_t fn : markerFunctions_)
-        if (PromoteInnermostRegions(program_.Functions[fn])) promoted.push_back(fn);
+        if (tags_[fn] != 0 && Promote(fn)) promoted.push_back(fn);
       if (promoted.empty()) break;
       for (std::size_t fn : promoted) Changed(fn);
     }
     // Outlined functions hold no markers.
     for (std::size_t fn : markerFunctions_)
-      std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
+      if (tags_[fn] != 0)
+        std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
   }
 
 private:
@@ -297,6 +300,19 @@ private:
     std::optional<Place> Waiting;
   };
 
+  // Removes the markers of fn's innermost regions; false when there was none.
+  bool Promote(std::size_t fn) {
+    Function& f = program_.Functions[fn];
+    if (!bounds_[fn]) return PromoteInnermostRegions(f, &tags_[fn]);
+    // The regions are known: only the list of records is rewritten.
+    const std::vector<RegionBounds> regions = std::move(*bounds_[fn]);
+    bounds_[fn].reset();
+    if (regions.empty()) return false;
+    RemoveRegionMarkers(f, regions);
+    if (tags_[fn] != kUnknown) tags_[fn] -= 2 * regions.size();
+    return true;
+  }
+
   // Outlined functions are never candidates: their bodies hold no markers.
   bool Candidate(std::size_t fn) const { return fn < candidate_.size() && candidate_[fn]; }
 
@@ -306,18 +322,24 @@ private:
     stale_.push_back(fn);
   }
 
-  // Numbers the labels a candidate defines and records it as their definer.
+  // Numbers the labels a candidate defines inside its tagged expansions and
+  // records it as their definer. No other label can ever be inside a
+  // region: regions only shrink, and the pairs of markers that enclose one
+  // later were pairs from the start.
+  // The same walk finds the function's innermost regions and counts its
+  // markers.
   void NoteLabels(std::size_t fn) {
-    for (const InstrPtr& instr : program_.Functions[fn].Body) {
-      const auto* label = As<Label>(instr);
-      if (label == nullptr) continue;
+    const Function& f = program_.Functions[fn];
+    bounds_[fn] = FindInnermostTaggedRegions(f, &tags_[fn], [&](std::size_t i, std::size_t open) {
+      const auto* label = As<Label>(f.Body[i]);
+      if (label == nullptr || open == 0) return;
       const auto [id, added] = labelIds_.Insert(label->Name, static_cast<std::uint32_t>(labelRefs_.size()));
       if (added) {
         labelRefs_.push_back(&round_.LabelRefs[label->Name]);
         definers_.emplace_back();
       }
       if (definers_[id].empty() || definers_[id].back() != fn) definers_[id].push_back(fn);
-    }
+    });
   }
 
   // Counts fn's jumps to the numbered labels anew; labels whose count
@@ -364,6 +386,21 @@ private:
     round_.ParamTypes.erase(program_.Functions[fn].Name);
   }
 
+  // Whether the region is too light ever to be outlined, whatever group it
+  // would join: a group pays only when its members weigh more than two
+  // units each (n calls of at least two units each, plus the function,
+  // cost no less than n copies of two units or less). Canonicalising only
+  // takes instructions away and adds a Return, which weighs nothing, so
+  // the weight of the instructions between the markers bounds it. Such
+  // regions join no group, which leaves the groups tried and their order
+  // as they were; their markers go as every other's do.
+  static bool NeverPays(const Function& f, const RegionBounds& r) {
+    std::int32_t weight = 0;
+    for (std::size_t i = r.Start + 1; i < r.End && weight <= 2; ++i)
+      if (f.Body[i]->Kind != InstrKind::DebugLine) weight += InstrCost(*f.Body[i]);
+    return weight <= 2;
+  }
+
   void Refresh(std::size_t fn, std::unordered_set<std::string>& touchedKeys) {
     Cached& cached = cache_[fn];
     if (cached.Valid) return;
@@ -374,8 +411,12 @@ private:
     }
     cached.Regions.clear();
     cached.Keys.clear();
+    // Without tagged markers there is no region to find.
+    if (tags_[fn] == 0) return;
     const Function& f = program_.Functions[fn];
-    const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
+    if (!bounds_[fn]) bounds_[fn] = FindInnermostTaggedRegions(f, &tags_[fn]);
+    std::vector<RegionBounds> regions = *bounds_[fn];
+    std::erase_if(regions, [&](const RegionBounds& r) { return NeverPays(f, r); });
     if (regions.empty()) return;
     // The names the regions define, whose liveness after them is asked.
     NameSet asked;
@@ -439,7 +480,14 @@ private:
         continue;
       }
       const std::size_t added = program_.Functions.size() - 1;
+      // Each member took its two markers with it.
+      for (const auto& [fn, k] : group.Members) {
+        if (tags_[fn] != kUnknown) tags_[fn] -= 2;
+        bounds_[fn].reset();
+      }
       cache_.resize(program_.Functions.size());
+      tags_.resize(program_.Functions.size(), 0); // outlined functions hold no markers
+      bounds_.resize(program_.Functions.size());
       cache_[added].Valid = true; // nothing to work out: not a candidate
       for (std::size_t fn : touched) CountJumps(fn);
       CountJumps(added);
@@ -457,6 +505,13 @@ private:
   OutlineRound round_;
   std::int32_t counter_ = 0;
   std::vector<Cached> cache_;
+  // The tagged markers each function holds, while known (kept through
+  // outlining and promotion): a function left without any needs no walk to
+  // find regions, promote or remove markers.
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> tags_;
+  // The innermost regions of each body as it is, while known.
+  std::vector<std::optional<std::vector<RegionBounds>>> bounds_;
   // Functions whose regions are to be worked out again.
   std::vector<std::size_t> stale_;
   std::unordered_map<std::string, Group> groups_;

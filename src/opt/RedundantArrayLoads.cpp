@@ -114,14 +114,18 @@ private:
 
 } // namespace
 
-bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
-  // A load is only ever reused by a later one: with fewer than two there is
-  // nothing to find.
+bool HoldsTwoArrayLoads(const Function& f) {
   int loads = 0;
-  if (!AnyInstruction(f.Body, [&](const Instruction& i) {
-        return (i.Kind == InstrKind::ArrayLoad || i.Kind == InstrKind::ArrayLoadFlash) && ++loads == 2;
-      }))
-    return false;
+  return AnyInstruction(f.Body, [&](const Instruction& i) {
+    return (i.Kind == InstrKind::ArrayLoad || i.Kind == InstrKind::ArrayLoadFlash) && ++loads == 2;
+  });
+}
+
+bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
+  return HoldsTwoArrayLoads(f) && ReuseArrayLoads(f, isrShared);
+}
+
+bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
   LoadTable table;
   bool changed = false;
   for (InstrPtr& slot : f.Body) {

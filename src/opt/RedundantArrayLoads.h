@@ -12,4 +12,12 @@ namespace tevko::opt {
 // write them between two loads. True when the body changed.
 bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 
+// Whether the body holds two array loads or more: a load is only ever
+// reused by a later one, so without them the pass changes nothing. No other
+// pass of the pipeline's main rounds adds a load, so a body found without
+// them stays so for those rounds.
+bool HoldsTwoArrayLoads(const ir::Function& f);
+// EliminateRedundantArrayLoads on a body that HoldsTwoArrayLoads.
+bool ReuseArrayLoads(ir::Function& f, const NameSet& isrShared);
+
 } // namespace tevko::opt

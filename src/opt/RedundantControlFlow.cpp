@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -28,9 +28,15 @@ bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& j
 
 } // namespace
 
+bool HoldsLabel(const Function& f) {
+  return AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; });
+}
+
 bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
-  // Both removals need a label: an unreferenced one, or one a jump falls onto.
-  if (!AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; })) return false;
+  return HoldsLabel(f) && RemoveRedundantJumpsAndLabels(f, scratch);
+}
+
+bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the label copies below still need an owner that
   // frees them when the pass ends.
@@ -41,13 +47,14 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
   // instruction move up, so deciding every jump against the original list
   // makes the same choices as erasing in place, without quadratic erases.
   std::pmr::vector<bool> drop(body.size(), false, memory);
-  NameIndex referenced(memory); // names only; the values mean nothing
-  // Each label's position and name, copied with its hash while the record
-  // is at hand, so the second look needs no trip back to the record.
+  // Names only; the values mean nothing. The generator's labels are
+  // numbered, and looked up by number.
+  NumberedNameIndex referenced("L_", 4 * body.size() + 64, memory);
+  // Each label's position and name, copied while the record is at hand,
+  // so the second look needs no trip back to the record.
   struct LabelAt {
     std::size_t Index;
     std::string_view Name;
-    std::size_t Hash;
   };
   std::pmr::vector<LabelAt> labels(memory);
   bool any = false;
@@ -58,7 +65,7 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
       const std::string& name = static_cast<const ir::Label&>(instr).Name;
       auto* copy = static_cast<char*>(memory->allocate(name.size() + 1, 1));
       std::memcpy(copy, name.data(), name.size());
-      labels.push_back({i, {copy, name.size()}, NameIndex::HashOf(name)});
+      labels.push_back({i, {copy, name.size()}});
       continue;
     }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
@@ -74,7 +81,7 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
     }
   }
   for (const LabelAt& label : labels)
-    if (referenced.Find(label.Name, label.Hash) == NameIndex::kAbsent) drop[label.Index] = any = true;
+    if (referenced.Find(label.Name) == NumberedNameIndex::kAbsent) drop[label.Index] = any = true;
   if (!any) return false;
 
   // Compact in place; the views in `referenced` are no longer needed.

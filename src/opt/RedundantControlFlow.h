@@ -12,4 +12,11 @@ namespace tevko::opt {
 // With `scratch`, its tables are made there (after a reset).
 bool RemoveRedundantControlFlow(ir::Function& f, ScratchArena* scratch = nullptr);
 
+// Whether the body holds a label: both removals need one (an unreferenced
+// label, or one a jump falls onto). No other pass of the pipeline's main
+// rounds adds a label, so a body found without one stays so for those rounds.
+bool HoldsLabel(const ir::Function& f);
+// RemoveRedundantControlFlow on a body that HoldsLabel.
+bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = nullptr);
+
 } // namespace tevko::opt

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
+#include "opt/SmallNameMap.h"
 
 namespace tevko::opt {
 
@@ -35,46 +36,48 @@ public:
     if (const auto k = GetConstant(v)) return static_cast<std::uint32_t>(*k);
     const std::string* name = NameOf(v);
     if (name == nullptr) return kAll;
-    auto it = bits_.find(*name);
-    if (it == bits_.end()) return kAll;
+    const std::uint64_t* known = bits_.Find(*name);
+    if (known == nullptr) return kAll;
     // A signed value whose sign bit may be set is sign-extended.
     const DataType t = GetDataType(v);
-    if ((t == DataType::INT8 && (it->second & 0x80u) != 0) || (t == DataType::INT16 && (it->second & 0x8000u) != 0))
+    if ((t == DataType::INT8 && (*known & 0x80u) != 0) || (t == DataType::INT16 && (*known & 0x8000u) != 0))
       return kAll;
-    return it->second;
+    return *known;
   }
 
   void Record(const ValPtr& dst, std::uint64_t mask) {
     const std::string* name = NameOf(dst);
     if (name == nullptr) return;
-    if (isrShared_.contains(*name)) {
+    if (!isrShared_.empty() && isrShared_.contains(*name)) {
       Forget(*name);
       return;
     }
-    bits_.insert_or_assign(*name, WidthMask(GetDataType(dst)) & mask);
+    bits_.Assign(*name, WidthMask(GetDataType(dst)) & mask);
     if (globals_.contains(*name)) recordedGlobals_.push_back(*name);
   }
-  void Forget(const std::string& name) {
-    if (!bits_.empty()) bits_.erase(name);
+  void Forget(std::string_view name) {
+    if (!bits_.Empty()) bits_.Erase(name);
   }
   void ForgetOperand(const ValPtr& v) {
     if (const std::string* name = NameOf(v)) Forget(*name);
   }
   void ForgetGlobals() {
-    for (const std::string& name : recordedGlobals_) Forget(name);
+    for (const std::string_view name : recordedGlobals_) Forget(name);
     recordedGlobals_.clear();
   }
-  // clear() wipes every bucket even when nothing is known.
   void Clear() {
-    if (!bits_.empty()) bits_.clear();
+    bits_.Clear();
     recordedGlobals_.clear();
   }
 
 private:
   const NameSet& globals_;
   const NameSet& isrShared_;
-  std::unordered_map<std::string, std::uint64_t> bits_;
-  std::vector<std::string> recordedGlobals_;
+  // Views into the names of operands that instructions of the body hold:
+  // the walk replaces an instruction only at its own position, and the
+  // record it leaves there keeps the operand.
+  SmallNameMap<std::uint64_t> bits_;
+  std::vector<std::string_view> recordedGlobals_;
 };
 
 const ValList* CallArguments(const Instruction& instr) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "opt/ConstantFolder.h"
-#include "opt/ControlFlowGraph.h"
+#include "opt/BodyGraph.h"
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
@@ -81,24 +82,29 @@ public:
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
   bool FindFacts(const std::vector<InstrPtr>& body) {
+    // The unsafe names, and the copies between two variables (looked at
+    // again without a second walk over every record).
+    std::vector<const ir::Copy*> copies;
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
-      MarkUnsafe(*body[i]);
+      const Instruction& instr = *body[i];
+      MarkUnsafe(instr);
+      if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
+        copies.push_back(copy);
     }
-    for (const InstrPtr& instr : body)
-      if (const auto* copy = As<ir::Copy>(instr)) {
-        const auto* dst = As<Variable>(copy->Dst);
-        if (dst == nullptr || !Trackable(*dst, copy->Src)) continue;
-        const auto& src = static_cast<const Variable&>(*copy->Src);
-        const Id d = NameId(dst->Name);
-        const Id s = NameId(src.Name);
-        const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
-        if (!added) continue;
-        facts_.push_back(Fact{d, s, copy->Src});
-        hasFacts_[d] = true;
-        hasFacts_[s] = true;
-        isDestination_[d] = true;
-      }
+    for (const ir::Copy* copy : copies) {
+      const auto& dst = static_cast<const Variable&>(*copy->Dst);
+      if (!Trackable(dst, copy->Src)) continue;
+      const auto& src = static_cast<const Variable&>(*copy->Src);
+      const Id d = NameId(dst.Name);
+      const Id s = NameId(src.Name);
+      const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
+      if (!added) continue;
+      facts_.push_back(Fact{d, s, copy->Src});
+      hasFacts_[d] = true;
+      hasFacts_[s] = true;
+      isDestination_[d] = true;
+    }
     if (facts_.empty()) return false;
     // A copy whose destination nothing reads can replace nothing; then the
     // graph is not worth building (the dead-code sweep drops what it would).
@@ -118,10 +124,12 @@ public:
 
   // Steps 4 to 8. True when the body changed.
   bool Rewrite(Function& f, ScratchArena* scratch) {
-    const std::size_t before = f.Body.size();
     if (scratch != nullptr) scratch->Reset();
-    ControlFlowGraph graph = BuildCfg(std::move(f.Body), scratch);
-    const std::size_t blocks = graph.Blocks.size();
+    // Without a scratch arena the graph still needs an owner that frees it.
+    std::pmr::monotonic_buffer_resource local;
+    BodyGraph graph(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, f.Body.size());
+    graph.Build(f.Body);
+    const std::size_t blocks = graph.BlockCount();
     effects_.clear();
     effectStart_.assign(blocks + 1, 0);
     gen_.assign(blocks, {});
@@ -129,14 +137,15 @@ public:
     // Every walk leaves these as it found them (all off, lists empty).
     on_.assign(facts_.size(), false);
     availableOf_.resize(names_.size());
-    for (std::size_t b = 0; b < blocks; ++b) Summarise(*graph.Blocks[b], b);
+    for (const std::uint32_t b : graph.Reachables()) Summarise(f.Body, graph, b);
 
     Solve(graph);
 
     bool changed = false;
-    for (std::size_t b = 0; b < blocks; ++b) changed |= RewriteBlock(*graph.Blocks[b], b);
-    graph.TakeBody(f.Body);
-    return changed || f.Body.size() != before;
+    for (const std::uint32_t b : graph.Reachables()) changed |= RewriteBlock(f.Body, graph, b);
+    // The reachable blocks become the body.
+    const bool shorter = graph.Compact(f.Body, [](std::uint32_t) { return true; });
+    return changed || shorter;
   }
 
 private:
@@ -270,10 +279,11 @@ private:
 
   // Gen (what a block makes that lasts to its end), its written names and
   // whether it ends everything.
-  void Summarise(const BasicBlock& block, std::size_t b) {
+  void Summarise(const std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
     effectStart_[b] = effects_.size();
-    for (const InstrPtr& instr : block.Instructions) {
-      effects_.push_back(EffectOf(*instr));
+    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
+      PrefetchAhead(body, p);
+      effects_.push_back(EffectOf(*body[p]));
       const Effect& e = effects_.back();
       killsAll_[b] = killsAll_[b] || e.KillsAll;
       Apply(e);
@@ -304,16 +314,16 @@ private:
   // graph reaches; else the intersection of the computed predecessors'
   // out (one not computed yet stands for every fact). False when every
   // predecessor is still uncomputed.
-  bool InOf(const ControlFlowGraph& graph, const BasicBlock& block, IdList& in) const {
+  bool InOf(const BodyGraph& graph, std::uint32_t block, IdList& in) const {
     in.clear();
-    if (graph.EnteredFromOutside(block)) return true;
+    if (block == graph.Entry()) return true;
     bool any = false;
     bool hasPred = false;
-    for (const BasicBlock* p : block.Preds) {
-      if (!p->InGraph()) continue;
+    graph.ForEachPred(block, [&](std::uint32_t p) {
+      if (!graph.Reachable(p)) return;
       hasPred = true;
-      if (!computed_[p->Position]) continue;
-      const IdList& out = out_[p->Position];
+      if (!computed_[p]) return;
+      const IdList& out = out_[p];
       if (!any) {
         in = out;
         any = true;
@@ -322,66 +332,74 @@ private:
         std::set_intersection(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(both));
         in.swap(both);
       }
-    }
+    });
     return any || !hasPred;
   }
 
   // Step 6, as a worklist over the blocks in an order where each block but
   // the entry comes after one of its predecessors, so that no block starts
   // from "every fact".
-  void Solve(const ControlFlowGraph& graph) {
-    const std::size_t blocks = graph.Blocks.size();
+  void Solve(const BodyGraph& graph) {
+    const std::size_t blocks = graph.BlockCount();
     out_.assign(blocks, {});
     in_.assign(blocks, {});
     computed_.assign(blocks, false);
     std::vector<std::size_t> order = ReversePostorder(graph);
-    std::vector<bool> queued(blocks, true);
+    std::vector<bool> queued(blocks, false);
+    for (const std::size_t b : order) queued[b] = true;
     std::vector<std::size_t> work(order.rbegin(), order.rend()); // popped from the back: order
     IdList in;
     while (!work.empty()) {
       const std::size_t b = work.back();
       work.pop_back();
       queued[b] = false;
-      const BasicBlock& block = *graph.Blocks[b];
+      const auto block = static_cast<std::uint32_t>(b);
       if (!InOf(graph, block, in)) continue; // an earlier predecessor will queue it
       IdList out = Transfer(b, in);
       in_[b] = in;
       if (computed_[b] && out == out_[b]) continue;
       computed_[b] = true;
       out_[b] = std::move(out);
-      for (const BasicBlock* s : block.Succs)
-        if (s->InGraph() && !queued[s->Position]) {
-          queued[s->Position] = true;
-          work.push_back(s->Position);
+      graph.ForEachSucc(block, [&](std::uint32_t s) {
+        if (graph.Reachable(s) && !queued[s]) {
+          queued[s] = true;
+          work.push_back(s);
         }
+      });
     }
   }
 
-  static std::vector<std::size_t> ReversePostorder(const ControlFlowGraph& graph) {
-    const std::size_t blocks = graph.Blocks.size();
+  static std::vector<std::size_t> ReversePostorder(const BodyGraph& graph) {
+    const std::size_t blocks = graph.BlockCount();
     std::vector<std::size_t> post;
-    post.reserve(blocks);
+    post.reserve(graph.Reachables().size());
     std::vector<bool> seen(blocks, false);
-    // Iterative depth-first walk: (block, next successor to look at).
-    std::vector<std::pair<const BasicBlock*, std::size_t>> stack;
-    auto visit = [&](const BasicBlock* b) {
-      seen[b->Position] = true;
+    // Iterative depth-first walk: (block, successors looked at so far).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
+    auto visit = [&](std::uint32_t b) {
+      seen[b] = true;
       stack.emplace_back(b, 0);
     };
-    if (graph.Entry != nullptr && graph.Entry->InGraph()) visit(graph.Entry);
-    for (std::size_t root = 0; root < blocks || !stack.empty();) {
+    if (graph.Entry() != BodyGraph::kNone) visit(graph.Entry());
+    const auto& roots = graph.Reachables();
+    for (std::size_t root = 0; root < roots.size() || !stack.empty();) {
       if (stack.empty()) {
-        if (!seen[root]) visit(graph.Blocks[root]);
+        if (!seen[roots[root]]) visit(roots[root]);
         ++root;
         continue;
       }
       auto& [b, next] = stack.back();
-      if (next < b->Succs.size()) {
-        const BasicBlock* s = b->Succs[next++];
-        if (s->InGraph() && !seen[s->Position]) visit(s);
+      std::uint32_t succ = BodyGraph::kNone;
+      std::uint32_t k = 0;
+      graph.ForEachSucc(b, [&](std::uint32_t s) {
+        if (k++ == next) succ = s;
+      });
+      if (succ != BodyGraph::kNone) {
+        ++next;
+        if (graph.Reachable(succ) && !seen[succ]) visit(succ);
         continue;
       }
-      post.push_back(b->Position);
+      post.push_back(b);
       stack.pop_back();
     }
     std::reverse(post.begin(), post.end());
@@ -389,7 +407,7 @@ private:
   }
 
   // Step 7 for one block.
-  bool RewriteBlock(BasicBlock& block, std::size_t b) {
+  bool RewriteBlock(std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
     for (Id f : in_[b]) TurnOn(f);
     bool changed = false;
     auto substitute = [&](const ValPtr& v) -> ValPtr {
@@ -402,8 +420,10 @@ private:
       return facts_[dstXor_[id]].Src;
     };
     const Effect* effects = effects_.data() + effectStart_[b];
-    for (std::size_t k = 0; k < block.Instructions.size(); ++k) {
-      InstrPtr& slot = block.Instructions[k];
+    const std::uint32_t begin = graph.Begin(b);
+    for (std::uint32_t k = 0; begin + k < graph.End(b); ++k) {
+      PrefetchAhead(body, begin + k);
+      InstrPtr& slot = body[begin + k];
       if (!current_.empty()) {
         InstrPtr now = ReplaceUses(slot, substitute);
         if (!Same(now, slot)) {

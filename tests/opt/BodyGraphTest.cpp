@@ -1,0 +1,152 @@
+#include "opt/BodyGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory_resource>
+#include <string>
+#include <vector>
+
+#include "opt/ControlFlowGraph.h"
+#include "support/ir/IrBuilder.h"
+
+namespace tevko::opt {
+namespace {
+
+using namespace tevko::ir;
+using namespace tevko::testing;
+
+// "first(count)->first,first" for every reachable block in body order, by
+// the body position of each block's first instruction.
+std::string Describe(const std::vector<InstrPtr>& body) {
+  std::pmr::monotonic_buffer_resource memory;
+  BodyGraph g(&memory, body.size());
+  g.Build(body);
+  std::string out;
+  for (const std::uint32_t b : g.Reachables()) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(g.Begin(b)) + "(" + std::to_string(g.End(b) - g.Begin(b)) + ")->";
+    bool first = true;
+    g.ForEachSucc(b, [&](std::uint32_t s) {
+      out += (first ? "" : ",") + std::to_string(g.Begin(s));
+      first = false;
+    });
+  }
+  return out;
+}
+
+// The same description of the graph BuildCfg makes of the body.
+std::string DescribeCfg(const std::vector<InstrPtr>& body) {
+  const ControlFlowGraph g = BuildCfg(body);
+  auto position = [&](const BasicBlock& b) {
+    for (std::size_t p = 0; p < body.size(); ++p)
+      if (Same(body[p], b.Instructions.front())) return std::to_string(p);
+    return std::string("?");
+  };
+  std::string out;
+  for (const BasicBlock* b : g.Blocks) {
+    if (!out.empty()) out += ' ';
+    out += position(*b) + "(" + std::to_string(b->Instructions.size()) + ")->";
+    for (std::size_t k = 0; k < b->Succs.size(); ++k) out += (k > 0 ? "," : "") + position(*b->Succs[k]);
+  }
+  return out;
+}
+
+TEST(BodyGraphTest, BlocksAndEdges) {
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    const char* graph;
+  };
+  const std::vector<Case> cases = {
+      {"straight line", IrBuilder("f").DebugLine(1).Copy(Const(1), Var("x")).Ret(), "0(3)->"},
+      {"a body starting with a label", IrBuilder("f").Label("L_0").Copy(Const(1), Var("x")).Jump("L_0"), "0(3)->0"},
+      {"code after a return up to the next label is unreachable",
+       IrBuilder("f").JumpIfZero(Var("c"), "L_1").Ret().Copy(Const(1), Var("x")).Label("L_1").Ret(),
+       "0(1)->3,1 1(1)-> 3(2)->"},
+      {"jumps lead to the later of two labels of one name",
+       IrBuilder("f").Jump("L_1").Label("L_1").Copy(Const(1), Var("x")).Ret().Label("L_1").Ret(), "0(1)->4 4(2)->"},
+      {"a jump to a missing label has no successor", IrBuilder("f").Jump("L_9").Label("L_1").Ret(), "0(1)->"},
+      {"a conditional jump onto the next block has one edge",
+       IrBuilder("f").JumpIfZero(Var("c"), "L_1").Label("L_1").Ret(), "0(1)->1 1(2)->"},
+      {"a caught error goes to its handler only",
+       IrBuilder("f").SignalError(Const(1), "L_3").Copy(Const(1), Var("x")).Label("L_3").Ret(), "0(1)->2 2(2)->"},
+      {"a branch on error is conditional",
+       IrBuilder("f").Call("g").BranchOnError("L_4").Ret().Label("L_4").SignalError(Const(0)),
+       "0(2)->3,2 2(1)-> 3(2)->"},
+      {"labels not of the generator's shape", IrBuilder("f").JumpIfZero(Var("c"), "end").Ret().Label("end").Ret(),
+       "0(1)->2,1 1(1)-> 2(2)->"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<InstrPtr> body = c.body.Build().Body;
+    EXPECT_EQ(Describe(body), c.graph) << c.what;
+    EXPECT_EQ(Describe(body), DescribeCfg(body)) << c.what;
+  }
+}
+
+TEST(BodyGraphTest, EmptyBodyHasNoEntry) {
+  std::pmr::monotonic_buffer_resource memory;
+  BodyGraph g(&memory, 0);
+  g.Build({});
+  EXPECT_EQ(g.Entry(), BodyGraph::kNone);
+  EXPECT_TRUE(g.Reachables().empty());
+}
+
+// Random bodies of labels, jumps of every exit kind and plain copies: the
+// graph is the one BuildCfg makes, label names of either shape included.
+TEST(BodyGraphTest, MatchesTheListGraphOnRandomBodies) {
+  std::uint32_t state = 12345;
+  auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    IrBuilder f("f");
+    const std::uint32_t length = 1 + next(40);
+    auto label = [&] { return next(4) == 0 ? "x" + std::to_string(next(6)) : "L_" + std::to_string(next(12)); };
+    for (std::uint32_t k = 0; k < length; ++k) {
+      switch (next(8)) {
+      case 0: f.Label(label()); break;
+      case 1: f.Jump(label()); break;
+      case 2: f.JumpIfZero(Var("c"), label()); break;
+      case 3: f.Ret(); break;
+      case 4: f.SignalError(Const(1), next(2) == 0 ? std::optional<std::string>(label()) : std::nullopt); break;
+      case 5: f.BranchOnError(label()); break;
+      default: f.Copy(Const(static_cast<std::int32_t>(k)), Var("x")); break;
+      }
+    }
+    const std::vector<InstrPtr> body = f.Build().Body;
+    ASSERT_EQ(Describe(body), DescribeCfg(body)) << "round " << round;
+  }
+}
+
+TEST(BodyGraphTest, CompactKeepsTheReachableBlocksInOrder) {
+  std::vector<InstrPtr> body = IrBuilder("f")
+                                   .Copy(Const(1), Var("x"))
+                                   .Jump("L_2")
+                                   .Copy(Const(2), Var("x")) // unreachable
+                                   .Label("L_2")
+                                   .Copy(Const(3), Var("x"))
+                                   .Ret()
+                                   .Build()
+                                   .Body;
+  const std::vector<InstrPtr> original = body;
+  std::pmr::monotonic_buffer_resource memory;
+  BodyGraph g(&memory, body.size());
+  g.Build(body);
+  EXPECT_TRUE(g.Compact(body, [](std::uint32_t p) { return p != 4; }));
+  ASSERT_EQ(body.size(), 4u);
+  EXPECT_TRUE(Same(body[0], original[0]));
+  EXPECT_TRUE(Same(body[1], original[1]));
+  EXPECT_TRUE(Same(body[2], original[3]));
+  EXPECT_TRUE(Same(body[3], original[5]));
+
+  std::vector<InstrPtr> whole = IrBuilder("f").Copy(Const(1), Var("x")).Ret().Build().Body;
+  BodyGraph h(&memory, whole.size());
+  h.Build(whole);
+  EXPECT_FALSE(h.Compact(whole, [](std::uint32_t) { return true; })) << "nothing dropped";
+  EXPECT_EQ(whole.size(), 2u);
+}
+
+} // namespace
+} // namespace tevko::opt
