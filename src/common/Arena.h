@@ -28,11 +28,16 @@ public:
     void* memory = Allocate(sizeof(T), alignof(T));
     T* object = new (memory) T(std::forward<Args>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>)
-      dtors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+      if (keepsDestructors_) dtors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
     return object;
   }
 
   std::size_t BytesUsed() const { return used_; }
+
+  // The owner promises that this arena is never destroyed (the process ends
+  // with it alive), so the destructor list, 16 bytes per object with a
+  // non-trivial destructor, is not kept. Call before the first Make.
+  void ForgoDestructors() { keepsDestructors_ = false; }
 
 private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
@@ -61,6 +66,7 @@ private:
   std::size_t blockSize_ = 0;
   std::size_t offset_ = 0;
   std::size_t used_ = 0;
+  bool keepsDestructors_ = true;
 };
 
 } // namespace tevko::common

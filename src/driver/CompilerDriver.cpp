@@ -30,6 +30,8 @@ int CompilerDriver::Run(const common::CompilerOptions& options) {
       if (Wanted) (void)Context.release();
     }
   } leave{owned, leaveContextAtExit_};
+  // The trees die with the process, so their destructors need no record.
+  if (leaveContextAtExit_) context.Arena.ForgoDestructors();
 #endif
   for (const auto& phase : phases_) {
     auto start = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/Arena.h"
+#include "frontend/ArenaText.h"
 #include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
 
@@ -354,19 +355,16 @@ struct FunctionDef : Statement {
   FunctionDef(std::string name, std::vector<Param> params, std::string returnType, Block* body,
               bool isInline, bool isInterrupt, std::int32_t interruptVector)
       : Statement(NodeKind::FunctionDef), Name(std::move(name)), Params(std::move(params)),
-        ReturnType(std::move(returnType)), Body(body), IsInline(isInline),
-        IsInterrupt(isInterrupt), InterruptVector(interruptVector) {}
+        ReturnType(std::move(returnType)), Body(body), InterruptVector(interruptVector),
+        IsInline(isInline), IsInterrupt(isInterrupt) {}
   std::string Name;
   std::vector<Param> Params;
   std::string ReturnType;  // "void" without "->"
   Block* Body = nullptr;
+  std::int32_t InterruptVector = 0;
+  // The flags sit together so that the record has no padding between them.
   bool IsInline = false;
   bool IsInterrupt = false;
-  std::int32_t InterruptVector = 0;
-  std::string PropertyName;
-  std::string ExternSymbol;
-  std::string WarningMessage;
-  OrderedMap<std::string, Expression*> PioArgs;
   bool IsPropertyGetter = false;
   bool IsPropertySetter = false;
   bool IsNaked = false;
@@ -375,6 +373,11 @@ struct FunctionDef : Statement {
   bool IsOutline = false;
   bool IsPio = false;
   bool IsAsync = false;
+  // Decorator arguments, empty on almost every function.
+  ArenaText PropertyName;
+  ArenaText ExternSymbol;
+  ArenaText WarningMessage;
+  OrderedMap<std::string, Expression*> PioArgs;
 };
 
 // ---------------------------------------------------------------------------

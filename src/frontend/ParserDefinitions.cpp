@@ -87,8 +87,8 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
   } else if (name == "extern") {
     fn.IsExtern = true;
     Require(TokenType::LParen, "Expected '(' after @extern");
-    fn.ExternSymbol =
-        Require(TokenType::String, "Expected C symbol name as a string literal in @extern(\"name\")").Value;
+    fn.ExternSymbol = ArenaText(
+        arena_, Require(TokenType::String, "Expected C symbol name as a string literal in @extern(\"name\")").Value);
     Require(TokenType::RParen, "Expected ')' after @extern symbol name");
   } else if (name == "property") {
     fn.IsPropertyGetter = true;
@@ -108,7 +108,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     if (modifier == "setter") {
       fn.IsPropertySetter = true;
       fn.IsInline = true;
-      fn.PropertyName = name;
+      fn.PropertyName = ArenaText(arena_, name);
     } else if (modifier == "getter") {
       fn.IsPropertyGetter = true;
       fn.IsInline = true;
@@ -138,7 +138,8 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.IsOutline = true;
   } else if (name == "warning") {
     Require(TokenType::LParen, "Expected '(' after @warning");
-    fn.WarningMessage = Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value;
+    fn.WarningMessage =
+        ArenaText(arena_, Require(TokenType::String, "Expected a string message in @warning(\"...\")").Value);
     Require(TokenType::RParen, "Expected ')' after @warning message");
   } else {
     Error("Unknown decorator: " + common::MessageText::Echo(name));
@@ -173,6 +174,8 @@ std::vector<Param> Parser::ParseParameters() {
     }
     if (!Match(TokenType::Comma)) break;
   }
+  // The list lives as long as the tree: no room kept for more.
+  params.shrink_to_fit();
   return params;
 }
 
