@@ -93,31 +93,4 @@ bool EndsStraightRun(InstrKind kind) {
   return kind == InstrKind::Jump || kind == InstrKind::Return || kind == InstrKind::SignalError;
 }
 
-bool IsCompareJump(InstrKind kind) {
-  switch (kind) {
-  case InstrKind::JumpIfEqual:
-  case InstrKind::JumpIfNotEqual:
-  case InstrKind::JumpIfLessThan:
-  case InstrKind::JumpIfLessOrEqual:
-  case InstrKind::JumpIfGreaterThan:
-  case InstrKind::JumpIfGreaterOrEqual:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool IsConditionalJump(InstrKind kind) {
-  switch (kind) {
-  case InstrKind::JumpIfZero:
-  case InstrKind::JumpIfNotZero:
-  case InstrKind::JumpIfBitSet:
-  case InstrKind::JumpIfBitClear:
-  case InstrKind::BranchOnError:
-    return true;
-  default:
-    return IsCompareJump(kind);
-  }
-}
-
 } // namespace tevko::ir

@@ -138,10 +138,35 @@ const std::string* JumpLabelOf(const Instruction& i);
 
 // Jump, Return and SignalError end a straight run of instructions.
 bool EndsStraightRun(InstrKind kind);
+// The six compare-and-jump kinds. Inline: graph builders ask it of every
+// instruction.
+inline bool IsCompareJump(InstrKind kind) {
+  switch (kind) {
+  case InstrKind::JumpIfEqual:
+  case InstrKind::JumpIfNotEqual:
+  case InstrKind::JumpIfLessThan:
+  case InstrKind::JumpIfLessOrEqual:
+  case InstrKind::JumpIfGreaterThan:
+  case InstrKind::JumpIfGreaterOrEqual:
+    return true;
+  default:
+    return false;
+  }
+}
+
 // The conditional jumps: the eight compare/zero jumps, the two bit jumps and
 // BranchOnError.
-bool IsConditionalJump(InstrKind kind);
-// The six compare-and-jump kinds.
-bool IsCompareJump(InstrKind kind);
+inline bool IsConditionalJump(InstrKind kind) {
+  switch (kind) {
+  case InstrKind::JumpIfZero:
+  case InstrKind::JumpIfNotZero:
+  case InstrKind::JumpIfBitSet:
+  case InstrKind::JumpIfBitClear:
+  case InstrKind::BranchOnError:
+    return true;
+  default:
+    return IsCompareJump(kind);
+  }
+}
 
 } // namespace tevko::ir

@@ -18,17 +18,9 @@ BlockExit ExitOf(const Instruction& last) {
     return {BlockExit::Leaves, {}};
   }
   case InstrKind::BranchOnError: return {BlockExit::Conditional, static_cast<const BranchOnError&>(last).ErrorLabel};
-  case InstrKind::JumpIfZero:
-  case InstrKind::JumpIfNotZero:
-  case InstrKind::JumpIfEqual:
-  case InstrKind::JumpIfNotEqual:
-  case InstrKind::JumpIfLessThan:
-  case InstrKind::JumpIfLessOrEqual:
-  case InstrKind::JumpIfGreaterThan:
-  case InstrKind::JumpIfGreaterOrEqual:
-  case InstrKind::JumpIfBitSet:
-  case InstrKind::JumpIfBitClear: return {BlockExit::Conditional, *JumpTargetOf(last)};
-  default: return {};
+  default:
+    if (ir::IsConditionalJump(last.Kind)) return {BlockExit::Conditional, *JumpTargetOf(last)};
+    return {};
   }
 }
 
