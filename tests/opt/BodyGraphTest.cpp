@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opt/ControlFlowGraph.h"
+#include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
@@ -28,7 +29,8 @@ std::string Describe(const std::vector<InstrPtr>& body) {
     out += std::to_string(g.Begin(b)) + "(" + std::to_string(g.End(b) - g.Begin(b)) + ")->";
     bool first = true;
     g.ForEachSucc(b, [&](std::uint32_t s) {
-      out += (first ? "" : ",") + std::to_string(g.Begin(s));
+      if (!first) out += ',';
+      out += std::to_string(g.Begin(s));
       first = false;
     });
   }
@@ -47,7 +49,10 @@ std::string DescribeCfg(const std::vector<InstrPtr>& body) {
   for (const BasicBlock* b : g.Blocks) {
     if (!out.empty()) out += ' ';
     out += position(*b) + "(" + std::to_string(b->Instructions.size()) + ")->";
-    for (std::size_t k = 0; k < b->Succs.size(); ++k) out += (k > 0 ? "," : "") + position(*b->Succs[k]);
+    for (std::size_t k = 0; k < b->Succs.size(); ++k) {
+      if (k > 0) out += ',';
+      out += position(*b->Succs[k]);
+    }
   }
   return out;
 }
@@ -103,7 +108,7 @@ TEST(BodyGraphTest, MatchesTheListGraphOnRandomBodies) {
   for (int round = 0; round < 300; ++round) {
     IrBuilder f("f");
     const std::uint32_t length = 1 + next(40);
-    auto label = [&] { return next(4) == 0 ? "x" + std::to_string(next(6)) : "L_" + std::to_string(next(12)); };
+    auto label = [&] { return next(4) == 0 ? NumberedName("x", next(6)) : NumberedName("L_", next(12)); };
     for (std::uint32_t k = 0; k < length; ++k) {
       switch (next(8)) {
       case 0: f.Label(label()); break;
