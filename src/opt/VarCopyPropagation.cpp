@@ -388,14 +388,16 @@ private:
         ++root;
         continue;
       }
-      auto& [b, next] = stack.back();
+      auto& top = stack.back();
+      const std::uint32_t b = top.first;
+      const auto wanted = top.second;
       std::uint32_t succ = BodyGraph::kNone;
       std::uint32_t k = 0;
       graph.ForEachSucc(b, [&](std::uint32_t s) {
-        if (k++ == next) succ = s;
+        if (k++ == wanted) succ = s;
       });
       if (succ != BodyGraph::kNone) {
-        ++next;
+        ++top.second;
         if (graph.Reachable(succ) && !seen[succ]) visit(succ);
         continue;
       }
