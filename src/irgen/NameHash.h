@@ -1,64 +1,15 @@
-// The hash of a name for the generator's tables. Names are short identifiers
-// and dotted paths, hashed millions of times per compilation: eight bytes at
-// a time with one multiply each, inlined, instead of the library's byte hash
-// behind a call. Nothing observable depends on the hash: every table that is
-// iterated keeps its own order.
+// The generator's tables keyed by names, hashed with the compiler's one
+// name hash.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
-#include <string_view>
 
+#include "common/NameHash.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::irgen {
 
-struct NameHash {
-  using is_transparent = void;
-
-  static std::uint64_t Of(std::string_view name) {
-    const char* p = name.data();
-    const std::size_t size = name.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (size * 0xFF51AFD7ED558CCDull);
-    if (size >= 8) {
-      std::size_t n = size;
-      for (; n > 8; n -= 8, p += 8) h = Mix(h ^ Load8(p));
-      // The last eight bytes, overlapping the words already mixed.
-      return Finish(Mix(h ^ Load8(name.data() + size - 8)));
-    }
-    std::uint64_t word = 0;
-    if (size >= 4) {
-      word = (static_cast<std::uint64_t>(Load4(p)) << 32) | Load4(p + size - 4);
-    } else if (size > 0) {
-      word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-             static_cast<unsigned char>(p[size - 1]);
-    }
-    return Finish(Mix(h ^ word));
-  }
-
-  std::size_t operator()(std::string_view name) const { return static_cast<std::size_t>(Of(name)); }
-  std::size_t operator()(const std::string& name) const { return static_cast<std::size_t>(Of(name)); }
-
-private:
-  static std::uint64_t Load8(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-  }
-  static std::uint32_t Load4(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-  }
-  static std::uint64_t Mix(std::uint64_t x) {
-    x *= 0xBF58476D1CE4E5B9ull;
-    return x ^ (x >> 29);
-  }
-  static std::uint64_t Finish(std::uint64_t x) { return x ^ (x >> 32); }
-};
+using common::NameHash;
 
 // The generator's own tables keyed by names.
 template <class V>

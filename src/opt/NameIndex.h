@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/NameHash.h"
+
 namespace tevko::opt {
 
 class NameIndex {
@@ -31,35 +33,8 @@ public:
     if (slots > slots_.size()) Rehash(slots);
   }
 
-  // Names are short (a few bytes to a few words): whole words with a
-  // multiply each, and fixed-size loads for the tail (overlapping ones, so
-  // no byte loop and no call), beat the library's byte-oriented string
-  // hash. The index has no order to keep, so any well-mixed hash gives the
-  // same answers.
   static std::size_t HashOf(std::string_view name) {
-    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = name.data();
-    const std::size_t n = name.size();
-    std::uint64_t h = (n + 1) * kMul;
-    auto mix = [&](std::uint64_t w) {
-      h = (h ^ w) * kMul;
-      h ^= h >> 29;
-    };
-    if (n >= 8) {
-      std::size_t k = 0;
-      for (; k + 8 <= n; k += 8) mix(Load<8>(p + k));
-      if (k < n) mix(Load<8>(p + n - 8)); // the last word, overlapping
-    } else if (n >= 4) {
-      mix(Load<4>(p) | (Load<4>(p + n - 4) << 32));
-    } else if (n > 0) {
-      mix(static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
-          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
-    }
-    h ^= h >> 32;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<std::size_t>(h);
+    return static_cast<std::size_t>(common::NameHash::Of(name));
   }
 
   // The value of `name`, or kAbsent. `hash` is HashOf(name), for a caller
@@ -124,19 +99,6 @@ public:
   }
 
 private:
-  template <std::size_t Bytes>
-  static std::uint64_t Load(const char* p) {
-    if constexpr (Bytes == 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      return w;
-    } else {
-      std::uint32_t w;
-      std::memcpy(&w, p, 4);
-      return w;
-    }
-  }
-
   struct Slot {
     std::size_t Hash = 0;
     std::string_view Name;
