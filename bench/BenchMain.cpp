@@ -5,7 +5,7 @@
 #include "common/MallocPolicy.h"
 
 int main(int argc, char** argv) {
-  tevko::common::ApplyMallocPolicy();
+  tevko::common::ApplyMallocPolicy(argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -169,14 +169,18 @@ class Usage:
         self.ru_maxrss, self.ru_minflt = maxrss_kb, minflt
 
 
-def run_tevkoc(tevkoc, source_path, workdir):
-    """One whole-process compile. Returns (seconds, usage, exit code, stdout, stderr)."""
+def run_tevkoc(tevkoc, source_path, workdir, usage_run=True):
+    """One whole-process compile. Returns (seconds, usage, exit code, stdout, stderr).
+
+    A usage run goes through GNU time for tevkoc's own peak RSS and faults.
+    Its time includes starting GNU time (a few milliseconds here), so timed
+    runs (usage_run=False) start tevkoc directly; their usage is not used."""
     out_path = os.path.join(workdir, "out.txt")
     err_path = os.path.join(workdir, "err.txt")
     mir_path = os.path.join(workdir, "out.mir")
     usage_path = os.path.join(workdir, "usage.txt")
     command = [tevkoc, os.path.basename(source_path), "--arch", "avr", "--emit-ir", mir_path]
-    timed = os.access(GNU_TIME, os.X_OK)
+    timed = usage_run and os.access(GNU_TIME, os.X_OK)
     if timed:
         command = [GNU_TIME, "-f", "%M %R", "-o", usage_path] + command
     # stdout to a file: tevkoc then prints its phase times in plain form.
@@ -262,16 +266,20 @@ def measure(tevkoc, workdir, text, runs):
     path = write_source(workdir, text)
     best, best_phases, peak_kb, faults = math.inf, {}, 0, 0
     min_phases = {}
+    # One run through GNU time for the peak RSS and faults, then the timed runs.
+    _, usage, code, _, stderr = run_tevkoc(tevkoc, path, workdir)
+    if code != 0:
+        sys.exit(f"tevkoc failed (exit {code}) on a generated program:\n{stderr}")
+    peak_kb, faults = usage.ru_maxrss, usage.ru_minflt
     for _ in range(runs):
-        seconds, usage, code, stdout, stderr = run_tevkoc(tevkoc, path, workdir)
+        seconds, _, code, stdout, stderr = run_tevkoc(tevkoc, path, workdir, usage_run=False)
         if code != 0:
             sys.exit(f"tevkoc failed (exit {code}) on a generated program:\n{stderr}")
         phases = phase_times(stdout)
         for name, ms in phases.items():
             min_phases[name] = min(min_phases.get(name, ms), ms)
         if seconds < best:
-            best, best_phases, faults = seconds, phases, usage.ru_minflt
-        peak_kb = max(peak_kb, usage.ru_maxrss)
+            best, best_phases = seconds, phases
     cpy = best_cpython(lambda: compile(text, "main.py", "exec"), runs)
     return {"tevkoc": best, "cpython": cpy, "peak_kb": peak_kb, "faults": faults,
             "phases": best_phases, "min_phases": min_phases}

@@ -2,6 +2,6 @@
 #include "common/MallocPolicy.h"
 
 int main(int argc, char** argv) {
-  tevko::common::ApplyMallocPolicy();
+  tevko::common::ApplyMallocPolicy(argv);
   return tevko::cli::Program::Main(argc, argv);
 }
