@@ -197,10 +197,21 @@ Expression* Parser::ParseArithmetic(int minPrecedence) {
 // Prefix operators bind looser than "**", as in Python: -x ** 2 is -(x ** 2).
 Expression* Parser::ParseUnary() {
   UnaryOp op;
-  switch (Peek().Type) {
+  const Token t = Peek();
+  switch (t.Type) {
   case TokenType::Minus: op = UnaryOp::Negate; break;
   case TokenType::Tilde: op = UnaryOp::BitNot; break;
   case TokenType::Not: op = UnaryOp::Not; break;
+  case TokenType::Number:
+  case TokenType::Identifier: {
+    // An operand with no suffix and no "**" after it (most operands of a
+    // binary operator) is its primary: the levels in between take nothing.
+    const TokenType next = PeekNext().Type;
+    if (next == TokenType::LParen || next == TokenType::LBracket || next == TokenType::Dot ||
+        next == TokenType::DoubleStar || (t.Type == TokenType::Identifier && t.Value == "await"))
+      return ParsePower();
+    return ParsePrimary();
+  }
   default: return ParsePower();
   }
   NestingGuard guard(*this);

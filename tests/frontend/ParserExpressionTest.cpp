@@ -177,6 +177,16 @@ TEST(ExpressionTree, LoneOperandsBeforeClosingTokens) {
   }
 }
 
+// Operands of binary operators, with and without suffixes and powers, group
+// as if each were parenthesised.
+TEST(ExpressionTree, OperandsOfBinaryOperators) {
+  EXPECT_EQ(Expr("a + b.c * d[1] ** f(2) - 3 ** x"),
+            Expr("((a) + ((b.c) * ((d[1]) ** (f(2))))) - ((3) ** (x))"));
+  EXPECT_EQ(Expr("1 + await t"), Expr("(1) + (await t)"));
+  common::Arena arena;
+  EXPECT_THROW(ParseExpressionText("1 + await", arena), common::SyntaxError);
+}
+
 TEST(ExpressionTree, DeepNestingIsRefusedNotACrash) {
   for (const char* open : {"(", "[", "-", "not ", "2 ** ", "lambda: ", "{1: ", "[x for x in ", "{1, ", "await "}) {
     std::string source;
