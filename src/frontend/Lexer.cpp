@@ -1,7 +1,9 @@
 #include "frontend/Lexer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "common/CompilerError.h"
@@ -26,19 +28,33 @@ int HexValue(char32_t c) { return c <= '9' ? int(c - '0') : int((c | 0x20) - 'a'
 int Units(char32_t cp) { return cp > 0xFFFF ? 2 : 1; }
 
 // Keywords hashed by first character, last character and length; a name
-// usually lands in an empty bucket, so most identifiers cost one load.
+// usually lands in an empty bucket, so most identifiers cost one load. Each
+// keyword is also kept as its bytes in one word (first byte lowest), so a
+// name is compared with one load instead of a call to memcmp.
 struct KeywordTable {
   static constexpr std::size_t kMinLength = 2;
   static constexpr std::size_t kMaxLength = 8;
+  static constexpr std::size_t Hash(unsigned char first, unsigned char last, std::size_t length) {
+    return (first * 7u + last * 3u + length) & 255u;
+  }
   static constexpr std::size_t Hash(std::string_view text) {
-    return (static_cast<unsigned char>(text[0]) * 7u +
-            static_cast<unsigned char>(text.back()) * 3u + text.size()) & 255u;
+    return Hash(static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text.back()),
+                text.size());
+  }
+  static constexpr std::uint64_t Word(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      word |= std::uint64_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    return word;
   }
   std::array<std::array<std::int8_t, 4>, 256> buckets{};
+  std::array<std::uint64_t, kKeywordCount> words{};
   constexpr KeywordTable() {
     for (auto& b : buckets) b.fill(-1);
     for (int i = 0; i < kKeywordCount; ++i) {
-      auto& b = buckets[Hash(TokenTypeText(static_cast<TokenType>(i)))];
+      const std::string_view text = TokenTypeText(static_cast<TokenType>(i));
+      words[static_cast<std::size_t>(i)] = Word(text);
+      auto& b = buckets[Hash(text)];
       for (auto& slot : b) {
         if (slot < 0) {
           slot = static_cast<std::int8_t>(i);
@@ -52,28 +68,54 @@ struct KeywordTable {
 // Built at compile time: no guard on a static to check per look-up.
 constexpr KeywordTable kKeywords;
 
-// Bytes that continue an ASCII identifier.
-struct IdentifierBytes {
+// A set of bytes, as a table the scanner indexes.
+struct ByteSet {
   std::array<bool, 256> table{};
-  constexpr IdentifierBytes() {
-    for (int c = 0; c < 128; ++c)
-      table[c] = IsAsciiLetter(static_cast<unsigned char>(c)) ||
-                 IsAsciiDigit(static_cast<unsigned char>(c)) || c == '_';
+  constexpr explicit ByteSet(bool (*member)(unsigned char)) {
+    for (int c = 0; c < 256; ++c) table[c] = member(static_cast<unsigned char>(c));
   }
 };
 
-constexpr IdentifierBytes kIdentifierBytes;
+// Bytes that continue an ASCII identifier, bytes that start one, and the
+// blanks between tokens.
+constexpr ByteSet kIdentifierBytes(
+    [](unsigned char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; });
+constexpr ByteSet kIdentifierStartBytes([](unsigned char c) { return IsAsciiLetter(c) || c == '_'; });
+constexpr ByteSet kBlankBytes([](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; });
 
 // Inlined into the identifier scanner: a name is looked up once per token.
 inline std::optional<TokenType> KeywordOf(std::string_view text) {
   if (text.size() < KeywordTable::kMinLength || text.size() > KeywordTable::kMaxLength)
     return std::nullopt;
+  const std::uint64_t word = KeywordTable::Word(text);
   for (std::int8_t index : kKeywords.buckets[KeywordTable::Hash(text)]) {
     if (index < 0) break;
-    auto type = static_cast<TokenType>(index);
-    if (TokenTypeText(type) == text) return type;
+    if (kKeywords.words[static_cast<std::size_t>(index)] == word) return static_cast<TokenType>(index);
   }
   return std::nullopt;
+}
+
+// The keyword or Identifier type of the ASCII name text[begin, begin + length).
+[[gnu::always_inline]] inline TokenType KeywordAt(const char* text, std::size_t begin,
+                                                  std::size_t size, std::size_t length) {
+  if (length < KeywordTable::kMinLength || length > KeywordTable::kMaxLength)
+    return TokenType::Identifier;
+  const auto& bucket = kKeywords.buckets[KeywordTable::Hash(
+      static_cast<unsigned char>(text[begin]), static_cast<unsigned char>(text[begin + length - 1]),
+      length)];
+  if (bucket[0] < 0) return TokenType::Identifier;
+  std::uint64_t word;
+  if (std::endian::native == std::endian::little && begin + 8 <= size) {
+    std::memcpy(&word, text + begin, 8);
+    if (length < 8) word &= (std::uint64_t(1) << (8 * length)) - 1;
+  } else {
+    word = KeywordTable::Word(std::string_view(text + begin, length));
+  }
+  for (std::int8_t index : bucket) {
+    if (index < 0) break;
+    if (kKeywords.words[static_cast<std::size_t>(index)] == word) return static_cast<TokenType>(index);
+  }
+  return TokenType::Identifier;
 }
 
 } // namespace
@@ -176,47 +218,49 @@ TokenList Lexer::Tokenize() {
 std::size_t Lexer::Lex(Token* out, std::size_t capacity) {
   std::size_t n = 0;
   while (n < capacity) {
-    if (queueHead_ < queue_.size()) {
-      const Token& queued = out[n++] = queue_[queueHead_++];
-      if (queueHead_ == queue_.size()) {
-        queue_.clear();
-        queueHead_ = 0;
-      }
-      if (queued.Type == TokenType::EndOfFile) return n;
-      continue;
-    }
-    if (finished_) {
-      out[n++] = Token{TokenType::EndOfFile, "", line_, column_, 1};
-      return n;
-    }
-    if (AtEnd()) {
-      Finish();
-      continue;
-    }
-    if (atLineStart_) {
-      if (parenDepth_ > 0) {
-        // A continuation line inside brackets has no indentation.
-        atLineStart_ = false;
-        while (!AtEnd() && source_[pos_] == ' ') {
-          ++pos_;
-          ++column_;
+    // Queued layout tokens, the end and line starts are looked at only when
+    // one of them is due: most tokens go straight to the scanner.
+    if (layoutDue_) {
+      if (queueHead_ < queue_.size()) {
+        const Token& queued = out[n++] = queue_[queueHead_++];
+        if (queueHead_ == queue_.size()) {
+          queue_.clear();
+          queueHead_ = 0;
         }
-      } else if (HandleIndentation()) {
-        continue;  // hand out the Indent or Dedents first
+        if (queued.Type == TokenType::EndOfFile) return n;
+        continue;
       }
+      if (finished_) {
+        out[n++] = Token{TokenType::EndOfFile, "", line_, column_, 1};
+        return n;
+      }
+      if (atLineStart_) {
+        if (parenDepth_ > 0) {
+          // A continuation line inside brackets has no indentation.
+          atLineStart_ = false;
+          while (!AtEnd() && source_[pos_] == ' ') {
+            ++pos_;
+            ++column_;
+          }
+        } else if (HandleIndentation()) {
+          continue;  // hand out the Indent or Dedents first
+        }
+      }
+      // A blank line leaves the line start pending for the next one.
+      layoutDue_ = atLineStart_;
     }
-    Token token = ScanToken();
-    if (token.Type == TokenType::EndOfFile) {
+    // Scanned in place: a token dropped below is overwritten by the next.
+    Token& token = out[n];
+    ScanToken(token);
+    if (token.Type == TokenType::Newline) {
+      if (parenDepth_ > 0 || (anyToken_ && lastType_ == TokenType::Newline)) continue;
+    } else if (token.Type == TokenType::EndOfFile) {
       Finish();
-      continue;
-    }
-    if (token.Type == TokenType::Newline &&
-        (parenDepth_ > 0 || (anyToken_ && lastType_ == TokenType::Newline))) {
       continue;
     }
     lastType_ = token.Type;
     anyToken_ = true;
-    out[n++] = token;
+    ++n;
   }
   return n;
 }
@@ -238,151 +282,221 @@ void Lexer::Finish() {
 
 bool Lexer::HandleIndentation() {
   // Indentation is counted in blanks only; a tab ends the count.
+  const char* const text = source_.data();
+  const std::size_t size = source_.size();
   std::size_t p = pos_;
-  int blanks = 0;
-  while (p < source_.size() && source_[p] == ' ') {
-    ++p;
-    ++blanks;
-  }
+  while (p < size && text[p] == ' ') ++p;
+  const int blanks = static_cast<int>(p - pos_);
   // A line of only blanks and tabs, or only a comment, is blank: it leaves the
   // blocks as they are, however it is indented.
   std::size_t q = p;
-  while (q < source_.size() && (source_[q] == ' ' || source_[q] == '\t')) ++q;
-  if (q >= source_.size() || source_[q] == '\n' || source_[q] == '#' ||
-      (source_[q] == '\r' && (q + 1 >= source_.size() || source_[q + 1] == '\n'))) {
+  while (q < size && (text[q] == ' ' || text[q] == '\t')) ++q;
+  if (q >= size || text[q] == '\n' || text[q] == '#' ||
+      (text[q] == '\r' && (q + 1 >= size || text[q + 1] == '\n'))) {
     return false;
   }
 
   pos_ = p;
   column_ += blanks;
-  bool queued = false;
+  atLineStart_ = false;
+  // Most lines keep the indentation of the one before.
+  if (blanks == indentStack_.back()) return false;
+  ChangeIndentation(blanks);
+  return true;
+}
+
+void Lexer::ChangeIndentation(int blanks) {
   if (blanks > indentStack_.back()) {
     indentStack_.push_back(blanks);
     Queue(Token{TokenType::Indent, "", line_, column_, 1});
-    queued = true;
-  } else if (blanks < indentStack_.back()) {
-    while (indentStack_.back() > blanks) {
-      indentStack_.pop_back();
-      Queue(Token{TokenType::Dedent, "", line_, column_, 1});
+    return;
+  }
+  while (indentStack_.back() > blanks) {
+    indentStack_.pop_back();
+    Queue(Token{TokenType::Dedent, "", line_, column_, 1});
+  }
+  if (indentStack_.back() != blanks) Error("Unindent does not match any outer indentation level");
+}
+
+inline void Lexer::ScanToken(Token& out) {
+  // Position and column are kept in locals and stored once: a store into the
+  // token could otherwise alias them and force a reload after each.
+  const char* const text = source_.data();
+  const std::size_t size = source_.size();
+  std::size_t p = pos_;
+  while (p < size && kBlankBytes.table[static_cast<unsigned char>(text[p])]) ++p;
+  int column = column_ + static_cast<int>(p - pos_);
+  if (p < size && text[p] == '#') {
+    // Columns count UTF-16 units: a comment with other than ASCII text takes
+    // the decoding loop.
+    const std::size_t from = p;
+    while (p < size && text[p] != '\n' && static_cast<unsigned char>(text[p]) < 0x80) ++p;
+    pos_ = p;
+    column_ = column + static_cast<int>(p - from);
+    while (!AtEnd() && source_[pos_] != '\n') Advance();
+    p = pos_;
+    column = column_;
+  }
+  const int line = line_;
+  tokenLine_ = line;
+  if (p >= size) {
+    pos_ = p;
+    column_ = column;
+    out = Token{TokenType::EndOfFile, "", line, column, 1};
+    return;
+  }
+
+  auto c = static_cast<unsigned char>(text[p]);
+  if (kIdentifierStartBytes.table[c]) {
+    // An ASCII name, the most common token, is scanned here; one that goes
+    // on beyond ASCII, or a one-letter literal prefix, takes Identifier().
+    std::size_t end = p + 1;
+    while (end < size && kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
+    const std::size_t length = end - p;
+    if (end < size && (static_cast<unsigned char>(text[end]) >= 0x80 ||
+                       (length == 1 && (text[end] == '\'' || text[end] == '"')))) {
+      pos_ = p;
+      column_ = column;
+      out = Identifier();
+      return;
     }
-    if (indentStack_.back() != blanks) Error("Unindent does not match any outer indentation level");
-    queued = true;
+    const TokenType type = KeywordAt(text, p, size, length);
+    pos_ = end;
+    column_ = column + static_cast<int>(length);
+    out.Value = std::string_view(text + p, length);
+    out.Type = type;
+    out.Line = line;
+    out.Column = column;
+    out.Length = static_cast<int>(length);
+    return;
   }
-  atLineStart_ = false;
-  return queued;
-}
-
-void Lexer::SkipWhitespace() {
-  while (!AtEnd()) {
-    char c = source_[pos_];
-    if (c != ' ' && c != '\t' && c != '\r') return;
-    ++pos_;
-    ++column_;
-  }
-}
-
-void Lexer::SkipComment() {
-  if (AtEnd() || source_[pos_] != '#') return;
-  while (!AtEnd() && source_[pos_] != '\n') Advance();
-}
-
-inline Token Lexer::ScanToken() {
-  SkipWhitespace();
-  SkipComment();
-  tokenLine_ = line_;
-  if (AtEnd()) return Token{TokenType::EndOfFile, "", line_, column_, 1};
-
-  auto c = static_cast<unsigned char>(source_[pos_]);
   if (c == '\n') {
-    int endedLine = line_;
-    ++pos_;
-    ++line_;
+    pos_ = p + 1;
+    line_ = line + 1;
     column_ = 1;
     atLineStart_ = true;
-    return Token{TokenType::Newline, "\\n", endedLine, 1, 1};
+    layoutDue_ = true;
+    out = Token{TokenType::Newline, "\\n", line, 1, 1};
+    return;
   }
-  if (IsAsciiLetter(c) || c == '_') return Identifier();
-  if (IsAsciiDigit(c) || (c >= 0x80 && IsUnicodeDigit(Decode(pos_).cp))) return Number();
+  pos_ = p;
+  column_ = column;
+  if (IsAsciiDigit(c) || (c >= 0x80 && IsUnicodeDigit(Decode(p).cp))) {
+    out = Number();
+    return;
+  }
 
-  int start = column_;
-  char32_t first = c;
-  if (c < 0x80) {
-    ++pos_;
-    ++column_;
-  } else {
-    first = Advance();
-  }
-  auto next = [&](char expected) {
-    if (!AtEnd() && source_[pos_] == expected) {
-      ++pos_;
-      ++column_;
-      return true;
-    }
-    return false;
+  // Operators and brackets: the type and the length, from the next bytes.
+  auto at = [&](std::size_t k) { return p + k < size ? text[p + k] : '\0'; };
+  TokenType type;
+  int length = 1;
+  auto set = [&](TokenType t, int n) {
+    type = t;
+    length = n;
   };
-  auto op = [&](TokenType type) { return Make(type, TokenTypeText(type), start); };
-
+  // `one` alone, or `two` when the next byte is `second`.
+  auto pick = [&](TokenType one, char second, TokenType two) {
+    if (at(1) == second) set(two, 2);
+    else set(one, 1);
+  };
+  // A doubled operator (">>"), or its augmented form (">>=").
+  auto doubled = [&](TokenType two, TokenType twoEqual) {
+    if (at(2) == '=') set(twoEqual, 3);
+    else set(two, 2);
+  };
   switch (c) {
-  case '@': return op(TokenType::At);
+  case '@': type = TokenType::At; break;
   case '>':
-    if (next('=')) return op(TokenType::GreaterEqual);
-    if (next('>')) return op(next('=') ? TokenType::RShiftEqual : TokenType::RShift);
-    return op(TokenType::Greater);
-  case '=': return op(next('=') ? TokenType::EqualEqual : TokenType::Equal);
+    if (at(1) == '=') set(TokenType::GreaterEqual, 2);
+    else if (at(1) == '>') doubled(TokenType::RShift, TokenType::RShiftEqual);
+    else type = TokenType::Greater;
+    break;
+  case '=': pick(TokenType::Equal, '=', TokenType::EqualEqual); break;
   case '<':
-    if (next('=')) return op(TokenType::LessEqual);
-    if (next('<')) return op(next('=') ? TokenType::LShiftEqual : TokenType::LShift);
-    return op(TokenType::Less);
-  case ';': return op(TokenType::Semicolon);
-  case ':': return op(next('=') ? TokenType::Walrus : TokenType::Colon);
+    if (at(1) == '=') set(TokenType::LessEqual, 2);
+    else if (at(1) == '<') doubled(TokenType::LShift, TokenType::LShiftEqual);
+    else type = TokenType::Less;
+    break;
+  case ';': type = TokenType::Semicolon; break;
+  case ':': pick(TokenType::Colon, '=', TokenType::Walrus); break;
   case '/':
-    if (next('=')) return op(TokenType::SlashEqual);
-    if (next('/')) return op(next('=') ? TokenType::FloorDivEqual : TokenType::FloorDiv);
-    return op(TokenType::Slash);
-  case '.': return op(TokenType::Dot);
+    if (at(1) == '=') set(TokenType::SlashEqual, 2);
+    else if (at(1) == '/') doubled(TokenType::FloorDiv, TokenType::FloorDivEqual);
+    else type = TokenType::Slash;
+    break;
+  case '.': type = TokenType::Dot; break;
   case '-':
-    if (next('=')) return op(TokenType::MinusEqual);
-    if (next('>')) return op(TokenType::Arrow);
-    return op(TokenType::Minus);
-  case ',': return op(TokenType::Comma);
-  case '+': return op(next('=') ? TokenType::PlusEqual : TokenType::Plus);
+    if (at(1) == '=') set(TokenType::MinusEqual, 2);
+    else pick(TokenType::Minus, '>', TokenType::Arrow);
+    break;
+  case ',': type = TokenType::Comma; break;
+  case '+': pick(TokenType::Plus, '=', TokenType::PlusEqual); break;
   case '*':
     // There is no "**=": it reads as "**" then "=".
-    if (next('=')) return op(TokenType::StarEqual);
-    return op(next('*') ? TokenType::DoubleStar : TokenType::Star);
-  case '(': ++parenDepth_; return op(TokenType::LParen);
-  case '[': ++parenDepth_; return op(TokenType::LBracket);
-  case '{': ++parenDepth_; return op(TokenType::LBrace);
+    if (at(1) == '=') set(TokenType::StarEqual, 2);
+    else pick(TokenType::Star, '*', TokenType::DoubleStar);
+    break;
+  case '(': ++parenDepth_; type = TokenType::LParen; break;
+  case '[': ++parenDepth_; type = TokenType::LBracket; break;
+  case '{': ++parenDepth_; type = TokenType::LBrace; break;
   case ')':
     if (parenDepth_ > 0) --parenDepth_;
-    return op(TokenType::RParen);
+    type = TokenType::RParen;
+    break;
   case ']':
     if (parenDepth_ > 0) --parenDepth_;
-    return op(TokenType::RBracket);
+    type = TokenType::RBracket;
+    break;
   case '}':
     if (parenDepth_ > 0) --parenDepth_;
-    return op(TokenType::RBrace);
-  case '&': return op(next('=') ? TokenType::AmpEqual : TokenType::Ampersand);
-  case '%': return op(next('=') ? TokenType::PercentEqual : TokenType::Percent);
-  case '^': return op(next('=') ? TokenType::CaretEqual : TokenType::Caret);
-  case '|': return op(next('=') ? TokenType::PipeEqual : TokenType::Pipe);
-  case '~': return op(TokenType::Tilde);
+    type = TokenType::RBrace;
+    break;
+  case '&': pick(TokenType::Ampersand, '=', TokenType::AmpEqual); break;
+  case '%': pick(TokenType::Percent, '=', TokenType::PercentEqual); break;
+  case '^': pick(TokenType::Caret, '=', TokenType::CaretEqual); break;
+  case '|': pick(TokenType::Pipe, '=', TokenType::PipeEqual); break;
+  case '~': type = TokenType::Tilde; break;
   case '!':
-    if (next('=')) return op(TokenType::BangEqual);
+    if (at(1) == '=') {
+      type = TokenType::BangEqual;
+      length = 2;
+      break;
+    }
+    ++pos_;
+    ++column_;
     Error("Invalid syntax. Did you mean 'not' or '!='?");
   case '\'':
   case '"': {
-    char quote = static_cast<char>(c);
-    if (pos_ + 1 < source_.size() && source_[pos_] == quote && source_[pos_ + 1] == quote) {
-      pos_ += 2;
-      column_ += 2;
-      return TripleQuotedStringLiteral(quote, start);
+    const char quote = static_cast<char>(c);
+    if (at(1) == quote && at(2) == quote) {
+      pos_ += 3;
+      column_ += 3;
+      out = TripleQuotedStringLiteral(quote, column);
+      return;
     }
-    return StringLiteral(quote, start);
+    ++pos_;
+    ++column_;
+    out = StringLiteral(quote, column);
+    return;
   }
-  default: break;
+  default: {
+    char32_t first = c;
+    if (c < 0x80) {
+      ++pos_;
+      ++column_;
+    } else {
+      first = Advance();
+    }
+    Error("invalid character " + common::MessageText::Character(first));
   }
-  Error("invalid character " + common::MessageText::Character(first));
+  }
+  pos_ = p + static_cast<std::size_t>(length);
+  column_ = column + length;
+  out.Value = TokenTypeText(type);
+  out.Type = type;
+  out.Line = line;
+  out.Column = column;
+  out.Length = length;
 }
 
 Token Lexer::Identifier() {
@@ -441,17 +555,24 @@ Token Lexer::Number() {
   // ASCII digits first, one byte at a time; other characters take the
   // decoding loop below.
   const std::size_t size = source_.size();
+  const std::size_t asciiStart = pos_;
   while (pos_ < size) {
     auto c = static_cast<unsigned char>(source_[pos_]);
-    if (c >= 0x80 || !isDigitForBase(c)) break;
+    if (c >= 0x80 || !(base == 10 ? IsAsciiDigit(c) || c == '_' : isDigitForBase(c))) break;
     ++pos_;
-    ++column_;
   }
-  while (!AtEnd()) {
+  column_ += static_cast<int>(pos_ - asciiStart);
+  // An ASCII byte that is no digit ends the number in every base.
+  while (!AtEnd() && static_cast<unsigned char>(source_[pos_]) >= 0x80) {
     Char ch = Decode(pos_);
     if (!isDigitForBase(ch.cp)) break;
     pos_ += ch.bytes;
     column_ += Units(ch.cp);
+    while (pos_ < size && static_cast<unsigned char>(source_[pos_]) < 0x80 &&
+           isDigitForBase(static_cast<unsigned char>(source_[pos_]))) {
+      ++pos_;
+      ++column_;
+    }
   }
   const bool isFloat = base == 10 && Peek() == '.' && IsUnicodeDigit(PeekNext());
   if (isFloat) {
@@ -463,8 +584,11 @@ Token Lexer::Number() {
   if (base != 10 && text.size() > 2 && text[2] == '_') {
     Error("underscores not allowed immediately after base prefix");
   }
-  char32_t after = Peek();
-  if (IsUnicodeLetter(after) || IsUnicodeDigit(after)) {
+  const char32_t after = Peek();
+  const bool suffixed = after < 0x80 ? IsAsciiLetter(static_cast<unsigned char>(after)) ||
+                                           IsAsciiDigit(static_cast<unsigned char>(after))
+                                     : IsUnicodeLetter(after) || IsUnicodeDigit(after);
+  if (suffixed) {
     std::string c = common::MessageText::Character(after);
     if (base == 2) Error("invalid digit " + c + " in binary literal");
     if (base == 8) Error("invalid digit " + c + " in octal literal");

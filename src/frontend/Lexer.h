@@ -61,15 +61,17 @@ private:
   void Queue(Token token) {
     lastType_ = token.Type;
     anyToken_ = true;
+    layoutDue_ = true;
     queue_.push_back(token);
   }
 
-  void SkipWhitespace();
-  void SkipComment();
   // Returns true when the line start produced Indent/Dedent tokens.
   bool HandleIndentation();
-  // One call site, on the hottest path: inlined there.
-  [[gnu::always_inline]] inline Token ScanToken();
+  // Queues the Indent or Dedents to a new indentation of `blanks`.
+  [[gnu::noinline]] void ChangeIndentation(int blanks);
+  // Scans the next token into `out` (skipping blanks and a comment). One call
+  // site, on the hottest path: inlined there.
+  [[gnu::always_inline]] inline void ScanToken(Token& out);
   Token Number();
   Token Identifier();
   Token StringLiteral(char quote, int startColumn);
@@ -109,6 +111,8 @@ private:
   int parenDepth_ = 0;
   bool atLineStart_ = true;
   bool finished_ = false;
+  // Set while queued tokens, the end or a line start wait to be handled.
+  bool layoutDue_ = true;
   std::vector<int> indentStack_{0};
   // Layout tokens lexed but not yet handed out, from queueHead_ on.
   std::vector<Token> queue_;

@@ -30,18 +30,16 @@ void Parser::IndentError(const std::string& message) const {
   throw common::IndentationError(message, t.Line, t.Column, t.Length);
 }
 
-Parser::NestingGuard::NestingGuard(Parser& parser) : parser_(parser) {
-  if (++parser_.nesting_ > kMaxNesting) {
-    // The count is lowered by the destructor of no guard: undo it here.
-    --parser_.nesting_;
-    parser_.Error("Too deeply nested: more than " + std::to_string(kMaxNesting) +
-                  " levels of brackets, operators or blocks; split the code into smaller parts");
-  }
+void Parser::NestingGuard::TooDeep() {
+  // The count is lowered by the destructor of no guard: undo it here.
+  --parser_.nesting_;
+  parser_.Error("Too deeply nested: more than " + std::to_string(kMaxNesting) +
+                " levels of brackets, operators or blocks; split the code into smaller parts");
 }
 
 void Parser::RequireFailed(std::string_view message) const { Error(std::string(message)); }
 
-void Parser::MovePendingImports(StatementList& into) {
+void Parser::MovePendingImportsSlow(StatementList& into) {
   while (!pending_.empty()) {
     into.push_back(pending_.front());
     pending_.pop_front();

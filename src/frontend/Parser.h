@@ -75,12 +75,15 @@ private:
   // Raises and lowers the nesting count around one recursive construct.
   class NestingGuard {
   public:
-    explicit NestingGuard(Parser& parser);
+    explicit NestingGuard(Parser& parser) : parser_(parser) {
+      if (++parser_.nesting_ > kMaxNesting) TooDeep();
+    }
     ~NestingGuard() { --parser_.nesting_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
   private:
+    [[noreturn]] void TooDeep();
     Parser& parser_;
   };
 
@@ -103,7 +106,10 @@ private:
     return Advance();
   }
   [[noreturn]] void RequireFailed(std::string_view message) const;
-  void MovePendingImports(StatementList& into);
+  void MovePendingImports(StatementList& into) {
+    if (!pending_.empty()) MovePendingImportsSlow(into);
+  }
+  void MovePendingImportsSlow(StatementList& into);
 
   // Statements.
   void ConsumeStatementEnd();
@@ -142,6 +148,7 @@ private:
   ClassDef* ParseClassDefinition();
 
   // Expressions, loosest binding first.
+  static bool EndsExpression(TokenType type);
   Expression* ParseLogicalOr();
   Expression* ParseLogicalAnd();
   Expression* ParseLogicalNot();
@@ -175,6 +182,7 @@ private:
   // copied out once complete.
   StatementList statementStack_;
   ExpressionList expressionStack_;
+  std::vector<Param> paramStack_;
   std::size_t position_ = 0;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;

@@ -29,12 +29,12 @@ std::optional<std::int32_t> ParseVector(std::string_view text) {
 } // namespace
 
 FunctionDef* Parser::ParseFunction() {
-  // Decorators are collected on a scratch node; the real one is built with
-  // the constructor once the header is known.
-  FunctionDef scratch;
+  // Decorators and header go straight into the node: no scratch record to
+  // build, move from and destroy per function.
+  auto* fn = New<FunctionDef>();
   while (Match(TokenType::At)) {
     std::string name(Require(TokenType::Identifier, "Expected decorator name").Value);
-    ApplyDecorator(name, scratch);
+    ApplyDecorator(name, *fn);
     Require(TokenType::Newline, "Expected newline after decorator");
   }
   Require(TokenType::Def, "Expected 'def'");
@@ -42,42 +42,27 @@ FunctionDef* Parser::ParseFunction() {
     Error("Expected function name, but found " + common::MessageText::Echo(Peek().Value) + " (Type: " +
           TokenTypeName(Peek().Type) + ")");
   const Token nameToken = Advance();
-  std::string name(nameToken.Value);
-  const std::int32_t line = nameToken.Line;
-  if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) scratch.IsInline = true;
+  const std::string_view name = nameToken.Value;
+  fn->Name.assign(name);
+  fn->Line = nameToken.Line;
+  if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) fn->IsInline = true;
 
   Require(TokenType::LParen, "Expected '(' after function name");
-  std::vector<Param> params = ParseParameters();
+  fn->Params = ParseParameters();
   Require(TokenType::RParen, "Expected ')' after parameters");
-  std::string returnType = "void";
-  if (Match(TokenType::Arrow)) returnType = ParseReturnTypeAnnotation();
+  if (Match(TokenType::Arrow)) fn->ReturnType = ParseReturnTypeAnnotation();
+  else fn->ReturnType.assign("void");
   Require(TokenType::Colon, "Expected ':' before function body");
   Require(TokenType::Newline, "Expected newline after function definition");
 
   ++functionDepth_;
-  Block* body;
   try {
-    body = ParseBlock();
+    fn->Body = ParseBlock();
   } catch (...) {
     --functionDepth_;
     throw;
   }
   --functionDepth_;
-
-  auto* fn = New<FunctionDef>(std::move(name), std::move(params), std::move(returnType), body,
-                              scratch.IsInline, scratch.IsInterrupt, scratch.InterruptVector);
-  fn->PropertyName = std::move(scratch.PropertyName);
-  fn->ExternSymbol = std::move(scratch.ExternSymbol);
-  fn->WarningMessage = std::move(scratch.WarningMessage);
-  fn->PioArgs = std::move(scratch.PioArgs);
-  fn->IsPropertyGetter = scratch.IsPropertyGetter;
-  fn->IsPropertySetter = scratch.IsPropertySetter;
-  fn->IsNaked = scratch.IsNaked;
-  fn->IsExtern = scratch.IsExtern;
-  fn->IsExportC = scratch.IsExportC;
-  fn->IsOutline = scratch.IsOutline;
-  fn->IsPio = scratch.IsPio;
-  fn->Line = line;
   return fn;
 }
 
@@ -160,22 +145,29 @@ void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
 std::vector<Param> Parser::ParseParameters() {
   std::vector<Param> params;
   if (Check(TokenType::RParen)) return params;
+  // Gathered on the parser's reused list first, so the result, which lives
+  // as long as the tree, is allocated once at its final size.
+  const std::size_t base = paramStack_.size();
   for (;;) {
     if (Match(TokenType::Star)) {
       if (!Check(TokenType::Comma) && !Check(TokenType::RParen))
         Error("Variadic '*args' parameters are not supported; '*' is only valid as a keyword-only separator");
       if (Check(TokenType::RParen)) break;
     } else {
-      Param param;
-      param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
-      if (Match(TokenType::Colon)) param.Type = ParseTypeAnnotation();
-      if (Match(TokenType::Equal)) param.Default = ParseExpression();
-      params.push_back(std::move(param));
+      const std::size_t index = paramStack_.size();
+      paramStack_.emplace_back().Name = Require(TokenType::Identifier, "Expected parameter name").Value;
+      if (Match(TokenType::Colon)) paramStack_[index].Type = ParseTypeAnnotation();
+      // By index, not by a reference that parsing the default could outlive.
+      if (Match(TokenType::Equal)) {
+        Expression* value = ParseExpression();
+        paramStack_[index].Default = value;
+      }
     }
     if (!Match(TokenType::Comma)) break;
   }
-  // The list lives as long as the tree: no room kept for more.
-  params.shrink_to_fit();
+  const auto first = paramStack_.begin() + static_cast<std::ptrdiff_t>(base);
+  params.assign(std::make_move_iterator(first), std::make_move_iterator(paramStack_.end()));
+  paramStack_.erase(first, paramStack_.end());
   return params;
 }
 

@@ -1,5 +1,6 @@
 // Expressions: the precedence ladder from ParseExpression down to
 // ParsePrimary, numeric literals, f-strings and lambdas.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -48,13 +49,42 @@ int Utf16Width(std::string_view text) {
 
 } // namespace
 
+// Tokens that no operator, suffix or conditional continues an expression
+// with: a lone name or number before one of them is the whole expression.
+bool Parser::EndsExpression(TokenType type) {
+  switch (type) {
+  case TokenType::Newline:
+  case TokenType::Comma:
+  case TokenType::RParen:
+  case TokenType::RBracket:
+  case TokenType::RBrace:
+  case TokenType::Colon:
+  case TokenType::Equal:
+  case TokenType::Semicolon:
+  case TokenType::EndOfFile:
+    return true;
+  default:
+    return false;
+  }
+}
+
 Expression* Parser::ParseExpression() {
   NestingGuard guard(*this);
-  if (Match(TokenType::Yield)) {
+  const TokenType first = Peek().Type;
+  if (first == TokenType::Yield) {
+    Advance();
     auto* y = New<YieldExpr>();
     y->Value = ParseExpression();
     return y;
   }
+  // A single name or number (a call argument, a returned value, the value of
+  // an assignment) skips the ladder of operator levels, none of which could
+  // take anything from the token after it. "await" is left to the ladder,
+  // which reads it as a prefix missing its operand.
+  if ((first == TokenType::Number ||
+       (first == TokenType::Identifier && Peek().Value != "await")) &&
+      EndsExpression(PeekNext().Type))
+    return ParsePrimary();
   Expression* value = ParseLogicalOr();
   if (!Match(TokenType::If)) return value;
   auto* ternary = New<TernaryExpr>();
@@ -167,10 +197,21 @@ Expression* Parser::ParseArithmetic(int minPrecedence) {
 // Prefix operators bind looser than "**", as in Python: -x ** 2 is -(x ** 2).
 Expression* Parser::ParseUnary() {
   UnaryOp op;
-  switch (Peek().Type) {
+  const Token t = Peek();
+  switch (t.Type) {
   case TokenType::Minus: op = UnaryOp::Negate; break;
   case TokenType::Tilde: op = UnaryOp::BitNot; break;
   case TokenType::Not: op = UnaryOp::Not; break;
+  case TokenType::Number:
+  case TokenType::Identifier: {
+    // An operand with no suffix and no "**" after it (most operands of a
+    // binary operator) is its primary: the levels in between take nothing.
+    const TokenType next = PeekNext().Type;
+    if (next == TokenType::LParen || next == TokenType::LBracket || next == TokenType::Dot ||
+        next == TokenType::DoubleStar || (t.Type == TokenType::Identifier && t.Value == "await"))
+      return ParsePower();
+    return ParsePrimary();
+  }
   default: return ParsePower();
   }
   NestingGuard guard(*this);
@@ -218,7 +259,11 @@ Expression* Parser::ParseAwait() {
 Expression* Parser::ParsePostfix() {
   Expression* e = ParsePrimary();
   for (;;) {
-    if (Match(TokenType::LParen)) {
+    // One look at the token decides: most operands have no suffix at all.
+    const TokenType next = Peek().Type;
+    if (next != TokenType::LParen && next != TokenType::LBracket && next != TokenType::Dot) return e;
+    Advance();
+    if (next == TokenType::LParen) {
       auto* call = New<CallExpr>();
       call->Callee = e;
       // Arguments gather on the parser's stack: one allocation per call.
@@ -240,7 +285,7 @@ Expression* Parser::ParsePostfix() {
       expressionStack_.resize(base);
       Require(TokenType::RParen, "Expected ')'");
       e = call;
-    } else if (Match(TokenType::LBracket)) {
+    } else if (next == TokenType::LBracket) {
       Expression* index;
       Expression* start = Check(TokenType::Colon) ? nullptr : ParseExpression();
       if (Match(TokenType::Colon)) {
@@ -254,10 +299,8 @@ Expression* Parser::ParsePostfix() {
       }
       Require(TokenType::RBracket, "Expected ']'");
       e = New<IndexExpr>(e, index);
-    } else if (Match(TokenType::Dot)) {
-      e = New<MemberAccessExpr>(e, std::string(Require(TokenType::Identifier, "Expected member name").Value));
     } else {
-      return e;
+      e = New<MemberAccessExpr>(e, std::string(Require(TokenType::Identifier, "Expected member name").Value));
     }
   }
 }
@@ -284,7 +327,10 @@ Expression* Parser::ParsePrimary() {
       walrus->Value = ParseExpression();
       return walrus;
     }
-    return New<VariableExpr>(std::string(name.Value));
+    // The name is built in place in the node: no temporary string to move.
+    auto* variable = New<VariableExpr>();
+    variable->Name.assign(name.Value);
+    return variable;
   }
   case TokenType::BytesLiteral: {
     auto* list = New<ListExpr>();
@@ -457,10 +503,26 @@ Expression* Parser::ParseLambda() {
 }
 
 Expression* Parser::ParseNumber(const Token& token) {
-  // Digits without their "_" separators; most literals have none to drop.
   std::string_view text = token.Value;
+  // Plain decimal digits, by far the most common literal, in one pass; any
+  // other form, and a value too large, take the general reading below.
+  if (text[0] != '0' || text.size() == 1) {
+    std::uint64_t value = 0;
+    bool plain = true;
+    for (char c : text) {
+      if (c < '0' || c > '9' || value > 0xFFFFFFFFull / 10) {
+        plain = false;
+        break;
+      }
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (plain && value <= 0xFFFFFFFFull)
+      return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+  }
+  // Digits without their "_" separators; most literals have none to drop.
   std::string stripped;
-  if (text.find('_') != std::string_view::npos) {
+  // Numbers are short: a plain loop beats a call to memchr.
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c == '_'; })) {
     stripped.reserve(text.size());
     for (char c : text)
       if (c != '_') stripped += c;
@@ -475,7 +537,7 @@ Expression* Parser::ParseNumber(const Token& token) {
     else if (p == 'o' || p == 'O') base = 8;
     if (base != 10) digits.remove_prefix(2);
   }
-  if (base == 10 && text.find('.') != std::string_view::npos) {
+  if (base == 10 && std::any_of(text.begin(), text.end(), [](char c) { return c == '.'; })) {
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                      std::chars_format::general);

@@ -199,19 +199,23 @@ TEST(LexerOperators, BadCharacters) {
 }
 
 TEST(LexerKeywords, EveryKeywordAndNothingElse) {
-  for (int i = 0; i < kKeywordCount; ++i) {
-    auto type = static_cast<TT>(i);
-    std::string text(TokenTypeText(type));
-    SCOPED_TRACE(text);
-    EXPECT_EQ(Lex(text)[0], T(type, text, 1, 1, static_cast<int>(text.size())));
-  }
-  // Besides common near-misses: names of a keyword's length with its first and
-  // last letters (they meet the keyword in the look-up), and lengths no keyword has.
-  for (std::string text : {"async", "await", "self", "Def", "true", "none", "print", "matches",
-                           "_", "__init__", "x1", "dxf", "rxturn", "pxss", "nonlocxl", "cxntinue",
-                           "ib", "a", "continues"}) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(Lex(text)[0].Type, TT::Identifier);
+  // Each name alone (it ends the text) and followed by more text (a name
+  // near the end of the text and one well before it are compared differently).
+  for (std::string after : {"", " = 0  # more text"}) {
+    for (int i = 0; i < kKeywordCount; ++i) {
+      auto type = static_cast<TT>(i);
+      std::string text(TokenTypeText(type));
+      SCOPED_TRACE(text + after);
+      EXPECT_EQ(Lex(text + after)[0], T(type, text, 1, 1, static_cast<int>(text.size())));
+    }
+    // Besides common near-misses: names of a keyword's length with its first and
+    // last letters (they meet the keyword in the look-up), and lengths no keyword has.
+    for (std::string text : {"async", "await", "self", "Def", "true", "none", "print", "matches",
+                             "_", "__init__", "x1", "dxf", "rxturn", "pxss", "nonlocxl",
+                             "cxntinue", "ib", "a", "continues", "i", "iff", "classes"}) {
+      SCOPED_TRACE(text + after);
+      EXPECT_EQ(Lex(text + after)[0], T(TT::Identifier, text, 1, 1, static_cast<int>(text.size())));
+    }
   }
   EXPECT_EQ(Types("match = 1"), (std::vector<TT>{TT::Match, TT::Equal, TT::Number, TT::Newline,
                                                  TT::EndOfFile}));

@@ -162,6 +162,31 @@ TEST(ExpressionTree, ExpressionsCarryNoLine) {
   EXPECT_NE(tree.find("(AssignStmt@3 "), std::string::npos) << tree;
 }
 
+// A lone name or number before a closing token is the whole expression;
+// "await" there is a prefix without its operand, not a name.
+TEST(ExpressionTree, LoneOperandsBeforeClosingTokens) {
+  EXPECT_EQ(Expr("x"), R"((VariableExpr "x"))");
+  EXPECT_EQ(Expr("42"), "(IntegerLiteral 42)");
+  EXPECT_EQ(Expr("f(a, 7)"), Expr("f((a), (7))"));
+  EXPECT_EQ(Expr("[a, 1][b]"), Expr("[(a), (1)][(b)]"));
+  EXPECT_EQ(Expr("{a: 2}"), Expr("{(a): (2)}"));
+  EXPECT_EQ(Expr("t[a:b]"), Expr("t[(a):(b)]"));
+  for (const char* source : {"await", "f(await)", "[await]", "(await, 1)"}) {
+    common::Arena arena;
+    EXPECT_THROW(ParseExpressionText(source, arena), common::SyntaxError) << source;
+  }
+}
+
+// Operands of binary operators, with and without suffixes and powers, group
+// as if each were parenthesised.
+TEST(ExpressionTree, OperandsOfBinaryOperators) {
+  EXPECT_EQ(Expr("a + b.c * d[1] ** f(2) - 3 ** x"),
+            Expr("((a) + ((b.c) * ((d[1]) ** (f(2))))) - ((3) ** (x))"));
+  EXPECT_EQ(Expr("1 + await t"), Expr("(1) + (await t)"));
+  common::Arena arena;
+  EXPECT_THROW(ParseExpressionText("1 + await", arena), common::SyntaxError);
+}
+
 TEST(ExpressionTree, DeepNestingIsRefusedNotACrash) {
   for (const char* open : {"(", "[", "-", "not ", "2 ** ", "lambda: ", "{1: ", "[x for x in ", "{1, ", "await "}) {
     std::string source;
