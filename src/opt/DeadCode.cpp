@@ -389,7 +389,8 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled) {
+  if (settled != nullptr) *settled = false;
   if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
     if (const std::optional<bool> swept = SweepStraightLine(f.Body)) return *swept;
   if (scratch != nullptr) scratch->Reset();
@@ -414,6 +415,18 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch) {
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead);
+  }
+  if (settled != nullptr) {
+    // Removing a computation that reads no temporary changes no liveness
+    // (it was dead, so it was no write that kept a temporary from being
+    // live either), so every computation kept stays live. Code that was
+    // unreachable could hold a label a jump finds first once it is gone.
+    std::size_t reachable = 0;
+    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
+    bool readsTemporary = false;
+    for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
+      if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
+    *settled = reachable == body.size() && !readsTemporary;
   }
   // Only removals happen, so the same length means the same body.
   return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });

@@ -19,6 +19,11 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 // the remaining blocks the body, which also drops unreachable code. True
 // when the body changed. With `scratch`, the graph's tables are made there
 // (the arena is reset first, so nothing else may be using it).
-bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr);
+//
+// `settled`, when given, is set when a second sweep is known to leave the
+// body as this one leaves it: no code was unreachable and no computation
+// removed read a temporary, so what is live everywhere stays as it was.
+// False says nothing either way.
+bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr);
 
 } // namespace tevko::opt

@@ -159,61 +159,61 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
 
 bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   std::vector<InstrPtr>& body = f.Body;
-  // The copies that could go, by the tests that need no reads: in most
-  // bodies every copy into a local is read, and only those locals need
-  // their reads looked for.
-  // A local is looked up among the globals once, not once per copy.
-  NameIndex candidates;
-  // Each copy that may go, by position, with its candidate: the removal
-  // below looks at these only, not at the whole body again.
+  // One walk over the records finds both the copies that could go (by the
+  // tests that need no reads) and every variable read; each name is
+  // numbered once, whether a copy or a read meets it first.
+  NameIndex names;
+  struct Name {
+    bool Read = false;
+    // Asked of the globals once, when a copy into it is first met.
+    bool Asked = false;
+    bool Global = false;
+  };
+  std::vector<Name> info;
+  auto number = [&](std::string_view name) {
+    const auto [id, added] = names.Insert(name, static_cast<std::uint32_t>(info.size()));
+    if (added) info.emplace_back();
+    return id;
+  };
+  // Each copy that may go, by position, with its name: the removal below
+  // looks at these only, not at the whole body again.
   struct CopyAt {
     std::size_t Position;
     std::uint32_t Candidate;
   };
   std::vector<CopyAt> copies;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
-    const auto* copy = As<Copy>(body[i]);
-    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
-    const std::size_t hash = NameIndex::HashOf(dst->Name);
-    std::uint32_t id = candidates.Find(dst->Name, hash);
-    if (id == NameIndex::kAbsent) {
-      if (globals.contains(dst->Name)) continue;
-      id = candidates.Insert(dst->Name, hash, static_cast<std::uint32_t>(candidates.size())).first;
-    }
-    copies.push_back({i, id});
-  }
-  if (candidates.size() == 0) return false;
-  std::vector<bool> read(candidates.size(), false);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
-  std::size_t unread = candidates.size();
-  auto noteRead = [&](std::string_view name) {
-    const std::uint32_t id = candidates.Find(name);
-    if (id == NameIndex::kAbsent || read[id]) return;
-    read[id] = true;
-    --unread;
-  };
-  for (const InstrPtr& instr : body) {
-    // Every candidate is read: none goes, whatever the rest holds.
-    if (unread == 0) return false;
-    PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
-    RegisterUses(*instr, [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) noteRead(var->Name);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    const Instruction& instr = *body[i];
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) info[number(var->Name)].Read = true;
     });
-    if (const std::string* ptr = PointerName(*instr)) noteRead(*ptr);
-    if (const InlineAsm* code = RawAsm(*instr)) {
+    if (const std::string* ptr = PointerName(instr)) info[number(*ptr)].Read = true;
+    if (const InlineAsm* code = RawAsm(instr)) {
       rawAsm.emplace_back(code->Code);
       floatAsmGuard = true;
+      continue;
     }
+    const auto* copy = As<Copy>(&instr);
+    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
+    const std::uint32_t id = number(dst->Name);
+    Name& n = info[id];
+    if (!n.Asked) {
+      n.Asked = true;
+      n.Global = globals.contains(dst->Name);
+    }
+    if (!n.Global) copies.push_back({i, id});
   }
+  if (copies.empty()) return false;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
   for (const CopyAt& at : copies) {
-    if (read[at.Candidate]) continue;
+    if (info[at.Candidate].Read) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
     if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
     const std::string& name = static_cast<const Variable&>(*copy.Dst).Name;

@@ -1,6 +1,7 @@
 #include "opt/FunctionPipeline.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "opt/Coalescing.h"
 #include "opt/ConstantFolder.h"
@@ -33,6 +34,12 @@ struct Pipeline {
   // quiet, so their look for them is not repeated every round.
   bool Labels = true;
   bool Loads = true;
+  // How many times a step has changed the body so far, and that count when
+  // a sweep left a body a second sweep would leave as it is: while the
+  // count stays there, the sweep's turn is quiet without building its tables.
+  std::uint64_t Changes = 0;
+  std::uint64_t SettledSweep = kNever;
+  static constexpr std::uint64_t kNever = static_cast<std::uint64_t>(-1);
 };
 using Step = bool (*)(Pipeline&);
 
@@ -46,11 +53,25 @@ bool RunRounds(int rounds, const Step (&steps)[N], Pipeline& p, bool stopAtFixed
   std::size_t quiet = 0; // steps in a row that changed nothing
   for (int round = 0; round < rounds; ++round) {
     for (const Step step : steps) {
-      quiet = step(p) ? 0 : quiet + 1;
+      if (step(p)) {
+        quiet = 0;
+        ++p.Changes;
+      } else {
+        ++quiet;
+      }
       if (stopAtFixedPoint && quiet == N) return true;
     }
   }
   return false;
+}
+
+bool Sweep(Pipeline& c) {
+  if (c.SettledSweep == c.Changes) return false;
+  bool settled = false;
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled);
+  // A change is counted once this returns.
+  c.SettledSweep = settled ? c.Changes + (changed ? 1 : 0) : Pipeline::kNever;
+  return changed;
 }
 
 } // namespace
@@ -75,19 +96,20 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
       [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
       [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
       [](Pipeline& c) { return CoalesceInstructions(c.F); },
-      [](Pipeline& c) { return SweepDeadCode(c.F, &c.Scratch); },
+      Sweep,
   };
   // True once the body is a fixed point of every step of the loop, the
   // sweep included.
   bool settled = RunRounds(kMainRounds, kMain, p, stopAtFixedPoint);
 
   if (UnrollConstantLoops(f)) {
+    ++p.Changes;
     static constexpr Step kCleanUp[] = {
         [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
         [](Pipeline& c) { return FoldConstants(c.F); },
         [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
         [](Pipeline& c) { return CoalesceInstructions(c.F); },
-        [](Pipeline& c) { return SweepDeadCode(c.F, &c.Scratch); },
+        Sweep,
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }

@@ -82,16 +82,20 @@ public:
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
   bool FindFacts(const std::vector<InstrPtr>& body) {
-    // The unsafe names, and the copies between two variables (looked at
-    // again without a second walk over every record).
+    // One walk: the unsafe names, the variables read where a read may be
+    // replaced, and the copies between two variables (looked at again
+    // without a second walk over every record).
     std::vector<const ir::Copy*> copies;
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
-      MarkUnsafe(instr);
+      MarkUnsafeAndReads(instr);
       if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
         copies.push_back(copy);
     }
+    // A copy whose destination nothing reads can replace nothing; then the
+    // graph is not worth building (the dead-code sweep drops what it would).
+    bool read = false;
     for (const ir::Copy* copy : copies) {
       const auto& dst = static_cast<const Variable&>(*copy->Dst);
       if (!Trackable(dst, copy->Src)) continue;
@@ -103,21 +107,7 @@ public:
       facts_.push_back(Fact{d, s, copy->Src});
       hasFacts_[d] = true;
       hasFacts_[s] = true;
-      isDestination_[d] = true;
-    }
-    if (facts_.empty()) return false;
-    // A copy whose destination nothing reads can replace nothing; then the
-    // graph is not worth building (the dead-code sweep drops what it would).
-    bool read = false;
-    for (std::size_t i = 0; i < body.size() && !read; ++i) {
-      if (!MayReplaceReads(*body[i])) continue;
-      const ValPtr* target = nullptr;
-      if (const auto* aug = As<AugAssign>(body[i])) target = &aug->Target;
-      RegisterUses(*body[i], [&](const ValPtr& v) {
-        if (target != nullptr && &v == target) return;
-        if (const auto* var = As<Variable>(v))
-          if (const Id id = FindName(var->Name); id != NameIndex::kAbsent && isDestination_[id]) read = true;
-      });
+      read = read || replaceableRead_[d];
     }
     return read;
   }
@@ -154,7 +144,7 @@ private:
     if (added) {
       unsafe_.push_back(false);
       hasFacts_.push_back(false);
-      isDestination_.push_back(false);
+      replaceableRead_.push_back(false);
       dstCount_.push_back(0);
       dstXor_.push_back(0);
       killMark_.push_back(0);
@@ -165,7 +155,9 @@ private:
 
   static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
 
-  void MarkUnsafe(const Instruction& instr) {
+  // The names the instruction makes unsafe, and the variables it reads
+  // where ReplaceUses may substitute (an AugAssign's target is never).
+  void MarkUnsafeAndReads(const Instruction& instr) {
     auto unsafe = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
     };
@@ -175,8 +167,13 @@ private:
     else if (const auto* st = As<StoreIndirect>(&instr)) unsafe(st->DstPtr);
     else if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && a->Operands)
       for (const ValPtr& v : *a->Operands) unsafe(v);
+    const bool replaceable = MayReplaceReads(instr);
+    const ValPtr* target = nullptr;
+    if (const auto* aug = As<AugAssign>(&instr)) target = &aug->Target;
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
+      else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
+        replaceableRead_[NameId(var->Name)] = true;
     });
   }
 
@@ -447,7 +444,8 @@ private:
   // Per name.
   std::vector<bool> unsafe_;
   std::vector<bool> hasFacts_;
-  std::vector<bool> isDestination_;
+  // Read by an instruction whose reads ReplaceUses may change.
+  std::vector<bool> replaceableRead_;
   std::vector<Id> dstCount_;
   std::vector<Id> dstXor_;
   std::vector<std::uint32_t> killMark_;
