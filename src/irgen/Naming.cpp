@@ -1,6 +1,7 @@
 #include "irgen/Naming.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/CompilerError.h"
 
@@ -20,6 +21,19 @@ std::string Underscored(std::string_view dotted) {
   return text;
 }
 
+// `stem` followed by `number` in decimal, built in place: temporaries and
+// labels are made for nearly every instruction, and their names fit the
+// string's inline storage.
+std::string Numbered(std::string_view stem, std::int32_t number) {
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  std::string name(stem.size() + count, '\0');
+  stem.copy(name.data(), stem.size());
+  std::copy(digits, end, name.data() + stem.size());
+  return name;
+}
+
 } // namespace
 
 std::string Naming::ModulePrefix(std::string_view moduleName) {
@@ -29,8 +43,9 @@ std::string Naming::ModulePrefix(std::string_view moduleName) {
 
 void Naming::AppendModulePrefix(std::string& out, std::string_view moduleName) {
   if (moduleName.empty()) return;
-  for (char c : moduleName) out.push_back(c == '.' ? '_' : c);
-  out.push_back('_');
+  const std::size_t start = out.size();
+  out.append(moduleName).push_back('_');
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end() - 1, '.', '_');
 }
 
 std::string Naming::ModuleSourceFile(std::string_view moduleName) {
@@ -75,19 +90,19 @@ void Naming::Claim(const std::string& mangled, std::string_view kind, const std:
 
 const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owners.find(mangled); }
 
-std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
+std::string Naming::NewTemporary() { return Numbered("tmp_", TempCounter++); }
 
 std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
   const std::int32_t first = TempCounter;
   TempCounter += count;
   return first;
 }
-std::string Naming::NewUnpackName() { return "__unpack" + std::to_string(TempCounter++); }
+std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
 
-std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
+std::string Naming::NewLabel() { return Numbered("L_", LabelCounter++); }
 
 std::string Naming::NewFlashString(std::int32_t line) {
-  std::string name = "__cstr_" + std::to_string(FlashStringCounter++);
+  std::string name = Numbered("__cstr_", FlashStringCounter++);
   CheckGenerated(name, "flash string block", line);
   return name;
 }
