@@ -299,7 +299,9 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
              IsCompileTimeString(*b->Right);
     }
     case NodeKind::VariableExpr:
-      return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
+      // No name is known to hold a text: nothing to resolve.
+      return !State.StringValues.empty() &&
+             ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
     case NodeKind::CallExpr:
       // hex, bin and str refuse an argument that does not fold.
       return IsTextBuiltinCall(*this, e);
