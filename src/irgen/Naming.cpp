@@ -24,14 +24,13 @@ std::string Underscored(std::string_view dotted) {
 // `stem` followed by `number` in decimal, built in place: temporaries and
 // labels are made for nearly every instruction, and their names fit the
 // string's inline storage.
-std::string Numbered(std::string_view stem, std::int32_t number) {
-  char digits[16];
-  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  const auto count = static_cast<std::size_t>(end - digits);
-  std::string name(stem.size() + count, '\0');
-  stem.copy(name.data(), stem.size());
-  std::copy(digits, end, name.data() + stem.size());
-  return name;
+template <std::size_t N>
+std::string Numbered(const char (&stem)[N], std::int32_t number) {
+  // The stem without its terminator, then at most eleven characters of number.
+  char text[N - 1 + 11];
+  std::copy(stem, stem + N - 1, text);
+  char* end = std::to_chars(text + N - 1, text + sizeof text, number).ptr;
+  return std::string(text, end);
 }
 
 } // namespace
