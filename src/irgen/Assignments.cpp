@@ -204,10 +204,15 @@ bool Generator::IsMainTopLevelStatement(const Statement& s) {
 void Generator::RefuseSymbolStore(const std::string& n) const {
   const SymbolInfo* symbol = State.Symbols.find(n);
   if (symbol == nullptr && !State.VarTypes.contains(ScopedName(n)) && !State.GlobalTypes.contains(n) &&
-      !State.GlobalTypes.contains(Fn.Prefix + n)) {
+      (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
+    // One buffer serves every module's qualified name.
+    std::string qualified;
     for (const auto& [module, scope] : State.ModuleScopes) {
       (void)scope;
-      if ((symbol = State.Symbols.find(Naming::ModulePrefix(module) + n)) != nullptr) break;
+      qualified.clear();
+      Naming::AppendModulePrefix(qualified, module);
+      qualified.append(n);
+      if ((symbol = State.Symbols.find(qualified)) != nullptr) break;
     }
   }
   if (symbol == nullptr) return;
@@ -278,7 +283,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
         type = DataType::UINT8;
       }
       State.VarTypes[l] = type;
-      if (type != DataType::UINT8 && Fn.InlineDepth == 0)
+      // The message is built only when someone reads it.
+      if (type != DataType::UINT8 && Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
                                              "; annotate explicitly to suppress");
     }

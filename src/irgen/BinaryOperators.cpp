@@ -111,8 +111,10 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
     auto c = ir::ConstantValue(*v);
     return c && State.StringTexts.contains(*c);
   };
-  if ((IsCompileTimeString(*e.Left) || IsCompileTimeString(*e.Right)) &&
-      (isStringId(a) || isStringId(b))) {
+  // The operand values are asked first: they answer most binaries without
+  // resolving the operands' names again.
+  if ((isStringId(a) || isStringId(b)) &&
+      (IsCompileTimeString(*e.Left) || IsCompileTimeString(*e.Right))) {
     const bool bothIds = isStringId(a) && isStringId(b);
     if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) {
       const bool equal = bothIds && *ir::ConstantValue(*a) == *ir::ConstantValue(*b);

@@ -89,7 +89,13 @@ ValPtr Generator::VisitExpression(Expression& e) {
 }
 
 std::string Generator::ScopedName(std::string_view name) const {
-  if (!Fn.InlinePrefix.empty()) return Fn.InlinePrefix + std::string(name);
+  if (!Fn.InlinePrefix.empty()) {
+    // Built once at its final size: no temporary copy of the name.
+    std::string scoped;
+    scoped.reserve(Fn.InlinePrefix.size() + name.size());
+    scoped.append(Fn.InlinePrefix).append(name);
+    return scoped;
+  }
   if (!Fn.Name.empty()) return Naming::LocalName(Fn.Name, name);
   return std::string(name);
 }
@@ -141,6 +147,7 @@ DataType Generator::RuntimePtrElem(const ValPtr& pointer) const {
 }
 
 void Generator::InsertAt(std::size_t position, ir::InstrPtr instruction) {
+  NoteGcRefStore(*instruction);
   Fn.Body.insert(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position), std::move(instruction));
 }
 
@@ -292,7 +299,9 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
              IsCompileTimeString(*b->Right);
     }
     case NodeKind::VariableExpr:
-      return ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
+      // No name is known to hold a text: nothing to resolve.
+      return !State.StringValues.empty() &&
+             ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
     case NodeKind::CallExpr:
       // hex, bin and str refuse an argument that does not fold.
       return IsTextBuiltinCall(*this, e);

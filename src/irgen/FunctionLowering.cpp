@@ -1,5 +1,7 @@
 // Lowering of one function: its IR name, parameters and types, its body, the
 // closing return and the collector roots of its heap references.
+#include <iterator>
+
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
 
@@ -42,6 +44,11 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   fresh.Name = function.Name;
   fresh.Prefix = std::move(Fn.Prefix);
   Fn = std::move(fresh);
+  // The instructions gather in a buffer kept from the last function, which
+  // grows to the largest function once instead of doubling in every one.
+  Fn.Body = std::move(BodyBuffer);
+  Fn.Body.clear();
+  BodyHasGcRefStores = false;
   ApplyClassReturnType(function, returnType);
 
   for (const Param& p : def.Params) {
@@ -66,12 +73,16 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
   RegisterGcRoots();
 
-  function.Body = std::move(Fn.Body);
+  // The function keeps a copy of exactly its size; the buffer goes back.
+  function.Body.assign(std::make_move_iterator(Fn.Body.begin()), std::make_move_iterator(Fn.Body.end()));
   Fn.Body.clear();
+  BodyBuffer = std::move(Fn.Body);
   return function;
 }
 
 void Generator::RegisterGcRoots() {
+  // Most functions store no heap reference: no walk over their bodies.
+  if (!BodyHasGcRefStores) return;
   // Lowering makes a new operand record at every store, so distinct means
   // distinct by value (all are GC_REF variables: by name), not by record.
   std::vector<ir::ValPtr> roots;
@@ -85,6 +96,7 @@ void Generator::RegisterGcRoots() {
   }
   if (roots.empty()) return;
   std::vector<ir::InstrPtr> body;
+  body.reserve(Fn.Body.size() + roots.size());
   for (const ir::ValPtr& v : roots) body.push_back(ir::Make<ir::GcRoot>(v));
   for (const ir::InstrPtr& instr : Fn.Body) {
     if (ir::Is<ir::Return>(instr))

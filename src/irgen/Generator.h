@@ -53,6 +53,12 @@ public:
   // builds (see ReusedBuffer).
   std::string LocalNameBuffer;
   std::string InlineNameBuffer;
+  // The instruction list VisitFunction fills, kept between functions.
+  std::vector<ir::InstrPtr> BodyBuffer;
+  // Set when an instruction entering the function's body copies into a
+  // GC_REF variable; only then does RegisterGcRoots walk the body. A body
+  // saved and restored around another keeps it set: that costs a walk only.
+  bool BodyHasGcRefStores = false;
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -528,6 +534,8 @@ public:
   // Appends to the body of the function being lowered. A label is a join
   // point: the aliases entered since the previous label are forgotten first.
   void Emit(ir::InstrPtr instruction);
+  // Sets BodyHasGcRefStores for an instruction entering the body.
+  void NoteGcRefStore(const ir::Instruction& instruction);
   // A fresh temporary "tmp_<n>" of `type`; one counter for the whole program.
   ir::ValPtr MakeTemp(ir::DataType type);
   // A fresh label name "L_<n>"; one counter for the whole program.

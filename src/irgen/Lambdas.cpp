@@ -61,6 +61,8 @@ std::vector<Expression*> Generator::BindLambdaArguments(const CallExpr& call, co
 }
 
 ir::ValPtr Generator::TryEmitLambdaCall(CallExpr& call, const std::string& name) {
+  // Without a name bound to a lambda, no call is a lambda call.
+  if (State.LambdaBindings.empty()) return nullptr;
   const std::string* lambdaName = nullptr;
   std::string written = name;
   if (const auto* var = As<VariableExpr>(call.Callee)) {

@@ -1,5 +1,6 @@
 #include "irgen/LoopWrites.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "frontend/NodeChildren.h"
@@ -17,7 +18,16 @@ public:
   std::vector<std::string> Names;
 
   void Add(const std::string& name) {
-    if (!name.empty() && Seen.insert(name).second) Names.push_back(name);
+    if (name.empty()) return;
+    // A loop writes a handful of names: those are checked by a scan, and
+    // only a long list is indexed.
+    if (Names.size() < kScanLimit) {
+      if (std::find(Names.begin(), Names.end(), name) != Names.end()) return;
+      Names.push_back(name);
+      if (Names.size() == kScanLimit) Seen.insert(Names.begin(), Names.end());
+      return;
+    }
+    if (Seen.insert(name).second) Names.push_back(name);
   }
 
   void Target(const Expression* e) {
@@ -111,7 +121,9 @@ private:
   }
 
   static constexpr int kMaxDepth = 1000;
+  static constexpr std::size_t kScanLimit = 16;
   int Depth = 0;
+  // Names once the list reaches kScanLimit.
   std::unordered_set<std::string> Seen;
 };
 

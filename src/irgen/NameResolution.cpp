@@ -219,6 +219,8 @@ ir::ValPtr Generator::ResolveAsmOperand(const std::string& n) const {
 }
 
 std::optional<std::string> Generator::ResolveStrConstant(const std::string& n) const {
+  // Every answer below is an entry of the table.
+  if (State.StringValues.empty()) return std::nullopt;
   if (const std::string* text = State.StringValues.find(n)) return *text;
   const std::string* found = nullptr;
   WalkAliases(n, kAliasWalkLimit - 1, [&](const std::string& next) {

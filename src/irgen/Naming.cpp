@@ -1,6 +1,7 @@
 #include "irgen/Naming.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/CompilerError.h"
 
@@ -20,6 +21,18 @@ std::string Underscored(std::string_view dotted) {
   return text;
 }
 
+// `stem` followed by `number` in decimal, built in place: temporaries and
+// labels are made for nearly every instruction, and their names fit the
+// string's inline storage.
+template <std::size_t N>
+std::string Numbered(const char (&stem)[N], std::int32_t number) {
+  // The stem without its terminator, then at most eleven characters of number.
+  char text[N - 1 + 11];
+  std::copy(stem, stem + N - 1, text);
+  char* end = std::to_chars(text + N - 1, text + sizeof text, number).ptr;
+  return std::string(text, end);
+}
+
 } // namespace
 
 std::string Naming::ModulePrefix(std::string_view moduleName) {
@@ -29,8 +42,9 @@ std::string Naming::ModulePrefix(std::string_view moduleName) {
 
 void Naming::AppendModulePrefix(std::string& out, std::string_view moduleName) {
   if (moduleName.empty()) return;
-  for (char c : moduleName) out.push_back(c == '.' ? '_' : c);
-  out.push_back('_');
+  const std::size_t start = out.size();
+  out.append(moduleName).push_back('_');
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end() - 1, '.', '_');
 }
 
 std::string Naming::ModuleSourceFile(std::string_view moduleName) {
@@ -75,19 +89,19 @@ void Naming::Claim(const std::string& mangled, std::string_view kind, const std:
 
 const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owners.find(mangled); }
 
-std::string Naming::NewTemporary() { return "tmp_" + std::to_string(TempCounter++); }
+std::string Naming::NewTemporary() { return Numbered("tmp_", TempCounter++); }
 
 std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
   const std::int32_t first = TempCounter;
   TempCounter += count;
   return first;
 }
-std::string Naming::NewUnpackName() { return "__unpack" + std::to_string(TempCounter++); }
+std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
 
-std::string Naming::NewLabel() { return "L_" + std::to_string(LabelCounter++); }
+std::string Naming::NewLabel() { return Numbered("L_", LabelCounter++); }
 
 std::string Naming::NewFlashString(std::int32_t line) {
-  std::string name = "__cstr_" + std::to_string(FlashStringCounter++);
+  std::string name = Numbered("__cstr_", FlashStringCounter++);
   CheckGenerated(name, "flash string block", line);
   return name;
 }

@@ -19,7 +19,15 @@ void Generator::Emit(ir::InstrPtr instruction) {
     for (const std::string& name : State.AliasesSinceLabel) State.AliasMap.erase(name);
     State.AliasesSinceLabel.clear();
   }
+  NoteGcRefStore(*instruction);
   Fn.Body.push_back(std::move(instruction));
+}
+
+void Generator::NoteGcRefStore(const ir::Instruction& instruction) {
+  const auto* copy = ir::As<ir::Copy>(&instruction);
+  if (copy == nullptr) return;
+  const auto* var = ir::As<ir::Variable>(copy->Dst);
+  if (var != nullptr && var->Type == DataType::GC_REF) BodyHasGcRefStores = true;
 }
 
 ir::ValPtr Generator::MakeTemp(DataType type) { return ir::Make<ir::Temporary>(Names.NewTemporary(), type); }

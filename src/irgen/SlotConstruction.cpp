@@ -119,6 +119,8 @@ ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntr
 }
 
 bool IsDeclaredConst(const Generator& gen, const std::string& name) {
+  // Most programs declare no const names: then nothing is built to look up.
+  if (gen.State.ConstGlobalNames.empty()) return false;
   return gen.State.ConstGlobalNames.contains(name) ||
          (!gen.Fn.Name.empty() && gen.State.ConstGlobalNames.contains(gen.ScopedName(name)));
 }
