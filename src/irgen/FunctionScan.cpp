@@ -16,11 +16,17 @@ void Generator::ClaimName(const std::string& mangled, std::string_view kind, std
 }
 
 void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
+  const std::size_t before = State.Functions.size();
+  FunctionInfo& slot = State.Functions[key];
+  // A key new to the table cannot be among the expanded ones: most
+  // registrations skip the search of the sorted keys.
+  const bool known = State.Functions.size() == before;
   if (info.Expanded)
     State.ExpandedFunctionKeys.insert(key);
-  else if (auto it = State.ExpandedFunctionKeys.find(key); it != State.ExpandedFunctionKeys.end())
+  else if (auto it = known ? State.ExpandedFunctionKeys.find(key) : State.ExpandedFunctionKeys.end();
+           it != State.ExpandedFunctionKeys.end())
     State.ExpandedFunctionKeys.erase(it);
-  State.Functions[key] = std::move(info);
+  slot = std::move(info);
 }
 
 bool Generator::IsExpandedFunction(std::string_view key) const {
@@ -96,7 +102,7 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
                       def.Name + "(" + p.Name + ": bytearray, ...)`");
 
   FunctionInfo info = FunctionInfo::Of(def);
-  for (const Param& p : def.Params) info.ParamDefaults.push_back(p.Default);
+  info.TopLevel = true;
   info.ModulePrefix = Fn.Prefix;
   info.Expanded = def.IsInline && !def.IsExtern;
 
