@@ -10,9 +10,9 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-void Generator::ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
-                          const void* definition, std::int32_t line) {
-  Names.Claim(mangled, kind, Pos.ModuleName, name, definition, line >= 1 ? line : 1);
+void Generator::ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                          std::int32_t line) {
+  Names.Claim(mangled, NameOwner{kind, Pos.ModuleName, name, definition}, line >= 1 ? line : 1);
 }
 
 void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
@@ -82,7 +82,7 @@ void Generator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
 void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
   const std::string q = Fn.Prefix + def.Name;
   Pos.Line = def.Line;
-  ClaimName(q, "function", def.Name, &def, def.Line);
+  ClaimName(q, NameKind::Function, def.Name, &def, def.Line);
   if (def.IsAsync)
     throw UserError("async def '" + def.Name +
                     "': the coroutine-to-state-machine lowering is not implemented yet. The syntax parses "

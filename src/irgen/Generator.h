@@ -145,8 +145,8 @@ public:
   // A nested @inline function, registered under its bare name.
   void RegisterNestedFunction(frontend::FunctionDef& def);
   // Records that a definition of the module being scanned owns `mangled`.
-  void ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
-                 const void* definition, std::int32_t line);
+  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                 std::int32_t line);
 
   // Function lowering (FunctionLowering.cpp).
   ir::Function VisitFunction(frontend::FunctionDef& def);

@@ -226,7 +226,7 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[Fn.Prefix + name] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        ClaimName(Fn.Prefix + name, "global", cls.Name + "." + name, init, s->Line);
+        ClaimName(Fn.Prefix + name, NameKind::Global, cls.Name + "." + name, init, s->Line);
         State.GlobalTypes[Fn.Prefix + name] = ir::DataTypeExtensions::StringToDataType(type);
       }
     }
@@ -261,7 +261,7 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
   // 3. A constant, an address, or a variable.
   const DataType declared = ir::DataTypeExtensions::StringToDataType(type);
   auto variable = [&]() {
-    ClaimName(qualified, "global", name, init, Pos.Line);
+    ClaimName(qualified, NameKind::Global, name, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;
     if (scope != nullptr) scope->MutableGlobals[name] = declared;
   };
