@@ -123,9 +123,10 @@ public:
   // by one module only.
   void ClaimArrayName(const std::string& name);
   OrderedSet<std::string> CollectModuleReassignedNames(const frontend::ProgramNode& program) const;
-  void CollectAssignedMemberNames(const frontend::Statement* stmt);
+  // The attribute names ever assigned and the names bound to True or False
+  // (or to anything else) in `stmt` and every body nested in it.
+  void CollectNameFacts(const frontend::Statement* stmt);
   void RecordMemberAssignTarget(const frontend::Expression* target);
-  void CollectBoolNames(const frontend::Statement* stmt);
   void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
   // A name only ever bound to True or False, in any module scanned so far.
   bool IsBoolName(const std::string& name) const;

@@ -47,16 +47,10 @@ const std::string* PlainCallee(const Expression* e) {
 
 void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program);
-  for (const Statement* s : program.Statements) {
-    CollectAssignedMemberNames(s);
-    CollectBoolNames(s);
-  }
-  for (const FunctionDef* def : program.Functions) {
-    // An attribute assigned only inside a top-level function is assigned
-    // all the same: leaving it out would refuse reads of it.
-    CollectAssignedMemberNames(def);
-    CollectBoolNames(def);
-  }
+  for (const Statement* s : program.Statements) CollectNameFacts(s);
+  // An attribute assigned only inside a top-level function is assigned all
+  // the same: leaving it out would refuse reads of it.
+  for (const FunctionDef* def : program.Functions) CollectNameFacts(def);
 
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;
