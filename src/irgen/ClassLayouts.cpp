@@ -205,8 +205,9 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
     std::size_t position = 0;
     if (const FunctionInfo* init = State.Functions.find(cls + "___init__");
         init != nullptr && !field.CtorParam.empty()) {
-      for (std::size_t i = 1; i < init->ParamNames.size(); ++i)
-        if (init->ParamNames[i] == field.CtorParam) position = i - 1;
+      const auto params = init->Params();
+      for (std::size_t i = 1; i < params.size(); ++i)
+        if (params[i].Name == field.CtorParam) position = i - 1;
     }
     if (position >= call->Args.size()) return ir::Make<ir::Constant>(0);
     return VisitExpression(*call->Args[position]);

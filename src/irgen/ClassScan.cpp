@@ -71,7 +71,7 @@ void Generator::ScanClass(ClassDef& cls) {
     ClassInfo& info = State.Classes[qualifiedClass];
     const std::string qm = Fn.Prefix + method->Name;
     Pos.Line = method->Line;
-    ClaimName(qm, "method", cls.Name + "." + method->Name, method, method->Line);
+    ClaimName(qm, NameKind::Method, cls.Name + "." + method->Name, method, method->Line);
     info.DirectMethods.insert(method->Name);
     FunctionInfo record = FunctionInfo::Of(*method);
     if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);

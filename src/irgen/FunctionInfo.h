@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,7 @@ namespace tevko::irgen {
 
 struct FunctionInfo {
   frontend::FunctionDef* Definition = nullptr;
-  std::vector<std::string> ParamNames;
   std::vector<TypeAnnotation> ParamTypes;
-  // One entry per parameter (null where it has none) for the top-level
-  // functions of a module or the main program; empty for every other function.
-  std::vector<frontend::Expression*> ParamDefaults;
   TypeAnnotation ReturnType;
   // Qualified name of the class owning a method; "" for anything else.
   std::string OwnerClass;
@@ -29,6 +26,21 @@ struct FunctionInfo {
   // Expanded at every call site (@inline functions and methods, property
   // setters, overload variants) instead of being lowered to an IR function.
   bool Expanded = false;
+  // A top-level function of a module or the main program: the only kind
+  // whose parameter defaults fill in missing arguments.
+  bool TopLevel = false;
+
+  // The parameters are read from the definition, which lives as long as the
+  // generator: a copy of their names in every record would only cost memory.
+  std::span<const frontend::Param> Params() const {
+    if (Definition == nullptr) return {};
+    return Definition->Params;
+  }
+  // The default of parameter i of a top-level function; null where it has
+  // none, and for every other function.
+  frontend::Expression* ParamDefault(std::size_t i) const {
+    return TopLevel && i < Params().size() ? Definition->Params[i].Default : nullptr;
+  }
 
   // The definition, its parameter names and parsed types and its return type;
   // the caller adds what depends on where the function was declared.

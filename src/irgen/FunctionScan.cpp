@@ -10,17 +10,23 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-void Generator::ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
-                          const void* definition, std::int32_t line) {
-  Names.Claim(mangled, kind, Pos.ModuleName, name, definition, line >= 1 ? line : 1);
+void Generator::ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                          std::int32_t line) {
+  Names.Claim(mangled, NameOwner{kind, Pos.ModuleName, name, definition}, line >= 1 ? line : 1);
 }
 
 void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
+  const std::size_t before = State.Functions.size();
+  FunctionInfo& slot = State.Functions[key];
+  // A key new to the table cannot be among the expanded ones: most
+  // registrations skip the search of the sorted keys.
+  const bool known = State.Functions.size() == before;
   if (info.Expanded)
     State.ExpandedFunctionKeys.insert(key);
-  else if (auto it = State.ExpandedFunctionKeys.find(key); it != State.ExpandedFunctionKeys.end())
+  else if (auto it = known ? State.ExpandedFunctionKeys.find(key) : State.ExpandedFunctionKeys.end();
+           it != State.ExpandedFunctionKeys.end())
     State.ExpandedFunctionKeys.erase(it);
-  State.Functions[key] = std::move(info);
+  slot = std::move(info);
 }
 
 bool Generator::IsExpandedFunction(std::string_view key) const {
@@ -76,7 +82,7 @@ void Generator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
 void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
   const std::string q = Fn.Prefix + def.Name;
   Pos.Line = def.Line;
-  ClaimName(q, "function", def.Name, &def, def.Line);
+  ClaimName(q, NameKind::Function, def.Name, &def, def.Line);
   if (def.IsAsync)
     throw UserError("async def '" + def.Name +
                     "': the coroutine-to-state-machine lowering is not implemented yet. The syntax parses "
@@ -96,7 +102,7 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
                       def.Name + "(" + p.Name + ": bytearray, ...)`");
 
   FunctionInfo info = FunctionInfo::Of(def);
-  for (const Param& p : def.Params) info.ParamDefaults.push_back(p.Default);
+  info.TopLevel = true;
   info.ModulePrefix = Fn.Prefix;
   info.Expanded = def.IsInline && !def.IsExtern;
 

@@ -129,9 +129,10 @@ public:
   // by one module only.
   void ClaimArrayName(const std::string& name);
   OrderedSet<std::string> CollectModuleReassignedNames(const frontend::ProgramNode& program) const;
-  void CollectAssignedMemberNames(const frontend::Statement* stmt);
+  // The attribute names ever assigned and the names bound to True or False
+  // (or to anything else) in `stmt` and every body nested in it.
+  void CollectNameFacts(const frontend::Statement* stmt);
   void RecordMemberAssignTarget(const frontend::Expression* target);
-  void CollectBoolNames(const frontend::Statement* stmt);
   void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
   // A name only ever bound to True or False, in any module scanned so far.
   bool IsBoolName(const std::string& name) const;
@@ -151,8 +152,8 @@ public:
   // A nested @inline function, registered under its bare name.
   void RegisterNestedFunction(frontend::FunctionDef& def);
   // Records that a definition of the module being scanned owns `mangled`.
-  void ClaimName(const std::string& mangled, std::string_view kind, std::string_view name,
-                 const void* definition, std::int32_t line);
+  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                 std::int32_t line);
 
   // Function lowering (FunctionLowering.cpp).
   ir::Function VisitFunction(frontend::FunctionDef& def);

@@ -19,7 +19,7 @@ std::string_view AfterLastDot(std::string_view name) {
 // The statement bodies each walk enters. Module-level bindings are counted in
 // the branches, loops and try lists of the module's own code; `global`
 // statements are searched in a function's body outside match cases; the
-// attribute and bool collectors enter every body, definitions included.
+// attribute and bool collection enters every body, definitions included.
 constexpr NodeKindSet kBindingBodies{NodeKind::Block,     NodeKind::IfStmt,    NodeKind::WhileStmt,
                                      NodeKind::ForStmt,   NodeKind::MatchStmt, NodeKind::TryStmt};
 constexpr NodeKindSet kGlobalStmtBodies = kBindingBodies.Without({NodeKind::MatchStmt});
@@ -64,13 +64,6 @@ OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNod
   return names;
 }
 
-// Both collectors walk every statement kind that has a body, `finally`
-// lists included (an attribute assigned only there is assigned all the same).
-template <class Visit>
-static void WalkBodies(const Statement* root, const Visit& visit) {
-  ForEachNestedStatement(root, kEveryBody, visit);
-}
-
 void Generator::RecordMemberAssignTarget(const Expression* target) {
   if (const auto* member = As<MemberAccessExpr>(target)) {
     State.AssignedMemberNames.insert(member->Member);
@@ -81,52 +74,50 @@ void Generator::RecordMemberAssignTarget(const Expression* target) {
   }
 }
 
-void Generator::CollectAssignedMemberNames(const Statement* stmt) {
-  WalkBodies(stmt, [&](const Statement* s) {
-    if (const auto* loop = As<ForStmt>(s)) {
-      if (loop->Var.find('.') != std::string::npos) State.AssignedMemberNames.insert(std::string(AfterLastDot(loop->Var)));
-    } else if (const auto* assign = As<AssignStmt>(s)) {
-      RecordMemberAssignTarget(assign->Target);
-    } else if (const auto* aug = As<AugAssignStmt>(s)) {
-      RecordMemberAssignTarget(aug->Target);
-    } else if (const auto* ann = As<AnnAssign>(s)) {
-      if (ann->Name.find('.') != std::string::npos) State.AssignedMemberNames.insert(std::string(AfterLastDot(ann->Name)));
-    }
-  });
-}
-
 void Generator::NoteBoolBinding(const std::string& name, const Expression* value) {
   if (Is<BooleanLiteral>(value)) State.BoolLiteralNames.insert(name);
   else State.NonBoolNames.insert(name);
 }
 
-void Generator::CollectBoolNames(const Statement* stmt) {
-  WalkBodies(stmt, [&](const Statement* s) {
+// One walk over every statement kind that has a body, `finally` lists
+// included (an attribute assigned only there is assigned all the same),
+// collecting the assigned attribute names and the bool bindings together.
+void Generator::CollectNameFacts(const Statement* stmt) {
+  ForEachNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef:
         for (const Param& p : Cast<FunctionDef>(s)->Params) State.NonBoolNames.insert(p.Name);
         return;
       case NodeKind::ForStmt: {
         const auto* loop = Cast<ForStmt>(s);
+        if (loop->Var.find('.') != std::string::npos)
+          State.AssignedMemberNames.insert(std::string(AfterLastDot(loop->Var)));
         if (!loop->Var.empty()) State.NonBoolNames.insert(loop->Var);
         if (!loop->Var2.empty()) State.NonBoolNames.insert(loop->Var2);
         return;
       }
       case NodeKind::AssignStmt: {
         const auto* assign = Cast<AssignStmt>(s);
+        RecordMemberAssignTarget(assign->Target);
         if (const auto* name = As<VariableExpr>(assign->Target)) NoteBoolBinding(name->Name, assign->Value);
         else if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements)
             if (const auto* element = As<VariableExpr>(e)) State.NonBoolNames.insert(element->Name);
         return;
       }
-      case NodeKind::AugAssignStmt:
-        if (const auto* name = As<VariableExpr>(Cast<AugAssignStmt>(s)->Target)) State.NonBoolNames.insert(name->Name);
+      case NodeKind::AugAssignStmt: {
+        const auto* aug = Cast<AugAssignStmt>(s);
+        RecordMemberAssignTarget(aug->Target);
+        if (const auto* name = As<VariableExpr>(aug->Target)) State.NonBoolNames.insert(name->Name);
         return;
+      }
       case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
-        if (ann->Name.find('.') == std::string::npos) NoteBoolBinding(ann->Name, ann->Init);
+        if (ann->Name.find('.') != std::string::npos)
+          State.AssignedMemberNames.insert(std::string(AfterLastDot(ann->Name)));
+        else
+          NoteBoolBinding(ann->Name, ann->Init);
         return;
       }
       default: return;

@@ -47,16 +47,10 @@ const std::string* PlainCallee(const Expression* e) {
 
 void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program);
-  for (const Statement* s : program.Statements) {
-    CollectAssignedMemberNames(s);
-    CollectBoolNames(s);
-  }
-  for (const FunctionDef* def : program.Functions) {
-    // An attribute assigned only inside a top-level function is assigned
-    // all the same: leaving it out would refuse reads of it.
-    CollectAssignedMemberNames(def);
-    CollectBoolNames(def);
-  }
+  for (const Statement* s : program.Statements) CollectNameFacts(s);
+  // An attribute assigned only inside a top-level function is assigned all
+  // the same: leaving it out would refuse reads of it.
+  for (const FunctionDef* def : program.Functions) CollectNameFacts(def);
 
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;
@@ -226,7 +220,7 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[Fn.Prefix + name] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        ClaimName(Fn.Prefix + name, "global", cls.Name + "." + name, init, s->Line);
+        ClaimName(Fn.Prefix + name, NameKind::Global, cls.Name + "." + name, init, s->Line);
         State.GlobalTypes[Fn.Prefix + name] = ir::DataTypeExtensions::StringToDataType(type);
       }
     }
@@ -261,7 +255,7 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
   // 3. A constant, an address, or a variable.
   const DataType declared = ir::DataTypeExtensions::StringToDataType(type);
   auto variable = [&]() {
-    ClaimName(qualified, "global", name, init, Pos.Line);
+    ClaimName(qualified, NameKind::Global, name, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;
     if (scope != nullptr) scope->MutableGlobals[name] = declared;
   };

@@ -121,7 +121,7 @@ void Generator::ScanModules(const ModuleMap& modules) {
     for (const std::string& key : ExpandedKeysWithPrefix(earlierPrefix)) {
       const FunctionInfo& info = State.Functions.at(key);
       std::string newKey = renamed(key);
-      ClaimName(newKey, "function", newKey.substr(prefix.size()), info.Definition, info.Definition->Line);
+      ClaimName(newKey, NameKind::Function, newKey.substr(prefix.size()), info.Definition, info.Definition->Line);
       if (!State.Functions.contains(newKey)) RegisterFunction(newKey, info);
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
@@ -207,7 +207,7 @@ void Generator::ImportModuleFunctions(const ModuleMap& modules) {
         const std::string to = modulePrefix + name;
         if (IsExpandedFunction(from) && !IsExpandedFunction(to)) {
           const FunctionInfo& imported = State.Functions.at(from);
-          ClaimName(to, "function", name, imported.Definition, imported.Definition->Line);
+          ClaimName(to, NameKind::Function, name, imported.Definition, imported.Definition->Line);
           RegisterFunction(to, imported);
         }
         // So do the inline methods and the symbols of an imported class.
@@ -216,7 +216,7 @@ void Generator::ImportModuleFunctions(const ModuleMap& modules) {
         for (const std::string& key : ExpandedKeysWithPrefix(memberFrom)) {
           const FunctionInfo& info = State.Functions.at(key);
           std::string newKey = memberTo + key.substr(memberFrom.size());
-          ClaimName(newKey, "function", newKey.substr(modulePrefix.size()), info.Definition,
+          ClaimName(newKey, NameKind::Function, newKey.substr(modulePrefix.size()), info.Definition,
                     info.Definition->Line);
           RegisterFunction(newKey, info);
         }

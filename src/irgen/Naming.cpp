@@ -9,9 +9,20 @@ namespace tevko::irgen {
 
 namespace {
 
-std::string Describe(const NameOwner& owner) {
-  std::string text = owner.Kind + " '" + owner.Name + "' of ";
-  text += owner.Module.empty() ? std::string("the main program") : "module '" + owner.Module + "'";
+std::string_view KindWord(NameKind kind) {
+  switch (kind) {
+    case NameKind::Function: return "function";
+    case NameKind::Method: return "method";
+    case NameKind::Global: return "global";
+  }
+  return "name";
+}
+
+std::string DescribeOwner(const NameOwner& owner) {
+  std::string text(KindWord(owner.Kind));
+  text.append(" '").append(owner.Name).append("' of ");
+  if (owner.Module.empty()) text += "the main program";
+  else text.append("module '").append(owner.Module).append("'");
   return text;
 }
 
@@ -67,27 +78,56 @@ void Naming::AppendLocalName(std::string& out, std::string_view function, std::s
   out.append(variable);
 }
 
-void Naming::Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line) {
-  Claim(mangled, owner.Kind, owner.Module, owner.Name, owner.Definition, line);
+std::string_view Naming::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > TextsLeft) {
+    // Blocks big enough for thousands of names; a longer text gets its own.
+    const std::size_t size = std::max<std::size_t>(text.size(), 16 * 1024);
+    Texts.push_back(std::make_unique<char[]>(size));
+    TextsNext = Texts.back().get();
+    TextsLeft = size;
+  }
+  char* kept = TextsNext;
+  text.copy(kept, text.size());
+  TextsNext += text.size();
+  TextsLeft -= text.size();
+  return {kept, text.size()};
 }
 
-void Naming::Claim(const std::string& mangled, std::string_view kind, const std::string& module,
-                   std::string_view name, const void* definition, std::int32_t line) {
-  const NameOwner* earlier = Owners.find(mangled);
-  if (earlier == nullptr) {
-    Owners.insert(mangled, NameOwner{std::string(kind), module, std::string(name), definition});
+std::uint32_t Naming::ModuleIndex(std::string_view module) {
+  if (LastModule < ModuleNames.size() && ModuleNames[LastModule] == module) return LastModule;
+  for (std::uint32_t i = 0; i < ModuleNames.size(); ++i)
+    if (ModuleNames[i] == module) return LastModule = i;
+  ModuleNames.emplace_back(module);
+  return LastModule = static_cast<std::uint32_t>(ModuleNames.size() - 1);
+}
+
+NameOwner Naming::Describe(const OwnerRecord& record) const {
+  return NameOwner{record.Kind, ModuleNames[record.Module], record.Name, record.Definition};
+}
+
+void Naming::Claim(std::string_view mangled, const NameOwner& owner, std::int32_t line) {
+  auto probe = Owners.find(mangled);
+  if (probe == nullptr) {
+    const std::string_view key = Keep(mangled);
+    Owners.insert(key, OwnerRecord{owner.Definition, Keep(owner.Name), ModuleIndex(owner.Module), owner.Kind});
     return;
   }
-  if (earlier->Definition == definition) return;
-  if (earlier->Module == module && earlier->Name == name) return;
-  const NameOwner owner{std::string(kind), module, std::string(name), definition};
+  const OwnerRecord& earlier = *probe;
+  if (earlier.Definition == owner.Definition) return;
+  if (ModuleNames[earlier.Module] == owner.Module && earlier.Name == owner.Name) return;
   throw common::CompilerError("CompileError",
-                              "name collision: " + Describe(*earlier) + " and " + Describe(owner) +
-                                  " both become '" + mangled + "' in the IR; rename one of them",
+                              "name collision: " + DescribeOwner(Describe(earlier)) + " and " +
+                                  DescribeOwner(owner) + " both become '" + std::string(mangled) +
+                                  "' in the IR; rename one of them",
                               line, 1, 1);
 }
 
-const NameOwner* Naming::OwnerOf(const std::string& mangled) const { return Owners.find(mangled); }
+std::optional<NameOwner> Naming::OwnerOf(std::string_view mangled) const {
+  const OwnerRecord* record = Owners.find(mangled);
+  if (record == nullptr) return std::nullopt;
+  return Describe(*record);
+}
 
 std::string Naming::NewTemporary() { return Numbered("tmp_", TempCounter++); }
 
@@ -114,12 +154,12 @@ std::string Naming::InterruptWrapper(std::string_view handler, std::string_view 
 }
 
 void Naming::CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const {
-  const NameOwner* owner = OwnerOf(name);
-  if (owner == nullptr) return;
+  const std::optional<NameOwner> owner = OwnerOf(name);
+  if (!owner) return;
   throw common::CompilerError("CompileError",
-                              "name collision: " + Describe(*owner) + " and the " + std::string(what) +
+                              "name collision: " + DescribeOwner(*owner) + " and the " + std::string(what) +
                                   " the compiler makes both become '" + name + "' in the IR; rename the " +
-                                  owner->Kind,
+                                  std::string(KindWord(owner->Kind)),
                               line, 1, 1);
 }
 

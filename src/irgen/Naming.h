@@ -10,18 +10,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/NameHash.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::irgen {
 
+// What kind of definition owns a mangled name, as a collision message names it.
+enum class NameKind : std::uint8_t { Function, Method, Global };
+
 // The definition a mangled name stands for, as a collision message names it.
+// The texts are views; Naming keeps its own copy of those it records.
 struct NameOwner {
-  std::string Kind;    // "function", "global", ...
-  std::string Module;  // dotted module name; "" for the main program
-  std::string Name;    // the name under which the module knows it
+  NameKind Kind = NameKind::Function;
+  std::string_view Module;  // dotted module name; "" for the main program
+  std::string_view Name;    // the name under which the module knows it
   // The definition itself: one definition may own several names (a module
   // loaded under two names, a function imported into another module).
   const void* Definition = nullptr;
@@ -45,11 +53,9 @@ public:
   // definition of another name or module is refused with a CompileError at
   // `line`; a second definition of one name in one module is left to the
   // duplicate-definition check and keeps the first owner.
-  void Claim(const std::string& mangled, const NameOwner& owner, std::int32_t line);
-  // The same, with the owner's texts copied only when the name is new.
-  void Claim(const std::string& mangled, std::string_view kind, const std::string& module, std::string_view name,
-             const void* definition, std::int32_t line);
-  const NameOwner* OwnerOf(const std::string& mangled) const;
+  // The owner's texts are copied only when the name is new.
+  void Claim(std::string_view mangled, const NameOwner& owner, std::int32_t line);
+  std::optional<NameOwner> OwnerOf(std::string_view mangled) const;
 
   // "tmp_0", "tmp_1", ...; one counter for the whole program.
   std::string NewTemporary();
@@ -71,7 +77,29 @@ private:
   // Refuses a generated program-level name that a definition owns.
   void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
 
-  OrderedMap<std::string, NameOwner> Owners;
+  // An owner as recorded: a table of every program-level name, so it holds
+  // views into Texts and the index of its module rather than strings.
+  struct OwnerRecord {
+    const void* Definition = nullptr;
+    std::string_view Name;
+    std::uint32_t Module = 0;  // index into ModuleNames
+    NameKind Kind = NameKind::Function;
+  };
+  // A copy of `text` that stays where it is until the Naming is destroyed.
+  std::string_view Keep(std::string_view text);
+  std::uint32_t ModuleIndex(std::string_view module);
+  NameOwner Describe(const OwnerRecord& record) const;
+
+  // Keyed by views into Texts.
+  OrderedMap<std::string_view, OwnerRecord, common::NameHash> Owners;
+  // Blocks of characters that never move, filled one after another.
+  std::vector<std::unique_ptr<char[]>> Texts;
+  std::size_t TextsLeft = 0;
+  char* TextsNext = nullptr;
+  // Dotted names of the modules that own names; the last one used is
+  // looked at first, since claims come module by module.
+  std::vector<std::string> ModuleNames;
+  std::uint32_t LastModule = 0;
   std::int32_t TempCounter = 0;
   std::int32_t LabelCounter = 0;
   std::int32_t FlashStringCounter = 0;

@@ -42,7 +42,7 @@ std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression
   const FunctionInfo* info = CalleeInfo(callee);
   const std::string name = ShortName(callee);
   if (info == nullptr) throw UserError("keyword arguments are not supported in call to '" + name + "'");
-  const std::vector<std::string>& params = info->ParamNames;
+  const auto params = info->Params();
 
   std::vector<Expression*> positional;
   // Parameter index of each keyword, and its value, in source order.
@@ -53,7 +53,7 @@ std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression
       positional.push_back(arg);
       continue;
     }
-    auto it = std::find(params.begin(), params.end(), kw->Name);
+    auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
     if (it == params.end())
       throw UserError("unknown keyword argument '" + kw->Name + "' in call to '" + name + "'");
     const auto index = static_cast<std::size_t>(it - params.begin());
@@ -77,13 +77,13 @@ std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression
       if (index == i) keywordValue = value;
     if (i < positional.size()) {
       if (keywordValue != nullptr)
-        throw UserError("multiple values for argument '" + params[i] + "' in call to '" + name + "'");
+        throw UserError("multiple values for argument '" + params[i].Name + "' in call to '" + name + "'");
       bound.push_back(positional[i]);
       continue;
     }
-    if (keywordValue == nullptr && i < info->ParamDefaults.size()) keywordValue = info->ParamDefaults[i];
+    if (keywordValue == nullptr) keywordValue = info->ParamDefault(i);
     if (keywordValue == nullptr)
-      throw UserError("missing argument '" + params[i] + "' in call to '" + name + "'");
+      throw UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
     bound.push_back(keywordValue);
   }
   return bound;
@@ -146,10 +146,10 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
     callee[dot] = '_';
 
   if (info != nullptr) {
-    const std::vector<std::string>& params = info->ParamNames;
+    const auto params = info->Params();
     if (args.size() > params.size()) throw UserError(ArityMessage(callee, params.size(), args.size()));
     for (std::size_t i = args.size(); i < params.size(); ++i) {
-      Expression* fallback = i < info->ParamDefaults.size() ? info->ParamDefaults[i] : nullptr;
+      Expression* fallback = info->ParamDefault(i);
       if (fallback == nullptr) throw UserError(ArityMessage(callee, params.size(), args.size()));
       args.push_back(VisitExpression(*fallback));
     }
@@ -180,7 +180,7 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
           arg = temp;
         }
       }
-      Emit(ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i]), type))));
+      Emit(ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i].Name), type))));
     }
   }
 

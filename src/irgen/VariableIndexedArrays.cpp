@@ -100,8 +100,6 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   scan.Prefix = prefix;
 
   // Pass 1: the arrays the body declares, and its typed lists.
-  // Pass 2: locals initialised by a constructor, whose method calls are
-  // followed into the class's inline methods.
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       if (auto* ann = As<AnnAssign>(stmt)) {
@@ -115,7 +113,16 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
       } else if (auto* decl = As<VarDecl>(stmt); decl != nullptr && decl->TypeName == "bytearray") {
         scan.DeclaredArrays.insert(prefix + decl->Name);
       }
+    });
+  }
+  // Only a declared array can be marked, so a body that declares none needs
+  // neither of the other passes: most bodies stop here.
+  if (scan.DeclaredArrays.empty()) return;
 
+  // Pass 2: locals initialised by a constructor, whose method calls are
+  // followed into the class's inline methods.
+  for (Statement* root : stmts) {
+    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       Expression* value = nullptr;
       const std::string* target = nullptr;
       if (auto* assign = As<AssignStmt>(stmt)) {
@@ -146,9 +153,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     });
   }
 
-  // Pass 3: the uses. Only a declared array can be marked, so a body that
-  // declares none needs no walk.
-  if (scan.DeclaredArrays.empty()) return;
+  // Pass 3: the uses.
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kUseBodies, [&](Statement* stmt) {
       if (!kUseStatements.Contains(stmt->Kind)) return;

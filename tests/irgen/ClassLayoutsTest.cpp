@@ -37,8 +37,8 @@ struct Scanned {
   std::vector<std::string> Params(const std::string& qm) const {
     std::vector<std::string> out;
     const FunctionInfo& info = gen.State.Functions.at(qm);
-    for (std::size_t i = 0; i < info.ParamNames.size(); ++i)
-      out.push_back(info.ParamNames[i] + ":" + info.ParamTypes[i].Text);
+    const auto params = info.Params();
+    for (std::size_t i = 0; i < params.size(); ++i) out.push_back(params[i].Name + ":" + info.ParamTypes[i].Text);
     return out;
   }
 };

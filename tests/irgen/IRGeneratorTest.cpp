@@ -274,18 +274,24 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
   run.Run("import m\n");
 
   const auto& functions = run.generator.State.Functions;
+  auto paramNames = [](const tevko::irgen::FunctionInfo& info) {
+    Strings names;
+    for (const tevko::frontend::Param& p : info.Params()) names.push_back(p.Name);
+    return names;
+  };
   const tevko::irgen::FunctionInfo* first = functions.find("pkg_a_g");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->Definition, shared->Functions[0]);
   EXPECT_TRUE(first->Expanded);
-  EXPECT_EQ(first->ParamNames, (Strings{"x", "buf"}));
+  EXPECT_EQ(paramNames(*first), (Strings{"x", "buf"}));
   ASSERT_EQ(first->ParamTypes.size(), 2u);
   EXPECT_EQ(first->ParamTypes[0].Type, DataType::UINT16);
   EXPECT_EQ(first->ParamTypes[1].Shape, Form::ByteArray);
   EXPECT_EQ(first->ParamTypes[1].Text, "bytearray");
-  ASSERT_EQ(first->ParamDefaults.size(), 2u);
-  EXPECT_EQ(first->ParamDefaults[0], nullptr);
-  EXPECT_NE(first->ParamDefaults[1], nullptr);
+  EXPECT_TRUE(first->TopLevel);
+  EXPECT_EQ(first->ParamDefault(0), nullptr);
+  EXPECT_NE(first->ParamDefault(1), nullptr);
+  EXPECT_EQ(first->ParamDefault(2), nullptr);
   EXPECT_EQ(first->ReturnType.Type, DataType::INT32);
   EXPECT_EQ(first->ModulePrefix, "pkg_a_");
 
@@ -295,9 +301,9 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
     const tevko::irgen::FunctionInfo* copy = functions.find(key);
     ASSERT_NE(copy, nullptr) << key;
     EXPECT_EQ(copy->Definition, first->Definition) << key;
-    EXPECT_EQ(copy->ParamNames, first->ParamNames) << key;
+    EXPECT_EQ(paramNames(*copy), paramNames(*first)) << key;
     EXPECT_EQ(copy->ParamTypes.size(), 2u) << key;
-    EXPECT_EQ(copy->ParamDefaults, first->ParamDefaults) << key;
+    EXPECT_EQ(copy->ParamDefault(1), first->ParamDefault(1)) << key;
     EXPECT_EQ(copy->ReturnType.Text, "int32") << key;
     EXPECT_EQ(copy->ModulePrefix, first->ModulePrefix) << key;
   }
@@ -308,7 +314,7 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
   const tevko::irgen::FunctionInfo* scoped = scopes.at("pkg.a")->Functions.find("g");
   ASSERT_NE(scoped, nullptr);
   EXPECT_TRUE(scoped->Expanded);
-  EXPECT_EQ(scoped->ParamNames, first->ParamNames);
+  EXPECT_EQ(paramNames(*scoped), paramNames(*first));
 }
 
 TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {

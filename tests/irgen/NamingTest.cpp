@@ -7,6 +7,7 @@
 #include "common/CompilerError.h"
 
 using tevko::common::CompilerError;
+using tevko::irgen::NameKind;
 using tevko::irgen::NameOwner;
 using tevko::irgen::Naming;
 
@@ -52,36 +53,53 @@ TEST(NamingTest, DifferentDefinitionsMayNotMeetUnderOneName) {
     const char* message;  // "" when the second claim is accepted
   };
   const Case cases[] = {
-      {{"function", "a.b", "c", &c}, {"function", "a", "b_c", &bc},
+      {{NameKind::Function, "a.b", "c", &c}, {NameKind::Function, "a", "b_c", &bc},
        "name collision: function 'c' of module 'a.b' and function 'b_c' of module 'a' both become "
        "'a_b_c' in the IR; rename one of them"},
-      {{"function", "a.b", "c", &c}, {"function", "", "a_b_c", &mainDef},
+      {{NameKind::Function, "a.b", "c", &c}, {NameKind::Function, "", "a_b_c", &mainDef},
        "name collision: function 'c' of module 'a.b' and function 'a_b_c' of the main program both "
        "become 'a_b_c' in the IR; rename one of them"},
       // Two modules whose prefixes meet ("a.b" and "a_b").
-      {{"function", "a.b", "c", &c}, {"global", "a_b", "c", &other},
+      {{NameKind::Function, "a.b", "c", &c}, {NameKind::Global, "a_b", "c", &other},
        "name collision: function 'c' of module 'a.b' and global 'c' of module 'a_b' both become "
        "'a_b_c' in the IR; rename one of them"},
       // One definition reached under one name twice.
-      {{"function", "a.b", "c", &c}, {"function", "x", "c", &c}, ""},
+      {{NameKind::Function, "a.b", "c", &c}, {NameKind::Function, "x", "c", &c}, ""},
       // Two definitions of one name in one module: left to the duplicate check.
-      {{"function", "a.b", "c", &c}, {"function", "a.b", "c", &other}, ""},
+      {{NameKind::Function, "a.b", "c", &c}, {NameKind::Function, "a.b", "c", &other}, ""},
   };
   for (const Case& k : cases) {
     Naming names;
     names.Claim("a_b_c", k.first, 3);
     EXPECT_EQ(CollisionOf(names, "a_b_c", k.second, 7), k.message) << k.second.Module << " " << k.second.Name;
     // The first owner stays.
-    ASSERT_NE(names.OwnerOf("a_b_c"), nullptr);
+    ASSERT_TRUE(names.OwnerOf("a_b_c").has_value());
     EXPECT_EQ(names.OwnerOf("a_b_c")->Definition, k.first.Definition);
   }
+}
+
+TEST(NamingTest, AnOwnerIsDescribedFromItsOwnCopyOfTheTexts) {
+  // The claim's texts are made for the call and gone before the collision.
+  int method = 0, global = 0;
+  Naming names;
+  {
+    std::string module = "drivers.uart";
+    std::string name = std::string("Port") + ".send";
+    names.Claim("drivers_uart_Port_send", NameOwner{NameKind::Method, module, name, &method}, 2);
+    module.assign(module.size(), 'x');
+    name.assign(name.size(), 'x');
+  }
+  EXPECT_EQ(CollisionOf(names, "drivers_uart_Port_send",
+                        NameOwner{NameKind::Global, "drivers", "uart_Port_send", &global}, 5),
+            "name collision: method 'Port.send' of module 'drivers.uart' and global 'uart_Port_send' of module "
+            "'drivers' both become 'drivers_uart_Port_send' in the IR; rename one of them");
 }
 
 TEST(NamingTest, GeneratedNamesMayNotMeetADefinition) {
   int def = 0;
   Naming names;
-  names.Claim("__cstr_0", NameOwner{"global", "", "__cstr_0", &def}, 2);
-  names.Claim("_irq_synth_h_led", NameOwner{"function", "", "_irq_synth_h_led", &def}, 4);
+  names.Claim("__cstr_0", NameOwner{NameKind::Global, "", "__cstr_0", &def}, 2);
+  names.Claim("_irq_synth_h_led", NameOwner{NameKind::Function, "", "_irq_synth_h_led", &def}, 4);
   try {
     names.NewFlashString(9);
     ADD_FAILURE() << "no refusal";

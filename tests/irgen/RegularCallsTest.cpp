@@ -50,7 +50,9 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
   for (const ReorderCase& c : cases) {
     Generator gen;
     FunctionInfo info = FunctionInfo::Of(*def);
-    for (const Param& p : def->Params) info.ParamDefaults.push_back(p.Default);
+    // Only a top-level function's defaults fill in missing arguments.
+    EXPECT_EQ(info.ParamDefault(1), nullptr);
+    info.TopLevel = true;
     gen.State.Functions["f"] = info;
     auto* call = Cast<CallExpr>(tevko::testing::ParseExpressionText(c.call, arena));
     std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name : "m.f";
