@@ -55,7 +55,14 @@ private:
     x *= 0xBF58476D1CE4E5B9ull;
     return x ^ (x >> 29);
   }
-  static std::uint64_t Finish(std::uint64_t x) { return x ^ (x >> 32); }
+  // Tables take a slot from the low bits. A name of eight bytes or fewer is one
+  // multiply, whose low bits see only the low bits of the word: "tmp_1234" and
+  // "tmp_1235" would share a slot run. One more multiply and a fold bring the
+  // high bits, which see every byte, down to the low ones.
+  static std::uint64_t Finish(std::uint64_t x) {
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 32);
+  }
 };
 
 } // namespace tevko::common
