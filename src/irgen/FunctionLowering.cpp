@@ -66,7 +66,10 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
   RegisterGcRoots();
 
-  function.Body = std::move(Fn.Body);
+  // The body keeps exactly its instructions: the list grew by doubling, and
+  // the slack would stay allocated for the rest of the compilation.
+  function.Body.reserve(Fn.Body.size());
+  std::move(Fn.Body.begin(), Fn.Body.end(), std::back_inserter(function.Body));
   Fn.Body.clear();
   return function;
 }
