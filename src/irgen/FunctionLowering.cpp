@@ -42,6 +42,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   fresh.Name = function.Name;
   fresh.Prefix = std::move(Fn.Prefix);
   Fn = std::move(fresh);
+  Operands.StartFunction();
   ApplyClassReturnType(function, returnType);
 
   for (const Param& p : def.Params) {
