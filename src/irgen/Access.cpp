@@ -361,7 +361,7 @@ ValPtr Generator::TryEmitScopeMember(const std::string& n, const std::string& m)
   const bool isModule = State.ModuleScopes.contains(n);
   const std::string key = (isModule && from != nullptr ? *from : n) + "_" + m;
   if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
-  if (const DataType* global = State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
+  if (const DataType* global = State.GlobalTypes.find(key)) return Operands.Variable(key, *global);
   // A nested namespace (a submodule, a class's constants): reached only when
   // no symbol, global or function answers, so the walk is rare.
   auto hasSymbolsUnder = [&](const std::string& prefix) {
@@ -413,7 +413,7 @@ ValPtr Generator::EmitValueRead(MemberAccessExpr& e) {
     const DataType* type = State.VarTypes.find(*name);
     const DataType t = type != nullptr ? *type : DataType::UINT8;
     if (const std::int32_t* address = State.KnownAddresses.find(*name)) return ir::Make<ir::MemoryAddress>(*address, t);
-    return ir::Make<ir::Variable>(*name, t);
+    return Operands.Variable(*name, t);
   }
   const DataType elem = *pointee;
   ValPtr t = MakeTemp(elem);

@@ -244,7 +244,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       const DataType type = known != nullptr ? *known : GetValType(d);
       State.VarTypes[key] = type;
       DropCtValue(key, std::nullopt);
-      d = ir::Make<ir::Variable>(key, type);
+      d = Operands.Variable(key, type);
     }
   } else if (const std::string g = Fn.Prefix + n; State.GlobalTypes.contains(g)) {
     if (Fn.Name != "main") {
@@ -263,7 +263,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(State.GlobalTypes.at(g)))
         State.GlobalTypes[g] = candidate;
     }
-    d = ir::Make<ir::Variable>(g, State.GlobalTypes.at(g));
+    d = Operands.Variable(g, State.GlobalTypes.at(g));
   } else {
     const std::string l = Naming::LocalName(Fn.Name, n);
     DataType type;
@@ -288,7 +288,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
                                              "; annotate explicitly to suppress");
     }
-    d = ir::Make<ir::Variable>(l, type);
+    d = Operands.Variable(l, type);
   }
 
   // A constructor's result is its target itself: nothing to copy.

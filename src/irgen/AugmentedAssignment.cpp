@@ -146,7 +146,7 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
     const DataType type = known != nullptr ? *known : GetValType(current);
     State.VarTypes[own] = type;
     DropCtValue(own, std::nullopt);
-    d = ir::Make<ir::Variable>(own, type);
+    d = Operands.Variable(own, type);
     Emit(ir::Make<ir::Copy>(current, d));
   } else if (aliased) {
     // A write through an alias would change the alias's target: the name
@@ -155,7 +155,7 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
     const DataType type = known != nullptr ? *known : GetValType(current);
     State.VarTypes[own] = type;
     InvalidateAliasesForWrite(n);
-    d = ir::Make<ir::Variable>(own, type);
+    d = Operands.Variable(own, type);
     Emit(ir::Make<ir::Copy>(current, d));
   } else if (!pinned) {
     InvalidateAliasesForWrite(n);

@@ -120,7 +120,7 @@ void Generator::VisitVarDecl(VarDecl& d) {
   ValPtr dst = ResolveBinding(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
     InheritFuncrefReturnType(var->Name, v);
-    dst = ir::Make<ir::Variable>(var->Name, t);  // frees *var: last use
+    dst = Operands.Variable(var->Name, t);  // frees *var: last use
   }
   Emit(ir::Make<ir::Copy>(v, dst));
 }

@@ -49,6 +49,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   Fn.Body = std::move(BodyBuffer);
   Fn.Body.clear();
   BodyHasGcRefStores = false;
+  Operands.StartFunction();
   ApplyClassReturnType(function, returnType);
 
   for (const Param& p : def.Params) {

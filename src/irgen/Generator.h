@@ -32,6 +32,7 @@
 #include "irgen/GeneratorRecords.h"
 #include "irgen/IRGenerator.h"
 #include "irgen/Naming.h"
+#include "irgen/OperandPool.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
 #include "irgen/ValueRange.h"
@@ -49,6 +50,9 @@ public:
   FunctionState Fn;
   SourcePosition Pos;
   Naming Names;
+  // Operand records shared between the instructions that name the same
+  // constant or variable.
+  OperandPool Operands;
   // Storage ResolveBinding reuses for the function-local and inline names it
   // builds (see ReusedBuffer).
   std::string LocalNameBuffer;
@@ -539,6 +543,8 @@ public:
   void NoteGcRefStore(const ir::Instruction& instruction);
   // A fresh temporary "tmp_<n>" of `type`; one counter for the whole program.
   ir::ValPtr MakeTemp(ir::DataType type);
+  // The constant `value`, sharing the record of an earlier use.
+  ir::ValPtr Const(std::int32_t value) { return Operands.Constant(value); }
   // A fresh label name "L_<n>"; one counter for the whole program.
   std::string MakeLabel();
   // Records that `name` now stands for `target`, forgotten at the next label.

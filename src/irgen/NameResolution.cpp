@@ -87,7 +87,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   };
   auto global = [&](const std::string& name) -> ir::ValPtr {
     const DataType* t = State.GlobalTypes.find(name);
-    return t != nullptr ? ir::Make<ir::Variable>(name, *t) : nullptr;
+    return t != nullptr ? Operands.Variable(name, *t) : nullptr;
   };
   auto address = [&](const std::string& name, DataType fallback) -> ir::ValPtr {
     const std::int32_t* a = State.KnownAddresses.find(name);
@@ -104,7 +104,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       if (Fn.GlobalDecls.contains(n)) return global(n);
       if (ir::ValPtr v = constant(local)) return v;
       if (Fn.Name != "main")
-        if (const DataType* t = State.VarTypes.find(local)) return ir::Make<ir::Variable>(local, *t);
+        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);
     }
     if (ir::ValPtr v = global(prefixed)) return v;
     if (ir::ValPtr v = constant(prefixed)) return v;
@@ -170,7 +170,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     if (lastNamed != scoped) {
       if (ir::ValPtr v = constant(lastNamed)) return v;
       if (ir::ValPtr a = address(lastNamed, DataType::UINT16)) return a;
-      return ir::Make<ir::Variable>(lastNamed, typeOr(lastNamed, DataType::UINT8));
+      return Operands.Variable(lastNamed, typeOr(lastNamed, DataType::UINT8));
     }
   }
   // Nothing below enters a variable type, so one lookup serves.
@@ -184,14 +184,14 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       if (candidate == scoped) continue;
       if (ir::ValPtr v = constant(candidate)) return v;
       if (ir::ValPtr a = address(candidate, DataType::UINT16)) return a;
-      if (const DataType* t = State.VarTypes.find(candidate)) return ir::Make<ir::Variable>(candidate, *t);
+      if (const DataType* t = State.VarTypes.find(candidate)) return Operands.Variable(candidate, *t);
     }
   }
   // The compile-time names conditional compilation could not decide, where
   // the program binds no name of its own.
   if (scopedType == nullptr)
     if (ir::ValPtr v = ResolveCompileTimeName(n)) return v;
-  return ir::Make<ir::Variable>(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
+  return Operands.Variable(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {

@@ -167,7 +167,13 @@ bool Generator::IsInjectedPreamble(const Statement& stmt) {
 }
 
 void Generator::LowerWorkList(ir::ProgramIR& program) {
-  // Lowering may queue further functions, so walk by index and copy the entry.
+  // One function per queued entry that is not inline, so the list is sized
+  // once instead of doubling (a Function is a large record). Lowering may
+  // queue further functions, so walk by index and copy the entry.
+  std::size_t lowered = 0;
+  for (const FunctionEntry& entry : State.FunctionWorkList)
+    if (!entry.Definition->IsInline) ++lowered;
+  program.Functions.reserve(program.Functions.size() + lowered);
   for (std::size_t i = 0; i < State.FunctionWorkList.size(); ++i) {
     const FunctionEntry entry = State.FunctionWorkList[i];
     Pos.Module = entry.Module;

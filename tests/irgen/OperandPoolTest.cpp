@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "irgen/OperandPool.h"
+
+using tevko::ir::DataType;
+using tevko::irgen::OperandPool;
+
+namespace {
+
+TEST(OperandPoolTest, ConstantsKeepTheirValueInAndOutOfTheSharedRange) {
+  OperandPool pool;
+  for (std::int32_t v : {-2147483647 - 1, -257, -256, -1, 0, 1, 255, 1023, 1024, 65535, 2147483647}) {
+    const tevko::ir::ValPtr first = pool.Constant(v);
+    EXPECT_EQ(tevko::ir::ConstantValue(*first), v);
+    EXPECT_EQ(pool.Constant(v), first) << v;
+  }
+  EXPECT_TRUE(Same(pool.Constant(7), pool.Constant(7)));
+  EXPECT_FALSE(pool.Constant(7) == pool.Constant(8));
+}
+
+TEST(OperandPoolTest, VariablesAreSharedByNameAndType) {
+  OperandPool pool;
+  const tevko::ir::VariablePtr x = pool.Variable("f.x", DataType::UINT8);
+  EXPECT_TRUE(Same(pool.Variable("f.x", DataType::UINT8), x));
+  const tevko::ir::VariablePtr wide = pool.Variable("f.x", DataType::UINT16);
+  EXPECT_FALSE(Same(wide, x));
+  EXPECT_EQ(wide->Name, "f.x");
+  EXPECT_EQ(wide->Type, DataType::UINT16);
+  EXPECT_FALSE(Same(pool.Variable("f.y", DataType::UINT8), x));
+}
+
+// Many names grow the table; every name still finds its own record, and a
+// new function starts with none of the old ones (the old handles stay valid).
+TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
+  OperandPool pool;
+  std::vector<tevko::ir::VariablePtr> first;
+  for (int i = 0; i < 500; ++i) first.push_back(pool.Variable("f.v" + std::to_string(i), DataType::INT16));
+  for (int i = 0; i < 500; ++i) {
+    const tevko::ir::VariablePtr again = pool.Variable("f.v" + std::to_string(i), DataType::INT16);
+    ASSERT_TRUE(Same(again, first[i])) << i;
+    EXPECT_EQ(again->Name, "f.v" + std::to_string(i));
+  }
+  pool.StartFunction();
+  const tevko::ir::VariablePtr fresh = pool.Variable("f.v3", DataType::INT16);
+  EXPECT_FALSE(Same(fresh, first[3]));
+  EXPECT_TRUE(fresh == first[3]);
+  EXPECT_EQ(first[3]->Name, "f.v3");
+  EXPECT_TRUE(Same(pool.Variable("f.v3", DataType::INT16), fresh));
+}
+
+} // namespace
