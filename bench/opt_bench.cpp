@@ -173,8 +173,10 @@ void BM_GenerateVsOptimize(benchmark::State& state) {
   DataTypeExtensions::SetPointerSize(2);
   double genSeconds = 0, optSeconds = 0;
   std::size_t instructions = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  // One round: parse, then Generate and Optimize timed apart. Google
+  // Benchmark's clock runs only around those two when `state` is given.
+  auto round = [&](benchmark::State* timing) {
+    if (timing) timing->PauseTiming();
     common::Arena arena;
     frontend::Parser parser(frontend::Lexer(src).Tokenize(), arena);
     frontend::ProgramNode* tree = parser.ParseProgram();
@@ -182,23 +184,30 @@ void BM_GenerateVsOptimize(benchmark::State& state) {
     frontend::AsyncTransform::TransformProgram(*tree, arena);
     frontend::TypeInference::InferProgram(tree, {});
     irgen::IRGenerator generator;
-    state.ResumeTiming();
+    if (timing) timing->ResumeTiming();
 
     const double t0 = ThreadSeconds();
     auto program = generator.Generate(tree, {}, DeviceConfig{}, lines, {}, arena);
     const double t1 = ThreadSeconds();
     ProgramIR optimised = opt::Optimizer::Optimize(*program);
     const double t2 = ThreadSeconds();
-    state.PauseTiming();
-
-    genSeconds += t1 - t0;
-    optSeconds += t2 - t1;
+    if (timing) {
+      timing->PauseTiming();
+      genSeconds += t1 - t0;
+      optSeconds += t2 - t1;
+    }
     instructions = InstructionCount(*program);
     benchmark::DoNotOptimize(optimised.Functions.data());
     optimised = ProgramIR();
     program.reset();
-    state.ResumeTiming();
-  }
+    if (timing) timing->ResumeTiming();
+  };
+  // Google Benchmark runs many rounds of the small size and one of the large
+  // ones; an untimed first round puts every size on a heap that has already
+  // been faulted in, so the rates compare the work, not the page faults of
+  // a first round.
+  round(nullptr);
+  for (auto _ : state) round(&state);
   state.counters["instructions"] = static_cast<double>(instructions);
   state.counters["generate_instr_per_s"] = static_cast<double>(instructions) * state.iterations() / genSeconds;
   state.counters["optimize_instr_per_s"] = static_cast<double>(instructions) * state.iterations() / optSeconds;
