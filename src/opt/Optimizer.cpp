@@ -1,6 +1,5 @@
 #include "opt/Optimizer.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +23,19 @@ NameSet GlobalNames(const ProgramIR& program) {
   for (const VariablePtr& g : program.Globals) names.insert(g->Name);
   for (const auto& [name, size] : program.GlobalArrays) names.insert(name);
   return names;
+}
+
+// Whether the pipeline could refuse the function: folding raises on a
+// division or modulo it finds to be by zero, and on the generator's check
+// for one. Without either there is nothing it can refuse.
+bool MayRefuseWhenOptimised(const Function& fn) {
+  auto dividing = [](BinaryOp op) { return op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod; };
+  for (const InstrPtr& instr : fn.Body) {
+    if (const auto* b = As<Binary>(instr); b != nullptr && dividing(b->Op)) return true;
+    if (const auto* aug = As<AugAssign>(instr); aug != nullptr && dividing(aug->Op)) return true;
+    if (Is<SignalError>(instr)) return true;
+  }
+  return false;
 }
 
 bool HasMain(const ProgramIR& program) {
@@ -130,34 +142,36 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Fu
 
   ScratchArena scratch;
   {
+    // With a main, a function that main and the handlers cannot reach even
+    // through the calls of the bodies as generated is dropped below, and
+    // the pipeline only ever removes calls: what it would make of such a
+    // body is never seen, so the body is left as it is. Unless the pipeline
+    // could refuse it: the compile fails on a division it finds to be by
+    // zero wherever that is. Programs that import large modules and call a
+    // few of their functions spend most of the optimiser's time here.
+    // The graph reads every body once, as the survey not made yet needs;
+    // recursion is refused before any error a pass raises.
+    std::optional<CallGraph> generated;
+    if (hasMain || !survey.Done) generated.emplace(result, hasMain);
+    if (!survey.Done) {
+      generated->DetectRecursion();
+      if (generated->AnyExpansionMarkers()) survey.HoldsMarkers = generated->HoldsExpansionMarkers();
+    }
+    std::vector<bool> wanted;
+    if (hasMain) {
+      wanted = generated->ReachableFunctionFlags();
+      for (std::size_t k = 0; k < wanted.size(); ++k)
+        if (!wanted[k]) wanted[k] = MayRefuseWhenOptimised(result.Functions[k]);
+    }
+    generated.reset();
     // Each body's calls are read as soon as it is optimised, while it is
     // still in the cache, rather than in a walk over the whole program after.
     std::optional<CallGraph> graph;
     if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
-    // The survey not made yet reads each body just before it is optimised,
-    // which also brings it into the cache for the passes. Recursion is still
-    // refused before any other error: one a pass raises waits until every
-    // body is read and the calls are found free of cycles.
-    std::optional<CallGraph> before;
-    if (!survey.Done) before.emplace(result, CallGraph::EdgesLater{}, false);
-    std::exception_ptr failed;
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
-      if (before) before->AddEdges(k);
-      if (failed) continue;
-      try {
-        OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
-      } catch (...) {
-        if (!before) throw;
-        failed = std::current_exception();
-        continue;
-      }
+      if (!hasMain || wanted[k]) OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
       if (graph) graph->AddEdges(k);
     }
-    if (before) {
-      before->DetectRecursion();
-      if (before->AnyExpansionMarkers()) survey.HoldsMarkers = before->HoldsExpansionMarkers();
-    }
-    if (failed) std::rethrow_exception(failed);
     if (graph) answer(*graph);
   }
 
