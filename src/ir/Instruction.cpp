@@ -4,6 +4,10 @@ namespace tevko::ir {
 
 static_assert(kInstrKindCount == 43, "the IR has 43 instruction kinds");
 static_assert(kValKindCount == 9, "the IR has 9 operand kinds");
+#define TEVKO_INSTR(Kind, ...) static_assert(alignof(Kind) <= kRecordAlignment);
+#include "ir/Instructions.def"
+#define TEVKO_VAL(Kind, ...) static_assert(alignof(Kind) <= kRecordAlignment);
+#include "ir/Operands.def"
 
 bool SameValue(const Instruction* a, const Instruction* b) {
   if (a == b) return true;

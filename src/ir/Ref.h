@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "ir/RecordHeap.h"
+
 namespace tevko::ir {
 
 // The shared pointer the lists inside records (and nothing else) live in.
@@ -46,6 +48,12 @@ class Ref;
 // Refs to the record. It is not part of the record's value: a copy of a
 // record starts with no handles, and assignment leaves the count alone.
 class RefCounted {
+public:
+  // Records come from the record heap (RecordHeap.h). Every record is freed
+  // as its exact kind, so the size given back is the size taken.
+  static void* operator new(std::size_t size) { return AllocateRecord(size); }
+  static void operator delete(void* record, std::size_t size) noexcept { FreeRecord(record, size); }
+
 protected:
   RefCounted() = default;
   RefCounted(const RefCounted&) noexcept {}

@@ -99,10 +99,10 @@ void Generator::RegisterGcRoots() {
   std::vector<ir::InstrPtr> body;
   body.reserve(Fn.Body.size() + roots.size());
   for (const ir::ValPtr& v : roots) body.push_back(ir::Make<ir::GcRoot>(v));
-  for (const ir::InstrPtr& instr : Fn.Body) {
+  for (ir::InstrPtr& instr : Fn.Body) {
     if (ir::Is<ir::Return>(instr))
       for (const ir::ValPtr& v : roots) body.push_back(ir::Make<ir::GcUnroot>(v));
-    body.push_back(instr);
+    body.push_back(std::move(instr));
   }
   Fn.Body = std::move(body);
 }

@@ -19,10 +19,9 @@ ir::ValPtr SymbolValue(const SymbolInfo& symbol) {
   return Const(symbol.Value);
 }
 
-std::size_t CountDots(std::string_view name) {
-  std::size_t dots = 0;
-  for (char c : name) dots += c == '.' ? 1 : 0;
-  return dots;
+bool HasTwoDots(std::string_view name) {
+  const std::size_t first = name.find('.');
+  return first != std::string_view::npos && name.find('.', first + 1) != std::string_view::npos;
 }
 
 // The code points of a valid UTF-8 text (the front end decodes every source).
@@ -154,7 +153,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const std::string& scoped = inlining ? inlineName : (inFunction ? local : n);
   if (std::optional<std::string> text = ResolveStrConstant(scoped))
     return Const(InternString(*text));
-  if (CountDots(scoped) > 1) {
+  if (HasTwoDots(scoped)) {
     std::string lastNamed = scoped;
     ir::ValPtr fromTemporary;
     WalkAliases(scoped, kAliasWalkLimit, [&](const std::string& next) {

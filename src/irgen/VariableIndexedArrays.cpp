@@ -66,6 +66,57 @@ void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
   }
 }
 
+bool IsDeclaredArray(const Expression* e, const IndexedArrayScan& scan) {
+  const std::string* name = PlainName(e);
+  return name != nullptr && scan.DeclaredArrays.contains(scan.Prefix + *name);
+}
+
+// A call of a method of a local that is handed a declared array: the only
+// use whose marking asks what class the local is an instance of.
+bool IsMethodCallHandedArray(const Expression& e, const IndexedArrayScan& scan) {
+  const auto* call = As<CallExpr>(&e);
+  const auto* member = call != nullptr ? As<MemberAccessExpr>(call->Callee) : nullptr;
+  return member != nullptr && PlainName(member->Object) != nullptr &&
+         std::any_of(call->Args.begin(), call->Args.end(),
+                     [&](const Expression* arg) { return IsDeclaredArray(arg, scan); });
+}
+
+// The locals a body initialises by a constructor, whose method calls are
+// followed into the class's inline methods.
+void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArrayScan& scan) {
+  for (Statement* root : stmts) {
+    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
+      Expression* value = nullptr;
+      const std::string* target = nullptr;
+      if (auto* assign = As<AssignStmt>(stmt)) {
+        target = PlainName(assign->Target);
+        value = assign->Value;
+      } else if (auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Init != nullptr) {
+        target = &ann->Name;
+        value = ann->Init;
+      }
+      const auto* call = As<CallExpr>(value);
+      if (target == nullptr || call == nullptr) return;
+      std::string cls;
+      if (const std::string* callee = PlainName(call->Callee)) {
+        cls = g.ResolveCallee(*callee);
+      } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
+        const std::string* module = PlainName(member->Object);
+        if (module != nullptr && g.State.ModuleScopes.contains(*module)) {
+          std::string flat = *module;
+          for (char& c : flat)
+            if (c == '.') c = '_';
+          cls = flat + "_" + member->Member;
+        }
+      }
+      if (cls.empty()) return;
+      const std::string init = cls + "___init__";
+      if (g.ExpandedDefinition(init) != nullptr || g.State.OverloadedNames.contains(init))
+        scan.InstanceTypes[scan.Prefix + *target] = cls;
+    });
+  }
+}
+
 } // namespace
 
 const FunctionDef* Generator::ExpandedDefinition(const std::string& key) const {
@@ -119,46 +170,22 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   // neither of the other passes: most bodies stop here.
   if (scan.DeclaredArrays.empty()) return;
 
-  // Pass 2: locals initialised by a constructor, whose method calls are
-  // followed into the class's inline methods.
-  for (Statement* root : stmts) {
-    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
-      Expression* value = nullptr;
-      const std::string* target = nullptr;
-      if (auto* assign = As<AssignStmt>(stmt)) {
-        target = PlainName(assign->Target);
-        value = assign->Value;
-      } else if (auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Init != nullptr) {
-        target = &ann->Name;
-        value = ann->Init;
-      }
-      const auto* call = As<CallExpr>(value);
-      if (target == nullptr || call == nullptr) return;
-      std::string cls;
-      if (const std::string* callee = PlainName(call->Callee)) {
-        cls = ResolveCallee(*callee);
-      } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
-        const std::string* module = PlainName(member->Object);
-        if (module != nullptr && State.ModuleScopes.contains(*module)) {
-          std::string flat = *module;
-          for (char& c : flat)
-            if (c == '.') c = '_';
-          cls = flat + "_" + member->Member;
-        }
-      }
-      if (cls.empty()) return;
-      const std::string init = cls + "___init__";
-      if (ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
-        scan.InstanceTypes[prefix + *target] = cls;
-    });
-  }
+  // Pass 2, the instances the body makes (FindInstanceTypes), waits for the
+  // first method call that could need them: few bodies have one.
+  bool instanceTypesFound = false;
 
   // Pass 3: the uses.
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kUseBodies, [&](Statement* stmt) {
       if (!kUseStatements.Contains(stmt->Kind)) return;
       ForEachChildExpression(stmt, [&](Expression* top) {
-        ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) { NoteArrayUse(*e, scan); });
+        ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) {
+          if (!instanceTypesFound && IsMethodCallHandedArray(*e, scan)) {
+            FindInstanceTypes(*this, stmts, scan);
+            instanceTypesFound = true;
+          }
+          NoteArrayUse(*e, scan);
+        });
       });
     });
   }
@@ -191,6 +218,11 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
   }
   auto* call = As<CallExpr>(&e);
   if (call == nullptr) return;
+  // A call marks only declared arrays it is handed as arguments: a call
+  // handed none (most are) needs no look at its callee.
+  if (std::none_of(call->Args.begin(), call->Args.end(),
+                   [&](const Expression* arg) { return IsDeclaredArray(arg, scan); }))
+    return;
 
   const FunctionDef* target = nullptr;
   std::string overloaded;
