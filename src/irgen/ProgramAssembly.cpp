@@ -100,9 +100,8 @@ void Generator::DecideMain(ProgramNode& main, common::Arena& arena) {
     body->Statements = std::move(code);
     FunctionDef* synthesized = arena.Make<FunctionDef>("main", std::vector<Param>{}, "None", body,
                                                        false, false, 0);
-    State.FunctionWorkList.insert(State.FunctionWorkList.begin(),
-                                  FunctionEntry{"", synthesized, "main.py", nullptr, ""});
-    State.Functions["main"] = FunctionInfo::Of(*synthesized);
+    State.FunctionWorkList.push_front(synthesized, "", "main.py", nullptr, "");
+    State.Functions["main"] = FunctionInfo::Of(*synthesized, State.Signatures);
     return;
   }
 
@@ -176,10 +175,11 @@ void Generator::LowerWorkList(ir::ProgramIR& program) {
   program.Functions.reserve(program.Functions.size() + lowered);
   for (std::size_t i = 0; i < State.FunctionWorkList.size(); ++i) {
     const FunctionEntry entry = State.FunctionWorkList[i];
-    Pos.Module = entry.Module;
-    Pos.ModuleName = entry.ModuleName;
-    Pos.File = entry.SourceFile;
-    Fn.Prefix = entry.Prefix;
+    const FunctionOrigin& origin = State.FunctionWorkList.Origin(entry);
+    Pos.Module = origin.Module;
+    Pos.ModuleName = origin.ModuleName;
+    Pos.File = origin.SourceFile;
+    Fn.Prefix = origin.Prefix;
     // Inline functions are expanded at their call sites instead.
     if (entry.Definition->IsInline) continue;
     program.Functions.push_back(VisitFunction(*entry.Definition));

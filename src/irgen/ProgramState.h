@@ -31,6 +31,7 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
+#include "irgen/SignatureStore.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
@@ -69,7 +70,9 @@ struct ProgramState {
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.
   NameMap<FunctionInfo> Functions;
-  std::vector<FunctionEntry> FunctionWorkList;
+  // What the records in Functions (and in the module scopes) share.
+  SignatureStore Signatures;
+  FunctionQueue FunctionWorkList;
   std::vector<ir::Function> SynthesizedFunctions;
   NameMap<std::string> ExternFunctions;  // qualified name -> C symbol
   NameMap<std::int32_t> CompileIsrTable;  // handler -> vector
