@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/Arena.h"
+#include "common/LineTable.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
@@ -59,11 +60,11 @@ struct ProgramState {
   // Inputs of the compilation. The line lists are the caller's, read in place
   // for the length of Generate.
   ir::DeviceConfig Device;
-  const std::vector<std::string_view>* MainSourceLines = nullptr;
-  const OrderedMap<std::string, std::vector<std::string_view>>* ModuleSourceLines = nullptr;
+  const common::LineTable* MainSourceLines = nullptr;
+  const OrderedMap<std::string, common::LineTable>* ModuleSourceLines = nullptr;
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
-  NameMap<const std::vector<std::string_view>*> ModuleLinesByPrefix;
+  NameMap<const common::LineTable*> ModuleLinesByPrefix;
   // What the line markers carry, shared between them.
   LineTexts MarkerTexts;
 
