@@ -174,6 +174,13 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
       {"def main():\n    pass\n\ndef f():\n    pass\n\ndef f():\n    pass\n", 1,
        "duplicate function definition: 'f' is defined more than once (give the overloads different "
        "parameter types, or rename one)"},
+      // Of two names defined twice, the one defined first is named, whatever
+      // their order as text.
+      {"def main():\n    pass\n\ndef z():\n    pass\n\ndef a():\n    pass\n\ndef a():\n    pass\n\n"
+       "def z():\n    pass\n",
+       1,
+       "duplicate function definition: 'z' is defined more than once (give the overloads different "
+       "parameter types, or rename one)"},
   };
   for (const Case& c : cases) {
     CompilerError e = ErrorOf(c.source);
