@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Arena.h"
-#include "common/Utils.h"
+#include "common/LineTable.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
 #include "ir/DeviceConfig.h"
@@ -101,9 +101,9 @@ void BM_Generate(benchmark::State& state) {
     tevko::irgen::ModuleMap modules;
     tevko::irgen::LinesMap moduleLines;
     modules["cfg"] = Parse(sources.Module, arena);
-    moduleLines["cfg"] = tevko::common::Utils::SplitLineViews(sources.Module);
+    moduleLines["cfg"] = tevko::common::LineTable(sources.Module);
     auto* main = Parse(sources.Main, arena);
-    const tevko::irgen::SourceLines mainLines = tevko::common::Utils::SplitLineViews(sources.Main);
+    const tevko::irgen::SourceLines mainLines(sources.Main);
     auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, arena);
     functions = program->Functions.size();
     benchmark::DoNotOptimize(program);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/Arena.h"
+#include "common/LineTable.h"
 #include "frontend/AsyncTransform.h"
 #include "frontend/Lexer.h"
 #include "frontend/Parser.h"
@@ -140,18 +141,8 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   return src;
 }
 
-// Views into `src`, which outlives the generation.
-std::vector<std::string_view> Lines(const std::string& src) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < src.size()) {
-    std::size_t end = src.find('\n', start);
-    if (end == std::string::npos) end = src.size();
-    lines.push_back(std::string_view(src).substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+// The lines of `src`, which outlives the generation.
+tevko::common::LineTable Lines(const std::string& src) { return tevko::common::LineTable(src); }
 
 // CPU time of this thread: the two figures are compared with each other, and
 // on a busy machine wall-clock time would charge one of them for the others' work.
@@ -169,7 +160,7 @@ std::size_t InstructionCount(const ProgramIR& p) {
 
 void BM_GenerateVsOptimize(benchmark::State& state) {
   const std::string src = GenerateSource(static_cast<int>(state.range(0)), kLoweredForms);
-  const std::vector<std::string_view> lines = Lines(src);
+  const tevko::common::LineTable lines = Lines(src);
   DataTypeExtensions::SetPointerSize(2);
   double genSeconds = 0, optSeconds = 0;
   std::size_t instructions = 0;

@@ -40,8 +40,7 @@ IrGenerationPhase::GeneratorInput IrGenerationPhase::GeneratorInputOf(
   const frontend::SourceModule* entry = table.Entry();
   GeneratorInput input{{}, {}, entry != nullptr ? entry->Lines : kNoLines};
   for (const auto& [name, module] : table.Names()) input.Modules[name] = module->Tree;
-  for (const frontend::SourceModule& module : table.Modules())
-    input.ModuleLines[module.Name].assign(module.Lines.begin(), module.Lines.end());
+  for (const frontend::SourceModule& module : table.Modules()) input.ModuleLines[module.Name] = module.Lines;
   return input;
 }
 

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "common/Utils.h"
 
 namespace tevko::frontend {
 
@@ -13,7 +12,7 @@ SourceModule& SourceModuleTable::SetEntry(std::string path, std::string text) {
   entry_->Name = "__main__";
   entry_->Path = std::move(path);
   entry_->Text = std::move(text);
-  entry_->Lines = common::Utils::SplitLineViews(entry_->Text);
+  entry_->Lines = common::LineTable(entry_->Text);
   return *entry_;
 }
 
@@ -23,7 +22,7 @@ SourceModule& SourceModuleTable::Add(std::string name, std::string path, std::st
   module.Name = std::move(name);
   module.Path = std::move(path);
   module.Text = std::move(text);
-  module.Lines = common::Utils::SplitLineViews(module.Text);
+  module.Lines = common::LineTable(module.Text);
   module.Tree = tree;
   names_[module.Name] = &module;
   byPath_[module.Path] = &module;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/LineTable.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::frontend {
@@ -27,8 +28,8 @@ struct SourceModule {
   std::string Path;
   // The whole decoded text.
   std::string Text;
-  // Views into Text, one per line, line breaks dropped (see Utils::SplitLines).
-  std::vector<std::string_view> Lines;
+  // The lines of Text, line breaks dropped (see Utils::SplitLines).
+  common::LineTable Lines;
   // Null until the file is parsed.
   ProgramNode* Tree = nullptr;
 };

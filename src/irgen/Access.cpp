@@ -218,7 +218,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
       const ValPtr field = EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
       const FunctionInfo* info = State.Functions.find(Fn.Name);
-      return TagSlotFieldClass(field, info != nullptr ? info->OwnerClass : std::string(), m);
+      return TagSlotFieldClass(field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
   }
   // A field of an element of an array of instances.
@@ -275,7 +275,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     const DataType* type = State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
       const FunctionInfo* info = State.Functions.find(f);
-      const std::string owner = info != nullptr ? info->OwnerClass : std::string();
+      const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
       const FieldLayout* layout = owner.empty() ? nullptr : ClassLayoutOf(owner);
       bool hasField = false;
       if (layout != nullptr)

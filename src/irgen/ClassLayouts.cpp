@@ -160,9 +160,9 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
 
   auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), returnType, body, false, false, 0);
   def->Line = method.Line;
-  State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, def, Pos.File, Pos.Module, Pos.ModuleName});
-  FunctionInfo info = FunctionInfo::Of(*def);
-  info.OwnerClass = qualifiedClass;
+  State.FunctionWorkList.push_back(def, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
+  FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
+  info.OwnerClass = State.Signatures.Text(qualifiedClass);
   RegisterFunction(qm, std::move(info));
   State.OutlinedMethods[qm] = std::move(outlined);
 }
@@ -174,7 +174,7 @@ const ClassInfo* Generator::ClassNamed(const std::string& text) const {
 }
 
 void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
-  const ClassInfo* cls = ClassNamed(returnType.Text);
+  const ClassInfo* cls = ClassNamed(std::string(returnType.Text));
   if (cls == nullptr) return;
   // A one-field instance is returned as the value of its field.
   if (const std::string* field = cls->SingleFieldType())
@@ -246,7 +246,7 @@ void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& oute
     if (method == nullptr) continue;
     const std::string qm = Fn.Prefix + method->Name;
     State.Classes[qualifiedClass].DirectMethods.insert(method->Name);
-    FunctionInfo record = FunctionInfo::Of(*method);
+    FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertySetter) {
       const std::string key = qm + "___setter";
       record.Expanded = true;
@@ -254,11 +254,11 @@ void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& oute
       State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
       continue;
     }
-    record.OwnerClass = qualifiedClass;
+    record.OwnerClass = State.Signatures.Text(qualifiedClass);
     if (!method->IsInline) {
       // Lowered as an ordinary function: nested classes get no layout and
       // no self handling.
-      State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, method, Pos.File, Pos.Module, Pos.ModuleName});
+      State.FunctionWorkList.push_back(method, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
       State.DeferredInlineMethods[qm] = method;
       if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) RegisterFunction(qm, std::move(record));
     } else {

@@ -73,7 +73,7 @@ void Generator::ScanClass(ClassDef& cls) {
     Pos.Line = method->Line;
     ClaimName(qm, NameKind::Method, cls.Name + "." + method->Name, method, method->Line);
     info.DirectMethods.insert(method->Name);
-    FunctionInfo record = FunctionInfo::Of(*method);
+    FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);
     if (method->IsPropertySetter) {
       const std::string key = qm + "___setter";
@@ -82,7 +82,7 @@ void Generator::ScanClass(ClassDef& cls) {
       State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
       continue;
     }
-    record.OwnerClass = qualifiedClass;
+    record.OwnerClass = State.Signatures.Text(qualifiedClass);
     State.ClassMethods[qm] = method;
     if (method->IsInline && !method->IsOutline) {
       record.Expanded = true;
@@ -110,7 +110,7 @@ void Generator::ScanClass(ClassDef& cls) {
     for (const auto& [newKey, baseKey] : inherited) {
       FunctionInfo copy = State.Functions.at(baseKey);
       if (copy.Definition == nullptr) continue;
-      copy.OwnerClass = qualifiedClass;
+      copy.OwnerClass = State.Signatures.Text(qualifiedClass);
       RegisterFunction(newKey, std::move(copy));
     }
   }

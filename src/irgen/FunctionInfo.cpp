@@ -2,11 +2,10 @@
 
 namespace tevko::irgen {
 
-FunctionInfo FunctionInfo::Of(frontend::FunctionDef& def) {
+FunctionInfo FunctionInfo::Of(frontend::FunctionDef& def, SignatureStore& store) {
   FunctionInfo info;
   info.Definition = &def;
-  info.ParamTypes.reserve(def.Params.size());
-  for (const frontend::Param& p : def.Params) info.ParamTypes.push_back(TypeAnnotation::Parse(p.Type));
+  info.ParamTypes = store.ParamTypes(def);
   info.ReturnType = TypeAnnotation::Parse(def.ReturnType);
   return info;
 }

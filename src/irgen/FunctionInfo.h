@@ -6,23 +6,26 @@
 
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "frontend/Ast.h"
+#include "irgen/SignatureStore.h"
 #include "irgen/TypeAnnotation.h"
 
 namespace tevko::irgen {
 
 struct FunctionInfo {
   frontend::FunctionDef* Definition = nullptr;
-  std::vector<TypeAnnotation> ParamTypes;
+  // Parsed annotations of the parameters, kept in the generator's
+  // SignatureStore.
+  std::span<const TypeAnnotation> ParamTypes;
   TypeAnnotation ReturnType;
-  // Qualified name of the class owning a method; "" for anything else.
-  std::string OwnerClass;
+  // Qualified name of the class owning a method; "" for anything else. A
+  // view into the SignatureStore, as is the prefix.
+  std::string_view OwnerClass;
   // The module prefix a top-level function was declared under ("" in the main
   // program); none for methods and nested functions.
-  std::optional<std::string> ModulePrefix;
+  std::optional<std::string_view> ModulePrefix;
   // Expanded at every call site (@inline functions and methods, property
   // setters, overload variants) instead of being lowered to an IR function.
   bool Expanded = false;
@@ -44,7 +47,7 @@ struct FunctionInfo {
 
   // The definition, its parameter names and parsed types and its return type;
   // the caller adds what depends on where the function was declared.
-  static FunctionInfo Of(frontend::FunctionDef& def);
+  static FunctionInfo Of(frontend::FunctionDef& def, SignatureStore& store);
 };
 
 } // namespace tevko::irgen

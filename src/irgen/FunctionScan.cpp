@@ -101,9 +101,9 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
                       "'; pass an array to a function as a 'bytearray' (by reference), e.g. `def " +
                       def.Name + "(" + p.Name + ": bytearray, ...)`");
 
-  FunctionInfo info = FunctionInfo::Of(def);
+  FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.TopLevel = true;
-  info.ModulePrefix = Fn.Prefix;
+  info.ModulePrefix = State.Signatures.Text(Fn.Prefix);
   info.Expanded = def.IsInline && !def.IsExtern;
 
   if (def.IsExtern) {
@@ -127,7 +127,7 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
       State.InstanceHandlerTemplates[q] = InstanceHandlerTemplate{&def, Fn.Prefix};
       return;
     }
-    State.FunctionWorkList.push_back(FunctionEntry{Fn.Prefix, &def, Pos.File, Pos.Module, Pos.ModuleName});
+    State.FunctionWorkList.push_back(&def, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
     return;
   }
   FunctionInfo scoped = info;
@@ -137,12 +137,12 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
 
 bool Generator::TakesInstance(const TypeAnnotation& first) {
   if (first.Type != ir::DataType::UNKNOWN) return false;
-  const std::string& t = first.Text;
+  const std::string_view t = first.Text;
   return t != "bytearray" && t != "const[str]" && t != "str" && !t.starts_with("ptr");
 }
 
 void Generator::RegisterNestedFunction(FunctionDef& def) {
-  FunctionInfo info = FunctionInfo::Of(def);
+  FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.Expanded = true;
   RegisterFunction(def.Name, std::move(info));
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LineTable.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::common {
@@ -34,8 +35,8 @@ struct ProgramIR;
 namespace tevko::irgen {
 
 using ModuleMap = OrderedMap<std::string, frontend::ProgramNode*>;
-// Source lines as views into texts the caller holds for the length of Generate.
-using SourceLines = std::vector<std::string_view>;
+// The lines of source texts the caller holds for the length of Generate.
+using SourceLines = common::LineTable;
 using LinesMap = OrderedMap<std::string, SourceLines>;
 
 class Generator;

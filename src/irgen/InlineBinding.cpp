@@ -11,7 +11,7 @@ using namespace tevko::frontend;
 
 namespace {
 
-bool IsIntegerTypeText(const std::string& t) {
+bool IsIntegerTypeText(std::string_view t) {
   return t == "int" || t == "int8" || t == "int16" || t == "int32" || t == "uint8" || t == "uint16" ||
          t == "uint32";
 }
@@ -99,7 +99,7 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
         bindAlias(var->Name);
         return;
       }
-      throw UserError("Parameter '" + paramName + "' is declared as " + type.Text +
+      throw UserError("Parameter '" + paramName + "' is declared as " + std::string(type.Text) +
                       " and requires a compile-time constant; '" + LastDottedPart(var->Name) +
                       "' varies at runtime. A loop variable only qualifies when the loop unrolls (small "
                       "constant range with a simple body); otherwise select with explicit constants "

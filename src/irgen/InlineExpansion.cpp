@@ -226,7 +226,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
   const std::string savedPrefix = std::exchange(Fn.Prefix, prefix);
-  const std::string ownerClass = record != nullptr ? record->OwnerClass : std::string();
+  const std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
   if (!ownerClass.empty()) State.InstanceClass[localPrefix + "self"] = ownerClass;
 
   std::string instance;

@@ -84,7 +84,7 @@ bool Generator::EmitInlineTupleReturn(ReturnStmt& stmt) {
     return false;
   const std::string q = Fn.InlineStack.back().FunctionName;
   const FunctionInfo* info = State.Functions.find(q);
-  const std::string declared = info != nullptr ? info->ReturnType.Text : std::string();
+  const std::string declared = info != nullptr ? std::string(info->ReturnType.Text) : std::string();
   const std::string f = info != nullptr && info->Definition != nullptr ? info->Definition->Name : q;
   const bool declaredTuple = TupleType::IsTupleType(declared);
   auto* tuple = As<TupleExpr>(stmt.Value);
@@ -124,7 +124,7 @@ void Generator::EmitInlineReturn(const ir::ValPtr& value) {
   if (ctx.Result) {
     const std::string resultName = *ir::NameOf(*ctx.Result);
     const FunctionInfo* info = State.Functions.find(ctx.FunctionName);
-    const std::string& declared = info != nullptr ? info->ReturnType.Text : std::string();
+    const std::string_view declared = info != nullptr ? info->ReturnType.Text : std::string_view();
     const bool pointer = declared.starts_with("ptr") ||
                          (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
     if (const auto* address = ir::As<ir::MemoryAddress>(value); address != nullptr && pointer) {

@@ -2,7 +2,7 @@
 
 namespace tevko::irgen {
 
-ir::SharedText LineTexts::Line(const std::vector<std::string_view>& lines, std::size_t index) {
+ir::SharedText LineTexts::Line(const common::LineTable& lines, std::size_t index) {
   Recent& slot = recent_[index % kRecent];
   if (slot.Lines != &lines || slot.Index != index) {
     slot.Lines = &lines;

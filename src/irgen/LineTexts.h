@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/LineTable.h"
 #include "ir/SharedText.h"
 #include "ir/SharedTextPool.h"
 
@@ -19,7 +20,7 @@ namespace tevko::irgen {
 class LineTexts {
 public:
   // Line `index` (from 0) of `lines`.
-  ir::SharedText Line(const std::vector<std::string_view>& lines, std::size_t index);
+  ir::SharedText Line(const common::LineTable& lines, std::size_t index);
   // The shared text of a file name.
   const ir::SharedText& File(const std::string& name);
 
@@ -27,7 +28,7 @@ private:
   // The lines met lately, by table and line: an inline function's lines are
   // marked again at each of its call sites.
   struct Recent {
-    const std::vector<std::string_view>* Lines = nullptr;
+    const common::LineTable* Lines = nullptr;
     std::size_t Index = 0;
     ir::SharedText Text;
   };

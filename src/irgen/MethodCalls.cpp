@@ -160,7 +160,7 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
   // expansion's self stands for it (a super() expansion).
   const std::string ownSelf = Naming::LocalName(Fn.Name, "self");
   if (!Fn.InlinePrefix.empty() && WalkAliases(Fn.InlinePrefix + "self") != ownSelf) return nullptr;
-  const std::string target = ResolveMROMethod(currentInfo->OwnerClass, callee.Member) + "_" + callee.Member;
+  const std::string target = ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
   const OutlinedMethod* outlined = State.OutlinedMethods.find(target);
   if (outlined == nullptr) {
     // A method expanded in place: by value, the method's field parameters

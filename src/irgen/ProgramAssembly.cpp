@@ -1,7 +1,10 @@
 // Generate: the order of the whole program's lowering, what becomes `main`,
 // the work list, and the assembly of the ProgramIR once every function is
 // lowered.
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "irgen/Generator.h"
 #include "irgen/ProgramChecks.h"
@@ -100,9 +103,8 @@ void Generator::DecideMain(ProgramNode& main, common::Arena& arena) {
     body->Statements = std::move(code);
     FunctionDef* synthesized = arena.Make<FunctionDef>("main", std::vector<Param>{}, "None", body,
                                                        false, false, 0);
-    State.FunctionWorkList.insert(State.FunctionWorkList.begin(),
-                                  FunctionEntry{"", synthesized, "main.py", nullptr, ""});
-    State.Functions["main"] = FunctionInfo::Of(*synthesized);
+    State.FunctionWorkList.push_front(synthesized, "", "main.py", nullptr, "");
+    State.Functions["main"] = FunctionInfo::Of(*synthesized, State.Signatures);
     return;
   }
 
@@ -176,10 +178,11 @@ void Generator::LowerWorkList(ir::ProgramIR& program) {
   program.Functions.reserve(program.Functions.size() + lowered);
   for (std::size_t i = 0; i < State.FunctionWorkList.size(); ++i) {
     const FunctionEntry entry = State.FunctionWorkList[i];
-    Pos.Module = entry.Module;
-    Pos.ModuleName = entry.ModuleName;
-    Pos.File = entry.SourceFile;
-    Fn.Prefix = entry.Prefix;
+    const FunctionOrigin& origin = State.FunctionWorkList.Origin(entry);
+    Pos.Module = origin.Module;
+    Pos.ModuleName = origin.ModuleName;
+    Pos.File = origin.SourceFile;
+    Fn.Prefix = origin.Prefix;
     // Inline functions are expanded at their call sites instead.
     if (entry.Definition->IsInline) continue;
     program.Functions.push_back(VisitFunction(*entry.Definition));
@@ -239,16 +242,25 @@ void Generator::AssembleProgram(ir::ProgramIR& program) {
   }
   State.FlashDataList.clear();
 
-  // Two IR functions may not share a name.
-  OrderedMap<std::string, int> counts;
-  for (const ir::Function& f : program.Functions) ++counts[f.Name];
-  for (const auto& [name, count] : counts)
-    if (count > 1)
-      throw common::CompilerError("CompileError",
-                                  "duplicate function definition: '" + name +
-                                      "' is defined more than once (give the overloads different "
-                                      "parameter types, or rename one)",
-                                  1, 1, 1);
+  // Two IR functions may not share a name; of several such names, the one
+  // defined first is reported. The functions are sorted by name through a
+  // list of their positions rather than entered into a table of names: this
+  // runs when the generator holds the most memory.
+  std::vector<std::uint32_t> byName(program.Functions.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = static_cast<std::uint32_t>(i);
+  auto nameAt = [&](std::size_t i) -> const std::string& { return program.Functions[i].Name; };
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return nameAt(a) < nameAt(b); });
+  // Equal names sit together, each run in definition order.
+  std::size_t duplicate = byName.size();
+  for (std::size_t i = 1; i < byName.size(); ++i)
+    if (nameAt(byName[i]) == nameAt(byName[i - 1])) duplicate = std::min<std::size_t>(duplicate, byName[i - 1]);
+  if (duplicate < byName.size())
+    throw common::CompilerError("CompileError",
+                                "duplicate function definition: '" + nameAt(duplicate) +
+                                    "' is defined more than once (give the overloads different "
+                                    "parameter types, or rename one)",
+                                1, 1, 1);
 
   // The class tables, copied.
   for (const auto& [cls, children] : State.ClassChildren) program.ClassChildren[cls] = children;

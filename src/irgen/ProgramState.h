@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/Arena.h"
+#include "common/LineTable.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/DeviceConfig.h"
@@ -31,6 +32,7 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
+#include "irgen/SignatureStore.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
@@ -58,18 +60,20 @@ struct ProgramState {
   // Inputs of the compilation. The line lists are the caller's, read in place
   // for the length of Generate.
   ir::DeviceConfig Device;
-  const std::vector<std::string_view>* MainSourceLines = nullptr;
-  const OrderedMap<std::string, std::vector<std::string_view>>* ModuleSourceLines = nullptr;
+  const common::LineTable* MainSourceLines = nullptr;
+  const OrderedMap<std::string, common::LineTable>* ModuleSourceLines = nullptr;
   // The same lines by module symbol prefix (the first module with a prefix
   // wins), so a line marker finds its file's lines without a scan.
-  NameMap<const std::vector<std::string_view>*> ModuleLinesByPrefix;
+  NameMap<const common::LineTable*> ModuleLinesByPrefix;
   // What the line markers carry, shared between them.
   LineTexts MarkerTexts;
 
   // Functions: every registered function by qualified name, the work list of
   // those to lower, and what lowering adds.
   NameMap<FunctionInfo> Functions;
-  std::vector<FunctionEntry> FunctionWorkList;
+  // What the records in Functions (and in the module scopes) share.
+  SignatureStore Signatures;
+  FunctionQueue FunctionWorkList;
   std::vector<ir::Function> SynthesizedFunctions;
   NameMap<std::string> ExternFunctions;  // qualified name -> C symbol
   NameMap<std::int32_t> CompileIsrTable;  // handler -> vector

@@ -232,10 +232,10 @@ bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
     const std::string c = gen.ResolveCallee(callee->Name);
     const FunctionInfo* f = gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
-    const ClassInfo* cls = gen.ClassNamed(f->ReturnType.Text);
+    const std::string returned(f->ReturnType.Text);
+    const ClassInfo* cls = gen.ClassNamed(returned);
     if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
-    const std::string qualified = gen.State.Classes.contains(f->ReturnType.Text) ? f->ReturnType.Text
-                                                                             : gen.ResolveCallee(f->ReturnType.Text);
+    const std::string qualified = gen.State.Classes.contains(returned) ? returned : gen.ResolveCallee(returned);
     EmitSlotFactoryCall(gen, *target, c, qualified, call->Args);
     return true;
   }

@@ -132,7 +132,7 @@ bool IsIntegerTypeText(std::string_view type) {
 
 std::string Generator::DeclaredReturnType(const std::string& function) const {
   const FunctionInfo* info = State.Functions.find(function);
-  return info != nullptr ? info->ReturnType.Text : std::string();
+  return info != nullptr ? std::string(info->ReturnType.Text) : std::string();
 }
 
 void Generator::VisitReturn(ReturnStmt& stmt) {

@@ -29,7 +29,7 @@ std::string WithoutTrailingUnderscore(std::string prefix) {
 std::string Generator::SuperCurrentClass() const {
   if (!Fn.InlineStack.empty()) return Fn.InlineStack.back().OwnerClass;
   if (const FunctionInfo* current = State.Functions.find(Fn.Name); current != nullptr && !current->OwnerClass.empty())
-    return current->OwnerClass;
+    return std::string(current->OwnerClass);
   return WithoutTrailingUnderscore(Fn.Prefix);
 }
 

@@ -21,7 +21,7 @@ TypeAnnotation::Form FormOf(std::string_view text, ir::DataType type) {
 
 TypeAnnotation TypeAnnotation::Parse(std::string_view text) {
   TypeAnnotation annotation;
-  annotation.Text = std::string(text);
+  annotation.Text = text;
   annotation.Type = ir::DataTypeExtensions::StringToDataType(text);
   annotation.Shape = FormOf(text, annotation.Type);
   return annotation;

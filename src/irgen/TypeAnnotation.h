@@ -1,11 +1,11 @@
 // A type annotation as the generator reads it, parsed once when the function
 // or variable it belongs to is registered: the text as written (messages
 // quote it, and class tables are keyed by it), the IR type it stands for and
-// its form, so no lowering step parses annotation text again.
+// its form, so no lowering step parses annotation text again. The text is a
+// view of the annotation in the syntax tree, which outlives the generator.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "ir/DataType.h"
@@ -24,12 +24,13 @@ struct TypeAnnotation {
     Other,        // anything else: a class name, "str", "list[uint8]", ...
   };
 
-  std::string Text;
+  std::string_view Text;
   // DataTypeExtensions::StringToDataType of the text, which depends on the
   // pointer size: parse after the compilation has set it.
   ir::DataType Type = ir::DataType::UINT8;
   Form Shape = Form::Plain;
 
+  // Keeps a view of `text`: pass text that outlives the annotation.
   static TypeAnnotation Parse(std::string_view text);
 
   bool Is(Form form) const { return Shape == form; }

@@ -86,7 +86,7 @@ TEST_F(InitializationPhaseTest, SourceTextAndLines) {
   EXPECT_EQ(entry->Name, "__main__");
   EXPECT_EQ(entry->Path, "src/main.py");
   EXPECT_EQ(entry->Text, "a = 1\r\nb = 2\r\n");
-  EXPECT_EQ(entry->Lines, (std::vector<std::string_view>{"a = 1", "b = 2"}));
+  EXPECT_EQ(entry->Lines.Views(), (std::vector<std::string_view>{"a = 1", "b = 2"}));
   EXPECT_EQ(entry->Tree, nullptr) << "parsing sets it";
 
   CompilationContext bom(Options("main.py"));

@@ -185,7 +185,7 @@ TEST(ModuleLoaderTest, LoadsEachFileOnceAndAliasesItUnderEveryName) {
   EXPECT_EQ(record->Tree, first.module);
   EXPECT_EQ(record->Name, "tevko.asyncio") << "the name it was first loaded under";
   EXPECT_EQ(record->Text, "X = 1\r\nY = 2\n");
-  EXPECT_EQ(record->Lines, (std::vector<std::string_view>{"X = 1", "Y = 2"}));
+  EXPECT_EQ(record->Lines.Views(), (std::vector<std::string_view>{"X = 1", "Y = 2"}));
   EXPECT_FALSE(context.Modules.IsLoading("./tevko/asyncio.py"));
 }
 

@@ -29,8 +29,8 @@ TEST(SourceModuleTableTest, OneRecordPerFileFoundByNamePathAndTree) {
   table.AddName("asyncio", async);
 
   EXPECT_EQ(entry.Name, "__main__");
-  EXPECT_EQ(entry.Lines, (Lines{"a = 1", "b = 2"}));
-  EXPECT_EQ(async.Lines, (Lines{"", "", "Y"}));
+  EXPECT_EQ(entry.Lines.Views(), (Lines{"a = 1", "b = 2"}));
+  EXPECT_EQ(async.Lines.Views(), (Lines{"", "", "Y"}));
   EXPECT_EQ(table.FileOf(mainTree), &entry);
   EXPECT_EQ(table.FileOf(chipTree), &chip);
   EXPECT_EQ(table.FileOf(asyncTree), &async);
@@ -59,7 +59,7 @@ TEST(SourceModuleTableTest, RecordsAndTheirLinesStayPutAsTheTableGrows) {
     table.Add(name, name + ".py", "y", arena.Make<ProgramNode>());
   }
   EXPECT_EQ(table.FindByName("m0"), &first);
-  EXPECT_EQ(first.Lines, (Lines{"x"}));
+  EXPECT_EQ(first.Lines.Views(), (Lines{"x"}));
   EXPECT_EQ(first.Lines[0].data(), first.Text.data());
 }
 

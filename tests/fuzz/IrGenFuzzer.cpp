@@ -26,13 +26,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  tevko::irgen::SourceLines lines;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  const tevko::irgen::SourceLines lines(text);
   try {
     tevko::common::Arena arena;
     tevko::frontend::Parser parser(tevko::frontend::Lexer(text).Tokenize(), arena);

@@ -19,7 +19,7 @@ namespace {
 struct Lowering {
   Arena arena;
   Generator gen;
-  std::vector<std::string_view> lines;
+  tevko::irgen::SourceLines lines;
 
   Lowering() {
     gen.State.MainSourceLines = &lines;

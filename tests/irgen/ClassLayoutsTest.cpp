@@ -38,7 +38,8 @@ struct Scanned {
     std::vector<std::string> out;
     const FunctionInfo& info = gen.State.Functions.at(qm);
     const auto params = info.Params();
-    for (std::size_t i = 0; i < params.size(); ++i) out.push_back(params[i].Name + ":" + info.ParamTypes[i].Text);
+    for (std::size_t i = 0; i < params.size(); ++i)
+      out.push_back(params[i].Name + ":" + std::string(info.ParamTypes[i].Text));
     return out;
   }
 };
@@ -102,7 +103,8 @@ TEST(ClassLayoutsTest, MethodsOfScalarClassesAreOutlined) {
   EXPECT_FALSE(s.gen.State.Classes.at("Counter").ByRefSelf);
   // Both are queued for lowering under their method names.
   Strings queued;
-  for (const FunctionEntry& e : s.gen.State.FunctionWorkList) queued.push_back(e.Prefix + e.Definition->Name);
+  for (const FunctionEntry& e : s.gen.State.FunctionWorkList)
+    queued.push_back(s.gen.State.FunctionWorkList.Origin(e).Prefix + e.Definition->Name);
   EXPECT_EQ(queued, (Strings{"Point_kind", "Counter_kind"}));
 }
 

@@ -24,18 +24,8 @@ using tevko::irgen::ModuleMap;
 
 namespace {
 
-// Views into `text`, which outlives the generation.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+// The lines of `text`, which outlives the generation.
+tevko::common::LineTable Lines(std::string_view text) { return tevko::common::LineTable(text); }
 
 // Parses the main program and the modules (dotted name -> source, in load
 // order) and runs one generator over them.
@@ -165,7 +155,7 @@ TEST(IRGeneratorTest, TopLevelCodeBecomesMain) {
 TEST(IRGeneratorTest, LinesBeyondTheSourceGetNoMarker) {
   Compilation c;
   auto* tree = tevko::testing::ParseSource("def main():\n    pass\n", c.arena);
-  auto program = IRGenerator().Generate(tree, c.modules, c.device, {"def main():"}, c.moduleLines, c.arena);
+  auto program = IRGenerator().Generate(tree, c.modules, c.device, Lines("def main():"), c.moduleLines, c.arena);
   EXPECT_EQ(Shape(program->Functions[0]), (Strings{"ret none"}));
 }
 
@@ -183,6 +173,13 @@ TEST(IRGeneratorTest, RefusalsNameTheConstructAndItsLine) {
        "return a single value"},
       {"def main():\n    pass\n\ndef f():\n    pass\n\ndef f():\n    pass\n", 1,
        "duplicate function definition: 'f' is defined more than once (give the overloads different "
+       "parameter types, or rename one)"},
+      // Of two names defined twice, the one defined first is named, whatever
+      // their order as text.
+      {"def main():\n    pass\n\ndef z():\n    pass\n\ndef a():\n    pass\n\ndef a():\n    pass\n\n"
+       "def z():\n    pass\n",
+       1,
+       "duplicate function definition: 'z' is defined more than once (give the overloads different "
        "parameter types, or rename one)"},
   };
   for (const Case& c : cases) {
@@ -254,7 +251,7 @@ struct Inspection {
   ModuleMap modules;
   LinesMap moduleLines;
   DeviceConfig device;
-  std::vector<std::string_view> mainLines;
+  tevko::irgen::SourceLines mainLines;
   Generator generator;
 
   void Run(std::string_view main) {
@@ -319,7 +316,7 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
 
 TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
   Inspection run;
-  run.mainLines = {"def f(a: bytearray):", "    pass"};
+  run.mainLines = Lines("def f(a: bytearray):\n    pass");
   Generator& g = run.generator;
   g.State.MainSourceLines = &run.mainLines;
   g.Pos.File = "lib.py";

@@ -209,7 +209,7 @@ TEST(InlineImportTest, ImportsInsideInlineBodiesMakeTheirNamesKnown) {
   Generator gen;
   Arena arena;
   auto* tree = tevko::testing::ParseSource("from drivers.led import blink, start as go\nimport drivers.spi as spi\n", arena);
-  std::vector<std::string_view> lines{"", ""};
+  const tevko::irgen::SourceLines lines("\n\n");  // two empty lines
   gen.State.MainSourceLines = &lines;
   gen.Fn.InlineDepth = 1;
   for (tevko::frontend::ImportStmt* import : tree->Imports) gen.VisitStatement(*import);

@@ -57,7 +57,7 @@ struct OverloadsTest : ::testing::Test {
 
   void SetUp() override {
     for (FunctionDef* def : tevko::testing::ParseSource(kOverloads, arena)->Functions) {
-      FunctionInfo info = FunctionInfo::Of(*def);
+      FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
       info.Expanded = true;
       gen.RegisterByOverloadRule(def->Name, std::move(info), false);
     }

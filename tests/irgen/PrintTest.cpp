@@ -118,7 +118,7 @@ TEST(PrintTest, WriterRoutinesResolveByImportSuffixOrPlainName) {
   auto enter = [&](const std::string& key, bool expanded, const std::string& owner) {
     FunctionInfo info;
     info.Expanded = expanded;
-    info.OwnerClass = owner;
+    info.OwnerClass = gen.State.Signatures.Text(owner);
     gen.State.Functions[key] = info;
   };
   EXPECT_EQ(ResolveWriteStrFn(gen), "uart_write_str");

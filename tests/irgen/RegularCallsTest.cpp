@@ -49,7 +49,7 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
   FunctionDef* def = program->Functions[0];
   for (const ReorderCase& c : cases) {
     Generator gen;
-    FunctionInfo info = FunctionInfo::Of(*def);
+    FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
     // Only a top-level function's defaults fill in missing arguments.
     EXPECT_EQ(info.ParamDefault(1), nullptr);
     info.TopLevel = true;

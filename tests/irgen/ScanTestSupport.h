@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Arena.h"
-#include "common/Utils.h"
+#include "common/LineTable.h"
 #include "irgen/Generator.h"
 #include "support/ParseHelpers.h"
 
@@ -23,7 +23,7 @@ struct GeneratorRun {
   ir::DeviceConfig device;
   // The texts the line views point into, kept with the generator.
   std::deque<std::string> texts;
-  std::vector<std::string_view> mainLines;
+  irgen::SourceLines mainLines;
   std::unique_ptr<irgen::Generator> gen = std::make_unique<irgen::Generator>();
   std::unique_ptr<ir::ProgramIR> program;
 
@@ -31,10 +31,10 @@ struct GeneratorRun {
   irgen::Generator& Run(std::string_view main, const std::vector<std::pair<std::string, std::string>>& sources = {}) {
     for (const auto& [name, text] : sources) {
       modules[name] = ParseSource(text, arena);
-      moduleLines[name] = common::Utils::SplitLineViews(texts.emplace_back(text));
+      moduleLines[name] = common::LineTable(texts.emplace_back(text));
     }
     auto* tree = ParseSource(main, arena);
-    mainLines = common::Utils::SplitLineViews(texts.emplace_back(main));
+    mainLines = common::LineTable(texts.emplace_back(main));
     program = gen->Generate(tree, modules, device, mainLines, moduleLines, arena);
     return *gen;
   }
