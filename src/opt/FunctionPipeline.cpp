@@ -95,7 +95,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
       },
       [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
       [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
-      [](Pipeline& c) { return CoalesceInstructions(c.F); },
+      [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
       Sweep,
   };
   // True once the body is a fixed point of every step of the loop, the
@@ -108,7 +108,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
         [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
         [](Pipeline& c) { return FoldConstants(c.F); },
         [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
-        [](Pipeline& c) { return CoalesceInstructions(c.F); },
+        [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
         Sweep,
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
