@@ -1,7 +1,9 @@
 #include "opt/FunctionPipeline.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "opt/Coalescing.h"
 #include "opt/ConstantFolder.h"
@@ -114,11 +116,33 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }
 
-  const bool boolJumps = CollapseBoolJumps(f);
-  const bool bitChecks = CollapseBitChecks(f);
-  // On a settled body that jump fusion left alone the last sweep would
-  // change nothing.
-  if (!settled || boolJumps || bitChecks) SweepDeadCode(f, &p.Scratch);
+  std::vector<std::uint32_t> zeroed;
+  const bool boolJumps = CollapseBoolJumps(f, &zeroed);
+  const bool bitChecks = CollapseBitChecks(f, &zeroed);
+  if (!settled) {
+    SweepDeadCode(f, &p.Scratch);
+    return;
+  }
+  // On a settled body the last sweep would remove exactly the copies of 0
+  // fusion left: their temporaries are no longer read, and nothing else
+  // changed liveness (each fused jump reads the operands its definition
+  // read, with only labels no jump names in between) or reachability
+  // (each jump keeps its kind of exit and its target). So they go without
+  // building the graph again.
+  if (!boolJumps && !bitChecks) return;
+  std::sort(zeroed.begin(), zeroed.end());
+  std::vector<ir::InstrPtr>& body = f.Body;
+  std::size_t out = 0;
+  std::size_t next = 0; // into zeroed
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    if (next < zeroed.size() && zeroed[next] == k) {
+      ++next;
+      continue;
+    }
+    if (out != k) body[out] = std::move(body[k]);
+    ++out;
+  }
+  body.resize(out);
 }
 
 } // namespace tevko::opt
