@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -158,18 +159,27 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
 }
 
 bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
+  return EliminateDeadVariableStores(f, globals, nullptr);
+}
+
+bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
+  if (scratch != nullptr) scratch->Reset();
+  // Without a scratch arena the tables still need an owner that frees them;
+  // with one, a long body's tables reuse memory already faulted in.
+  std::pmr::monotonic_buffer_resource local;
+  std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   // One walk over the records finds both the copies that could go (by the
   // tests that need no reads) and every variable read; each name is
   // numbered once, whether a copy or a read meets it first.
-  NameIndex names;
+  NameIndex names(memory);
   struct Name {
     bool Read = false;
     // Asked of the globals once, when a copy into it is first met.
     bool Asked = false;
     bool Global = false;
   };
-  std::vector<Name> info;
+  std::pmr::vector<Name> info(memory);
   auto number = [&](std::string_view name) {
     const auto [id, added] = names.Insert(name, static_cast<std::uint32_t>(info.size()));
     if (added) info.emplace_back();
@@ -181,7 +191,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
     std::size_t Position;
     std::uint32_t Candidate;
   };
-  std::vector<CopyAt> copies;
+  std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
   for (std::size_t i = 0; i < body.size(); ++i) {

@@ -96,7 +96,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
         return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
       },
       [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
-      [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
+      [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch); },
       [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
       Sweep,
   };
@@ -109,7 +109,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     static constexpr Step kCleanUp[] = {
         [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
         [](Pipeline& c) { return FoldConstants(c.F); },
-        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
+        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch); },
         [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
         Sweep,
     };
