@@ -1,5 +1,6 @@
 #include "opt/DeadStores.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -46,16 +47,16 @@ bool EndsRun(const Instruction& instr) {
 
 // The definitions of the current run that nothing has read yet, by name,
 // with their positions. A run holds few at a time, so they sit in a short
-// list searched in place (no hashing per operand), and move to a hash
-// table only when a long run piles many up.
+// list inside the object, searched in place (no hashing per operand, no
+// allocation), and move to a hash table only when a long run piles many up.
 class PendingDefinitions {
 public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  bool Empty() const { return list_.empty() && table_.empty(); }
+  bool Empty() const { return count_ == 0 && table_.empty(); }
 
   void Clear() {
-    list_.clear();
+    count_ = 0;
     if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
   }
 
@@ -68,11 +69,10 @@ public:
       table_.erase(it);
       return at;
     }
-    for (std::size_t k = 0; k < list_.size(); ++k)
+    for (std::size_t k = 0; k < count_; ++k)
       if (list_[k].Name == name) {
         const std::size_t at = list_[k].At;
-        list_[k] = list_.back();
-        list_.pop_back();
+        list_[k] = list_[--count_];
         return at;
       }
     return kNone;
@@ -80,13 +80,13 @@ public:
 
   // `name` must be absent.
   void Add(std::string_view name, std::size_t at) {
-    if (table_.empty() && list_.size() < kListSize) {
-      list_.push_back({name, at});
+    if (table_.empty() && count_ < kListSize) {
+      list_[count_++] = {name, at};
       return;
     }
     if (table_.empty()) {
-      for (const Entry& e : list_) table_.emplace(e.Name, e.At);
-      list_.clear();
+      for (std::size_t k = 0; k < count_; ++k) table_.emplace(list_[k].Name, list_[k].At);
+      count_ = 0;
     }
     table_.emplace(name, at);
   }
@@ -97,7 +97,8 @@ private:
     std::string_view Name;
     std::size_t At;
   };
-  std::vector<Entry> list_;
+  std::array<Entry, kListSize> list_;
+  std::size_t count_ = 0;
   std::unordered_map<std::string_view, std::size_t> table_;
 };
 
