@@ -66,6 +66,22 @@ public:
     if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
   }
 
+  // Removes every entry whose name `pred(name)` accepts.
+  template <class P>
+  void EraseIf(P&& pred) {
+    if (!table_.empty()) {
+      std::erase_if(table_, [&](const auto& entry) { return pred(entry.first); });
+      return;
+    }
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < count_; ++k)
+      if (!pred(list_[k].first)) {
+        if (out != k) list_[out] = std::move(list_[k]);
+        ++out;
+      }
+    count_ = out;
+  }
+
   // Calls f(name, value) for every entry.
   template <class F>
   void ForEach(F&& f) {
