@@ -1,11 +1,12 @@
 #include "opt/Coalescing.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
+#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -61,13 +62,21 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 } // namespace
 
-bool CoalesceInstructions(Function& f) {
+bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
+  if (scratch != nullptr) scratch->Reset();
+  // Without a scratch arena the tables still need an owner that frees them.
+  // With one, a long body's tables reuse memory the earlier passes faulted
+  // in instead of taking fresh pages from the system at every call.
+  std::pmr::monotonic_buffer_resource local;
+  std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   // The pairs that could merge by their own look (a temporary written and
   // copied on at once, in a way that keeps the value), first: after the
   // first rounds most bodies hold none, and then no read is counted.
-  std::vector<std::uint32_t> pairs;
-  NameIndex ids; // the pairs' temporaries
+  std::pmr::vector<std::uint32_t> pairs(memory);
+  // The pairs' temporaries, numbered by the generator ("tmp_<n>").
+  NumberedNameIndex ids("tmp_", 3 * body.size() + 64, memory);
+  std::uint32_t idCount = 0;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     PrefetchAhead(body, i);
     const auto* copy = As<Copy>(body[i + 1]);
@@ -76,16 +85,16 @@ bool CoalesceInstructions(Function& f) {
     const auto* written = As<Temporary>(GetDst(*body[i]));
     if (written == nullptr || written->Name != t->Name || !MayMerge(*body[i], *t, copy->Src, copy->Dst)) continue;
     pairs.push_back(static_cast<std::uint32_t>(i));
-    ids.Insert(t->Name, static_cast<std::uint32_t>(ids.size()));
+    if (ids.Insert(t->Name, idCount).second) ++idCount;
   }
   if (pairs.empty()) return false;
   // Reads of those temporaries: only a temporary read once (by its copy) may go.
-  std::vector<int> reads(ids.size(), 0);
+  std::pmr::vector<int> reads(idCount, 0, memory);
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     RegisterUses(*body[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v))
-        if (const std::uint32_t id = ids.Find(t->Name); id != NameIndex::kAbsent) ++reads[id];
+        if (const std::uint32_t id = ids.Find(t->Name); id != NumberedNameIndex::kAbsent) ++reads[id];
     });
   }
   // Merge in place, left to right: a merged pair is consumed whole, so a

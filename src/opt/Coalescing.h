@@ -3,13 +3,14 @@
 #pragma once
 
 #include "ir/Function.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
 // True when the body changed. A pair stays apart when the copy converts in
 // a way the instruction's own result would not: widening a value that is
 // not just 0 or 1, changing between integer and FLOAT, or converting a
-// loaded or returned value.
-bool CoalesceInstructions(ir::Function& f);
+// loaded or returned value. `scratch`, when given, holds the pass's tables.
+bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr);
 
 } // namespace tevko::opt

@@ -58,14 +58,10 @@ public:
   }
   void MapTemp(std::string_view tmp, const ValPtr& source) {
     temps_.insert_or_assign(tmp, source);
-    if (const std::string* held = NameOf(source)) {
-      readers_[*held].push_back(tmp);
-      NoteGlobal(*held);
-    }
+    if (const std::string* held = NameOf(source)) readers_[*held].push_back(tmp);
   }
   void RecordConstant(std::string_view var, std::int32_t value) {
     constants_.insert_or_assign(var, value);
-    NoteGlobal(var);
   }
 
   // The named variable or temporary now holds something else: its constant
@@ -93,10 +89,17 @@ public:
     }
   }
 
-  // A call may write every global.
+  // A call may write every global. Which names are globals is asked here,
+  // of the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
-    for (const std::string_view name : touchedGlobals_) Written(name);
-    touchedGlobals_.clear();
+    if (globals_.empty() || (constants_.empty() && readers_.empty())) return;
+    std::vector<std::string_view>& named = globalsWork_;
+    named.clear();
+    for (const auto& [var, value] : constants_)
+      if (globals_.contains(var)) named.push_back(var);
+    for (const auto& [var, temps] : readers_)
+      if (globals_.contains(var)) named.push_back(var);
+    for (const std::string_view var : named) Written(var);
   }
   // Every variable may have changed (an array passed by address, raw
   // assembly): constants go, and temporaries standing for a variable.
@@ -125,14 +128,9 @@ public:
     if (!temps_.empty()) temps_.clear();
     if (!constants_.empty()) constants_.clear();
     if (!readers_.empty()) readers_.clear();
-    touchedGlobals_.clear();
   }
 
 private:
-  void NoteGlobal(std::string_view name) {
-    if (globals_.contains(name)) touchedGlobals_.push_back(name);
-  }
-
   const NameSet& globals_;
   const NameSet& isrShared_;
   NameMap<ValPtr> temps_;
@@ -140,7 +138,8 @@ private:
   std::unordered_set<std::string_view> blocked_;
   // Variable or temporary name to the temporaries mapped onto it.
   NameMap<std::vector<std::string_view>> readers_;
-  std::vector<std::string_view> touchedGlobals_;
+  // The globals a call ends, kept to reuse its room.
+  std::vector<std::string_view> globalsWork_;
 };
 
 bool HasArrayArgument(const ValList& args) {

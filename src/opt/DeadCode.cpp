@@ -389,10 +389,15 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable) {
   if (settled != nullptr) *settled = false;
+  if (allReachable != nullptr) *allReachable = false;
   if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
-    if (const std::optional<bool> swept = SweepStraightLine(f.Body)) return *swept;
+    if (const std::optional<bool> swept = SweepStraightLine(f.Body)) {
+      // Control runs straight through: nothing was unreachable.
+      if (allReachable != nullptr) *allReachable = true;
+      return *swept;
+    }
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;
@@ -416,17 +421,20 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled) {
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead);
   }
-  if (settled != nullptr) {
+  if (settled != nullptr || allReachable != nullptr) {
     // Removing a computation that reads no temporary changes no liveness
     // (it was dead, so it was no write that kept a temporary from being
     // live either), so every computation kept stays live. Code that was
     // unreachable could hold a label a jump finds first once it is gone.
     std::size_t reachable = 0;
     for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
-    bool readsTemporary = false;
-    for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
-      if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
-    *settled = reachable == body.size() && !readsTemporary;
+    if (allReachable != nullptr) *allReachable = reachable == body.size();
+    if (settled != nullptr) {
+      bool readsTemporary = false;
+      for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
+        if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
+      *settled = reachable == body.size() && !readsTemporary;
+    }
   }
   // Only removals happen, so the same length means the same body.
   return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });

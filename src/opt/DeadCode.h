@@ -24,6 +24,10 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 // body as this one leaves it: no code was unreachable and no computation
 // removed read a temporary, so what is live everywhere stays as it was.
 // False says nothing either way.
-bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr);
+//
+// `allReachable`, when given, is set when no code was unreachable: then
+// only computations into temporaries went, each from a reachable block.
+bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr,
+                   bool* allReachable = nullptr);
 
 } // namespace tevko::opt

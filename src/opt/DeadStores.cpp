@@ -1,7 +1,9 @@
 #include "opt/DeadStores.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,16 +47,16 @@ bool EndsRun(const Instruction& instr) {
 
 // The definitions of the current run that nothing has read yet, by name,
 // with their positions. A run holds few at a time, so they sit in a short
-// list searched in place (no hashing per operand), and move to a hash
-// table only when a long run piles many up.
+// list inside the object, searched in place (no hashing per operand, no
+// allocation), and move to a hash table only when a long run piles many up.
 class PendingDefinitions {
 public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  bool Empty() const { return list_.empty() && table_.empty(); }
+  bool Empty() const { return count_ == 0 && table_.empty(); }
 
   void Clear() {
-    list_.clear();
+    count_ = 0;
     if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
   }
 
@@ -67,11 +69,10 @@ public:
       table_.erase(it);
       return at;
     }
-    for (std::size_t k = 0; k < list_.size(); ++k)
+    for (std::size_t k = 0; k < count_; ++k)
       if (list_[k].Name == name) {
         const std::size_t at = list_[k].At;
-        list_[k] = list_.back();
-        list_.pop_back();
+        list_[k] = list_[--count_];
         return at;
       }
     return kNone;
@@ -79,13 +80,13 @@ public:
 
   // `name` must be absent.
   void Add(std::string_view name, std::size_t at) {
-    if (table_.empty() && list_.size() < kListSize) {
-      list_.push_back({name, at});
+    if (table_.empty() && count_ < kListSize) {
+      list_[count_++] = {name, at};
       return;
     }
     if (table_.empty()) {
-      for (const Entry& e : list_) table_.emplace(e.Name, e.At);
-      list_.clear();
+      for (std::size_t k = 0; k < count_; ++k) table_.emplace(list_[k].Name, list_[k].At);
+      count_ = 0;
     }
     table_.emplace(name, at);
   }
@@ -96,7 +97,8 @@ private:
     std::string_view Name;
     std::size_t At;
   };
-  std::vector<Entry> list_;
+  std::array<Entry, kListSize> list_;
+  std::size_t count_ = 0;
   std::unordered_map<std::string_view, std::size_t> table_;
 };
 
@@ -158,18 +160,27 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
 }
 
 bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
+  return EliminateDeadVariableStores(f, globals, nullptr);
+}
+
+bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
+  if (scratch != nullptr) scratch->Reset();
+  // Without a scratch arena the tables still need an owner that frees them;
+  // with one, a long body's tables reuse memory already faulted in.
+  std::pmr::monotonic_buffer_resource local;
+  std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   // One walk over the records finds both the copies that could go (by the
   // tests that need no reads) and every variable read; each name is
   // numbered once, whether a copy or a read meets it first.
-  NameIndex names;
+  NameIndex names(memory);
   struct Name {
     bool Read = false;
     // Asked of the globals once, when a copy into it is first met.
     bool Asked = false;
     bool Global = false;
   };
-  std::vector<Name> info;
+  std::pmr::vector<Name> info(memory);
   auto number = [&](std::string_view name) {
     const auto [id, added] = names.Insert(name, static_cast<std::uint32_t>(info.size()));
     if (added) info.emplace_back();
@@ -181,7 +192,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
     std::size_t Position;
     std::uint32_t Candidate;
   };
-  std::vector<CopyAt> copies;
+  std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
   for (std::size_t i = 0; i < body.size(); ++i) {

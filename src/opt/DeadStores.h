@@ -4,6 +4,7 @@
 
 #include "ir/Function.h"
 #include "opt/NameSet.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -16,5 +17,7 @@ bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
 // Drops every Copy into a local variable that nothing in the function
 // reads. True when the body changed.
 bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
+// The same, with the pass's tables in `scratch`.
+bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch);
 
 } // namespace tevko::opt

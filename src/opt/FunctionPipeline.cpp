@@ -1,7 +1,9 @@
 #include "opt/FunctionPipeline.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "opt/Coalescing.h"
 #include "opt/ConstantFolder.h"
@@ -34,6 +36,17 @@ struct Pipeline {
   // quiet, so their look for them is not repeated every round.
   bool Labels = true;
   bool Loads = true;
+  // Whether removing redundant jumps and labels could find work: false
+  // once it ran quiet, until a step changes the body in a way that could
+  // put a jump right before its label or leave a label unnamed. Most steps
+  // cannot: they replace operands, turn one computation into another in
+  // its place, or drop computations that never directly follow a jump (a
+  // dead store's overwriting store follows it in the same run; a coalesced
+  // copy follows the computation it merges into; the computations a sweep
+  // drops from reachable blocks are not in the unreachable one after a
+  // jump). Folding (which makes jumps), dropping variable stores and
+  // dropping unreachable code can.
+  bool JumpsMayGo = true;
   // How many times a step has changed the body so far, and that count when
   // a sweep left a body a second sweep would leave as it is: while the
   // count stays there, the sweep's turn is quiet without building its tables.
@@ -68,7 +81,9 @@ bool RunRounds(int rounds, const Step (&steps)[N], Pipeline& p, bool stopAtFixed
 bool Sweep(Pipeline& c) {
   if (c.SettledSweep == c.Changes) return false;
   bool settled = false;
-  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled);
+  bool allReachable = false;
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable);
+  if (changed && !allReachable) c.JumpsMayGo = true;
   // A change is counted once this returns.
   c.SettledSweep = settled ? c.Changes + (changed ? 1 : 0) : Pipeline::kNever;
   return changed;
@@ -82,20 +97,36 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   Pipeline p{f, globals, isrShared, scratchArena != nullptr ? *scratchArena : own};
   static constexpr Step kMain[] = {
       [](Pipeline& c) {
+        if (!c.JumpsMayGo) return false;
         c.Labels = c.Labels && HoldsLabel(c.F);
-        return c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+        c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+        return c.JumpsMayGo;
       },
       [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
-      [](Pipeline& c) { return PropagateVarCopies(c.F, c.Globals, &c.Scratch); },
-      [](Pipeline& c) { return FoldConstants(c.F); },
+      [](Pipeline& c) {
+        const std::size_t before = c.F.Body.size();
+        const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
+        // Shorter only when unreachable code went.
+        if (c.F.Body.size() != before) c.JumpsMayGo = true;
+        return changed;
+      },
+      [](Pipeline& c) {
+        const bool changed = FoldConstants(c.F);
+        if (changed) c.JumpsMayGo = true;
+        return changed;
+      },
       [](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared); },
       [](Pipeline& c) {
         c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
         return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
       },
       [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
-      [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
-      [](Pipeline& c) { return CoalesceInstructions(c.F); },
+      [](Pipeline& c) {
+        const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
+        if (changed) c.JumpsMayGo = true;
+        return changed;
+      },
+      [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
       Sweep,
   };
   // True once the body is a fixed point of every step of the loop, the
@@ -107,18 +138,40 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     static constexpr Step kCleanUp[] = {
         [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
         [](Pipeline& c) { return FoldConstants(c.F); },
-        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals); },
-        [](Pipeline& c) { return CoalesceInstructions(c.F); },
+        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch); },
+        [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
         Sweep,
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }
 
-  const bool boolJumps = CollapseBoolJumps(f);
-  const bool bitChecks = CollapseBitChecks(f);
-  // On a settled body that jump fusion left alone the last sweep would
-  // change nothing.
-  if (!settled || boolJumps || bitChecks) SweepDeadCode(f, &p.Scratch);
+  std::vector<std::uint32_t> zeroed;
+  const bool boolJumps = CollapseBoolJumps(f, &zeroed);
+  const bool bitChecks = CollapseBitChecks(f, &zeroed);
+  if (!settled) {
+    SweepDeadCode(f, &p.Scratch);
+    return;
+  }
+  // On a settled body the last sweep would remove exactly the copies of 0
+  // fusion left: their temporaries are no longer read, and nothing else
+  // changed liveness (each fused jump reads the operands its definition
+  // read, with only labels no jump names in between) or reachability
+  // (each jump keeps its kind of exit and its target). So they go without
+  // building the graph again.
+  if (!boolJumps && !bitChecks) return;
+  std::sort(zeroed.begin(), zeroed.end());
+  std::vector<ir::InstrPtr>& body = f.Body;
+  std::size_t out = 0;
+  std::size_t next = 0; // into zeroed
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    if (next < zeroed.size() && zeroed[next] == k) {
+      ++next;
+      continue;
+    }
+    if (out != k) body[out] = std::move(body[k]);
+    ++out;
+  }
+  body.resize(out);
 }
 
 } // namespace tevko::opt

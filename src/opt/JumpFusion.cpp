@@ -90,7 +90,11 @@ InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const std::string& targe
 
 } // namespace
 
-bool CollapseBoolJumps(Function& f) {
+bool CollapseBoolJumps(Function& f) { return CollapseBoolJumps(f, nullptr); }
+
+bool CollapseBitChecks(Function& f) { return CollapseBitChecks(f, nullptr); }
+
+bool CollapseBoolJumps(Function& f, std::vector<std::uint32_t>* zeroed) {
   std::vector<InstrPtr>& body = f.Body;
   // Only a JumpIfZero or JumpIfNotZero is ever fused.
   if (!AnyInstruction(body, [](const Instruction& i) {
@@ -115,12 +119,13 @@ bool CollapseBoolJumps(Function& f) {
     if (!fused) continue;
     body[*k] = std::move(fused);
     body[i] = ZeroInto(b->Dst);
+    if (zeroed != nullptr) zeroed->push_back(static_cast<std::uint32_t>(i));
     changed = true;
   }
   return changed;
 }
 
-bool CollapseBitChecks(Function& f) {
+bool CollapseBitChecks(Function& f, std::vector<std::uint32_t>* zeroed) {
   std::vector<InstrPtr>& body = f.Body;
   if (!AnyInstruction(body, [](const Instruction& i) { return i.Kind == InstrKind::BitCheck; })) return false;
   const BodyFacts facts(body);
@@ -149,6 +154,7 @@ bool CollapseBitChecks(Function& f) {
     // read is not dropped with the check.
     else if (HasVolatileRead(*check)) continue;
     body[i] = ZeroInto(check->Dst);
+    if (zeroed != nullptr) zeroed->push_back(static_cast<std::uint32_t>(i));
     changed = true;
   }
   return changed;

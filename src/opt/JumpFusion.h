@@ -4,6 +4,9 @@
 // of 0 into its temporary, which the last dead-code sweep removes.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "ir/Function.h"
 
 namespace tevko::opt {
@@ -13,5 +16,11 @@ bool CollapseBoolJumps(ir::Function& f);
 // A BitCheck followed by JumpIfEqual/JumpIfNotEqual of its result with a
 // constant.
 bool CollapseBitChecks(ir::Function& f);
+
+// The same, each also appending to `zeroed` the positions of the
+// definitions it made copies of 0, in increasing order: after fusion
+// nothing reads their temporaries.
+bool CollapseBoolJumps(ir::Function& f, std::vector<std::uint32_t>* zeroed);
+bool CollapseBitChecks(ir::Function& f, std::vector<std::uint32_t>* zeroed);
 
 } // namespace tevko::opt

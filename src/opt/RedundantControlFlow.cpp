@@ -1,6 +1,5 @@
 #include "opt/RedundantControlFlow.h"
 
-#include <cstring>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
@@ -38,7 +37,7 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
 
 bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
-  // Without a scratch arena the label copies below still need an owner that
+  // Without a scratch arena the tables below still need an owner that
   // frees them when the pass ends.
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
@@ -50,11 +49,12 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   // Names only; the values mean nothing. The generator's labels are
   // numbered, and looked up by number.
   NumberedNameIndex referenced("L_", 4 * body.size() + 64, memory);
-  // Each label's position and name, copied while the record is at hand,
-  // so the second look needs no trip back to the record.
+  // Each label's position and name read ahead (its number, taken while the
+  // record is at hand), so the second look needs no trip back to the
+  // record for a numbered label.
   struct LabelAt {
     std::size_t Index;
-    std::string_view Name;
+    NumberedNameIndex::Key Name;
   };
   std::pmr::vector<LabelAt> labels(memory);
   bool any = false;
@@ -62,10 +62,7 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::Label) {
-      const std::string& name = static_cast<const ir::Label&>(instr).Name;
-      auto* copy = static_cast<char*>(memory->allocate(name.size() + 1, 1));
-      std::memcpy(copy, name.data(), name.size());
-      labels.push_back({i, {copy, name.size()}});
+      labels.push_back({i, referenced.KeyOf(static_cast<const ir::Label&>(instr).Name)});
       continue;
     }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {

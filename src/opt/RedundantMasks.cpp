@@ -53,7 +53,6 @@ public:
       return;
     }
     bits_.Assign(*name, WidthMask(GetDataType(dst)) & mask);
-    if (globals_.contains(*name)) recordedGlobals_.push_back(*name);
   }
   void Forget(std::string_view name) {
     if (!bits_.Empty()) bits_.Erase(name);
@@ -61,14 +60,13 @@ public:
   void ForgetOperand(const ValPtr& v) {
     if (const std::string* name = NameOf(v)) Forget(*name);
   }
+  // Which names are globals is asked here, of the few names known at a
+  // call, rather than at every record.
   void ForgetGlobals() {
-    for (const std::string_view name : recordedGlobals_) Forget(name);
-    recordedGlobals_.clear();
+    if (!bits_.Empty() && !globals_.empty())
+      bits_.EraseIf([&](std::string_view name) { return globals_.contains(name); });
   }
-  void Clear() {
-    bits_.Clear();
-    recordedGlobals_.clear();
-  }
+  void Clear() { bits_.Clear(); }
 
 private:
   const NameSet& globals_;
@@ -77,7 +75,6 @@ private:
   // the walk replaces an instruction only at its own position, and the
   // record it leaves there keeps the operand.
   SmallNameMap<std::uint64_t> bits_;
-  std::vector<std::string_view> recordedGlobals_;
 };
 
 const ValList* CallArguments(const Instruction& instr) {

@@ -25,6 +25,7 @@ public:
   void Reset() {
     current_ = 0;
     used_ = 0;
+    Enter();
   }
 
 private:
@@ -33,32 +34,11 @@ private:
     std::size_t Size;
   };
 
-  void* do_allocate(std::size_t bytes, std::size_t align) override {
-    for (;;) {
-      if (current_ < chunks_.size()) {
-        Chunk& c = chunks_[current_];
-        // Aligned as an address: the chunk itself is only aligned for new[].
-        const auto base = reinterpret_cast<std::uintptr_t>(c.Bytes.get());
-        const std::size_t start = ((base + used_ + align - 1) & ~(std::uintptr_t{align} - 1)) - base;
-        if (start + bytes <= c.Size) {
-          used_ = start + bytes;
-          return c.Bytes.get() + start;
-        }
-        if (current_ + 1 < chunks_.size()) {
-          ++current_;
-          used_ = 0;
-          continue;
-        }
-      }
-      // A new chunk at least twice the last one, so a long function needs few.
-      const std::size_t last = chunks_.empty() ? kFirstChunk / 2 : chunks_.back().Size;
-      const std::size_t size = std::max(last * 2, bytes + align);
-      // Not zeroed: every user writes what it allocates before reading it.
-      chunks_.push_back(Chunk{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
-      current_ = chunks_.size() - 1;
-      used_ = 0;
-    }
-  }
+  // The free room of the current chunk, as addresses: most requests fit,
+  // and are served by rounding `next_` up, with no look at the chunk list.
+  void Enter();
+  void* do_allocate(std::size_t bytes, std::size_t align) override;
+  void* AllocateSlowly(std::size_t bytes, std::size_t align);
 
   void do_deallocate(void*, std::size_t, std::size_t) override {}
 
@@ -69,6 +49,7 @@ private:
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
+  std::uintptr_t next_ = 0, end_ = 0;
 };
 
 } // namespace tevko::opt

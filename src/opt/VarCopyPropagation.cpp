@@ -33,7 +33,9 @@ using namespace tevko::ir;
 namespace {
 
 using Id = std::uint32_t;
-using IdList = std::vector<Id>;
+using IdList = std::pmr::vector<Id>;
+template <class T>
+using List = std::pmr::vector<T>;
 
 // A copy between two local variables: Dst holds the value of Src.
 struct Fact {
@@ -75,9 +77,17 @@ bool HasArrayArgument(const ValList& args) {
   return false;
 }
 
+// Every table lives in one memory resource (the pipeline's scratch arena):
+// a long body's tables then reuse memory an earlier pass faulted in, and
+// the per-block lists are ranges of one pool rather than a vector each.
 class VarCopies {
 public:
-  explicit VarCopies(const NameSet& globals) : globals_(globals) {}
+  VarCopies(const NameSet& globals, std::pmr::memory_resource* memory)
+      : memory_(memory), globals_(globals), names_(memory), unsafe_(memory), hasFacts_(memory),
+        replaceableRead_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory), facts_(memory),
+        factIndex_(memory), effects_(memory), effectStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
+        in_(memory), out_(memory), computed_(memory), on_(memory), current_(memory), availableOf_(memory),
+        touched_(memory), inWork_(memory), bothWork_(memory), outWork_(memory), keptWork_(memory) {}
 
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
@@ -85,7 +95,7 @@ public:
     // One walk: the unsafe names, the variables read where a read may be
     // replaced, and the copies between two variables (looked at again
     // without a second walk over every record).
-    std::vector<const ir::Copy*> copies;
+    List<const ir::Copy*> copies(memory_);
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
@@ -113,14 +123,12 @@ public:
   }
 
   // Steps 4 to 8. True when the body changed.
-  bool Rewrite(Function& f, ScratchArena* scratch) {
-    if (scratch != nullptr) scratch->Reset();
-    // Without a scratch arena the graph still needs an owner that frees it.
-    std::pmr::monotonic_buffer_resource local;
-    BodyGraph graph(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, f.Body.size());
+  bool Rewrite(Function& f) {
+    BodyGraph graph(memory_, f.Body.size());
     graph.Build(f.Body);
     const std::size_t blocks = graph.BlockCount();
     effects_.clear();
+    effects_.reserve(f.Body.size());
     effectStart_.assign(blocks + 1, 0);
     gen_.assign(blocks, {});
     killsAll_.assign(blocks, false);
@@ -246,7 +254,7 @@ private:
   // Every fact naming `name` ends. Each entry of a name's list is looked at
   // once, so a walk costs what was turned on.
   void Define(Id name) {
-    std::vector<Id>& list = availableOf_[name];
+    IdList& list = availableOf_[name];
     for (Id f : list) TurnOff(f);
     list.clear();
   }
@@ -264,14 +272,28 @@ private:
     touched_.clear();
     KillAll();
   }
-  // The facts on now, sorted.
-  IdList OnNow() {
-    IdList out;
+  // --- per-block lists: ranges of one pool, each written once.
+  struct Range {
+    std::uint32_t Start = 0;
+    std::uint32_t Size = 0;
+  };
+  const Id* Begin(Range r) const { return pool_.data() + r.Start; }
+  const Id* End(Range r) const { return pool_.data() + r.Start + r.Size; }
+  Range Keep(const IdList& list) {
+    const Range r{static_cast<std::uint32_t>(pool_.size()), static_cast<std::uint32_t>(list.size())};
+    pool_.insert(pool_.end(), list.begin(), list.end());
+    return r;
+  }
+
+  // The facts on now, sorted, kept in the pool.
+  Range OnNow() {
+    IdList& out = outWork_;
+    out.clear();
     for (Id f : current_)
       if (on_[f]) out.push_back(f);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    return Keep(out);
   }
 
   // Gen (what a block makes that lasts to its end), its written names and
@@ -290,10 +312,11 @@ private:
     ResetLists();
   }
 
-  // The block's out from its in: gen, plus what of in no name written in
-  // the block touches.
-  IdList Transfer(std::size_t b, const IdList& in) {
-    IdList kept;
+  // The block's out from its in, into `out`: gen, plus what of in no name
+  // written in the block touches.
+  void Transfer(std::size_t b, const IdList& in, IdList& out) {
+    IdList& kept = keptWork_;
+    kept.clear();
     if (!killsAll_[b]) {
       ++stamp_;
       for (std::size_t k = effectStart_[b]; k < effectStart_[b + 1]; ++k)
@@ -301,17 +324,15 @@ private:
       for (Id f : in)
         if (killMark_[facts_[f].DstName] != stamp_ && killMark_[facts_[f].SrcName] != stamp_) kept.push_back(f);
     }
-    IdList out;
-    out.reserve(kept.size() + gen_[b].size());
-    std::set_union(kept.begin(), kept.end(), gen_[b].begin(), gen_[b].end(), std::back_inserter(out));
-    return out;
+    out.clear();
+    std::set_union(kept.begin(), kept.end(), Begin(gen_[b]), End(gen_[b]), std::back_inserter(out));
   }
 
   // In of a block: empty for the entry and for a block no block in the
   // graph reaches; else the intersection of the computed predecessors'
   // out (one not computed yet stands for every fact). False when every
   // predecessor is still uncomputed.
-  bool InOf(const BodyGraph& graph, std::uint32_t block, IdList& in) const {
+  bool InOf(const BodyGraph& graph, std::uint32_t block, IdList& in) {
     in.clear();
     if (block == graph.Entry()) return true;
     bool any = false;
@@ -320,13 +341,14 @@ private:
       if (!graph.Reachable(p)) return;
       hasPred = true;
       if (!computed_[p]) return;
-      const IdList& out = out_[p];
+      const Range out = out_[p];
       if (!any) {
-        in = out;
+        in.assign(Begin(out), End(out));
         any = true;
       } else {
-        IdList both;
-        std::set_intersection(in.begin(), in.end(), out.begin(), out.end(), std::back_inserter(both));
+        IdList& both = bothWork_;
+        both.clear();
+        std::set_intersection(in.begin(), in.end(), Begin(out), End(out), std::back_inserter(both));
         in.swap(both);
       }
     });
@@ -341,22 +363,23 @@ private:
     out_.assign(blocks, {});
     in_.assign(blocks, {});
     computed_.assign(blocks, false);
-    std::vector<std::size_t> order = ReversePostorder(graph);
-    std::vector<bool> queued(blocks, false);
-    for (const std::size_t b : order) queued[b] = true;
-    std::vector<std::size_t> work(order.rbegin(), order.rend()); // popped from the back: order
-    IdList in;
+    const List<std::uint32_t> order = ReversePostorder(graph);
+    List<bool> queued(blocks, false, memory_);
+    for (const std::uint32_t b : order) queued[b] = true;
+    List<std::uint32_t> work(order.rbegin(), order.rend(), memory_); // popped from the back: order
+    IdList& in = inWork_;
+    IdList& out = outWork_;
     while (!work.empty()) {
       const std::size_t b = work.back();
       work.pop_back();
       queued[b] = false;
       const auto block = static_cast<std::uint32_t>(b);
       if (!InOf(graph, block, in)) continue; // an earlier predecessor will queue it
-      IdList out = Transfer(b, in);
-      in_[b] = in;
-      if (computed_[b] && out == out_[b]) continue;
+      Transfer(b, in, out);
+      in_[b] = Keep(in);
+      if (computed_[b] && std::equal(out.begin(), out.end(), Begin(out_[b]), End(out_[b]))) continue;
       computed_[b] = true;
-      out_[b] = std::move(out);
+      out_[b] = Keep(out);
       graph.ForEachSucc(block, [&](std::uint32_t s) {
         if (graph.Reachable(s) && !queued[s]) {
           queued[s] = true;
@@ -366,13 +389,13 @@ private:
     }
   }
 
-  static std::vector<std::size_t> ReversePostorder(const BodyGraph& graph) {
+  List<std::uint32_t> ReversePostorder(const BodyGraph& graph) const {
     const std::size_t blocks = graph.BlockCount();
-    std::vector<std::size_t> post;
+    List<std::uint32_t> post(memory_);
     post.reserve(graph.Reachables().size());
-    std::vector<bool> seen(blocks, false);
+    List<bool> seen(blocks, false, memory_);
     // Iterative depth-first walk: (block, successors looked at so far).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
+    List<std::pair<std::uint32_t, std::uint32_t>> stack(memory_);
     auto visit = [&](std::uint32_t b) {
       seen[b] = true;
       stack.emplace_back(b, 0);
@@ -407,7 +430,7 @@ private:
 
   // Step 7 for one block.
   bool RewriteBlock(std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
-    for (Id f : in_[b]) TurnOn(f);
+    for (const Id* f = Begin(in_[b]); f != End(in_[b]); ++f) TurnOn(*f);
     bool changed = false;
     auto substitute = [&](const ValPtr& v) -> ValPtr {
       const auto* var = As<Variable>(v);
@@ -439,33 +462,37 @@ private:
     return changed;
   }
 
+  std::pmr::memory_resource* memory_;
   const NameSet& globals_;
   NameIndex names_;
   // Per name.
-  std::vector<bool> unsafe_;
-  std::vector<bool> hasFacts_;
+  List<bool> unsafe_;
+  List<bool> hasFacts_;
   // Read by an instruction whose reads ReplaceUses may change.
-  std::vector<bool> replaceableRead_;
-  std::vector<Id> dstCount_;
-  std::vector<Id> dstXor_;
-  std::vector<std::uint32_t> killMark_;
+  List<bool> replaceableRead_;
+  List<Id> dstCount_;
+  List<Id> dstXor_;
+  List<std::uint32_t> killMark_;
   std::uint32_t stamp_ = 0;
   // The facts, and (destination, source) -> fact.
-  std::vector<Fact> facts_;
-  std::unordered_map<std::uint64_t, Id> factIndex_;
-  // Per block.
-  std::vector<Effect> effects_;
-  std::vector<std::size_t> effectStart_;
-  std::vector<IdList> gen_;
-  std::vector<bool> killsAll_;
-  std::vector<IdList> in_;
-  std::vector<IdList> out_;
-  std::vector<bool> computed_;
+  List<Fact> facts_;
+  std::pmr::unordered_map<std::uint64_t, Id> factIndex_;
+  // Per block: the effects of its instructions, and its lists in the pool.
+  List<Effect> effects_;
+  List<std::size_t> effectStart_;
+  IdList pool_;
+  List<Range> gen_;
+  List<bool> killsAll_;
+  List<Range> in_;
+  List<Range> out_;
+  List<bool> computed_;
   // The walk.
-  std::vector<bool> on_;
+  List<bool> on_;
   IdList current_;
-  std::vector<IdList> availableOf_;
+  List<IdList> availableOf_;
   IdList touched_;
+  // Lists the solver rewrites for every block, kept to reuse their room.
+  IdList inWork_, bothWork_, outWork_, keptWork_;
 };
 
 } // namespace
@@ -477,9 +504,12 @@ bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scrat
         return copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src);
       }))
     return false;
-  VarCopies copies(globals);
+  if (scratch != nullptr) scratch->Reset();
+  // Without a scratch arena the tables still need an owner that frees them.
+  std::pmr::monotonic_buffer_resource local;
+  VarCopies copies(globals, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local);
   if (!copies.FindFacts(f.Body)) return false;
-  return copies.Rewrite(f, scratch);
+  return copies.Rewrite(f);
 }
 
 } // namespace tevko::opt
