@@ -81,6 +81,11 @@ struct ByteSet {
 constexpr ByteSet kIdentifierBytes(
     [](unsigned char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; });
 constexpr ByteSet kIdentifierStartBytes([](unsigned char c) { return IsAsciiLetter(c) || c == '_'; });
+// Bytes that may go on with a number after its digits (a letter is a
+// prefix or a bad suffix); other than ASCII, a digit or letter may follow.
+constexpr ByteSet kNumberContinuationBytes([](unsigned char c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c >= 0x80;
+});
 constexpr ByteSet kBlankBytes([](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; });
 
 // Inlined into the identifier scanner: a name is looked up once per token.
@@ -132,7 +137,9 @@ std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t 
 
 void Lexer::AppendUtf8(std::string& out, char32_t cp) { common::AppendUtf8(out, cp); }
 
-Lexer::Lexer(std::string_view source) : source_(source) {}
+Lexer::Lexer(std::string_view source)
+    : source_(source),
+      endsWithStop_(!source.empty() && source.back() == '\n') {}
 
 Lexer::Char Lexer::Decode(std::size_t at) const {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(source_[i]); };
@@ -351,7 +358,11 @@ inline void Lexer::ScanToken(Token& out) {
     // An ASCII name, the most common token, is scanned here; one that goes
     // on beyond ASCII, or a one-letter literal prefix, takes Identifier().
     std::size_t end = p + 1;
-    while (end < size && kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
+    if (endsWithStop_) {
+      while (kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
+    } else {
+      while (end < size && kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
+    }
     const std::size_t length = end - p;
     if (end < size && (static_cast<unsigned char>(text[end]) >= 0x80 ||
                        (length == 1 && (text[end] == '\'' || text[end] == '"')))) {
@@ -378,6 +389,25 @@ inline void Lexer::ScanToken(Token& out) {
     layoutDue_ = true;
     out = Token{TokenType::Newline, "\\n", line, 1, 1};
     return;
+  }
+  if (IsAsciiDigit(c)) {
+    // Plain decimal digits ("0", "42"), most numbers, are taken here when
+    // what follows them is plainly no part of a number; prefixes, "_",
+    // fractions and suffixes take Number(), which reports the bad forms.
+    std::size_t end = p + 1;
+    while (end < size && IsAsciiDigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end < size && !kNumberContinuationBytes.table[static_cast<unsigned char>(text[end])] &&
+        (c != '0' || end == p + 1)) {
+      const auto length = static_cast<int>(end - p);
+      pos_ = end;
+      column_ = column + length;
+      out.Value = std::string_view(text + p, end - p);
+      out.Type = TokenType::Number;
+      out.Line = line;
+      out.Column = column;
+      out.Length = length;
+      return;
+    }
   }
   pos_ = p;
   column_ = column;

@@ -101,6 +101,9 @@ private:
   [[noreturn]] void ErrorAt(const std::string& message, int column) const;
 
   std::string_view source_;
+  // The text ends with a line feed, which neither a blank nor a name takes:
+  // a scan over a name stops on it without checking the size.
+  bool endsWithStop_ = false;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;

@@ -240,16 +240,33 @@ TEST(LexerIdentifiers, UnicodeLettersContinueNames) {
   EXPECT_EQ(tokens[1], T(TT::Equal, "=", 1, 8, 1));
 }
 
+TEST(LexerIdentifiers, NamesReadTheSameAtTheEndOfAFile) {
+  // A text ending with a line feed is scanned without checks on its size.
+  for (std::string name : {"x", "abc", "if", "else", "continue", "nonlocals", "_a1", "b", "r", "f",
+                           "a\xC3\xA9"}) {
+    for (std::string after : {"", "\n", " \n", "(\n", "\r\n", "\n\n"}) {
+      SCOPED_TRACE(name + after);
+      EXPECT_EQ(Lex(name + after)[0], Lex(name)[0]);
+    }
+  }
+}
+
 // ---- numbers ------------------------------------------------------------------
 
 TEST(LexerNumbers, ValidTextsStayRaw) {
+  // Each alone, and followed by what ends a number in a file (a text ending
+  // with a line feed is scanned without checks on its size).
   for (std::string text : {"0x1F", "0X1f", "0b1010", "0B1", "0o17", "1_000", "3.25", "0", "0.5",
-                           "0_0", "0x", "1_2.75", "\xD9\xA3\xD9\xA4"}) {
-    SCOPED_TRACE(text);
-    auto tokens = Lex(text);
-    EXPECT_EQ(tokens[0].Type, TT::Number);
-    EXPECT_EQ(tokens[0].Value, text);
-    EXPECT_EQ(tokens[1].Type, TT::Newline);
+                           "0_0", "0x", "1_2.75", "\xD9\xA3\xD9\xA4", "7", "42", "4294967296"}) {
+    for (std::string after : {"", "\n", " \n", ")\n", ",x\n", "\r\n", "#c\n"}) {
+      const std::string source = text + after;  // the tokens view it
+      SCOPED_TRACE(source);
+      auto tokens = Lex(source);
+      EXPECT_EQ(tokens[0], Lex(text)[0]);
+      EXPECT_EQ(tokens[0].Type, TT::Number);
+      EXPECT_EQ(tokens[0].Value, text);
+      EXPECT_EQ(tokens[0].Column, 1);
+    }
   }
   EXPECT_EQ(Types(".5"), (std::vector<TT>{TT::Dot, TT::Number, TT::Newline, TT::EndOfFile}));
   EXPECT_EQ(Types("1."), (std::vector<TT>{TT::Number, TT::Dot, TT::Newline, TT::EndOfFile}));
@@ -278,6 +295,8 @@ TEST(LexerNumbers, ErrorsAtTheirColumns) {
            {"x = 1\xC3\xA9", "invalid suffix '\xC3\xA9' on integer literal", 1, 6},
        }) {
     ExpectLexError(c);
+    ExpectLexError({c.source + "\n", c.message, c.line, c.column});
+    ExpectLexError({c.source + " + 1\n", c.message, c.line, c.column});
   }
 }
 
