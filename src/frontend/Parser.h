@@ -54,8 +54,8 @@ public:
   Token Peek() const { return PeekAt(0); }
   Token PeekNext() const { return PeekAt(1); }
   // Defined here: the parser calls these once or more per token.
-  Token PeekAt(std::size_t k) const { return tokens_.At(position_ + k, Kept()); }
-  Token Previous() const { return tokens_.At(position_ == 0 ? 0 : position_ - 1, Kept()); }
+  Token PeekAt(std::size_t k) const { return tokens_.At(position_ + k, position_); }
+  Token Previous() const { return tokens_.At(position_ == 0 ? 0 : position_ - 1, position_); }
   Token Advance() {
     // Consuming EndOfFile moves past it once; from there nothing is left, and
     // every further call returns EndOfFile again without moving.
@@ -92,9 +92,7 @@ private:
     return arena_.Make<T>(std::forward<Args>(args)...);
   }
 
-  // The first token the window must still hold: the previous one.
-  std::size_t Kept() const { return position_ == 0 ? 0 : position_ - 1; }
-  bool Check(TokenType type) const { return tokens_.At(position_, Kept()).Type == type; }
+  bool Check(TokenType type) const { return tokens_.At(position_, position_).Type == type; }
   bool Match(TokenType type) {
     if (!Check(type)) return false;
     Advance();

@@ -25,9 +25,11 @@ public:
   TokenStream& operator=(const TokenStream&) = delete;
 
   // The token at an absolute index; past the end, the last token
-  // (EndOfFile). Tokens before `keepFrom` may be dropped to make room.
-  const Token& At(std::size_t index, std::size_t keepFrom) {
-    if (index >= filled_) return Fill(index, keepFrom);
+  // (EndOfFile). `position` is the reader's: tokens before the one preceding
+  // it may be dropped to make room. The first token to keep is worked out
+  // only when the window must move, not on each read.
+  const Token& At(std::size_t index, std::size_t position) {
+    if (index >= filled_) return Fill(index, position == 0 ? 0 : position - 1);
     return ring_[index & mask_];
   }
 
