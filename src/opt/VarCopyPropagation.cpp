@@ -202,12 +202,18 @@ private:
     if (copy == nullptr) return Effect::kNone;
     const auto* dst = As<Variable>(copy->Dst);
     const auto* src = As<Variable>(copy->Src);
-    if (dst == nullptr || src == nullptr || !Trackable(*dst, copy->Src)) return Effect::kNone;
+    if (dst == nullptr || src == nullptr) return Effect::kNone;
     const Id d = FindName(dst->Name);
+    if (d == NameIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
     const Id s = FindName(src->Name);
-    if (d == NameIndex::kAbsent || s == NameIndex::kAbsent) return Effect::kNone;
+    if (s == NameIndex::kAbsent) return Effect::kNone;
     const auto it = factIndex_.find(PairKey(d, s));
-    return it == factIndex_.end() ? Effect::kNone : it->second;
+    if (it == factIndex_.end()) return Effect::kNone;
+    // A fact of these names means they are distinct, local and safe (what
+    // Trackable asks of names); what is left is about this copy's types.
+    if (dst->Type == DataType::GC_REF || src->Type == DataType::GC_REF || ChangesRepr(copy->Src, dst->Type))
+      return Effect::kNone;
+    return it->second;
   }
 
   Effect EffectOf(const Instruction& instr) const {
