@@ -23,6 +23,7 @@
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
+#include "opt/RecordIdCache.h"
 #include "opt/NameIndex.h"
 #include "opt/ScratchArena.h"
 
@@ -96,10 +97,11 @@ public:
     // replaced, and the copies between two variables (looked at again
     // without a second walk over every record).
     List<const ir::Copy*> copies(memory_);
+    RecordIdCache readIds; // the body is not changed during the walk
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
-      MarkUnsafeAndReads(instr);
+      MarkUnsafeAndReads(instr, readIds);
       if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
         copies.push_back(copy);
     }
@@ -165,7 +167,7 @@ private:
 
   // The names the instruction makes unsafe, and the variables it reads
   // where ReplaceUses may substitute (an AugAssign's target is never).
-  void MarkUnsafeAndReads(const Instruction& instr) {
+  void MarkUnsafeAndReads(const Instruction& instr, RecordIdCache& readIds) {
     auto unsafe = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
     };
@@ -181,7 +183,7 @@ private:
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
       else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
-        replaceableRead_[NameId(var->Name)] = true;
+        replaceableRead_[readIds.Get(var, [&] { return NameId(var->Name); })] = true;
     });
   }
 
