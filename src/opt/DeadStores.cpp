@@ -13,6 +13,7 @@
 #include "opt/InstrAccess.h"
 #include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/RecordIdCache.h"
 
 namespace tevko::opt {
 
@@ -195,11 +196,12 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
+  RecordIdCache ids; // the body is not changed during the walk
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     RegisterUses(instr, [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) info[number(var->Name)].Read = true;
+      if (const auto* var = As<Variable>(v)) info[ids.Get(var, [&] { return number(var->Name); })].Read = true;
     });
     if (const std::string* ptr = PointerName(instr)) info[number(*ptr)].Read = true;
     if (const InlineAsm* code = RawAsm(instr)) {
@@ -210,7 +212,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     const auto* copy = As<Copy>(&instr);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
     if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
-    const std::uint32_t id = number(dst->Name);
+    const std::uint32_t id = ids.Get(dst, [&] { return number(dst->Name); });
     Name& n = info[id];
     if (!n.Asked) {
       n.Asked = true;

@@ -23,6 +23,7 @@
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
+#include "opt/RecordIdCache.h"
 #include "opt/NameIndex.h"
 #include "opt/ScratchArena.h"
 
@@ -96,10 +97,11 @@ public:
     // replaced, and the copies between two variables (looked at again
     // without a second walk over every record).
     List<const ir::Copy*> copies(memory_);
+    RecordIdCache readIds; // the body is not changed during the walk
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
-      MarkUnsafeAndReads(instr);
+      MarkUnsafeAndReads(instr, readIds);
       if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
         copies.push_back(copy);
     }
@@ -165,7 +167,7 @@ private:
 
   // The names the instruction makes unsafe, and the variables it reads
   // where ReplaceUses may substitute (an AugAssign's target is never).
-  void MarkUnsafeAndReads(const Instruction& instr) {
+  void MarkUnsafeAndReads(const Instruction& instr, RecordIdCache& readIds) {
     auto unsafe = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
     };
@@ -181,7 +183,7 @@ private:
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
       else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
-        replaceableRead_[NameId(var->Name)] = true;
+        replaceableRead_[readIds.Get(var, [&] { return NameId(var->Name); })] = true;
     });
   }
 
@@ -202,12 +204,18 @@ private:
     if (copy == nullptr) return Effect::kNone;
     const auto* dst = As<Variable>(copy->Dst);
     const auto* src = As<Variable>(copy->Src);
-    if (dst == nullptr || src == nullptr || !Trackable(*dst, copy->Src)) return Effect::kNone;
+    if (dst == nullptr || src == nullptr) return Effect::kNone;
     const Id d = FindName(dst->Name);
+    if (d == NameIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
     const Id s = FindName(src->Name);
-    if (d == NameIndex::kAbsent || s == NameIndex::kAbsent) return Effect::kNone;
+    if (s == NameIndex::kAbsent) return Effect::kNone;
     const auto it = factIndex_.find(PairKey(d, s));
-    return it == factIndex_.end() ? Effect::kNone : it->second;
+    if (it == factIndex_.end()) return Effect::kNone;
+    // A fact of these names means they are distinct, local and safe (what
+    // Trackable asks of names); what is left is about this copy's types.
+    if (dst->Type == DataType::GC_REF || src->Type == DataType::GC_REF || ChangesRepr(copy->Src, dst->Type))
+      return Effect::kNone;
+    return it->second;
   }
 
   Effect EffectOf(const Instruction& instr) const {
