@@ -35,6 +35,7 @@
 #include "irgen/OperandPool.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
+#include "irgen/UnboundNameMemo.h"
 #include "irgen/ValueRange.h"
 #include "irgen/VariableIndexedArrays.h"
 
@@ -57,6 +58,8 @@ public:
   // builds (see ReusedBuffer).
   std::string LocalNameBuffer;
   std::string InlineNameBuffer;
+  // Names ResolveBinding found bound by no program-wide table.
+  UnboundNameMemo UnboundNames;
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
   // Set when an instruction entering the function's body copies into a

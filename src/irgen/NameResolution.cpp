@@ -93,12 +93,20 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(name, fallback)) : nullptr;
   };
 
+  // A name known to miss steps 1, 3, 8 and 9 skips them: they ask only the
+  // program-wide tables the epoch counts.
+  const std::size_t epoch =
+      State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
+  const bool unbound = UnboundNames.Contains(n, epoch);
+
   // 1-2. Symbols and function references.
-  if (const SymbolInfo* symbol = State.Symbols.find(n)) return SymbolValue(*symbol);
+  if (!unbound)
+    if (const SymbolInfo* symbol = State.Symbols.find(n)) return SymbolValue(*symbol);
   if (const std::string* fn = State.FunctionRefBindings.find(n)) return ir::Make<ir::FunctionRef>(*fn);
 
   // 3. A global, unless a local of the expansion hides it.
-  if (State.GlobalTypes.contains(n) && !InlineScopeShadows(n)) {
+  const bool isGlobal = !unbound && State.GlobalTypes.contains(n);
+  if (isGlobal && !InlineScopeShadows(n)) {
     if (inFunction) {
       if (Fn.GlobalDecls.contains(n)) return global(n);
       if (ir::ValPtr v = constant(local)) return v;
@@ -130,22 +138,28 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       (local.empty() || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
     if (ir::ValPtr v = global(prefixed)) return v;
 
-  // 8. An imported global.
-  if (const std::string* module = State.ImportedFrom.find(n)) {
-    const std::string* original = State.ImportAliasOriginal.find(n);
-    if (ir::ValPtr v = global(Naming::ModulePrefix(*module) + (original != nullptr ? *original : n)))
-      return v;
-  }
+  if (!unbound) {
+    // 8. An imported global.
+    const std::string* module = State.ImportedFrom.find(n);
+    if (module != nullptr) {
+      const std::string* original = State.ImportAliasOriginal.find(n);
+      if (ir::ValPtr v = global(Naming::ModulePrefix(*module) + (original != nullptr ? *original : n)))
+        return v;
+    }
 
-  // 9. A symbol or global of any module known by name. One buffer serves
-  // every module's qualified name.
-  std::string qualified;
-  for (const auto& [key, scope] : State.ModuleScopes) {
-    qualified.clear();
-    Naming::AppendModulePrefix(qualified, key);
-    qualified.append(n);
-    if (const SymbolInfo* symbol = State.Symbols.find(qualified)) return SymbolValue(*symbol);
-    if (ir::ValPtr v = global(qualified)) return v;
+    // 9. A symbol or global of any module known by name. One buffer serves
+    // every module's qualified name.
+    std::string qualified;
+    for (const auto& [key, scope] : State.ModuleScopes) {
+      qualified.clear();
+      Naming::AppendModulePrefix(qualified, key);
+      qualified.append(n);
+      if (const SymbolInfo* symbol = State.Symbols.find(qualified)) return SymbolValue(*symbol);
+      if (ir::ValPtr v = global(qualified)) return v;
+    }
+    // An import's module can change under the same name, so only a name no
+    // import binds is remembered.
+    if (!isGlobal && module == nullptr) UnboundNames.Add(n);
   }
 
   // 10. A local (or inline local), possibly through what it aliases. Its

@@ -75,6 +75,42 @@ TEST_F(ResolutionTest, ImportedAndModuleScopedNames) {
   EXPECT_EQ(Resolve("PIN"), "const 5");
 }
 
+// A name first read as a local is read again after each kind of program-wide
+// binding is made for it, as an import inside a function body makes them:
+// what was learnt about the name before must not hide the new binding.
+TEST_F(ResolutionTest, BindingsMadeAfterAReadAreFoundByTheNextRead) {
+  gen.Fn.Name = "f";
+  const struct {
+    const char* name;
+    void (*bind)(Generator&);
+    const char* expected;
+  } cases[] = {
+      {"a", [](Generator& g) { g.State.Symbols["a"] = {false, 3, DataType::UINT8}; }, "const 3"},
+      {"b", [](Generator& g) { g.State.GlobalTypes["b"] = DataType::UINT16; }, "var b 2"},
+      {"c",
+       [](Generator& g) {
+         g.State.GlobalTypes["io_c"] = DataType::UINT16;
+         g.State.ImportedFrom["c"] = "io";
+       },
+       "var io_c 2"},
+      {"d",
+       [](Generator& g) {
+         g.State.Symbols["board_d"] = {true, 0x25, DataType::UINT8};
+         g.State.ModuleScopes["board"] = std::make_shared<tevko::irgen::ModuleScope>();
+       },
+       "mem 37 0"},
+      {"e", [](Generator& g) { g.State.GlobalTypes["board_e"] = DataType::UINT32; }, "var board_e 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string local = std::string("var f.") + c.name + " 0";
+    EXPECT_EQ(Resolve(c.name), local);
+    EXPECT_EQ(Resolve(c.name), local);
+    c.bind(gen);
+    EXPECT_EQ(Resolve(c.name), c.expected);
+  }
+}
+
 TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched) {
   gen.Fn.Name = "main";
   gen.State.GlobalTypes["x"] = DataType::UINT16;
