@@ -23,15 +23,12 @@ void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
   const bool known = State.Functions.size() == before;
   if (info.Expanded)
     State.ExpandedFunctionKeys.insert(key);
-  else if (auto it = known ? State.ExpandedFunctionKeys.find(key) : State.ExpandedFunctionKeys.end();
-           it != State.ExpandedFunctionKeys.end())
-    State.ExpandedFunctionKeys.erase(it);
+  else if (known)
+    State.ExpandedFunctionKeys.erase(key);
   slot = std::move(info);
 }
 
-bool Generator::IsExpandedFunction(std::string_view key) const {
-  return State.ExpandedFunctionKeys.find(key) != State.ExpandedFunctionKeys.end();
-}
+bool Generator::IsExpandedFunction(std::string_view key) const { return State.ExpandedFunctionKeys.contains(key); }
 
 std::vector<std::string> Generator::ExpandedKeysWithPrefix(std::string_view prefix) const {
   std::vector<std::string> keys;

@@ -33,6 +33,7 @@
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
 #include "irgen/SignatureStore.h"
+#include "irgen/SortedNameSet.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
@@ -189,7 +190,7 @@ struct ProgramState {
   // the members of a class or module prefix are found without a walk over
   // every function. Kept in step with State.Functions by
   // Generator::RegisterFunction.
-  std::set<std::string, std::less<>> ExpandedFunctionKeys;
+  SortedNameSet ExpandedFunctionKeys;
   // Inline functions and methods defined more than once: their definitions
   // live under the name, "___" and each one's overload suffix.
   NameSet OverloadedNames;

@@ -180,6 +180,8 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
       if (!kUseStatements.Contains(stmt->Kind)) return;
       ForEachChildExpression(stmt, [&](Expression* top) {
         ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) {
+          // Only subscripts and calls use an array; most nodes are neither.
+          if (e->Kind != NodeKind::IndexExpr && e->Kind != NodeKind::CallExpr) return;
           if (!instanceTypesFound && IsMethodCallHandedArray(*e, scan)) {
             FindInstanceTypes(*this, stmts, scan);
             instanceTypesFound = true;
