@@ -137,7 +137,7 @@ private:
   // Definitions.
   FunctionDef* ParseFunction();
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
-  void ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args);
+  void ParsePioDecoratorArgs(ExpressionTable& args);
   std::vector<Param> ParseParameters();
   std::string ParseReturnTypeAnnotation();
   std::string ParseTypeAnnotation();
