@@ -131,6 +131,7 @@ private:
   Statement* ParseForStatement();
   void RejectLoopElse(std::string_view keyword);
   Statement* ParseAssignmentOrDeclaration();
+  Statement* ParseDeclarationRest(std::int32_t line, std::string name, Expression* target);
   Expression* CopyOfChainTarget(Expression* target);
   Expression* ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon);
 
