@@ -68,8 +68,9 @@ void GrowHeapPastFirstBoundary() {
   // A block this size would otherwise come from the kernel, not the heap.
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
   const struct mallinfo2 info = mallinfo2();
-  // More than the free space at the heap's end: the heap has to grow.
-  void* block = std::malloc(info.keepcost + (64 << 10));
+  // More than the free space at the heap's end: the heap has to grow. Held
+  // in a volatile, or the compiler drops an allocation nothing reads.
+  void* volatile block = std::malloc(info.keepcost + (64 << 10));
   std::free(block);
   mallopt(M_TOP_PAD, kDefaultTopPad);
   mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
