@@ -30,18 +30,51 @@ bool HugePagesOnRequest() {
 // virtual machines each 4 KB page fault can cost several microseconds: with
 // 2 MB pages a large compile spends half the time or less. The re-start
 // costs well under a millisecond; when it fails the compile goes on as is.
-void StartAgainWithHugePageHeap(char** argv) {
+// Returns true when the heap already is on 2 MB pages (this is the new start).
+bool StartAgainWithHugePageHeap(char** argv) {
   const char* current = std::getenv(kTunables);
   std::string tunables = current != nullptr ? current : "";
-  if (argv == nullptr || argv[0] == nullptr || tunables.find("glibc.malloc.hugetlb=") != std::string::npos) return;
-  if (!HugePagesOnRequest()) return;
+  if (tunables.find(kHugeHeap) != std::string::npos) return true;
+  if (argv == nullptr || argv[0] == nullptr || tunables.find("glibc.malloc.hugetlb=") != std::string::npos) return false;
+  if (!HugePagesOnRequest()) return false;
   const std::string previous = tunables;
   tunables += tunables.empty() ? kHugeHeap : std::string(":") + kHugeHeap;
-  if (setenv(kTunables, tunables.c_str(), 1) != 0) return;
+  if (setenv(kTunables, tunables.c_str(), 1) != 0) return false;
   execv("/proc/self/exe", argv);
   // Still here: the re-start failed; leave the environment as it was.
   if (current != nullptr) setenv(kTunables, previous.c_str(), 1);
   else unsetenv(kTunables);
+  return false;
+}
+
+// glibc asks the kernel for 2 MB pages only for a growth of the heap of at
+// least 2 MB. Its first growth, made before main, is 2 MB from an unaligned
+// start; the next one, up to the first 2 MB boundary, is shorter and stays on
+// 4 KB pages, and the 2 MB page across the seam, filled in 4 KB pages before
+// that growth existed, can never be huge either. So the heap's first 2 to
+// 4 MB, where the source text and the syntax trees go, took a fault per
+// 4 KB: 500 to 1,000 faults, most of the front end's time. Growing the heap
+// once now by more than 2 MB, while the memory past the first boundary is
+// still untouched, gets the whole rest advised; the pieces merge, and every
+// later growth starts on a boundary. Only pages touched count as memory, and
+// the growth is given back to the heap at once, so memory does not grow.
+void GrowHeapPastFirstBoundary() {
+#if __GLIBC_PREREQ(2, 33)
+  constexpr int kDefaultTopPad = 128 << 10;
+  constexpr int kDefaultTrimThreshold = 128 << 10;
+  mallopt(M_TOP_PAD, 2 << 20);
+  // Kept, not trimmed off again, when the block is freed.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // A block this size would otherwise come from the kernel, not the heap.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  const struct mallinfo2 info = mallinfo2();
+  // More than the free space at the heap's end: the heap has to grow. Held
+  // in a volatile, or the compiler drops an allocation nothing reads.
+  void* volatile block = std::malloc(info.keepcost + (64 << 10));
+  std::free(block);
+  mallopt(M_TOP_PAD, kDefaultTopPad);
+  mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+#endif
 }
 
 } // namespace
@@ -49,7 +82,7 @@ void StartAgainWithHugePageHeap(char** argv) {
 
 void ApplyMallocPolicy([[maybe_unused]] char** argv) {
 #if defined(__GLIBC__) && !defined(TEVKO_SANITIZE_BUILD)
-  StartAgainWithHugePageHeap(argv);
+  if (StartAgainWithHugePageHeap(argv)) GrowHeapPastFirstBoundary();
   // No fast lists: each free of a large block (a pass's hash table, a
   // vector of a body) would otherwise first merge every small free chunk
   // into the heap, walking memory the optimiser has long left; that cost a

@@ -17,6 +17,7 @@
 
 #include "common/Arena.h"
 #include "frontend/ArenaText.h"
+#include "frontend/ExpressionTable.h"
 #include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
 
@@ -377,7 +378,7 @@ struct FunctionDef : Statement {
   ArenaText PropertyName;
   ArenaText ExternSymbol;
   ArenaText WarningMessage;
-  OrderedMap<std::string, Expression*> PioArgs;
+  ExpressionTable PioArgs;
 };
 
 // ---------------------------------------------------------------------------

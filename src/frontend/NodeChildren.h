@@ -48,6 +48,10 @@ template <class V>
 void VisitExpressionMember(OrderedMap<std::string, Expression*>& map, V& visitor) {
   for (auto& entry : map) visitor.Expression(entry.second);
 }
+template <class V>
+void VisitExpressionMember(ExpressionTable& table, V& visitor) {
+  if (ExpressionTable::Map* map = table.Mutable()) VisitExpressionMember(*map, visitor);
+}
 template <class T, class V>
 void VisitBodyMember(T*& slot, V& visitor) {
   static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");

@@ -131,13 +131,14 @@ private:
   Statement* ParseForStatement();
   void RejectLoopElse(std::string_view keyword);
   Statement* ParseAssignmentOrDeclaration();
+  Statement* ParseDeclarationRest(std::int32_t line, std::string name, Expression* target);
   Expression* CopyOfChainTarget(Expression* target);
   Expression* ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon);
 
   // Definitions.
   FunctionDef* ParseFunction();
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
-  void ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args);
+  void ParsePioDecoratorArgs(ExpressionTable& args);
   std::vector<Param> ParseParameters();
   std::string ParseReturnTypeAnnotation();
   std::string ParseTypeAnnotation();

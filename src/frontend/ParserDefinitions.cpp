@@ -131,7 +131,7 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
   }
 }
 
-void Parser::ParsePioDecoratorArgs(OrderedMap<std::string, Expression*>& args) {
+void Parser::ParsePioDecoratorArgs(ExpressionTable& args) {
   if (!Match(TokenType::LParen)) return;
   while (!Check(TokenType::RParen)) {
     std::string key(Require(TokenType::Identifier, "Expected keyword argument name in @asm_pio(...)").Value);

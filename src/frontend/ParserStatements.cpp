@@ -395,6 +395,40 @@ static bool IsPureTarget(const Expression* e, int depth) {
 
 // A fresh copy of a pure chain target or index, so no node is shared between
 // two assignments that later passes may rewrite independently.
+// After "name:" (or "self.member:"): the type, the optional initial value and
+// the statement's end. `target` is the annotated expression, null for a plain
+// name read from its token.
+Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string name, Expression* target) {
+  std::string type = ParseTypeAnnotation();
+  Expression* init = nullptr;
+  if (Match(TokenType::Equal)) init = ParseExpression();
+  ConsumeStatementEnd();
+  if (type.find('[') != std::string::npos) {
+    auto* decl = New<AnnAssign>();
+    decl->Line = line;
+    decl->Name = std::move(name);
+    decl->TypeName = std::move(type);
+    decl->Init = init;
+    return decl;
+  }
+  if (name.find('.') != std::string::npos) {
+    if (init == nullptr)
+      Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
+    auto* assign = New<AssignStmt>();
+    assign->Line = line;
+    assign->Target = target;
+    assign->Value = init;
+    assign->TypeAnnotation = std::move(type);
+    return assign;
+  }
+  auto* decl = New<VarDecl>();
+  decl->Line = line;
+  decl->Name = std::move(name);
+  decl->TypeName = std::move(type);
+  decl->Init = init;
+  return decl;
+}
+
 Expression* Parser::CopyOfChainTarget(Expression* target) {
   switch (target->Kind) {
   case NodeKind::VariableExpr:
@@ -427,6 +461,17 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
   const std::int32_t line = start.Line;
   const int startColumn = start.Column;
   const int startLength = start.Length;
+  // A plain name declared ("x: T = v", most declarations) is read from its
+  // token: no name node is made only to take its name. ("await" is left to
+  // the expression parser, which refuses it there.)
+  if (start.Type == TokenType::Identifier && PeekNext().Type == TokenType::Colon &&
+      start.Value != "await") {
+    // The nesting check the expression parser would make on the name.
+    { NestingGuard guard(*this); }
+    Advance();
+    Advance();
+    return ParseDeclarationRest(line, std::string(start.Value), nullptr);
+  }
   Expression* e = ParseExpression();
 
   // Tuple unpacking: a, b, *rest = value
@@ -461,34 +506,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     } else {
       Error("Only simple variables or instance members can be annotated with types");
     }
-    std::string type = ParseTypeAnnotation();
-    Expression* init = nullptr;
-    if (Match(TokenType::Equal)) init = ParseExpression();
-    ConsumeStatementEnd();
-    if (type.find('[') != std::string::npos) {
-      auto* decl = New<AnnAssign>();
-      decl->Line = line;
-      decl->Name = std::move(name);
-      decl->TypeName = std::move(type);
-      decl->Init = init;
-      return decl;
-    }
-    if (name.find('.') != std::string::npos) {
-      if (init == nullptr)
-        Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
-      auto* assign = New<AssignStmt>();
-      assign->Line = line;
-      assign->Target = e;
-      assign->Value = init;
-      assign->TypeAnnotation = std::move(type);
-      return assign;
-    }
-    auto* decl = New<VarDecl>();
-    decl->Line = line;
-    decl->Name = std::move(name);
-    decl->TypeName = std::move(type);
-    decl->Init = init;
-    return decl;
+    return ParseDeclarationRest(line, std::move(name), e);
   }
 
   // Assignment, possibly chained: t1 = t2 = ... = tn = value
