@@ -389,9 +389,10 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed) {
   if (settled != nullptr) *settled = false;
   if (allReachable != nullptr) *allReachable = false;
+  if (removed != nullptr) *removed = {};
   if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
     if (const std::optional<bool> swept = SweepStraightLine(f.Body)) {
       // Control runs straight through: nothing was unreachable.
@@ -434,6 +435,26 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
         if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       *settled = reachable == body.size() && !readsTemporary;
+    }
+  }
+  if (removed != nullptr) {
+    std::size_t reachable = 0;
+    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
+    if (reachable == body.size()) {
+      // Each removed computation writes its temporary only (GetDst's kinds
+      // have no other written operand) and is numbered by it.
+      std::pmr::vector<bool> gone(uses.TemporaryCount(), false, memory);
+      bool arrays = false;
+      for (std::size_t k = 0; k < body.size(); ++k) {
+        if (!dead[k]) continue;
+        gone[uses.RemovableDst(k)] = true;
+        RegisterUses(*body[k], [&](const ValPtr& v) { arrays = arrays || Is<ArrayBase>(v); });
+      }
+      bool unread = true;
+      for (std::size_t k = 0; k < body.size() && unread; ++k)
+        if (!dead[k]) uses.ForEachUse(k, [&](std::uint32_t id) { unread = unread && !gone[id]; });
+      removed->ResultsUnread = unread;
+      removed->NoArrayReads = !arrays;
     }
   }
   // Only removals happen, so the same length means the same body.
