@@ -42,6 +42,15 @@ struct SweepRemovals {
   bool ResultsUnread = false;
   // No removed computation read an array through its base.
   bool NoArrayReads = false;
+  // Every name a removed computation read is, in the rest of its straight
+  // run, read again before it is written (or the run ends first).
+  bool ReadsRepeatedInRun = false;
+  // Every variable a removed computation read is still read, through the
+  // same operand record, by an instruction kept.
+  bool VariablesStillRead = false;
+  // No removed computation read a temporary, and none was followed by a
+  // copy from a temporary.
+  bool NoNewNeighbours = false;
 };
 
 } // namespace tevko::opt

@@ -70,6 +70,13 @@ enum ChangeKind : unsigned {
   kNoArrayReads = 4,
   // No instruction left reads a temporary one of those wrote.
   kResultsUnread = 8,
+  // Every name one of those read is, in the rest of its straight run, read
+  // again before it is written, or the run ends first.
+  kReadsRepeated = 16,
+  // Every variable one of those read is still read.
+  kVariablesRead = 32,
+  // None of those read a temporary, and none was followed by a copy from one.
+  kNoNewNeighbours = 64,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -99,6 +106,18 @@ enum ChangeKind : unsigned {
 //   before it, which never names something itself replaceable there (a
 //   temporary standing for a name is forgotten when that name is written
 //   again), so a second walk meets the same records and knows the same.
+// - Removing local dead stores drops a definition written again in its
+//   run before anything uses its name. A dead computation was not such a
+//   definition (it would have gone), and its reads only ended definitions
+//   pending before it: when each name it read is used again before being
+//   written, those definitions are still used before anything overwrites them.
+// - Removing dead variable stores drops copies into variables nothing
+//   reads: while the variables a dead computation read are read elsewhere,
+//   no copy loses its last reader.
+// - Coalescing merges a computation into a temporary with the copy right
+//   after it when the copy is the temporary's one read: a dead computation
+//   that read no temporary changes no count, and one not followed by a
+//   copy from a temporary makes no new pair of neighbours.
 struct StepInfo {
   Step Run;
   unsigned QuietAfter = 0; // 0: any change may give it work
@@ -162,6 +181,9 @@ bool Sweep(Pipeline& c) {
     c.Kind |= kDeadResults;
     if (removed.NoArrayReads) c.Kind |= kNoArrayReads;
     if (removed.ResultsUnread) c.Kind |= kResultsUnread;
+    if (removed.ReadsRepeatedInRun) c.Kind |= kReadsRepeated;
+    if (removed.VariablesStillRead) c.Kind |= kVariablesRead;
+    if (removed.NoNewNeighbours) c.Kind |= kNoNewNeighbours;
   }
   // A change is counted once this returns.
   c.SettledSweep = settled ? c.Changes + (changed ? 1 : 0) : Pipeline::kNever;
@@ -205,14 +227,16 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
       {[](Pipeline& c) {
          c.Kind = kRemovalsOnly;
          return EliminateLocalDeadStores(c.F, c.Globals);
-       }},
+       },
+       kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
          const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
          if (changed) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly;
          return changed;
-       }},
-      {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }},
+       },
+       kDeadResults | kVariablesRead},
+      {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
       {Sweep},
   };
   // True once the body is a fixed point of every step of the loop, the
@@ -228,8 +252,9 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
         {[](Pipeline& c) {
            c.Kind = kRemovalsOnly;
            return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
-         }},
-        {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }},
+         },
+         kDeadResults | kVariablesRead},
+        {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
         {Sweep},
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
