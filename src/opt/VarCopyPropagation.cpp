@@ -229,7 +229,7 @@ private:
       }
     };
     // Whatever the instruction writes, through any member.
-    ForEachWrittenOperand(instr, def);
+    ForEachWritten(instr, def);
     if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && (!a->Operands || a->Operands->empty()))
       e.KillsAll = true;
     else if (const auto* call = As<ir::Call>(&instr)) e.KillsAll = HasArrayArgument(call->Args);
