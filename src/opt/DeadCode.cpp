@@ -13,6 +13,7 @@
 #include "opt/NameIndex.h"
 #include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/RecordIdCache.h"
 
 namespace tevko::opt {
 
@@ -105,15 +106,20 @@ public:
   std::pmr::memory_resource* Memory() const { return memory_; }
 
 private:
+  // A temporary's write and its read usually share one record: the second
+  // meeting is found by the record's address (exact: the body does not
+  // change while it is numbered).
   std::uint32_t Intern(const Temporary& tmp) {
-    const auto [id, added] = ids_.Insert(tmp.Name, count_);
-    if (added) {
-      ++count_;
-      lastWrite_.push_back(0);
-      lastExposed_.push_back(0);
-      unreadDef_.push_back(0);
-    }
-    return id;
+    return seen_.Get(&tmp, [&] {
+      const auto [id, added] = ids_.Insert(tmp.Name, count_);
+      if (added) {
+        ++count_;
+        lastWrite_.push_back(0);
+        lastExposed_.push_back(0);
+        unreadDef_.push_back(0);
+      }
+      return id;
+    });
   }
 
   // A definition still unread at the end of its block may be dead.
@@ -126,6 +132,7 @@ private:
   std::pmr::memory_resource* memory_;
   // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
   NumberedNameIndex ids_;
+  RecordIdCache seen_;
   std::uint32_t count_ = 0;
   // For the quick test above: per temporary, block + 1 while a removable
   // definition of it in that block is unread; how many are; the block.
