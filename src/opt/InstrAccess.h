@@ -36,7 +36,27 @@ namespace tevko::opt {
 // (a Call's may itself be absent or NoneVal); null for every other kind.
 // A reference into the record (or to one shared null), so that asking costs
 // no reference-count update: copy it to keep it past the record.
-const ir::ValPtr& GetDst(const ir::Instruction& i);
+// Inline: every pass asks it of every instruction.
+namespace detail {
+inline const ir::ValPtr kNoDst;
+} // namespace detail
+inline const ir::ValPtr& GetDst(const ir::Instruction& i) {
+  using ir::InstrKind;
+  switch (i.Kind) {
+  case InstrKind::Binary: return static_cast<const ir::Binary&>(i).Dst;
+  case InstrKind::Unary: return static_cast<const ir::Unary&>(i).Dst;
+  case InstrKind::Copy: return static_cast<const ir::Copy&>(i).Dst;
+  case InstrKind::Bitcast: return static_cast<const ir::Bitcast&>(i).Dst;
+  case InstrKind::Call: return static_cast<const ir::Call&>(i).Dst;
+  case InstrKind::BitCheck: return static_cast<const ir::BitCheck&>(i).Dst;
+  case InstrKind::LoadIndirect: return static_cast<const ir::LoadIndirect&>(i).Dst;
+  case InstrKind::ArrayLoad: return static_cast<const ir::ArrayLoad&>(i).Dst;
+  case InstrKind::ArrayLoadFlash: return static_cast<const ir::ArrayLoadFlash&>(i).Dst;
+  case InstrKind::FlashLoadPtr: return static_cast<const ir::FlashLoadPtr&>(i).Dst;
+  case InstrKind::BytearrayLoad: return static_cast<const ir::BytearrayLoad&>(i).Dst;
+  default: return detail::kNoDst;
+  }
+}
 // The same record with another Dst, for the kinds GetDst reports; any other
 // kind comes back as it is.
 ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
