@@ -34,23 +34,21 @@ BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions
   exits_.emplace_back();
 }
 
-std::uint32_t BodyGraph::Add(const Instruction& instr) {
-  if (const auto* label = As<ir::Label>(&instr)) {
-    const auto block = static_cast<std::uint32_t>(starts_.size());
-    starts_.push_back(position_++);
-    exits_.emplace_back();
-    labels_.Assign(label->Name, block);
-    return block;
-  }
+std::uint32_t BodyGraph::AddLabel(const ir::Label& label) {
+  const auto block = static_cast<std::uint32_t>(starts_.size());
+  starts_.push_back(position_++);
+  exits_.emplace_back();
+  labels_.Assign(label.Name, block);
+  return block;
+}
+
+std::uint32_t BodyGraph::AddExit(const Instruction& instr) {
   const auto block = static_cast<std::uint32_t>(starts_.size() - 1);
-  const BlockExit exit = ExitOf(instr);
   ++position_;
-  // Exactly the terminators leave other than by falling through.
-  if (exit.How != BlockExit::FallThrough) {
-    exits_.back() = {exit.How, labels_.KeyOf(exit.Target)};
-    starts_.push_back(position_);
-    exits_.emplace_back();
-  }
+  const BlockExit exit = ExitOf(instr);
+  exits_.back() = {exit.How, labels_.KeyOf(exit.Target)};
+  starts_.push_back(position_);
+  exits_.emplace_back();
   return block;
 }
 

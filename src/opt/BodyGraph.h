@@ -38,7 +38,20 @@ public:
   // Building: every instruction of the body in order, then Finish. Add
   // returns the block that holds the instruction. Views into the label and
   // jump records are kept until Finish, so the body must not change before.
-  std::uint32_t Add(const ir::Instruction& instr);
+  std::uint32_t Add(const ir::Instruction& instr) {
+    // Exactly the terminators leave other than by falling through (ExitOf);
+    // most instructions do neither, and are only counted.
+    switch (instr.Kind) {
+    case ir::InstrKind::Label: return AddLabel(static_cast<const ir::Label&>(instr));
+    case ir::InstrKind::Jump:
+    case ir::InstrKind::Return:
+    case ir::InstrKind::SignalError: return AddExit(instr);
+    default:
+      if (ir::IsConditionalJump(instr.Kind)) return AddExit(instr);
+      ++position_;
+      return static_cast<std::uint32_t>(starts_.size() - 1);
+    }
+  }
   void Finish();
   // Add for every instruction of the body, then Finish.
   void Build(const std::vector<ir::InstrPtr>& body);
@@ -86,6 +99,10 @@ public:
   }
 
 private:
+  std::uint32_t AddLabel(const ir::Label& label);
+  // A terminator: its block ends after it.
+  std::uint32_t AddExit(const ir::Instruction& instr);
+
   std::pmr::memory_resource* memory_;
   std::pmr::vector<std::uint32_t> starts_;
   // Each block's exit, with its target's name read ahead (NumberedNameIndex::Key).

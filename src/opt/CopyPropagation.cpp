@@ -240,7 +240,7 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
       instr = AfterCopy(instr, *copy, facts);
     } else {
       // Whatever the instruction writes no longer holds what was known.
-      ForEachWrittenOperand(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
+      ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
       // Raw assembly may write what its text names.
       if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty()))
         facts.ForgetNamedBy(asmInstr->Code);

@@ -1,5 +1,6 @@
 #include "opt/DeadCode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "opt/NameIndex.h"
 #include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/RecordIdCache.h"
 
 namespace tevko::opt {
 
@@ -104,15 +106,20 @@ public:
   std::pmr::memory_resource* Memory() const { return memory_; }
 
 private:
+  // A temporary's write and its read usually share one record: the second
+  // meeting is found by the record's address (exact: the body does not
+  // change while it is numbered).
   std::uint32_t Intern(const Temporary& tmp) {
-    const auto [id, added] = ids_.Insert(tmp.Name, count_);
-    if (added) {
-      ++count_;
-      lastWrite_.push_back(0);
-      lastExposed_.push_back(0);
-      unreadDef_.push_back(0);
-    }
-    return id;
+    return seen_.Get(&tmp, [&] {
+      const auto [id, added] = ids_.Insert(tmp.Name, count_);
+      if (added) {
+        ++count_;
+        lastWrite_.push_back(0);
+        lastExposed_.push_back(0);
+        unreadDef_.push_back(0);
+      }
+      return id;
+    });
   }
 
   // A definition still unread at the end of its block may be dead.
@@ -125,6 +132,7 @@ private:
   std::pmr::memory_resource* memory_;
   // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
   NumberedNameIndex ids_;
+  RecordIdCache seen_;
   std::uint32_t count_ = 0;
   // For the quick test above: per temporary, block + 1 while a removable
   // definition of it in that block is unread; how many are; the block.
@@ -387,11 +395,99 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
   return true;
 }
 
+// Whether the name a removed computation at `k` read is read by a kept
+// instruction after it before one writes it, in the straight run it is in;
+// true also when the run or the body ends first. Reads are every way the
+// local dead-store removal sees a name used.
+bool ReadAgainInRun(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, std::size_t k,
+                    const std::string& name) {
+  auto named = [&](const ValPtr& v) {
+    const std::string* n = NameOf(v);
+    return n != nullptr && *n == name;
+  };
+  for (std::size_t i = k + 1; i < body.size(); ++i) {
+    if (dead[i]) continue;
+    const Instruction& instr = *body[i];
+    if (instr.Kind == InstrKind::Label || IsTerminator(instr)) return true;
+    bool read = false;
+    RegisterUses(instr, [&](const ValPtr& v) { read = read || named(v); });
+    if (const auto* load = As<BytearrayLoad>(&instr)) read = read || load->PtrName == name;
+    else if (const auto* store = As<BytearrayStore>(&instr)) read = read || store->PtrName == name;
+    else if (const auto* aug = As<AugAssign>(&instr)) read = read || named(aug->Target);
+    else if (const auto* set = As<BitSet>(&instr)) read = read || named(set->Target);
+    else if (const auto* clear = As<BitClear>(&instr)) read = read || named(clear->Target);
+    else if (const auto* write = As<BitWrite>(&instr)) read = read || named(write->Target);
+    if (read) return true;
+    if (named(GetDst(instr))) return false;
+  }
+  return true;
+}
+
+// Fills in what `removed` says of the computations `dead` marks in a body
+// whose every block was reachable.
+void DescribeRemovals(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, const TempUses& uses,
+                      std::pmr::memory_resource* memory, SweepRemovals& removed) {
+  // Each removed computation writes its temporary only (GetDst's kinds
+  // have no other written operand) and is numbered by it.
+  std::pmr::vector<bool> gone(uses.TemporaryCount(), false, memory);
+  // The variable records removed computations read; past a few, the
+  // question is not worth the walk.
+  constexpr std::size_t kMaxVariables = 32;
+  std::pmr::vector<const Val*> variables(memory);
+  bool arrays = false, temporaries = false, pointers = false, repeated = true, neighbours = true;
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    if (!dead[k]) continue;
+    const Instruction& instr = *body[k];
+    gone[uses.RemovableDst(k)] = true;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (!v) return;
+      arrays = arrays || Is<ArrayBase>(v);
+      temporaries = temporaries || Is<Temporary>(v);
+      if (Is<Variable>(v) && variables.size() <= kMaxVariables &&
+          std::find(variables.begin(), variables.end(), v.get()) == variables.end())
+        variables.push_back(v.get());
+      if (const std::string* name = NameOf(v); name != nullptr && repeated)
+        repeated = ReadAgainInRun(body, dead, k, *name);
+    });
+    if (const auto* load = As<BytearrayLoad>(&instr)) {
+      pointers = true;
+      repeated = repeated && ReadAgainInRun(body, dead, k, load->PtrName);
+    }
+    std::size_t next = k + 1;
+    while (next < body.size() && dead[next]) ++next;
+    if (next < body.size())
+      if (const auto* copy = As<ir::Copy>(body[next]); copy != nullptr && Is<Temporary>(copy->Src)) neighbours = false;
+  }
+  bool unread = true;
+  for (std::size_t k = 0; k < body.size() && unread; ++k)
+    if (!dead[k]) uses.ForEachUse(k, [&](std::uint32_t id) { unread = unread && !gone[id]; });
+  // Read anywhere will do: the walk stops once each has been met.
+  const bool askVariables = !pointers && variables.size() <= kMaxVariables;
+  std::size_t missing = askVariables ? variables.size() : 0;
+  for (std::size_t k = 0; k < body.size() && missing != 0; ++k) {
+    if (dead[k]) continue;
+    PrefetchAhead(body, k);
+    RegisterUses(*body[k], [&](const ValPtr& v) {
+      for (std::size_t j = 0; j < missing; ++j)
+        if (variables[j] == v.get()) {
+          variables[j] = variables[--missing];
+          break;
+        }
+    });
+  }
+  removed.ResultsUnread = unread;
+  removed.NoArrayReads = !arrays;
+  removed.ReadsRepeatedInRun = repeated;
+  removed.VariablesStillRead = askVariables && missing == 0;
+  removed.NoNewNeighbours = !temporaries && neighbours;
+}
+
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed) {
   if (settled != nullptr) *settled = false;
   if (allReachable != nullptr) *allReachable = false;
+  if (removed != nullptr) *removed = {};
   if (f.Body.size() <= kShortBody && IsStraightLine(f.Body))
     if (const std::optional<bool> swept = SweepStraightLine(f.Body)) {
       // Control runs straight through: nothing was unreachable.
@@ -413,10 +509,11 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   graph.Finish();
   uses.Finish();
   std::pmr::vector<bool> dead(body.size(), false, memory);
+  bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
   if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
     const BodyGraphView view{graph};
-    MarkDead(
+    anyDead = MarkDead(
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead);
@@ -435,6 +532,11 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
         if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       *settled = reachable == body.size() && !readsTemporary;
     }
+  }
+  if (removed != nullptr) {
+    std::size_t reachable = 0;
+    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
+    if (anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
   }
   // Only removals happen, so the same length means the same body.
   return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });

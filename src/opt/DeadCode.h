@@ -27,7 +27,30 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 //
 // `allReachable`, when given, is set when no code was unreachable: then
 // only computations into temporaries went, each from a reachable block.
+//
+// `removed`, when given, tells about the computations a sweep that left
+// only reachable code removed (see SweepRemovals).
+struct SweepRemovals;
 bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr,
-                   bool* allReachable = nullptr);
+                   bool* allReachable = nullptr, SweepRemovals* removed = nullptr);
+
+// What the computations a sweep removed read and wrote: a pipeline asks it
+// to know which steps the removal cannot give work. Both false unless every
+// block was reachable.
+struct SweepRemovals {
+  // No instruction kept reads a temporary a removed computation wrote.
+  bool ResultsUnread = false;
+  // No removed computation read an array through its base.
+  bool NoArrayReads = false;
+  // Every name a removed computation read is, in the rest of its straight
+  // run, read again before it is written (or the run ends first).
+  bool ReadsRepeatedInRun = false;
+  // Every variable a removed computation read is still read, through the
+  // same operand record, by an instruction kept.
+  bool VariablesStillRead = false;
+  // No removed computation read a temporary, and none was followed by a
+  // copy from a temporary.
+  bool NoNewNeighbours = false;
+};
 
 } // namespace tevko::opt

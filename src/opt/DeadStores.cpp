@@ -42,7 +42,9 @@ bool EndsRun(const Instruction& instr) {
   case InstrKind::BranchOnError:
   case InstrKind::SignalError:
   case InstrKind::SignalSuccess: return true;
-  default: return JumpTargetOf(instr) != nullptr || RawAsm(instr) != nullptr;
+  case InstrKind::InlineAsm: return RawAsm(instr) != nullptr;
+  // The other kinds with a jump target.
+  default: return ir::IsConditionalJump(instr.Kind);
   }
 }
 

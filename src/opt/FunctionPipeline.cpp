@@ -53,24 +53,115 @@ struct Pipeline {
   std::uint64_t Changes = 0;
   std::uint64_t SettledSweep = kNever;
   static constexpr std::uint64_t kNever = static_cast<std::uint64_t>(-1);
+  // What the change a step just made was, as ChangeKind bits; a step that
+  // says nothing made a change of any kind.
+  unsigned Kind = 0;
 };
 using Step = bool (*)(Pipeline&);
+
+// Kinds of change, each a promise about what a step did to the body.
+enum ChangeKind : unsigned {
+  // Instructions went; none was added or rewritten.
+  kRemovalsOnly = 1,
+  // Only computations into temporaries that were dead where they were
+  // written went, from a body whose every block was reachable.
+  kDeadResults = 2,
+  // None of those read an array through its base.
+  kNoArrayReads = 4,
+  // No instruction left reads a temporary one of those wrote.
+  kResultsUnread = 8,
+  // Every name one of those read is, in the rest of its straight run, read
+  // again before it is written, or the run ends first.
+  kReadsRepeated = 16,
+  // Every variable one of those read is still read.
+  kVariablesRead = 32,
+  // None of those read a temporary, and none was followed by a copy from one.
+  kNoNewNeighbours = 64,
+};
+
+// A step, the kinds of change that cannot give it work, and whether its own
+// change leaves a body it would leave as it is.
+//
+// Why those changes give no work, for each step that names some (a step
+// that was quiet on a body is quiet on what such a change makes of it):
+// - Folding looks at each instruction alone: removing others changes no
+//   answer.
+// - Removing masks keeps what is known of the bits of names along the
+//   body, forgetting at labels. With every block reachable, the body after
+//   a dead computation up to the next label is a path control takes, on
+//   which its temporary is written again before it is read, or not read:
+//   what was known of it is never asked. The masks looked at lie between
+//   labels as before.
+// - Propagating copies between variables numbers the copies between two
+//   variables and what each instruction writes of them: a computation into
+//   a temporary makes no copy and writes none, and marks no name unsafe
+//   unless it reads an array by its base. With the same copies, the same
+//   effects and the same (all reachable) graph, every read is rewritten as
+//   before: not at all.
+// - Propagating copies of temporaries keeps, per name, a temporary's value
+//   and the temporaries standing for a name; a computation into a
+//   temporary changes only what is known of that temporary. When nothing
+//   left reads it, that knowledge rewrites nothing. Its own result is a
+//   fixed point: every record it leaves is rewritten with what is known
+//   before it, which never names something itself replaceable there (a
+//   temporary standing for a name is forgotten when that name is written
+//   again), so a second walk meets the same records and knows the same.
+// - Removing local dead stores drops a definition written again in its
+//   run before anything uses its name. A dead computation was not such a
+//   definition (it would have gone), and its reads only ended definitions
+//   pending before it: when each name it read is used again before being
+//   written, those definitions are still used before anything overwrites them.
+// - Removing dead variable stores drops copies into variables nothing
+//   reads: while the variables a dead computation read are read elsewhere,
+//   no copy loses its last reader.
+// - Coalescing merges a computation into a temporary with the copy right
+//   after it when the copy is the temporary's one read: a dead computation
+//   that read no temporary changes no count, and one not followed by a
+//   copy from a temporary makes no new pair of neighbours.
+struct StepInfo {
+  Step Run;
+  unsigned QuietAfter = 0; // 0: any change may give it work
+  bool SettlesItself = false;
+};
 
 // Runs `steps` in order for at most `rounds` rounds; true when the body
 // settled. A step that changed nothing left the body as it found it, so
 // once every step has run in a row without a change (across the end of a
 // round too), the rest of the round would only repeat them on the same body
 // and give the same answers: it is skipped, with the body it would leave.
+// So is a step's turn when it left the body as it would leave it again and
+// every change since was of a kind that cannot give it work (unless
+// `stopAtFixedPoint` is false: then every turn runs, for tests to compare).
 template <std::size_t N>
-bool RunRounds(int rounds, const Step (&steps)[N], Pipeline& p, bool stopAtFixedPoint) {
+bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtFixedPoint) {
   std::size_t quiet = 0; // steps in a row that changed nothing
+  // Per step: the change count when it last left a body it would leave as
+  // it is, and the count after the last change that could give it work.
+  std::uint64_t settledAt[N];
+  std::uint64_t workSince[N];
+  for (std::size_t k = 0; k < N; ++k) {
+    settledAt[k] = Pipeline::kNever;
+    workSince[k] = 0;
+  }
   for (int round = 0; round < rounds; ++round) {
-    for (const Step step : steps) {
-      if (step(p)) {
+    for (std::size_t k = 0; k < N; ++k) {
+      const StepInfo& step = steps[k];
+      bool changed = false;
+      if (!stopAtFixedPoint || settledAt[k] == Pipeline::kNever || settledAt[k] < workSince[k]) {
+        p.Kind = 0;
+        changed = step.Run(p);
+      }
+      if (changed) {
         quiet = 0;
         ++p.Changes;
+        for (std::size_t j = 0; j < N; ++j) {
+          const unsigned needed = steps[j].QuietAfter;
+          if (needed == 0 || (p.Kind & needed) != needed) workSince[j] = p.Changes;
+        }
+        settledAt[k] = step.SettlesItself ? p.Changes : Pipeline::kNever;
       } else {
         ++quiet;
+        settledAt[k] = p.Changes;
       }
       if (stopAtFixedPoint && quiet == N) return true;
     }
@@ -82,8 +173,18 @@ bool Sweep(Pipeline& c) {
   if (c.SettledSweep == c.Changes) return false;
   bool settled = false;
   bool allReachable = false;
-  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable);
+  SweepRemovals removed;
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed);
   if (changed && !allReachable) c.JumpsMayGo = true;
+  c.Kind = kRemovalsOnly;
+  if (allReachable) {
+    c.Kind |= kDeadResults;
+    if (removed.NoArrayReads) c.Kind |= kNoArrayReads;
+    if (removed.ResultsUnread) c.Kind |= kResultsUnread;
+    if (removed.ReadsRepeatedInRun) c.Kind |= kReadsRepeated;
+    if (removed.VariablesStillRead) c.Kind |= kVariablesRead;
+    if (removed.NoNewNeighbours) c.Kind |= kNoNewNeighbours;
+  }
   // A change is counted once this returns.
   c.SettledSweep = settled ? c.Changes + (changed ? 1 : 0) : Pipeline::kNever;
   return changed;
@@ -95,39 +196,48 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
                       bool stopAtFixedPoint) {
   ScratchArena own;
   Pipeline p{f, globals, isrShared, scratchArena != nullptr ? *scratchArena : own};
-  static constexpr Step kMain[] = {
-      [](Pipeline& c) {
-        if (!c.JumpsMayGo) return false;
-        c.Labels = c.Labels && HoldsLabel(c.F);
-        c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
-        return c.JumpsMayGo;
-      },
-      [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
-      [](Pipeline& c) {
-        const std::size_t before = c.F.Body.size();
-        const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
-        // Shorter only when unreachable code went.
-        if (c.F.Body.size() != before) c.JumpsMayGo = true;
-        return changed;
-      },
-      [](Pipeline& c) {
-        const bool changed = FoldConstants(c.F);
-        if (changed) c.JumpsMayGo = true;
-        return changed;
-      },
-      [](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared); },
-      [](Pipeline& c) {
-        c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
-        return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
-      },
-      [](Pipeline& c) { return EliminateLocalDeadStores(c.F, c.Globals); },
-      [](Pipeline& c) {
-        const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
-        if (changed) c.JumpsMayGo = true;
-        return changed;
-      },
-      [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
-      Sweep,
+  static constexpr StepInfo kMain[] = {
+      {[](Pipeline& c) {
+         if (!c.JumpsMayGo) return false;
+         c.Labels = c.Labels && HoldsLabel(c.F);
+         c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
+         c.Kind = kRemovalsOnly;
+         return c.JumpsMayGo;
+       }},
+      {[](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); }, kDeadResults | kResultsUnread, true},
+      {[](Pipeline& c) {
+         const std::size_t before = c.F.Body.size();
+         const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
+         // Shorter only when unreachable code went.
+         if (c.F.Body.size() != before) c.JumpsMayGo = true;
+         return changed;
+       },
+       kDeadResults | kNoArrayReads},
+      {[](Pipeline& c) {
+         const bool changed = FoldConstants(c.F);
+         if (changed) c.JumpsMayGo = true;
+         return changed;
+       },
+       kRemovalsOnly},
+      {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared); }, kDeadResults},
+      {[](Pipeline& c) {
+         c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
+         return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
+       }},
+      {[](Pipeline& c) {
+         c.Kind = kRemovalsOnly;
+         return EliminateLocalDeadStores(c.F, c.Globals);
+       },
+       kDeadResults | kReadsRepeated},
+      {[](Pipeline& c) {
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
+         if (changed) c.JumpsMayGo = true;
+         c.Kind = kRemovalsOnly;
+         return changed;
+       },
+       kDeadResults | kVariablesRead},
+      {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
+      {Sweep},
   };
   // True once the body is a fixed point of every step of the loop, the
   // sweep included.
@@ -135,12 +245,17 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
 
   if (UnrollConstantLoops(f)) {
     ++p.Changes;
-    static constexpr Step kCleanUp[] = {
-        [](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); },
-        [](Pipeline& c) { return FoldConstants(c.F); },
-        [](Pipeline& c) { return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch); },
-        [](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); },
-        Sweep,
+    static constexpr StepInfo kCleanUp[] = {
+        {[](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); }, kDeadResults | kResultsUnread,
+         true},
+        {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
+        {[](Pipeline& c) {
+           c.Kind = kRemovalsOnly;
+           return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
+         },
+         kDeadResults | kVariablesRead},
+        {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
+        {Sweep},
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }

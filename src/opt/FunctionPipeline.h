@@ -19,7 +19,10 @@ namespace tevko::opt {
 // once every step of a loop has run in a row leaving the body as it was
 // (the row may span the end of a round), every later step of the same loop
 // would too: they are skipped, which gives the same body as running them. Passes report whether they changed anything for this;
-// `stopAtFixedPoint` false runs every round regardless (tests compare both).
+// so is a step's turn when the changes since it last found nothing to do
+// are of a kind that cannot give it work (FunctionPipeline.cpp says why for
+// each). `stopAtFixedPoint` false runs every round and every such turn
+// regardless (tests compare both).
 //
 // `scratch`, when given, holds the passes' short-lived tables; one arena
 // serves every function of a program.

@@ -81,24 +81,6 @@ InstrPtr MapMembers(const InstrPtr& i, const OperandMapping& map, std::initializ
 
 } // namespace
 
-const ValPtr& GetDst(const Instruction& i) {
-  static const ValPtr kNoDst;
-  switch (i.Kind) {
-  case InstrKind::Binary: return static_cast<const Binary&>(i).Dst;
-  case InstrKind::Unary: return static_cast<const Unary&>(i).Dst;
-  case InstrKind::Copy: return static_cast<const Copy&>(i).Dst;
-  case InstrKind::Bitcast: return static_cast<const Bitcast&>(i).Dst;
-  case InstrKind::Call: return static_cast<const Call&>(i).Dst;
-  case InstrKind::BitCheck: return static_cast<const BitCheck&>(i).Dst;
-  case InstrKind::LoadIndirect: return static_cast<const LoadIndirect&>(i).Dst;
-  case InstrKind::ArrayLoad: return static_cast<const ArrayLoad&>(i).Dst;
-  case InstrKind::ArrayLoadFlash: return static_cast<const ArrayLoadFlash&>(i).Dst;
-  case InstrKind::FlashLoadPtr: return static_cast<const FlashLoadPtr&>(i).Dst;
-  case InstrKind::BytearrayLoad: return static_cast<const BytearrayLoad&>(i).Dst;
-  default: return kNoDst;
-  }
-}
-
 InstrPtr ReplaceDst(const InstrPtr& i, ValPtr dst) {
   switch (i->Kind) {
 #define TEVKO_REPLACE_DST(K) \

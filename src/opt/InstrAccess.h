@@ -36,7 +36,27 @@ namespace tevko::opt {
 // (a Call's may itself be absent or NoneVal); null for every other kind.
 // A reference into the record (or to one shared null), so that asking costs
 // no reference-count update: copy it to keep it past the record.
-const ir::ValPtr& GetDst(const ir::Instruction& i);
+// Inline: every pass asks it of every instruction.
+namespace detail {
+inline const ir::ValPtr kNoDst;
+} // namespace detail
+inline const ir::ValPtr& GetDst(const ir::Instruction& i) {
+  using ir::InstrKind;
+  switch (i.Kind) {
+  case InstrKind::Binary: return static_cast<const ir::Binary&>(i).Dst;
+  case InstrKind::Unary: return static_cast<const ir::Unary&>(i).Dst;
+  case InstrKind::Copy: return static_cast<const ir::Copy&>(i).Dst;
+  case InstrKind::Bitcast: return static_cast<const ir::Bitcast&>(i).Dst;
+  case InstrKind::Call: return static_cast<const ir::Call&>(i).Dst;
+  case InstrKind::BitCheck: return static_cast<const ir::BitCheck&>(i).Dst;
+  case InstrKind::LoadIndirect: return static_cast<const ir::LoadIndirect&>(i).Dst;
+  case InstrKind::ArrayLoad: return static_cast<const ir::ArrayLoad&>(i).Dst;
+  case InstrKind::ArrayLoadFlash: return static_cast<const ir::ArrayLoadFlash&>(i).Dst;
+  case InstrKind::FlashLoadPtr: return static_cast<const ir::FlashLoadPtr&>(i).Dst;
+  case InstrKind::BytearrayLoad: return static_cast<const ir::BytearrayLoad&>(i).Dst;
+  default: return detail::kNoDst;
+  }
+}
 // The same record with another Dst, for the kinds GetDst reports; any other
 // kind comes back as it is.
 ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
@@ -44,14 +64,73 @@ ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
 // Calls f(const ir::ValPtr&) for every operand the instruction reads, in
 // member order (list elements in list order). f may receive a null operand
 // (a Return without a value) and must ignore it.
+//
+// The kinds most bodies are made of are read here directly, as their rows in
+// Instructions.def say; the member walk of the rest costs a dispatch per
+// member, and every pass asks this of every instruction.
 template <class F>
 void RegisterUses(const ir::Instruction& i, F&& f) {
-  if (const auto* root = ir::As<ir::GcRoot>(&i)) {
-    f(root->Var);
-  } else if (const auto* unroot = ir::As<ir::GcUnroot>(&i)) {
-    f(unroot->Var);
-  } else {
-    ir::ForEachReadOperand(i, f);
+  switch (i.Kind) {
+  case ir::InstrKind::Copy: f(static_cast<const ir::Copy&>(i).Src); return;
+  case ir::InstrKind::Binary: {
+    const auto& b = static_cast<const ir::Binary&>(i);
+    f(b.Src1);
+    f(b.Src2);
+    return;
+  }
+  case ir::InstrKind::Unary: f(static_cast<const ir::Unary&>(i).Src); return;
+  case ir::InstrKind::Return: f(static_cast<const ir::Return&>(i).Value); return;
+  case ir::InstrKind::Call:
+    if (const ir::ValList& args = static_cast<const ir::Call&>(i).Args)
+      for (const ir::ValPtr& a : *args) f(a);
+    return;
+  case ir::InstrKind::JumpIfZero: f(static_cast<const ir::JumpIfZero&>(i).Condition); return;
+  case ir::InstrKind::JumpIfNotZero: f(static_cast<const ir::JumpIfNotZero&>(i).Condition); return;
+#define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
+  case ir::InstrKind::Kind: {                                                                                          \
+    const auto& j = static_cast<const ir::Kind&>(i);                                                                   \
+    f(j.Src1);                                                                                                         \
+    f(j.Src2);                                                                                                         \
+    return;                                                                                                            \
+  }
+    TEVKO_COMPARE_JUMP(JumpIfEqual)
+    TEVKO_COMPARE_JUMP(JumpIfNotEqual)
+    TEVKO_COMPARE_JUMP(JumpIfLessThan)
+    TEVKO_COMPARE_JUMP(JumpIfLessOrEqual)
+    TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
+    TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
+#undef TEVKO_COMPARE_JUMP
+  case ir::InstrKind::DebugLine:
+  case ir::InstrKind::Label:
+  case ir::InstrKind::Jump: return;
+  case ir::InstrKind::GcRoot: f(static_cast<const ir::GcRoot&>(i).Var); return;
+  case ir::InstrKind::GcUnroot: f(static_cast<const ir::GcUnroot&>(i).Var); return;
+  default: ir::ForEachReadOperand(i, f); return;
+  }
+}
+
+// ir::ForEachWrittenOperand, with the kinds most bodies are made of read
+// directly, as their rows in Instructions.def say.
+template <class F>
+void ForEachWritten(const ir::Instruction& i, F&& f) {
+  switch (i.Kind) {
+  case ir::InstrKind::Copy: f(static_cast<const ir::Copy&>(i).Dst); return;
+  case ir::InstrKind::Binary: f(static_cast<const ir::Binary&>(i).Dst); return;
+  case ir::InstrKind::Unary: f(static_cast<const ir::Unary&>(i).Dst); return;
+  case ir::InstrKind::Call: f(static_cast<const ir::Call&>(i).Dst); return;
+  case ir::InstrKind::Return:
+  case ir::InstrKind::JumpIfZero:
+  case ir::InstrKind::JumpIfNotZero:
+  case ir::InstrKind::JumpIfEqual:
+  case ir::InstrKind::JumpIfNotEqual:
+  case ir::InstrKind::JumpIfLessThan:
+  case ir::InstrKind::JumpIfLessOrEqual:
+  case ir::InstrKind::JumpIfGreaterThan:
+  case ir::InstrKind::JumpIfGreaterOrEqual:
+  case ir::InstrKind::DebugLine:
+  case ir::InstrKind::Label:
+  case ir::InstrKind::Jump: return;
+  default: ir::ForEachWrittenOperand(i, f); return;
   }
 }
 

@@ -61,6 +61,10 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
+    // Only labels and what may name one matter here.
+    if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
+        !ir::IsConditionalJump(instr.Kind))
+      continue;
     if (instr.Kind == InstrKind::Label) {
       labels.push_back({i, referenced.KeyOf(static_cast<const ir::Label&>(instr).Name)});
       continue;

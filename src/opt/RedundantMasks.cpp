@@ -144,7 +144,7 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
     if (const ValList* args = CallArguments(instr)) {
       if (HasArrayArgument(*args)) known.Clear();
       else known.ForgetGlobals();
-      ForEachWrittenOperand(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
+      ForEachWritten(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
       if (const ValPtr& dst = GetDst(instr)) known.Record(dst, kAll);
       continue;
     }
@@ -179,7 +179,7 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
     }
     // Bit stores, augmented assignments, assembly operands and every other
     // write end what was known; a plain result may be anything its width holds.
-    ForEachWrittenOperand(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
+    ForEachWritten(instr, [&](const ValPtr& w) { known.ForgetOperand(w); });
     if (const ValPtr& dst = GetDst(instr)) known.Record(dst, kAll);
   }
   return changed;

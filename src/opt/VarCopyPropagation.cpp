@@ -9,6 +9,7 @@
 // work is the body plus the sizes of the sets that are actually available,
 // never blocks times copies.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory_resource>
@@ -162,6 +163,19 @@ private:
     return id;
   }
   Id FindName(std::string_view name) const { return names_.Find(name); }
+  // FindName for a variable operand, remembered by its record: the
+  // generator shares one record per variable within a function, so the
+  // walks below meet the same few again and again. The entry holds the
+  // record, so its address cannot come back as another record while the
+  // rewrite replaces instructions; no name is numbered after FindFacts.
+  Id FindVariable(const ValPtr& v, const Variable& var) const {
+    KnownVariable& known = known_[(reinterpret_cast<std::uintptr_t>(&var) >> 4) & (kKnownSlots - 1)];
+    if (known.Record.get() != &var) {
+      known.Record = v;
+      known.Number = FindName(var.Name);
+    }
+    return known.Number;
+  }
 
   static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
 
@@ -205,9 +219,9 @@ private:
     const auto* dst = As<Variable>(copy->Dst);
     const auto* src = As<Variable>(copy->Src);
     if (dst == nullptr || src == nullptr) return Effect::kNone;
-    const Id d = FindName(dst->Name);
+    const Id d = FindVariable(copy->Dst, *dst);
     if (d == NameIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
-    const Id s = FindName(src->Name);
+    const Id s = FindVariable(copy->Src, *src);
     if (s == NameIndex::kAbsent) return Effect::kNone;
     const auto it = factIndex_.find(PairKey(d, s));
     if (it == factIndex_.end()) return Effect::kNone;
@@ -222,14 +236,14 @@ private:
     Effect e;
     auto def = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) {
-        const Id id = FindName(var->Name);
+        const Id id = FindVariable(v, *var);
         if (id == NameIndex::kAbsent || !hasFacts_[id]) return;
         if (e.Def != Effect::kNone && e.Def != id) e.KillsAll = true;
         e.Def = id;
       }
     };
     // Whatever the instruction writes, through any member.
-    ForEachWrittenOperand(instr, def);
+    ForEachWritten(instr, def);
     if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && (!a->Operands || a->Operands->empty()))
       e.KillsAll = true;
     else if (const auto* call = As<ir::Call>(&instr)) e.KillsAll = HasArrayArgument(call->Args);
@@ -443,7 +457,7 @@ private:
     auto substitute = [&](const ValPtr& v) -> ValPtr {
       const auto* var = As<Variable>(v);
       if (var == nullptr) return v;
-      const Id id = FindName(var->Name);
+      const Id id = FindVariable(v, *var);
       // A destination maps only while exactly one copy into it holds: two
       // with different sources conflict.
       if (id == NameIndex::kAbsent || dstCount_[id] != 1) return v;
@@ -473,6 +487,12 @@ private:
   std::pmr::memory_resource* memory_;
   const NameSet& globals_;
   NameIndex names_;
+  static constexpr std::size_t kKnownSlots = 256;
+  struct KnownVariable {
+    ValPtr Record;
+    Id Number = 0;
+  };
+  mutable std::array<KnownVariable, kKnownSlots> known_{};
   // Per name.
   List<bool> unsafe_;
   List<bool> hasFacts_;

@@ -195,6 +195,10 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
 
     EXPECT_EQ(ReadNames(*sample), row.Reads);
     EXPECT_EQ(ReplacedNames(sample), row.Replaced);
+    std::vector<const Val*> written, writtenByRoles;
+    ForEachWritten(*sample, [&](const ValPtr& v) { written.push_back(v.get()); });
+    ForEachWrittenOperand(*sample, [&](const ValPtr& v) { writtenByRoles.push_back(v.get()); });
+    EXPECT_EQ(written, writtenByRoles);
 
     const std::string* target = JumpTargetOf(*sample);
     EXPECT_EQ(target != nullptr ? std::optional<std::string>(*target) : std::nullopt,

@@ -186,5 +186,60 @@ TEST(PassesKeepMeaningTest, EveryPassKeepsWhatGeneratedBodiesDo) {
   }
 }
 
+// Bodies of no particular style: temporaries written several times and
+// copied into each other, jumps anywhere, array loads. Only the shapes
+// matter, for the rules the pipeline relies on to skip a step's turn.
+ir::Function WildBody(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](std::uint32_t n) { return rng() % n; };
+  const std::vector<ValPtr> names = {Var("f.a"), Var("f.b"), Var("f.w", DataType::UINT16), Tmp("tmp_1"), Tmp("tmp_2"),
+                                     Tmp("tmp_3"), Tmp("tmp_4", DataType::UINT16)};
+  auto name = [&] { return names[pick(static_cast<std::uint32_t>(names.size()))]; };
+  auto operand = [&] { return pick(3) == 0 ? Const(static_cast<std::int32_t>(pick(300))) : name(); };
+  static const BinaryOp kOps[] = {BinaryOp::Add, BinaryOp::Sub, BinaryOp::BitAnd, BinaryOp::BitOr, BinaryOp::LessThan};
+  auto label = [&] { return NumberedName("L_", static_cast<int>(pick(4))); };
+  IrBuilder f("f");
+  const int length = 10 + static_cast<int>(pick(40));
+  for (int k = 0; k < length; ++k) {
+    switch (pick(10)) {
+    case 0:
+    case 1: f.Copy(operand(), name()); break;
+    case 2:
+    case 3: f.Binary(kOps[pick(5)], operand(), operand(), name()); break;
+    case 4: f.Label(label()); break;
+    case 5: f.JumpIfZero(name(), label()); break;
+    case 6: f.Jump(label()); break;
+    case 7: f.Call("foo", {operand()}, pick(2) == 0 ? name() : NoneV()); break;
+    case 8: f.ArrayLoad("arr", operand(), name(), DataType::UINT8, 8); break;
+    default: f.Binary(BinaryOp::BitAnd, name(), Const(pick(2) == 0 ? 0x0F : 0xFF), name()); break;
+    }
+  }
+  // Every label a jump may name exists.
+  for (int k = 0; k < 4; ++k) f.Label(NumberedName("L_", k));
+  f.Ret(name());
+  return f.Build();
+}
+
+TEST(PassesKeepMeaningTest, PipelineSkipsOnlyTurnsThatWouldChangeNothing) {
+  for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+    const Function original = seed % 8 == 0 ? BodyMaker(seed).Make().Functions[0] : WildBody(seed);
+    Function skipping = original, running = original;
+    OptimizeFunction(skipping, kNone, kNone);
+    OptimizeFunction(running, kNone, kNone, nullptr, false);
+    ASSERT_EQ(Texts(skipping.Body), Texts(running.Body)) << seed << "\n"
+                                                         << ::testing::PrintToString(Texts(original.Body));
+  }
+}
+
+TEST(PassesKeepMeaningTest, CopyPropagationLeavesWhatItWouldLeave) {
+  for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+    Function f = seed % 8 == 0 ? BodyMaker(seed).Make().Functions[0] : WildBody(seed);
+    PropagateCopies(f, kNone, kNone);
+    const std::vector<std::string> once = Texts(f.Body);
+    EXPECT_FALSE(PropagateCopies(f, kNone, kNone)) << seed;
+    ASSERT_EQ(Texts(f.Body), once) << seed;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt
