@@ -101,8 +101,8 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   if (OptimizerDisabled()) {
     opt::Optimizer::CheckWithoutOptimizing(*program);
   } else {
-    ir::ProgramIR optimised = opt::Optimizer::Optimize(std::move(*program));
-    context.DroppedIr = std::make_shared<ir::ProgramIR>(std::move(*program));
+    ir::ProgramIR optimised = opt::Optimizer::Optimize(*program);
+    context.GeneratedIr = std::make_shared<ir::ProgramIR>(std::move(*program));
     *program = std::move(optimised);
   }
 

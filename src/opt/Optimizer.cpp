@@ -104,26 +104,10 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
-  return OptimizeOwn(std::move(result), std::move(survey), nullptr);
+  return OptimizeOwn(std::move(result), std::move(survey));
 }
 
-ProgramIR Optimizer::Optimize(ProgramIR&& program) {
-  Survey survey = SurveyProgram(program);
-
-  // Takes over the lists instead of copying them; what the copying form
-  // leaves out (recorded analyses, vtables) starts empty here too.
-  ProgramIR result;
-  result.Globals = std::move(program.Globals);
-  result.GlobalArrays = std::move(program.GlobalArrays);
-  result.Functions = std::move(program.Functions);
-  result.ExternSymbols = std::move(program.ExternSymbols);
-  result.ClassChildren = std::move(program.ClassChildren);
-  result.ClassDirectMethods = std::move(program.ClassDirectMethods);
-  program.Functions.clear();
-  return OptimizeOwn(std::move(result), std::move(survey), &program.Functions);
-}
-
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Function>* dropped) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
@@ -194,7 +178,6 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey, std::vector<Fu
     kept.reserve(result.Functions.size());
     for (std::size_t k = 0; k < result.Functions.size(); ++k)
       if (reachable[k]) kept.push_back(std::move(result.Functions[k]));
-      else if (dropped != nullptr) dropped->push_back(std::move(result.Functions[k]));
     result.Functions = std::move(kept);
   }
   // Every function left is one that counts.

@@ -19,14 +19,12 @@ public:
   // its own lists and functions and shares the unchanged instruction
   // records. Refuses recursion (RecursionError) before anything else; its
   // NeedsGc is false (the GC analysis sets it later).
+  // The argument is taken by reference on purpose, not handed over: while
+  // it lives, the generated records a pass replaces are not freed mid-run,
+  // so the passes' new records are cut from fresh blocks in address order
+  // instead of reusing freed ones scattered over the heap (on large bodies
+  // that took the optimiser twice as long for the same work).
   static ir::ProgramIR Optimize(const ir::ProgramIR& program);
-  // The same result, taking over the program's lists instead of copying
-  // them: for a caller that no longer needs the unoptimised program. The
-  // functions the result leaves out (unreachable from main and the
-  // handlers) are moved into the argument's Functions, so that the caller
-  // chooses when to free them: at the end of a large run, freeing them one
-  // record at a time costs more than the kernel reclaiming them whole.
-  static ir::ProgramIR Optimize(ir::ProgramIR&& program);
 
   // What the optimiser checks and records even when it does not run: refuses
   // recursion, and sets IsrSharedGlobals, in place.
@@ -58,8 +56,7 @@ private:
   };
   static Survey SurveyProgram(const ir::ProgramIR& program);
   // The passes over a program the optimiser already owns.
-  // The functions it drops go to `dropped` when given (else they are freed).
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey, std::vector<ir::Function>* dropped);
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey);
 };
 
 } // namespace tevko::opt
