@@ -107,14 +107,14 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
     const auto& copy = static_cast<const Copy&>(*body[i + 1]);
     if (reads[ids.Find(static_cast<const Temporary&>(*copy.Src).Name)] != 1) continue;
     if (changed)
-      for (std::size_t k = next; k < i; ++k) body[out++] = std::move(body[k]);
+      for (std::size_t k = next; k < i; ++k) body[out++].swap(body[k]);
     else out = i;
     changed = true;
     body[out++] = ReplaceDst(body[i], copy.Dst);
     next = i + 2;
   }
   if (!changed) return false;
-  for (std::size_t k = next; k < body.size(); ++k) body[out++] = std::move(body[k]);
+  for (std::size_t k = next; k < body.size(); ++k) body[out++].swap(body[k]);
   body.resize(out);
   return true;
 }

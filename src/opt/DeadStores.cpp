@@ -1,5 +1,6 @@
 #include "opt/DeadStores.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,10 +106,13 @@ private:
   std::unordered_map<std::string_view, std::size_t> table_;
 };
 
-void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < body.size(); ++i)
-    if (!dead[i]) body[out++] = std::move(body[i]);
+// Drops the dead positions from `first` (the first dead one) on: the
+// records before it stay where they are. Kept records swap places with
+// dead ones, which all go at the end.
+void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead, std::size_t first) {
+  std::size_t out = first;
+  for (std::size_t i = first + 1; i < body.size(); ++i)
+    if (!dead[i]) body[out++].swap(body[i]);
   body.resize(out);
 }
 
@@ -121,9 +125,15 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   // allocation per call is not free.
   std::vector<bool> dead;
   bool any = false;
+  std::size_t firstDead = body.size();
   // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
     if (name != nullptr && !pending.Empty()) pending.Take(*name);
+  };
+  // The same for an operand, named only when something is pending.
+  auto killOperand = [&](const ValPtr& v) {
+    if (pending.Empty()) return;
+    if (const std::string* name = NameOf(v)) pending.Take(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
@@ -137,13 +147,16 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     bool volatileRead = instr.Kind == InstrKind::LoadIndirect;
     RegisterUses(instr, [&](const ValPtr& v) {
       volatileRead = volatileRead || Is<MemoryAddress>(v);
-      kill(NameOf(v));
+      killOperand(v);
     });
     kill(PointerName(instr));
-    if (const auto* aug = As<AugAssign>(&instr)) kill(NameOf(aug->Target));
-    else if (const auto* set = As<BitSet>(&instr)) kill(NameOf(set->Target));
-    else if (const auto* clear = As<BitClear>(&instr)) kill(NameOf(clear->Target));
-    else if (const auto* write = As<BitWrite>(&instr)) kill(NameOf(write->Target));
+    switch (instr.Kind) {
+    case InstrKind::AugAssign: killOperand(static_cast<const AugAssign&>(instr).Target); break;
+    case InstrKind::BitSet: killOperand(static_cast<const BitSet&>(instr).Target); break;
+    case InstrKind::BitClear: killOperand(static_cast<const BitClear&>(instr).Target); break;
+    case InstrKind::BitWrite: killOperand(static_cast<const BitWrite&>(instr).Target); break;
+    default: break;
+    }
     const std::string* d = NameOf(GetDst(instr));
     if (d == nullptr) continue;
     // A global's definition is never dropped. Asking only here, when one
@@ -153,12 +166,13 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
       if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.contains(*d)) {
         if (dead.empty()) dead.assign(body.size(), false);
         dead[at] = any = true;
+        firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
     if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
-  Compact(body, dead);
+  Compact(body, dead, firstDead);
   return true;
 }
 
@@ -227,6 +241,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   // global, or every copy into it failed the tests above.
   std::vector<bool> dead; // made at the first removal, as above
   bool any = false;
+  std::size_t firstDead = 0;
   for (const CopyAt& at : copies) {
     if (info[at.Candidate].Read) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
@@ -235,11 +250,14 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     bool named = false;
     for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
     if (named) continue;
-    if (dead.empty()) dead.assign(body.size(), false);
+    if (dead.empty()) {
+      dead.assign(body.size(), false);
+      firstDead = at.Position; // the copies are in body order
+    }
     dead[at.Position] = any = true;
   }
   if (!any) return false;
-  Compact(body, dead);
+  Compact(body, dead, firstDead);
   return true;
 }
 

@@ -283,7 +283,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
       ++next;
       continue;
     }
-    if (out != k) body[out] = std::move(body[k]);
+    if (out != k) body[out].swap(body[k]);
     ++out;
   }
   body.resize(out);

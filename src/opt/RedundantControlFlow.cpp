@@ -88,7 +88,7 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   // Compact in place; the views in `referenced` are no longer needed.
   std::size_t out = 0;
   for (std::size_t i = 0; i < body.size(); ++i)
-    if (!drop[i]) body[out++] = std::move(body[i]);
+    if (!drop[i]) body[out++].swap(body[i]);
   body.resize(out);
   return true;
 }
