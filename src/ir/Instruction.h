@@ -59,6 +59,15 @@ std::uint32_t HashValue(const Instruction& i);
   };
 #include "ir/Instructions.def"
 
+// Calls X(Kind) for each jump that compares two operands (Src1, Src2).
+#define TEVKO_FOR_EACH_COMPARE_JUMP(X)                                                                                 \
+  X(JumpIfEqual)                                                                                                       \
+  X(JumpIfNotEqual)                                                                                                    \
+  X(JumpIfLessThan)                                                                                                    \
+  X(JumpIfLessOrEqual)                                                                                                 \
+  X(JumpIfGreaterThan)                                                                                                 \
+  X(JumpIfGreaterOrEqual)
+
 // Kind name ("Binary") and .mir tag ("binary").
 std::string_view KindName(InstrKind kind);
 std::string_view Tag(InstrKind kind);

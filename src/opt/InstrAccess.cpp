@@ -115,12 +115,7 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   case InstrKind::JumpIfNotZero: return MapMembers<JumpIfNotZero>(i, map, {&JumpIfNotZero::Condition});
 #define TEVKO_COMPARE_JUMP(K) \
   case InstrKind::K: return MapMembers<K>(i, map, {&K::Src1, &K::Src2});
-    TEVKO_COMPARE_JUMP(JumpIfEqual)
-    TEVKO_COMPARE_JUMP(JumpIfNotEqual)
-    TEVKO_COMPARE_JUMP(JumpIfLessThan)
-    TEVKO_COMPARE_JUMP(JumpIfLessOrEqual)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
+    TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
 #undef TEVKO_COMPARE_JUMP
   case InstrKind::Call: {
     Rebuild<Call> r(static_cast<const Call&>(*i));

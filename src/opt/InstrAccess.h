@@ -93,12 +93,7 @@ void RegisterUses(const ir::Instruction& i, F&& f) {
     f(j.Src2);                                                                                                         \
     return;                                                                                                            \
   }
-    TEVKO_COMPARE_JUMP(JumpIfEqual)
-    TEVKO_COMPARE_JUMP(JumpIfNotEqual)
-    TEVKO_COMPARE_JUMP(JumpIfLessThan)
-    TEVKO_COMPARE_JUMP(JumpIfLessOrEqual)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
+    TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
 #undef TEVKO_COMPARE_JUMP
   case ir::InstrKind::DebugLine:
   case ir::InstrKind::Label:

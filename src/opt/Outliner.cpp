@@ -71,12 +71,7 @@ public:
     if (const auto* jnz = As<JumpIfNotZero>(instr)) return Make<JumpIfNotZero>(MapName(jnz->Condition), L(jnz->Target));
 #define TEVKO_COMPARE_JUMP(Kind)                                                                   \
   if (const auto* j = As<Kind>(instr)) return Make<Kind>(MapName(j->Src1), MapName(j->Src2), L(j->Target));
-    TEVKO_COMPARE_JUMP(JumpIfEqual)
-    TEVKO_COMPARE_JUMP(JumpIfNotEqual)
-    TEVKO_COMPARE_JUMP(JumpIfLessThan)
-    TEVKO_COMPARE_JUMP(JumpIfLessOrEqual)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterThan)
-    TEVKO_COMPARE_JUMP(JumpIfGreaterOrEqual)
+    TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
 #undef TEVKO_COMPARE_JUMP
     if (const auto* bs = As<JumpIfBitSet>(instr))
       return Make<JumpIfBitSet>(MapName(bs->Source), bs->Bit, L(bs->Target));
