@@ -393,8 +393,6 @@ static bool IsPureTarget(const Expression* e, int depth) {
   }
 }
 
-// A fresh copy of a pure chain target or index, so no node is shared between
-// two assignments that later passes may rewrite independently.
 // After "name:" (or "self.member:"): the type, the optional initial value and
 // the statement's end. `target` is the annotated expression, null for a plain
 // name read from its token.
@@ -403,14 +401,16 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string name, Exp
   Expression* init = nullptr;
   if (Match(TokenType::Equal)) init = ParseExpression();
   ConsumeStatementEnd();
-  if (type.find('[') != std::string::npos) {
-    auto* decl = New<AnnAssign>();
+  // Array types declare through AnnAssign, the rest through VarDecl; both
+  // carry the same four fields.
+  auto declare = [&](auto* decl) -> Statement* {
     decl->Line = line;
     decl->Name = std::move(name);
     decl->TypeName = std::move(type);
     decl->Init = init;
     return decl;
-  }
+  };
+  if (type.find('[') != std::string::npos) return declare(New<AnnAssign>());
   if (name.find('.') != std::string::npos) {
     if (init == nullptr)
       Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
@@ -421,14 +421,11 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string name, Exp
     assign->TypeAnnotation = std::move(type);
     return assign;
   }
-  auto* decl = New<VarDecl>();
-  decl->Line = line;
-  decl->Name = std::move(name);
-  decl->TypeName = std::move(type);
-  decl->Init = init;
-  return decl;
+  return declare(New<VarDecl>());
 }
 
+// A fresh copy of a pure chain target or index, so no node is shared between
+// two assignments that later passes may rewrite independently.
 Expression* Parser::CopyOfChainTarget(Expression* target) {
   switch (target->Kind) {
   case NodeKind::VariableExpr:
