@@ -87,7 +87,9 @@ Sources GenerateProgram(int scale) {
 }
 
 tevko::frontend::ProgramNode* Parse(const std::string& text, tevko::common::Arena& arena) {
-  tevko::frontend::Parser parser(tevko::frontend::Lexer(text).Tokenize(), arena);
+  // Tokens stream from the lexer into the parser, as the compiler reads a
+  // module; no token list of the whole program is built.
+  tevko::frontend::Parser parser(tevko::frontend::Lexer(text), arena);
   return parser.ParseProgram();
 }
 
