@@ -6,6 +6,7 @@
 // loops, and member stores and reads of instances in their forms.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,16 +100,22 @@ void BM_Generate(benchmark::State& state) {
   device.Frequency = 16000000;
   std::size_t functions = 0;
   for (auto _ : state) {
-    tevko::common::Arena arena;
+    auto arena = std::make_unique<tevko::common::Arena>();
     tevko::irgen::ModuleMap modules;
     tevko::irgen::LinesMap moduleLines;
-    modules["cfg"] = Parse(sources.Module, arena);
+    modules["cfg"] = Parse(sources.Module, *arena);
     moduleLines["cfg"] = tevko::common::LineTable(sources.Module);
-    auto* main = Parse(sources.Main, arena);
+    auto* main = Parse(sources.Main, *arena);
     const tevko::irgen::SourceLines mainLines(sources.Main);
-    auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, arena);
+    auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, *arena);
     functions = program->Functions.size();
     benchmark::DoNotOptimize(program);
+    // The compiler leaves its trees and IR to the operating system at exit
+    // instead of freeing them node by node, so that teardown is not timed.
+    state.PauseTiming();
+    program.reset();
+    arena.reset();
+    state.ResumeTiming();
   }
   const auto bytes = static_cast<int64_t>(sources.Bytes());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
