@@ -20,7 +20,8 @@ public:
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
     // Destroy in reverse order of creation, like automatic objects.
-    for (auto it = dtors_.rbegin(); it != dtors_.rend(); ++it) it->destroy(it->object);
+    for (DtorChunk* chunk = dtors_; chunk != nullptr; chunk = chunk->previous)
+      for (std::size_t i = chunk->count; i-- > 0;) chunk->entries[i].destroy(chunk->entries[i].object);
   }
 
   template <class T, class... Args>
@@ -28,7 +29,7 @@ public:
     void* memory = Allocate(sizeof(T), alignof(T));
     T* object = new (memory) T(std::forward<Args>(args)...);
     if constexpr (!std::is_trivially_destructible_v<T>)
-      if (keepsDestructors_) dtors_.push_back({object, [](void* p) { static_cast<T*>(p)->~T(); }});
+      if (keepsDestructors_) RecordDestructor(object, [](void* p) { static_cast<T*>(p)->~T(); });
     return object;
   }
 
@@ -61,8 +62,29 @@ private:
     void* object;
     void (*destroy)(void*);
   };
+  // The destructor list lives in the arena's own blocks, in chunks chained
+  // backwards, so recording one never copies the list nor touches memory
+  // apart from the nodes.
+  static constexpr std::size_t kDtorsPerChunk = 254;  // a chunk is 4 KB
+  struct DtorChunk {
+    DtorChunk* previous;
+    std::size_t count;
+    Dtor entries[kDtorsPerChunk];
+  };
+
+  void RecordDestructor(void* object, void (*destroy)(void*)) {
+    if (dtors_ == nullptr || dtors_->count == kDtorsPerChunk) {
+      auto* chunk = static_cast<DtorChunk*>(Allocate(sizeof(DtorChunk), alignof(DtorChunk)));
+      used_ -= sizeof(DtorChunk);  // bookkeeping, not nodes
+      chunk->previous = dtors_;
+      chunk->count = 0;
+      dtors_ = chunk;
+    }
+    dtors_->entries[dtors_->count++] = {object, destroy};
+  }
+
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::vector<Dtor> dtors_;
+  DtorChunk* dtors_ = nullptr;
   std::size_t blockSize_ = 0;
   std::size_t offset_ = 0;
   std::size_t used_ = 0;
