@@ -63,7 +63,7 @@ public:
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
   // Set when an instruction entering the function's body copies into a
-  // GC_REF variable; only then does RegisterGcRoots walk the body. A body
+  // GC_REF variable; only then does MoveBodyWithGcRoots walk the body. A body
   // saved and restored around another keeps it set: that costs a walk only.
   bool BodyHasGcRefStores = false;
 
@@ -164,9 +164,10 @@ public:
 
   // Function lowering (FunctionLowering.cpp).
   ir::Function VisitFunction(frontend::FunctionDef& def);
-  // Registers the function's heap references with the collector for the
-  // whole call and releases them before every return.
-  void RegisterGcRoots();
+  // Moves the function's instructions to `out`, sized exactly, registering
+  // its heap references with the collector for the whole call and releasing
+  // them before every return.
+  void MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out);
 
   // Statement lowering (StatementLowering.cpp).
   void VisitBlock(frontend::Block& block);
