@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/Arena.h"
@@ -649,9 +650,20 @@ public:
   // has no alias), without a copy: it lives as long as `start` and AliasMap's
   // entry, so keep a copy past either.
   static constexpr int kAliasWalkLimit = 20;
-  const std::string& WalkAliases(const std::string& start, int maxSteps,
-                                 const std::function<bool(const std::string&)>& stop) const;
+  template <class Stop>
+  const std::string& WalkAliases(const std::string& start, int maxSteps, Stop&& stop) const {
+    // The test is called through a plain function pointer: the walk runs on
+    // most name reads, and wrapping the test in a std::function cost more
+    // than the walk.
+    using StopType = std::remove_reference_t<Stop>;
+    return WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
+      return (*static_cast<StopType*>(const_cast<void*>(test)))(next);
+    });
+  }
   std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
+  // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
+  const std::string& WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+                                    bool (*stop)(const void* test, const std::string& next)) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
   void PropagateCtState(const std::string& from, const std::string& to);
