@@ -201,9 +201,9 @@ bool Generator::IsMainTopLevelStatement(const Statement& s) {
   return State.MainTopLevel.count(&s) != 0;
 }
 
-void Generator::RefuseSymbolStore(const std::string& n) const {
+void Generator::RefuseSymbolStore(const std::string& n, const std::string& scoped) const {
   const SymbolInfo* symbol = State.Symbols.find(n);
-  if (symbol == nullptr && !State.VarTypes.contains(ScopedName(n)) && !State.GlobalTypes.contains(n) &&
+  if (symbol == nullptr && !State.VarTypes.contains(scoped) && !State.GlobalTypes.contains(n) &&
       (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
@@ -228,12 +228,15 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(q))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n);
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, q);
 
   InvalidateAliasesForWrite(n);
 
   ValPtr d;
   const bool inFunction = !Fn.Name.empty();
+  // The module global the name would be; in the main program, the name.
+  std::string prefixedText;
+  const std::string& g = Fn.Prefix.empty() ? n : (prefixedText = Fn.Prefix + n);
   if (!inFunction || Fn.GlobalDecls.contains(n) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
     if (!ir::Is<ir::Variable>(d)) {
@@ -246,7 +249,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       DropCtValue(key, std::nullopt);
       d = Operands.Variable(key, type);
     }
-  } else if (const std::string g = Fn.Prefix + n; State.GlobalTypes.contains(g)) {
+  } else if (State.GlobalTypes.contains(g)) {
     if (Fn.Name != "main") {
       const std::int32_t line = s.Line >= 1 ? s.Line : Fn.LastDebugLine;
       throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Fn.Name +
@@ -265,7 +268,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     }
     d = Operands.Variable(g, State.GlobalTypes.at(g));
   } else {
-    const std::string l = Naming::LocalName(Fn.Name, n);
+    // Outside an expansion the scoped name is the function-local one.
+    const std::string& l = q;
     DataType type;
     if (const DataType* known = State.VarTypes.find(l)) {
       type = *known;

@@ -399,6 +399,8 @@ ValPtr Generator::VisitPower(BinaryExpr& e) {
 bool Generator::IsNoneValued(const Expression& e) const {
   if (Is<NoneLiteral>(&e)) return true;
   if (const auto* name = As<VariableExpr>(&e)) {
+    // Every answer below is an entry of the table.
+    if (State.NoneValuedNames.empty()) return false;
     std::string current = ScopedName(name->Name);
     if (State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {

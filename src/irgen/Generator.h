@@ -427,8 +427,9 @@ public:
   void VisitAssign(frontend::AssignStmt& s);
   void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
                            const ir::ValPtr& v);
-  // Inside a function, a store to a name answered from Symbols is refused.
-  void RefuseSymbolStore(const std::string& name) const;
+  // Inside a function, a store to a name answered from Symbols is refused;
+  // `scoped` is ScopedName(name).
+  void RefuseSymbolStore(const std::string& name, const std::string& scoped) const;
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);
