@@ -9,6 +9,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 #include "irgen/TypeTables.h"
 
@@ -115,7 +116,8 @@ void Generator::VisitAssign(AssignStmt& s) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
-      const std::string* cls = left != nullptr ? State.InstanceClass.find(ScopedName(left->Name)) : nullptr;
+      const std::string* cls =
+          left != nullptr ? State.InstanceClass.find(ScopedNameText(Fn, left->Name).View()) : nullptr;
       const FunctionInfo* method =
           cls != nullptr && !dunder.empty() ? State.Functions.find(*cls + "_" + std::string(dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
