@@ -340,17 +340,21 @@ void Generator::RecordStoredValue(const std::string& name, const Expression& sou
 }
 
 void Generator::InvalidateAliasesForWrite(const std::string& n) {
-  auto forget = [&](const std::string& key) {
+  auto forget = [&](std::string_view key) {
     if (!State.PinnedAliases.contains(key)) State.AliasMap.erase(key);
   };
-  // The inline-prefixed and function-local names, each built once; the
-  // scoped name (ScopedName's) is one of them or `n`.
-  const std::string inlineName = Fn.InlinePrefix.empty() ? std::string() : Fn.InlinePrefix + n;
-  const std::string local = Fn.Name.empty() ? std::string() : Naming::LocalName(Fn.Name, n);
-  if (!Fn.InlinePrefix.empty()) forget(inlineName);
-  if (!Fn.Name.empty()) forget(local);
+  // The inline-prefixed and function-local names, each built once on the
+  // stack; the scoped name (ScopedName's) is one of them or `n`.
+  const bool inlining = !Fn.InlinePrefix.empty();
+  const bool inFunction = !Fn.Name.empty();
+  const ScopedNameText inlineName(Fn.InlinePrefix, false, n);
+  const ScopedNameText local(Fn.Name, true, n);
+  if (inlining) forget(inlineName.View());
+  if (inFunction) forget(local.View());
   forget(n);
-  const std::string& q = !Fn.InlinePrefix.empty() ? inlineName : !Fn.Name.empty() ? local : n;
+  // The reverse index is asked by the scoped name as a string.
+  if (State.AliasSources.empty()) return;
+  const std::string q(inlining ? inlineName.View() : inFunction ? local.View() : std::string_view(n));
   auto [first, last] = State.AliasSources.equal_range(q);
   std::vector<std::string> sources;
   for (auto it = first; it != last; ++it) sources.push_back(it->second);

@@ -15,19 +15,23 @@ namespace tevko::irgen {
 
 class ScopedNameText {
 public:
-  ScopedNameText(const FunctionState& fn, std::string_view name) {
-    const bool inlined = !fn.InlinePrefix.empty();
-    const std::string_view head = inlined ? std::string_view(fn.InlinePrefix) : std::string_view(fn.Name);
-    const std::size_t dot = !inlined && !fn.Name.empty() ? 1 : 0;
-    const std::size_t size = head.size() + dot + name.size();
+  ScopedNameText(const FunctionState& fn, std::string_view name)
+      : ScopedNameText(fn.InlinePrefix.empty() ? std::string_view(fn.Name) : std::string_view(fn.InlinePrefix),
+                       fn.InlinePrefix.empty() && !fn.Name.empty(), name) {}
+  // `head`, a dot when `dot`, and `name`: the inline-prefixed name of
+  // `name` is (fn.InlinePrefix, false, name), its function-local one
+  // (fn.Name, true, name).
+  ScopedNameText(std::string_view head, bool dot, std::string_view name) {
+    const std::size_t dots = dot ? 1 : 0;
+    const std::size_t size = head.size() + dots + name.size();
     char* text = inline_;
     if (size > sizeof inline_) {
       heap_.resize(size);
       text = heap_.data();
     }
     std::memcpy(text, head.data(), head.size());
-    if (dot != 0) text[head.size()] = '.';
-    std::memcpy(text + head.size() + dot, name.data(), name.size());
+    if (dot) text[head.size()] = '.';
+    std::memcpy(text + head.size() + dots, name.data(), name.size());
     view_ = std::string_view(text, size);
   }
   ScopedNameText(const ScopedNameText&) = delete;
