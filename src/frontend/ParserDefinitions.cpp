@@ -82,13 +82,13 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.IsPio = true;
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (name == "rp2" && Check(TokenType::Dot)) {
-    Advance();
+    Skip();
     std::string member(Require(TokenType::Identifier, "Expected 'asm_pio' after '@rp2.'").Value);
     if (member != "asm_pio") Error("Unknown decorator '@rp2." + member + "'");
     fn.IsPio = true;
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (Check(TokenType::Dot)) {
-    Advance();
+    Skip();
     std::string modifier(Require(TokenType::Identifier, "Expected 'setter' or 'getter' after '.'").Value);
     if (modifier == "setter") {
       fn.IsPropertySetter = true;
