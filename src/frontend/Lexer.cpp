@@ -548,7 +548,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   auto columnBase = static_cast<std::ptrdiff_t>(p) - column_;
   int line = line_;
   int depth = parenDepth_;
-  bool afterNewline = anyToken_ && lastType_ == TokenType::Newline;
+  // Whether the token before out[first] is a Newline: a line feed right
+  // after one is dropped.
+  const bool startsAfterNewline = anyToken_ && lastType_ == TokenType::Newline;
   bool lineStart = false;
   const std::size_t first = n;
   // Here p <= stop, and text[stop] is a line feed.
@@ -571,7 +573,6 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       token.Length = static_cast<int>(length);
       p = end;
       ++n;
-      afterNewline = false;
       continue;
     }
     auto at = [&](std::size_t k) { return text[p + k]; };
@@ -599,10 +600,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       // Inside brackets a line feed is nothing, and the next line has no
       // indentation.
       if (depth > 0) continue;
-      if (!afterNewline) {
+      if (n > first ? out[n - 1].Type != TokenType::Newline : !startsAfterNewline) {
         token = Token{TokenType::Newline, "\\n", line - 1, 1, 1};
         ++n;
-        afterNewline = true;
       }
       std::size_t q = p;
       while (text[q] == ' ') ++q;
@@ -624,7 +624,6 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
           lineStart = true;
           goto done;
         }
-        afterNewline = false;
       }
       p = q;
       continue;
@@ -651,7 +650,6 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       token.Length = digits;
       p = end;
       ++n;
-      afterNewline = false;
       continue;
     }
     case '@': type = TokenType::At; break;
@@ -719,7 +717,6 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
     token.Length = length;
     p += static_cast<std::size_t>(length);
     ++n;
-    afterNewline = false;
   }
 done:
   pos_ = p;
