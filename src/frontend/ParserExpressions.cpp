@@ -300,7 +300,11 @@ Expression* Parser::ParsePostfix() {
       Require(TokenType::RBracket, "Expected ']'");
       e = New<IndexExpr>(e, index);
     } else {
-      e = New<MemberAccessExpr>(e, std::string(Require(TokenType::Identifier, "Expected member name").Value));
+      const std::string_view member = Require(TokenType::Identifier, "Expected member name").Value;
+      auto* access = New<MemberAccessExpr>();
+      access->Object = e;
+      access->Member.append(member);
+      e = access;
     }
   }
 }
@@ -327,8 +331,9 @@ Expression* Parser::ParsePrimary() {
       return walrus;
     }
     // The name is built in place in the node: no temporary string to move.
+    // Appending to the empty name takes a shorter path than assigning.
     auto* variable = New<VariableExpr>();
-    variable->Name.assign(name.Value);
+    variable->Name.append(name.Value);
     return variable;
   }
   case TokenType::BytesLiteral: {
