@@ -101,7 +101,7 @@ Expression* Parser::ParseLogicalOr() {
   return left;
 }
 
-Expression* Parser::ParseLogicalAnd() {
+[[gnu::always_inline]] inline Expression* Parser::ParseLogicalAnd() {
   Expression* left = ParseLogicalNot();
   while (Match(TokenType::And)) left = New<BinaryExpr>(BinaryOp::And, left, ParseLogicalNot());
   return left;
@@ -116,7 +116,7 @@ Expression* Parser::ParseLogicalNot() {
   return ParseComparison();
 }
 
-Expression* Parser::ParseComparison() {
+[[gnu::always_inline]] inline Expression* Parser::ParseComparison() {
   Expression* first = ParseBitwiseOr();
   Expression* result = nullptr;
   Expression* left = first;
@@ -221,7 +221,7 @@ Expression* Parser::ParseUnary() {
 
 // base ** exponent, right-associative; the exponent may carry prefix
 // operators (2 ** -1).
-Expression* Parser::ParsePower() {
+[[gnu::always_inline]] inline Expression* Parser::ParsePower() {
   Expression* base = ParseAwait();
   if (!Match(TokenType::DoubleStar)) return base;
   NestingGuard guard(*this);
