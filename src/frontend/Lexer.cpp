@@ -139,7 +139,10 @@ void Lexer::AppendUtf8(std::string& out, char32_t cp) { common::AppendUtf8(out, 
 
 Lexer::Lexer(std::string_view source)
     : source_(source),
-      endsWithStop_(!source.empty() && source.back() == '\n') {}
+      endsWithStop_(!source.empty() && source.back() == '\n') {
+  const std::size_t lastLineFeed = source.rfind('\n');
+  if (lastLineFeed != std::string_view::npos) lastLineFeed_ = lastLineFeed;
+}
 
 Lexer::Char Lexer::Decode(std::size_t at) const {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(source_[i]); };
@@ -255,6 +258,10 @@ std::size_t Lexer::Lex(Token* out, std::size_t capacity) {
       }
       // A blank line leaves the line start pending for the next one.
       layoutDue_ = atLineStart_;
+    }
+    if (!layoutDue_ && pos_ < lastLineFeed_) {
+      n = ScanCommon(out, n, capacity);
+      if (n == capacity || layoutDue_) continue;
     }
     // Scanned in place: a token dropped below is overwritten by the next.
     Token& token = out[n];
@@ -527,6 +534,222 @@ inline void Lexer::ScanToken(Token& out) {
   out.Line = line;
   out.Column = column;
   out.Length = length;
+}
+
+std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
+  // The state lives in locals here and is stored back once at the end: a
+  // store into a token could otherwise alias a member and force a reload.
+  const char* const text = source_.data();
+  const std::size_t size = source_.size();
+  const std::size_t stop = lastLineFeed_;
+  std::size_t p = pos_;
+  // Only ASCII is taken here, so within a line the column is the position
+  // less a base; a line feed moves the base.
+  auto columnBase = static_cast<std::ptrdiff_t>(p) - column_;
+  int line = line_;
+  int depth = parenDepth_;
+  // Whether the token before out[first] is a Newline: a line feed right
+  // after one is dropped.
+  const bool startsAfterNewline = anyToken_ && lastType_ == TokenType::Newline;
+  bool lineStart = false;
+  const std::size_t first = n;
+  // Here p <= stop, and text[stop] is a line feed.
+  while (n < capacity) {
+    unsigned char c = static_cast<unsigned char>(text[p]);
+    while (kBlankBytes.table[c]) c = static_cast<unsigned char>(text[++p]);
+    const int column = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
+    Token& token = out[n];
+    if (kIdentifierStartBytes.table[c]) {
+      std::size_t end = p + 1;
+      while (kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
+      const std::size_t length = end - p;
+      const auto next = static_cast<unsigned char>(text[end]);
+      // A name going on beyond ASCII, or a literal prefix: ScanToken's.
+      if (next >= 0x80 || (length == 1 && (next == '\'' || next == '"'))) break;
+      token.Value = std::string_view(text + p, length);
+      token.Type = KeywordAt(text, p, size, length);
+      token.Line = line;
+      token.Column = column;
+      token.Length = static_cast<int>(length);
+      p = end;
+      ++n;
+      continue;
+    }
+    auto at = [&](std::size_t k) { return text[p + k]; };
+    TokenType type;
+    int length = 1;
+    auto set = [&](TokenType t, int k) {
+      type = t;
+      length = k;
+    };
+    auto pick = [&](TokenType one, char second, TokenType two) {
+      if (at(1) == second) set(two, 2);
+      else set(one, 1);
+    };
+    auto doubled = [&](TokenType two, TokenType twoEqual) {
+      if (at(2) == '=') set(twoEqual, 3);
+      else set(two, 2);
+    };
+    switch (c) {
+    case '\n': {
+      // The last line feed and what follows it are ScanToken's.
+      if (p == stop) goto done;
+      ++p;
+      ++line;
+      columnBase = static_cast<std::ptrdiff_t>(p) - 1;
+      // Inside brackets a line feed is nothing, and the next line has no
+      // indentation.
+      if (depth > 0) continue;
+      if (n > first ? out[n - 1].Type != TokenType::Newline : !startsAfterNewline) {
+        token = Token{TokenType::Newline, "\\n", line - 1, 1, 1};
+        ++n;
+      }
+      std::size_t q = p;
+      while (text[q] == ' ') ++q;
+      const char d = text[q];
+      // A blank or comment line: the line feed ending it is dropped, and the
+      // next line starts again.
+      if (d == '\n' || d == '#') {
+        p = q;
+        continue;
+      }
+      // A tab or carriage return in the indentation, a dedent to no level
+      // of the stack or too little room: HandleIndentation's.
+      if (d == '\t' || d == '\r') {
+        lineStart = true;
+        goto done;
+      }
+      if (const int blanks = static_cast<int>(q - p); blanks != indentStack_.back()) {
+        if (!ScanIndentation(out, n, capacity, blanks, line)) {
+          lineStart = true;
+          goto done;
+        }
+      }
+      p = q;
+      continue;
+    }
+    case '#': {
+      std::size_t q = p + 1;
+      while (text[q] != '\n' && static_cast<unsigned char>(text[q]) < 0x80) ++q;
+      if (text[q] != '\n') goto done;
+      p = q;
+      continue;
+    }
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      std::size_t end = p + 1;
+      while (IsAsciiDigit(static_cast<unsigned char>(text[end]))) ++end;
+      if (kNumberContinuationBytes.table[static_cast<unsigned char>(text[end])] ||
+          (c == '0' && end != p + 1))
+        goto done;
+      const auto digits = static_cast<int>(end - p);
+      token.Value = std::string_view(text + p, end - p);
+      token.Type = TokenType::Number;
+      token.Line = line;
+      token.Column = column;
+      token.Length = digits;
+      p = end;
+      ++n;
+      continue;
+    }
+    case '@': type = TokenType::At; break;
+    case '>':
+      if (at(1) == '=') set(TokenType::GreaterEqual, 2);
+      else if (at(1) == '>') doubled(TokenType::RShift, TokenType::RShiftEqual);
+      else type = TokenType::Greater;
+      break;
+    case '=': pick(TokenType::Equal, '=', TokenType::EqualEqual); break;
+    case '<':
+      if (at(1) == '=') set(TokenType::LessEqual, 2);
+      else if (at(1) == '<') doubled(TokenType::LShift, TokenType::LShiftEqual);
+      else type = TokenType::Less;
+      break;
+    case ';': type = TokenType::Semicolon; break;
+    case ':': pick(TokenType::Colon, '=', TokenType::Walrus); break;
+    case '/':
+      if (at(1) == '=') set(TokenType::SlashEqual, 2);
+      else if (at(1) == '/') doubled(TokenType::FloorDiv, TokenType::FloorDivEqual);
+      else type = TokenType::Slash;
+      break;
+    case '.': type = TokenType::Dot; break;
+    case '-':
+      if (at(1) == '=') set(TokenType::MinusEqual, 2);
+      else pick(TokenType::Minus, '>', TokenType::Arrow);
+      break;
+    case ',': type = TokenType::Comma; break;
+    case '+': pick(TokenType::Plus, '=', TokenType::PlusEqual); break;
+    case '*':
+      if (at(1) == '=') set(TokenType::StarEqual, 2);
+      else pick(TokenType::Star, '*', TokenType::DoubleStar);
+      break;
+    case '(': ++depth; type = TokenType::LParen; break;
+    case '[': ++depth; type = TokenType::LBracket; break;
+    case '{': ++depth; type = TokenType::LBrace; break;
+    case ')':
+      if (depth > 0) --depth;
+      type = TokenType::RParen;
+      break;
+    case ']':
+      if (depth > 0) --depth;
+      type = TokenType::RBracket;
+      break;
+    case '}':
+      if (depth > 0) --depth;
+      type = TokenType::RBrace;
+      break;
+    case '&': pick(TokenType::Ampersand, '=', TokenType::AmpEqual); break;
+    case '%': pick(TokenType::Percent, '=', TokenType::PercentEqual); break;
+    case '^': pick(TokenType::Caret, '=', TokenType::CaretEqual); break;
+    case '|': pick(TokenType::Pipe, '=', TokenType::PipeEqual); break;
+    case '~': type = TokenType::Tilde; break;
+    case '!':
+      if (at(1) != '=') goto done;
+      set(TokenType::BangEqual, 2);
+      break;
+    default:
+      // Literals, other than ASCII, and errors.
+      goto done;
+    }
+    token.Value = TokenTypeText(type);
+    token.Type = type;
+    token.Line = line;
+    token.Column = column;
+    token.Length = length;
+    p += static_cast<std::size_t>(length);
+    ++n;
+  }
+done:
+  pos_ = p;
+  column_ = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
+  line_ = line;
+  parenDepth_ = depth;
+  if (n > first) {
+    lastType_ = out[n - 1].Type;
+    anyToken_ = true;
+  }
+  atLineStart_ = lineStart;
+  layoutDue_ = lineStart;
+  return n;
+}
+
+bool Lexer::ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks,
+                            int line) {
+  // The tokens stand after the blanks, as HandleIndentation places them.
+  const int column = blanks + 1;
+  if (blanks > indentStack_.back()) {
+    if (n == capacity) return false;
+    indentStack_.push_back(blanks);
+    out[n++] = Token{TokenType::Indent, "", line, column, 1};
+    return true;
+  }
+  // The bottom level is 0, so the search stops there at the latest.
+  std::size_t keep = indentStack_.size();
+  while (indentStack_[keep - 1] > blanks) --keep;
+  const std::size_t dedents = indentStack_.size() - keep;
+  if (indentStack_[keep - 1] != blanks || capacity - n < dedents) return false;
+  for (std::size_t k = 0; k < dedents; ++k) out[n++] = Token{TokenType::Dedent, "", line, column, 1};
+  indentStack_.resize(keep);
+  return true;
 }
 
 Token Lexer::Identifier() {

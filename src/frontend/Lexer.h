@@ -70,8 +70,19 @@ private:
   // Queues the Indent or Dedents to a new indentation of `blanks`.
   [[gnu::noinline]] void ChangeIndentation(int blanks);
   // Scans the next token into `out` (skipping blanks and a comment). One call
-  // site, on the hottest path: inlined there.
+  // site: inlined there.
   [[gnu::always_inline]] inline void ScanToken(Token& out);
+  // Scans the common tokens (names, plain numbers, operators, line ends where
+  // the indentation stays) into out[n, capacity) while the text lasts before
+  // its last line feed, and returns the new count. It stops before anything
+  // else, leaving that to ScanToken, or at a line start that changes the
+  // indentation (then layoutDue_ is set).
+  std::size_t ScanCommon(Token* out, std::size_t n, std::size_t capacity);
+  // At a line start of `blanks` blanks that changes the indentation: writes
+  // the Indent or Dedents at out[n...] and returns true, or returns false
+  // having changed nothing when they do not fit or the dedent matches no
+  // outer level (HandleIndentation then reports it).
+  bool ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks, int line);
   Token Number();
   Token Identifier();
   Token StringLiteral(char quote, int startColumn);
@@ -104,6 +115,10 @@ private:
   // The text ends with a line feed, which neither a blank nor a name takes:
   // a scan over a name stops on it without checking the size.
   bool endsWithStop_ = false;
+  // Where the last line feed is (0 when there is none): before it, no scan
+  // over blanks, a name, digits or a comment can run past the text's end,
+  // since each stops on that line feed, so ScanCommon checks no bounds.
+  std::size_t lastLineFeed_ = 0;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;

@@ -65,7 +65,7 @@ ProgramNode* Parser::ParseModule() {
     case TokenType::EndOfFile:
       return program;
     case TokenType::Newline:
-      Advance();
+      Skip();
       continue;
     case TokenType::From:
     case TokenType::Import:
@@ -84,7 +84,7 @@ ProgramNode* Parser::ParseModule() {
     }
     if (t.Type == TokenType::Identifier && t.Value == "async" &&
         PeekNext().Type == TokenType::Def) {
-      Advance();
+      Skip();
       FunctionDef* fn = ParseFunction();
       fn->IsAsync = true;
       program->Functions.push_back(fn);
@@ -116,7 +116,7 @@ void Parser::ConsumeStatementEnd() {
 Block* Parser::ParseBlock() {
   if (!Check(TokenType::Indent)) IndentError("Expected an indented block");
   NestingGuard guard(*this);
-  Advance();
+  Skip();
   auto* block = New<Block>();
   // Statements gather on the parser's stack (nested blocks above them), so
   // the block's list is allocated once at its final size.

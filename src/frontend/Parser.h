@@ -49,19 +49,26 @@ public:
   // One expression; leaves the position on the first token after it.
   Expression* ParseExpression();
 
-  // Token operations. Tokens are returned by value: the window they come
-  // from moves on as the parser reads further.
-  Token Peek() const { return PeekAt(0); }
-  Token PeekNext() const { return PeekAt(1); }
+  // Token operations. A token looked at is valid only until the next look or
+  // move: the window it comes from moves on (and may be reallocated) as the
+  // parser reads further, so a token kept is copied (Advance returns one).
+  const Token& Peek() const { return PeekAt(0); }
+  const Token& PeekNext() const { return PeekAt(1); }
   // Defined here: the parser calls these once or more per token.
-  Token PeekAt(std::size_t k) const { return tokens_.At(position_ + k, position_); }
-  Token Previous() const { return tokens_.At(position_ == 0 ? 0 : position_ - 1, position_); }
+  const Token& PeekAt(std::size_t k) const { return tokens_.At(position_ + k, position_); }
+  const Token& Previous() const {
+    return tokens_.At(position_ == 0 ? 0 : position_ - 1, position_);
+  }
   Token Advance() {
+    Token token = Peek();
+    Skip();
+    return token;
+  }
+  // Advance without the token.
+  void Skip() {
     // Consuming EndOfFile moves past it once; from there nothing is left, and
     // every further call returns EndOfFile again without moving.
-    Token token = Peek();
     if (position_ < tokens_.End()) ++position_;
-    return token;
   }
   std::int32_t Position() const { return static_cast<std::int32_t>(position_); }
   std::int32_t FunctionDepth() const { return functionDepth_; }
@@ -95,7 +102,7 @@ private:
   bool Check(TokenType type) const { return tokens_.At(position_, position_).Type == type; }
   bool Match(TokenType type) {
     if (!Check(type)) return false;
-    Advance();
+    Skip();
     return true;
   }
   // The message is built only when the token is missing.

@@ -43,7 +43,7 @@ FunctionDef* Parser::ParseFunction() {
           TokenTypeName(Peek().Type) + ")");
   const Token nameToken = Advance();
   const std::string_view name = nameToken.Value;
-  fn->Name.assign(name);
+  fn->Name.append(name);
   fn->Line = nameToken.Line;
   if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) fn->IsInline = true;
 
@@ -82,13 +82,13 @@ void Parser::ApplyDecorator(const std::string& name, FunctionDef& fn) {
     fn.IsPio = true;
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (name == "rp2" && Check(TokenType::Dot)) {
-    Advance();
+    Skip();
     std::string member(Require(TokenType::Identifier, "Expected 'asm_pio' after '@rp2.'").Value);
     if (member != "asm_pio") Error("Unknown decorator '@rp2." + member + "'");
     fn.IsPio = true;
     ParsePioDecoratorArgs(fn.PioArgs);
   } else if (Check(TokenType::Dot)) {
-    Advance();
+    Skip();
     std::string modifier(Require(TokenType::Identifier, "Expected 'setter' or 'getter' after '.'").Value);
     if (modifier == "setter") {
       fn.IsPropertySetter = true;
@@ -155,7 +155,7 @@ std::vector<Param> Parser::ParseParameters() {
       if (Check(TokenType::RParen)) break;
     } else {
       const std::size_t index = paramStack_.size();
-      paramStack_.emplace_back().Name = Require(TokenType::Identifier, "Expected parameter name").Value;
+      paramStack_.emplace_back().Name.append(Require(TokenType::Identifier, "Expected parameter name").Value);
       if (Match(TokenType::Colon)) paramStack_[index].Type = ParseTypeAnnotation();
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {

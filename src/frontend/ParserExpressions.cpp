@@ -72,7 +72,7 @@ Expression* Parser::ParseExpression() {
   NestingGuard guard(*this);
   const TokenType first = Peek().Type;
   if (first == TokenType::Yield) {
-    Advance();
+    Skip();
     auto* y = New<YieldExpr>();
     y->Value = ParseExpression();
     return y;
@@ -101,7 +101,7 @@ Expression* Parser::ParseLogicalOr() {
   return left;
 }
 
-Expression* Parser::ParseLogicalAnd() {
+[[gnu::always_inline]] inline Expression* Parser::ParseLogicalAnd() {
   Expression* left = ParseLogicalNot();
   while (Match(TokenType::And)) left = New<BinaryExpr>(BinaryOp::And, left, ParseLogicalNot());
   return left;
@@ -110,13 +110,13 @@ Expression* Parser::ParseLogicalAnd() {
 Expression* Parser::ParseLogicalNot() {
   if (Check(TokenType::Not) && PeekNext().Type != TokenType::In) {
     NestingGuard guard(*this);
-    Advance();
+    Skip();
     return New<UnaryExpr>(UnaryOp::Not, ParseLogicalNot());
   }
   return ParseComparison();
 }
 
-Expression* Parser::ParseComparison() {
+[[gnu::always_inline]] inline Expression* Parser::ParseComparison() {
   Expression* first = ParseBitwiseOr();
   Expression* result = nullptr;
   Expression* left = first;
@@ -140,7 +140,7 @@ Expression* Parser::ParseComparison() {
     default:
       return result ? result : first;
     }
-    Advance();
+    Skip();
     if (op == BinaryOp::IsNot || op == BinaryOp::NotIn) Advance();
     Expression* right = ParseBitwiseOr();
     // a < b < c: the operand b is one node shared by both comparisons.
@@ -189,7 +189,7 @@ Expression* Parser::ParseArithmetic(int minPrecedence) {
   for (;;) {
     const BinaryLevel level = ArithmeticOperator(Peek().Type);
     if (level.Precedence == 0 || level.Precedence < minPrecedence) return left;
-    Advance();
+    Skip();
     left = New<BinaryExpr>(level.Op, left, ParseArithmetic(level.Precedence + 1));
   }
 }
@@ -197,8 +197,8 @@ Expression* Parser::ParseArithmetic(int minPrecedence) {
 // Prefix operators bind looser than "**", as in Python: -x ** 2 is -(x ** 2).
 Expression* Parser::ParseUnary() {
   UnaryOp op;
-  const Token t = Peek();
-  switch (t.Type) {
+  const TokenType type = Peek().Type;
+  switch (type) {
   case TokenType::Minus: op = UnaryOp::Negate; break;
   case TokenType::Tilde: op = UnaryOp::BitNot; break;
   case TokenType::Not: op = UnaryOp::Not; break;
@@ -208,20 +208,20 @@ Expression* Parser::ParseUnary() {
     // binary operator) is its primary: the levels in between take nothing.
     const TokenType next = PeekNext().Type;
     if (next == TokenType::LParen || next == TokenType::LBracket || next == TokenType::Dot ||
-        next == TokenType::DoubleStar || (t.Type == TokenType::Identifier && t.Value == "await"))
+        next == TokenType::DoubleStar || (type == TokenType::Identifier && Peek().Value == "await"))
       return ParsePower();
     return ParsePrimary();
   }
   default: return ParsePower();
   }
   NestingGuard guard(*this);
-  Advance();
+  Skip();
   return New<UnaryExpr>(op, ParseUnary());
 }
 
 // base ** exponent, right-associative; the exponent may carry prefix
 // operators (2 ** -1).
-Expression* Parser::ParsePower() {
+[[gnu::always_inline]] inline Expression* Parser::ParsePower() {
   Expression* base = ParseAwait();
   if (!Match(TokenType::DoubleStar)) return base;
   NestingGuard guard(*this);
@@ -230,7 +230,7 @@ Expression* Parser::ParsePower() {
 
 // "await" is no keyword: followed by "=", "." or "(" it is a plain name.
 bool Parser::IsAwaitPrefix() const {
-  const Token t = Peek();
+  const Token& t = Peek();
   if (t.Type != TokenType::Identifier || t.Value != "await") return false;
   TokenType next = PeekNext().Type;
   return next != TokenType::Equal && next != TokenType::Dot && next != TokenType::LParen;
@@ -241,7 +241,7 @@ bool Parser::IsAwaitPrefix() const {
 Expression* Parser::ParseAwait() {
   if (!IsAwaitPrefix()) return ParsePostfix();
   NestingGuard guard(*this);
-  Advance();
+  Skip();
   auto* await = New<AwaitExpr>();
   switch (Peek().Type) {
   case TokenType::Minus:
@@ -262,7 +262,7 @@ Expression* Parser::ParsePostfix() {
     // One look at the token decides: most operands have no suffix at all.
     const TokenType next = Peek().Type;
     if (next != TokenType::LParen && next != TokenType::LBracket && next != TokenType::Dot) return e;
-    Advance();
+    Skip();
     if (next == TokenType::LParen) {
       auto* call = New<CallExpr>();
       call->Callee = e;
@@ -272,7 +272,7 @@ Expression* Parser::ParsePostfix() {
         if (Check(TokenType::Identifier) && PeekNext().Type == TokenType::Equal) {
           auto* kw = New<KeywordArgExpr>();
           kw->Name = Advance().Value;
-          Advance();
+          Skip();
           kw->Value = ParseExpression();
           expressionStack_.push_back(kw);
         } else {
@@ -300,24 +300,27 @@ Expression* Parser::ParsePostfix() {
       Require(TokenType::RBracket, "Expected ']'");
       e = New<IndexExpr>(e, index);
     } else {
-      e = New<MemberAccessExpr>(e, std::string(Require(TokenType::Identifier, "Expected member name").Value));
+      const std::string_view member = Require(TokenType::Identifier, "Expected member name").Value;
+      auto* access = New<MemberAccessExpr>();
+      access->Object = e;
+      access->Member.append(member);
+      e = access;
     }
   }
 }
 
 Expression* Parser::ParsePrimary() {
-  const Token t = Peek();
-  switch (t.Type) {
+  switch (Peek().Type) {
   case TokenType::Lambda:
     return ParseLambda();
   case TokenType::True:
-    Advance();
+    Skip();
     return New<BooleanLiteral>(true);
   case TokenType::False:
-    Advance();
+    Skip();
     return New<BooleanLiteral>(false);
   case TokenType::None:
-    Advance();
+    Skip();
     return New<NoneLiteral>();
   case TokenType::Identifier: {
     const Token name = Advance();
@@ -328,8 +331,9 @@ Expression* Parser::ParsePrimary() {
       return walrus;
     }
     // The name is built in place in the node: no temporary string to move.
+    // Appending to the empty name takes a shorter path than assigning.
     auto* variable = New<VariableExpr>();
-    variable->Name.assign(name.Value);
+    variable->Name.append(name.Value);
     return variable;
   }
   case TokenType::BytesLiteral: {
@@ -364,7 +368,7 @@ Expression* Parser::ParsePrimary() {
 }
 
 Expression* Parser::ParseParenthesised() {
-  Advance();
+  Skip();
   if (Match(TokenType::RParen)) return New<TupleExpr>();
   Expression* first = ParseExpression();
   if (!Check(TokenType::Comma)) {
@@ -372,17 +376,21 @@ Expression* Parser::ParseParenthesised() {
     return first;
   }
   auto* tuple = New<TupleExpr>();
-  tuple->Elements.push_back(first);
+  const std::size_t base = expressionStack_.size();
+  expressionStack_.push_back(first);
   while (Match(TokenType::Comma)) {
     if (Check(TokenType::RParen)) break;
-    tuple->Elements.push_back(ParseExpression());
+    expressionStack_.push_back(ParseExpression());
   }
+  tuple->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
+                         expressionStack_.end());
+  expressionStack_.resize(base);
   Require(TokenType::RParen, "Expected ')'");
   return tuple;
 }
 
 Expression* Parser::ParseBraces() {
-  Advance();
+  Skip();
   if (Match(TokenType::RBrace)) return New<DictExpr>();
   Expression* first = ParseExpression();
   if (Match(TokenType::Colon)) {
@@ -414,7 +422,7 @@ Expression* Parser::ParseBraces() {
 }
 
 Expression* Parser::ParseBrackets() {
-  Advance();
+  Skip();
   if (Match(TokenType::RBracket)) return New<ListExpr>();
   Expression* first = ParseExpression();
   if (Match(TokenType::For)) {
@@ -435,8 +443,13 @@ Expression* Parser::ParseBrackets() {
     return comp;
   }
   auto* list = New<ListExpr>();
-  list->Elements.push_back(first);
-  while (Match(TokenType::Comma)) list->Elements.push_back(ParseExpression());
+  // The elements gather on the parser's stack: one allocation per list.
+  const std::size_t base = expressionStack_.size();
+  expressionStack_.push_back(first);
+  while (Match(TokenType::Comma)) expressionStack_.push_back(ParseExpression());
+  list->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
+                        expressionStack_.end());
+  expressionStack_.resize(base);
   Require(TokenType::RBracket, "Expected ']'");
   return list;
 }
@@ -476,14 +489,14 @@ std::optional<std::size_t> Parser::LambdaAnnotatedClose() const {
 
 Expression* Parser::ParseLambda() {
   const std::optional<std::size_t> close = LambdaAnnotatedClose();
-  Advance();
+  Skip();
   auto* lambda = New<LambdaExpr>();
   while (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) {
     Param param;
     param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
     param.Type = "uint8";
     if (close && Check(TokenType::Colon) && position_ != *close) {
-      Advance();
+      Skip();
       param.Type = Advance().Value;
       if (Match(TokenType::LBracket)) {
         param.Type += '[';

@@ -12,7 +12,7 @@ Statement* Parser::ParseStatement() {
   switch (t.Type) {
   case TokenType::Identifier:
     if (t.Value == "async" && PeekNext().Type == TokenType::Def) {
-      Advance();
+      Skip();
       if (functionDepth_ > 0) Error("Nested function definitions require the @inline decorator");
       FunctionDef* fn = ParseFunction();
       fn->IsAsync = true;
@@ -39,7 +39,7 @@ Statement* Parser::ParseStatement() {
   case TokenType::Continue:
   case TokenType::Pass: {
     TokenType type = t.Type;
-    Advance();
+    Skip();
     ConsumeStatementEnd();
     Statement* s;
     if (type == TokenType::Break) s = New<BreakStmt>();
@@ -64,13 +64,17 @@ Statement* Parser::ParseSimpleStatement() { return ParseAssignmentOrDeclaration(
 Expression* Parser::ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon) {
   auto* tuple = New<TupleExpr>();
   tuple->Line = line;
-  tuple->Elements.push_back(first);
+  const std::size_t base = expressionStack_.size();
+  expressionStack_.push_back(first);
   while (Match(TokenType::Comma)) {
     if (Check(TokenType::Newline) || Check(TokenType::EndOfFile) ||
         (stopAtSemicolon && Check(TokenType::Semicolon)))
       break;
-    tuple->Elements.push_back(ParseExpression());
+    expressionStack_.push_back(ParseExpression());
   }
+  tuple->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
+                         expressionStack_.end());
+  expressionStack_.resize(base);
   return tuple;
 }
 
@@ -283,7 +287,7 @@ Statement* Parser::ParseForStatement() {
     stmt->Var2 = Require(TokenType::Identifier, "Expected second loop variable").Value;
   Require(TokenType::In, "Expected 'in'");
   if (Check(TokenType::Identifier) && Peek().Value == "range") {
-    Advance();
+    Skip();
     Require(TokenType::LParen, "Expected '('");
     Expression* args[3] = {ParseExpression(), nullptr, nullptr};
     int count = 1;
@@ -321,14 +325,14 @@ Statement* Parser::ParseMatchStatement() {
   Require(TokenType::Newline, "Expected newline");
   if (!Check(TokenType::Indent)) IndentError("Expected indented block for match cases");
   NestingGuard guard(*this);
-  Advance();
+  Skip();
   while (!Check(TokenType::Dedent) && !Check(TokenType::EndOfFile)) {
     if (Match(TokenType::Newline)) continue;
     Require(TokenType::Case, "Expected 'case'");
     CaseBranch branch;
     const Token first = Peek();
     if (first.Type == TokenType::Identifier && first.Value == "_") {
-      Advance();
+      Skip();
     } else if (first.Type == TokenType::Identifier && PeekNext().Type != TokenType::Dot &&
                PeekNext().Type != TokenType::LParen && PeekNext().Type != TokenType::Pipe) {
       branch.CaptureName = Advance().Value;
@@ -465,8 +469,8 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
       start.Value != "await") {
     // The nesting check the expression parser would make on the name.
     { NestingGuard guard(*this); }
-    Advance();
-    Advance();
+    Skip();
+    Skip();
     return ParseDeclarationRest(line, std::string(start.Value), nullptr);
   }
   Expression* e = ParseExpression();
@@ -546,7 +550,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
   }
 
   if (std::optional<AugOp> op = AugOpOfToken(Peek().Type)) {
-    Advance();
+    Skip();
     auto* aug = New<AugAssignStmt>();
     aug->Line = line;
     aug->Op = *op;

@@ -12,15 +12,20 @@ constexpr std::size_t kInitialRing = 256;
 } // namespace
 
 TokenStream::TokenStream(Lexer lexer) : lexer_(std::move(lexer)), ring_(kInitialRing) {
+  tokens_ = ring_.data();
   mask_ = ring_.size() - 1;
 }
 
-TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)), ring_(kInitialRing) {
-  mask_ = ring_.size() - 1;
+TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)) {
   if (list_.empty() || list_.back().Type != TokenType::EndOfFile)
     list_.push_back(Token{TokenType::EndOfFile, "", list_.empty() ? 1 : list_.back().Line,
                           list_.empty() ? 1 : list_.back().Column, 1});
+  // Every token is there already: reads index the list, and only a read past
+  // its end takes Fill().
+  tokens_ = list_.data();
+  mask_ = ~std::size_t(0);
   end_ = list_.size();
+  filled_ = end_;
 }
 
 const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
@@ -46,13 +51,11 @@ const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
         lexerFailed_ = true;
         throw;
       }
-    } else {
-      for (; filled_ < limit && filled_ < end_; ++filled_) ring_[filled_ & mask_] = list_[filled_];
     }
   }
   // Past the end: the last token (EndOfFile), which the window still holds
   // because the parser never moves further than one past it.
-  return ring_[std::min(index, end_ - 1) & mask_];
+  return tokens_[std::min(index, end_ - 1) & mask_];
 }
 
 void TokenStream::Grow(std::size_t keepFrom) {
@@ -60,6 +63,7 @@ void TokenStream::Grow(std::size_t keepFrom) {
   const std::size_t largerMask = larger.size() - 1;
   for (std::size_t i = keepFrom; i < filled_; ++i) larger[i & largerMask] = ring_[i & mask_];
   ring_ = std::move(larger);
+  tokens_ = ring_.data();
   mask_ = largerMask;
 }
 

@@ -1,9 +1,9 @@
 // The parser's window on the tokens of one module. Tokens come from a lexer
 // on demand, so no token array of the whole module is ever built (for a large
 // module that array would be the biggest allocation of the front end), or
-// from a list already lexed. Only the tokens from the parser's previous one
-// up to its furthest look-ahead are held, in a ring that grows when a
-// look-ahead reaches further than it holds.
+// from a list already lexed, which is read in place. From a lexer only the
+// tokens from the parser's previous one up to its furthest look-ahead are
+// held, in a ring that grows when a look-ahead reaches further than it holds.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ public:
   // only when the window must move, not on each read.
   const Token& At(std::size_t index, std::size_t position) {
     if (index >= filled_) return Fill(index, position == 0 ? 0 : position - 1);
-    return ring_[index & mask_];
+    return tokens_[index & mask_];
   }
 
   // The number of tokens, EndOfFile included, once the lexer has reached it;
@@ -52,6 +52,8 @@ private:
   bool lexerFailed_ = false;
 
   std::vector<Token> ring_;
+  // The ring, or a list's own tokens (with a mask of all ones).
+  const Token* tokens_ = nullptr;
   std::size_t mask_ = 0;
   std::size_t filled_ = 0;  // tokens taken from the source so far
   std::size_t end_ = std::numeric_limits<std::size_t>::max();

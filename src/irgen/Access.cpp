@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -298,8 +299,9 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
 
 bool Generator::HoldsInstance(const std::string& n) const {
   if (State.ModuleScopes.contains(n) || State.ClassNames.contains(n)) return false;
-  return State.InstanceClass.contains(ScopedName(n)) || State.InstanceClass.contains(Fn.Prefix + n) ||
-         State.InstanceClass.contains(n);
+  // Without a prefix the prefixed name is `n` itself, asked last.
+  return State.InstanceClass.contains(ScopedNameText(Fn, n).View()) ||
+         (!Fn.Prefix.empty() && State.InstanceClass.contains(Fn.Prefix + n)) || State.InstanceClass.contains(n);
 }
 
 ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {

@@ -9,6 +9,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 #include "irgen/TypeTables.h"
 
@@ -115,7 +116,8 @@ void Generator::VisitAssign(AssignStmt& s) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
-      const std::string* cls = left != nullptr ? State.InstanceClass.find(ScopedName(left->Name)) : nullptr;
+      const std::string* cls =
+          left != nullptr ? State.InstanceClass.find(ScopedNameText(Fn, left->Name).View()) : nullptr;
       const FunctionInfo* method =
           cls != nullptr && !dunder.empty() ? State.Functions.find(*cls + "_" + std::string(dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
@@ -201,9 +203,9 @@ bool Generator::IsMainTopLevelStatement(const Statement& s) {
   return State.MainTopLevel.count(&s) != 0;
 }
 
-void Generator::RefuseSymbolStore(const std::string& n) const {
+void Generator::RefuseSymbolStore(const std::string& n, const std::string& scoped) const {
   const SymbolInfo* symbol = State.Symbols.find(n);
-  if (symbol == nullptr && !State.VarTypes.contains(ScopedName(n)) && !State.GlobalTypes.contains(n) &&
+  if (symbol == nullptr && !State.VarTypes.contains(scoped) && !State.GlobalTypes.contains(n) &&
       (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
@@ -228,12 +230,15 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(q))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n);
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, q);
 
   InvalidateAliasesForWrite(n);
 
   ValPtr d;
   const bool inFunction = !Fn.Name.empty();
+  // The module global the name would be; in the main program, the name.
+  std::string prefixedText;
+  const std::string& g = Fn.Prefix.empty() ? n : (prefixedText = Fn.Prefix + n);
   if (!inFunction || Fn.GlobalDecls.contains(n) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
     if (!ir::Is<ir::Variable>(d)) {
@@ -246,7 +251,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       DropCtValue(key, std::nullopt);
       d = Operands.Variable(key, type);
     }
-  } else if (const std::string g = Fn.Prefix + n; State.GlobalTypes.contains(g)) {
+  } else if (State.GlobalTypes.contains(g)) {
     if (Fn.Name != "main") {
       const std::int32_t line = s.Line >= 1 ? s.Line : Fn.LastDebugLine;
       throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Fn.Name +
@@ -265,7 +270,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     }
     d = Operands.Variable(g, State.GlobalTypes.at(g));
   } else {
-    const std::string l = Naming::LocalName(Fn.Name, n);
+    // Outside an expansion the scoped name is the function-local one.
+    const std::string& l = q;
     DataType type;
     if (const DataType* known = State.VarTypes.find(l)) {
       type = *known;
@@ -334,17 +340,21 @@ void Generator::RecordStoredValue(const std::string& name, const Expression& sou
 }
 
 void Generator::InvalidateAliasesForWrite(const std::string& n) {
-  auto forget = [&](const std::string& key) {
+  auto forget = [&](std::string_view key) {
     if (!State.PinnedAliases.contains(key)) State.AliasMap.erase(key);
   };
-  // The inline-prefixed and function-local names, each built once; the
-  // scoped name (ScopedName's) is one of them or `n`.
-  const std::string inlineName = Fn.InlinePrefix.empty() ? std::string() : Fn.InlinePrefix + n;
-  const std::string local = Fn.Name.empty() ? std::string() : Naming::LocalName(Fn.Name, n);
-  if (!Fn.InlinePrefix.empty()) forget(inlineName);
-  if (!Fn.Name.empty()) forget(local);
+  // The inline-prefixed and function-local names, each built once on the
+  // stack; the scoped name (ScopedName's) is one of them or `n`.
+  const bool inlining = !Fn.InlinePrefix.empty();
+  const bool inFunction = !Fn.Name.empty();
+  const ScopedNameText inlineName(Fn.InlinePrefix, false, n);
+  const ScopedNameText local(Fn.Name, true, n);
+  if (inlining) forget(inlineName.View());
+  if (inFunction) forget(local.View());
   forget(n);
-  const std::string& q = !Fn.InlinePrefix.empty() ? inlineName : !Fn.Name.empty() ? local : n;
+  // The reverse index is asked by the scoped name as a string.
+  if (State.AliasSources.empty()) return;
+  const std::string q(inlining ? inlineName.View() : inFunction ? local.View() : std::string_view(n));
   auto [first, last] = State.AliasSources.equal_range(q);
   std::vector<std::string> sources;
   for (auto it = first; it != last; ++it) sources.push_back(it->second);

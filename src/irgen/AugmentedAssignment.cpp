@@ -119,17 +119,18 @@ bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
 
 void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v) {
   const std::string& n = target.Name;
-  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(ScopedName(n)))
+  const std::string scoped = ScopedName(n);
+  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(scoped))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
   // An augmented assignment never defines a module constant, not even at the
   // main program's top level.
-  RefuseSymbolStore(n);
+  RefuseSymbolStore(n, scoped);
 
   ValPtr current = ResolveBinding(n);
   // The variable the statement writes: the global when the name is one,
   // else the local name.
-  std::string own = ScopedName(n);
+  std::string own = scoped;
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && State.GlobalTypes.contains(variable->Name) &&
       (Fn.GlobalDecls.contains(n) || Fn.Name == "main" || Fn.Name.empty()) && Fn.InlinePrefix.empty())

@@ -12,6 +12,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -65,13 +66,13 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
   const std::string_view dunder = BinaryOpDunder(op);
   if (!dunder.empty()) {
     if (const auto* left = As<VariableExpr>(e.Left)) {
-      const std::string self = ScopedName(left->Name);
-      if (const std::string* cls = State.InstanceClass.find(self); cls != nullptr && !cls->empty()) {
+      const ScopedNameText self(Fn, left->Name);
+      if (const std::string* cls = State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty()) {
         const std::string key = *cls + "_" + std::string(dunder);
         if (State.Functions.contains(key)) {
           VisitExpression(*e.Left);
           ValPtr b = VisitExpression(*e.Right);
-          return EmitDunderCall(self, *cls, key, {b}, nullptr);
+          return EmitDunderCall(std::string(self.View()), *cls, key, {b}, nullptr);
         }
       }
     }
@@ -399,6 +400,8 @@ ValPtr Generator::VisitPower(BinaryExpr& e) {
 bool Generator::IsNoneValued(const Expression& e) const {
   if (Is<NoneLiteral>(&e)) return true;
   if (const auto* name = As<VariableExpr>(&e)) {
+    // Every answer below is an entry of the table.
+    if (State.NoneValuedNames.empty()) return false;
     std::string current = ScopedName(name->Name);
     if (State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {

@@ -7,8 +7,8 @@
 
 namespace tevko::irgen {
 
-const std::string& Generator::WalkAliases(const std::string& start, int maxSteps,
-                                          const std::function<bool(const std::string&)>& stop) const {
+const std::string& Generator::WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+                                             bool (*stop)(const void* test, const std::string& next)) const {
   // Most names alias nothing: answer those without building the list.
   if (maxSteps <= 0 || !State.AliasMap.contains(start)) return start;
   // The bound is small, so the names met are remembered in a short list,
@@ -32,13 +32,13 @@ const std::string& Generator::WalkAliases(const std::string& start, int maxSteps
     if (cycle) break;
     seen[seenCount++] = next;
     current = next;
-    if (stop && stop(*current)) break;
+    if (stop != nullptr && stop(test, *current)) break;
   }
   return *current;
 }
 
 std::string Generator::WalkAliases(const std::string& start, int maxSteps) const {
-  return WalkAliases(start, maxSteps, nullptr);
+  return WalkAliasChain(start, maxSteps, nullptr, nullptr);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -82,7 +83,7 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
     if (isNone(*binary->Left) || isNone(*binary->Right) || isText(*binary->Left) || isText(*binary->Right))
       return 0;
     if (const auto* left = As<VariableExpr>(binary->Left)) {
-      const std::string* cls = State.InstanceClass.find(ScopedName(left->Name));
+      const std::string* cls = State.InstanceClass.find(ScopedNameText(Fn, left->Name).View());
       if (cls != nullptr && !cls->empty() &&
           State.Functions.contains(*cls + "_" + std::string(BinaryOpDunder(op))))
         return 0;

@@ -1,6 +1,7 @@
 // Lowering of one function: its IR name, parameters and types, its body, the
 // closing return and the collector roots of its heap references.
 #include <iterator>
+#include <string_view>
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
@@ -72,39 +73,45 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
 
   if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back()))
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
-  RegisterGcRoots();
-
   // The function keeps a copy of exactly its size; the buffer goes back.
-  function.Body.assign(std::make_move_iterator(Fn.Body.begin()), std::make_move_iterator(Fn.Body.end()));
+  MoveBodyWithGcRoots(function.Body);
   Fn.Body.clear();
   BodyBuffer = std::move(Fn.Body);
   return function;
 }
 
-void Generator::RegisterGcRoots() {
-  // Most functions store no heap reference: no walk over their bodies.
-  if (!BodyHasGcRefStores) return;
-  // Lowering makes a new operand record at every store, so distinct means
-  // distinct by value (all are GC_REF variables: by name), not by record.
+void Generator::MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out) {
   std::vector<ir::ValPtr> roots;
-  OrderedSet<std::string> rootNames;
-  for (const ir::InstrPtr& instr : Fn.Body) {
-    const auto* copy = ir::As<ir::Copy>(instr);
-    if (copy == nullptr) continue;
-    const auto* var = ir::As<ir::Variable>(copy->Dst);
-    if (var == nullptr || var->Type != DataType::GC_REF) continue;
-    if (rootNames.insert(var->Name)) roots.push_back(copy->Dst);
+  std::size_t returns = 0;
+  // Most functions store no heap reference: no walk over their bodies.
+  if (BodyHasGcRefStores) {
+    // Lowering makes a new operand record at every store, so distinct means
+    // distinct by value (all are GC_REF variables: by name), not by record.
+    // The names are views into records the body holds.
+    OrderedSet<std::string_view, NameHash> rootNames;
+    for (const ir::InstrPtr& instr : Fn.Body) {
+      if (ir::Is<ir::Return>(instr)) {
+        ++returns;
+        continue;
+      }
+      const auto* copy = ir::As<ir::Copy>(instr);
+      if (copy == nullptr) continue;
+      const auto* var = ir::As<ir::Variable>(copy->Dst);
+      if (var == nullptr || var->Type != DataType::GC_REF) continue;
+      if (rootNames.insert(var->Name)) roots.push_back(copy->Dst);
+    }
   }
-  if (roots.empty()) return;
-  std::vector<ir::InstrPtr> body;
-  body.reserve(Fn.Body.size() + roots.size());
-  for (const ir::ValPtr& v : roots) body.push_back(ir::Make<ir::GcRoot>(v));
+  if (roots.empty()) {
+    out.assign(std::make_move_iterator(Fn.Body.begin()), std::make_move_iterator(Fn.Body.end()));
+    return;
+  }
+  out.reserve(Fn.Body.size() + roots.size() * (1 + returns));
+  for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcRoot>(v));
   for (ir::InstrPtr& instr : Fn.Body) {
     if (ir::Is<ir::Return>(instr))
-      for (const ir::ValPtr& v : roots) body.push_back(ir::Make<ir::GcUnroot>(v));
-    body.push_back(std::move(instr));
+      for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcUnroot>(v));
+    out.push_back(std::move(instr));
   }
-  Fn.Body = std::move(body);
 }
 
 } // namespace tevko::irgen

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/Arena.h"
@@ -63,7 +64,7 @@ public:
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
   // Set when an instruction entering the function's body copies into a
-  // GC_REF variable; only then does RegisterGcRoots walk the body. A body
+  // GC_REF variable; only then does MoveBodyWithGcRoots walk the body. A body
   // saved and restored around another keeps it set: that costs a walk only.
   bool BodyHasGcRefStores = false;
 
@@ -164,9 +165,10 @@ public:
 
   // Function lowering (FunctionLowering.cpp).
   ir::Function VisitFunction(frontend::FunctionDef& def);
-  // Registers the function's heap references with the collector for the
-  // whole call and releases them before every return.
-  void RegisterGcRoots();
+  // Moves the function's instructions to `out`, sized exactly, registering
+  // its heap references with the collector for the whole call and releasing
+  // them before every return.
+  void MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out);
 
   // Statement lowering (StatementLowering.cpp).
   void VisitBlock(frontend::Block& block);
@@ -425,8 +427,9 @@ public:
   void VisitAssign(frontend::AssignStmt& s);
   void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
                            const ir::ValPtr& v);
-  // Inside a function, a store to a name answered from Symbols is refused.
-  void RefuseSymbolStore(const std::string& name) const;
+  // Inside a function, a store to a name answered from Symbols is refused;
+  // `scoped` is ScopedName(name).
+  void RefuseSymbolStore(const std::string& name, const std::string& scoped) const;
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);
@@ -648,9 +651,20 @@ public:
   // has no alias), without a copy: it lives as long as `start` and AliasMap's
   // entry, so keep a copy past either.
   static constexpr int kAliasWalkLimit = 20;
-  const std::string& WalkAliases(const std::string& start, int maxSteps,
-                                 const std::function<bool(const std::string&)>& stop) const;
+  template <class Stop>
+  const std::string& WalkAliases(const std::string& start, int maxSteps, Stop&& stop) const {
+    // The test is called through a plain function pointer: the walk runs on
+    // most name reads, and wrapping the test in a std::function cost more
+    // than the walk.
+    using StopType = std::remove_reference_t<Stop>;
+    return WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
+      return (*static_cast<StopType*>(const_cast<void*>(test)))(next);
+    });
+  }
   std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
+  // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
+  const std::string& WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+                                    bool (*stop)(const void* test, const std::string& next)) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
   void PropagateCtState(const std::string& from, const std::string& to);

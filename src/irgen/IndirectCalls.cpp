@@ -10,26 +10,31 @@ using namespace tevko::frontend;
 ir::ValPtr Generator::TryEmitFuncrefVariableCall(CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
   if (var == nullptr) return nullptr;
-  std::string name = WalkAliases(ScopedName(var->Name));
-  const ir::DataType* type = State.VarTypes.find(name);
+  // Most calls name a function, not a variable: the name reached is copied
+  // only for a variable of type FUNCREF.
+  const std::string scoped = ScopedName(var->Name);
+  const std::string* name = &WalkAliases(scoped, kAliasWalkLimit, [](const std::string&) { return false; });
+  const ir::DataType* type = State.VarTypes.find(*name);
+  std::string global;
   if (type == nullptr) {
     // A module global holding a function's address, unless a local hides it.
-    for (const std::string& global : {Fn.Prefix + var->Name, var->Name}) {
-      if (const ir::DataType* t = State.GlobalTypes.find(global)) {
-        name = global;
-        type = t;
-        break;
-      }
+    global.append(Fn.Prefix).append(var->Name);
+    type = State.GlobalTypes.find(global);
+    if (type == nullptr && !Fn.Prefix.empty()) {
+      global = var->Name;
+      type = State.GlobalTypes.find(global);
     }
+    name = &global;
   }
   if (type == nullptr || *type != ir::DataType::FUNCREF) return nullptr;
+  const std::string target = *name;
 
   std::vector<ir::ValPtr> args;
   args.reserve(call.Args.size());
   for (Expression* arg : call.Args) args.push_back(VisitExpression(*arg));
-  const ir::DataType* returns = State.FuncrefReturnTypes.find(name);
+  const ir::DataType* returns = State.FuncrefReturnTypes.find(target);
   ir::ValPtr result = MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
-  Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(name, ir::DataType::FUNCREF)),
+  Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(target, ir::DataType::FUNCREF)),
                                   ir::MakeValList(std::move(args)), result));
   return result;
 }

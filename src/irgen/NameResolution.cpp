@@ -168,11 +168,14 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   if (std::optional<std::string> text = ResolveStrConstant(scoped))
     return Const(InternString(*text));
   if (HasTwoDots(scoped)) {
-    std::string lastNamed = scoped;
+    // The names the walk meets are alias table entries, which stay in place
+    // while nothing is entered: no copy of them. The walk never comes back
+    // to its start, so a different entry is a different name.
+    const std::string* lastNamed = &scoped;
     ir::ValPtr fromTemporary;
     WalkAliases(scoped, kAliasWalkLimit, [&](const std::string& next) {
       if (!next.starts_with("tmp_")) {
-        lastNamed = next;
+        lastNamed = &next;
         return false;
       }
       if (ir::ValPtr v = constant(next)) fromTemporary = v;
@@ -180,10 +183,10 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       return true;
     });
     if (fromTemporary) return fromTemporary;
-    if (lastNamed != scoped) {
-      if (ir::ValPtr v = constant(lastNamed)) return v;
-      if (ir::ValPtr a = address(lastNamed, DataType::UINT16)) return a;
-      return Operands.Variable(lastNamed, typeOr(lastNamed, DataType::UINT8));
+    if (lastNamed != &scoped) {
+      if (ir::ValPtr v = constant(*lastNamed)) return v;
+      if (ir::ValPtr a = address(*lastNamed, DataType::UINT16)) return a;
+      return Operands.Variable(*lastNamed, typeOr(*lastNamed, DataType::UINT8));
     }
   }
   // Nothing below enters a variable type, so one lookup serves.

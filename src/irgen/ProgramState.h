@@ -35,6 +35,7 @@
 #include "irgen/SignatureStore.h"
 #include "irgen/SortedNameSet.h"
 #include "irgen/SymbolInfo.h"
+#include "irgen/UnorderedNameSet.h"
 #include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
 
@@ -99,8 +100,8 @@ struct ProgramState {
   NameMap<SymbolInfo> Symbols;
   NameMap<ir::DataType> GlobalTypes;
   NameMap<ir::DataType> VarTypes;
-  NameSet BufferPointers;  // names holding a pointer to a byte buffer
-  NameSet FlashStrParams;  // parameters holding a flash string address
+  UnorderedNameSet BufferPointers;  // names holding a pointer to a byte buffer
+  UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 
   // Arrays.
   NameMap<std::int32_t> ArraySizes;
@@ -116,7 +117,7 @@ struct ProgramState {
   NameTable<double> FloatValues;
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
   NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
-  NameSet FlattenedInstances;  // instances whose fields live as separate names
+  UnorderedNameSet FlattenedInstances;  // instances whose fields live as separate names
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
   UnorderedNameTable<std::string> AliasMap;
@@ -167,11 +168,11 @@ struct ProgramState {
   bool CastHintActive = false;
   ir::DataType CastHintType = ir::DataType::UINT8;
   // Names (and instance fields, name_field) known to hold None.
-  NameSet NoneValuedNames;
+  UnorderedNameSet NoneValuedNames;
   // The variable or field the next constructor expansion builds its object in.
   std::string PendingConstructTarget;
   // Aliases a write must not forget.
-  NameSet PinnedAliases;
+  UnorderedNameSet PinnedAliases;
   // AliasMap read backwards: target -> names recorded as its aliases. Entries
   // can be stale (the alias was replaced or forgotten); readers check
   // AliasMap before acting on one.
@@ -207,14 +208,14 @@ struct ProgramState {
   // Module symbol prefix -> why the module refuses to be used on the target.
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified
-  NameSet ConstGlobalNames;  // bare
+  UnorderedNameSet ConstGlobalNames;  // bare
   NameMap<ir::DataType> TypedListVars;  // bare list name -> element type
   NameMap<frontend::DictExpr*> DictBindings;  // qualified
   NameMap<frontend::SetExpr*> SetBindings;  // qualified
   NameMap<std::string> ClassDeclPrefix;  // bare class name -> prefix
-  NameSet AssignedMemberNames;
-  NameSet BoolLiteralNames;
-  NameSet NonBoolNames;
+  UnorderedNameSet AssignedMemberNames;
+  UnorderedNameSet BoolLiteralNames;
+  UnorderedNameSet NonBoolNames;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
   // by the whole program.

@@ -5,6 +5,7 @@
 // than a byte are little-endian.
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 
 #include "irgen/IrValues.h"
@@ -122,7 +123,7 @@ bool IsDeclaredConst(const Generator& gen, const std::string& name) {
   // Most programs declare no const names: then nothing is built to look up.
   if (gen.State.ConstGlobalNames.empty()) return false;
   return gen.State.ConstGlobalNames.contains(name) ||
-         (!gen.Fn.Name.empty() && gen.State.ConstGlobalNames.contains(gen.ScopedName(name)));
+         (!gen.Fn.Name.empty() && gen.State.ConstGlobalNames.contains(ScopedNameText(gen.Fn, name).View()));
 }
 
 std::string WrittenClassName(const Generator& gen, const std::string& cls) {

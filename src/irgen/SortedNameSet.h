@@ -1,9 +1,13 @@
 // A set of names kept sorted, so that the names starting with a prefix are
 // one range found by binary search; whether a name is in the set, by far the
-// most frequent question, is answered by a flat hash index over the sorted
-// entries instead of a descent of string comparisons.
+// most frequent question, is answered by a flat hash index over the entries
+// instead of a descent of string comparisons. Many compilations never ask
+// for a range: until the first one, names are only appended to a list, and
+// the sorted set is built when a range is first asked for and kept in step
+// from then on.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -20,24 +24,48 @@ public:
 
   bool contains(std::string_view name) const { return index_.contains(name); }
   void insert(const std::string& name) {
-    // Set entries never move, so the index views their names.
-    auto [it, added] = items_.insert(name);
-    if (added) index_.insert(*it, &*it);
+    if (index_.contains(name)) return;
+    // Neither list moves its entries, so the index views their names.
+    if (sorted_) {
+      const std::string& held = *items_.insert(name).first;
+      index_.insert(held, &held);
+      return;
+    }
+    const std::string& held = pending_.emplace_back(name);
+    index_.insert(held, &held);
   }
   void erase(std::string_view name) {
-    if (!index_.contains(name)) return;
-    auto it = items_.find(name);
-    index_.erase(*it);
-    items_.erase(it);
+    const std::string* held = index_.find(name);
+    if (held == nullptr) return;
+    // An unsorted entry stays in its list, no longer indexed: the index tells
+    // the live entries from the erased ones.
+    index_.erase(*held);
+    if (sorted_) items_.erase(items_.find(*held));
   }
 
   // The first name not before `prefix`, in name order.
-  const_iterator lower_bound(std::string_view prefix) const { return items_.lower_bound(prefix); }
-  const_iterator end() const { return items_.end(); }
+  const_iterator lower_bound(std::string_view prefix) const { return Sorted().lower_bound(prefix); }
+  const_iterator end() const { return Sorted().end(); }
 
 private:
-  Set items_;
-  NameIndex<const std::string> index_;
+  const Set& Sorted() const {
+    if (sorted_) return items_;
+    for (const std::string& name : pending_) {
+      if (index_.find(name) != &name) continue;
+      index_.erase(name);
+      const std::string& held = *items_.insert(name).first;
+      index_.insert(held, &held);
+    }
+    pending_.clear();
+    sorted_ = true;
+    return items_;
+  }
+
+  // Built on the first range asked for; a cache of the names, hence mutable.
+  mutable Set items_;
+  mutable std::deque<std::string> pending_;
+  mutable bool sorted_ = false;
+  mutable NameIndex<const std::string> index_;
 };
 
 } // namespace tevko::irgen

@@ -68,7 +68,7 @@ void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
 
 bool IsDeclaredArray(const Expression* e, const IndexedArrayScan& scan) {
   const std::string* name = PlainName(e);
-  return name != nullptr && scan.DeclaredArrays.contains(scan.Prefix + *name);
+  return name != nullptr && scan.FindDeclared(*name) != nullptr;
 }
 
 // A call of a method of a local that is handed a declared array: the only
@@ -147,10 +147,13 @@ bool Generator::IsDeclaredArrayType(std::string_view type) {
 }
 
 void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const std::string& prefix) {
-  IndexedArrayScan scan;
-  scan.Prefix = prefix;
-
   // Pass 1: the arrays the body declares, and its typed lists.
+  std::vector<DeclaredArray> declared;
+  auto declare = [&](const std::string& name) {
+    for (const DeclaredArray& array : declared)
+      if (array.Name == name) return;
+    declared.push_back(DeclaredArray{name, prefix + name});
+  };
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       if (auto* ann = As<AnnAssign>(stmt)) {
@@ -159,16 +162,19 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
           State.TypedListVars[prefix + ann->Name] =
               ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
         } else if (type == "bytearray" || IsDeclaredArrayType(type)) {
-          scan.DeclaredArrays.insert(prefix + ann->Name);
+          declare(ann->Name);
         }
       } else if (auto* decl = As<VarDecl>(stmt); decl != nullptr && decl->TypeName == "bytearray") {
-        scan.DeclaredArrays.insert(prefix + decl->Name);
+        declare(decl->Name);
       }
     });
   }
   // Only a declared array can be marked, so a body that declares none needs
   // neither of the other passes: most bodies stop here.
-  if (scan.DeclaredArrays.empty()) return;
+  if (declared.empty()) return;
+  IndexedArrayScan scan;
+  scan.Prefix = prefix;
+  scan.DeclaredArrays = std::move(declared);
 
   // Pass 2, the instances the body makes (FindInstanceTypes), waits for the
   // first method call that could need them: few bodies have one.
@@ -196,9 +202,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
 void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
   auto declared = [&](const Expression* arg) -> const std::string* {
     const std::string* name = PlainName(arg);
-    if (name == nullptr) return nullptr;
-    auto it = scan.DeclaredArrays.find(scan.Prefix + *name);
-    return it != scan.DeclaredArrays.end() ? &*it : nullptr;
+    return name != nullptr ? scan.FindDeclared(*name) : nullptr;
   };
   // Marks the array arguments at the positions of `params` among the
   // definition's parameters.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,11 +21,25 @@ struct IndexedParamsCache {
   std::unordered_map<const frontend::FunctionDef*, std::vector<std::string>> Answers;
 };
 
+// A fixed array a body declares: its name as written (a view into the
+// syntax tree) and as the body's prefix qualifies it.
+struct DeclaredArray {
+  std::string_view Name;
+  std::string Prefixed;
+};
+
 struct IndexedArrayScan {
   // The body's local-name prefix ("f." or the caller's for an expansion).
   std::string Prefix;
-  // Prefixed names of the fixed arrays the body declares.
-  std::unordered_set<std::string> DeclaredArrays;
+  // The fixed arrays the body declares, each once: a body declares few, so a
+  // use is matched by its written name without building the prefixed one.
+  std::vector<DeclaredArray> DeclaredArrays;
+  // The prefixed name of the declared array written `name`, or null.
+  const std::string* FindDeclared(std::string_view name) const {
+    for (const DeclaredArray& array : DeclaredArrays)
+      if (array.Name == name) return &array.Prefixed;
+    return nullptr;
+  }
   // Prefixed local name -> the class whose constructor initialised it.
   OrderedMap<std::string, std::string> InstanceTypes;
   IndexedParamsCache Params;

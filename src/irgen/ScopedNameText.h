@@ -1,0 +1,48 @@
+// A name as Generator::ScopedName scopes it (inline-prefixed, else
+// function-qualified, else bare), built on the stack for one lookup in a
+// table that takes views: most names fit the inline buffer, so the lookup
+// makes no string.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "irgen/FunctionState.h"
+
+namespace tevko::irgen {
+
+class ScopedNameText {
+public:
+  ScopedNameText(const FunctionState& fn, std::string_view name)
+      : ScopedNameText(fn.InlinePrefix.empty() ? std::string_view(fn.Name) : std::string_view(fn.InlinePrefix),
+                       fn.InlinePrefix.empty() && !fn.Name.empty(), name) {}
+  // `head`, a dot when `dot`, and `name`: the inline-prefixed name of
+  // `name` is (fn.InlinePrefix, false, name), its function-local one
+  // (fn.Name, true, name).
+  ScopedNameText(std::string_view head, bool dot, std::string_view name) {
+    const std::size_t dots = dot ? 1 : 0;
+    const std::size_t size = head.size() + dots + name.size();
+    char* text = inline_;
+    if (size > sizeof inline_) {
+      heap_.resize(size);
+      text = heap_.data();
+    }
+    std::memcpy(text, head.data(), head.size());
+    if (dot) text[head.size()] = '.';
+    std::memcpy(text + head.size() + dots, name.data(), name.size());
+    view_ = std::string_view(text, size);
+  }
+  ScopedNameText(const ScopedNameText&) = delete;
+  ScopedNameText& operator=(const ScopedNameText&) = delete;
+
+  std::string_view View() const { return view_; }
+
+private:
+  char inline_[64];
+  std::string heap_;  // for a name longer than the inline buffer
+  std::string_view view_;
+};
+
+} // namespace tevko::irgen

@@ -1,0 +1,59 @@
+// A set of names that is never walked, only asked. A lookup probes one flat
+// slot array (NameIndex); the names live in a pool where they never move, and
+// an erased name's storage is reused by the next name entered. The generator
+// asks some sets on nearly every statement (whether a name is pinned, known
+// to hold None, assigned something other than a bool) and never lists them:
+// an insertion-ordered set kept an order nothing reads.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "irgen/NameIndex.h"
+
+namespace tevko::irgen {
+
+class UnorderedNameSet {
+public:
+  UnorderedNameSet() = default;
+  UnorderedNameSet(const UnorderedNameSet&) = delete;
+  UnorderedNameSet& operator=(const UnorderedNameSet&) = delete;
+
+  std::size_t size() const { return index_.size(); }
+  bool empty() const { return index_.size() == 0; }
+  bool contains(std::string_view name) const { return index_.find(name) != nullptr; }
+
+  // Returns false (and changes nothing) when the name is already present.
+  bool insert(std::string_view name) {
+    if (index_.find(name) != nullptr) return false;
+    std::string* kept = nullptr;
+    if (free_.empty()) {
+      kept = &pool_.emplace_back(name);
+    } else {
+      kept = free_.back();
+      free_.pop_back();
+      kept->assign(name);
+    }
+    index_.insert(*kept, kept);
+    return true;
+  }
+
+  // Returns false when the name was not present.
+  bool erase(std::string_view name) {
+    std::string* kept = index_.find(name);
+    if (kept == nullptr) return false;
+    index_.erase(*kept);
+    free_.push_back(kept);
+    return true;
+  }
+
+private:
+  std::deque<std::string> pool_;  // a deque, so the indexed names never move
+  std::vector<std::string*> free_;
+  NameIndex<std::string> index_;
+};
+
+} // namespace tevko::irgen
