@@ -450,6 +450,21 @@ private:
     return post;
   }
 
+  // Whether the instruction reads a variable that exactly one copy holding
+  // now maps to: the reads ReplaceUses may change are among those it
+  // reports, so without one the rewrite would leave the record as it is.
+  bool ReadsReplaceable(const Instruction& instr) const {
+    bool any = false;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (any) return;
+      if (const auto* var = As<Variable>(v)) {
+        const Id id = FindVariable(v, *var);
+        any = id != NameIndex::kAbsent && dstCount_[id] == 1;
+      }
+    });
+    return any;
+  }
+
   // Step 7 for one block.
   bool RewriteBlock(std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
     for (const Id* f = Begin(in_[b]); f != End(in_[b]); ++f) TurnOn(*f);
@@ -468,7 +483,7 @@ private:
     for (std::uint32_t k = 0; begin + k < graph.End(b); ++k) {
       PrefetchAhead(body, begin + k);
       InstrPtr& slot = body[begin + k];
-      if (!current_.empty()) {
+      if (!current_.empty() && ReadsReplaceable(*slot)) {
         InstrPtr now = ReplaceUses(slot, substitute);
         if (!Same(now, slot)) {
           slot = std::move(now);
