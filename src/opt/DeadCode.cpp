@@ -484,7 +484,8 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const std::pmr::vector<
 
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
+                   KeptBodyGraph* kept) {
   if (settled != nullptr) *settled = false;
   if (allReachable != nullptr) *allReachable = false;
   if (removed != nullptr) *removed = {};
@@ -499,14 +500,28 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
-  // One walk over the records builds the graph and numbers the temporaries.
-  BodyGraph graph(memory, body.size());
   TempUses uses(body.size(), memory);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
-    uses.Add(*body[i], graph.Add(*body[i]));
+  const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;
+  std::optional<BodyGraph> own;
+  if (known != nullptr) {
+    // The graph of this body is at hand: the walk numbers the temporaries
+    // block by block.
+    for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
+      for (std::uint32_t i = known->Begin(b); i < known->End(b); ++i) {
+        PrefetchAhead(body, i);
+        uses.Add(*body[i], b);
+      }
+  } else {
+    // One walk over the records builds the graph and numbers the temporaries.
+    BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      uses.Add(*body[i], built.Add(*body[i]));
+    }
+    built.Finish();
+    known = &built;
   }
-  graph.Finish();
+  const BodyGraph& graph = *known;
   uses.Finish();
   std::pmr::vector<bool> dead(body.size(), false, memory);
   bool anyDead = false;
@@ -539,7 +554,9 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     if (anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
   }
   // Only removals happen, so the same length means the same body.
-  return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
+  const bool changed = graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
+  if (changed && kept != nullptr) kept->Forget();
+  return changed;
 }
 
 } // namespace tevko::opt
