@@ -216,7 +216,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
        }},
       {[](Pipeline& c) {
          c.Kind = kSameShape;
-         return PropagateCopies(c.F, c.Globals, c.IsrShared);
+         return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
        },
        kDeadResults | kResultsUnread, true},
       {[](Pipeline& c) {
@@ -263,7 +263,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
     static constexpr StepInfo kCleanUp[] = {
         {[](Pipeline& c) {
            c.Kind = kSameShape;
-           return PropagateCopies(c.F, c.Globals, c.IsrShared);
+           return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
          },
          kDeadResults | kResultsUnread, true},
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
