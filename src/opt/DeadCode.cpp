@@ -229,6 +229,10 @@ private:
   List liveInStart_, liveIn_;
 };
 
+// Per instruction, 1 when it goes: a byte each, which a walk reads with
+// one load (a bit vector costs a shift and a mask per look).
+using DeadMarks = std::pmr::vector<std::uint8_t>;
+
 // The removal walk over the reachable blocks, each walked backwards from
 // what is live at its end: `dead[k]` is set for each instruction (in the
 // numbering's order) that goes. `instr(k)` gives the k-th record,
@@ -236,7 +240,7 @@ private:
 // ranges in the numbering. True when something goes.
 template <class Graph, class Blocks, class First, class End, class InstrAt>
 bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, First&& first, End&& end,
-              InstrAt&& instr, std::pmr::vector<bool>& dead) {
+              InstrAt&& instr, DeadMarks& dead) {
   const Liveness<Graph> live(graph, uses);
   // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
   std::pmr::vector<std::uint32_t> liveHere(uses.TemporaryCount(), 0, uses.Memory());
@@ -250,7 +254,8 @@ bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, Fi
         if (liveHere[dst] == stamp) {
           liveHere[dst] = 0;
         } else if (!HasVolatileRead(instr(k))) {
-          dead[k] = removed = true; // its reads do not become live
+          dead[k] = 1; // its reads do not become live
+          removed = true;
           continue;
         }
       }
@@ -315,7 +320,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   uses.Finish();
   // Without a computation that could go, nobody asks what is live.
   if (!uses.MayBeDead()) return false;
-  std::pmr::vector<bool> dead(count, false, graph.Memory);
+  DeadMarks dead(count, 0, graph.Memory);
   const CfgView view{graph};
   if (!MarkDead(
           view, uses, blocks, [&](std::uint32_t b) { return start[b]; }, [&](std::uint32_t b) { return start[b + 1]; },
@@ -399,7 +404,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 // instruction after it before one writes it, in the straight run it is in;
 // true also when the run or the body ends first. Reads are every way the
 // local dead-store removal sees a name used.
-bool ReadAgainInRun(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, std::size_t k,
+bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
                     const std::string& name) {
   auto named = [&](const ValPtr& v) {
     const std::string* n = NameOf(v);
@@ -425,11 +430,11 @@ bool ReadAgainInRun(const std::vector<InstrPtr>& body, const std::pmr::vector<bo
 
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
-void DescribeRemovals(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, const TempUses& uses,
+void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, const TempUses& uses,
                       std::pmr::memory_resource* memory, SweepRemovals& removed) {
   // Each removed computation writes its temporary only (GetDst's kinds
   // have no other written operand) and is numbered by it.
-  std::pmr::vector<bool> gone(uses.TemporaryCount(), false, memory);
+  std::pmr::vector<std::uint8_t> gone(uses.TemporaryCount(), 0, memory);
   // The variable records removed computations read; past a few, the
   // question is not worth the walk.
   constexpr std::size_t kMaxVariables = 32;
@@ -523,7 +528,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   }
   const BodyGraph& graph = *known;
   uses.Finish();
-  std::pmr::vector<bool> dead(body.size(), false, memory);
+  DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
   if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {

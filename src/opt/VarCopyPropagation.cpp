@@ -38,6 +38,9 @@ using Id = std::uint32_t;
 using IdList = std::pmr::vector<Id>;
 template <class T>
 using List = std::pmr::vector<T>;
+// A yes-or-no per name, block or fact: a byte each, which a look reads
+// with one load (a vector of bools costs a shift and a mask).
+using Flag = std::uint8_t;
 
 // A copy between two local variables: Dst holds the value of Src.
 struct Fact {
@@ -386,7 +389,7 @@ private:
     in_.assign(blocks, {});
     computed_.assign(blocks, false);
     const List<std::uint32_t> order = ReversePostorder(graph);
-    List<bool> queued(blocks, false, memory_);
+    List<Flag> queued(blocks, false, memory_);
     for (const std::uint32_t b : order) queued[b] = true;
     List<std::uint32_t> work(order.rbegin(), order.rend(), memory_); // popped from the back: order
     IdList& in = inWork_;
@@ -415,7 +418,7 @@ private:
     const std::size_t blocks = graph.BlockCount();
     List<std::uint32_t> post(memory_);
     post.reserve(graph.Reachables().size());
-    List<bool> seen(blocks, false, memory_);
+    List<Flag> seen(blocks, false, memory_);
     // Iterative depth-first walk: (block, successors looked at so far).
     List<std::pair<std::uint32_t, std::uint32_t>> stack(memory_);
     auto visit = [&](std::uint32_t b) {
@@ -509,10 +512,10 @@ private:
   };
   mutable std::array<KnownVariable, kKnownSlots> known_{};
   // Per name.
-  List<bool> unsafe_;
-  List<bool> hasFacts_;
+  List<Flag> unsafe_;
+  List<Flag> hasFacts_;
   // Read by an instruction whose reads ReplaceUses may change.
-  List<bool> replaceableRead_;
+  List<Flag> replaceableRead_;
   List<Id> dstCount_;
   List<Id> dstXor_;
   List<std::uint32_t> killMark_;
@@ -525,12 +528,12 @@ private:
   List<std::size_t> effectStart_;
   IdList pool_;
   List<Range> gen_;
-  List<bool> killsAll_;
+  List<Flag> killsAll_;
   List<Range> in_;
   List<Range> out_;
-  List<bool> computed_;
+  List<Flag> computed_;
   // The walk.
-  List<bool> on_;
+  List<Flag> on_;
   IdList current_;
   List<IdList> availableOf_;
   IdList touched_;
