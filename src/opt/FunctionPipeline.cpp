@@ -279,8 +279,8 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   }
 
   std::vector<std::uint32_t> zeroed;
-  const bool boolJumps = CollapseBoolJumps(f, &zeroed);
-  const bool bitChecks = CollapseBitChecks(f, &zeroed);
+  const bool boolJumps = CollapseBoolJumps(f, &zeroed, &p.Scratch);
+  const bool bitChecks = CollapseBitChecks(f, &zeroed, &p.Scratch);
   if (!settled) {
     SweepDeadCode(f, &p.Scratch);
     return;
