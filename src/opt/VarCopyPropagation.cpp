@@ -188,15 +188,24 @@ private:
     auto unsafe = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
     };
-    if (const auto* s = As<BitSet>(&instr)) unsafe(s->Target);
-    else if (const auto* c = As<BitClear>(&instr)) unsafe(c->Target);
-    else if (const auto* w = As<BitWrite>(&instr)) unsafe(w->Target);
-    else if (const auto* st = As<StoreIndirect>(&instr)) unsafe(st->DstPtr);
-    else if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && a->Operands)
-      for (const ValPtr& v : *a->Operands) unsafe(v);
-    const bool replaceable = MayReplaceReads(instr);
     const ValPtr* target = nullptr;
-    if (const auto* aug = As<AugAssign>(&instr)) target = &aug->Target;
+    switch (instr.Kind) {
+    case InstrKind::BitSet: unsafe(static_cast<const BitSet&>(instr).Target); break;
+    case InstrKind::BitClear: unsafe(static_cast<const BitClear&>(instr).Target); break;
+    case InstrKind::BitWrite: unsafe(static_cast<const BitWrite&>(instr).Target); break;
+    case InstrKind::StoreIndirect: unsafe(static_cast<const StoreIndirect&>(instr).DstPtr); break;
+    case InstrKind::InlineAsm:
+      if (const auto& operands = static_cast<const ir::InlineAsm&>(instr).Operands)
+        for (const ValPtr& v : *operands) unsafe(v);
+      break;
+    case InstrKind::AugAssign: target = &static_cast<const AugAssign&>(instr).Target; break;
+    // Nothing read, nothing made unsafe.
+    case InstrKind::DebugLine:
+    case InstrKind::Label:
+    case InstrKind::Jump: return;
+    default: break;
+    }
+    const bool replaceable = MayReplaceReads(instr);
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
       else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
