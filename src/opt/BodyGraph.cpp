@@ -29,6 +29,11 @@ BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions
     : memory_(memory), starts_(memory), exits_(memory), labels_("L_", 4 * instructions + 64, memory), succs_(memory),
       predStart_(memory),
       preds_(memory), reachable_(memory), order_(memory) {
+  // Every block but the entry starts at a label or after a terminator: room
+  // for the most there can be, so the lists never move while they grow.
+  // Only what is written is touched.
+  starts_.reserve(instructions + 2);
+  exits_.reserve(instructions + 1);
   // The entry block.
   starts_.push_back(0);
   exits_.emplace_back();

@@ -32,7 +32,8 @@ public:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
   // `memory` holds the graph's tables and must outlive it; `instructions`
-  // is about the length of the body (it sizes the table of label names).
+  // is about the length of the body (it sizes the lists and the table of
+  // label names).
   BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions);
 
   // Building: every instruction of the body in order, then Finish. Add

@@ -43,32 +43,46 @@ void CallGraph::AddEdges(std::size_t k) {
   bool lined = false;
   for (std::size_t i = 0; i < fn.Body.size(); ++i) {
     PrefetchAhead(fn.Body, i);
-    const InstrPtr& instr = fn.Body[i];
-    if (const auto* dbg = As<DebugLine>(instr); dbg != nullptr && !lined) {
-      firstLine_[k] = dbg->Line;
-      lined = true;
-    } else if (instr->Kind == InstrKind::InlineExpansionMarker) {
+    const Instruction& instr = *fn.Body[i];
+    switch (instr.Kind) {
+    // The kinds that read no operand: nothing more to look at.
+    case InstrKind::DebugLine:
+      if (!lined) {
+        firstLine_[k] = static_cast<const DebugLine&>(instr).Line;
+        lined = true;
+      }
+      continue;
+    case InstrKind::InlineExpansionMarker:
       holdsMarkers_[k] = true;
       anyMarkers_ = true;
-    } else if (const auto* call = As<Call>(instr)) {
-      const std::uint32_t callee = Intern(call->FunctionName);
+      continue;
+    case InstrKind::Label:
+    case InstrKind::Jump: continue;
+    case InstrKind::Call: {
+      const std::uint32_t callee = Intern(static_cast<const Call&>(instr).FunctionName);
       refs_.push_back(callee);
       if (nodes_[callee].Function >= 0) calls_.push_back(callee);
-    } else if (const auto* vcall = As<VirtualCall>(instr)) {
+      break;
+    }
+    case InstrKind::VirtualCall: {
+      const auto& vcall = static_cast<const VirtualCall&>(instr);
       hasVirtualCalls_ = true;
       // Every method the call can run stays: devirtualisation comes after
       // the unreachable functions are dropped and names one of them.
-      const std::string key = vcall->DeclaredClass + '\x01' + vcall->DefiningClass + '\x01' + vcall->MethodName;
+      const std::string key = vcall.DeclaredClass + '\x01' + vcall.DefiningClass + '\x01' + vcall.MethodName;
       auto [known, added] = virtualTargets_.try_emplace(key);
       if (added)
-        for (const std::string& target : VirtualCallTargets(vcall->DeclaredClass, vcall->DefiningClass,
-                                                            vcall->MethodName, program_.ClassChildren,
+        for (const std::string& target : VirtualCallTargets(vcall.DeclaredClass, vcall.DefiningClass,
+                                                            vcall.MethodName, program_.ClassChildren,
                                                             program_.ClassDirectMethods))
           known->second.push_back(InternOwned(target));
       refs_.insert(refs_.end(), known->second.begin(), known->second.end());
+      break;
+    }
+    default: break;
     }
     if (references_)
-      RegisterUses(*instr, [&](const ValPtr& v) {
+      RegisterUses(instr, [&](const ValPtr& v) {
         if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
       });
   }

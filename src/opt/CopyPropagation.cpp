@@ -1,12 +1,13 @@
 #include "opt/CopyPropagation.h"
 
 #include <cmath>
+#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "common/NameHash.h"
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
@@ -18,69 +19,103 @@ using namespace tevko::ir;
 
 namespace {
 
-// Keys are views into the names of operands that instructions of the body
-// hold: each position is rewritten once, when the walk reaches it, and the
-// records the walk leaves there (whose operands the views name) stay for
-// the rest of the walk. No name is copied.
-template <class V>
-using NameMap = std::unordered_map<std::string_view, V>;
-
-// What one walk knows. Facts about globals are listed apart, so a call
-// forgets them at the cost of what was recorded, not of the globals there are.
+// What one walk knows, by name: what a temporary stands for, the constant
+// a variable holds, and the temporaries standing for a name. Keys are views
+// into the names of operands that instructions of the body hold: each
+// position is rewritten once, when the walk reaches it, and the records the
+// walk leaves there (whose operands the views name) stay for the rest of
+// the walk. No name is copied.
+//
+// All of it is forgotten at every label, so the names sit in one flat
+// table (open addressing, one hash per lookup) that is emptied by wiping
+// only the slots used since the last label; a name whose facts all went
+// keeps its slot until then. Which temporaries were ever blocked is kept for
+// the whole walk, apart, in a table of the same kind.
 class Facts {
 public:
-  Facts(const NameSet& globals, const NameSet& isrShared) : globals_(globals), isrShared_(isrShared) {}
+  Facts(const NameSet& globals, const NameSet& isrShared, std::pmr::memory_resource* memory)
+      : globals_(globals), isrShared_(isrShared), slots_(memory), used_(memory), readers_(memory), blocked_(memory),
+        namedWork_(memory) {}
 
   bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
-  bool IsBlocked(std::string_view tmp) const { return !blocked_.empty() && blocked_.contains(tmp); }
-  bool IsMapped(std::string_view tmp) const { return !temps_.empty() && temps_.contains(tmp); }
+  bool IsBlocked(std::string_view tmp) const { return blockedCount_ != 0 && FindIn(blocked_, tmp) != nullptr; }
+  bool IsMapped(std::string_view tmp) const { return MappedTemp(tmp) != nullptr; }
   // Nothing would be substituted for any operand.
-  bool NothingToSubstitute() const { return temps_.empty() && constants_.empty(); }
+  bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
 
   const ValPtr* MappedTemp(std::string_view tmp) const {
-    if (temps_.empty()) return nullptr;
-    auto it = temps_.find(tmp);
-    return it == temps_.end() ? nullptr : &it->second;
+    if (temps_ == 0) return nullptr;
+    const Entry* e = Lookup(tmp);
+    return e != nullptr && e->HasTemp ? &e->Temp : nullptr;
   }
   const std::int32_t* ConstantOf(std::string_view var) const {
-    if (constants_.empty()) return nullptr;
-    auto it = constants_.find(var);
-    return it == constants_.end() ? nullptr : &it->second;
+    if (constants_ == 0) return nullptr;
+    const Entry* e = Lookup(var);
+    return e != nullptr && e->HasConstant ? &e->Constant : nullptr;
   }
 
   void Block(std::string_view tmp) {
     DropTemp(tmp);
-    blocked_.insert(tmp);
+    if (blockedCount_ * 2 + 2 > blocked_.size()) GrowTable(blocked_, nullptr);
+    const std::uint64_t hash = common::NameHash::Of(tmp);
+    for (std::size_t i = hash & (blocked_.size() - 1);; i = (i + 1) & (blocked_.size() - 1)) {
+      Entry& e = blocked_[i];
+      if (e.Name.data() == nullptr) {
+        e.Name = KeyOf(tmp);
+        e.Hash = hash;
+        ++blockedCount_;
+        return;
+      }
+      if (e.Hash == hash && e.Name == tmp) return;
+    }
   }
   void DropTemp(std::string_view tmp) {
-    if (temps_.empty()) return;
-    if (auto it = temps_.find(tmp); it != temps_.end()) temps_.erase(it);
+    if (temps_ == 0) return;
+    if (Entry* e = Lookup(tmp); e != nullptr && e->HasTemp) ClearTemp(*e);
   }
   void MapTemp(std::string_view tmp, const ValPtr& source) {
-    temps_.insert_or_assign(tmp, source);
-    if (const std::string* held = NameOf(source)) readers_[*held].push_back(tmp);
+    {
+      Entry& e = Insert(tmp);
+      if (!e.HasTemp) ++temps_;
+      e.HasTemp = true;
+      e.Temp = source;
+    }
+    // Insert may move the entries: the one above is not used past here.
+    if (const std::string* held = NameOf(source)) {
+      Entry& r = Insert(*held);
+      if (r.Readers == kNoReader) ++readerNames_;
+      readers_.push_back({tmp, r.Readers});
+      r.Readers = static_cast<std::uint32_t>(readers_.size() - 1);
+    }
   }
   void RecordConstant(std::string_view var, std::int32_t value) {
-    constants_.insert_or_assign(var, value);
+    Entry& e = Insert(var);
+    if (!e.HasConstant) ++constants_;
+    e.HasConstant = true;
+    e.Constant = value;
   }
 
   // The named variable or temporary now holds something else: its constant
   // goes, and so does every temporary that was standing for it.
   void Written(std::string_view name) {
-    if (!constants_.empty())
-      if (auto it = constants_.find(name); it != constants_.end()) constants_.erase(it);
-    if (readers_.empty()) return;
-    auto it = readers_.find(name);
-    if (it == readers_.end()) return;
-    for (const std::string_view tmp : it->second) {
-      auto mapped = temps_.find(tmp);
+    if (constants_ == 0 && readerNames_ == 0) return;
+    Entry* e = Lookup(name);
+    if (e == nullptr) return;
+    if (e->HasConstant) {
+      e->HasConstant = false;
+      --constants_;
+    }
+    if (e->Readers == kNoReader) return;
+    for (std::uint32_t r = e->Readers; r != kNoReader; r = readers_[r].Next) {
       // The temporary may have been mapped again since, onto something else.
-      if (mapped != temps_.end()) {
-        const std::string* held = NameOf(mapped->second);
-        if (held != nullptr && *held == name) temps_.erase(mapped);
+      Entry* mapped = Lookup(readers_[r].Tmp);
+      if (mapped != nullptr && mapped->HasTemp) {
+        const std::string* held = NameOf(mapped->Temp);
+        if (held != nullptr && *held == name) ClearTemp(*mapped);
       }
     }
-    readers_.erase(it);
+    e->Readers = kNoReader;
+    --readerNames_;
   }
   void WrittenOperand(const ValPtr& v) {
     if (const std::string* name = NameOf(v)) {
@@ -92,54 +127,129 @@ public:
   // A call may write every global. Which names are globals is asked here,
   // of the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
-    if (globals_.empty() || (constants_.empty() && readers_.empty())) return;
-    std::vector<std::string_view>& named = globalsWork_;
-    named.clear();
-    for (const auto& [var, value] : constants_)
-      if (globals_.contains(var)) named.push_back(var);
-    for (const auto& [var, temps] : readers_)
-      if (globals_.contains(var)) named.push_back(var);
-    for (const std::string_view var : named) Written(var);
+    if (globals_.empty()) return;
+    ForgetNamed([&](std::string_view name) { return globals_.contains(name); });
   }
   // Every variable may have changed (an array passed by address, raw
   // assembly): constants go, and temporaries standing for a variable.
   void ForgetVariables() {
-    if (!constants_.empty()) constants_.clear();
-    for (auto& [name, temps] : readers_)
-      for (const std::string_view tmp : temps)
-        if (auto mapped = temps_.find(tmp); mapped != temps_.end() && Is<Variable>(mapped->second)) temps_.erase(mapped);
-    // Entries left in readers_ are checked against the current mapping
-    // when used, so stale ones do no harm.
+    for (const std::uint32_t k : used_) {
+      Entry& e = slots_[k];
+      e.HasConstant = false;
+      if (e.HasTemp && Is<Variable>(e.Temp)) ClearTemp(e);
+    }
+    constants_ = 0;
+    // The lists of readers stay: each entry is checked against the current
+    // mapping when used, so stale ones do no harm.
   }
   // What raw assembly may write: every recorded variable its text names.
   void ForgetNamedBy(const std::string& code) {
     const AsmGlobalRefs refs(code);
-    std::vector<std::string_view> named;
-    for (const auto& [var, value] : constants_)
-      if (AsmNames(refs, var)) named.push_back(var);
-    for (const auto& [var, temps] : readers_)
-      if (AsmNames(refs, var)) named.push_back(var);
-    for (const std::string_view var : named) Written(var);
+    ForgetNamed([&](std::string_view name) { return AsmNames(refs, name); });
   }
 
-  // An unordered map's clear() wipes every bucket even when it holds
-  // nothing, and labels are frequent.
   void ClearAtLabel() {
-    if (!temps_.empty()) temps_.clear();
-    if (!constants_.empty()) constants_.clear();
-    if (!readers_.empty()) readers_.clear();
+    for (const std::uint32_t k : used_) slots_[k] = Entry{};
+    used_.clear();
+    readers_.clear();
+    temps_ = constants_ = readerNames_ = 0;
   }
 
 private:
+  static constexpr std::uint32_t kNoReader = static_cast<std::uint32_t>(-1);
+  struct Entry {
+    std::string_view Name; // null data: a free slot
+    std::uint64_t Hash = 0;
+    ValPtr Temp;
+    std::int32_t Constant = 0;
+    std::uint32_t Readers = kNoReader; // the last of its list in readers_
+    bool HasTemp = false;
+    bool HasConstant = false;
+  };
+  struct Reader {
+    std::string_view Tmp;
+    std::uint32_t Next;
+  };
+
+  void ClearTemp(Entry& e) {
+    e.HasTemp = false;
+    e.Temp = nullptr;
+    --temps_;
+  }
+
+  // Written for every name with a constant or readers that `named` picks.
+  template <class Pred>
+  void ForgetNamed(Pred&& named) {
+    if (constants_ == 0 && readerNames_ == 0) return;
+    std::pmr::vector<std::string_view>& names = namedWork_;
+    names.clear();
+    for (const std::uint32_t k : used_) {
+      const Entry& e = slots_[k];
+      if ((e.HasConstant || e.Readers != kNoReader) && named(e.Name)) names.push_back(e.Name);
+    }
+    for (const std::string_view name : names) Written(name);
+  }
+
+  // A free slot holds a name with null data; an empty name is keyed by a
+  // view with data.
+  static std::string_view KeyOf(std::string_view name) { return name.data() != nullptr ? name : std::string_view("", 0); }
+
+  static const Entry* FindIn(const std::pmr::vector<Entry>& table, std::string_view name) {
+    const std::size_t mask = table.size() - 1;
+    const std::uint64_t hash = common::NameHash::Of(name);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Entry& e = table[i];
+      if (e.Name.data() == nullptr) return nullptr;
+      if (e.Hash == hash && e.Name == name) return &e;
+    }
+  }
+  const Entry* Lookup(std::string_view name) const { return used_.empty() ? nullptr : FindIn(slots_, name); }
+  Entry* Lookup(std::string_view name) { return const_cast<Entry*>(std::as_const(*this).Lookup(name)); }
+  Entry& Insert(std::string_view name) {
+    if ((used_.size() + 1) * 2 > slots_.size()) GrowTable(slots_, &used_);
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t hash = common::NameHash::Of(name);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Entry& e = slots_[i];
+      if (e.Name.data() == nullptr) {
+        e.Name = KeyOf(name);
+        e.Hash = hash;
+        used_.push_back(static_cast<std::uint32_t>(i));
+        return e;
+      }
+      if (e.Hash == hash && e.Name == name) return e;
+    }
+  }
+  // Twice the slots, the names moved over; `used`, when given, lists the
+  // slots taken, and is made again.
+  static void GrowTable(std::pmr::vector<Entry>& table, std::pmr::vector<std::uint32_t>* used) {
+    std::pmr::vector<Entry> old(table.empty() ? 32 : 2 * table.size(), table.get_allocator());
+    old.swap(table);
+    const std::size_t mask = table.size() - 1;
+    if (used != nullptr) used->clear();
+    for (std::size_t k = 0; k < old.size(); ++k) {
+      Entry& e = old[k];
+      if (e.Name.data() == nullptr) continue;
+      std::size_t i = e.Hash & mask;
+      while (table[i].Name.data() != nullptr) i = (i + 1) & mask;
+      table[i] = std::move(e);
+      if (used != nullptr) used->push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+
   const NameSet& globals_;
   const NameSet& isrShared_;
-  NameMap<ValPtr> temps_;
-  NameMap<std::int32_t> constants_;
-  std::unordered_set<std::string_view> blocked_;
-  // Variable or temporary name to the temporaries mapped onto it.
-  NameMap<std::vector<std::string_view>> readers_;
-  // The globals a call ends, kept to reuse its room.
-  std::vector<std::string_view> globalsWork_;
+  std::pmr::vector<Entry> slots_;
+  // The slots holding a name.
+  std::pmr::vector<std::uint32_t> used_;
+  std::pmr::vector<Reader> readers_;
+  // How many names have a temporary's value, a constant, readers.
+  std::size_t temps_ = 0, constants_ = 0, readerNames_ = 0;
+  // The temporaries blocked so far (only their names are used).
+  std::pmr::vector<Entry> blocked_;
+  std::size_t blockedCount_ = 0;
+  // The names a call or raw assembly ends, kept to reuse the room.
+  std::pmr::vector<std::string_view> namedWork_;
 };
 
 bool HasArrayArgument(const ValList& args) {
@@ -155,7 +265,8 @@ InstrPtr WithConstantSource(const InstrPtr& instr, const ir::Copy& copy, std::in
   return Make<ir::Copy>(Make<Constant>(value), copy.Dst);
 }
 
-// Step 3 for a Copy; returns the instruction now at the position.
+// Step 3 for a Copy; returns the record to put at the position, or null
+// when `instr` stays.
 InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
   const auto* floatSource = As<FloatConstant>(copy.Src);
   if (const auto* t = As<Temporary>(copy.Dst)) {
@@ -180,11 +291,11 @@ InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
     } else {
       facts.MapTemp(t->Name, copy.Src);
     }
-    return instr;
+    return nullptr;
   }
   if (const auto* v = As<Variable>(copy.Dst)) {
     facts.Written(v->Name);
-    if (facts.IsIsrShared(v->Name)) return instr;
+    if (facts.IsIsrShared(v->Name)) return nullptr;
     if (const auto k = GetConstant(copy.Src)) {
       const std::int32_t w = WrapToType(*k, v->Type);
       facts.RecordConstant(v->Name, w);
@@ -196,7 +307,7 @@ InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
       return WithConstantSource(instr, copy, w);
     }
   }
-  return instr;
+  return nullptr;
 }
 
 } // namespace
@@ -208,8 +319,10 @@ std::int32_t FloatToInt32(double v) {
   return static_cast<std::int32_t>(std::trunc(v));
 }
 
-bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShared) {
-  Facts facts(globals, isrShared);
+bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
+  if (scratch != nullptr) scratch->Reset();
+  Facts facts(globals, isrShared,
+              scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource());
   bool changed = false;
   auto substitute = [&](const ValPtr& v) -> ValPtr {
     if (const auto* t = As<Temporary>(v)) {
@@ -219,25 +332,36 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
     }
     return v;
   };
-  for (InstrPtr& slot : f.Body) {
-    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
+  std::vector<InstrPtr>& body = f.Body;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    PrefetchAhead(body, i);
+    InstrPtr& slot = body[i];
     const InstrKind kind = slot->Kind;
-    if (kind == InstrKind::Label) {
-      facts.ClearAtLabel();
-      continue;
-    }
+    switch (kind) {
+    case InstrKind::Label: facts.ClearAtLabel(); continue;
+    // Nothing read and nothing written.
+    case InstrKind::DebugLine:
+    case InstrKind::Jump: continue;
     // A bit store's target stays the variable (and never becomes what a
     // temporary stood for).
-    if (const auto* set = As<BitSet>(slot)) facts.WrittenOperand(set->Target);
-    else if (const auto* clear = As<BitClear>(slot)) facts.WrittenOperand(clear->Target);
-    else if (const auto* write = As<BitWrite>(slot)) facts.WrittenOperand(write->Target);
-    const auto* asmInstr = As<ir::InlineAsm>(slot);
+    case InstrKind::BitSet: facts.WrittenOperand(static_cast<const BitSet&>(*slot).Target); break;
+    case InstrKind::BitClear: facts.WrittenOperand(static_cast<const BitClear&>(*slot).Target); break;
+    case InstrKind::BitWrite: facts.WrittenOperand(static_cast<const BitWrite&>(*slot).Target); break;
+    default: break;
+    }
+    const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
-    // One handle to the (possibly rewritten) record, taken once.
-    InstrPtr instr = asmWithOperands || facts.NothingToSubstitute() ? slot : ReplaceUses(slot, substitute);
+    // The record to put at the position, when it is not the one there;
+    // rewriting keeps the kind.
+    InstrPtr rewritten;
+    if (!asmWithOperands && !facts.NothingToSubstitute()) {
+      rewritten = ReplaceUses(slot, substitute);
+      if (Same(rewritten, slot)) rewritten = nullptr;
+    }
+    const InstrPtr& instr = rewritten ? rewritten : slot;
 
-    if (const auto* copy = As<ir::Copy>(instr)) {
-      instr = AfterCopy(instr, *copy, facts);
+    if (kind == InstrKind::Copy) {
+      if (InstrPtr after = AfterCopy(instr, static_cast<const ir::Copy&>(*instr), facts)) rewritten = std::move(after);
     } else {
       // Whatever the instruction writes no longer holds what was known.
       ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
@@ -245,16 +369,19 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
       if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty()))
         facts.ForgetNamedBy(asmInstr->Code);
       const ValList* args = nullptr;
-      if (const auto* call = As<ir::Call>(instr)) args = &call->Args;
-      else if (const auto* icall = As<IndirectCall>(instr)) args = &icall->Args;
-      else if (const auto* vcall = As<VirtualCall>(instr)) args = &vcall->Args;
+      switch (kind) {
+      case InstrKind::Call: args = &static_cast<const ir::Call&>(*instr).Args; break;
+      case InstrKind::IndirectCall: args = &static_cast<const IndirectCall&>(*instr).Args; break;
+      case InstrKind::VirtualCall: args = &static_cast<const VirtualCall&>(*instr).Args; break;
+      default: break;
+      }
       if (args != nullptr) {
         if (HasArrayArgument(*args)) facts.ForgetVariables();
         else facts.ForgetGlobals();
       }
     }
-    if (!Same(instr, slot)) {
-      slot = std::move(instr);
+    if (rewritten && !Same(rewritten, slot)) {
+      slot = std::move(rewritten);
       changed = true;
     }
   }

@@ -14,8 +14,10 @@ namespace tevko::opt {
 // forwarded only while it still holds: whatever writes a variable (or may,
 // as a call does for the globals) ends its constant and every temporary
 // mapped onto it. Reads of ISR-shared variables and of memory-mapped
-// registers are never forwarded. True when the body changed.
-bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+// registers are never forwarded. True when the body changed. `scratch`,
+// when given, holds the walk's tables (it is reset first).
+bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
+                     ScratchArena* scratch = nullptr);
 
 // Copies between two local variables followed over the control-flow graph:
 // where `a = b` holds on every path to a read of a (and neither has been

@@ -229,6 +229,10 @@ private:
   List liveInStart_, liveIn_;
 };
 
+// Per instruction, 1 when it goes: a byte each, which a walk reads with
+// one load (a bit vector costs a shift and a mask per look).
+using DeadMarks = std::pmr::vector<std::uint8_t>;
+
 // The removal walk over the reachable blocks, each walked backwards from
 // what is live at its end: `dead[k]` is set for each instruction (in the
 // numbering's order) that goes. `instr(k)` gives the k-th record,
@@ -236,7 +240,7 @@ private:
 // ranges in the numbering. True when something goes.
 template <class Graph, class Blocks, class First, class End, class InstrAt>
 bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, First&& first, End&& end,
-              InstrAt&& instr, std::pmr::vector<bool>& dead) {
+              InstrAt&& instr, DeadMarks& dead) {
   const Liveness<Graph> live(graph, uses);
   // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
   std::pmr::vector<std::uint32_t> liveHere(uses.TemporaryCount(), 0, uses.Memory());
@@ -250,7 +254,8 @@ bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, Fi
         if (liveHere[dst] == stamp) {
           liveHere[dst] = 0;
         } else if (!HasVolatileRead(instr(k))) {
-          dead[k] = removed = true; // its reads do not become live
+          dead[k] = 1; // its reads do not become live
+          removed = true;
           continue;
         }
       }
@@ -315,7 +320,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   uses.Finish();
   // Without a computation that could go, nobody asks what is live.
   if (!uses.MayBeDead()) return false;
-  std::pmr::vector<bool> dead(count, false, graph.Memory);
+  DeadMarks dead(count, 0, graph.Memory);
   const CfgView view{graph};
   if (!MarkDead(
           view, uses, blocks, [&](std::uint32_t b) { return start[b]; }, [&](std::uint32_t b) { return start[b + 1]; },
@@ -399,7 +404,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 // instruction after it before one writes it, in the straight run it is in;
 // true also when the run or the body ends first. Reads are every way the
 // local dead-store removal sees a name used.
-bool ReadAgainInRun(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, std::size_t k,
+bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
                     const std::string& name) {
   auto named = [&](const ValPtr& v) {
     const std::string* n = NameOf(v);
@@ -425,11 +430,11 @@ bool ReadAgainInRun(const std::vector<InstrPtr>& body, const std::pmr::vector<bo
 
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
-void DescribeRemovals(const std::vector<InstrPtr>& body, const std::pmr::vector<bool>& dead, const TempUses& uses,
+void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, const TempUses& uses,
                       std::pmr::memory_resource* memory, SweepRemovals& removed) {
   // Each removed computation writes its temporary only (GetDst's kinds
   // have no other written operand) and is numbered by it.
-  std::pmr::vector<bool> gone(uses.TemporaryCount(), false, memory);
+  std::pmr::vector<std::uint8_t> gone(uses.TemporaryCount(), 0, memory);
   // The variable records removed computations read; past a few, the
   // question is not worth the walk.
   constexpr std::size_t kMaxVariables = 32;
@@ -484,7 +489,8 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const std::pmr::vector<
 
 } // namespace
 
-bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed) {
+bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
+                   KeptBodyGraph* kept) {
   if (settled != nullptr) *settled = false;
   if (allReachable != nullptr) *allReachable = false;
   if (removed != nullptr) *removed = {};
@@ -499,16 +505,30 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
-  // One walk over the records builds the graph and numbers the temporaries.
-  BodyGraph graph(memory, body.size());
   TempUses uses(body.size(), memory);
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
-    uses.Add(*body[i], graph.Add(*body[i]));
+  const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;
+  std::optional<BodyGraph> own;
+  if (known != nullptr) {
+    // The graph of this body is at hand: the walk numbers the temporaries
+    // block by block.
+    for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
+      for (std::uint32_t i = known->Begin(b); i < known->End(b); ++i) {
+        PrefetchAhead(body, i);
+        uses.Add(*body[i], b);
+      }
+  } else {
+    // One walk over the records builds the graph and numbers the temporaries.
+    BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      uses.Add(*body[i], built.Add(*body[i]));
+    }
+    built.Finish();
+    known = &built;
   }
-  graph.Finish();
+  const BodyGraph& graph = *known;
   uses.Finish();
-  std::pmr::vector<bool> dead(body.size(), false, memory);
+  DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
   if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
@@ -539,7 +559,9 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     if (anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
   }
   // Only removals happen, so the same length means the same body.
-  return graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
+  const bool changed = graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
+  if (changed && kept != nullptr) kept->Forget();
+  return changed;
 }
 
 } // namespace tevko::opt

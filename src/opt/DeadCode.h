@@ -4,6 +4,7 @@
 
 #include "ir/Function.h"
 #include "opt/ControlFlowGraph.h"
+#include "opt/KeptBodyGraph.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -30,9 +31,14 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 //
 // `removed`, when given, tells about the computations a sweep that left
 // only reachable code removed (see SweepRemovals).
+//
+// `kept`, when given, holds the body's graph from one sweep to the next:
+// its graph, when it has one, must be the graph of the body as it is (the
+// caller forgets it when the body changes shape); a sweep that builds the
+// graph leaves it there, and forgets it when it changes the body.
 struct SweepRemovals;
 bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr,
-                   bool* allReachable = nullptr, SweepRemovals* removed = nullptr);
+                   bool* allReachable = nullptr, SweepRemovals* removed = nullptr, KeptBodyGraph* kept = nullptr);
 
 // What the computations a sweep removed read and wrote: a pipeline asks it
 // to know which steps the removal cannot give work. Both false unless every

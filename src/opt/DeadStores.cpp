@@ -109,7 +109,7 @@ private:
 // Drops the dead positions from `first` (the first dead one) on: the
 // records before it stay where they are. Kept records swap places with
 // dead ones, which all go at the end.
-void Compact(std::vector<InstrPtr>& body, const std::vector<bool>& dead, std::size_t first) {
+void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead, std::size_t first) {
   std::size_t out = first;
   for (std::size_t i = first + 1; i < body.size(); ++i)
     if (!dead[i]) body[out++].swap(body[i]);
@@ -123,7 +123,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   PendingDefinitions pending;
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
-  std::vector<bool> dead;
+  std::vector<std::uint8_t> dead; // a byte per instruction: one load per look
   bool any = false;
   std::size_t firstDead = body.size();
   // Most reads come while nothing is pending: no lookup then.
@@ -164,8 +164,9 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     // pending only ever leaves the table again.
     if (!pending.Empty())
       if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.contains(*d)) {
-        if (dead.empty()) dead.assign(body.size(), false);
-        dead[at] = any = true;
+        if (dead.empty()) dead.assign(body.size(), 0);
+        dead[at] = 1;
+        any = true;
         firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
@@ -239,7 +240,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   if (copies.empty()) return false;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
-  std::vector<bool> dead; // made at the first removal, as above
+  std::vector<std::uint8_t> dead; // made at the first removal, as above
   bool any = false;
   std::size_t firstDead = 0;
   for (const CopyAt& at : copies) {
@@ -251,10 +252,11 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
     if (named) continue;
     if (dead.empty()) {
-      dead.assign(body.size(), false);
+      dead.assign(body.size(), 0);
       firstDead = at.Position; // the copies are in body order
     }
-    dead[at.Position] = any = true;
+    dead[at.Position] = 1;
+    any = true;
   }
   if (!any) return false;
   Compact(body, dead, firstDead);

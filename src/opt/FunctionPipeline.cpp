@@ -11,6 +11,7 @@
 #include "opt/DeadCode.h"
 #include "opt/DeadStores.h"
 #include "opt/JumpFusion.h"
+#include "opt/KeptBodyGraph.h"
 #include "opt/LoopUnroller.h"
 #include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
@@ -31,6 +32,9 @@ struct Pipeline {
   const NameSet& Globals;
   const NameSet& IsrShared;
   ScratchArena& Scratch;
+  // The graph the last sweep built, while every change since kept the
+  // body's shape (kSameShape).
+  KeptBodyGraph Graph;
   // What no step of the main rounds adds back once it is gone: a label,
   // and a second array load. Without them the steps that need them are
   // quiet, so their look for them is not repeated every round.
@@ -77,6 +81,10 @@ enum ChangeKind : unsigned {
   kVariablesRead = 32,
   // None of those read a temporary, and none was followed by a copy from one.
   kNoNewNeighbours = 64,
+  // Not a removal: only read operands were replaced. Every position holds
+  // an instruction of the kind it held, with the same label name or jump
+  // targets, so the body's graph is the same.
+  kSameShape = 128,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -154,6 +162,7 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
       if (changed) {
         quiet = 0;
         ++p.Changes;
+        if ((p.Kind & kSameShape) == 0) p.Graph.Forget();
         for (std::size_t j = 0; j < N; ++j) {
           const unsigned needed = steps[j].QuietAfter;
           if (needed == 0 || (p.Kind & needed) != needed) workSince[j] = p.Changes;
@@ -174,7 +183,7 @@ bool Sweep(Pipeline& c) {
   bool settled = false;
   bool allReachable = false;
   SweepRemovals removed;
-  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed);
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed, &c.Graph);
   if (changed && !allReachable) c.JumpsMayGo = true;
   c.Kind = kRemovalsOnly;
   if (allReachable) {
@@ -195,7 +204,8 @@ bool Sweep(Pipeline& c) {
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
-  Pipeline p{f, globals, isrShared, scratchArena != nullptr ? *scratchArena : own};
+  ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
+  Pipeline p{f, globals, isrShared, scratch, KeptBodyGraph(scratch)};
   static constexpr StepInfo kMain[] = {
       {[](Pipeline& c) {
          if (!c.JumpsMayGo) return false;
@@ -204,7 +214,11 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
          c.Kind = kRemovalsOnly;
          return c.JumpsMayGo;
        }},
-      {[](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); }, kDeadResults | kResultsUnread, true},
+      {[](Pipeline& c) {
+         c.Kind = kSameShape;
+         return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
+       },
+       kDeadResults | kResultsUnread, true},
       {[](Pipeline& c) {
          const std::size_t before = c.F.Body.size();
          const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
@@ -245,9 +259,13 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
 
   if (UnrollConstantLoops(f)) {
     ++p.Changes;
+    p.Graph.Forget();
     static constexpr StepInfo kCleanUp[] = {
-        {[](Pipeline& c) { return PropagateCopies(c.F, c.Globals, c.IsrShared); }, kDeadResults | kResultsUnread,
-         true},
+        {[](Pipeline& c) {
+           c.Kind = kSameShape;
+           return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
+         },
+         kDeadResults | kResultsUnread, true},
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
         {[](Pipeline& c) {
            c.Kind = kRemovalsOnly;
@@ -261,8 +279,8 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   }
 
   std::vector<std::uint32_t> zeroed;
-  const bool boolJumps = CollapseBoolJumps(f, &zeroed);
-  const bool bitChecks = CollapseBitChecks(f, &zeroed);
+  const bool boolJumps = CollapseBoolJumps(f, &zeroed, &p.Scratch);
+  const bool bitChecks = CollapseBitChecks(f, &zeroed, &p.Scratch);
   if (!settled) {
     SweepDeadCode(f, &p.Scratch);
     return;

@@ -164,8 +164,6 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   return i;
 }
 
-const std::string* NameOf(const ValPtr& v) { return v ? ir::NameOf(*v) : nullptr; }
-
 const std::string* JumpTargetOf(const Instruction& i) {
   switch (i.Kind) {
   case InstrKind::Jump: return &static_cast<const Jump&>(i).Target;

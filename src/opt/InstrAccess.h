@@ -136,7 +136,15 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
 ir::InstrPtr ReplaceUses(const ir::InstrPtr& i, OperandMapping map);
 
 // Name of a Variable or Temporary; null for other kinds and for null.
-const std::string* NameOf(const ir::ValPtr& v);
+// Inline: passes ask it of most operands they meet.
+inline const std::string* NameOf(const ir::ValPtr& v) {
+  if (!v) return nullptr;
+  switch (v->Kind) {
+  case ir::ValKind::Variable: return &static_cast<const ir::Variable&>(*v).Name;
+  case ir::ValKind::Temporary: return &static_cast<const ir::Temporary&>(*v).Name;
+  default: return nullptr;
+  }
+}
 
 // The Target of Jump and of the ten conditional jumps; null otherwise
 // (BranchOnError and SignalError included).

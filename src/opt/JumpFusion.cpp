@@ -26,19 +26,29 @@ struct BodyFacts {
   // are looked up by number in direct tables.
   NumberedNameIndex Targets;
   NumberedNameIndex TempIds;
-  std::vector<int> Reads; // by TempIds value
+  std::pmr::vector<int> Reads; // by TempIds value
 
-  explicit BodyFacts(const std::vector<InstrPtr>& body)
-      : Targets("L_", 4 * body.size() + 64, std::pmr::get_default_resource()),
-        TempIds("tmp_", 3 * body.size() + 64, std::pmr::get_default_resource()) {
-    for (const InstrPtr& instr : body) {
-      PrefetchAhead(body, static_cast<std::size_t>(&instr - body.data()));
-      if (const std::string* target = JumpTargetOf(*instr)) Targets.Insert(*target, 0);
-      std::string_view label;
-      if (IsConditionalJump(*instr, &label) && !label.empty()) Targets.Insert(label, 0);
-      if (const auto* signal = As<SignalError>(instr); signal != nullptr && signal->CatchLabel)
-        Targets.Insert(*signal->CatchLabel, 0);
-      RegisterUses(*instr, [&](const ValPtr& v) {
+  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory)
+      : Targets("L_", 4 * body.size() + 64, memory), TempIds("tmp_", 3 * body.size() + 64, memory), Reads(memory) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      PrefetchAhead(body, i);
+      const Instruction& instr = *body[i];
+      switch (instr.Kind) {
+      // Neither a target nor a read.
+      case InstrKind::DebugLine:
+      case InstrKind::Label: continue;
+      case InstrKind::BranchOnError:
+        if (const std::string& label = static_cast<const BranchOnError&>(instr).ErrorLabel; !label.empty())
+          Targets.Insert(label, 0);
+        break;
+      case InstrKind::SignalError:
+        if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets.Insert(*label, 0);
+        break;
+      default:
+        if (const std::string* target = JumpTargetOf(instr)) Targets.Insert(*target, 0);
+        break;
+      }
+      RegisterUses(instr, [&](const ValPtr& v) {
         if (const auto* t = As<Temporary>(v)) {
           const auto [id, added] = TempIds.Insert(t->Name, static_cast<std::uint32_t>(Reads.size()));
           if (added) Reads.push_back(0);
@@ -94,14 +104,16 @@ bool CollapseBoolJumps(Function& f) { return CollapseBoolJumps(f, nullptr); }
 
 bool CollapseBitChecks(Function& f) { return CollapseBitChecks(f, nullptr); }
 
-bool CollapseBoolJumps(Function& f, std::vector<std::uint32_t>* zeroed) {
+bool CollapseBoolJumps(Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
   // Only a JumpIfZero or JumpIfNotZero is ever fused.
   if (!AnyInstruction(body, [](const Instruction& i) {
         return i.Kind == InstrKind::JumpIfZero || i.Kind == InstrKind::JumpIfNotZero;
       }))
     return false;
-  const BodyFacts facts(body);
+  if (scratch != nullptr) scratch->Reset();
+  const BodyFacts facts(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
+                                                 : std::pmr::get_default_resource());
   bool changed = false;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     const auto* b = As<Binary>(body[i]);
@@ -125,10 +137,12 @@ bool CollapseBoolJumps(Function& f, std::vector<std::uint32_t>* zeroed) {
   return changed;
 }
 
-bool CollapseBitChecks(Function& f, std::vector<std::uint32_t>* zeroed) {
+bool CollapseBitChecks(Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
   if (!AnyInstruction(body, [](const Instruction& i) { return i.Kind == InstrKind::BitCheck; })) return false;
-  const BodyFacts facts(body);
+  if (scratch != nullptr) scratch->Reset();
+  const BodyFacts facts(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
+                                                 : std::pmr::get_default_resource());
   bool changed = false;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     const auto* check = As<BitCheck>(body[i]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ir/Function.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -19,8 +20,9 @@ bool CollapseBitChecks(ir::Function& f);
 
 // The same, each also appending to `zeroed` the positions of the
 // definitions it made copies of 0, in increasing order: after fusion
-// nothing reads their temporaries.
-bool CollapseBoolJumps(ir::Function& f, std::vector<std::uint32_t>* zeroed);
-bool CollapseBitChecks(ir::Function& f, std::vector<std::uint32_t>* zeroed);
+// nothing reads their temporaries. `scratch`, when given, holds the tables
+// (it is reset first).
+bool CollapseBoolJumps(ir::Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch = nullptr);
+bool CollapseBitChecks(ir::Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch = nullptr);
 
 } // namespace tevko::opt

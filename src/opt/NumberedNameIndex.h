@@ -6,6 +6,7 @@
 // the range starts at the first number inserted and never moves.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
@@ -102,7 +103,13 @@ private:
     const std::int64_t at = n - first_;
     if (at < 0 || at >= range_) return nullptr;
     const auto k = static_cast<std::size_t>(at);
-    if (k >= byNumber_.size()) byNumber_.resize(k + 1, kAbsent);
+    // Numbers mostly come in increasing order: the table grows by halves
+    // at least, not by one entry per new name. Entries past the last name
+    // read as absent, as beyond the table.
+    if (k >= byNumber_.size())
+      byNumber_.resize(std::min(std::max(k + 1, byNumber_.size() + byNumber_.size() / 2 + 64),
+                                static_cast<std::size_t>(range_)),
+                       kAbsent);
     return &byNumber_[k];
   }
 

@@ -45,7 +45,7 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
   // A removed jump is never looked at again and only ever lets the next
   // instruction move up, so deciding every jump against the original list
   // makes the same choices as erasing in place, without quadratic erases.
-  std::pmr::vector<bool> drop(body.size(), false, memory);
+  std::pmr::vector<std::uint8_t> drop(body.size(), 0, memory); // a byte each: one load per look
   // Names only; the values mean nothing. The generator's labels are
   // numbered, and looked up by number.
   NumberedNameIndex referenced("L_", 4 * body.size() + 64, memory);

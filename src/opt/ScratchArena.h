@@ -28,6 +28,14 @@ public:
     Enter();
   }
 
+  // A second arena, for tables a later pass reads again (a graph kept while
+  // the body keeps its shape): Reset leaves it alone, and its chunks serve
+  // every function the first one serves.
+  ScratchArena& Kept() {
+    if (!kept_) kept_ = std::make_unique<ScratchArena>();
+    return *kept_;
+  }
+
 private:
   struct Chunk {
     std::unique_ptr<std::byte[]> Bytes;
@@ -47,6 +55,7 @@ private:
   static constexpr std::size_t kFirstChunk = 64 * 1024;
 
   std::vector<Chunk> chunks_;
+  std::unique_ptr<ScratchArena> kept_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
   std::uintptr_t next_ = 0, end_ = 0;

@@ -38,6 +38,9 @@ using Id = std::uint32_t;
 using IdList = std::pmr::vector<Id>;
 template <class T>
 using List = std::pmr::vector<T>;
+// A yes-or-no per name, block or fact: a byte each, which a look reads
+// with one load (a vector of bools costs a shift and a mask).
+using Flag = std::uint8_t;
 
 // A copy between two local variables: Dst holds the value of Src.
 struct Fact {
@@ -185,15 +188,24 @@ private:
     auto unsafe = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
     };
-    if (const auto* s = As<BitSet>(&instr)) unsafe(s->Target);
-    else if (const auto* c = As<BitClear>(&instr)) unsafe(c->Target);
-    else if (const auto* w = As<BitWrite>(&instr)) unsafe(w->Target);
-    else if (const auto* st = As<StoreIndirect>(&instr)) unsafe(st->DstPtr);
-    else if (const auto* a = As<ir::InlineAsm>(&instr); a != nullptr && a->Operands)
-      for (const ValPtr& v : *a->Operands) unsafe(v);
-    const bool replaceable = MayReplaceReads(instr);
     const ValPtr* target = nullptr;
-    if (const auto* aug = As<AugAssign>(&instr)) target = &aug->Target;
+    switch (instr.Kind) {
+    case InstrKind::BitSet: unsafe(static_cast<const BitSet&>(instr).Target); break;
+    case InstrKind::BitClear: unsafe(static_cast<const BitClear&>(instr).Target); break;
+    case InstrKind::BitWrite: unsafe(static_cast<const BitWrite&>(instr).Target); break;
+    case InstrKind::StoreIndirect: unsafe(static_cast<const StoreIndirect&>(instr).DstPtr); break;
+    case InstrKind::InlineAsm:
+      if (const auto& operands = static_cast<const ir::InlineAsm&>(instr).Operands)
+        for (const ValPtr& v : *operands) unsafe(v);
+      break;
+    case InstrKind::AugAssign: target = &static_cast<const AugAssign&>(instr).Target; break;
+    // Nothing read, nothing made unsafe.
+    case InstrKind::DebugLine:
+    case InstrKind::Label:
+    case InstrKind::Jump: return;
+    default: break;
+    }
+    const bool replaceable = MayReplaceReads(instr);
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
       else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
@@ -386,7 +398,7 @@ private:
     in_.assign(blocks, {});
     computed_.assign(blocks, false);
     const List<std::uint32_t> order = ReversePostorder(graph);
-    List<bool> queued(blocks, false, memory_);
+    List<Flag> queued(blocks, false, memory_);
     for (const std::uint32_t b : order) queued[b] = true;
     List<std::uint32_t> work(order.rbegin(), order.rend(), memory_); // popped from the back: order
     IdList& in = inWork_;
@@ -415,7 +427,7 @@ private:
     const std::size_t blocks = graph.BlockCount();
     List<std::uint32_t> post(memory_);
     post.reserve(graph.Reachables().size());
-    List<bool> seen(blocks, false, memory_);
+    List<Flag> seen(blocks, false, memory_);
     // Iterative depth-first walk: (block, successors looked at so far).
     List<std::pair<std::uint32_t, std::uint32_t>> stack(memory_);
     auto visit = [&](std::uint32_t b) {
@@ -450,6 +462,21 @@ private:
     return post;
   }
 
+  // Whether the instruction reads a variable that exactly one copy holding
+  // now maps to: the reads ReplaceUses may change are among those it
+  // reports, so without one the rewrite would leave the record as it is.
+  bool ReadsReplaceable(const Instruction& instr) const {
+    bool any = false;
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (any) return;
+      if (const auto* var = As<Variable>(v)) {
+        const Id id = FindVariable(v, *var);
+        any = id != NameIndex::kAbsent && dstCount_[id] == 1;
+      }
+    });
+    return any;
+  }
+
   // Step 7 for one block.
   bool RewriteBlock(std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
     for (const Id* f = Begin(in_[b]); f != End(in_[b]); ++f) TurnOn(*f);
@@ -468,7 +495,7 @@ private:
     for (std::uint32_t k = 0; begin + k < graph.End(b); ++k) {
       PrefetchAhead(body, begin + k);
       InstrPtr& slot = body[begin + k];
-      if (!current_.empty()) {
+      if (!current_.empty() && ReadsReplaceable(*slot)) {
         InstrPtr now = ReplaceUses(slot, substitute);
         if (!Same(now, slot)) {
           slot = std::move(now);
@@ -494,10 +521,10 @@ private:
   };
   mutable std::array<KnownVariable, kKnownSlots> known_{};
   // Per name.
-  List<bool> unsafe_;
-  List<bool> hasFacts_;
+  List<Flag> unsafe_;
+  List<Flag> hasFacts_;
   // Read by an instruction whose reads ReplaceUses may change.
-  List<bool> replaceableRead_;
+  List<Flag> replaceableRead_;
   List<Id> dstCount_;
   List<Id> dstXor_;
   List<std::uint32_t> killMark_;
@@ -510,12 +537,12 @@ private:
   List<std::size_t> effectStart_;
   IdList pool_;
   List<Range> gen_;
-  List<bool> killsAll_;
+  List<Flag> killsAll_;
   List<Range> in_;
   List<Range> out_;
-  List<bool> computed_;
+  List<Flag> computed_;
   // The walk.
-  List<bool> on_;
+  List<Flag> on_;
   IdList current_;
   List<IdList> availableOf_;
   IdList touched_;
