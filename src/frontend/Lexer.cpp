@@ -123,6 +123,88 @@ inline std::optional<TokenType> KeywordOf(std::string_view text) {
   return TokenType::Identifier;
 }
 
+// The operator or bracket that byte `c` starts: its type and its length,
+// reading the bytes after it through `at(k)`; brackets move `depth`. False
+// for any other byte, and for a "!" not followed by "=".
+template <class At>
+[[gnu::always_inline]] inline bool MatchOperator(unsigned char c, const At& at, int& depth, TokenType& type,
+                                                 int& length) {
+  length = 1;
+  auto set = [&](TokenType t, int n) {
+    type = t;
+    length = n;
+  };
+  // `one` alone, or `two` when the next byte is `second`.
+  auto pick = [&](TokenType one, char second, TokenType two) {
+    if (at(1) == second) set(two, 2);
+    else set(one, 1);
+  };
+  // A doubled operator (">>"), or its augmented form (">>=").
+  auto doubled = [&](TokenType two, TokenType twoEqual) {
+    if (at(2) == '=') set(twoEqual, 3);
+    else set(two, 2);
+  };
+  switch (c) {
+  case '@': type = TokenType::At; break;
+  case '>':
+    if (at(1) == '=') set(TokenType::GreaterEqual, 2);
+    else if (at(1) == '>') doubled(TokenType::RShift, TokenType::RShiftEqual);
+    else type = TokenType::Greater;
+    break;
+  case '=': pick(TokenType::Equal, '=', TokenType::EqualEqual); break;
+  case '<':
+    if (at(1) == '=') set(TokenType::LessEqual, 2);
+    else if (at(1) == '<') doubled(TokenType::LShift, TokenType::LShiftEqual);
+    else type = TokenType::Less;
+    break;
+  case ';': type = TokenType::Semicolon; break;
+  case ':': pick(TokenType::Colon, '=', TokenType::Walrus); break;
+  case '/':
+    if (at(1) == '=') set(TokenType::SlashEqual, 2);
+    else if (at(1) == '/') doubled(TokenType::FloorDiv, TokenType::FloorDivEqual);
+    else type = TokenType::Slash;
+    break;
+  case '.': type = TokenType::Dot; break;
+  case '-':
+    if (at(1) == '=') set(TokenType::MinusEqual, 2);
+    else pick(TokenType::Minus, '>', TokenType::Arrow);
+    break;
+  case ',': type = TokenType::Comma; break;
+  case '+': pick(TokenType::Plus, '=', TokenType::PlusEqual); break;
+  case '*':
+    // There is no "**=": it reads as "**" then "=".
+    if (at(1) == '=') set(TokenType::StarEqual, 2);
+    else pick(TokenType::Star, '*', TokenType::DoubleStar);
+    break;
+  case '(': ++depth; type = TokenType::LParen; break;
+  case '[': ++depth; type = TokenType::LBracket; break;
+  case '{': ++depth; type = TokenType::LBrace; break;
+  case ')':
+    if (depth > 0) --depth;
+    type = TokenType::RParen;
+    break;
+  case ']':
+    if (depth > 0) --depth;
+    type = TokenType::RBracket;
+    break;
+  case '}':
+    if (depth > 0) --depth;
+    type = TokenType::RBrace;
+    break;
+  case '&': pick(TokenType::Ampersand, '=', TokenType::AmpEqual); break;
+  case '%': pick(TokenType::Percent, '=', TokenType::PercentEqual); break;
+  case '^': pick(TokenType::Caret, '=', TokenType::CaretEqual); break;
+  case '|': pick(TokenType::Pipe, '=', TokenType::PipeEqual); break;
+  case '~': type = TokenType::Tilde; break;
+  case '!':
+    if (at(1) != '=') return false;
+    set(TokenType::BangEqual, 2);
+    break;
+  default: return false;
+  }
+  return true;
+}
+
 } // namespace
 
 std::optional<TokenType> Lexer::Keyword(std::string_view text) { return KeywordOf(text); }
@@ -426,106 +508,39 @@ inline void Lexer::ScanToken(Token& out) {
   // Operators and brackets: the type and the length, from the next bytes.
   auto at = [&](std::size_t k) { return p + k < size ? text[p + k] : '\0'; };
   TokenType type;
-  int length = 1;
-  auto set = [&](TokenType t, int n) {
-    type = t;
-    length = n;
-  };
-  // `one` alone, or `two` when the next byte is `second`.
-  auto pick = [&](TokenType one, char second, TokenType two) {
-    if (at(1) == second) set(two, 2);
-    else set(one, 1);
-  };
-  // A doubled operator (">>"), or its augmented form (">>=").
-  auto doubled = [&](TokenType two, TokenType twoEqual) {
-    if (at(2) == '=') set(twoEqual, 3);
-    else set(two, 2);
-  };
-  switch (c) {
-  case '@': type = TokenType::At; break;
-  case '>':
-    if (at(1) == '=') set(TokenType::GreaterEqual, 2);
-    else if (at(1) == '>') doubled(TokenType::RShift, TokenType::RShiftEqual);
-    else type = TokenType::Greater;
-    break;
-  case '=': pick(TokenType::Equal, '=', TokenType::EqualEqual); break;
-  case '<':
-    if (at(1) == '=') set(TokenType::LessEqual, 2);
-    else if (at(1) == '<') doubled(TokenType::LShift, TokenType::LShiftEqual);
-    else type = TokenType::Less;
-    break;
-  case ';': type = TokenType::Semicolon; break;
-  case ':': pick(TokenType::Colon, '=', TokenType::Walrus); break;
-  case '/':
-    if (at(1) == '=') set(TokenType::SlashEqual, 2);
-    else if (at(1) == '/') doubled(TokenType::FloorDiv, TokenType::FloorDivEqual);
-    else type = TokenType::Slash;
-    break;
-  case '.': type = TokenType::Dot; break;
-  case '-':
-    if (at(1) == '=') set(TokenType::MinusEqual, 2);
-    else pick(TokenType::Minus, '>', TokenType::Arrow);
-    break;
-  case ',': type = TokenType::Comma; break;
-  case '+': pick(TokenType::Plus, '=', TokenType::PlusEqual); break;
-  case '*':
-    // There is no "**=": it reads as "**" then "=".
-    if (at(1) == '=') set(TokenType::StarEqual, 2);
-    else pick(TokenType::Star, '*', TokenType::DoubleStar);
-    break;
-  case '(': ++parenDepth_; type = TokenType::LParen; break;
-  case '[': ++parenDepth_; type = TokenType::LBracket; break;
-  case '{': ++parenDepth_; type = TokenType::LBrace; break;
-  case ')':
-    if (parenDepth_ > 0) --parenDepth_;
-    type = TokenType::RParen;
-    break;
-  case ']':
-    if (parenDepth_ > 0) --parenDepth_;
-    type = TokenType::RBracket;
-    break;
-  case '}':
-    if (parenDepth_ > 0) --parenDepth_;
-    type = TokenType::RBrace;
-    break;
-  case '&': pick(TokenType::Ampersand, '=', TokenType::AmpEqual); break;
-  case '%': pick(TokenType::Percent, '=', TokenType::PercentEqual); break;
-  case '^': pick(TokenType::Caret, '=', TokenType::CaretEqual); break;
-  case '|': pick(TokenType::Pipe, '=', TokenType::PipeEqual); break;
-  case '~': type = TokenType::Tilde; break;
-  case '!':
-    if (at(1) == '=') {
-      type = TokenType::BangEqual;
-      length = 2;
-      break;
-    }
-    ++pos_;
-    ++column_;
-    Error("Invalid syntax. Did you mean 'not' or '!='?");
-  case '\'':
-  case '"': {
-    const char quote = static_cast<char>(c);
-    if (at(1) == quote && at(2) == quote) {
-      pos_ += 3;
-      column_ += 3;
-      out = TripleQuotedStringLiteral(quote, column);
-      return;
-    }
-    ++pos_;
-    ++column_;
-    out = StringLiteral(quote, column);
-    return;
-  }
-  default: {
-    char32_t first = c;
-    if (c < 0x80) {
+  int length;
+  if (!MatchOperator(c, at, parenDepth_, type, length)) {
+    // Not an operator: a string literal, or an error.
+    switch (c) {
+    case '!':
       ++pos_;
       ++column_;
-    } else {
-      first = Advance();
+      Error("Invalid syntax. Did you mean 'not' or '!='?");
+    case '\'':
+    case '"': {
+      const char quote = static_cast<char>(c);
+      if (at(1) == quote && at(2) == quote) {
+        pos_ += 3;
+        column_ += 3;
+        out = TripleQuotedStringLiteral(quote, column);
+        return;
+      }
+      ++pos_;
+      ++column_;
+      out = StringLiteral(quote, column);
+      return;
     }
-    Error("invalid character " + common::MessageText::Character(first));
-  }
+    default: {
+      char32_t first = c;
+      if (c < 0x80) {
+        ++pos_;
+        ++column_;
+      } else {
+        first = Advance();
+      }
+      Error("invalid character " + common::MessageText::Character(first));
+    }
+    }
   }
   pos_ = p + static_cast<std::size_t>(length);
   column_ = column + length;
@@ -577,19 +592,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
     }
     auto at = [&](std::size_t k) { return text[p + k]; };
     TokenType type;
-    int length = 1;
-    auto set = [&](TokenType t, int k) {
-      type = t;
-      length = k;
-    };
-    auto pick = [&](TokenType one, char second, TokenType two) {
-      if (at(1) == second) set(two, 2);
-      else set(one, 1);
-    };
-    auto doubled = [&](TokenType two, TokenType twoEqual) {
-      if (at(2) == '=') set(twoEqual, 3);
-      else set(two, 2);
-    };
+    int length;
     switch (c) {
     case '\n': {
       // The last line feed and what follows it are ScanToken's.
@@ -652,63 +655,10 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       ++n;
       continue;
     }
-    case '@': type = TokenType::At; break;
-    case '>':
-      if (at(1) == '=') set(TokenType::GreaterEqual, 2);
-      else if (at(1) == '>') doubled(TokenType::RShift, TokenType::RShiftEqual);
-      else type = TokenType::Greater;
-      break;
-    case '=': pick(TokenType::Equal, '=', TokenType::EqualEqual); break;
-    case '<':
-      if (at(1) == '=') set(TokenType::LessEqual, 2);
-      else if (at(1) == '<') doubled(TokenType::LShift, TokenType::LShiftEqual);
-      else type = TokenType::Less;
-      break;
-    case ';': type = TokenType::Semicolon; break;
-    case ':': pick(TokenType::Colon, '=', TokenType::Walrus); break;
-    case '/':
-      if (at(1) == '=') set(TokenType::SlashEqual, 2);
-      else if (at(1) == '/') doubled(TokenType::FloorDiv, TokenType::FloorDivEqual);
-      else type = TokenType::Slash;
-      break;
-    case '.': type = TokenType::Dot; break;
-    case '-':
-      if (at(1) == '=') set(TokenType::MinusEqual, 2);
-      else pick(TokenType::Minus, '>', TokenType::Arrow);
-      break;
-    case ',': type = TokenType::Comma; break;
-    case '+': pick(TokenType::Plus, '=', TokenType::PlusEqual); break;
-    case '*':
-      if (at(1) == '=') set(TokenType::StarEqual, 2);
-      else pick(TokenType::Star, '*', TokenType::DoubleStar);
-      break;
-    case '(': ++depth; type = TokenType::LParen; break;
-    case '[': ++depth; type = TokenType::LBracket; break;
-    case '{': ++depth; type = TokenType::LBrace; break;
-    case ')':
-      if (depth > 0) --depth;
-      type = TokenType::RParen;
-      break;
-    case ']':
-      if (depth > 0) --depth;
-      type = TokenType::RBracket;
-      break;
-    case '}':
-      if (depth > 0) --depth;
-      type = TokenType::RBrace;
-      break;
-    case '&': pick(TokenType::Ampersand, '=', TokenType::AmpEqual); break;
-    case '%': pick(TokenType::Percent, '=', TokenType::PercentEqual); break;
-    case '^': pick(TokenType::Caret, '=', TokenType::CaretEqual); break;
-    case '|': pick(TokenType::Pipe, '=', TokenType::PipeEqual); break;
-    case '~': type = TokenType::Tilde; break;
-    case '!':
-      if (at(1) != '=') goto done;
-      set(TokenType::BangEqual, 2);
-      break;
     default:
-      // Literals, other than ASCII, and errors.
-      goto done;
+      // Literals, other than ASCII, and errors: ScanToken's.
+      if (!MatchOperator(c, at, depth, type, length)) goto done;
+      break;
     }
     token.Value = TokenTypeText(type);
     token.Type = type;
