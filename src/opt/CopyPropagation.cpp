@@ -57,17 +57,7 @@ public:
   void Block(std::string_view tmp) {
     DropTemp(tmp);
     if (blockedCount_ * 2 + 2 > blocked_.size()) GrowTable(blocked_, nullptr);
-    const std::uint64_t hash = common::NameHash::Of(tmp);
-    for (std::size_t i = hash & (blocked_.size() - 1);; i = (i + 1) & (blocked_.size() - 1)) {
-      Entry& e = blocked_[i];
-      if (e.Name.data() == nullptr) {
-        e.Name = KeyOf(tmp);
-        e.Hash = hash;
-        ++blockedCount_;
-        return;
-      }
-      if (e.Hash == hash && e.Name == tmp) return;
-    }
+    if (InsertIn(blocked_, tmp).second) ++blockedCount_;
   }
   void DropTemp(std::string_view tmp) {
     if (temps_ == 0) return;
@@ -207,17 +197,23 @@ private:
   Entry* Lookup(std::string_view name) { return const_cast<Entry*>(std::as_const(*this).Lookup(name)); }
   Entry& Insert(std::string_view name) {
     if ((used_.size() + 1) * 2 > slots_.size()) GrowTable(slots_, &used_);
-    const std::size_t mask = slots_.size() - 1;
+    const auto [slot, added] = InsertIn(slots_, name);
+    if (added) used_.push_back(static_cast<std::uint32_t>(slot));
+    return slots_[slot];
+  }
+  // The slot of `name` in a table with room for it, and whether it was
+  // entered now.
+  static std::pair<std::size_t, bool> InsertIn(std::pmr::vector<Entry>& table, std::string_view name) {
+    const std::size_t mask = table.size() - 1;
     const std::uint64_t hash = common::NameHash::Of(name);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Entry& e = slots_[i];
+      Entry& e = table[i];
       if (e.Name.data() == nullptr) {
         e.Name = KeyOf(name);
         e.Hash = hash;
-        used_.push_back(static_cast<std::uint32_t>(i));
-        return e;
+        return {i, true};
       }
-      if (e.Hash == hash && e.Name == name) return e;
+      if (e.Hash == hash && e.Name == name) return {i, false};
     }
   }
   // Twice the slots, the names moved over; `used`, when given, lists the
