@@ -40,11 +40,15 @@ struct KeywordTable {
   }
   std::array<std::array<std::int8_t, 4>, 256> buckets{};
   std::array<std::uint64_t, kKeywordCount> words{};
+  // By first byte, a bit for each length some keyword starting with it has:
+  // one load turns away most names before any hashing.
+  std::array<std::uint16_t, 256> lengths{};
   constexpr KeywordTable() {
     for (auto& b : buckets) b.fill(-1);
     for (int i = 0; i < kKeywordCount; ++i) {
       const std::string_view text = TokenTypeText(static_cast<TokenType>(i));
       words[static_cast<std::size_t>(i)] = Word(text);
+      lengths[static_cast<unsigned char>(text[0])] |= static_cast<std::uint16_t>(1u << text.size());
       auto& b = buckets[Hash(text)];
       for (auto& slot : b) {
         if (slot < 0) {
@@ -94,12 +98,11 @@ inline std::optional<TokenType> KeywordOf(std::string_view text) {
 // The keyword or Identifier type of the ASCII name text[begin, begin + length).
 [[gnu::always_inline]] inline TokenType KeywordAt(const char* text, std::size_t begin,
                                                   std::size_t size, std::size_t length) {
-  if (length < KeywordTable::kMinLength || length > KeywordTable::kMaxLength)
+  const auto first = static_cast<unsigned char>(text[begin]);
+  if (length > KeywordTable::kMaxLength || ((kKeywords.lengths[first] >> length) & 1u) == 0)
     return TokenType::Identifier;
   const auto& bucket = kKeywords.buckets[KeywordTable::Hash(
-      static_cast<unsigned char>(text[begin]), static_cast<unsigned char>(text[begin + length - 1]),
-      length)];
-  if (bucket[0] < 0) return TokenType::Identifier;
+      first, static_cast<unsigned char>(text[begin + length - 1]), length)];
   std::uint64_t word;
   if (std::endian::native == std::endian::little && begin + 8 <= size) {
     std::memcpy(&word, text + begin, 8);
@@ -558,27 +561,31 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   // after one is dropped.
   const bool startsAfterNewline = anyToken_ && lastType_ == TokenType::Newline;
   bool lineStart = false;
-  const std::size_t first = n;
+  // A cursor, not an index: the next token's slot costs no address sum.
+  Token* const first = out + n;
+  Token* const end = out + capacity;
+  Token* next = first;
   // Here p <= stop, and text[stop] is a line feed.
-  while (n < capacity) {
+  while (next != end) {
     unsigned char c = static_cast<unsigned char>(text[p]);
     while (kBlankBytes.table[c]) c = static_cast<unsigned char>(text[++p]);
     const int column = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
-    Token& token = out[n];
+    Token& token = *next;
     if (kIdentifierStartBytes.table[c]) {
-      std::size_t end = p + 1;
-      while (kIdentifierBytes.table[static_cast<unsigned char>(text[end])]) ++end;
-      const std::size_t length = end - p;
-      const auto next = static_cast<unsigned char>(text[end]);
+      const char* nameEnd = text + p + 1;
+      while (kIdentifierBytes.table[static_cast<unsigned char>(*nameEnd)]) ++nameEnd;
+      const std::size_t stopAt = static_cast<std::size_t>(nameEnd - text);
+      const std::size_t length = stopAt - p;
+      const auto after = static_cast<unsigned char>(text[stopAt]);
       // A name going on beyond ASCII, or a literal prefix: ScanToken's.
-      if (next >= 0x80 || (length == 1 && (next == '\'' || next == '"'))) break;
+      if (after >= 0x80 || (length == 1 && (after == '\'' || after == '"'))) break;
       token.Value = std::string_view(text + p, length);
       token.Type = KeywordAt(text, p, size, length);
       token.Line = line;
       token.Column = column;
       token.Length = static_cast<int>(length);
-      p = end;
-      ++n;
+      p = stopAt;
+      ++next;
       continue;
     }
     auto at = [&](std::size_t k) { return text[p + k]; };
@@ -594,9 +601,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       // Inside brackets a line feed is nothing, and the next line has no
       // indentation.
       if (depth > 0) continue;
-      if (n > first ? out[n - 1].Type != TokenType::Newline : !startsAfterNewline) {
+      if (next != first ? next[-1].Type != TokenType::Newline : !startsAfterNewline) {
         token = Token{TokenType::Newline, "\\n", line - 1, 1, 1};
-        ++n;
+        ++next;
       }
       std::size_t q = p;
       while (text[q] == ' ') ++q;
@@ -614,7 +621,10 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
         goto done;
       }
       if (const int blanks = static_cast<int>(q - p); blanks != indentStack_.back()) {
-        if (!ScanIndentation(out, n, capacity, blanks, line)) {
+        std::size_t count = static_cast<std::size_t>(next - out);
+        const bool changed = ScanIndentation(out, count, capacity, blanks, line);
+        next = out + count;
+        if (!changed) {
           lineStart = true;
           goto done;
         }
@@ -631,19 +641,19 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
     }
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9': {
-      std::size_t end = p + 1;
-      while (IsAsciiDigit(static_cast<unsigned char>(text[end]))) ++end;
-      if (kNumberContinuationBytes.table[static_cast<unsigned char>(text[end])] ||
-          (c == '0' && end != p + 1))
+      std::size_t stopAt = p + 1;
+      while (IsAsciiDigit(static_cast<unsigned char>(text[stopAt]))) ++stopAt;
+      if (kNumberContinuationBytes.table[static_cast<unsigned char>(text[stopAt])] ||
+          (c == '0' && stopAt != p + 1))
         goto done;
-      const auto digits = static_cast<int>(end - p);
-      token.Value = std::string_view(text + p, end - p);
+      const auto digits = static_cast<int>(stopAt - p);
+      token.Value = std::string_view(text + p, stopAt - p);
       token.Type = TokenType::Number;
       token.Line = line;
       token.Column = column;
       token.Length = digits;
-      p = end;
-      ++n;
+      p = stopAt;
+      ++next;
       continue;
     }
     default:
@@ -657,20 +667,20 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
     token.Column = column;
     token.Length = length;
     p += static_cast<std::size_t>(length);
-    ++n;
+    ++next;
   }
 done:
   pos_ = p;
   column_ = static_cast<int>(static_cast<std::ptrdiff_t>(p) - columnBase);
   line_ = line;
   parenDepth_ = depth;
-  if (n > first) {
-    lastType_ = out[n - 1].Type;
+  if (next != first) {
+    lastType_ = next[-1].Type;
     anyToken_ = true;
   }
   atLineStart_ = lineStart;
   layoutDue_ = lineStart;
-  return n;
+  return static_cast<std::size_t>(next - out);
 }
 
 bool Lexer::ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks,
