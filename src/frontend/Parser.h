@@ -52,12 +52,13 @@ public:
   // Token operations. A token looked at is valid only until the next look or
   // move: the window it comes from moves on (and may be reallocated) as the
   // parser reads further, so a token kept is copied (Advance returns one).
-  const Token& Peek() const { return PeekAt(0); }
+  const Token& Peek() const { return tokens_.Current(); }
   const Token& PeekNext() const { return PeekAt(1); }
   // Defined here: the parser calls these once or more per token.
-  const Token& PeekAt(std::size_t k) const { return tokens_.At(position_ + k, position_); }
+  const Token& PeekAt(std::size_t k) const { return tokens_.At(tokens_.Position() + k); }
   const Token& Previous() const {
-    return tokens_.At(position_ == 0 ? 0 : position_ - 1, position_);
+    const std::size_t position = tokens_.Position();
+    return tokens_.At(position == 0 ? 0 : position - 1);
   }
   Token Advance() {
     Token token = Peek();
@@ -68,9 +69,9 @@ public:
   void Skip() {
     // Consuming EndOfFile moves past it once; from there nothing is left, and
     // every further call returns EndOfFile again without moving.
-    if (position_ < tokens_.End()) ++position_;
+    tokens_.Step();
   }
-  std::int32_t Position() const { return static_cast<std::int32_t>(position_); }
+  std::int32_t Position() const { return static_cast<std::int32_t>(tokens_.Position()); }
   std::int32_t FunctionDepth() const { return functionDepth_; }
 
   // SyntaxError at the current token ("Unexpected EOF while parsing" at the end).
@@ -99,7 +100,7 @@ private:
     return arena_.Make<T>(std::forward<Args>(args)...);
   }
 
-  bool Check(TokenType type) const { return tokens_.At(position_, position_).Type == type; }
+  bool Check(TokenType type) const { return tokens_.Current().Type == type; }
   bool Match(TokenType type) {
     if (!Check(type)) return false;
     Skip();
@@ -189,7 +190,6 @@ private:
   StatementList statementStack_;
   ExpressionList expressionStack_;
   std::vector<Param> paramStack_;
-  std::size_t position_ = 0;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;
 };

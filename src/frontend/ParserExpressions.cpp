@@ -479,11 +479,11 @@ std::optional<std::size_t> Parser::LambdaAnnotatedClose() const {
       return std::nullopt;
     }
     if (PeekAt(k).Type == TokenType::Colon)
-      return annotated ? std::optional<std::size_t>(position_ + k) : std::nullopt;
+      return annotated ? std::optional<std::size_t>(tokens_.Position() + k) : std::nullopt;
     if (PeekAt(k).Type != TokenType::Comma) return std::nullopt;
     ++k;
     if (PeekAt(k).Type == TokenType::Colon)
-      return annotated ? std::optional<std::size_t>(position_ + k) : std::nullopt;
+      return annotated ? std::optional<std::size_t>(tokens_.Position() + k) : std::nullopt;
   }
 }
 
@@ -495,7 +495,7 @@ Expression* Parser::ParseLambda() {
     Param param;
     param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
     param.Type = "uint8";
-    if (close && Check(TokenType::Colon) && position_ != *close) {
+    if (close && Check(TokenType::Colon) && tokens_.Position() != *close) {
       Skip();
       param.Type = Advance().Value;
       if (Match(TokenType::LBracket)) {

@@ -14,6 +14,7 @@ constexpr std::size_t kInitialRing = 256;
 TokenStream::TokenStream(Lexer lexer) : lexer_(std::move(lexer)), ring_(kInitialRing) {
   tokens_ = ring_.data();
   mask_ = ring_.size() - 1;
+  current_ = &Fill(0, 0);
 }
 
 TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)) {
@@ -26,6 +27,7 @@ TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)) {
   mask_ = ~std::size_t(0);
   end_ = list_.size();
   filled_ = end_;
+  current_ = tokens_;
 }
 
 const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
@@ -65,6 +67,14 @@ void TokenStream::Grow(std::size_t keepFrom) {
   ring_ = std::move(larger);
   tokens_ = ring_.data();
   mask_ = largerMask;
+  // The reader's token moved with the others (when the reader is still to
+  // get it, StepSlow points there afterwards).
+  current_ = tokens_ + (position_ & mask_);
+}
+
+void TokenStream::StepSlow() {
+  if (position_ < end_) ++position_;
+  current_ = &Fill(position_, position_ - 1);
 }
 
 void TokenStream::LexRest() {

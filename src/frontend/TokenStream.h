@@ -18,18 +18,34 @@ namespace tevko::frontend {
 
 class TokenStream {
 public:
+  // Lexes the first tokens at once, so the reader's token is always there
+  // (a lexical error in them is raised here).
   explicit TokenStream(Lexer lexer);
   // A list that does not end with EndOfFile reads as if it did.
   explicit TokenStream(TokenList tokens);
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
 
+  // The reader's token, at Position(). Kept as a pointer that moves with the
+  // reader, since the parser looks at it several times per token.
+  const Token& Current() const { return *current_; }
+  std::size_t Position() const { return position_; }
+  // Moves the reader to the next token. Moving from EndOfFile goes past it
+  // once; from there nothing moves, and the reader's token stays EndOfFile.
+  void Step() {
+    if (position_ + 1 < filled_) {
+      current_ = tokens_ + (++position_ & mask_);
+      return;
+    }
+    StepSlow();
+  }
+
   // The token at an absolute index; past the end, the last token
-  // (EndOfFile). `position` is the reader's: tokens before the one preceding
-  // it may be dropped to make room. The first token to keep is worked out
-  // only when the window must move, not on each read.
-  const Token& At(std::size_t index, std::size_t position) {
-    if (index >= filled_) return Fill(index, position == 0 ? 0 : position - 1);
+  // (EndOfFile). Tokens before the one preceding the reader's may be dropped
+  // to make room. The first token to keep is worked out only when the window
+  // must move, not on each read.
+  const Token& At(std::size_t index) {
+    if (index >= filled_) return Fill(index, position_ == 0 ? 0 : position_ - 1);
     return tokens_[index & mask_];
   }
 
@@ -46,6 +62,7 @@ public:
 private:
   const Token& Fill(std::size_t index, std::size_t keepFrom);
   void Grow(std::size_t keepFrom);
+  void StepSlow();
 
   std::optional<Lexer> lexer_;
   TokenList list_;
@@ -57,6 +74,8 @@ private:
   std::size_t mask_ = 0;
   std::size_t filled_ = 0;  // tokens taken from the source so far
   std::size_t end_ = std::numeric_limits<std::size_t>::max();
+  std::size_t position_ = 0;
+  const Token* current_ = nullptr;
 };
 
 } // namespace tevko::frontend
