@@ -139,7 +139,7 @@ private:
   Statement* ParseForStatement();
   void RejectLoopElse(std::string_view keyword);
   Statement* ParseAssignmentOrDeclaration();
-  Statement* ParseDeclarationRest(std::int32_t line, std::string name, Expression* target);
+  Statement* ParseDeclarationRest(std::int32_t line, std::string_view name, Expression* target);
   Expression* CopyOfChainTarget(Expression* target);
   Expression* ParseTupleTail(Expression* first, std::int32_t line, bool stopAtSemicolon);
 
@@ -148,8 +148,10 @@ private:
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
   void ParsePioDecoratorArgs(ExpressionTable& args);
   std::vector<Param> ParseParameters();
-  std::string ParseReturnTypeAnnotation();
-  std::string ParseTypeAnnotation();
+  // Append the annotation's text to `text` (empty before): it is built in
+  // the field that keeps it, with no string to move there.
+  void ParseReturnTypeAnnotation(std::string& text);
+  void ParseTypeAnnotation(std::string& text);
   bool DecoratorsLeadToClass() const;
   ClassDef* ParseClassDefinitionWithDecorators();
   ClassDef* ParseClassDefinition();

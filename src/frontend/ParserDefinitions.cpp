@@ -50,7 +50,7 @@ FunctionDef* Parser::ParseFunction() {
   Require(TokenType::LParen, "Expected '(' after function name");
   fn->Params = ParseParameters();
   Require(TokenType::RParen, "Expected ')' after parameters");
-  if (Match(TokenType::Arrow)) fn->ReturnType = ParseReturnTypeAnnotation();
+  if (Match(TokenType::Arrow)) ParseReturnTypeAnnotation(fn->ReturnType);
   else fn->ReturnType.assign("void");
   Require(TokenType::Colon, "Expected ':' before function body");
   Require(TokenType::Newline, "Expected newline after function definition");
@@ -156,7 +156,7 @@ std::vector<Param> Parser::ParseParameters() {
     } else {
       const std::size_t index = paramStack_.size();
       paramStack_.emplace_back().Name.append(Require(TokenType::Identifier, "Expected parameter name").Value);
-      if (Match(TokenType::Colon)) paramStack_[index].Type = ParseTypeAnnotation();
+      if (Match(TokenType::Colon)) ParseTypeAnnotation(paramStack_[index].Type);
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {
         Expression* value = ParseExpression();
@@ -171,34 +171,43 @@ std::vector<Param> Parser::ParseParameters() {
   return params;
 }
 
-std::string Parser::ParseReturnTypeAnnotation() {
-  if (Match(TokenType::None)) return "None";
-  if (!Match(TokenType::LParen)) return ParseTypeAnnotation();
+void Parser::ParseReturnTypeAnnotation(std::string& text) {
+  if (Match(TokenType::None)) {
+    text.append("None");
+    return;
+  }
+  if (!Match(TokenType::LParen)) return ParseTypeAnnotation(text);
   if (Check(TokenType::RParen))
     Error("Empty return annotation '()'; use '-> None' for a function that returns nothing");
-  std::vector<std::string> types{ParseTypeAnnotation()};
+  std::vector<std::string> types(1);
+  ParseTypeAnnotation(types.front());
   bool sawComma = false;
   while (Match(TokenType::Comma)) {
     sawComma = true;
     if (Check(TokenType::RParen)) break;
-    types.push_back(ParseTypeAnnotation());
+    ParseTypeAnnotation(types.emplace_back());
   }
   Require(TokenType::RParen, "Expected ')' to close the return type annotation");
-  if (!sawComma) return types.front();
-  std::string text = "tuple[";
+  if (!sawComma) {
+    text.append(types.front());
+    return;
+  }
+  text.append("tuple[");
   for (std::size_t i = 0; i < types.size(); ++i) {
     if (i) text += ',';
     text += types[i];
   }
-  return text + "]";
+  text += ']';
 }
 
-std::string Parser::ParseTypeAnnotation() {
+void Parser::ParseTypeAnnotation(std::string& text) {
   if (Check(TokenType::String))
     Error("string ('forward reference') type annotations are not supported; use the bare class "
           "name (e.g. `-> Vec`, not `-> \"Vec\"`)");
-  std::string text(Require(TokenType::Identifier, "Expected type identifier").Value);
-  if (!Match(TokenType::LBracket)) return text;
+  if (!Check(TokenType::Identifier)) RequireFailed("Expected type identifier");
+  text.append(Peek().Value);
+  Skip();
+  if (!Match(TokenType::LBracket)) return;
   text += '[';
   if (Check(TokenType::Identifier)) {
     text += Advance().Value;
@@ -226,7 +235,7 @@ std::string Parser::ParseTypeAnnotation() {
     text += Advance().Value;
   }
   Require(TokenType::RBracket, "Expected ']'");
-  return text + "]";
+  text += ']';
 }
 
 bool Parser::DecoratorsLeadToClass() const {

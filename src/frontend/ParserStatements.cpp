@@ -400,8 +400,9 @@ static bool IsPureTarget(const Expression* e, int depth) {
 // After "name:" (or "self.member:"): the type, the optional initial value and
 // the statement's end. `target` is the annotated expression, null for a plain
 // name read from its token.
-Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string name, Expression* target) {
-  std::string type = ParseTypeAnnotation();
+Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name, Expression* target) {
+  std::string type;
+  ParseTypeAnnotation(type);
   Expression* init = nullptr;
   if (Match(TokenType::Equal)) init = ParseExpression();
   ConsumeStatementEnd();
@@ -409,13 +410,13 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string name, Exp
   // carry the same four fields.
   auto declare = [&](auto* decl) -> Statement* {
     decl->Line = line;
-    decl->Name = std::move(name);
+    decl->Name.append(name);
     decl->TypeName = std::move(type);
     decl->Init = init;
     return decl;
   };
   if (type.find('[') != std::string::npos) return declare(New<AnnAssign>());
-  if (name.find('.') != std::string::npos) {
+  if (name.find('.') != std::string_view::npos) {
     if (init == nullptr)
       Error("An annotated instance member needs an initial value, e.g. `self.x: int = 0`");
     auto* assign = New<AssignStmt>();
@@ -471,7 +472,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     { NestingGuard guard(*this); }
     Skip();
     Skip();
-    return ParseDeclarationRest(line, std::string(start.Value), nullptr);
+    return ParseDeclarationRest(line, start.Value, nullptr);
   }
   Expression* e = ParseExpression();
 
@@ -507,7 +508,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     } else {
       Error("Only simple variables or instance members can be annotated with types");
     }
-    return ParseDeclarationRest(line, std::move(name), e);
+    return ParseDeclarationRest(line, name, e);
   }
 
   // Assignment, possibly chained: t1 = t2 = ... = tn = value
