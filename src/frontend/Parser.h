@@ -161,6 +161,10 @@ private:
   Expression* ParseLogicalOr();
   Expression* ParseLogicalAnd();
   Expression* ParseLogicalNot();
+  // "not" and its operand, once the "not" is seen.
+  Expression* ParseNotOperand();
+  // The "and" and "or" operators after the first operand of the "or" level.
+  Expression* ParseLogicalRest(Expression* first);
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
   Expression* ParseArithmetic(int minPrecedence);

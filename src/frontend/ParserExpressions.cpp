@@ -85,7 +85,12 @@ Expression* Parser::ParseExpression() {
        (first == TokenType::Identifier && Peek().Value != "await")) &&
       EndsExpression(PeekNext().Type))
     return ParsePrimary();
-  Expression* value = ParseLogicalOr();
+  // ParseLogicalOr, with its first operand read here: most expressions have
+  // no "and" or "or", and then the two levels above "not" cost no call.
+  Expression* value = Check(TokenType::Not) && PeekNext().Type != TokenType::In
+                          ? ParseNotOperand()
+                          : ParseComparison();
+  if (Check(TokenType::And) || Check(TokenType::Or)) value = ParseLogicalRest(value);
   if (!Match(TokenType::If)) return value;
   auto* ternary = New<TernaryExpr>();
   ternary->TrueValue = value;
@@ -101,6 +106,13 @@ Expression* Parser::ParseLogicalOr() {
   return left;
 }
 
+Expression* Parser::ParseLogicalRest(Expression* first) {
+  Expression* left = first;
+  while (Match(TokenType::And)) left = New<BinaryExpr>(BinaryOp::And, left, ParseLogicalNot());
+  while (Match(TokenType::Or)) left = New<BinaryExpr>(BinaryOp::Or, left, ParseLogicalAnd());
+  return left;
+}
+
 [[gnu::always_inline]] inline Expression* Parser::ParseLogicalAnd() {
   Expression* left = ParseLogicalNot();
   while (Match(TokenType::And)) left = New<BinaryExpr>(BinaryOp::And, left, ParseLogicalNot());
@@ -108,12 +120,14 @@ Expression* Parser::ParseLogicalOr() {
 }
 
 Expression* Parser::ParseLogicalNot() {
-  if (Check(TokenType::Not) && PeekNext().Type != TokenType::In) {
-    NestingGuard guard(*this);
-    Skip();
-    return New<UnaryExpr>(UnaryOp::Not, ParseLogicalNot());
-  }
+  if (Check(TokenType::Not) && PeekNext().Type != TokenType::In) return ParseNotOperand();
   return ParseComparison();
+}
+
+Expression* Parser::ParseNotOperand() {
+  NestingGuard guard(*this);
+  Skip();
+  return New<UnaryExpr>(UnaryOp::Not, ParseLogicalNot());
 }
 
 [[gnu::always_inline]] inline Expression* Parser::ParseComparison() {
@@ -222,7 +236,8 @@ Expression* Parser::ParseUnary() {
 // base ** exponent, right-associative; the exponent may carry prefix
 // operators (2 ** -1).
 [[gnu::always_inline]] inline Expression* Parser::ParsePower() {
-  Expression* base = ParseAwait();
+  // The "await" test is made here, so a plain operand skips a call.
+  Expression* base = IsAwaitPrefix() ? ParseAwait() : ParsePostfix();
   if (!Match(TokenType::DoubleStar)) return base;
   NestingGuard guard(*this);
   return New<BinaryExpr>(BinaryOp::Pow, base, ParseUnary());
