@@ -683,7 +683,7 @@ done:
   return static_cast<std::size_t>(next - out);
 }
 
-bool Lexer::ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks,
+inline bool Lexer::ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks,
                             int line) {
   // The tokens stand after the blanks, as HandleIndentation places them.
   const int column = blanks + 1;

@@ -81,8 +81,10 @@ private:
   // At a line start of `blanks` blanks that changes the indentation: writes
   // the Indent or Dedents at out[n...] and returns true, or returns false
   // having changed nothing when they do not fit or the dedent matches no
-  // outer level (HandleIndentation then reports it).
-  bool ScanIndentation(Token* out, std::size_t& n, std::size_t capacity, int blanks, int line);
+  // outer level (HandleIndentation then reports it). One call site: inlined
+  // there.
+  [[gnu::always_inline]] inline bool ScanIndentation(Token* out, std::size_t& n,
+                                                     std::size_t capacity, int blanks, int line);
   Token Number();
   Token Identifier();
   Token StringLiteral(char quote, int startColumn);
