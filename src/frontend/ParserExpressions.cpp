@@ -338,17 +338,20 @@ Expression* Parser::ParsePrimary() {
     Skip();
     return New<NoneLiteral>();
   case TokenType::Identifier: {
-    const Token name = Advance();
+    // The text is a view into the source or the lexer's texts, which stay:
+    // no token copy is needed.
+    const std::string_view name = Peek().Value;
+    Skip();
     if (Match(TokenType::Walrus)) {
       auto* walrus = New<WalrusExpr>();
-      walrus->Name = name.Value;
+      walrus->Name = name;
       walrus->Value = ParseExpression();
       return walrus;
     }
     // The name is built in place in the node: no temporary string to move.
     // Appending to the empty name takes a shorter path than assigning.
     auto* variable = New<VariableExpr>();
-    variable->Name.append(name.Value);
+    variable->Name.append(name);
     return variable;
   }
   case TokenType::BytesLiteral: {
