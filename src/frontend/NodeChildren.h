@@ -122,6 +122,46 @@ struct ChildMapper {
   }
 };
 
+// Whether the members of a record can hold statements.
+template <class Record>
+constexpr bool RecordHoldsStatements() {
+  return false;
+}
+#define TEVKO_EXPR(Member)
+#define TEVKO_BODY(Member) holds = true;
+#define TEVKO_RECORDS(Member) \
+  holds = holds || RecordHoldsStatements<typename decltype(Owner::Member)::value_type>();
+#define TEVKO_NODE(Kind, Class, Family, Children)
+#define TEVKO_RECORD(Record, Children)                \
+  template <>                                         \
+  constexpr bool RecordHoldsStatements<Record>() {    \
+    using Owner [[maybe_unused]] = Record;            \
+    bool holds = false;                               \
+    Children                                          \
+    return holds;                                     \
+  }
+#include "frontend/NodeKinds.def"
+
+// The node kinds whose members (or records') can hold statements: a walk
+// over statements looks for the children of no other kind.
+constexpr NodeKindSet StatementParents() {
+  NodeKindSet set;
+#define TEVKO_EXPR(Member)
+#define TEVKO_BODY(Member) holds = true;
+#define TEVKO_RECORDS(Member) \
+  holds = holds || RecordHoldsStatements<typename decltype(Owner::Member)::value_type>();
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  {                                               \
+    using Owner [[maybe_unused]] = Class;         \
+    bool holds = false;                           \
+    Children                                      \
+    if (holds) set = set.With({NodeKind::Kind});  \
+  }
+#include "frontend/NodeKinds.def"
+  return set;
+}
+inline constexpr NodeKindSet kStatementParents = StatementParents();
+
 inline constexpr auto Ignore = [](auto*) {};
 inline constexpr auto Keep = [](auto* node) { return node; };
 
@@ -230,7 +270,8 @@ bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
   while (!stack.empty()) {
     Statement* stmt = stack.pop();
     if (pred(stmt)) return true;
-    if (!enter.Contains(stmt->Kind)) continue;
+    // A statement that holds none (an assignment, a return) has no children to look for.
+    if (!enter.Contains(stmt->Kind) || !detail::kStatementParents.Contains(stmt->Kind)) continue;
     const std::size_t mark = stack.size();
     ForEachChildStatement(stmt, [&](Statement* child) { stack.push(child); });
     stack.ReverseFrom(mark);
