@@ -12,10 +12,8 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstddef>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -124,6 +122,46 @@ struct ChildMapper {
   }
 };
 
+// Whether the members of a record can hold statements.
+template <class Record>
+constexpr bool RecordHoldsStatements() {
+  return false;
+}
+#define TEVKO_EXPR(Member)
+#define TEVKO_BODY(Member) holds = true;
+#define TEVKO_RECORDS(Member) \
+  holds = holds || RecordHoldsStatements<typename decltype(Owner::Member)::value_type>();
+#define TEVKO_NODE(Kind, Class, Family, Children)
+#define TEVKO_RECORD(Record, Children)                \
+  template <>                                         \
+  constexpr bool RecordHoldsStatements<Record>() {    \
+    using Owner [[maybe_unused]] = Record;            \
+    bool holds = false;                               \
+    Children                                          \
+    return holds;                                     \
+  }
+#include "frontend/NodeKinds.def"
+
+// The node kinds whose members (or records') can hold statements: a walk
+// over statements looks for the children of no other kind.
+constexpr NodeKindSet StatementParents() {
+  NodeKindSet set;
+#define TEVKO_EXPR(Member)
+#define TEVKO_BODY(Member) holds = true;
+#define TEVKO_RECORDS(Member) \
+  holds = holds || RecordHoldsStatements<typename decltype(Owner::Member)::value_type>();
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  {                                               \
+    using Owner [[maybe_unused]] = Class;         \
+    bool holds = false;                           \
+    Children                                      \
+    if (holds) set = set.With({NodeKind::Kind});  \
+  }
+#include "frontend/NodeKinds.def"
+  return set;
+}
+inline constexpr NodeKindSet kStatementParents = StatementParents();
+
 inline constexpr auto Ignore = [](auto*) {};
 inline constexpr auto Keep = [](auto* node) { return node; };
 
@@ -184,20 +222,42 @@ inline bool HasChildren(const ASTNode* node) {
 // The work list of the iterative walks below. Most walks are over one
 // statement or expression and stay a few entries deep, so the list starts in
 // a buffer on the native stack and reaches the heap only for deep or wide
-// trees: the walks run once per statement in several passes.
+// trees: the walks run once per statement in several passes, so a walk's
+// setup is a few stores, with no allocator object to build and tear down.
 template <class Node>
 class WalkStack {
 public:
-  WalkStack() : memory_(buffer_.data(), buffer_.size()), items_(&memory_) { items_.reserve(kInline); }
+  WalkStack() = default;
   WalkStack(const WalkStack&) = delete;
   WalkStack& operator=(const WalkStack&) = delete;
-  std::pmr::vector<Node*>& Items() { return items_; }
+  ~WalkStack() {
+    if (data_ != inline_) delete[] data_;
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  void push(Node* node) {
+    if (size_ == capacity_) Grow();
+    data_[size_++] = node;
+  }
+  Node* pop() { return data_[--size_]; }
+  // Reverses the entries pushed since the list held `mark` of them.
+  void ReverseFrom(std::size_t mark) { std::reverse(data_ + mark, data_ + size_); }
 
 private:
+  void Grow() {
+    Node** grown = new Node*[capacity_ * 2];
+    std::copy(data_, data_ + size_, grown);
+    if (data_ != inline_) delete[] data_;
+    data_ = grown;
+    capacity_ *= 2;
+  }
+
   static constexpr std::size_t kInline = 32;
-  alignas(std::max_align_t) std::array<std::byte, kInline * sizeof(Node*)> buffer_;
-  std::pmr::monotonic_buffer_resource memory_;
-  std::pmr::vector<Node*> items_;
+  Node* inline_[kInline];
+  Node** data_ = inline_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInline;
 };
 
 // Whether pred(Statement*) holds for `root` or a statement nested in it,
@@ -205,17 +265,16 @@ private:
 // match.
 template <class Pred>
 bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
-  WalkStack<Statement> walk;
-  std::pmr::vector<Statement*>& stack = walk.Items();
-  if (root != nullptr) stack.push_back(const_cast<Statement*>(root));
+  WalkStack<Statement> stack;
+  if (root != nullptr) stack.push(const_cast<Statement*>(root));
   while (!stack.empty()) {
-    Statement* stmt = stack.back();
-    stack.pop_back();
+    Statement* stmt = stack.pop();
     if (pred(stmt)) return true;
-    if (!enter.Contains(stmt->Kind)) continue;
+    // A statement that holds none (an assignment, a return) has no children to look for.
+    if (!enter.Contains(stmt->Kind) || !detail::kStatementParents.Contains(stmt->Kind)) continue;
     const std::size_t mark = stack.size();
-    ForEachChildStatement(stmt, [&](Statement* child) { stack.push_back(child); });
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    ForEachChildStatement(stmt, [&](Statement* child) { stack.push(child); });
+    stack.ReverseFrom(mark);
   }
   return false;
 }
@@ -237,17 +296,15 @@ void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
 // in `enter`.
 template <class Fn>
 void ForEachNestedExpression(const Expression* root, NodeKindSet enter, Fn&& fn) {
-  WalkStack<Expression> walk;
-  std::pmr::vector<Expression*>& stack = walk.Items();
-  if (root != nullptr) stack.push_back(const_cast<Expression*>(root));
+  WalkStack<Expression> stack;
+  if (root != nullptr) stack.push(const_cast<Expression*>(root));
   while (!stack.empty()) {
-    Expression* expr = stack.back();
-    stack.pop_back();
+    Expression* expr = stack.pop();
     fn(expr);
     if (!enter.Contains(expr->Kind)) continue;
     const std::size_t mark = stack.size();
-    ForEachChildExpression(expr, [&](Expression* child) { stack.push_back(child); });
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    ForEachChildExpression(expr, [&](Expression* child) { stack.push(child); });
+    stack.ReverseFrom(mark);
   }
 }
 

@@ -227,7 +227,10 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
   const std::string savedPrefix = std::exchange(Fn.Prefix, prefix);
   const std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
-  if (!ownerClass.empty()) State.InstanceClass[localPrefix + "self"] = ownerClass;
+  // The expansion's own `self`, named once for the tables below.
+  std::string self;
+  if (!ownerClass.empty() || constructor) self.append(localPrefix).append("self");
+  if (!ownerClass.empty()) State.InstanceClass[self] = ownerClass;
 
   std::string instance;
   if (constructor) {
@@ -239,8 +242,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + ".__c" +
                  std::to_string(++State.ConstructorTempCounter);
     }
-    State.AliasMap[localPrefix + "self"] = instance;
-    State.InstanceClass[localPrefix + "self"] = cls;
+    State.AliasMap[self] = instance;
+    State.InstanceClass[self] = cls;
     State.InstanceClass[instance] = cls;
     State.FlattenedInstances.insert(instance);
   }
@@ -248,7 +251,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   InlineContext context;
   context.ExitLabel = exitLabel;
   context.Result = result;
-  context.ReturnNames = returnNames;
+  context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
+  context.ReturnNames = std::move(returnNames);
   context.FunctionName = q;
   context.LocalPrefix = localPrefix;
   context.GuardDepth = Fn.GuardDepth;
@@ -256,7 +260,6 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   context.OwnerClass = ownerClass;
   context.LoopDepth = Fn.LoopStack.size();
   context.TryDepth = Fn.TryDepth;
-  context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
   Fn.InlineStack.push_back(std::move(context));
 
   auto paramType = [&](std::size_t i) {

@@ -319,11 +319,12 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     if (name == nullptr) return;
     const std::string r = ResolveCallee(*name);
     if (const FunctionDef* callee = ExpandedDefinition(r)) {
-      const std::vector<std::string> indexed = GetInlineVarIndexedParams(*callee, cache);
+      // The cache's answers stay in place while it grows.
+      const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*callee, cache);
       if (!indexed.empty()) mapOntoParams(*callee, indexed, *call);
     } else if (State.OverloadedNames.contains(r)) {
       for (const FunctionDef* variant : OverloadVariants(r)) {
-        const std::vector<std::string> indexed = GetInlineVarIndexedParams(*variant, cache);
+        const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*variant, cache);
         if (!indexed.empty()) mapOntoParams(*variant, indexed, *call);
       }
     }

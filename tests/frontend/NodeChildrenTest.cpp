@@ -460,6 +460,8 @@ TEST(NodeChildrenTest, EveryChildIsVisitedOnceInOrder) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, m.Made()) << NodeClassName(c.kind);
     EXPECT_EQ(HasChildren(node), !c.order.empty()) << NodeClassName(c.kind);
+    // The statement walks look for child statements only in these kinds.
+    EXPECT_EQ(detail::kStatementParents.Contains(c.kind), !v.statements.empty()) << NodeClassName(c.kind);
   }
 }
 
