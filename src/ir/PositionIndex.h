@@ -50,17 +50,16 @@ public:
   // `keyAt(i)` gives the key of entry i; `count` is the number of entries.
   template <class KeyAt>
   Probe Find(const K& key, std::size_t count, const KeyAt& keyAt) const {
-    if (!slots_) {
-      for (std::size_t i = 0; i < count; ++i)
-        if (keyAt(i) == key) return {i, 0};
-      return {};
-    }
-    std::uint32_t hash = HashOf(key);
-    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.pos1 == 0) return {npos, hash};
-      if (slot.hash == hash && keyAt(slot.pos1 - 1) == key) return {slot.pos1 - 1, hash};
-    }
+    if (!slots_) return FindLinear(key, count, keyAt);
+    return FindHashed(key, Spread(Hash{}(key)), keyAt);
+  }
+  // The same for a key `key` that compares equal with K, whose hash under
+  // Hash (`keyHash`) the caller already has: a lookup of one name in several
+  // tables hashes it once.
+  template <class Key, class KeyAt>
+  Probe Find(const Key& key, std::size_t keyHash, std::size_t count, const KeyAt& keyAt) const {
+    if (!slots_) return FindLinear(key, count, keyAt);
+    return FindHashed(key, Spread(keyHash), keyAt);
   }
 
   // Records the entry just appended at position count - 1, whose lookup gave `probe`.
@@ -105,10 +104,26 @@ private:
     std::uint32_t hash = 0;
   };
 
-  static std::uint32_t HashOf(const K& key) {
+  static std::uint32_t HashOf(const K& key) { return Spread(Hash{}(key)); }
+  static std::uint32_t Spread(std::size_t hash) {
     // Multiplying spreads weak hashes (std::hash of an integer is the integer).
-    std::uint64_t mixed = static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ull;
+    std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::uint32_t>(mixed >> 32);
+  }
+
+  template <class Key, class KeyAt>
+  static Probe FindLinear(const Key& key, std::size_t count, const KeyAt& keyAt) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (keyAt(i) == key) return {i, 0};
+    return {};
+  }
+  template <class Key, class KeyAt>
+  Probe FindHashed(const Key& key, std::uint32_t hash, const KeyAt& keyAt) const {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.pos1 == 0) return {npos, hash};
+      if (slot.hash == hash && keyAt(slot.pos1 - 1) == key) return {slot.pos1 - 1, hash};
+    }
   }
 
   template <class KeyAt>

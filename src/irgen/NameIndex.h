@@ -32,17 +32,10 @@ public:
 
   std::size_t size() const { return count_; }
 
-  V* find(std::string_view key) const {
-    if (count_ == 0) return nullptr;
-    const std::uint64_t hash = NameHash::Of(key);
-    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.value == nullptr) return nullptr;
-      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key)
-        return slot.value;
-    }
-  }
+  V* find(std::string_view key) const { return count_ == 0 ? nullptr : Find(key, NameHash::Of(key)); }
+  V* find(const HashedName& key) const { return count_ == 0 ? nullptr : Find(key.Text, key.Hash); }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  bool contains(const HashedName& key) const { return find(key) != nullptr; }
 
   // `key` must not be present; its characters must stay in place until erased.
   void insert(std::string_view key, V* value) {
@@ -91,6 +84,15 @@ private:
   };
 
   std::size_t Capacity() const { return slots_ ? mask_ + 1 : 0; }
+
+  V* Find(std::string_view key, std::uint64_t hash) const {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.value == nullptr) return nullptr;
+      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key)
+        return slot.value;
+    }
+  }
 
   void Grow() {
     const std::size_t oldSize = Capacity();

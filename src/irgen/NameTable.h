@@ -49,8 +49,11 @@ public:
   const_iterator end() const { return items_.end(); }
 
   bool contains(std::string_view key) const { return index_.contains(key); }
+  bool contains(const HashedName& key) const { return index_.contains(key); }
   V* find(std::string_view key) { return index_.find(key); }
   const V* find(std::string_view key) const { return index_.find(key); }
+  V* find(const HashedName& key) { return index_.find(key); }
+  const V* find(const HashedName& key) const { return index_.find(key); }
   V& operator[](const std::string& key) {
     if (V* found = find(key)) return *found;
     return Add(items_.try_emplace(key).first);

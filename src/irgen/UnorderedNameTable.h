@@ -29,11 +29,16 @@ public:
   bool empty() const { return index_.size() == 0; }
 
   bool contains(std::string_view key) const { return index_.find(key) != nullptr; }
+  bool contains(const HashedName& key) const { return index_.find(key) != nullptr; }
   V* find(std::string_view key) {
     Entry* e = index_.find(key);
     return e == nullptr ? nullptr : &e->Value;
   }
   const V* find(std::string_view key) const {
+    const Entry* e = index_.find(key);
+    return e == nullptr ? nullptr : &e->Value;
+  }
+  const V* find(const HashedName& key) const {
     const Entry* e = index_.find(key);
     return e == nullptr ? nullptr : &e->Value;
   }
