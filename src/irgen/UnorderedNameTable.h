@@ -45,7 +45,8 @@ public:
   V& at(std::string_view key) { return *Found(find(key)); }
   const V& at(std::string_view key) const { return *Found(find(key)); }
   V& operator[](const std::string& key) {
-    if (Entry* e = index_.find(key)) return e->Value;
+    const HashedName hashed(key);
+    if (Entry* e = index_.find(hashed)) return e->Value;
     Entry* e = nullptr;
     if (free_.empty()) {
       e = &pool_.emplace_back();
@@ -55,13 +56,14 @@ public:
     }
     e->Key.assign(key);
     e->Value = V{};
-    index_.insert(e->Key, e);
+    index_.insert(e->Key, hashed.Hash, e);
     return e->Value;
   }
   bool erase(std::string_view key) {
-    Entry* e = index_.find(key);
+    const HashedName hashed(key);
+    Entry* e = index_.find(hashed);
     if (e == nullptr) return false;
-    index_.erase(e->Key);
+    index_.erase(hashed);
     free_.push_back(e);
     return true;
   }
