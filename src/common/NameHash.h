@@ -65,4 +65,13 @@ private:
   }
 };
 
+// A name with its NameHash, computed once for a lookup in several tables
+// (NameIndex, NameTable, OrderedMap with NameHash): the tables take it in
+// place of the name and hash nothing themselves.
+struct HashedName {
+  explicit HashedName(std::string_view text) : Text(text), Hash(NameHash::Of(text)) {}
+  std::string_view Text;
+  std::uint64_t Hash;
+};
+
 } // namespace tevko::common

@@ -49,6 +49,27 @@ public:
     return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
   }
 
+  // Lookups by a key hashed once by the caller for several tables: `key.Text`
+  // compares with K and `key.Hash` is what Hash gives for it (the compiler's
+  // name tables take a common::HashedName).
+  template <class Hashed>
+    requires requires(const Hashed& h) { h.Text; h.Hash; }
+  bool contains(const Hashed& key) const {
+    return FindHashed(key).pos != Index::npos;
+  }
+  template <class Hashed>
+    requires requires(const Hashed& h) { h.Text; h.Hash; }
+  V* find(const Hashed& key) {
+    auto probe = FindHashed(key);
+    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+  }
+  template <class Hashed>
+    requires requires(const Hashed& h) { h.Text; h.Hash; }
+  const V* find(const Hashed& key) const {
+    auto probe = FindHashed(key);
+    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+  }
+
   // Inserts a default value at the end when the key is new; an existing key
   // keeps its place (assignment replaces the value, not the position).
   V& operator[](const K& key) {
@@ -92,6 +113,10 @@ private:
     return [this](std::size_t i) -> const K& { return items_[i].first; };
   }
   typename Index::Probe Find(const K& key) const { return index_.Find(key, items_.size(), KeyAt()); }
+  template <class Hashed>
+  typename Index::Probe FindHashed(const Hashed& key) const {
+    return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt());
+  }
   static std::size_t Checked(std::size_t pos) {
     if (pos == Index::npos) throw std::out_of_range("OrderedMap::at: no such key");
     return pos;
@@ -111,6 +136,12 @@ public:
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
   bool contains(const K& key) const { return Find(key).pos != Index::npos; }
+  // As OrderedMap's lookup by a key hashed once by the caller.
+  template <class Hashed>
+    requires requires(const Hashed& h) { h.Text; h.Hash; }
+  bool contains(const Hashed& key) const {
+    return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt()).pos != Index::npos;
+  }
 
   bool insert(const K& key) {
     auto probe = Find(key);

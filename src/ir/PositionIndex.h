@@ -22,10 +22,12 @@ public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
   // The outcome of a lookup: where the key is (npos when absent) and, once the
-  // table is hashed, the key's hash, reused by Add and Remove.
+  // table is hashed, the key's hash and the slot the probe stopped at (the
+  // key's, or the empty one a new key takes), reused by Add and Remove.
   struct Probe {
     std::size_t pos = npos;
     std::uint32_t hash = 0;
+    std::uint32_t slot = 0;
   };
 
   PositionIndex() = default;
@@ -50,17 +52,16 @@ public:
   // `keyAt(i)` gives the key of entry i; `count` is the number of entries.
   template <class KeyAt>
   Probe Find(const K& key, std::size_t count, const KeyAt& keyAt) const {
-    if (!slots_) {
-      for (std::size_t i = 0; i < count; ++i)
-        if (keyAt(i) == key) return {i, 0};
-      return {};
-    }
-    std::uint32_t hash = HashOf(key);
-    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.pos1 == 0) return {npos, hash};
-      if (slot.hash == hash && keyAt(slot.pos1 - 1) == key) return {slot.pos1 - 1, hash};
-    }
+    if (!slots_) return FindLinear(key, count, keyAt);
+    return FindHashed(key, Spread(Hash{}(key)), keyAt);
+  }
+  // The same for a key `key` that compares equal with K, whose hash under
+  // Hash (`keyHash`) the caller already has: a lookup of one name in several
+  // tables hashes it once.
+  template <class Key, class KeyAt>
+  Probe Find(const Key& key, std::size_t keyHash, std::size_t count, const KeyAt& keyAt) const {
+    if (!slots_) return FindLinear(key, count, keyAt);
+    return FindHashed(key, Spread(keyHash), keyAt);
   }
 
   // Records the entry just appended at position count - 1, whose lookup gave `probe`.
@@ -70,8 +71,12 @@ public:
       if (count > kLinearLimit) Build(count, keyAt);
       return;
     }
-    if (count * 4 > (mask_ + 1) * 3) Grow();
-    Place(probe.hash, count - 1);
+    if (count * 4 > (mask_ + 1) * 3) {
+      Grow();
+      Place(probe.hash, count - 1);
+      return;
+    }
+    slots_[probe.slot] = Slot{static_cast<std::uint32_t>(count), probe.hash};
   }
 
   // Forgets the entry at `probe.pos` (found by Find) and moves every later
@@ -79,8 +84,7 @@ public:
   void Remove(const Probe& probe) {
     if (!slots_) return;
     auto pos1 = static_cast<std::uint32_t>(probe.pos + 1);
-    std::size_t hole = probe.hash & mask_;
-    while (slots_[hole].pos1 != pos1) hole = (hole + 1) & mask_;
+    std::size_t hole = probe.slot;
     // Backward-shift deletion keeps every probe chain unbroken without tombstones.
     for (std::size_t next = (hole + 1) & mask_; slots_[next].pos1 != 0; next = (next + 1) & mask_) {
       std::size_t home = slots_[next].hash & mask_;
@@ -105,10 +109,26 @@ private:
     std::uint32_t hash = 0;
   };
 
-  static std::uint32_t HashOf(const K& key) {
+  static std::uint32_t HashOf(const K& key) { return Spread(Hash{}(key)); }
+  static std::uint32_t Spread(std::size_t hash) {
     // Multiplying spreads weak hashes (std::hash of an integer is the integer).
-    std::uint64_t mixed = static_cast<std::uint64_t>(Hash{}(key)) * 0x9E3779B97F4A7C15ull;
+    std::uint64_t mixed = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull;
     return static_cast<std::uint32_t>(mixed >> 32);
+  }
+
+  template <class Key, class KeyAt>
+  static Probe FindLinear(const Key& key, std::size_t count, const KeyAt& keyAt) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (keyAt(i) == key) return {i, 0};
+    return {};
+  }
+  template <class Key, class KeyAt>
+  Probe FindHashed(const Key& key, std::uint32_t hash, const KeyAt& keyAt) const {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.pos1 == 0) return {npos, hash, static_cast<std::uint32_t>(s)};
+      if (slot.hash == hash && keyAt(slot.pos1 - 1) == key) return {slot.pos1 - 1, hash, static_cast<std::uint32_t>(s)};
+    }
   }
 
   template <class KeyAt>

@@ -10,7 +10,9 @@ namespace tevko::irgen {
 const std::string& Generator::WalkAliasChain(const std::string& start, int maxSteps, const void* test,
                                              bool (*stop)(const void* test, const std::string& next)) const {
   // Most names alias nothing: answer those without building the list.
-  if (maxSteps <= 0 || !State.AliasMap.contains(start)) return start;
+  if (maxSteps <= 0) return start;
+  const std::string* next = State.AliasMap.find(HashedName(start));
+  if (next == nullptr) return start;
   // The bound is small, so the names met are remembered in a short list,
   // on the stack for the usual bounds.
   constexpr int kInPlace = 32;
@@ -25,7 +27,8 @@ const std::string& Generator::WalkAliasChain(const std::string& start, int maxSt
   seen[seenCount++] = &start;
   const std::string* current = &start;
   for (int step = 0; step < maxSteps; ++step) {
-    const std::string* next = State.AliasMap.find(*current);
+    // The first link was found above.
+    if (step > 0) next = State.AliasMap.find(*current);
     if (next == nullptr) break;
     bool cycle = false;
     for (std::size_t i = 0; i < seenCount; ++i) cycle = cycle || *seen[i] == *next;

@@ -55,10 +55,6 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands;
-  // Storage ResolveBinding reuses for the function-local and inline names it
-  // builds (see ReusedBuffer).
-  std::string LocalNameBuffer;
-  std::string InlineNameBuffer;
   // Names ResolveBinding found bound by no program-wide table.
   UnboundNameMemo UnboundNames;
   // The instruction list VisitFunction fills, kept between functions.
@@ -580,7 +576,7 @@ public:
   // An inline-assembly operand: the scoped variable of that name.
   ir::ValPtr ResolveAsmOperand(const std::string& name) const;
   // The compile-time text a name (or what it aliases) holds.
-  std::optional<std::string> ResolveStrConstant(const std::string& name) const;
+  std::optional<std::string> ResolveStrConstant(std::string_view name) const;
   // The flash block holding `text` (ASCII, "?" for other characters, a
   // trailing 0), one per distinct text.
   std::string InternStringAsFlash(const std::string& text);

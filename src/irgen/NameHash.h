@@ -9,6 +9,7 @@
 
 namespace tevko::irgen {
 
+using common::HashedName;
 using common::NameHash;
 
 // The generator's own tables keyed by names.

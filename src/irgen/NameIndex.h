@@ -32,44 +32,25 @@ public:
 
   std::size_t size() const { return count_; }
 
-  V* find(std::string_view key) const {
-    if (count_ == 0) return nullptr;
-    const std::uint64_t hash = NameHash::Of(key);
-    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.value == nullptr) return nullptr;
-      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key)
-        return slot.value;
-    }
-  }
+  V* find(std::string_view key) const { return count_ == 0 ? nullptr : Find(key, NameHash::Of(key)); }
+  V* find(const HashedName& key) const { return count_ == 0 ? nullptr : Find(key.Text, key.Hash); }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
+  bool contains(const HashedName& key) const { return find(key) != nullptr; }
 
   // `key` must not be present; its characters must stay in place until erased.
-  void insert(std::string_view key, V* value) {
+  void insert(std::string_view key, V* value) { insert(key, NameHash::Of(key), value); }
+  // The same for a key whose NameHash the caller has: `hash` is NameHash::Of(key).
+  void insert(std::string_view key, std::uint64_t hash, V* value) {
     if ((count_ + 1) * 2 > Capacity()) Grow();
-    Place(Slot{NameHash::Of(key), key.data(), key.size(), value});
+    Place(Slot{hash, key.data(), key.size(), value});
     ++count_;
   }
 
   void erase(std::string_view key) {
-    if (count_ == 0) return;
-    const std::uint64_t hash = NameHash::Of(key);
-    std::size_t hole = hash & mask_;
-    for (;; hole = (hole + 1) & mask_) {
-      const Slot& slot = slots_[hole];
-      if (slot.value == nullptr) return;
-      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key) break;
-    }
-    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
-    for (std::size_t next = (hole + 1) & mask_; slots_[next].value != nullptr; next = (next + 1) & mask_) {
-      const std::size_t home = slots_[next].hash & mask_;
-      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
-      if (stays) continue;
-      slots_[hole] = slots_[next];
-      hole = next;
-    }
-    slots_[hole] = Slot{};
-    --count_;
+    if (count_ != 0) Erase(key, NameHash::Of(key));
+  }
+  void erase(const HashedName& key) {
+    if (count_ != 0) Erase(key.Text, key.Hash);
   }
 
   void clear() {
@@ -90,7 +71,35 @@ private:
     V* value = nullptr;  // null marks an empty slot
   };
 
+  void Erase(std::string_view key, std::uint64_t hash) {
+    std::size_t hole = hash & mask_;
+    for (;; hole = (hole + 1) & mask_) {
+      const Slot& slot = slots_[hole];
+      if (slot.value == nullptr) return;
+      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key) break;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    for (std::size_t next = (hole + 1) & mask_; slots_[next].value != nullptr; next = (next + 1) & mask_) {
+      const std::size_t home = slots_[next].hash & mask_;
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    slots_[hole] = Slot{};
+    --count_;
+  }
+
   std::size_t Capacity() const { return slots_ ? mask_ + 1 : 0; }
+
+  V* Find(std::string_view key, std::uint64_t hash) const {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.value == nullptr) return nullptr;
+      if (slot.hash == hash && slot.size == key.size() && std::string_view(slot.data, slot.size) == key)
+        return slot.value;
+    }
+  }
 
   void Grow() {
     const std::size_t oldSize = Capacity();

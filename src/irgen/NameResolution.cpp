@@ -5,7 +5,7 @@
 // placed in flash.
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
-#include "irgen/ReusedBuffer.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -52,72 +52,85 @@ ir::ValPtr Generator::CompileTimeString(const std::string& text) {
   return Const(InternString(text));
 }
 
+namespace {
+
+// Whether a local of the innermost inline expansion, `inlineName`, exists.
+bool InlineLocalExists(const ProgramState& state, const HashedName& inlineName) {
+  return state.Constants.contains(inlineName) || state.StringValues.contains(inlineName) ||
+         state.FloatValues.contains(inlineName) || state.AliasMap.contains(inlineName) ||
+         state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
+}
+
+} // namespace
+
 bool Generator::InlineScopeShadows(const std::string& name) const {
   if (Fn.InlinePrefix.empty()) return false;
-  const std::string inlineName = Fn.InlinePrefix + name;
-  return State.Constants.contains(inlineName) || State.StringValues.contains(inlineName) ||
-         State.FloatValues.contains(inlineName) || State.AliasMap.contains(inlineName) ||
-         State.KnownAddresses.contains(inlineName) || State.VarTypes.contains(inlineName);
+  const ScopedNameText inlineName(Fn.InlinePrefix, false, name);
+  return InlineLocalExists(State, HashedName(inlineName.View()));
 }
 
 ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
-  // The function-local and inline names are built in buffers kept from the
-  // last call, so the usual resolution allocates nothing for them.
-  ReusedBuffer localBuffer(LocalNameBuffer);
-  if (inFunction) Naming::AppendLocalName(localBuffer.Text(), Fn.Name, n);
-  const std::string& local = localBuffer.Text();
-  ReusedBuffer inlineBuffer(InlineNameBuffer);
-  if (inlining) inlineBuffer.Text().append(Fn.InlinePrefix).append(n);
-  const std::string& inlineName = inlining ? inlineBuffer.Text() : n;
+  // The function-local and inline names are built on the stack, and every
+  // name is hashed once for all the tables asked about it. Outside a
+  // function the local name is empty; without an expansion the inline name
+  // is `n` itself.
+  std::optional<ScopedNameText> localText;
+  if (inFunction) localText.emplace(Fn.Name, true, n);
+  std::optional<ScopedNameText> inlineText;
+  if (inlining) inlineText.emplace(Fn.InlinePrefix, false, n);
+  const HashedName name(n);
+  const HashedName local(inFunction ? localText->View() : std::string_view());
+  const HashedName inlineName = inlining ? HashedName(inlineText->View()) : name;
   // Without a prefix the prefixed names are `n` itself: no copies of it, and
   // no second lookup of a name already looked up as `prefixed`.
   const bool unprefixed = Fn.Prefix.empty();
   std::string prefixedText;
-  const std::string& prefixed = unprefixed ? n : (prefixedText = Fn.Prefix + n);
-  auto typeOr = [&](const std::string& name, DataType fallback) {
-    const DataType* t = State.VarTypes.find(name);
+  if (!unprefixed) prefixedText.append(Fn.Prefix).append(n);
+  const HashedName prefixed = unprefixed ? name : HashedName(prefixedText);
+  auto typeOr = [&](const HashedName& key, DataType fallback) {
+    const DataType* t = State.VarTypes.find(key);
     return t != nullptr ? *t : fallback;
   };
-  auto constant = [&](const std::string& name) -> ir::ValPtr {
-    const std::int32_t* v = State.Constants.find(name);
+  auto constant = [&](const HashedName& key) -> ir::ValPtr {
+    const std::int32_t* v = State.Constants.find(key);
     return v != nullptr ? Const(*v) : nullptr;
   };
-  auto global = [&](const std::string& name) -> ir::ValPtr {
-    const DataType* t = State.GlobalTypes.find(name);
-    return t != nullptr ? Operands.Variable(name, *t) : nullptr;
+  auto global = [&](const HashedName& key) -> ir::ValPtr {
+    const DataType* t = State.GlobalTypes.find(key);
+    return t != nullptr ? Operands.Variable(key.Text, *t) : nullptr;
   };
-  auto address = [&](const std::string& name, DataType fallback) -> ir::ValPtr {
-    const std::int32_t* a = State.KnownAddresses.find(name);
-    return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(name, fallback)) : nullptr;
+  auto address = [&](const HashedName& key, DataType fallback) -> ir::ValPtr {
+    const std::int32_t* a = State.KnownAddresses.find(key);
+    return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(key, fallback)) : nullptr;
   };
 
   // A name known to miss steps 1, 3, 8 and 9 skips them: they ask only the
   // program-wide tables the epoch counts.
   const std::size_t epoch =
       State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-  const bool unbound = UnboundNames.Contains(n, epoch);
+  const bool unbound = UnboundNames.Contains(name, epoch);
 
   // 1-2. Symbols and function references.
   if (!unbound)
-    if (const SymbolInfo* symbol = State.Symbols.find(n)) return SymbolValue(*symbol);
-  if (const std::string* fn = State.FunctionRefBindings.find(n)) return ir::Make<ir::FunctionRef>(*fn);
+    if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
+  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(*fn);
 
   // 3. A global, unless a local of the expansion hides it.
-  const bool isGlobal = !unbound && State.GlobalTypes.contains(n);
-  if (isGlobal && !InlineScopeShadows(n)) {
+  const bool isGlobal = !unbound && State.GlobalTypes.contains(name);
+  if (isGlobal && !(inlining && InlineLocalExists(State, inlineName))) {
     if (inFunction) {
-      if (Fn.GlobalDecls.contains(n)) return global(n);
+      if (Fn.GlobalDecls.contains(name)) return global(name);
       if (ir::ValPtr v = constant(local)) return v;
       if (Fn.Name != "main")
-        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);
+        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local.Text, *t);
     }
     if (ir::ValPtr v = global(prefixed)) return v;
     if (ir::ValPtr v = constant(prefixed)) return v;
     if (!unprefixed) {
-      if (ir::ValPtr v = global(n)) return v;
-      if (ir::ValPtr v = constant(n)) return v;
+      if (ir::ValPtr v = global(name)) return v;
+      if (ir::ValPtr v = constant(name)) return v;
     }
   }
 
@@ -125,26 +138,25 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   if (inlining) {
     if (ir::ValPtr v = constant(inlineName)) return v;
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
-      return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(n, DataType::UINT8)));
+      return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
   } else if (inFunction) {
     if (ir::ValPtr v = constant(local)) return v;
   }
   if (ir::ValPtr v = constant(prefixed)) return v;
   if (!unprefixed)
-    if (ir::ValPtr v = constant(n)) return v;
+    if (ir::ValPtr v = constant(name)) return v;
 
   // 7. A global of the module being lowered, unless a local has the name.
-  if (!Fn.Prefix.empty() &&
-      (local.empty() || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
+  if (!unprefixed && (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
     if (ir::ValPtr v = global(prefixed)) return v;
 
   if (!unbound) {
     // 8. An imported global.
-    const std::string* module = State.ImportedFrom.find(n);
+    const std::string* module = State.ImportedFrom.find(name);
     if (module != nullptr) {
-      const std::string* original = State.ImportAliasOriginal.find(n);
-      if (ir::ValPtr v = global(Naming::ModulePrefix(*module) + (original != nullptr ? *original : n)))
-        return v;
+      const std::string* original = State.ImportAliasOriginal.find(name);
+      const std::string imported = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
+      if (ir::ValPtr v = global(HashedName(imported))) return v;
     }
 
     // 9. A symbol or global of any module known by name. One buffer serves
@@ -154,8 +166,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       qualified.clear();
       Naming::AppendModulePrefix(qualified, key);
       qualified.append(n);
-      if (const SymbolInfo* symbol = State.Symbols.find(qualified)) return SymbolValue(*symbol);
-      if (ir::ValPtr v = global(qualified)) return v;
+      const HashedName hashed(qualified);
+      if (const SymbolInfo* symbol = State.Symbols.find(hashed)) return SymbolValue(*symbol);
+      if (ir::ValPtr v = global(hashed)) return v;
     }
     // An import's module can change under the same name, so only a name no
     // import binds is remembered.
@@ -164,29 +177,32 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
 
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
-  const std::string& scoped = inlining ? inlineName : (inFunction ? local : n);
-  if (std::optional<std::string> text = ResolveStrConstant(scoped))
-    return Const(InternString(*text));
-  if (HasTwoDots(scoped)) {
+  const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
+  if (!State.StringValues.empty())
+    if (std::optional<std::string> text = ResolveStrConstant(scoped.Text)) return Const(InternString(*text));
+  if (HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
-    const std::string* lastNamed = &scoped;
+    const std::string scopedText(scoped.Text);
+    const std::string* lastNamed = &scopedText;
     ir::ValPtr fromTemporary;
-    WalkAliases(scoped, kAliasWalkLimit, [&](const std::string& next) {
+    WalkAliases(scopedText, kAliasWalkLimit, [&](const std::string& next) {
       if (!next.starts_with("tmp_")) {
         lastNamed = &next;
         return false;
       }
-      if (ir::ValPtr v = constant(next)) fromTemporary = v;
-      else if (ir::ValPtr a = address(next, DataType::UINT16)) fromTemporary = a;
+      const HashedName hashed(next);
+      if (ir::ValPtr v = constant(hashed)) fromTemporary = v;
+      else if (ir::ValPtr a = address(hashed, DataType::UINT16)) fromTemporary = a;
       return true;
     });
     if (fromTemporary) return fromTemporary;
-    if (lastNamed != &scoped) {
-      if (ir::ValPtr v = constant(*lastNamed)) return v;
-      if (ir::ValPtr a = address(*lastNamed, DataType::UINT16)) return a;
-      return Operands.Variable(*lastNamed, typeOr(*lastNamed, DataType::UINT8));
+    if (lastNamed != &scopedText) {
+      const HashedName last(*lastNamed);
+      if (ir::ValPtr v = constant(last)) return v;
+      if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
+      return Operands.Variable(last.Text, typeOr(last, DataType::UINT8));
     }
   }
   // Nothing below enters a variable type, so one lookup serves.
@@ -195,19 +211,20 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.InlineStack.size(); i-- > 1;)
       candidates.push_back(Fn.InlineStack[i - 1].LocalPrefix + n);
-    if (inFunction) candidates.push_back(local);
+    if (inFunction) candidates.emplace_back(local.Text);
     for (const std::string& candidate : candidates) {
-      if (candidate == scoped) continue;
-      if (ir::ValPtr v = constant(candidate)) return v;
-      if (ir::ValPtr a = address(candidate, DataType::UINT16)) return a;
-      if (const DataType* t = State.VarTypes.find(candidate)) return Operands.Variable(candidate, *t);
+      if (candidate == scoped.Text) continue;
+      const HashedName hashed(candidate);
+      if (ir::ValPtr v = constant(hashed)) return v;
+      if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
+      if (const DataType* t = State.VarTypes.find(hashed)) return Operands.Variable(candidate, *t);
     }
   }
   // The compile-time names conditional compilation could not decide, where
   // the program binds no name of its own.
   if (scopedType == nullptr)
     if (ir::ValPtr v = ResolveCompileTimeName(n)) return v;
-  return Operands.Variable(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
+  return Operands.Variable(scoped.Text, scopedType != nullptr ? *scopedType : DataType::UINT8);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {
@@ -234,18 +251,22 @@ ir::ValPtr Generator::ResolveAsmOperand(const std::string& n) const {
   return ir::Make<ir::Variable>(scoped, t != nullptr ? *t : DataType::UINT8);
 }
 
-std::optional<std::string> Generator::ResolveStrConstant(const std::string& n) const {
+std::optional<std::string> Generator::ResolveStrConstant(std::string_view n) const {
   // Every answer below is an entry of the table.
   if (State.StringValues.empty()) return std::nullopt;
-  if (const std::string* text = State.StringValues.find(n)) return *text;
-  const std::string* found = nullptr;
-  WalkAliases(n, kAliasWalkLimit - 1, [&](const std::string& next) {
-    found = State.StringValues.find(next);
-    return found != nullptr;
-  });
-  if (found != nullptr) return *found;
+  const HashedName name(n);
+  if (const std::string* text = State.StringValues.find(name)) return *text;
+  // The walk starts from a copy of the name, made only for a name that has an alias.
+  if (State.AliasMap.contains(name)) {
+    const std::string* found = nullptr;
+    WalkAliases(std::string(n), kAliasWalkLimit - 1, [&](const std::string& next) {
+      found = State.StringValues.find(next);
+      return found != nullptr;
+    });
+    if (found != nullptr) return *found;
+  }
   const std::size_t dot = n.rfind('.');
-  const std::string_view last = dot == std::string::npos ? std::string_view(n) : std::string_view(n).substr(dot + 1);
+  const std::string_view last = dot == std::string_view::npos ? n : n.substr(dot + 1);
   if (!Fn.Prefix.empty())
     if (const std::string* text = State.StringValues.find(Fn.Prefix + std::string(last))) return *text;
   if (const std::string* text = State.StringValues.find(last)) return *text;
@@ -267,20 +288,28 @@ std::string Generator::InternStringAsFlash(const std::string& text) {
 }
 
 std::string Generator::ResolveCallee(const std::string& n) const {
-  if (const std::size_t dot = n.find('.'); dot != std::string::npos)
-    return n.substr(0, dot) + "_" + n.substr(dot + 1);
-  if (State.BuiltinNames.contains(n)) return n;
-  if (const std::string* module = State.ImportedFrom.find(n)) {
-    const std::string* original = State.ImportAliasOriginal.find(n);
+  if (const std::size_t dot = n.find('.'); dot != std::string::npos) {
+    std::string joined;
+    joined.reserve(n.size());
+    joined.append(n, 0, dot).push_back('_');
+    joined.append(n, dot + 1);
+    return joined;
+  }
+  const HashedName name(n);
+  if (State.BuiltinNames.contains(name)) return n;
+  if (const std::string* module = State.ImportedFrom.find(name)) {
+    const std::string* original = State.ImportAliasOriginal.find(name);
     return Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
   }
-  std::string p = Fn.Prefix;
-  while (!p.empty()) {
-    if (State.Functions.contains(p + n)) return p + n;
+  // The function of the innermost enclosing module prefix that has one.
+  std::string candidate;
+  for (std::string_view p = Fn.Prefix; !p.empty();) {
+    candidate.assign(p).append(n);
+    if (State.Functions.contains(HashedName(candidate))) return candidate;
     if (p.size() < 2) return n;
     const std::size_t previous = p.rfind('_', p.size() - 2);
-    if (previous == std::string::npos) return n;
-    p.resize(previous + 1);
+    if (previous == std::string_view::npos) return n;
+    p = p.substr(0, previous + 1);
   }
   return n;
 }

@@ -49,27 +49,33 @@ public:
   const_iterator end() const { return items_.end(); }
 
   bool contains(std::string_view key) const { return index_.contains(key); }
+  bool contains(const HashedName& key) const { return index_.contains(key); }
   V* find(std::string_view key) { return index_.find(key); }
   const V* find(std::string_view key) const { return index_.find(key); }
+  V* find(const HashedName& key) { return index_.find(key); }
+  const V* find(const HashedName& key) const { return index_.find(key); }
   V& operator[](const std::string& key) {
-    if (V* found = find(key)) return *found;
-    return Add(items_.try_emplace(key).first);
+    const HashedName hashed(key);
+    if (V* found = find(hashed)) return *found;
+    return Add(items_.try_emplace(key).first, hashed.Hash);
   }
   V& at(std::string_view key) { return *Found(find(key)); }
   const V& at(std::string_view key) const { return *Found(find(key)); }
   // Returns false (and changes nothing) when the key is already present.
   bool insert(const std::string& key, V value) {
-    if (contains(key)) return false;
-    Add(items_.try_emplace(key, std::move(value)).first);
+    const HashedName hashed(key);
+    if (contains(hashed)) return false;
+    Add(items_.try_emplace(key, std::move(value)).first, hashed.Hash);
     return true;
   }
   bool erase(std::string_view key) {
     // Most names asked to be forgotten were never entered: the hash index
     // answers that without a descent through the sorted entries.
-    if (!index_.contains(key)) return false;
+    const HashedName hashed(key);
+    if (!index_.contains(hashed)) return false;
     auto it = items_.find(key);
     if (it == items_.end()) return false;
-    index_.erase(std::string_view(it->first));
+    index_.erase(hashed);
     items_.erase(it);
     return true;
   }
@@ -99,6 +105,11 @@ private:
 
   V& Add(iterator it) {
     index_.insert(std::string_view(it->first), &it->second);
+    return it->second;
+  }
+  // `hash` is the NameHash of the entry's name.
+  V& Add(iterator it, std::uint64_t hash) {
+    index_.insert(std::string_view(it->first), hash, &it->second);
     return it->second;
   }
   void Reindex() {

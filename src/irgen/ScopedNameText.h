@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,8 @@ public:
     const std::size_t size = head.size() + dots + name.size();
     char* text = inline_;
     if (size > sizeof inline_) {
-      heap_.resize(size);
-      text = heap_.data();
+      heap_ = std::make_unique<char[]>(size);
+      text = heap_.get();
     }
     std::memcpy(text, head.data(), head.size());
     if (dot) text[head.size()] = '.';
@@ -41,7 +42,7 @@ public:
 
 private:
   char inline_[64];
-  std::string heap_;  // for a name longer than the inline buffer
+  std::unique_ptr<char[]> heap_;  // for a name longer than the inline buffer
   std::string_view view_;
 };
 

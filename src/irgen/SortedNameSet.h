@@ -24,15 +24,16 @@ public:
 
   bool contains(std::string_view name) const { return index_.contains(name); }
   void insert(const std::string& name) {
-    if (index_.contains(name)) return;
+    const HashedName hashed(name);
+    if (index_.contains(hashed)) return;
     // Neither list moves its entries, so the index views their names.
     if (sorted_) {
       const std::string& held = *items_.insert(name).first;
-      index_.insert(held, &held);
+      index_.insert(held, hashed.Hash, &held);
       return;
     }
     const std::string& held = pending_.emplace_back(name);
-    index_.insert(held, &held);
+    index_.insert(held, hashed.Hash, &held);
   }
   void erase(std::string_view name) {
     const std::string* held = index_.find(name);

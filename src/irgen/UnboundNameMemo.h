@@ -19,7 +19,7 @@ namespace tevko::irgen {
 class UnboundNameMemo {
 public:
   // Whether `name` was recorded under `epoch`.
-  bool Contains(std::string_view name, std::size_t epoch) {
+  bool Contains(const HashedName& name, std::size_t epoch) {
     if (epoch != epoch_) {
       index_.clear();
       names_.clear();

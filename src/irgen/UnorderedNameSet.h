@@ -25,10 +25,12 @@ public:
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
   bool contains(std::string_view name) const { return index_.find(name) != nullptr; }
+  bool contains(const HashedName& name) const { return index_.find(name) != nullptr; }
 
   // Returns false (and changes nothing) when the name is already present.
   bool insert(std::string_view name) {
-    if (index_.find(name) != nullptr) return false;
+    const HashedName hashed(name);
+    if (index_.find(hashed) != nullptr) return false;
     std::string* kept = nullptr;
     if (free_.empty()) {
       kept = &pool_.emplace_back(name);
@@ -37,15 +39,16 @@ public:
       free_.pop_back();
       kept->assign(name);
     }
-    index_.insert(*kept, kept);
+    index_.insert(*kept, hashed.Hash, kept);
     return true;
   }
 
   // Returns false when the name was not present.
   bool erase(std::string_view name) {
-    std::string* kept = index_.find(name);
+    const HashedName hashed(name);
+    std::string* kept = index_.find(hashed);
     if (kept == nullptr) return false;
-    index_.erase(*kept);
+    index_.erase(hashed);
     free_.push_back(kept);
     return true;
   }

@@ -29,6 +29,7 @@ public:
   bool empty() const { return index_.size() == 0; }
 
   bool contains(std::string_view key) const { return index_.find(key) != nullptr; }
+  bool contains(const HashedName& key) const { return index_.find(key) != nullptr; }
   V* find(std::string_view key) {
     Entry* e = index_.find(key);
     return e == nullptr ? nullptr : &e->Value;
@@ -37,10 +38,15 @@ public:
     const Entry* e = index_.find(key);
     return e == nullptr ? nullptr : &e->Value;
   }
+  const V* find(const HashedName& key) const {
+    const Entry* e = index_.find(key);
+    return e == nullptr ? nullptr : &e->Value;
+  }
   V& at(std::string_view key) { return *Found(find(key)); }
   const V& at(std::string_view key) const { return *Found(find(key)); }
   V& operator[](const std::string& key) {
-    if (Entry* e = index_.find(key)) return e->Value;
+    const HashedName hashed(key);
+    if (Entry* e = index_.find(hashed)) return e->Value;
     Entry* e = nullptr;
     if (free_.empty()) {
       e = &pool_.emplace_back();
@@ -50,13 +56,14 @@ public:
     }
     e->Key.assign(key);
     e->Value = V{};
-    index_.insert(e->Key, e);
+    index_.insert(e->Key, hashed.Hash, e);
     return e->Value;
   }
   bool erase(std::string_view key) {
-    Entry* e = index_.find(key);
+    const HashedName hashed(key);
+    Entry* e = index_.find(hashed);
     if (e == nullptr) return false;
-    index_.erase(e->Key);
+    index_.erase(hashed);
     free_.push_back(e);
     return true;
   }
