@@ -69,6 +69,8 @@ private:
 // (NameIndex, NameTable, OrderedMap with NameHash): the tables take it in
 // place of the name and hash nothing themselves.
 struct HashedName {
+  // Tables check it: a hash from another function would find nothing.
+  using Hasher = NameHash;
   explicit HashedName(std::string_view text) : Text(text), Hash(NameHash::Of(text)) {}
   std::string_view Text;
   std::uint64_t Hash;

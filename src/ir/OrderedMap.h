@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,21 +51,22 @@ public:
   }
 
   // Lookups by a key hashed once by the caller for several tables: `key.Text`
-  // compares with K and `key.Hash` is what Hash gives for it (the compiler's
+  // compares with K and `key.Hash` is what Hash gives for it, as the key's
+  // Hasher type vouches (the compiler's
   // name tables take a common::HashedName).
   template <class Hashed>
-    requires requires(const Hashed& h) { h.Text; h.Hash; }
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
   bool contains(const Hashed& key) const {
     return FindHashed(key).pos != Index::npos;
   }
   template <class Hashed>
-    requires requires(const Hashed& h) { h.Text; h.Hash; }
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
   V* find(const Hashed& key) {
     auto probe = FindHashed(key);
     return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
   }
   template <class Hashed>
-    requires requires(const Hashed& h) { h.Text; h.Hash; }
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
   const V* find(const Hashed& key) const {
     auto probe = FindHashed(key);
     return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
@@ -138,7 +140,7 @@ public:
   bool contains(const K& key) const { return Find(key).pos != Index::npos; }
   // As OrderedMap's lookup by a key hashed once by the caller.
   template <class Hashed>
-    requires requires(const Hashed& h) { h.Text; h.Hash; }
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
   bool contains(const Hashed& key) const {
     return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt()).pos != Index::npos;
   }
