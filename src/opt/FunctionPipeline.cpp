@@ -29,6 +29,9 @@ constexpr int kRoundsAfterUnrolling = 10;
 // of them costs no allocation per function optimised.
 struct Pipeline {
   ir::Function& F;
+  // The body as generated, while F.Body is still to be made from it: the
+  // first step copies it as it reads it.
+  const std::vector<ir::InstrPtr>* Generated = nullptr;
   const NameSet& Globals;
   const NameSet& IsrShared;
   ScratchArena& Scratch;
@@ -199,15 +202,42 @@ bool Sweep(Pipeline& c) {
   return changed;
 }
 
+void Run(Pipeline& p, bool stopAtFixedPoint);
+
 } // namespace
 
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  Pipeline p{f, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Run(p, stopAtFixedPoint);
+}
+
+void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const NameSet& globals,
+                      const NameSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
+  ScratchArena own;
+  ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
+  Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Run(p, stopAtFixedPoint);
+}
+
+namespace {
+
+void Run(Pipeline& p, bool stopAtFixedPoint) {
+  ir::Function& f = p.F;
   static constexpr StepInfo kMain[] = {
       {[](Pipeline& c) {
+         if (c.Generated != nullptr) {
+           // The first step of all: it always runs, and makes the body.
+           bool labels = false;
+           const bool changed = CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch);
+           c.Generated = nullptr;
+           c.Labels = labels;
+           c.JumpsMayGo = changed;
+           c.Kind = kRemovalsOnly;
+           return changed;
+         }
          if (!c.JumpsMayGo) return false;
          c.Labels = c.Labels && HoldsLabel(c.F);
          c.JumpsMayGo = c.Labels && RemoveRedundantJumpsAndLabels(c.F, &c.Scratch);
@@ -306,5 +336,7 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   }
   body.resize(out);
 }
+
+} // namespace
 
 } // namespace tevko::opt

@@ -1,6 +1,8 @@
 // The fixed sequence of local passes run over one function body.
 #pragma once
 
+#include <vector>
+
 #include "ir/Function.h"
 #include "opt/NameSet.h"
 #include "opt/ScratchArena.h"
@@ -28,5 +30,10 @@ namespace tevko::opt {
 // serves every function of a program.
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
                       ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
+// The same pipeline run on `generated`, a body another owner keeps, giving
+// f.Body (whatever f.Body held is replaced). The first step makes f.Body as
+// it reads `generated`, instead of a copy made before and read again.
+void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const NameSet& globals,
+                      const NameSet& isrShared, ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
 
 } // namespace tevko::opt

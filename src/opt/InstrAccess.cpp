@@ -164,23 +164,6 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   return i;
 }
 
-const std::string* JumpTargetOf(const Instruction& i) {
-  switch (i.Kind) {
-  case InstrKind::Jump: return &static_cast<const Jump&>(i).Target;
-  case InstrKind::JumpIfZero: return &static_cast<const JumpIfZero&>(i).Target;
-  case InstrKind::JumpIfNotZero: return &static_cast<const JumpIfNotZero&>(i).Target;
-  case InstrKind::JumpIfEqual: return &static_cast<const JumpIfEqual&>(i).Target;
-  case InstrKind::JumpIfNotEqual: return &static_cast<const JumpIfNotEqual&>(i).Target;
-  case InstrKind::JumpIfLessThan: return &static_cast<const JumpIfLessThan&>(i).Target;
-  case InstrKind::JumpIfLessOrEqual: return &static_cast<const JumpIfLessOrEqual&>(i).Target;
-  case InstrKind::JumpIfGreaterThan: return &static_cast<const JumpIfGreaterThan&>(i).Target;
-  case InstrKind::JumpIfGreaterOrEqual: return &static_cast<const JumpIfGreaterOrEqual&>(i).Target;
-  case InstrKind::JumpIfBitSet: return &static_cast<const JumpIfBitSet&>(i).Target;
-  case InstrKind::JumpIfBitClear: return &static_cast<const JumpIfBitClear&>(i).Target;
-  default: return nullptr;
-  }
-}
-
 bool IsConditionalJump(const Instruction& i, std::string_view* label) {
   const std::string* target = nullptr;
   if (const auto* boe = As<BranchOnError>(&i))

@@ -147,8 +147,24 @@ inline const std::string* NameOf(const ir::ValPtr& v) {
 }
 
 // The Target of Jump and of the ten conditional jumps; null otherwise
-// (BranchOnError and SignalError included).
-const std::string* JumpTargetOf(const ir::Instruction& i);
+// (BranchOnError and SignalError included). Inline: most passes ask it of
+// every instruction, and most instructions are no jump.
+inline const std::string* JumpTargetOf(const ir::Instruction& i) {
+  switch (i.Kind) {
+  case ir::InstrKind::Jump: return &static_cast<const ir::Jump&>(i).Target;
+  case ir::InstrKind::JumpIfZero: return &static_cast<const ir::JumpIfZero&>(i).Target;
+  case ir::InstrKind::JumpIfNotZero: return &static_cast<const ir::JumpIfNotZero&>(i).Target;
+  case ir::InstrKind::JumpIfEqual: return &static_cast<const ir::JumpIfEqual&>(i).Target;
+  case ir::InstrKind::JumpIfNotEqual: return &static_cast<const ir::JumpIfNotEqual&>(i).Target;
+  case ir::InstrKind::JumpIfLessThan: return &static_cast<const ir::JumpIfLessThan&>(i).Target;
+  case ir::InstrKind::JumpIfLessOrEqual: return &static_cast<const ir::JumpIfLessOrEqual&>(i).Target;
+  case ir::InstrKind::JumpIfGreaterThan: return &static_cast<const ir::JumpIfGreaterThan&>(i).Target;
+  case ir::InstrKind::JumpIfGreaterOrEqual: return &static_cast<const ir::JumpIfGreaterOrEqual&>(i).Target;
+  case ir::InstrKind::JumpIfBitSet: return &static_cast<const ir::JumpIfBitSet&>(i).Target;
+  case ir::InstrKind::JumpIfBitClear: return &static_cast<const ir::JumpIfBitClear&>(i).Target;
+  default: return nullptr;
+  }
+}
 
 // True for the ten conditional jumps (with their Target) and BranchOnError
 // (with its ErrorLabel); `label`, when given, receives the target, or "".

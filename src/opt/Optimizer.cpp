@@ -38,6 +38,23 @@ bool MayRefuseWhenOptimised(const Function& fn) {
   return false;
 }
 
+// Every member of `fn` but its body.
+Function WithoutBody(const Function& fn) {
+  Function copy;
+  copy.Name = fn.Name;
+  copy.Params = fn.Params;
+  copy.ReturnType = fn.ReturnType;
+  copy.IsInline = fn.IsInline;
+  copy.IsInterrupt = fn.IsInterrupt;
+  copy.IsNaked = fn.IsNaked;
+  copy.InterruptVector = fn.InterruptVector;
+  copy.OriginalName = fn.OriginalName;
+  copy.CanFail = fn.CanFail;
+  copy.IsExtern = fn.IsExtern;
+  copy.IsExportC = fn.IsExportC;
+  return copy;
+}
+
 bool HasMain(const ProgramIR& program) {
   for (const Function& fn : program.Functions)
     if (fn.Name == "main") return true;
@@ -96,18 +113,20 @@ Optimizer::Survey Optimizer::SurveyProgram(const ProgramIR& program) {
 ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   Survey survey = SurveyProgram(program);
 
+  // Every function but its body: the pipeline makes each body as it reads
+  // the generated one, rather than reading a copy made here.
   ProgramIR result;
   result.Globals = program.Globals;
   result.GlobalArrays = program.GlobalArrays;
   result.Functions.reserve(program.Functions.size());
-  for (const Function& fn : program.Functions) result.Functions.push_back(CloneFunction(fn));
+  for (const Function& fn : program.Functions) result.Functions.push_back(WithoutBody(fn));
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
-  return OptimizeOwn(std::move(result), std::move(survey));
+  return OptimizeOwn(std::move(result), program, std::move(survey));
 }
 
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, Survey survey) {
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
@@ -135,25 +154,27 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, Survey survey) {
     // few of their functions spend most of the optimiser's time here.
     // The graph reads every body once, as the survey not made yet needs;
     // recursion is refused before any error a pass raises.
-    std::optional<CallGraph> generated;
-    if (hasMain || !survey.Done) generated.emplace(result, hasMain);
+    std::optional<CallGraph> graphAsGenerated;
+    if (hasMain || !survey.Done) graphAsGenerated.emplace(generated, hasMain);
     if (!survey.Done) {
-      generated->DetectRecursion();
-      if (generated->AnyExpansionMarkers()) survey.HoldsMarkers = generated->HoldsExpansionMarkers();
+      graphAsGenerated->DetectRecursion();
+      if (graphAsGenerated->AnyExpansionMarkers()) survey.HoldsMarkers = graphAsGenerated->HoldsExpansionMarkers();
     }
     std::vector<bool> wanted;
     if (hasMain) {
-      wanted = generated->ReachableFunctionFlags();
+      wanted = graphAsGenerated->ReachableFunctionFlags();
       for (std::size_t k = 0; k < wanted.size(); ++k)
-        if (!wanted[k]) wanted[k] = MayRefuseWhenOptimised(result.Functions[k]);
+        if (!wanted[k]) wanted[k] = MayRefuseWhenOptimised(generated.Functions[k]);
     }
-    generated.reset();
+    graphAsGenerated.reset();
     // Each body's calls are read as soon as it is optimised, while it is
     // still in the cache, rather than in a walk over the whole program after.
     std::optional<CallGraph> graph;
     if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
-      if (!hasMain || wanted[k]) OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
+      const std::vector<InstrPtr>& body = generated.Functions[k].Body;
+      if (!hasMain || wanted[k]) OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
+      else result.Functions[k].Body = body;
       if (graph) graph->AddEdges(k);
     }
     if (graph) answer(*graph);

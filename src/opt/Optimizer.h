@@ -55,8 +55,9 @@ private:
     bool Done = false;
   };
   static Survey SurveyProgram(const ir::ProgramIR& program);
-  // The passes over a program the optimiser already owns.
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, Survey survey);
+  // The passes over `result`, a program the optimiser owns, whose functions
+  // have no body yet: each is made from the same function's in `generated`.
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, const ir::ProgramIR& generated, Survey survey);
 };
 
 } // namespace tevko::opt

@@ -35,20 +35,28 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
   return HoldsLabel(f) && RemoveRedundantJumpsAndLabels(f, scratch);
 }
 
-bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
+namespace {
+
+// The pass on `in`, written to `out`: when they are the same list it is
+// compacted in place; otherwise `out` gets every instruction of `in` that
+// stays, in the same walk that reads the records. *holdsLabel, when asked,
+// tells whether `in` held a label.
+bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>& out, bool* holdsLabel,
+                          ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables below still need an owner that
   // frees them when the pass ends.
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<InstrPtr>* copy = &out != &in ? &out : nullptr;
   // A removed jump is never looked at again and only ever lets the next
   // instruction move up, so deciding every jump against the original list
   // makes the same choices as erasing in place, without quadratic erases.
-  std::pmr::vector<std::uint8_t> drop(body.size(), 0, memory); // a byte each: one load per look
+  // Indexed by position in `out`.
+  std::pmr::vector<std::uint8_t> drop(in.size(), 0, memory); // a byte each: one load per look
   // Names only; the values mean nothing. The generator's labels are
   // numbered, and looked up by number.
-  NumberedNameIndex referenced("L_", 4 * body.size() + 64, memory);
+  NumberedNameIndex referenced("L_", 4 * in.size() + 64, memory);
   // Each label's position and name read ahead (its number, taken while the
   // record is at hand), so the second look needs no trip back to the
   // record for a numbered label.
@@ -57,22 +65,28 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
     NumberedNameIndex::Key Name;
   };
   std::pmr::vector<LabelAt> labels(memory);
+  if (copy != nullptr) copy->reserve(in.size());
   bool any = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
-    const Instruction& instr = *body[i];
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    PrefetchAhead(in, i);
+    const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
-        !ir::IsConditionalJump(instr.Kind))
+        !ir::IsConditionalJump(instr.Kind)) {
+      if (copy != nullptr) copy->push_back(in[i]);
       continue;
+    }
     if (instr.Kind == InstrKind::Label) {
-      labels.push_back({i, referenced.KeyOf(static_cast<const ir::Label&>(instr).Name)});
+      labels.push_back({copy != nullptr ? copy->size() : i, referenced.KeyOf(static_cast<const ir::Label&>(instr).Name)});
+      if (copy != nullptr) copy->push_back(in[i]);
       continue;
     }
-    if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(body, i, *jump)) {
-      drop[i] = any = true;
+    if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(in, i, *jump)) {
+      if (copy == nullptr) drop[i] = 1;
+      any = true;
       continue;
     }
+    if (copy != nullptr) copy->push_back(in[i]);
     if (const std::string* target = JumpTargetOf(instr)) {
       referenced.Insert(*target, 0);
     } else if (const auto* boe = As<BranchOnError>(&instr)) {
@@ -81,16 +95,32 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
       referenced.Insert(*signal->CatchLabel, 0);
     }
   }
+  if (holdsLabel != nullptr) *holdsLabel = !labels.empty();
+  bool labelsGo = false;
   for (const LabelAt& label : labels)
-    if (referenced.Find(label.Name) == NumberedNameIndex::kAbsent) drop[label.Index] = any = true;
-  if (!any) return false;
+    if (referenced.Find(label.Name) == NumberedNameIndex::kAbsent) drop[label.Index] = labelsGo = true;
+  any = any || labelsGo;
+  // A copy already leaves the jumps out.
+  if (copy != nullptr ? !labelsGo : !any) return any;
 
   // Compact in place; the views in `referenced` are no longer needed.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < body.size(); ++i)
-    if (!drop[i]) body[out++].swap(body[i]);
-  body.resize(out);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!drop[i]) out[kept++].swap(out[i]);
+  out.resize(kept);
   return true;
+}
+
+} // namespace
+
+bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
+  return RemoveJumpsAndLabels(f.Body, f.Body, nullptr, scratch);
+}
+
+bool CopyWithoutRedundantJumpsAndLabels(const std::vector<InstrPtr>& body, std::vector<InstrPtr>& copy,
+                                        bool* holdsLabel, ScratchArena* scratch) {
+  copy.clear();
+  return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch);
 }
 
 } // namespace tevko::opt

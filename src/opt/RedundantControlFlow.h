@@ -1,6 +1,8 @@
 // The clean-up of jumps and labels that starts every round of the pipeline.
 #pragma once
 
+#include <vector>
+
 #include "ir/Function.h"
 #include "opt/ScratchArena.h"
 
@@ -18,5 +20,12 @@ bool RemoveRedundantControlFlow(ir::Function& f, ScratchArena* scratch = nullptr
 bool HoldsLabel(const ir::Function& f);
 // RemoveRedundantControlFlow on a body that HoldsLabel.
 bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = nullptr);
+// The same removals made while copying: `copy` becomes `body` without the
+// jumps and labels RemoveRedundantControlFlow would remove, and `body` is
+// left as it is. True when something was left out; *holdsLabel tells
+// whether `body` held a label. Copying and reading the records in one walk
+// saves a walk over a body another owner holds.
+bool CopyWithoutRedundantJumpsAndLabels(const std::vector<ir::InstrPtr>& body, std::vector<ir::InstrPtr>& copy,
+                                        bool* holdsLabel, ScratchArena* scratch = nullptr);
 
 } // namespace tevko::opt

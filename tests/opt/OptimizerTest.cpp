@@ -114,7 +114,8 @@ TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
   EXPECT_EQ(Mir(Optimized(input)), Mir(result)) << "two runs write the same bytes";
 }
 
-TEST(OptimizerTest, CloneKeepsEveryAttribute) {
+// A function with every attribute set away from its default.
+Function WithEveryAttribute() {
   Function fn = IrBuilder("isr")
                     .OriginalName("tick")
                     .Params({"isr.a"})
@@ -128,10 +129,23 @@ TEST(OptimizerTest, CloneKeepsEveryAttribute) {
   fn.IsInline = true;
   fn.CanFail = true;
   fn.IsExtern = true;
+  return fn;
+}
+
+TEST(OptimizerTest, CloneKeepsEveryAttribute) {
+  const Function fn = WithEveryAttribute();
   const Function clone = Optimizer::CloneFunction(fn);
   EXPECT_EQ(Mir(WithFunctions({clone})), Mir(WithFunctions({fn})));
   EXPECT_TRUE(Same(clone.Body[0], fn.Body[0]));
   EXPECT_NE(clone.Body.data(), fn.Body.data());
+}
+
+TEST(OptimizerTest, OptimizeKeepsEveryAttribute) {
+  // The body is one the pipeline leaves as it is.
+  const Function fn = WithEveryAttribute();
+  const ProgramIR out = Optimized(WithFunctions({fn}));
+  ASSERT_EQ(out.Functions.size(), 1u);
+  EXPECT_EQ(Mir(WithFunctions({out.Functions[0]})), Mir(WithFunctions({fn})));
 }
 
 TEST(OptimizerTest, RecursionIsRefusedFirst) {
