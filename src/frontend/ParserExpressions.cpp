@@ -100,11 +100,7 @@ Expression* Parser::ParseExpression() {
   return ternary;
 }
 
-Expression* Parser::ParseLogicalOr() {
-  Expression* left = ParseLogicalAnd();
-  while (Match(TokenType::Or)) left = New<BinaryExpr>(BinaryOp::Or, left, ParseLogicalAnd());
-  return left;
-}
+Expression* Parser::ParseLogicalOr() { return ParseLogicalRest(ParseLogicalNot()); }
 
 Expression* Parser::ParseLogicalRest(Expression* first) {
   Expression* left = first;

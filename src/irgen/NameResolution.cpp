@@ -178,8 +178,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
-  if (!State.StringValues.empty())
-    if (std::optional<std::string> text = ResolveStrConstant(scoped.Text)) return Const(InternString(*text));
+  if (std::optional<std::string> text = ResolveStrConstant(scoped.Text)) return Const(InternString(*text));
   if (HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
