@@ -204,7 +204,9 @@ void BM_GenerateVsOptimize(benchmark::State& state) {
   state.counters["optimize_instr_per_s"] = static_cast<double>(instructions) * state.iterations() / optSeconds;
   state.counters["optimize_over_generate"] = optSeconds / genSeconds;
 }
-BENCHMARK(BM_GenerateVsOptimize)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+// At least two seconds of timed rounds per size: the largest would otherwise
+// run one round, and one round on a shared machine is one noisy sample.
+BENCHMARK(BM_GenerateVsOptimize)->Arg(1000)->Arg(4000)->Arg(16000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- hand-built IR
 
