@@ -87,25 +87,11 @@ public:
 
   // The named variable or temporary now holds something else: its constant
   // goes, and so does every temporary that was standing for it.
+  // Most writes come while nothing is known that they could end: that test
+  // is made inline, the look-up only past it.
   void Written(std::string_view name) {
     if (constants_ == 0 && readerNames_ == 0) return;
-    Entry* e = Lookup(name);
-    if (e == nullptr) return;
-    if (e->HasConstant) {
-      e->HasConstant = false;
-      --constants_;
-    }
-    if (e->Readers == kNoReader) return;
-    for (std::uint32_t r = e->Readers; r != kNoReader; r = readers_[r].Next) {
-      // The temporary may have been mapped again since, onto something else.
-      Entry* mapped = Lookup(readers_[r].Tmp);
-      if (mapped != nullptr && mapped->HasTemp) {
-        const std::string* held = NameOf(mapped->Temp);
-        if (held != nullptr && *held == name) ClearTemp(*mapped);
-      }
-    }
-    e->Readers = kNoReader;
-    --readerNames_;
+    Forget(name);
   }
   void WrittenOperand(const ValPtr& v) {
     if (const std::string* name = NameOf(v)) {
@@ -146,6 +132,27 @@ public:
   }
 
 private:
+  // Written past its quick test.
+  [[gnu::noinline]] void Forget(std::string_view name) {
+    Entry* e = Lookup(name);
+    if (e == nullptr) return;
+    if (e->HasConstant) {
+      e->HasConstant = false;
+      --constants_;
+    }
+    if (e->Readers == kNoReader) return;
+    for (std::uint32_t r = e->Readers; r != kNoReader; r = readers_[r].Next) {
+      // The temporary may have been mapped again since, onto something else.
+      Entry* mapped = Lookup(readers_[r].Tmp);
+      if (mapped != nullptr && mapped->HasTemp) {
+        const std::string* held = NameOf(mapped->Temp);
+        if (held != nullptr && *held == name) ClearTemp(*mapped);
+      }
+    }
+    e->Readers = kNoReader;
+    --readerNames_;
+  }
+
   static constexpr std::uint32_t kNoReader = static_cast<std::uint32_t>(-1);
   struct Entry {
     std::string_view Name; // null data: a free slot

@@ -8,6 +8,12 @@
 // a block not yet computed counts as "every copy" for its successors. The
 // work is the body plus the sizes of the sets that are actually available,
 // never blocks times copies.
+//
+// The instruction records of a long body are spread over tens of megabytes,
+// so the body is walked once: that walk numbers every variable an
+// instruction reads or writes and keeps what it saw in dense lists. The
+// graph, the solver and the rewrite work from those lists, and the rewrite
+// reads a record again only where it replaces an operand.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -63,6 +69,56 @@ struct Effect {
   static constexpr Id kNone = static_cast<Id>(-1);
 };
 
+// What the walk saw of an instruction that reads or writes a variable, or
+// ends every copy; no other instruction can change a copy or be changed.
+// Twelve bytes: a long body has a step for about every other instruction.
+struct Step {
+  // The position (a body far below 2^29 instructions) and the flags below.
+  std::uint32_t Pos : 29;
+  std::uint32_t Flags : 3;
+  // The one variable it writes, or Effect::kNone.
+  Id Def;
+  // Its variables read (numbered) end here in reads_; they start where the
+  // step before ends.
+  std::uint32_t ReadsEnd;
+
+  static constexpr std::uint32_t kKillsAll = 1;
+  // It writes more than one variable: its effect is read off the record.
+  static constexpr std::uint32_t kSeveralDefs = 2;
+  // It copies a variable into another: the next entry of copies_.
+  static constexpr std::uint32_t kCopy = 4;
+};
+static_assert(sizeof(Step) == 12);
+
+// An instruction that matters once the facts are known: its effect, and
+// its reads of fact destinations (ending at ReadsEnd in dstReads_).
+struct Event {
+  std::uint32_t Pos;
+  std::uint32_t ReadsEnd;
+  Effect E;
+};
+
+// A copy between two variables, as the walk met it.
+struct CopySeen {
+  const ir::Copy* Record;
+  Id Dst;
+  Id Src;
+  // The fact it makes, or Effect::kNone.
+  Id Fact = Effect::kNone;
+};
+
+// Whether BodyGraph::Add does no more than count the instruction: it
+// neither starts a block (a label) nor ends one (a terminator).
+bool OnlyCounted(InstrKind kind) {
+  switch (kind) {
+  case InstrKind::Label:
+  case InstrKind::Jump:
+  case InstrKind::Return:
+  case InstrKind::SignalError: return false;
+  default: return !ir::IsConditionalJump(kind);
+  }
+}
+
 // Whether ReplaceUses may change what the instruction reads.
 bool MayReplaceReads(const Instruction& instr) {
   switch (instr.Kind) {
@@ -89,41 +145,38 @@ class VarCopies {
 public:
   VarCopies(const NameSet& globals, std::pmr::memory_resource* memory)
       : memory_(memory), globals_(globals), names_(memory), unsafe_(memory), hasFacts_(memory),
-        replaceableRead_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory), facts_(memory),
-        factIndex_(memory), effects_(memory), effectStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
+        replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
+        steps_(memory), reads_(memory), marks_(memory), copies_(memory), facts_(memory), factIndex_(memory),
+        events_(memory), dstReads_(memory), eventStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
         in_(memory), out_(memory), computed_(memory), on_(memory), current_(memory), availableOf_(memory),
         touched_(memory), inWork_(memory), bothWork_(memory), outWork_(memory), keptWork_(memory) {}
 
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
   bool FindFacts(const std::vector<InstrPtr>& body) {
-    // One walk: the unsafe names, the variables read where a read may be
-    // replaced, and the copies between two variables (looked at again
-    // without a second walk over every record).
-    List<const ir::Copy*> copies(memory_);
-    RecordIdCache readIds; // the body is not changed during the walk
+    // The one walk over the records: the unsafe names, the variables read
+    // where a read may be replaced, and a step for each instruction that
+    // reads or writes a variable.
+    steps_.reserve(body.size());
+    reads_.reserve(body.size());
+    RecordIdCache ids; // the body is not changed during the walk
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
-      const Instruction& instr = *body[i];
-      MarkUnsafeAndReads(instr, readIds);
-      if (const auto* copy = As<ir::Copy>(&instr); copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src))
-        copies.push_back(copy);
+      Look(*body[i], static_cast<std::uint32_t>(i), ids);
     }
     // A copy whose destination nothing reads can replace nothing; then the
     // graph is not worth building (the dead-code sweep drops what it would).
     bool read = false;
-    for (const ir::Copy* copy : copies) {
-      const auto& dst = static_cast<const Variable&>(*copy->Dst);
-      if (!Trackable(dst, copy->Src)) continue;
-      const auto& src = static_cast<const Variable&>(*copy->Src);
-      const Id d = NameId(dst.Name);
-      const Id s = NameId(src.Name);
-      const auto [it, added] = factIndex_.try_emplace(PairKey(d, s), static_cast<Id>(facts_.size()));
+    for (CopySeen& copy : copies_) {
+      if (!Trackable(copy)) continue;
+      const auto [it, added] = factIndex_.try_emplace(PairKey(copy.Dst, copy.Src), static_cast<Id>(facts_.size()));
+      copy.Fact = it->second;
       if (!added) continue;
-      facts_.push_back(Fact{d, s, copy->Src});
-      hasFacts_[d] = true;
-      hasFacts_[s] = true;
-      read = read || replaceableRead_[d];
+      facts_.push_back(Fact{copy.Dst, copy.Src, copy.Record->Src});
+      hasFacts_[copy.Dst] = true;
+      hasFacts_[copy.Src] = true;
+      isDst_[copy.Dst] = true;
+      read = read || replaceableRead_[copy.Dst];
     }
     return read;
   }
@@ -131,24 +184,28 @@ public:
   // Steps 4 to 8. True when the body changed.
   bool Rewrite(Function& f) {
     BodyGraph graph(memory_, f.Body.size());
-    graph.Build(f.Body);
+    BuildGraph(f.Body, graph);
     const std::size_t blocks = graph.BlockCount();
-    effects_.clear();
-    effects_.reserve(f.Body.size());
-    effectStart_.assign(blocks + 1, 0);
+    FindEvents(f.Body, graph);
     gen_.assign(blocks, {});
     killsAll_.assign(blocks, false);
     // Every walk leaves these as it found them (all off, lists empty).
     on_.assign(facts_.size(), false);
     availableOf_.resize(names_.size());
-    for (const std::uint32_t b : graph.Reachables()) Summarise(f.Body, graph, b);
+    // A quiet block (no event) makes nothing, and nothing in it changes.
+    for (const std::uint32_t b : graph.Reachables())
+      if (!Quiet(b)) Summarise(b);
 
     Solve(graph);
 
     bool changed = false;
-    for (const std::uint32_t b : graph.Reachables()) changed |= RewriteBlock(f.Body, graph, b);
-    // The reachable blocks become the body.
-    const bool shorter = graph.Compact(f.Body, [](std::uint32_t) { return true; });
+    for (const std::uint32_t b : graph.Reachables())
+      if (!Quiet(b)) changed |= RewriteBlock(f.Body, b);
+    // The reachable blocks become the body; when they are all of it, it
+    // stays as it is.
+    std::size_t reached = 0;
+    for (const std::uint32_t b : graph.Reachables()) reached += graph.End(b) - graph.Begin(b);
+    const bool shorter = reached != f.Body.size() && graph.Compact(f.Body, [](std::uint32_t) { return true; });
     return changed || shorter;
   }
 
@@ -159,12 +216,174 @@ private:
       unsafe_.push_back(false);
       hasFacts_.push_back(false);
       replaceableRead_.push_back(false);
+      isDst_.push_back(false);
       dstCount_.push_back(0);
       dstXor_.push_back(0);
       killMark_.push_back(0);
     }
     return id;
   }
+  Id VariableId(const Variable& var, RecordIdCache& ids) {
+    return ids.Get(&var, [&] { return NameId(var.Name); });
+  }
+
+  // A variable read (numbered into reads_), or an array named.
+  void Read(const ValPtr& v, bool replaceable, RecordIdCache& ids) {
+    if (const auto* base = As<ArrayBase>(v)) {
+      unsafe_[NameId(base->ArrayName)] = true;
+    } else if (const auto* var = As<Variable>(v)) {
+      const Id id = VariableId(*var, ids);
+      reads_.push_back(id);
+      if (replaceable) replaceableRead_[id] = true;
+    }
+  }
+
+  // Look for the kinds most bodies are made of: one or two operands read,
+  // `dst` written, nothing made unsafe or ended.
+  void LookSimple(const Instruction& instr, std::uint32_t pos, const ValPtr& a, const ValPtr* b, const ValPtr& dst,
+                  RecordIdCache& ids) {
+    if (standIn_ == nullptr) standIn_ = &instr;
+    const std::size_t readsBefore = reads_.size();
+    Read(a, true, ids);
+    if (b != nullptr) Read(*b, true, ids);
+    std::uint32_t flags = 0;
+    Id def = Effect::kNone;
+    if (const auto* var = As<Variable>(dst)) {
+      def = VariableId(*var, ids);
+      if (instr.Kind == InstrKind::Copy)
+        if (const auto* src = As<Variable>(a)) {
+          flags |= Step::kCopy;
+          copies_.push_back(CopySeen{&static_cast<const ir::Copy&>(instr), def, VariableId(*src, ids)});
+        }
+    }
+    if (def != Effect::kNone || reads_.size() != readsBefore)
+      steps_.push_back(Step{pos, flags, def, static_cast<std::uint32_t>(reads_.size())});
+  }
+
+  // What the walk keeps of one instruction.
+  void Look(const Instruction& instr, std::uint32_t pos, RecordIdCache& ids) {
+    const InstrKind kind = instr.Kind;
+    switch (kind) {
+    case InstrKind::Copy: {
+      const auto& c = static_cast<const ir::Copy&>(instr);
+      return LookSimple(instr, pos, c.Src, nullptr, c.Dst, ids);
+    }
+    case InstrKind::Binary: {
+      const auto& b = static_cast<const Binary&>(instr);
+      return LookSimple(instr, pos, b.Src1, &b.Src2, b.Dst, ids);
+    }
+    case InstrKind::Unary: {
+      const auto& u = static_cast<const Unary&>(instr);
+      return LookSimple(instr, pos, u.Src, nullptr, u.Dst, ids);
+    }
+    default: break;
+    }
+    // The graph is built later from the labels and terminators alone.
+    if (!OnlyCounted(kind)) marks_.push_back(pos);
+    else if (standIn_ == nullptr) standIn_ = &instr;
+
+    auto unsafe = [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
+    };
+    const ValPtr* target = nullptr;
+    std::uint32_t flags = 0;
+    switch (kind) {
+    case InstrKind::BitSet: unsafe(static_cast<const BitSet&>(instr).Target); break;
+    case InstrKind::BitClear: unsafe(static_cast<const BitClear&>(instr).Target); break;
+    case InstrKind::BitWrite: unsafe(static_cast<const BitWrite&>(instr).Target); break;
+    case InstrKind::StoreIndirect: unsafe(static_cast<const StoreIndirect&>(instr).DstPtr); break;
+    case InstrKind::InlineAsm: {
+      const auto& operands = static_cast<const ir::InlineAsm&>(instr).Operands;
+      if (operands)
+        for (const ValPtr& v : *operands) unsafe(v);
+      if (!operands || operands->empty()) flags |= Step::kKillsAll;
+      break;
+    }
+    case InstrKind::AugAssign: target = &static_cast<const AugAssign&>(instr).Target; break;
+    case InstrKind::Call:
+      if (HasArrayArgument(static_cast<const ir::Call&>(instr).Args)) flags |= Step::kKillsAll;
+      break;
+    case InstrKind::IndirectCall:
+      if (HasArrayArgument(static_cast<const IndirectCall&>(instr).Args)) flags |= Step::kKillsAll;
+      break;
+    case InstrKind::VirtualCall:
+      if (HasArrayArgument(static_cast<const VirtualCall&>(instr).Args)) flags |= Step::kKillsAll;
+      break;
+    // Nothing read, nothing written, nothing made unsafe.
+    case InstrKind::DebugLine:
+    case InstrKind::Label:
+    case InstrKind::Jump: return;
+    default: break;
+    }
+    const std::size_t readsBefore = reads_.size();
+    const bool replaceable = MayReplaceReads(instr);
+    RegisterUses(instr, [&](const ValPtr& v) { Read(v, replaceable && &v != target, ids); });
+    Id def = Effect::kNone;
+    ForEachWritten(instr, [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v)) {
+        if (def != Effect::kNone) flags |= Step::kSeveralDefs;
+        def = VariableId(*var, ids);
+      }
+    });
+    if (kind == InstrKind::Copy && def != Effect::kNone) {
+      const auto& c = static_cast<const ir::Copy&>(instr);
+      if (const auto* src = As<Variable>(c.Src)) {
+        flags |= Step::kCopy;
+        copies_.push_back(CopySeen{&c, def, VariableId(*src, ids)});
+      }
+    }
+    if (flags != 0 || def != Effect::kNone || reads_.size() != readsBefore)
+      steps_.push_back(Step{pos, flags, def, static_cast<std::uint32_t>(reads_.size())});
+  }
+
+  // The graph from the labels and terminators the walk marked: every other
+  // instruction is only counted, which the stand-in (one of them) does as
+  // well as any.
+  void BuildGraph(const std::vector<InstrPtr>& body, BodyGraph& graph) const {
+    std::size_t p = 0;
+    for (const std::uint32_t mark : marks_) {
+      for (; p < mark; ++p) graph.Add(*standIn_);
+      graph.Add(*body[mark]);
+      ++p;
+    }
+    for (; p < body.size(); ++p) graph.Add(*standIn_);
+    graph.Finish();
+  }
+
+  // The steps that matter now the facts are known, with their effects, and
+  // where each block's start in that list.
+  void FindEvents(const std::vector<InstrPtr>& body, const BodyGraph& graph) {
+    events_.clear();
+    dstReads_.clear();
+    std::uint32_t readsStart = 0;
+    std::size_t copy = 0; // into copies_
+    for (const Step& step : steps_) {
+      Effect e;
+      const Id generates = (step.Flags & Step::kCopy) != 0 ? copies_[copy++].Fact : Effect::kNone;
+      if ((step.Flags & Step::kSeveralDefs) != 0) {
+        e = EffectOf(*body[step.Pos]);
+      } else {
+        e.KillsAll = (step.Flags & Step::kKillsAll) != 0;
+        if (step.Def != Effect::kNone && hasFacts_[step.Def]) e.Def = step.Def;
+        e.Generates = generates;
+      }
+      const std::size_t before = dstReads_.size();
+      for (std::uint32_t r = readsStart; r < step.ReadsEnd; ++r)
+        if (isDst_[reads_[r]]) dstReads_.push_back(reads_[r]);
+      readsStart = step.ReadsEnd;
+      if (e.KillsAll || e.Def != Effect::kNone || e.Generates != Effect::kNone || dstReads_.size() != before)
+        events_.push_back(Event{step.Pos, static_cast<std::uint32_t>(dstReads_.size()), e});
+    }
+    const std::uint32_t blocks = graph.BlockCount();
+    eventStart_.resize(static_cast<std::size_t>(blocks) + 1);
+    std::size_t k = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+      eventStart_[b] = static_cast<std::uint32_t>(k);
+      while (k < events_.size() && events_[k].Pos < graph.End(b)) ++k;
+    }
+    eventStart_[blocks] = static_cast<std::uint32_t>(k);
+  }
+
   Id FindName(std::string_view name) const { return names_.Find(name); }
   // FindName for a variable operand, remembered by its record: the
   // generator shares one record per variable within a function, so the
@@ -182,46 +401,13 @@ private:
 
   static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
 
-  // The names the instruction makes unsafe, and the variables it reads
-  // where ReplaceUses may substitute (an AugAssign's target is never).
-  void MarkUnsafeAndReads(const Instruction& instr, RecordIdCache& readIds) {
-    auto unsafe = [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
-    };
-    const ValPtr* target = nullptr;
-    switch (instr.Kind) {
-    case InstrKind::BitSet: unsafe(static_cast<const BitSet&>(instr).Target); break;
-    case InstrKind::BitClear: unsafe(static_cast<const BitClear&>(instr).Target); break;
-    case InstrKind::BitWrite: unsafe(static_cast<const BitWrite&>(instr).Target); break;
-    case InstrKind::StoreIndirect: unsafe(static_cast<const StoreIndirect&>(instr).DstPtr); break;
-    case InstrKind::InlineAsm:
-      if (const auto& operands = static_cast<const ir::InlineAsm&>(instr).Operands)
-        for (const ValPtr& v : *operands) unsafe(v);
-      break;
-    case InstrKind::AugAssign: target = &static_cast<const AugAssign&>(instr).Target; break;
-    // Nothing read, nothing made unsafe.
-    case InstrKind::DebugLine:
-    case InstrKind::Label:
-    case InstrKind::Jump: return;
-    default: break;
-    }
-    const bool replaceable = MayReplaceReads(instr);
-    RegisterUses(instr, [&](const ValPtr& v) {
-      if (const auto* base = As<ArrayBase>(v)) unsafe_[NameId(base->ArrayName)] = true;
-      else if (const auto* var = As<Variable>(v); var != nullptr && replaceable && &v != target)
-        replaceableRead_[readIds.Get(var, [&] { return NameId(var->Name); })] = true;
-    });
-  }
-
-  bool Trackable(const Variable& dst, const ValPtr& src) const {
-    const auto* s = As<Variable>(src);
-    if (s == nullptr) return false;
-    if (dst.Type == DataType::GC_REF || s->Type == DataType::GC_REF) return false;
-    if (dst.Name == s->Name || globals_.contains(dst.Name) || globals_.contains(s->Name)) return false;
-    const Id d = names_.Find(dst.Name);
-    const Id sn = names_.Find(s->Name);
-    if ((d != NameIndex::kAbsent && unsafe_[d]) || (sn != NameIndex::kAbsent && unsafe_[sn])) return false;
-    return !ChangesRepr(src, dst.Type);
+  bool Trackable(const CopySeen& copy) const {
+    const auto& dst = static_cast<const Variable&>(*copy.Record->Dst);
+    const auto& src = static_cast<const Variable&>(*copy.Record->Src);
+    if (dst.Type == DataType::GC_REF || src.Type == DataType::GC_REF) return false;
+    if (copy.Dst == copy.Src || unsafe_[copy.Dst] || unsafe_[copy.Src]) return false;
+    if (globals_.contains(dst.Name) || globals_.contains(src.Name)) return false;
+    return !ChangesRepr(copy.Record->Src, dst.Type);
   }
 
   // The registered fact a copy makes, or kNone.
@@ -332,60 +518,69 @@ private:
 
   // Gen (what a block makes that lasts to its end), its written names and
   // whether it ends everything.
-  void Summarise(const std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
-    effectStart_[b] = effects_.size();
-    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
-      PrefetchAhead(body, p);
-      effects_.push_back(EffectOf(*body[p]));
-      const Effect& e = effects_.back();
+  void Summarise(std::uint32_t b) {
+    for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
+      const Effect& e = events_[k].E;
       killsAll_[b] = killsAll_[b] || e.KillsAll;
       Apply(e);
     }
     gen_[b] = OnNow();
-    effectStart_[b + 1] = effects_.size();
     ResetLists();
   }
 
+  bool Quiet(std::uint32_t b) const { return eventStart_[b] == eventStart_[b + 1]; }
+
   // The block's out from its in, into `out`: gen, plus what of in no name
-  // written in the block touches.
-  void Transfer(std::size_t b, const IdList& in, IdList& out) {
+  // written in the block touches. (A quiet block's out is its in.)
+  void Transfer(std::uint32_t b, Range in, IdList& out) {
     IdList& kept = keptWork_;
     kept.clear();
     if (!killsAll_[b]) {
       ++stamp_;
-      for (std::size_t k = effectStart_[b]; k < effectStart_[b + 1]; ++k)
-        if (effects_[k].Def != Effect::kNone) killMark_[effects_[k].Def] = stamp_;
-      for (Id f : in)
-        if (killMark_[facts_[f].DstName] != stamp_ && killMark_[facts_[f].SrcName] != stamp_) kept.push_back(f);
+      for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k)
+        if (events_[k].E.Def != Effect::kNone) killMark_[events_[k].E.Def] = stamp_;
+      for (const Id* f = Begin(in); f != End(in); ++f)
+        if (killMark_[facts_[*f].DstName] != stamp_ && killMark_[facts_[*f].SrcName] != stamp_) kept.push_back(*f);
     }
     out.clear();
     std::set_union(kept.begin(), kept.end(), Begin(gen_[b]), End(gen_[b]), std::back_inserter(out));
   }
 
+  bool SameList(Range a, Range b) const {
+    return (a.Start == b.Start && a.Size == b.Size) || std::equal(Begin(a), End(a), Begin(b), End(b));
+  }
+
   // In of a block: empty for the entry and for a block no block in the
   // graph reaches; else the intersection of the computed predecessors'
   // out (one not computed yet stands for every fact). False when every
-  // predecessor is still uncomputed.
-  bool InOf(const BodyGraph& graph, std::uint32_t block, IdList& in) {
-    in.clear();
+  // predecessor is still uncomputed. A single predecessor's out is shared,
+  // not copied.
+  bool InOf(const BodyGraph& graph, std::uint32_t block, Range& in) {
+    in = {};
     if (block == graph.Entry()) return true;
     bool any = false;
     bool hasPred = false;
+    bool own = false; // the intersection so far is in inWork_
+    IdList& mine = inWork_;
     graph.ForEachPred(block, [&](std::uint32_t p) {
       if (!graph.Reachable(p)) return;
       hasPred = true;
       if (!computed_[p]) return;
       const Range out = out_[p];
       if (!any) {
-        in.assign(Begin(out), End(out));
+        in = out;
         any = true;
-      } else {
-        IdList& both = bothWork_;
-        both.clear();
-        std::set_intersection(in.begin(), in.end(), Begin(out), End(out), std::back_inserter(both));
-        in.swap(both);
+        return;
       }
+      if (out.Start == in.Start && out.Size == in.Size) return; // the first one's list again
+      IdList& both = bothWork_;
+      both.clear();
+      if (own) std::set_intersection(mine.begin(), mine.end(), Begin(out), End(out), std::back_inserter(both));
+      else std::set_intersection(Begin(in), End(in), Begin(out), End(out), std::back_inserter(both));
+      mine.swap(both);
+      own = true;
     });
+    if (own) in = Keep(mine);
     return any || !hasPred;
   }
 
@@ -401,20 +596,25 @@ private:
     List<Flag> queued(blocks, false, memory_);
     for (const std::uint32_t b : order) queued[b] = true;
     List<std::uint32_t> work(order.rbegin(), order.rend(), memory_); // popped from the back: order
-    IdList& in = inWork_;
     IdList& out = outWork_;
     while (!work.empty()) {
-      const std::size_t b = work.back();
+      const std::uint32_t b = work.back();
       work.pop_back();
       queued[b] = false;
-      const auto block = static_cast<std::uint32_t>(b);
-      if (!InOf(graph, block, in)) continue; // an earlier predecessor will queue it
-      Transfer(b, in, out);
-      in_[b] = Keep(in);
-      if (computed_[b] && std::equal(out.begin(), out.end(), Begin(out_[b]), End(out_[b]))) continue;
+      Range in;
+      if (!InOf(graph, b, in)) continue; // an earlier predecessor will queue it
+      in_[b] = in;
+      Range now = in;
+      if (!Quiet(b)) {
+        Transfer(b, in, out);
+        if (computed_[b] && std::equal(out.begin(), out.end(), Begin(out_[b]), End(out_[b]))) continue;
+        now = Keep(out);
+      } else if (computed_[b] && SameList(now, out_[b])) {
+        continue;
+      }
       computed_[b] = true;
-      out_[b] = Keep(out);
-      graph.ForEachSucc(block, [&](std::uint32_t s) {
+      out_[b] = now;
+      graph.ForEachSucc(b, [&](std::uint32_t s) {
         if (graph.Reachable(s) && !queued[s]) {
           queued[s] = true;
           work.push_back(s);
@@ -462,23 +662,17 @@ private:
     return post;
   }
 
-  // Whether the instruction reads a variable that exactly one copy holding
-  // now maps to: the reads ReplaceUses may change are among those it
-  // reports, so without one the rewrite would leave the record as it is.
-  bool ReadsReplaceable(const Instruction& instr) const {
-    bool any = false;
-    RegisterUses(instr, [&](const ValPtr& v) {
-      if (any) return;
-      if (const auto* var = As<Variable>(v)) {
-        const Id id = FindVariable(v, *var);
-        any = id != NameIndex::kAbsent && dstCount_[id] == 1;
-      }
-    });
-    return any;
+  // Whether the event's instruction reads a variable that exactly one copy
+  // holding now maps to: the reads ReplaceUses may change are among those
+  // it reports, so without one the rewrite would leave the record as it is.
+  bool ReadsReplaceable(std::uint32_t k) const {
+    for (std::uint32_t r = k == 0 ? 0 : events_[k - 1].ReadsEnd; r < events_[k].ReadsEnd; ++r)
+      if (dstCount_[dstReads_[r]] == 1) return true;
+    return false;
   }
 
   // Step 7 for one block.
-  bool RewriteBlock(std::vector<InstrPtr>& body, const BodyGraph& graph, std::uint32_t b) {
+  bool RewriteBlock(std::vector<InstrPtr>& body, std::uint32_t b) {
     for (const Id* f = Begin(in_[b]); f != End(in_[b]); ++f) TurnOn(*f);
     bool changed = false;
     auto substitute = [&](const ValPtr& v) -> ValPtr {
@@ -490,12 +684,9 @@ private:
       if (id == NameIndex::kAbsent || dstCount_[id] != 1) return v;
       return facts_[dstXor_[id]].Src;
     };
-    const Effect* effects = effects_.data() + effectStart_[b];
-    const std::uint32_t begin = graph.Begin(b);
-    for (std::uint32_t k = 0; begin + k < graph.End(b); ++k) {
-      PrefetchAhead(body, begin + k);
-      InstrPtr& slot = body[begin + k];
-      if (!current_.empty() && ReadsReplaceable(*slot)) {
+    for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
+      if (!current_.empty() && ReadsReplaceable(k)) {
+        InstrPtr& slot = body[events_[k].Pos];
         InstrPtr now = ReplaceUses(slot, substitute);
         if (!Same(now, slot)) {
           slot = std::move(now);
@@ -505,7 +696,7 @@ private:
           continue;
         }
       }
-      Apply(effects[k]);
+      Apply(events_[k].E);
     }
     ResetLists();
     return changed;
@@ -525,16 +716,28 @@ private:
   List<Flag> hasFacts_;
   // Read by an instruction whose reads ReplaceUses may change.
   List<Flag> replaceableRead_;
+  // The destination of some fact.
+  List<Flag> isDst_;
   List<Id> dstCount_;
   List<Id> dstXor_;
   List<std::uint32_t> killMark_;
   std::uint32_t stamp_ = 0;
+  // What the walk kept: a step per instruction that reads or writes a
+  // variable (with its reads), the labels and terminators, one other
+  // instruction, and the copies between variables.
+  List<Step> steps_;
+  IdList reads_;
+  List<std::uint32_t> marks_;
+  const Instruction* standIn_ = nullptr;
+  List<CopySeen> copies_;
   // The facts, and (destination, source) -> fact.
   List<Fact> facts_;
   std::pmr::unordered_map<std::uint64_t, Id> factIndex_;
-  // Per block: the effects of its instructions, and its lists in the pool.
-  List<Effect> effects_;
-  List<std::size_t> effectStart_;
+  // The instructions that matter, in body order, with their reads of fact
+  // destinations; per block, where its own start, and its lists in the pool.
+  List<Event> events_;
+  IdList dstReads_;
+  List<std::uint32_t> eventStart_;
   IdList pool_;
   List<Range> gen_;
   List<Flag> killsAll_;

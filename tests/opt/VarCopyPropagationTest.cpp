@@ -239,7 +239,8 @@ struct Plain {
 
 // Bodies in the generator's style: a few locals copied among themselves and
 // changed by arithmetic, loads and calls, with forward and backward jumps
-// between structured labels.
+// between structured labels; now and then a bit store, a call given an
+// array or raw assembly, which end copies in their own ways.
 Function RandomBody(std::mt19937& rng) {
   IrBuilder b("f");
   const std::vector<ValPtr> vars = {Var("f.a"), Var("f.b"), Var("f.c"), Var("f.d"), Var("g"),
@@ -250,7 +251,7 @@ Function RandomBody(std::mt19937& rng) {
   std::vector<int> placed;
   const int length = 5 + static_cast<int>(pick(40));
   for (int k = 0; k < length; ++k) {
-    switch (pick(12)) {
+    switch (pick(16)) {
     case 0:
     case 1:
     case 2:
@@ -262,6 +263,10 @@ Function RandomBody(std::mt19937& rng) {
     case 8: b.Jump(NumberedName("L", pick(static_cast<std::size_t>(labels)))); break;
     case 9: b.ArrayLoad("tab", Const(0), var(), DataType::UINT8, 4); break;
     case 10: b.Copy(Const(static_cast<std::int32_t>(pick(9))), var()); break;
+    case 11: b.Unary(UnaryOp::Neg, var(), var()); break;
+    case 12: b.BitSet(var(), 1); break;
+    case 13: b.Call("h", {ABase("f.buf")}); break;
+    case 14: b.InlineAsm("nop"); break;
     default: b.Ret(var()); break;
     }
   }
