@@ -203,9 +203,10 @@ bool Generator::IsMainTopLevelStatement(const Statement& s) {
   return State.MainTopLevel.count(&s) != 0;
 }
 
-void Generator::RefuseSymbolStore(const std::string& n, const std::string& scoped) const {
-  const SymbolInfo* symbol = State.Symbols.find(n);
-  if (symbol == nullptr && !State.VarTypes.contains(scoped) && !State.GlobalTypes.contains(n) &&
+void Generator::RefuseSymbolStore(const std::string& n, std::string_view scoped) const {
+  const HashedName name(n);
+  const SymbolInfo* symbol = State.Symbols.find(name);
+  if (symbol == nullptr && !State.VarTypes.contains(HashedName(scoped)) && !State.GlobalTypes.contains(name) &&
       (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
@@ -226,11 +227,14 @@ void Generator::RefuseSymbolStore(const std::string& n, const std::string& scope
 
 void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const ValPtr& v) {
   const std::string& n = target.Name;
-  const std::string q = ScopedName(n);
-  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(q))
+  // The scoped name (ScopedName's), built on the stack and hashed once for
+  // the tables it is asked about.
+  const ScopedNameText scopedText(Fn, n);
+  const HashedName scoped(scopedText.View());
+  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(scoped))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, q);
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, scoped.Text);
 
   InvalidateAliasesForWrite(n);
 
@@ -244,7 +248,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
-      const std::string key = !Fn.InlinePrefix.empty() ? q : n;
+      const std::string key = !Fn.InlinePrefix.empty() ? std::string(scoped.Text) : n;
       const DataType* known = State.VarTypes.find(key);
       const DataType type = known != nullptr ? *known : GetValType(d);
       State.VarTypes[key] = type;
@@ -271,9 +275,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
     d = Operands.Variable(g, State.GlobalTypes.at(g));
   } else {
     // Outside an expansion the scoped name is the function-local one.
-    const std::string& l = q;
     DataType type;
-    if (const DataType* known = State.VarTypes.find(l)) {
+    if (const DataType* known = State.VarTypes.find(scoped)) {
       type = *known;
     } else {
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) {
@@ -288,13 +291,13 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       } else {
         type = DataType::UINT8;
       }
-      State.VarTypes[l] = type;
+      State.VarTypes[std::string(scoped.Text)] = type;
       // The message is built only when someone reads it.
       if (type != DataType::UINT8 && Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
                                              "; annotate explicitly to suppress");
     }
-    d = Operands.Variable(l, type);
+    d = Operands.Variable(scoped, type);
   }
 
   // A constructor's result is its target itself: nothing to copy.
@@ -340,24 +343,29 @@ void Generator::RecordStoredValue(const std::string& name, const Expression& sou
 }
 
 void Generator::InvalidateAliasesForWrite(const std::string& n) {
+  // Nothing aliased, nothing to forget (and no reverse entries: those are
+  // made with the aliases).
+  if (State.AliasMap.empty() && State.AliasSources.empty()) return;
   auto forget = [&](std::string_view key) {
-    if (!State.PinnedAliases.contains(key)) State.AliasMap.erase(key);
+    const HashedName hashed(key);
+    if (!State.PinnedAliases.contains(hashed)) State.AliasMap.erase(hashed);
   };
   // The inline-prefixed and function-local names, each built once on the
   // stack; the scoped name (ScopedName's) is one of them or `n`.
   const bool inlining = !Fn.InlinePrefix.empty();
   const bool inFunction = !Fn.Name.empty();
-  const ScopedNameText inlineName(Fn.InlinePrefix, false, n);
-  const ScopedNameText local(Fn.Name, true, n);
-  if (inlining) forget(inlineName.View());
-  if (inFunction) forget(local.View());
+  std::optional<ScopedNameText> inlineName;
+  if (inlining) forget(inlineName.emplace(Fn.InlinePrefix, false, n).View());
+  std::optional<ScopedNameText> local;
+  if (inFunction) forget(local.emplace(Fn.Name, true, n).View());
   forget(n);
-  // The reverse index is asked by the scoped name as a string.
   if (State.AliasSources.empty()) return;
-  const std::string q(inlining ? inlineName.View() : inFunction ? local.View() : std::string_view(n));
+  const std::string_view q = inlining ? inlineName->View() : inFunction ? local->View() : std::string_view(n);
   auto [first, last] = State.AliasSources.equal_range(q);
+  if (first == last) return;
+  // The entries go: their names move out first.
   std::vector<std::string> sources;
-  for (auto it = first; it != last; ++it) sources.push_back(it->second);
+  for (auto it = first; it != last; ++it) sources.push_back(std::move(it->second));
   State.AliasSources.erase(first, last);
   for (const std::string& from : sources) {
     const std::string* target = State.AliasMap.find(from);

@@ -229,11 +229,14 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
   // The result temporary is made before folding, so a folded expression
   // still takes a number.
   auto t = MakeTemp(type);
-  if (range && range->Within(RangeOfType(type))) State.TempRanges[*ir::NameOf(*t)] = *range;
 
   // A constant zero divisor fails whatever the dividend.
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0)
     throw TypedError<ValueError>("integer division or modulo by zero");
+
+  // Only a temporary the code uses has a range worth keeping: a folded
+  // result leaves its name unused.
+  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) State.TempRanges[*ir::NameOf(*t)] = *range;
 
   if (ca && cb) {
     if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {

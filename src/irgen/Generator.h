@@ -425,7 +425,7 @@ public:
                            const ir::ValPtr& v);
   // Inside a function, a store to a name answered from Symbols is refused;
   // `scoped` is ScopedName(name).
-  void RefuseSymbolStore(const std::string& name, const std::string& scoped) const;
+  void RefuseSymbolStore(const std::string& name, std::string_view scoped) const;
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);
@@ -576,7 +576,10 @@ public:
   // An inline-assembly operand: the scoped variable of that name.
   ir::ValPtr ResolveAsmOperand(const std::string& name) const;
   // The compile-time text a name (or what it aliases) holds.
-  std::optional<std::string> ResolveStrConstant(std::string_view name) const;
+  std::optional<std::string> ResolveStrConstant(std::string_view name) const {
+    return ResolveStrConstant(HashedName(name));
+  }
+  std::optional<std::string> ResolveStrConstant(const HashedName& name) const;
   // The flash block holding `text` (ASCII, "?" for other characters, a
   // trailing 0), one per distinct text.
   std::string InternStringAsFlash(const std::string& text);

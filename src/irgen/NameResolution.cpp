@@ -99,7 +99,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   };
   auto global = [&](const HashedName& key) -> ir::ValPtr {
     const DataType* t = State.GlobalTypes.find(key);
-    return t != nullptr ? Operands.Variable(key.Text, *t) : nullptr;
+    return t != nullptr ? Operands.Variable(key, *t) : nullptr;
   };
   auto address = [&](const HashedName& key, DataType fallback) -> ir::ValPtr {
     const std::int32_t* a = State.KnownAddresses.find(key);
@@ -124,7 +124,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       if (Fn.GlobalDecls.contains(name)) return global(name);
       if (ir::ValPtr v = constant(local)) return v;
       if (Fn.Name != "main")
-        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local.Text, *t);
+        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);
     }
     if (ir::ValPtr v = global(prefixed)) return v;
     if (ir::ValPtr v = constant(prefixed)) return v;
@@ -178,7 +178,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
-  if (std::optional<std::string> text = ResolveStrConstant(scoped.Text)) return Const(InternString(*text));
+  if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
   if (HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
@@ -201,7 +201,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       const HashedName last(*lastNamed);
       if (ir::ValPtr v = constant(last)) return v;
       if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
-      return Operands.Variable(last.Text, typeOr(last, DataType::UINT8));
+      return Operands.Variable(last, typeOr(last, DataType::UINT8));
     }
   }
   // Nothing below enters a variable type, so one lookup serves.
@@ -216,14 +216,14 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       const HashedName hashed(candidate);
       if (ir::ValPtr v = constant(hashed)) return v;
       if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
-      if (const DataType* t = State.VarTypes.find(hashed)) return Operands.Variable(candidate, *t);
+      if (const DataType* t = State.VarTypes.find(hashed)) return Operands.Variable(hashed, *t);
     }
   }
   // The compile-time names conditional compilation could not decide, where
   // the program binds no name of its own.
   if (scopedType == nullptr)
     if (ir::ValPtr v = ResolveCompileTimeName(n)) return v;
-  return Operands.Variable(scoped.Text, scopedType != nullptr ? *scopedType : DataType::UINT8);
+  return Operands.Variable(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {
@@ -250,10 +250,10 @@ ir::ValPtr Generator::ResolveAsmOperand(const std::string& n) const {
   return ir::Make<ir::Variable>(scoped, t != nullptr ? *t : DataType::UINT8);
 }
 
-std::optional<std::string> Generator::ResolveStrConstant(std::string_view n) const {
+std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name) const {
   // Every answer below is an entry of the table.
   if (State.StringValues.empty()) return std::nullopt;
-  const HashedName name(n);
+  const std::string_view n = name.Text;
   if (const std::string* text = State.StringValues.find(name)) return *text;
   // The walk starts from a copy of the name, made only for a name that has an alias.
   if (State.AliasMap.contains(name)) {
@@ -266,9 +266,13 @@ std::optional<std::string> Generator::ResolveStrConstant(std::string_view n) con
   }
   const std::size_t dot = n.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? n : n.substr(dot + 1);
-  if (!Fn.Prefix.empty())
-    if (const std::string* text = State.StringValues.find(Fn.Prefix + std::string(last))) return *text;
-  if (const std::string* text = State.StringValues.find(last)) return *text;
+  if (!Fn.Prefix.empty()) {
+    const ScopedNameText prefixed(Fn.Prefix, false, last);
+    if (const std::string* text = State.StringValues.find(prefixed.View())) return *text;
+  }
+  // A name without a dot was asked about above.
+  if (dot != std::string_view::npos)
+    if (const std::string* text = State.StringValues.find(last)) return *text;
   return std::nullopt;
 }
 

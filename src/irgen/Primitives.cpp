@@ -14,12 +14,30 @@ common::CompilerError Generator::UserError(const std::string& message) const {
   return common::CompilerError("CompileError", message, ErrorLine(), 1, 1);
 }
 
+namespace {
+
+// Out of line: the append every instruction takes then saves no registers
+// for this loop.
+[[gnu::noinline]] void ForgetAliasesSinceLabel(ProgramState& state) {
+  for (const std::string& name : state.AliasesSinceLabel) state.AliasMap.erase(name);
+  state.AliasesSinceLabel.clear();
+}
+
+[[gnu::noinline]] void AppendGrowing(std::vector<ir::InstrPtr>& body, ir::InstrPtr instruction) {
+  body.push_back(std::move(instruction));
+}
+
+} // namespace
+
 void Generator::Emit(ir::InstrPtr instruction) {
-  if (ir::Is<ir::Label>(instruction) && !State.AliasesSinceLabel.empty()) {
-    for (const std::string& name : State.AliasesSinceLabel) State.AliasMap.erase(name);
-    State.AliasesSinceLabel.clear();
-  }
+  if (ir::Is<ir::Label>(instruction) && !State.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(State);
   NoteGcRefStore(*instruction);
+  // The body's growth is out of line too: the buffer is kept from function
+  // to function and seldom grows.
+  if (Fn.Body.size() == Fn.Body.capacity()) [[unlikely]] {
+    AppendGrowing(Fn.Body, std::move(instruction));
+    return;
+  }
   Fn.Body.push_back(std::move(instruction));
 }
 

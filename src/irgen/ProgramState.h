@@ -176,7 +176,7 @@ struct ProgramState {
   // AliasMap read backwards: target -> names recorded as its aliases. Entries
   // can be stale (the alias was replaced or forgotten); readers check
   // AliasMap before acting on one.
-  std::unordered_multimap<std::string, std::string, NameHash> AliasSources;
+  std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
   // The main program's tree and, indexed on first use, its top-level
   // statements (stores there define names rather than rebind them).
   const frontend::ProgramNode* MainProgram = nullptr;

@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -24,17 +25,19 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   if (const auto* index = As<IndexExpr>(target.Object))
     if (const auto* array = As<VariableExpr>(index->Object);
         array != nullptr && (State.InstanceArrayClasses.contains(array->Name) ||
-                             State.InstanceArrayClasses.contains(Naming::LocalName(Fn.Name, array->Name))))
+                             State.InstanceArrayClasses.contains(
+                                 HashedName(ScopedNameText(Fn.Name, true, array->Name).View()))))
       return false;
   const ValPtr o = VisitExpression(*target.Object);
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
-  const std::string r = WalkAliases(*name);
-  const std::string* found = State.InstanceClass.find(r);
+  // Most member stores are no property's: the question is answered from
+  // views of table entries and a key on the stack, copying nothing.
+  const std::string* found =
+      State.InstanceClass.find(WalkAliases(*name, kAliasWalkLimit, [](const std::string&) { return false; }));
   if (found == nullptr) return false;
-  const std::string k = *found;
-  const std::string property = k + "." + target.Member;
-
+  const ScopedNameText propertyText(*found, true, target.Member);
+  const HashedName property(propertyText.View());
   const std::string* setter = State.PropertySetters.find(property);
   if (setter == nullptr) {
     if (State.PropertyGetters.contains(property))
@@ -42,6 +45,8 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
                       target.Member + ".setter");
     return false;
   }
+  const std::string r = WalkAliases(*name);
+  const std::string k = *found;
   const std::string setterKey = *setter;
   const ValPtr v = value();
   FunctionDef& def = *State.Functions.at(setterKey).Definition;

@@ -59,8 +59,8 @@ public:
     index_.insert(e->Key, hashed.Hash, e);
     return e->Value;
   }
-  bool erase(std::string_view key) {
-    const HashedName hashed(key);
+  bool erase(std::string_view key) { return erase(HashedName(key)); }
+  bool erase(const HashedName& hashed) {
     Entry* e = index_.find(hashed);
     if (e == nullptr) return false;
     index_.erase(hashed);
