@@ -168,6 +168,8 @@ private:
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
   Expression* ParseArithmetic(int minPrecedence);
+  Expression* ParseArithmeticRest(Expression* left, int minPrecedence);
+  Expression* ParseOperand();
   Expression* ParseUnary();
   Expression* ParsePower();
   Expression* ParseAwait();
