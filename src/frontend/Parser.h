@@ -53,7 +53,7 @@ public:
   // move: the window it comes from moves on (and may be reallocated) as the
   // parser reads further, so a token kept is copied (Advance returns one).
   const Token& Peek() const { return tokens_.Current(); }
-  const Token& PeekNext() const { return PeekAt(1); }
+  const Token& PeekNext() const { return tokens_.Next(); }
   // Defined here: the parser calls these once or more per token.
   const Token& PeekAt(std::size_t k) const { return tokens_.At(tokens_.Position() + k); }
   const Token& Previous() const {
