@@ -158,6 +158,8 @@ private:
 
   // Expressions, loosest binding first.
   static bool EndsExpression(TokenType type);
+  // ParseExpression past its single-operand case.
+  Expression* ParseOperatorExpression();
   Expression* ParseLogicalOr();
   Expression* ParseLogicalAnd();
   Expression* ParseLogicalNot();
@@ -167,7 +169,7 @@ private:
   Expression* ParseLogicalRest(Expression* first);
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
-  Expression* ParseArithmetic(int minPrecedence);
+  // The operators of at least `minPrecedence` after the operand `left`.
   Expression* ParseArithmeticRest(Expression* left, int minPrecedence);
   Expression* ParseOperand();
   Expression* ParseUnary();

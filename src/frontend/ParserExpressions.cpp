@@ -84,22 +84,26 @@ bool Parser::EndsExpression(TokenType type) {
 }
 
 Expression* Parser::ParseExpression() {
+  // A single name or number (a call argument, a returned value, the value of
+  // an assignment) skips the ladder of operator levels, none of which could
+  // take anything from the token after it. "await" is left to the ladder,
+  // which reads it as a prefix missing its operand. Such an operand nests
+  // nothing: of the nesting guard only its depth check is made, and the
+  // primary is read without the frame of the ladder.
+  const Token& t = Peek();
+  if ((t.Type == TokenType::Number || (t.Type == TokenType::Identifier && t.Value != "await")) &&
+      nesting_ < kMaxNesting && EndsExpression(PeekNext().Type))
+    return ParsePrimary();
+  return ParseOperatorExpression();
+}
+
+Expression* Parser::ParseOperatorExpression() {
   NestingGuard guard(*this);
-  const TokenType first = Peek().Type;
-  if (first == TokenType::Yield) {
-    Skip();
+  if (Match(TokenType::Yield)) {
     auto* y = New<YieldExpr>();
     y->Value = ParseExpression();
     return y;
   }
-  // A single name or number (a call argument, a returned value, the value of
-  // an assignment) skips the ladder of operator levels, none of which could
-  // take anything from the token after it. "await" is left to the ladder,
-  // which reads it as a prefix missing its operand.
-  if ((first == TokenType::Number ||
-       (first == TokenType::Identifier && Peek().Value != "await")) &&
-      EndsExpression(PeekNext().Type))
-    return ParsePrimary();
   // ParseLogicalOr, with its first operand read here: most expressions have
   // no "and" or "or", and then the two levels above "not" cost no call.
   Expression* value = Check(TokenType::Not) && PeekNext().Type != TokenType::In
@@ -218,11 +222,9 @@ BinaryLevel ArithmeticOperator(TokenType type) {
   return ParseUnary();
 }
 
-Expression* Parser::ParseBitwiseOr() { return ParseArithmetic(1); }
-
-// Operators of at least `minPrecedence`.
-Expression* Parser::ParseArithmetic(int minPrecedence) {
-  return ParseArithmeticRest(ParseOperand(), minPrecedence);
+// Inline in the comparison level, which reads each operand through it.
+[[gnu::always_inline]] inline Expression* Parser::ParseBitwiseOr() {
+  return ParseArithmeticRest(ParseOperand(), 1);
 }
 
 // The operators of at least `minPrecedence` after the operand `left`. A
