@@ -148,6 +148,7 @@ private:
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
   void ParsePioDecoratorArgs(ExpressionTable& args);
   std::vector<Param> ParseParameters();
+  std::size_t ParameterCountAhead() const;
   // Append the annotation's text to `text` (empty before): it is built in
   // the field that keeps it, with no string to move there.
   void ParseReturnTypeAnnotation(std::string& text);
@@ -199,7 +200,6 @@ private:
   // copied out once complete.
   StatementList statementStack_;
   ExpressionList expressionStack_;
-  std::vector<Param> paramStack_;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;
 };
