@@ -19,6 +19,7 @@ public:
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
+    if (dtors_ != nullptr) dtors_->count = static_cast<std::size_t>(dtorNext_ - dtors_->entries);
     // Destroy in reverse order of creation, like automatic objects.
     for (DtorChunk* chunk = dtors_; chunk != nullptr; chunk = chunk->previous)
       for (std::size_t i = chunk->count; i-- > 0;) chunk->entries[i].destroy(chunk->entries[i].object);
@@ -43,19 +44,29 @@ public:
 private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  void* Allocate(std::size_t size, std::size_t align) {
-    std::size_t offset = (offset_ + align - 1) & ~(align - 1);
-    if (blocks_.empty() || offset + size > blockSize_) {
-      blockSize_ = size + align > kBlockSize ? size + align : kBlockSize;
-      // Not zeroed: every object is constructed in place before use.
-      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize_]));
-      offset = 0;
-      auto base = reinterpret_cast<std::uintptr_t>(blocks_.back().get());
-      offset = ((base + align - 1) & ~(std::uintptr_t(align) - 1)) - base;
-    }
+  // Inline, as every node is made through it: the bump within the current
+  // block; a new block only when the object does not fit.
+  [[gnu::always_inline]] void* Allocate(std::size_t size, std::size_t align) {
+    const std::size_t offset = (offset_ + align - 1) & ~(align - 1);
+    // blockSize_ is 0 before the first block, so the first object takes the
+    // slow path too.
+    if (offset + size > blockSize_) [[unlikely]]
+      return AllocateInNewBlock(size, align);
     offset_ = offset + size;
     used_ += size;
-    return blocks_.back().get() + offset;
+    return block_ + offset;
+  }
+
+  [[gnu::noinline]] void* AllocateInNewBlock(std::size_t size, std::size_t align) {
+    blockSize_ = size + align > kBlockSize ? size + align : kBlockSize;
+    // Not zeroed: every object is constructed in place before use.
+    blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize_]));
+    block_ = blocks_.back().get();
+    auto base = reinterpret_cast<std::uintptr_t>(block_);
+    const std::size_t offset = ((base + align - 1) & ~(std::uintptr_t(align) - 1)) - base;
+    offset_ = offset + size;
+    used_ += size;
+    return block_ + offset;
   }
 
   struct Dtor {
@@ -72,19 +83,31 @@ private:
     Dtor entries[kDtorsPerChunk];
   };
 
-  void RecordDestructor(void* object, void (*destroy)(void*)) {
-    if (dtors_ == nullptr || dtors_->count == kDtorsPerChunk) {
-      auto* chunk = static_cast<DtorChunk*>(Allocate(sizeof(DtorChunk), alignof(DtorChunk)));
-      used_ -= sizeof(DtorChunk);  // bookkeeping, not nodes
-      chunk->previous = dtors_;
-      chunk->count = 0;
-      dtors_ = chunk;
-    }
-    dtors_->entries[dtors_->count++] = {object, destroy};
+  // The common case inline: one compare and a store into the current chunk.
+  [[gnu::always_inline]] void RecordDestructor(void* object, void (*destroy)(void*)) {
+    if (dtorNext_ == dtorEnd_) [[unlikely]]
+      StartDtorChunk();
+    *dtorNext_++ = {object, destroy};
+  }
+
+  [[gnu::noinline]] void StartDtorChunk() {
+    // The chunk before is full; only the current one's count is worked out
+    // from the cursor, at the end.
+    if (dtors_ != nullptr) dtors_->count = kDtorsPerChunk;
+    auto* chunk = static_cast<DtorChunk*>(Allocate(sizeof(DtorChunk), alignof(DtorChunk)));
+    used_ -= sizeof(DtorChunk);  // bookkeeping, not nodes
+    chunk->previous = dtors_;
+    chunk->count = 0;
+    dtors_ = chunk;
+    dtorNext_ = chunk->entries;
+    dtorEnd_ = chunk->entries + kDtorsPerChunk;
   }
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* block_ = nullptr;  // the last block, where objects go
   DtorChunk* dtors_ = nullptr;
+  Dtor* dtorNext_ = nullptr;  // the current chunk's next free entry
+  Dtor* dtorEnd_ = nullptr;
   std::size_t blockSize_ = 0;
   std::size_t offset_ = 0;
   std::size_t used_ = 0;

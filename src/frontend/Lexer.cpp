@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -198,6 +199,33 @@ template <class At>
   }
   return true;
 }
+
+// Writes a scanned token's numbers. The type and line go in as one 8-byte
+// word, and the column and length as another: stored one by one, the four
+// are gathered in vector registers first, which costs more instructions.
+// `lineWord` is the line in the upper half, made once per line.
+[[gnu::always_inline]] inline void PutNumbers(Token& token, TokenType type, std::uint64_t lineWord,
+                                              int column, int length) {
+  static_assert(offsetof(Token, Line) == offsetof(Token, Type) + 4 &&
+                offsetof(Token, Column) == offsetof(Token, Type) + 8 &&
+                offsetof(Token, Length) == offsetof(Token, Type) + 12);
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t first = static_cast<std::uint32_t>(type) | lineWord;
+    const std::uint64_t second = static_cast<std::uint32_t>(column) |
+                                 std::uint64_t(static_cast<std::uint32_t>(length)) << 32;
+    auto* bytes = reinterpret_cast<unsigned char*>(&token) + offsetof(Token, Type);
+    std::memcpy(bytes, &first, 8);
+    std::memcpy(bytes + 8, &second, 8);
+  } else {
+    token.Type = type;
+    token.Line = static_cast<int>(lineWord >> 32);
+    token.Column = column;
+    token.Length = length;
+  }
+}
+
+// The line as PutNumbers takes it.
+constexpr std::uint64_t LineWord(int line) { return std::uint64_t(static_cast<std::uint32_t>(line)) << 32; }
 
 } // namespace
 
@@ -556,6 +584,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
   // less a base; a line feed moves the base.
   auto columnBase = static_cast<std::ptrdiff_t>(p) - column_;
   int line = line_;
+  std::uint64_t lineWord = LineWord(line);
   int depth = parenDepth_;
   // Whether the token before out[first] is a Newline: a line feed right
   // after one is dropped.
@@ -580,10 +609,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       // A name going on beyond ASCII, or a literal prefix: ScanToken's.
       if (after >= 0x80 || (length == 1 && (after == '\'' || after == '"'))) break;
       token.Value = std::string_view(text + p, length);
-      token.Type = KeywordAt(text, p, size, length);
-      token.Line = line;
-      token.Column = column;
-      token.Length = static_cast<int>(length);
+      PutNumbers(token, KeywordAt(text, p, size, length), lineWord, column, static_cast<int>(length));
       p = stopAt;
       ++next;
       continue;
@@ -597,6 +623,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       if (p == stop) goto done;
       ++p;
       ++line;
+      lineWord = LineWord(line);
       columnBase = static_cast<std::ptrdiff_t>(p) - 1;
       // Inside brackets a line feed is nothing, and the next line has no
       // indentation.
@@ -648,10 +675,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
         goto done;
       const auto digits = static_cast<int>(stopAt - p);
       token.Value = std::string_view(text + p, stopAt - p);
-      token.Type = TokenType::Number;
-      token.Line = line;
-      token.Column = column;
-      token.Length = digits;
+      PutNumbers(token, TokenType::Number, lineWord, column, digits);
       p = stopAt;
       ++next;
       continue;
@@ -662,10 +686,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       break;
     }
     token.Value = TokenTypeText(type);
-    token.Type = type;
-    token.Line = line;
-    token.Column = column;
-    token.Length = length;
+    PutNumbers(token, type, lineWord, column, length);
     p += static_cast<std::size_t>(length);
     ++next;
   }

@@ -53,7 +53,7 @@ public:
   // move: the window it comes from moves on (and may be reallocated) as the
   // parser reads further, so a token kept is copied (Advance returns one).
   const Token& Peek() const { return tokens_.Current(); }
-  const Token& PeekNext() const { return PeekAt(1); }
+  const Token& PeekNext() const { return tokens_.Next(); }
   // Defined here: the parser calls these once or more per token.
   const Token& PeekAt(std::size_t k) const { return tokens_.At(tokens_.Position() + k); }
   const Token& Previous() const {
@@ -148,6 +148,7 @@ private:
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
   void ParsePioDecoratorArgs(ExpressionTable& args);
   std::vector<Param> ParseParameters();
+  std::size_t ParameterCountAhead() const;
   // Append the annotation's text to `text` (empty before): it is built in
   // the field that keeps it, with no string to move there.
   void ParseReturnTypeAnnotation(std::string& text);
@@ -158,6 +159,8 @@ private:
 
   // Expressions, loosest binding first.
   static bool EndsExpression(TokenType type);
+  // ParseExpression past its single-operand case.
+  Expression* ParseOperatorExpression();
   Expression* ParseLogicalOr();
   Expression* ParseLogicalAnd();
   Expression* ParseLogicalNot();
@@ -167,7 +170,9 @@ private:
   Expression* ParseLogicalRest(Expression* first);
   Expression* ParseComparison();
   Expression* ParseBitwiseOr();
-  Expression* ParseArithmetic(int minPrecedence);
+  // The operators of at least `minPrecedence` after the operand `left`.
+  Expression* ParseArithmeticRest(Expression* left, int minPrecedence);
+  Expression* ParseOperand();
   Expression* ParseUnary();
   Expression* ParsePower();
   Expression* ParseAwait();
@@ -195,7 +200,6 @@ private:
   // copied out once complete.
   StatementList statementStack_;
   ExpressionList expressionStack_;
-  std::vector<Param> paramStack_;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;
 };

@@ -142,32 +142,62 @@ void Parser::ParsePioDecoratorArgs(ExpressionTable& args) {
   Require(TokenType::RParen, "Expected ')' to close @asm_pio(...)");
 }
 
+// The number of parameters ahead, from the commas at the list's own depth up
+// to its ')': a '*' separator or a trailing comma count one too many, which
+// only leaves a slot unused. Only the first tokens are looked at: a longer
+// list, or one never closed, grows as it is read.
+std::size_t Parser::ParameterCountAhead() const {
+  constexpr std::size_t kLookAhead = 64;
+  std::size_t count = 1;
+  int depth = 0;
+  for (std::size_t k = 0; k < kLookAhead; ++k) {
+    switch (PeekAt(k).Type) {
+    case TokenType::LParen:
+    case TokenType::LBracket:
+    case TokenType::LBrace:
+      ++depth;
+      break;
+    case TokenType::RParen:
+    case TokenType::RBracket:
+    case TokenType::RBrace:
+      if (depth == 0) return count;
+      --depth;
+      break;
+    case TokenType::Comma:
+      if (depth == 0) ++count;
+      break;
+    case TokenType::EndOfFile:
+      return count;
+    default:
+      break;
+    }
+  }
+  return count;
+}
+
 std::vector<Param> Parser::ParseParameters() {
   std::vector<Param> params;
   if (Check(TokenType::RParen)) return params;
-  // Gathered on the parser's reused list first, so the result, which lives
-  // as long as the tree, is allocated once at its final size.
-  const std::size_t base = paramStack_.size();
+  // Built in place, allocated once at its final size: the list lives as long
+  // as the tree.
+  params.reserve(ParameterCountAhead());
   for (;;) {
     if (Match(TokenType::Star)) {
       if (!Check(TokenType::Comma) && !Check(TokenType::RParen))
         Error("Variadic '*args' parameters are not supported; '*' is only valid as a keyword-only separator");
       if (Check(TokenType::RParen)) break;
     } else {
-      const std::size_t index = paramStack_.size();
-      paramStack_.emplace_back().Name.append(Require(TokenType::Identifier, "Expected parameter name").Value);
-      if (Match(TokenType::Colon)) ParseTypeAnnotation(paramStack_[index].Type);
+      const std::size_t index = params.size();
+      params.emplace_back().Name.append(Require(TokenType::Identifier, "Expected parameter name").Value);
+      if (Match(TokenType::Colon)) ParseTypeAnnotation(params[index].Type);
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {
         Expression* value = ParseExpression();
-        paramStack_[index].Default = value;
+        params[index].Default = value;
       }
     }
     if (!Match(TokenType::Comma)) break;
   }
-  const auto first = paramStack_.begin() + static_cast<std::ptrdiff_t>(base);
-  params.assign(std::make_move_iterator(first), std::make_move_iterator(paramStack_.end()));
-  paramStack_.erase(first, paramStack_.end());
   return params;
 }
 

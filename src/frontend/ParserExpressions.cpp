@@ -28,6 +28,21 @@ int DigitValue(char c) {
   return c - 'A' + 10;
 }
 
+// Plain decimal digits up to 2^32-1 without a leading zero (or "0"), by far
+// the most common literal, in one pass; any other form, and a value too
+// large, take ParseNumber's general reading.
+inline bool PlainDecimal(std::string_view text, std::uint32_t& result) {
+  if (text[0] == '0' && text.size() != 1) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > 0xFFFFFFFFull / 10) return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFull) return false;
+  result = static_cast<std::uint32_t>(value);
+  return true;
+}
+
 // Width of UTF-8 text in UTF-16 code units, as source columns count it.
 int Utf16Width(std::string_view text) {
   int width = 0;
@@ -69,22 +84,26 @@ bool Parser::EndsExpression(TokenType type) {
 }
 
 Expression* Parser::ParseExpression() {
+  // A single name or number (a call argument, a returned value, the value of
+  // an assignment) skips the ladder of operator levels, none of which could
+  // take anything from the token after it. "await" is left to the ladder,
+  // which reads it as a prefix missing its operand. Such an operand nests
+  // nothing: of the nesting guard only its depth check is made, and the
+  // primary is read without the frame of the ladder.
+  const Token& t = Peek();
+  if ((t.Type == TokenType::Number || (t.Type == TokenType::Identifier && t.Value != "await")) &&
+      nesting_ < kMaxNesting && EndsExpression(PeekNext().Type))
+    return ParsePrimary();
+  return ParseOperatorExpression();
+}
+
+Expression* Parser::ParseOperatorExpression() {
   NestingGuard guard(*this);
-  const TokenType first = Peek().Type;
-  if (first == TokenType::Yield) {
-    Skip();
+  if (Match(TokenType::Yield)) {
     auto* y = New<YieldExpr>();
     y->Value = ParseExpression();
     return y;
   }
-  // A single name or number (a call argument, a returned value, the value of
-  // an assignment) skips the ladder of operator levels, none of which could
-  // take anything from the token after it. "await" is left to the ladder,
-  // which reads it as a prefix missing its operand.
-  if ((first == TokenType::Number ||
-       (first == TokenType::Identifier && Peek().Value != "await")) &&
-      EndsExpression(PeekNext().Type))
-    return ParsePrimary();
   // ParseLogicalOr, with its first operand read here: most expressions have
   // no "and" or "or", and then the two levels above "not" cost no call.
   Expression* value = Check(TokenType::Not) && PeekNext().Type != TokenType::In
@@ -190,17 +209,36 @@ BinaryLevel ArithmeticOperator(TokenType type) {
 
 } // namespace
 
-Expression* Parser::ParseBitwiseOr() { return ParseArithmetic(1); }
+// ParseUnary, with its most common case decided here: a name or number with
+// no suffix and no "**" after it is its primary.
+[[gnu::always_inline]] inline Expression* Parser::ParseOperand() {
+  const Token& t = Peek();
+  if (t.Type == TokenType::Number || t.Type == TokenType::Identifier) {
+    const TokenType next = PeekNext().Type;
+    if (next != TokenType::LParen && next != TokenType::LBracket && next != TokenType::Dot &&
+        next != TokenType::DoubleStar && (t.Type == TokenType::Number || t.Value != "await"))
+      return ParsePrimary();
+  }
+  return ParseUnary();
+}
 
-// Operators of at least `minPrecedence`; a tighter operator to the right
-// takes the right operand first.
-Expression* Parser::ParseArithmetic(int minPrecedence) {
-  Expression* left = ParseUnary();
+// Inline in the comparison level, which reads each operand through it.
+[[gnu::always_inline]] inline Expression* Parser::ParseBitwiseOr() {
+  return ParseArithmeticRest(ParseOperand(), 1);
+}
+
+// The operators of at least `minPrecedence` after the operand `left`. A
+// tighter operator after a right operand takes that operand first; a right
+// operand with none after it, most of them, costs no further call.
+Expression* Parser::ParseArithmeticRest(Expression* left, int minPrecedence) {
   for (;;) {
     const BinaryLevel level = ArithmeticOperator(Peek().Type);
     if (level.Precedence == 0 || level.Precedence < minPrecedence) return left;
     Skip();
-    left = New<BinaryExpr>(level.Op, left, ParseArithmetic(level.Precedence + 1));
+    Expression* right = ParseOperand();
+    if (ArithmeticOperator(Peek().Type).Precedence > level.Precedence)
+      right = ParseArithmeticRest(right, level.Precedence + 1);
+    left = New<BinaryExpr>(level.Op, left, right);
   }
 }
 
@@ -368,8 +406,15 @@ Expression* Parser::ParsePrimary() {
     return New<StringLiteral>(std::string(Advance().Value));
   case TokenType::FString:
     return ParseFString(Advance());
-  case TokenType::Number:
+  case TokenType::Number: {
+    // Plain decimal digits, most literals, are read from the token in place.
+    std::uint32_t value;
+    if (PlainDecimal(Peek().Value, value)) {
+      Skip();
+      return New<IntegerLiteral>(static_cast<std::int32_t>(value));
+    }
     return ParseNumber(Advance());
+  }
   case TokenType::LParen:
     return ParseParenthesised();
   case TokenType::LBrace:
@@ -531,21 +576,8 @@ Expression* Parser::ParseLambda() {
 
 Expression* Parser::ParseNumber(const Token& token) {
   std::string_view text = token.Value;
-  // Plain decimal digits, by far the most common literal, in one pass; any
-  // other form, and a value too large, take the general reading below.
-  if (text[0] != '0' || text.size() == 1) {
-    std::uint64_t value = 0;
-    bool plain = true;
-    for (char c : text) {
-      if (c < '0' || c > '9' || value > 0xFFFFFFFFull / 10) {
-        plain = false;
-        break;
-      }
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (plain && value <= 0xFFFFFFFFull)
-      return New<IntegerLiteral>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-  }
+  if (std::uint32_t value; PlainDecimal(text, value))
+    return New<IntegerLiteral>(static_cast<std::int32_t>(value));
   // Digits without their "_" separators; most literals have none to drop.
   std::string stripped;
   // Numbers are short: a plain loop beats a call to memchr.

@@ -15,6 +15,7 @@ TokenStream::TokenStream(Lexer lexer) : lexer_(std::move(lexer)), ring_(kInitial
   tokens_ = ring_.data();
   mask_ = ring_.size() - 1;
   current_ = &Fill(0, 0);
+  UpdateLimit();
 }
 
 TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)) {
@@ -28,6 +29,7 @@ TokenStream::TokenStream(TokenList tokens) : list_(std::move(tokens)) {
   end_ = list_.size();
   filled_ = end_;
   current_ = tokens_;
+  UpdateLimit();
 }
 
 const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
@@ -55,6 +57,7 @@ const Token& TokenStream::Fill(std::size_t index, std::size_t keepFrom) {
       }
     }
   }
+  UpdateLimit();
   // Past the end: the last token (EndOfFile), which the window still holds
   // because the parser never moves further than one past it.
   return tokens_[std::min(index, end_ - 1) & mask_];
@@ -73,8 +76,27 @@ void TokenStream::Grow(std::size_t keepFrom) {
 }
 
 void TokenStream::StepSlow() {
+  if (position_ + 1 < filled_) {
+    // The next token is there, at the start of the ring.
+    current_ = tokens_ + (++position_ & mask_);
+    UpdateLimit();
+    return;
+  }
   if (position_ < end_) ++position_;
   current_ = &Fill(position_, position_ - 1);
+  UpdateLimit();
+}
+
+void TokenStream::UpdateLimit() {
+  // Past the end the reader's token is the last one: no fast step.
+  if (position_ >= filled_) {
+    limit_ = current_;
+    return;
+  }
+  std::size_t count = filled_ - position_;
+  // A list is never wrapped; the ring holds its tokens up to its end.
+  if (lexer_) count = std::min(count, ring_.size() - (position_ & mask_));
+  limit_ = tokens_ + (position_ & mask_) + count;
 }
 
 void TokenStream::LexRest() {

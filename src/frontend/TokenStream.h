@@ -33,11 +33,18 @@ public:
   // Moves the reader to the next token. Moving from EndOfFile goes past it
   // once; from there nothing moves, and the reader's token stays EndOfFile.
   void Step() {
-    if (position_ + 1 < filled_) {
-      current_ = tokens_ + (++position_ & mask_);
+    if (current_ + 1 < limit_) {
+      ++current_;
+      ++position_;
       return;
     }
     StepSlow();
+  }
+  // The token after the reader's: At(Position() + 1), with the common case
+  // (it is there, next to the reader's) inline.
+  const Token& Next() {
+    if (current_ + 1 < limit_) return current_[1];
+    return At(position_ + 1);
   }
 
   // The token at an absolute index; past the end, the last token
@@ -63,6 +70,8 @@ private:
   const Token& Fill(std::size_t index, std::size_t keepFrom);
   void Grow(std::size_t keepFrom);
   void StepSlow();
+  // Sets limit_ after the reader, the window or the filled count moved.
+  void UpdateLimit();
 
   std::optional<Lexer> lexer_;
   TokenList list_;
@@ -76,6 +85,10 @@ private:
   std::size_t end_ = std::numeric_limits<std::size_t>::max();
   std::size_t position_ = 0;
   const Token* current_ = nullptr;
+  // One past the last token that is filled and stored right after the
+  // reader's without a wrap of the ring: up to there, stepping and looking at
+  // the next token need no index arithmetic. current_ itself past the end.
+  const Token* limit_ = nullptr;
 };
 
 } // namespace tevko::frontend
