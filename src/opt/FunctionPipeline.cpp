@@ -1,6 +1,5 @@
 #include "opt/FunctionPipeline.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -308,33 +307,18 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }
 
-  std::vector<std::uint32_t> zeroed;
-  const bool boolJumps = CollapseBoolJumps(f, &zeroed, &p.Scratch);
-  const bool bitChecks = CollapseBitChecks(f, &zeroed, &p.Scratch);
   if (!settled) {
+    FuseJumps(f, false, &p.Scratch);
     SweepDeadCode(f, &p.Scratch);
     return;
   }
   // On a settled body the last sweep would remove exactly the copies of 0
-  // fusion left: their temporaries are no longer read, and nothing else
+  // fusion leaves: their temporaries are no longer read, and nothing else
   // changed liveness (each fused jump reads the operands its definition
   // read, with only labels no jump names in between) or reachability
-  // (each jump keeps its kind of exit and its target). So they go without
-  // building the graph again.
-  if (!boolJumps && !bitChecks) return;
-  std::sort(zeroed.begin(), zeroed.end());
-  std::vector<ir::InstrPtr>& body = f.Body;
-  std::size_t out = 0;
-  std::size_t next = 0; // into zeroed
-  for (std::size_t k = 0; k < body.size(); ++k) {
-    if (next < zeroed.size() && zeroed[next] == k) {
-      ++next;
-      continue;
-    }
-    if (out != k) body[out].swap(body[k]);
-    ++out;
-  }
-  body.resize(out);
+  // (each jump keeps its kind of exit and its target). So the fused
+  // definitions go at once, without building the graph again.
+  FuseJumps(f, true, &p.Scratch);
 }
 
 } // namespace
