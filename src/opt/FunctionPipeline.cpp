@@ -50,8 +50,8 @@ struct Pipeline {
   // dead store's overwriting store follows it in the same run; a coalesced
   // copy follows the computation it merges into; the computations a sweep
   // drops from reachable blocks are not in the unreachable one after a
-  // jump). Folding (which makes jumps), dropping variable stores and
-  // dropping unreachable code can.
+  // jump). Folding a jump, dropping a variable store that follows a jump
+  // (line markers aside) and dropping unreachable code can.
   bool JumpsMayGo = true;
   // How many times a step has changed the body so far, and that count when
   // a sweep left a body a second sweep would leave as it is: while the
@@ -229,10 +229,13 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
       {[](Pipeline& c) {
          if (c.Generated != nullptr) {
            // The first step of all: it always runs, and makes the body.
-           bool labels = false;
-           const bool changed = CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch);
+           bool labels = false, loads = false;
+           const bool changed =
+               CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads);
            c.Generated = nullptr;
            c.Labels = labels;
+           // No step adds an array load: without two here, there are never two.
+           c.Loads = loads;
            c.JumpsMayGo = changed;
            c.Kind = kRemovalsOnly;
            return changed;
@@ -257,8 +260,10 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        },
        kDeadResults | kNoArrayReads},
       {[](Pipeline& c) {
-         const bool changed = FoldConstants(c.F);
-         if (changed) c.JumpsMayGo = true;
+         // Only folding a jump can leave one before its label or a label unnamed.
+         bool jumps = false;
+         const bool changed = FoldConstants(c.F, &jumps);
+         if (jumps) c.JumpsMayGo = true;
          return changed;
        },
        kRemovalsOnly},
@@ -273,8 +278,9 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        },
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
-         if (changed) c.JumpsMayGo = true;
+         bool afterJump = false;
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump);
+         if (afterJump) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly;
          return changed;
        },
