@@ -175,7 +175,7 @@ InstrPtr SimplifyBinary(const Binary& b) {
   return nullptr;
 }
 
-bool FoldConstants(Function& f) {
+bool FoldConstants(Function& f, bool* foldedJump) {
   std::vector<InstrPtr>& body = f.Body;
   std::int32_t lastLine = 0;
   bool changed = false;
@@ -186,6 +186,7 @@ bool FoldConstants(Function& f) {
       continue;
     }
     if (InstrPtr replacement = FoldOne(body, i, lastLine)) {
+      if (foldedJump != nullptr && JumpTargetOf(*body[i]) != nullptr) *foldedJump = true;
       body[i] = std::move(replacement);
       changed = true;
     }

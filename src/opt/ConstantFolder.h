@@ -21,7 +21,11 @@ inline constexpr const char* kDeadJumpTemp = "__dead_jmp__";
 // Rewrites the body's elements in place; true when any changed. Refuses a
 // division by a constant zero with ValueError "integer division or modulo by
 // zero" at the line of the last line marker passed (1 when none).
-bool FoldConstants(ir::Function& f);
+// *foldedJump, when given, is set when a jump was among the instructions
+// rewritten: otherwise every jump and label stays, and every other
+// instruction became one of the same sort (neither a line marker, a label
+// nor a jump) in its place.
+bool FoldConstants(ir::Function& f, bool* foldedJump = nullptr);
 
 // The cheaper instruction for a Binary with exactly one Constant operand;
 // null when there is none.

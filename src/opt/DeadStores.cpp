@@ -181,7 +181,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
   return EliminateDeadVariableStores(f, globals, nullptr);
 }
 
-bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchArena* scratch) {
+bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchArena* scratch, bool* afterJump) {
   std::vector<InstrPtr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
@@ -243,6 +243,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   std::vector<std::uint8_t> dead; // made at the first removal, as above
   bool any = false;
   std::size_t firstDead = 0;
+  std::size_t lastRemoved = body.size();
   for (const CopyAt& at : copies) {
     if (info[at.Candidate].Read) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
@@ -257,6 +258,15 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     }
     dead[at.Position] = 1;
     any = true;
+    // Every position before this one is decided: the copies come in body
+    // order. Reaching the copy removed last, the look goes on as its own did.
+    if (afterJump != nullptr && !*afterJump) {
+      std::size_t k = at.Position;
+      bool known = false;
+      while (!known && k > 0 && (dead[k - 1] || body[k - 1]->Kind == InstrKind::DebugLine)) known = --k == lastRemoved;
+      if (!known && k > 0 && body[k - 1]->Kind == InstrKind::Jump) *afterJump = true;
+    }
+    lastRemoved = at.Position;
   }
   if (!any) return false;
   Compact(body, dead, firstDead);

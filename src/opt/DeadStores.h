@@ -17,7 +17,11 @@ bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
 // Drops every Copy into a local variable that nothing in the function
 // reads. True when the body changed.
 bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
-// The same, with the pass's tables in `scratch`.
-bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch);
+// The same, with the pass's tables in `scratch`. *afterJump, when given, is
+// set when a copy removed followed a Jump with nothing between them but line
+// markers and other copies removed: only then can the removal bring a jump
+// next to the label it names.
+bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch,
+                                 bool* afterJump = nullptr);
 
 } // namespace tevko::opt

@@ -1,6 +1,5 @@
 #include "opt/FunctionPipeline.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -51,8 +50,8 @@ struct Pipeline {
   // dead store's overwriting store follows it in the same run; a coalesced
   // copy follows the computation it merges into; the computations a sweep
   // drops from reachable blocks are not in the unreachable one after a
-  // jump). Folding (which makes jumps), dropping variable stores and
-  // dropping unreachable code can.
+  // jump). Folding a jump, dropping a variable store that follows a jump
+  // (line markers aside) and dropping unreachable code can.
   bool JumpsMayGo = true;
   // How many times a step has changed the body so far, and that count when
   // a sweep left a body a second sweep would leave as it is: while the
@@ -230,10 +229,13 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
       {[](Pipeline& c) {
          if (c.Generated != nullptr) {
            // The first step of all: it always runs, and makes the body.
-           bool labels = false;
-           const bool changed = CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch);
+           bool labels = false, loads = false;
+           const bool changed =
+               CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads);
            c.Generated = nullptr;
            c.Labels = labels;
+           // No step adds an array load: without two here, there are never two.
+           c.Loads = loads;
            c.JumpsMayGo = changed;
            c.Kind = kRemovalsOnly;
            return changed;
@@ -258,8 +260,10 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        },
        kDeadResults | kNoArrayReads},
       {[](Pipeline& c) {
-         const bool changed = FoldConstants(c.F);
-         if (changed) c.JumpsMayGo = true;
+         // Only folding a jump can leave one before its label or a label unnamed.
+         bool jumps = false;
+         const bool changed = FoldConstants(c.F, &jumps);
+         if (jumps) c.JumpsMayGo = true;
          return changed;
        },
        kRemovalsOnly},
@@ -274,8 +278,9 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        },
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
-         if (changed) c.JumpsMayGo = true;
+         bool afterJump = false;
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump);
+         if (afterJump) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly;
          return changed;
        },
@@ -308,33 +313,18 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }
 
-  std::vector<std::uint32_t> zeroed;
-  const bool boolJumps = CollapseBoolJumps(f, &zeroed, &p.Scratch);
-  const bool bitChecks = CollapseBitChecks(f, &zeroed, &p.Scratch);
   if (!settled) {
+    FuseJumps(f, false, &p.Scratch);
     SweepDeadCode(f, &p.Scratch);
     return;
   }
   // On a settled body the last sweep would remove exactly the copies of 0
-  // fusion left: their temporaries are no longer read, and nothing else
+  // fusion leaves: their temporaries are no longer read, and nothing else
   // changed liveness (each fused jump reads the operands its definition
   // read, with only labels no jump names in between) or reachability
-  // (each jump keeps its kind of exit and its target). So they go without
-  // building the graph again.
-  if (!boolJumps && !bitChecks) return;
-  std::sort(zeroed.begin(), zeroed.end());
-  std::vector<ir::InstrPtr>& body = f.Body;
-  std::size_t out = 0;
-  std::size_t next = 0; // into zeroed
-  for (std::size_t k = 0; k < body.size(); ++k) {
-    if (next < zeroed.size() && zeroed[next] == k) {
-      ++next;
-      continue;
-    }
-    if (out != k) body[out].swap(body[k]);
-    ++out;
-  }
-  body.resize(out);
+  // (each jump keeps its kind of exit and its target). So the fused
+  // definitions go at once, without building the graph again.
+  FuseJumps(f, true, &p.Scratch);
 }
 
 } // namespace

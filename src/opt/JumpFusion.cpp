@@ -1,5 +1,6 @@
 #include "opt/JumpFusion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
@@ -17,6 +18,25 @@ using namespace tevko::ir;
 
 namespace {
 
+// The definitions either fusion starts from, by position in body order:
+// comparisons and bit checks into a temporary.
+struct Starts {
+  std::pmr::vector<std::uint32_t> Compares, BitChecks;
+  explicit Starts(std::pmr::memory_resource* memory) : Compares(memory), BitChecks(memory) {}
+};
+
+bool IsComparison(BinaryOp op) {
+  switch (op) {
+  case BinaryOp::Equal:
+  case BinaryOp::NotEqual:
+  case BinaryOp::LessThan:
+  case BinaryOp::LessEqual:
+  case BinaryOp::GreaterThan:
+  case BinaryOp::GreaterEqual: return true;
+  default: return false;
+  }
+}
+
 // What fusion needs to know about the whole body: the labels control can
 // reach by a jump, and how often each temporary is read. Names go into flat
 // indexes (no node or string copy per operand): only membership and counts
@@ -28,7 +48,8 @@ struct BodyFacts {
   NumberedNameIndex TempIds;
   std::pmr::vector<int> Reads; // by TempIds value
 
-  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory)
+  // The same walk notes in `starts` the definitions fusion may start from.
+  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, Starts& starts)
       : Targets("L_", 4 * body.size() + 64, memory), TempIds("tmp_", 3 * body.size() + 64, memory), Reads(memory) {
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
@@ -43,6 +64,15 @@ struct BodyFacts {
         break;
       case InstrKind::SignalError:
         if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets.Insert(*label, 0);
+        break;
+      // Neither names a target.
+      case InstrKind::Binary:
+        if (const auto& b = static_cast<const Binary&>(instr); IsComparison(b.Op) && Is<Temporary>(b.Dst))
+          starts.Compares.push_back(static_cast<std::uint32_t>(i));
+        break;
+      case InstrKind::BitCheck:
+        if (Is<Temporary>(static_cast<const BitCheck&>(instr).Dst))
+          starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
         break;
       default:
         if (const std::string* target = JumpTargetOf(instr)) Targets.Insert(*target, 0);
@@ -65,6 +95,10 @@ struct BodyFacts {
     const std::uint32_t id = TempIds.Find(tmp);
     return id != NumberedNameIndex::kAbsent && Reads[id] == 1;
   }
+  // Its one read went (the counts are then those of the body as it is now:
+  // no fusion changes a target, and a fused comparison's operands are read
+  // by its jump instead).
+  void Unread(const std::string& tmp) { Reads[TempIds.Find(tmp)] = 0; }
 };
 
 // The position of the instruction after i, passing over labels no jump
@@ -100,78 +134,117 @@ InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const std::string& targe
 
 } // namespace
 
-bool CollapseBoolJumps(Function& f) { return CollapseBoolJumps(f, nullptr); }
+namespace {
 
-bool CollapseBitChecks(Function& f) { return CollapseBitChecks(f, nullptr); }
+// The fusions one after the other, from one walk over the body. Each fused
+// definition's position goes to `fused`, in increasing order per fusion;
+// with `zeroCopies` the definition becomes a copy of 0 into its temporary,
+// otherwise it is left for the caller to remove.
+class Fusion {
+public:
+  Fusion(std::vector<InstrPtr>& body, std::pmr::memory_resource* memory)
+      : body_(body), starts_(memory), facts_(body, memory, starts_) {}
 
-bool CollapseBoolJumps(Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch) {
-  std::vector<InstrPtr>& body = f.Body;
-  // Only a JumpIfZero or JumpIfNotZero is ever fused.
-  if (!AnyInstruction(body, [](const Instruction& i) {
-        return i.Kind == InstrKind::JumpIfZero || i.Kind == InstrKind::JumpIfNotZero;
-      }))
-    return false;
-  if (scratch != nullptr) scratch->Reset();
-  const BodyFacts facts(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
-                                                 : std::pmr::get_default_resource());
-  bool changed = false;
-  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    const auto* b = As<Binary>(body[i]);
-    const auto* t = b != nullptr ? As<Temporary>(b->Dst) : nullptr;
-    if (t == nullptr) continue;
-    const auto k = NextAfter(body, i, facts);
-    if (!k) continue;
-    const Instruction& next = *body[*k];
-    ValPtr condition;
-    if (const auto* jz = As<JumpIfZero>(&next)) condition = jz->Condition;
-    else if (const auto* jnz = As<JumpIfNotZero>(&next)) condition = jnz->Condition;
-    const auto* tested = As<Temporary>(condition);
-    if (tested == nullptr || tested->Name != t->Name || !facts.ReadOnce(t->Name)) continue;
-    InstrPtr fused = FusedCompare(*b, next.Kind == InstrKind::JumpIfNotZero, *JumpTargetOf(next));
-    if (!fused) continue;
-    body[*k] = std::move(fused);
-    body[i] = ZeroInto(b->Dst);
-    if (zeroed != nullptr) zeroed->push_back(static_cast<std::uint32_t>(i));
-    changed = true;
+  bool BoolJumps(bool zeroCopies, std::vector<std::uint32_t>& fused) {
+    bool changed = false;
+    for (const std::uint32_t i : starts_.Compares) {
+      const auto& b = static_cast<const Binary&>(*body_[i]);
+      const auto& t = static_cast<const Temporary&>(*b.Dst);
+      const auto k = NextAfter(body_, i, facts_);
+      if (!k) continue;
+      const Instruction& next = *body_[*k];
+      ValPtr condition;
+      if (const auto* jz = As<JumpIfZero>(&next)) condition = jz->Condition;
+      else if (const auto* jnz = As<JumpIfNotZero>(&next)) condition = jnz->Condition;
+      const auto* tested = As<Temporary>(condition);
+      if (tested == nullptr || tested->Name != t.Name || !facts_.ReadOnce(t.Name)) continue;
+      InstrPtr jump = FusedCompare(b, next.Kind == InstrKind::JumpIfNotZero, *JumpTargetOf(next));
+      if (!jump) continue;
+      facts_.Unread(t.Name);
+      body_[*k] = std::move(jump);
+      if (zeroCopies) body_[i] = ZeroInto(b.Dst);
+      fused.push_back(i);
+      changed = true;
+    }
+    return changed;
   }
-  return changed;
+
+  bool BitChecks(bool zeroCopies, std::vector<std::uint32_t>& fused) {
+    bool changed = false;
+    for (const std::uint32_t i : starts_.BitChecks) {
+      const auto& check = static_cast<const BitCheck&>(*body_[i]);
+      const auto& t = static_cast<const Temporary&>(*check.Dst);
+      const auto k = NextAfter(body_, i, facts_);
+      if (!k) continue;
+      const Instruction& next = *body_[*k];
+      const bool equal = next.Kind == InstrKind::JumpIfEqual;
+      if (!equal && next.Kind != InstrKind::JumpIfNotEqual) continue;
+      const ValPtr& src1 =
+          equal ? static_cast<const JumpIfEqual&>(next).Src1 : static_cast<const JumpIfNotEqual&>(next).Src1;
+      const ValPtr& src2 =
+          equal ? static_cast<const JumpIfEqual&>(next).Src2 : static_cast<const JumpIfNotEqual&>(next).Src2;
+      auto match = MatchTmpConst(src1, src2, t.Name);
+      if (!match.second) match = MatchTmpConst(src2, src1, t.Name);
+      if (!match.second || !facts_.ReadOnce(t.Name)) continue;
+      const std::int32_t c = match.second->Value;
+      const std::string& target = *JumpTargetOf(next);
+      // Jumping when the bit is set: t == 1, or t != 0.
+      if ((equal && c == 1) || (!equal && c == 0)) body_[*k] = Make<JumpIfBitSet>(check.Source, check.Bit, target);
+      else if ((equal && c == 0) || (!equal && c == 1))
+        body_[*k] = Make<JumpIfBitClear>(check.Source, check.Bit, target);
+      // Any other constant is a value a bit never has: the jump keeps
+      // comparing it with t, now 0, and behaves as before; but a register
+      // read is not dropped with the check.
+      else if (HasVolatileRead(check)) continue;
+      // No fusion follows: the counts are not asked again.
+      if (zeroCopies) body_[i] = ZeroInto(check.Dst);
+      fused.push_back(i);
+      changed = true;
+    }
+    return changed;
+  }
+
+private:
+  std::vector<InstrPtr>& body_;
+  Starts starts_;
+  BodyFacts facts_;
+};
+
+} // namespace
+
+bool CollapseBoolJumps(Function& f) {
+  std::vector<std::uint32_t> fused;
+  return Fusion(f.Body, std::pmr::get_default_resource()).BoolJumps(true, fused);
 }
 
-bool CollapseBitChecks(Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch) {
+bool CollapseBitChecks(Function& f) {
+  std::vector<std::uint32_t> fused;
+  return Fusion(f.Body, std::pmr::get_default_resource()).BitChecks(true, fused);
+}
+
+bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
-  if (!AnyInstruction(body, [](const Instruction& i) { return i.Kind == InstrKind::BitCheck; })) return false;
+  std::vector<std::uint32_t> fused;
   if (scratch != nullptr) scratch->Reset();
-  const BodyFacts facts(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
-                                                 : std::pmr::get_default_resource());
-  bool changed = false;
-  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    const auto* check = As<BitCheck>(body[i]);
-    const auto* t = check != nullptr ? As<Temporary>(check->Dst) : nullptr;
-    if (t == nullptr) continue;
-    const auto k = NextAfter(body, i, facts);
-    if (!k) continue;
-    const Instruction& next = *body[*k];
-    const bool equal = next.Kind == InstrKind::JumpIfEqual;
-    if (!equal && next.Kind != InstrKind::JumpIfNotEqual) continue;
-    const ValPtr& src1 = equal ? static_cast<const JumpIfEqual&>(next).Src1 : static_cast<const JumpIfNotEqual&>(next).Src1;
-    const ValPtr& src2 = equal ? static_cast<const JumpIfEqual&>(next).Src2 : static_cast<const JumpIfNotEqual&>(next).Src2;
-    auto match = MatchTmpConst(src1, src2, t->Name);
-    if (!match.second) match = MatchTmpConst(src2, src1, t->Name);
-    if (!match.second || !facts.ReadOnce(t->Name)) continue;
-    const std::int32_t c = match.second->Value;
-    const std::string& target = *JumpTargetOf(next);
-    // Jumping when the bit is set: t == 1, or t != 0.
-    if ((equal && c == 1) || (!equal && c == 0)) body[*k] = Make<JumpIfBitSet>(check->Source, check->Bit, target);
-    else if ((equal && c == 0) || (!equal && c == 1)) body[*k] = Make<JumpIfBitClear>(check->Source, check->Bit, target);
-    // Any other constant is a value a bit never has: the jump keeps
-    // comparing it with t, now 0, and behaves as before; but a register
-    // read is not dropped with the check.
-    else if (HasVolatileRead(*check)) continue;
-    body[i] = ZeroInto(check->Dst);
-    if (zeroed != nullptr) zeroed->push_back(static_cast<std::uint32_t>(i));
-    changed = true;
+  Fusion fusion(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
+                                         : std::pmr::get_default_resource());
+  const bool boolJumps = fusion.BoolJumps(!dropFused, fused);
+  const bool bitChecks = fusion.BitChecks(!dropFused, fused);
+  if (!boolJumps && !bitChecks) return false;
+  if (!dropFused) return true;
+  std::sort(fused.begin(), fused.end());
+  std::size_t out = 0;
+  std::size_t next = 0; // into fused
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    if (next < fused.size() && fused[next] == k) {
+      ++next;
+      continue;
+    }
+    if (out != k) body[out].swap(body[k]);
+    ++out;
   }
-  return changed;
+  body.resize(out);
+  return true;
 }
 
 } // namespace tevko::opt

@@ -18,11 +18,10 @@ bool CollapseBoolJumps(ir::Function& f);
 // constant.
 bool CollapseBitChecks(ir::Function& f);
 
-// The same, each also appending to `zeroed` the positions of the
-// definitions it made copies of 0, in increasing order: after fusion
-// nothing reads their temporaries. `scratch`, when given, holds the tables
-// (it is reset first).
-bool CollapseBoolJumps(ir::Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch = nullptr);
-bool CollapseBitChecks(ir::Function& f, std::vector<std::uint32_t>* zeroed, ScratchArena* scratch = nullptr);
+// Both, bool jumps first, from one walk over the body. With `dropFused`
+// the fused definitions are removed rather than made copies of 0: what the
+// last dead-code sweep does to them on a body it would otherwise leave as
+// it is. `scratch`, when given, holds the tables (it is reset first).
+bool FuseJumps(ir::Function& f, bool dropFused, ScratchArena* scratch = nullptr);
 
 } // namespace tevko::opt

@@ -40,9 +40,10 @@ namespace {
 // The pass on `in`, written to `out`: when they are the same list it is
 // compacted in place; otherwise `out` gets every instruction of `in` that
 // stays, in the same walk that reads the records. *holdsLabel, when asked,
-// tells whether `in` held a label.
+// tells whether `in` held a label, *twoArrayLoads whether it held two
+// array loads or more.
 bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>& out, bool* holdsLabel,
-                          ScratchArena* scratch) {
+                          ScratchArena* scratch, bool* twoArrayLoads = nullptr) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables below still need an owner that
   // frees them when the pass ends.
@@ -67,12 +68,14 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
   std::pmr::vector<LabelAt> labels(memory);
   if (copy != nullptr) copy->reserve(in.size());
   bool any = false;
+  std::size_t loads = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
     PrefetchAhead(in, i);
     const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
         !ir::IsConditionalJump(instr.Kind)) {
+      loads += instr.Kind == InstrKind::ArrayLoad || instr.Kind == InstrKind::ArrayLoadFlash;
       if (copy != nullptr) copy->push_back(in[i]);
       continue;
     }
@@ -96,6 +99,7 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
     }
   }
   if (holdsLabel != nullptr) *holdsLabel = !labels.empty();
+  if (twoArrayLoads != nullptr) *twoArrayLoads = loads >= 2;
   bool labelsGo = false;
   for (const LabelAt& label : labels)
     if (referenced.Find(label.Name) == NumberedNameIndex::kAbsent) drop[label.Index] = labelsGo = true;
@@ -118,9 +122,9 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
 }
 
 bool CopyWithoutRedundantJumpsAndLabels(const std::vector<InstrPtr>& body, std::vector<InstrPtr>& copy,
-                                        bool* holdsLabel, ScratchArena* scratch) {
+                                        bool* holdsLabel, ScratchArena* scratch, bool* twoArrayLoads) {
   copy.clear();
-  return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch);
+  return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch, twoArrayLoads);
 }
 
 } // namespace tevko::opt

@@ -23,9 +23,12 @@ bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = null
 // The same removals made while copying: `copy` becomes `body` without the
 // jumps and labels RemoveRedundantControlFlow would remove, and `body` is
 // left as it is. True when something was left out; *holdsLabel tells
-// whether `body` held a label. Copying and reading the records in one walk
-// saves a walk over a body another owner holds.
+// whether `body` held a label, and *twoArrayLoads, when given, whether it
+// held two array loads or more (as HoldsTwoArrayLoads asks). Copying and
+// reading the records in one walk saves a walk over a body another owner
+// holds, and answering those questions in it saves another.
 bool CopyWithoutRedundantJumpsAndLabels(const std::vector<ir::InstrPtr>& body, std::vector<ir::InstrPtr>& copy,
-                                        bool* holdsLabel, ScratchArena* scratch = nullptr);
+                                        bool* holdsLabel, ScratchArena* scratch = nullptr,
+                                        bool* twoArrayLoads = nullptr);
 
 } // namespace tevko::opt

@@ -212,6 +212,31 @@ TEST(ConstantFolderTest, KeepsPositionsAndSaysWhenNothingChanged) {
   EXPECT_FALSE(FoldConstants(f)); // a fixed point
 }
 
+// Whether a jump was folded: without one, jumps and labels are as they were.
+TEST(ConstantFolderTest, SaysWhenAJumpWasFolded) {
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool changed, foldedJump;
+  };
+  const std::vector<Case> cases = {
+      {"arithmetic only", B().Binary(BinaryOp::Add, Const(1), Const(2), Tmp("t")).Jump("L").Label("L").Ret(Tmp("t")),
+       true, false},
+      {"a jump taken", B().JumpIfZero(Const(0), "L").Label("L").Ret(), true, true},
+      {"a jump never taken", B().JumpIfNotZero(Const(0), "L").Label("L").Ret(), true, true},
+      {"a compare-and-jump", B().Copy(Const(1), Var("f.x")).JumpIfEqual(Const(1), Const(2), "L").Label("L").Ret(), true,
+       true},
+      {"nothing to fold", B().JumpIfZero(Var("f.c"), "L").Label("L").Ret(), false, false},
+  };
+  for (const Case& c : cases) {
+    Function f = c.body.Build();
+    bool foldedJump = false;
+    EXPECT_EQ(FoldConstants(f, &foldedJump), c.changed) << c.what;
+    EXPECT_EQ(foldedJump, c.foldedJump) << c.what;
+  }
+}
+
 TEST(ConstantFolderTest, WrapsAndComparesRepresentations) {
   EXPECT_EQ(WrapToType(300, DataType::UINT8), 44);
   EXPECT_EQ(WrapToType(255, DataType::INT8), -1);

@@ -68,6 +68,36 @@ TEST(DeadStoresTest, OverwrittenDefinitionsGo) {
   Check(cases, EliminateLocalDeadStores);
 }
 
+// Whether a removed copy followed a jump, line markers and other removed
+// copies aside: only then can a jump come to stand right before its label.
+TEST(DeadStoresTest, SaysWhenARemovedCopyFollowedAJump) {
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  auto B = [] { return IrBuilder("f"); };
+  struct Flag {
+    const char* what;
+    IrBuilder body;
+    bool afterJump;
+  };
+  const std::vector<Flag> cases = {
+      {"right after", B().Jump("L").Copy(Const(1), x).Label("L").Ret(), true},
+      {"after line markers", B().Jump("L").DebugLine(2).Copy(Const(1), x).Label("L").Ret(), true},
+      {"after another removed copy",
+       B().Jump("L").Copy(Const(1), x).DebugLine(2).Copy(Const(2), y).Label("L").Ret(), true},
+      {"a kept instruction between", B().Jump("L").Call("g").Copy(Const(1), x).Label("L").Ret(), false},
+      {"after a conditional jump", B().JumpIfZero(Var("f.c"), "L").Copy(Const(1), x).Label("L").Ret(), false},
+      {"a run of removed copies after a call",
+       B().Call("g").Copy(Const(1), x).DebugLine(2).Copy(Const(2), y).Copy(Const(3), x).Jump("L").Label("L").Ret(), false},
+      {"a kept copy after the jump", B().Jump("L").Copy(Const(1), x).Label("L").Ret(x), false},
+  };
+  for (const Flag& c : cases) {
+    Function f = c.body.Build();
+    bool afterJump = false;
+    EliminateDeadVariableStores(f, kGlobals, nullptr, &afterJump);
+    EXPECT_EQ(afterJump, c.afterJump) << c.what;
+  }
+}
+
 TEST(DeadStoresTest, CopiesNothingReadsGo) {
   const ValPtr x = Var("f.x");
   auto B = [] { return IrBuilder("f"); };

@@ -97,5 +97,49 @@ TEST(JumpFusionTest, BitChecksAndTheirJumpBecomeABitJump) {
   Check(cases, CollapseBitChecks);
 }
 
+// Both fusions from one walk: the same as running them one after the
+// other, and with the fused definitions dropped, that body without its new
+// copies of 0.
+TEST(JumpFusionTest, BothFusionsAtOnceMatchTheTwoPasses) {
+  const ValPtr a = Var("f.a");
+  const ValPtr port = Mem(0x23);
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  auto B = [] { return IrBuilder("f"); };
+  struct Both {
+    const char* what;
+    IrBuilder in;
+    IrBuilder dropped; // FuseJumps with the fused definitions dropped
+  };
+  std::vector<Both> cases = {
+      {"a comparison, then a bit check",
+       B().Binary(BinaryOp::LessThan, a, Const(3), t).JumpIfZero(t, "L").BitCheck(port, 3, u).JumpIfEqual(u, Const(1), "M"),
+       B().JumpIfGreaterOrEqual(a, Const(3), "L").JumpIfBitSet(port, 3, "M")},
+      {"a bit check whose result a fused comparison also read stays",
+       B().BitCheck(port, 3, u).JumpIfEqual(u, Const(1), "L").Binary(BinaryOp::Equal, u, Const(1), t).JumpIfNotZero(t, "M"),
+       B().BitCheck(port, 3, u).JumpIfEqual(u, Const(1), "L").JumpIfEqual(u, Const(1), "M")},
+      {"a comparison whose result a bit check's jump reads stays",
+       B().Binary(BinaryOp::Equal, a, Const(1), u).JumpIfNotZero(u, "L").Label("M").BitCheck(port, 3, t).JumpIfEqual(t, u, "N"),
+       B().Binary(BinaryOp::Equal, a, Const(1), u).JumpIfNotZero(u, "L").Label("M").BitCheck(port, 3, t).JumpIfEqual(t, u, "N")},
+      {"a label a jump names stops both",
+       B().Binary(BinaryOp::LessThan, a, Const(3), t).Label("M").JumpIfZero(t, "L").BitCheck(port, 3, u).Label("N")
+           .JumpIfEqual(u, Const(1), "M").Jump("N"),
+       B().Binary(BinaryOp::LessThan, a, Const(3), t).Label("M").JumpIfZero(t, "L").BitCheck(port, 3, u).Label("N")
+           .JumpIfEqual(u, Const(1), "M").Jump("N")},
+      {"nothing to fuse", B().Copy(a, t).Ret(t), B().Copy(a, t).Ret(t)},
+  };
+  for (const Both& c : cases) {
+    Function apart = c.in.Build();
+    const bool boolJumps = CollapseBoolJumps(apart);
+    const bool bitChecks = CollapseBitChecks(apart);
+    Function zeroed = c.in.Build();
+    EXPECT_EQ(FuseJumps(zeroed, false), boolJumps || bitChecks) << c.what;
+    EXPECT_EQ(Texts(zeroed.Body), Texts(apart.Body)) << c.what;
+    Function dropped = c.in.Build();
+    EXPECT_EQ(FuseJumps(dropped, true), boolJumps || bitChecks) << c.what;
+    EXPECT_EQ(Texts(dropped.Body), Texts(c.dropped.Body())) << c.what;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt

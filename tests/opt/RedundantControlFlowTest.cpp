@@ -60,5 +60,37 @@ TEST(RedundantControlFlowTest, JumpsAndLabels) {
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
 }
 
+// The copy answers, from the same walk, what the pipeline would otherwise
+// ask with walks of its own.
+TEST(RedundantControlFlowTest, CopyTellsOfLabelsAndArrayLoads) {
+  using T = DataType;
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool label, twoLoads;
+  };
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<Case> cases = {
+      {"neither", B().Copy(Const(1), Var("x")).Ret(), false, false},
+      {"a label that goes still counts", B().Label("L_1").Ret(), true, false},
+      {"one load", B().ArrayLoad("a", Const(0), Tmp("t"), T::UINT8, 4).Ret(Tmp("t")), false, false},
+      {"two loads", B().ArrayLoad("a", Const(0), Tmp("t"), T::UINT8, 4).ArrayLoad("a", Const(1), Tmp("u"), T::UINT8, 4).Ret(),
+       false, true},
+      {"a flash load counts too",
+       B().Label("L_1").ArrayLoadFlash("b", Const(0), Tmp("t")).ArrayLoad("a", Const(1), Tmp("u"), T::UINT8, 4)
+           .JumpIfZero(Var("c"), "L_1").Ret(),
+       true, true},
+  };
+  for (const Case& c : cases) {
+    const Function f = c.body.Build();
+    std::vector<InstrPtr> copy;
+    bool label = !c.label, twoLoads = !c.twoLoads;
+    CopyWithoutRedundantJumpsAndLabels(f.Body, copy, &label, nullptr, &twoLoads);
+    EXPECT_EQ(label, c.label) << c.what;
+    EXPECT_EQ(twoLoads, c.twoLoads) << c.what;
+    EXPECT_EQ(label, HoldsLabel(f)) << c.what;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt
