@@ -3,6 +3,7 @@
 // source can exhaust the native stack.
 #include "irgen/ClassLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -199,13 +200,28 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
   FieldLayout layout;
   const FunctionDef* init = FindInit(classBody);
   if (init == nullptr || init->Body == nullptr) return layout;
-  OrderedMap<std::string, std::string> paramTypes;
-  for (const Param& p : init->Params) paramTypes[p.Name] = p.Type;
-  std::unordered_set<std::string> seen;
+  // The type of the parameter named `name` (the last one, should two share
+  // it), or null.
+  auto paramType = [&](std::string_view name) -> const std::string* {
+    const std::string* type = nullptr;
+    for (const Param& p : init->Params)
+      if (p.Name == name) type = &p.Type;
+    return type;
+  };
+  // A class has a handful of fields: those are searched for one seen
+  // before, and only a long list is indexed. Both hold views into the tree.
+  constexpr std::size_t kScanLimit = 16;
+  std::vector<std::string_view> fields;
+  std::unordered_set<std::string_view> seen;
+  auto isNew = [&](std::string_view field) {
+    if (fields.size() < kScanLimit) return std::find(fields.begin(), fields.end(), field) == fields.end();
+    if (seen.empty()) seen.insert(fields.begin(), fields.end());
+    return !seen.contains(field);
+  };
   for (const Statement* stmt : init->Body->Statements) {
     // `self.x = v` and `self.x: T = v`; the parser keeps an annotation with
     // brackets (`self.t: const[int16] = t`) as a declaration of its own.
-    std::string field;
+    std::string_view field;
     const std::string* annotation = nullptr;
     const Expression* value = nullptr;
     if (const auto* assign = As<AssignStmt>(stmt)) {
@@ -215,22 +231,24 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
       if (assign->TypeAnnotation) annotation = &*assign->TypeAnnotation;
       value = assign->Value;
     } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
-      field = ann->Name.substr(5);
+      field = std::string_view(ann->Name).substr(5);
       annotation = &ann->TypeName;
       value = ann->Init;
     } else {
       continue;
     }
-    if (field.empty() || !seen.insert(field).second) continue;
-    FieldEntry entry{field, "uint8", ""};
-    if (annotation != nullptr) entry.Type = std::string(StripConstWrapper(*annotation));
+    if (field.empty() || !isNew(field)) continue;
+    FieldEntry entry{std::string(field), "uint8", ""};
+    if (annotation != nullptr) entry.Type = StripConstWrapper(*annotation);
     if (const auto* name = As<VariableExpr>(value)) {
-      if (const std::string* paramType = paramTypes.find(name->Name)) {
+      if (const std::string* type = paramType(name->Name)) {
         entry.CtorParam = name->Name;
-        if (annotation == nullptr) entry.Type = std::string(StripConstWrapper(*paramType));
+        if (annotation == nullptr) entry.Type = StripConstWrapper(*type);
       }
     }
     layout.push_back(std::move(entry));
+    fields.push_back(field);
+    if (!seen.empty()) seen.insert(field);
   }
   return layout;
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/NameHash.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/OrderedMap.h"
@@ -39,7 +40,8 @@ inline std::ostream& operator<<(std::ostream& os, const FieldEntry& e) {
 using FieldLayout = std::vector<FieldEntry>;
 
 // Method name -> its definition, over one class body (later definitions win).
-using MethodTable = OrderedMap<std::string, frontend::FunctionDef*>;
+// The names are views into the class body.
+using MethodTable = OrderedMap<std::string_view, frontend::FunctionDef*, common::NameHash>;
 
 // How one method was turned into a stand-alone IR function.
 struct OutlinedMethod {

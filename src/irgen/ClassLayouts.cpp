@@ -95,8 +95,10 @@ void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer,
 
 void Generator::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
                                      const std::string& qm, const MethodTable& methods) {
+  // Entries of the class table never move: the layout is read in place.
+  static const FieldLayout kNoFields;
   const FieldLayout* known = ClassLayoutOf(qualifiedClass);
-  const FieldLayout layout = known != nullptr ? *known : FieldLayout{};
+  const FieldLayout& layout = known != nullptr ? *known : kNoFields;
   if (method.IsOutline) {
     RegisterOutlinedMethod(method, qualifiedClass, layout, qm, methods);
     return;
@@ -124,8 +126,9 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
                                        const FieldLayout& layout, const std::string& qm,
                                        const MethodTable& methods) {
   common::Arena& arena = State.GeneratedNodes;
-  if (layout.size() > 1) State.Classes[qualifiedClass].ByRefSelf = true;
-  const bool byRef = State.Classes[qualifiedClass].ByRefSelf;
+  ClassInfo& cls = State.Classes[qualifiedClass];
+  if (layout.size() > 1) cls.ByRefSelf = true;
+  const bool byRef = cls.ByRefSelf;
 
   OutlinedMethod outlined;
   outlined.Layout = layout;
@@ -155,7 +158,7 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
     returnType = field.Type;
     outlined.WriteBackField = field.Field;
     outlined.WriteBackType = ir::DataTypeExtensions::StringToDataType(field.Type);
-    State.Classes[qualifiedClass].WriteBackFields.insert(field.Field);
+    cls.WriteBackFields.insert(field.Field);
   }
 
   auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), returnType, body, false, false, 0);

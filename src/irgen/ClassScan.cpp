@@ -54,12 +54,14 @@ void Generator::ScanClass(ClassDef& cls) {
 
   const std::string outer = Fn.Prefix;
   const std::string qualifiedClass = outer + cls.Name;
-  Fn.Prefix = outer + cls.Name + "_";
-  State.Classes[qualifiedClass];
+  Fn.Prefix = qualifiedClass + "_";
+  // Entries of the class table never move, so the record is found once.
+  ClassInfo& info = State.Classes[qualifiedClass];
   DeriveClassLayout(cls, outer, qualifiedClass);
   MethodTable methods;
   for (Statement* member : cls.Body->Statements)
     if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
+  const std::string_view owner = State.Signatures.Text(qualifiedClass);
 
   for (Statement* member : cls.Body->Statements) {
     if (auto* nested = As<ClassDef>(member)) {
@@ -68,7 +70,6 @@ void Generator::ScanClass(ClassDef& cls) {
     }
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
-    ClassInfo& info = State.Classes[qualifiedClass];
     const std::string qm = Fn.Prefix + method->Name;
     Pos.Line = method->Line;
     ClaimName(qm, NameKind::Method, cls.Name + "." + method->Name, method, method->Line);
@@ -82,7 +83,7 @@ void Generator::ScanClass(ClassDef& cls) {
       State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
       continue;
     }
-    record.OwnerClass = State.Signatures.Text(qualifiedClass);
+    record.OwnerClass = owner;
     State.ClassMethods[qm] = method;
     if (method->IsInline && !method->IsOutline) {
       record.Expanded = true;
@@ -93,7 +94,6 @@ void Generator::ScanClass(ClassDef& cls) {
     if (layout::MethodCallsSelfMethod(*method)) State.SelfCallingMethods.insert(qm);
   }
   Pos.Line = cls.Line;
-  ClassInfo& info = State.Classes[qualifiedClass];
 
   // The base: its method prefix, the class among its children, and the
   // inline methods the class inherits. Only a real base gives the method
@@ -110,7 +110,7 @@ void Generator::ScanClass(ClassDef& cls) {
     for (const auto& [newKey, baseKey] : inherited) {
       FunctionInfo copy = State.Functions.at(baseKey);
       if (copy.Definition == nullptr) continue;
-      copy.OwnerClass = State.Signatures.Text(qualifiedClass);
+      copy.OwnerClass = owner;
       RegisterFunction(newKey, std::move(copy));
     }
   }

@@ -132,13 +132,18 @@ public:
   // Array, flash-table and list names are bare, so one name may be declared
   // by one module only.
   void ClaimArrayName(const std::string& name);
-  OrderedSet<std::string> CollectModuleReassignedNames(const frontend::ProgramNode& program) const;
+  // Module-level names bound more than once, and the names the `global`
+  // statements of the given top-level definitions list.
+  OrderedSet<std::string> CollectModuleReassignedNames(
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
   // The attribute names ever assigned and the names bound to True or False
-  // (or to anything else) in `stmt` and every body nested in it.
-  void CollectNameFacts(const frontend::Statement* stmt);
+  // (or to anything else) in `stmt` and every body nested in it. True when
+  // a `global` statement is among them.
+  bool CollectNameFacts(const frontend::Statement* stmt);
   void RecordMemberAssignTarget(const frontend::Expression* target);
   void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
-  // A name only ever bound to True or False, in any module scanned so far.
+  // A name only ever bound to True or False, in any module or the main
+  // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;
   // Enters a function under `key`, keeping the index of expanded functions.
   void RegisterFunction(const std::string& key, FunctionInfo info);

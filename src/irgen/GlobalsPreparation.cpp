@@ -27,7 +27,7 @@ constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
 
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
-void CountBindings(const Statement* root, OrderedMap<std::string_view, int>& counts) {
+void CountBindings(const Statement* root, OrderedMap<std::string_view, int, NameHash>& counts) {
   ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::AssignStmt:
@@ -53,14 +53,15 @@ void CollectGlobalNames(const Statement* root, OrderedSet<std::string>& out) {
 
 } // namespace
 
-OrderedSet<std::string> Generator::CollectModuleReassignedNames(const ProgramNode& program) const {
+OrderedSet<std::string> Generator::CollectModuleReassignedNames(
+    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) const {
   // Views into the tree, which outlives the scan.
-  OrderedMap<std::string_view, int> counts;
+  OrderedMap<std::string_view, int, NameHash> counts;
   for (const Statement* s : program.Statements) CountBindings(s, counts);
   OrderedSet<std::string> names;
   for (const auto& [name, count] : counts)
     if (count > 1) names.insert(std::string(name));
-  for (const FunctionDef* def : program.Functions) CollectGlobalNames(def->Body, names);
+  for (const FunctionDef* def : withGlobalStatements) CollectGlobalNames(def->Body, names);
   return names;
 }
 
@@ -75,25 +76,25 @@ void Generator::RecordMemberAssignTarget(const Expression* target) {
 }
 
 void Generator::NoteBoolBinding(const std::string& name, const Expression* value) {
-  if (Is<BooleanLiteral>(value)) State.BoolLiteralNames.insert(name);
-  else State.NonBoolNames.insert(name);
+  if (Is<BooleanLiteral>(value)) State.BoolBoundNames.NoteBool(name);
+  else State.BoolBoundNames.NoteOther(name);
 }
 
 // One walk over every statement kind that has a body, `finally` lists
 // included (an attribute assigned only there is assigned all the same),
 // collecting the assigned attribute names and the bool bindings together.
-void Generator::CollectNameFacts(const Statement* stmt) {
+bool Generator::CollectNameFacts(const Statement* stmt) {
+  bool global = false;
   ForEachNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef:
-        for (const Param& p : Cast<FunctionDef>(s)->Params) State.NonBoolNames.insert(p.Name);
+        for (const Param& p : Cast<FunctionDef>(s)->Params) State.BoolBoundNames.NoteOther(p.Name);
         return;
       case NodeKind::ForStmt: {
         const auto* loop = Cast<ForStmt>(s);
-        if (loop->Var.find('.') != std::string::npos)
-          State.AssignedMemberNames.insert(std::string(AfterLastDot(loop->Var)));
-        if (!loop->Var.empty()) State.NonBoolNames.insert(loop->Var);
-        if (!loop->Var2.empty()) State.NonBoolNames.insert(loop->Var2);
+        if (loop->Var.find('.') != std::string::npos) State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
+        if (!loop->Var.empty()) State.BoolBoundNames.NoteOther(loop->Var);
+        if (!loop->Var2.empty()) State.BoolBoundNames.NoteOther(loop->Var2);
         return;
       }
       case NodeKind::AssignStmt: {
@@ -102,31 +103,34 @@ void Generator::CollectNameFacts(const Statement* stmt) {
         if (const auto* name = As<VariableExpr>(assign->Target)) NoteBoolBinding(name->Name, assign->Value);
         else if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements)
-            if (const auto* element = As<VariableExpr>(e)) State.NonBoolNames.insert(element->Name);
+            if (const auto* element = As<VariableExpr>(e)) State.BoolBoundNames.NoteOther(element->Name);
         return;
       }
       case NodeKind::AugAssignStmt: {
         const auto* aug = Cast<AugAssignStmt>(s);
         RecordMemberAssignTarget(aug->Target);
-        if (const auto* name = As<VariableExpr>(aug->Target)) State.NonBoolNames.insert(name->Name);
+        if (const auto* name = As<VariableExpr>(aug->Target)) State.BoolBoundNames.NoteOther(name->Name);
         return;
       }
       case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
         if (ann->Name.find('.') != std::string::npos)
-          State.AssignedMemberNames.insert(std::string(AfterLastDot(ann->Name)));
+          State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
         else
           NoteBoolBinding(ann->Name, ann->Init);
         return;
       }
+      // Which of them count is CollectModuleReassignedNames's to say.
+      case NodeKind::GlobalStmt: global = true; return;
       default: return;
     }
   });
+  return global;
 }
 
 bool Generator::IsBoolName(const std::string& name) const {
-  return State.BoolLiteralNames.contains(name) && !State.NonBoolNames.contains(name);
+  return State.BoolBoundNames.Contains(name);
 }
 
 } // namespace tevko::irgen

@@ -46,11 +46,14 @@ const std::string* PlainCallee(const Expression* e) {
 } // namespace
 
 void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
-  const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program);
   for (const Statement* s : program.Statements) CollectNameFacts(s);
   // An attribute assigned only inside a top-level function is assigned all
-  // the same: leaving it out would refuse reads of it.
-  for (const FunctionDef* def : program.Functions) CollectNameFacts(def);
+  // the same: leaving it out would refuse reads of it. The same walk tells
+  // which functions hold a `global` statement to be read.
+  std::vector<const FunctionDef*> withGlobalStatements;
+  for (const FunctionDef* def : program.Functions)
+    if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
+  const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
 
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;

@@ -170,6 +170,8 @@ void Generator::ScanMainProgram(ProgramNode& main) {
     if (target != nullptr && Is<CallExpr>(assign->Value)) State.TopLevelCallTargets.insert(target->Name);
   }
   ScanGlobals(main, nullptr);
+  // Every module and the main program have bound their names.
+  State.BoolBoundNames.Settle();
   ScanFunctions(main, nullptr);
 }
 

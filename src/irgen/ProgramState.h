@@ -25,6 +25,7 @@
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "ir/ProgramIR.h"
+#include "irgen/BoolNames.h"
 #include "irgen/ClassInfo.h"
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
@@ -214,8 +215,7 @@ struct ProgramState {
   NameMap<frontend::SetExpr*> SetBindings;  // qualified
   NameMap<std::string> ClassDeclPrefix;  // bare class name -> prefix
   UnorderedNameSet AssignedMemberNames;
-  UnorderedNameSet BoolLiteralNames;
-  UnorderedNameSet NonBoolNames;
+  BoolNames BoolBoundNames;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
   // by the whole program.

@@ -179,8 +179,15 @@ TEST(GlobalsScanTest, PreparationWalks) {
   // The reassigned-name set: an augmented assignment counts twice; a name
   // declared global in a function counts too.
   tevko::common::Arena arena;
-  auto* tree = tevko::testing::ParseSource("a = 1\nb += 1\nc = 1\n\ndef f():\n    global c\n", arena);
-  auto names = gen.CollectModuleReassignedNames(*tree);
+  auto* tree = tevko::testing::ParseSource(
+      "a = 1\nb += 1\nc = 1\n\ndef f():\n    global c\n\ndef g():\n    if a:\n        b = 2\n", arena);
+  // The name-facts walk tells which functions hold a global statement.
+  std::vector<const tevko::frontend::FunctionDef*> withGlobals;
+  for (const tevko::frontend::FunctionDef* def : tree->Functions)
+    if (gen.CollectNameFacts(def)) withGlobals.push_back(def);
+  ASSERT_EQ(withGlobals.size(), 1u);
+  EXPECT_EQ(withGlobals[0]->Name, "f");
+  auto names = gen.CollectModuleReassignedNames(*tree, withGlobals);
   EXPECT_FALSE(names.contains("a"));
   EXPECT_TRUE(names.contains("b"));
   EXPECT_TRUE(names.contains("c"));
