@@ -95,10 +95,6 @@ void ApplyMallocPolicy([[maybe_unused]] char** argv) {
   // rebuilt a long body faulted in its pages again, a third of a large
   // compile's time. Reusing them costs under a tenth more peak memory.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  // Memory freed at the heap's end stays for the next phase to reuse
-  // instead of going back to the kernel and being faulted in again; the
-  // peak is the same either way.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 
