@@ -28,6 +28,19 @@ enum class BinaryOp : std::uint8_t {
 #include "ir/Operators.def"
 };
 
+// True for the six comparisons, whose result is 0 or 1.
+constexpr bool IsComparison(BinaryOp op) {
+  switch (op) {
+  case BinaryOp::Equal:
+  case BinaryOp::NotEqual:
+  case BinaryOp::LessThan:
+  case BinaryOp::LessEqual:
+  case BinaryOp::GreaterThan:
+  case BinaryOp::GreaterEqual: return true;
+  default: return false;
+  }
+}
+
 enum class UnaryOp : std::uint8_t {
 #define TEVKO_IR_UNARY_OP(Name, Value) Name = Value,
 #include "ir/Operators.def"

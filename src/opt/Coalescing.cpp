@@ -15,18 +15,6 @@ using namespace tevko::ir;
 
 namespace {
 
-bool IsComparison(BinaryOp op) {
-  switch (op) {
-  case BinaryOp::Equal:
-  case BinaryOp::NotEqual:
-  case BinaryOp::LessThan:
-  case BinaryOp::LessEqual:
-  case BinaryOp::GreaterThan:
-  case BinaryOp::GreaterEqual: return true;
-  default: return false;
-  }
-}
-
 // Instructions whose result is 0 or 1 whatever the width they write.
 bool YieldsOnlyZeroOrOne(const Instruction& instr) {
   if (const auto* b = As<Binary>(&instr)) return IsComparison(b->Op);

@@ -25,18 +25,6 @@ struct Starts {
   explicit Starts(std::pmr::memory_resource* memory) : Compares(memory), BitChecks(memory) {}
 };
 
-bool IsComparison(BinaryOp op) {
-  switch (op) {
-  case BinaryOp::Equal:
-  case BinaryOp::NotEqual:
-  case BinaryOp::LessThan:
-  case BinaryOp::LessEqual:
-  case BinaryOp::GreaterThan:
-  case BinaryOp::GreaterEqual: return true;
-  default: return false;
-  }
-}
-
 // What fusion needs to know about the whole body: the labels control can
 // reach by a jump, and how often each temporary is read. Names go into flat
 // indexes (no node or string copy per operand): only membership and counts
