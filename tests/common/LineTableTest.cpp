@@ -31,6 +31,33 @@ TEST(LineTableTest, LinesEndAtEveryLineBreakKindAndPointIntoTheText) {
   }
 }
 
+TEST(LineTableTest, LongTextsSplitLikeShortOnes) {
+  // Texts long enough to be scanned in blocks: breaks on and across block
+  // edges, runs of breaks, a carriage return only far into the text, and
+  // more line feeds than one block-wide count holds before it is summed.
+  std::vector<std::string> texts;
+  for (std::size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 100u}) {
+    for (std::size_t step : {1u, 2u, 3u, 7u, 16u, 17u}) {
+      std::string text(length, 'x');
+      for (std::size_t i = step - 1; i < length; i += step) text[i] = '\n';
+      texts.push_back(text);
+      text.back() = 'y';
+      texts.push_back(text);
+      text[length - 2] = '\r';
+      texts.push_back(text);
+    }
+  }
+  texts.push_back(std::string(5000, '\n'));
+  texts.push_back(std::string(4097, '\n') + "z");
+  std::string mixed;
+  for (int i = 0; i < 600; ++i) mixed += i % 50 == 49 ? "line\r\n" : "a line\n";
+  texts.push_back(mixed);
+  for (const std::string& text : texts) {
+    const LineTable table(text);
+    EXPECT_EQ(table.Views(), Utils::SplitLineViews(text)) << text;
+  }
+}
+
 TEST(LineTableTest, AnEmptyTableHasNoLines) {
   const LineTable table;
   EXPECT_EQ(table.size(), 0u);
