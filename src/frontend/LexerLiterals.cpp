@@ -15,6 +15,21 @@ namespace tevko::frontend {
 
 using namespace lexchars;
 
+namespace {
+
+// Bytes a string body takes as written, each one column wide: ASCII other
+// than a line feed, a backslash, a quote and NUL. A run of them is stepped
+// over at once.
+struct PlainLiteralBytes {
+  bool table[256] = {};
+  constexpr PlainLiteralBytes() {
+    for (int c = 1; c < 0x80; ++c) table[c] = c != '\n' && c != '\\' && c != '\'' && c != '"';
+  }
+};
+constexpr PlainLiteralBytes kPlainLiteralBytes;
+
+} // namespace
+
 Token Lexer::Number() {
   int start = column_;
   std::size_t begin = pos_;
@@ -92,8 +107,15 @@ void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
   auto c = static_cast<unsigned char>(source_[pos_]);
   if (c < 0x80) {
     ++pos_;
-    if (c == '\n') LiteralLineBreak();
-    else ++column_;
+    if (c == '\n') {
+      LiteralLineBreak();
+      return;
+    }
+    ++column_;
+    const std::size_t from = pos_;
+    const std::size_t size = source_.size();
+    while (pos_ < size && kPlainLiteralBytes.table[static_cast<unsigned char>(source_[pos_])]) ++pos_;
+    column_ += static_cast<int>(pos_ - from);
     return;
   }
   Char ch = Decode(pos_);
