@@ -1,4 +1,5 @@
 // Function and class definitions, decorators, parameters and type annotations.
+#include <algorithm>
 #include <charconv>
 
 #include "common/CompilerError.h"
@@ -150,28 +151,38 @@ std::size_t Parser::ParameterCountAhead() const {
   constexpr std::size_t kLookAhead = 64;
   std::size_t count = 1;
   int depth = 0;
-  for (std::size_t k = 0; k < kLookAhead; ++k) {
-    switch (PeekAt(k).Type) {
+  // True once the count is complete.
+  auto take = [&](TokenType type) {
+    switch (type) {
     case TokenType::LParen:
     case TokenType::LBracket:
     case TokenType::LBrace:
       ++depth;
-      break;
+      return false;
     case TokenType::RParen:
     case TokenType::RBracket:
     case TokenType::RBrace:
-      if (depth == 0) return count;
+      if (depth == 0) return true;
       --depth;
-      break;
+      return false;
     case TokenType::Comma:
       if (depth == 0) ++count;
-      break;
+      return false;
     case TokenType::EndOfFile:
-      return count;
+      return true;
     default:
-      break;
+      return false;
     }
-  }
+  };
+  // The tokens already held in a row are read in place; only a list
+  // reaching beyond them looks further through the window.
+  const Token* const held = &Peek();
+  const std::size_t inPlace = std::min(kLookAhead, tokens_.Contiguous());
+  std::size_t k = 0;
+  for (; k < inPlace; ++k)
+    if (take(held[k].Type)) return count;
+  for (; k < kLookAhead; ++k)
+    if (take(PeekAt(k).Type)) return count;
   return count;
 }
 

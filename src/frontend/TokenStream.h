@@ -47,6 +47,11 @@ public:
     return At(position_ + 1);
   }
 
+  // How many tokens from the reader's on are stored one after another:
+  // a scan ahead reads (&Current())[k] for k below it with no index
+  // arithmetic (none past the end).
+  std::size_t Contiguous() const { return static_cast<std::size_t>(limit_ - current_); }
+
   // The token at an absolute index; past the end, the last token
   // (EndOfFile). Tokens before the one preceding the reader's may be dropped
   // to make room. The first token to keep is worked out only when the window
