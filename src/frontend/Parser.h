@@ -178,6 +178,8 @@ private:
   Expression* ParseAwait();
   Expression* ParsePostfix();
   Expression* ParsePrimary();
+  // ParsePrimary past a plain name or decimal literal.
+  Expression* ParseOtherPrimary();
   Expression* ParseParenthesised();
   Expression* ParseBraces();
   Expression* ParseBrackets();

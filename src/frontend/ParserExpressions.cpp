@@ -359,6 +359,30 @@ Expression* Parser::ParsePostfix() {
 }
 
 Expression* Parser::ParsePrimary() {
+  // A name (not a walrus target) and a plain decimal literal, most
+  // primaries, are read in this small frame; the other forms take
+  // ParseOtherPrimary, whose frame saves far more.
+  const Token& t = Peek();
+  if (t.Type == TokenType::Identifier) {
+    // The text is a view into the source or the lexer's texts, which stay:
+    // no token copy is needed.
+    const std::string_view name = t.Value;
+    if (PeekNext().Type != TokenType::Walrus) {
+      Skip();
+      // The name is built in place in the node: no temporary string to move.
+      // Appending to the empty name takes a shorter path than assigning.
+      auto* variable = New<VariableExpr>();
+      variable->Name.append(name);
+      return variable;
+    }
+  } else if (std::uint32_t value; t.Type == TokenType::Number && PlainDecimal(t.Value, value)) {
+    Skip();
+    return New<IntegerLiteral>(static_cast<std::int32_t>(value));
+  }
+  return ParseOtherPrimary();
+}
+
+Expression* Parser::ParseOtherPrimary() {
   switch (Peek().Type) {
   case TokenType::Lambda:
     return ParseLambda();
@@ -372,21 +396,14 @@ Expression* Parser::ParsePrimary() {
     Skip();
     return New<NoneLiteral>();
   case TokenType::Identifier: {
-    // The text is a view into the source or the lexer's texts, which stay:
-    // no token copy is needed.
+    // A walrus target (ParsePrimary reads the other names).
     const std::string_view name = Peek().Value;
     Skip();
-    if (Match(TokenType::Walrus)) {
-      auto* walrus = New<WalrusExpr>();
-      walrus->Name = name;
-      walrus->Value = ParseExpression();
-      return walrus;
-    }
-    // The name is built in place in the node: no temporary string to move.
-    // Appending to the empty name takes a shorter path than assigning.
-    auto* variable = New<VariableExpr>();
-    variable->Name.append(name);
-    return variable;
+    Skip();
+    auto* walrus = New<WalrusExpr>();
+    walrus->Name = name;
+    walrus->Value = ParseExpression();
+    return walrus;
   }
   case TokenType::BytesLiteral: {
     auto* list = New<ListExpr>();
@@ -406,15 +423,9 @@ Expression* Parser::ParsePrimary() {
     return New<StringLiteral>(std::string(Advance().Value));
   case TokenType::FString:
     return ParseFString(Advance());
-  case TokenType::Number: {
-    // Plain decimal digits, most literals, are read from the token in place.
-    std::uint32_t value;
-    if (PlainDecimal(Peek().Value, value)) {
-      Skip();
-      return New<IntegerLiteral>(static_cast<std::int32_t>(value));
-    }
+  case TokenType::Number:
+    // Other than plain decimal digits (ParsePrimary reads those).
     return ParseNumber(Advance());
-  }
   case TokenType::LParen:
     return ParseParenthesised();
   case TokenType::LBrace:
