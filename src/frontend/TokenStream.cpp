@@ -6,8 +6,10 @@
 namespace tevko::frontend {
 namespace {
 
-// Enough for any ordinary look-ahead (decorators, lambda parameters); 8 KB.
-constexpr std::size_t kInitialRing = 256;
+// Enough for any ordinary look-ahead (decorators, lambda parameters); 16 KB,
+// so the lexer is called for a few hundred tokens at a time, and the ring
+// still stays in the fastest cache.
+constexpr std::size_t kInitialRing = 512;
 
 } // namespace
 
