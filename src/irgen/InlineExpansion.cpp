@@ -226,11 +226,9 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
 
   ++Fn.InlineDepth;
   std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, localPrefix);
-  std::string prefix = Fn.Prefix;
-  if (info != nullptr && info->ModulePrefix)
-    prefix = *info->ModulePrefix;
-  else if (f.size() < q.size())
-    prefix = q.substr(0, q.size() - f.size());
+  std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
+                       : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
+                                                            : Fn.Prefix;
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
