@@ -80,38 +80,66 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   return function;
 }
 
-void Generator::MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out) {
-  std::vector<ir::ValPtr> roots;
-  std::size_t returns = 0;
-  // Most functions store no heap reference: no walk over their bodies.
-  if (BodyHasGcRefStores) {
-    // Lowering makes a new operand record at every store, so distinct means
-    // distinct by value (all are GC_REF variables: by name), not by record.
-    // The names are views into records the body holds.
-    OrderedSet<std::string_view, NameHash> rootNames;
-    for (const ir::InstrPtr& instr : Fn.Body) {
-      if (ir::Is<ir::Return>(instr)) {
-        ++returns;
-        continue;
-      }
-      const auto* copy = ir::As<ir::Copy>(instr);
-      if (copy == nullptr) continue;
-      const auto* var = ir::As<ir::Variable>(copy->Dst);
-      if (var == nullptr || var->Type != DataType::GC_REF) continue;
-      if (rootNames.insert(var->Name)) roots.push_back(copy->Dst);
+namespace {
+
+// The positions of the returns of `body` and of its copies into GC_REF
+// variables. A loop of its own: with nothing else live in it, it keeps to
+// registers.
+[[gnu::noinline]] void FindReturnsAndGcStores(const std::vector<ir::InstrPtr>& body, std::vector<std::size_t>& returns,
+                                              std::vector<std::size_t>& stores) {
+  const ir::InstrPtr* const instructions = body.data();
+  const std::size_t count = body.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const ir::Instruction* instr = instructions[i].get();
+    if (ir::As<ir::Return>(instr) != nullptr) {
+      returns.push_back(i);
+      continue;
     }
+    const auto* copy = ir::As<ir::Copy>(instr);
+    if (copy == nullptr) continue;
+    const auto* var = ir::As<ir::Variable>(copy->Dst);
+    if (var != nullptr && var->Type == DataType::GC_REF) stores.push_back(i);
   }
-  if (roots.empty()) {
-    out.assign(std::make_move_iterator(Fn.Body.begin()), std::make_move_iterator(Fn.Body.end()));
+}
+
+} // namespace
+
+void Generator::MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out) {
+  std::vector<ir::InstrPtr>& body = Fn.Body;
+  const auto whole = [&](std::size_t from, std::size_t to) {
+    out.insert(out.end(), std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(from)),
+               std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  // Most functions store no heap reference: no walk over their bodies.
+  if (!BodyHasGcRefStores) {
+    out.reserve(body.size());
+    whole(0, body.size());
     return;
   }
-  out.reserve(Fn.Body.size() + roots.size() * (1 + returns));
-  for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcRoot>(v));
-  for (ir::InstrPtr& instr : Fn.Body) {
-    if (ir::Is<ir::Return>(instr))
-      for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcUnroot>(v));
-    out.push_back(std::move(instr));
+  std::vector<std::size_t> returns;
+  std::vector<std::size_t> stores;
+  FindReturnsAndGcStores(body, returns, stores);
+  // Lowering makes a new operand record at every store, so distinct means
+  // distinct by value (all are GC_REF variables: by name), not by record.
+  // The names are views into records the body holds.
+  std::vector<ir::ValPtr> roots;
+  OrderedSet<std::string_view, NameHash> rootNames;
+  for (std::size_t at : stores) {
+    const ir::ValPtr& dst = ir::As<ir::Copy>(body[at])->Dst;
+    if (rootNames.insert(ir::As<ir::Variable>(dst)->Name)) roots.push_back(dst);
   }
+  out.reserve(body.size() + roots.size() * (1 + returns.size()));
+  for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcRoot>(v));
+  // The stretches between returns move whole; each return is preceded by
+  // the unrooting of every root.
+  std::size_t from = 0;
+  if (!roots.empty())
+    for (std::size_t at : returns) {
+      whole(from, at);
+      for (const ir::ValPtr& v : roots) out.push_back(ir::Make<ir::GcUnroot>(v));
+      from = at;
+    }
+  whole(from, body.size());
 }
 
 } // namespace tevko::irgen

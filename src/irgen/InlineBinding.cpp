@@ -44,7 +44,9 @@ std::optional<std::int32_t> Generator::ConstantThroughAliases(const std::string&
 
 void Generator::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                                      const InlineArg& arg) {
-  const std::string p = Fn.InlinePrefix + paramName;
+  std::string p;
+  p.reserve(Fn.InlinePrefix.size() + paramName.size());
+  p.append(Fn.InlinePrefix).append(paramName);
   if (arg.List != nullptr) {
     State.ListLiteralParams[p] = arg.List;
     ForgetInlineBinding(p, true, true, false, true);
@@ -143,7 +145,7 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
     }
     ForgetInlineBinding(p, true, true, false, true);
     State.VarTypes[p] = type.Type;
-    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(std::move(p), type.Type))));
     return;
   }
   if (flashString) {

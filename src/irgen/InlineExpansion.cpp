@@ -5,6 +5,7 @@
 // against the call's actual values), every return goes to one exit label, and
 // two markers bracket the copy so the outliner can find repeated ones.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -98,9 +99,17 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     std::fputs(warning.c_str(), stderr);
   }
 
-  const std::string exitLabel = MakeLabel();
+  std::string exitLabel = MakeLabel();
   const int depth = Fn.InlineDepth + 1;
-  const std::string localPrefix = "inline" + std::to_string(depth) + "." + f + ".";
+  // "inline<depth>.<f>.", built in one buffer.
+  std::string localPrefix;
+  {
+    char digits[12];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, depth).ptr - digits);
+    localPrefix.reserve(6 + length + 1 + f.size() + 1);
+    localPrefix.append("inline").append(digits, length).push_back('.');
+    localPrefix.append(f).push_back('.');
+  }
   // A method expanded under the name of its outlined version: the record
   // under q describes the outlined signature, not this definition.
   const FunctionInfo* record = State.Functions.find(q);
@@ -187,7 +196,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   std::vector<InlineArg> args;
   args.reserve(call.Args.size());
   for (Expression* source : call.Args) {
-    const std::string pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
+    std::string pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
     InlineArg arg;
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
@@ -206,27 +215,25 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
         arg.Value = VisitExpression(*expr);
       }
     }
-    State.PendingConstructTarget = pendingTarget;
+    State.PendingConstructTarget = std::move(pendingTarget);
     args.push_back(std::move(arg));
   }
 
   // Active only while its own body is lowered: f(f(1)) is no recursion.
   Fn.ActiveInlineFunctions.insert(q);
-  const std::string marker = def.IsInline ? "@inl:" + q : q;
+  std::string marker = def.IsInline ? "@inl:" + q : q;
   Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
   ++Fn.InlineDepth;
-  const std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, localPrefix);
-  std::string prefix = Fn.Prefix;
-  if (info != nullptr && info->ModulePrefix)
-    prefix = *info->ModulePrefix;
-  else if (f.size() < q.size())
-    prefix = q.substr(0, q.size() - f.size());
+  std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, localPrefix);
+  std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
+                       : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
+                                                            : Fn.Prefix;
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
-  const std::string savedPrefix = std::exchange(Fn.Prefix, prefix);
-  const std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
+  std::string savedPrefix = std::exchange(Fn.Prefix, std::move(prefix));
+  std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
   // The expansion's own `self`, named once for the tables below.
   std::string self;
   if (!ownerClass.empty() || constructor) self.append(localPrefix).append("self");
@@ -248,8 +255,11 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     State.FlattenedInstances.insert(instance);
   }
 
-  InlineContext context;
-  context.ExitLabel = exitLabel;
+  // The stack of a function starts with room for a few levels, instead of
+  // moving its contexts at one, two and four.
+  if (Fn.InlineStack.capacity() == 0) Fn.InlineStack.reserve(8);
+  InlineContext& context = Fn.InlineStack.emplace_back();
+  context.ExitLabel = std::move(exitLabel);
   context.Result = result;
   context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
   context.ReturnNames = std::move(returnNames);
@@ -257,10 +267,9 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   context.LocalPrefix = localPrefix;
   context.GuardDepth = Fn.GuardDepth;
   context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = ownerClass;
+  context.OwnerClass = std::move(ownerClass);
   context.LoopDepth = Fn.LoopStack.size();
   context.TryDepth = Fn.TryDepth;
-  Fn.InlineStack.push_back(std::move(context));
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
@@ -340,15 +349,17 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     throw wrapped;
   }
   Fn.LastDebugLine = savedDebugLine;
-  Emit(ir::Make<ir::Label>(exitLabel));
-  Emit(ir::Make<ir::InlineExpansionMarker>(marker, true));
+  // The expansions nested in the body have left; the context on top is this one.
+  InlineContext& done = Fn.InlineStack.back();
+  Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
+  Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
 
-  if (!Fn.InlineStack.back().ReturnNames.empty()) Fn.LastInlineReturnNames = Fn.InlineStack.back().ReturnNames;
+  if (!done.ReturnNames.empty()) Fn.LastInlineReturnNames = std::move(done.ReturnNames);
   Fn.InlineStack.pop_back();
   Fn.ActiveInlineFunctions.erase(q);
   State.LastInlineReturnType = returnType.Type;
-  Fn.InlinePrefix = savedInlinePrefix;
-  Fn.Prefix = savedPrefix;
+  Fn.InlinePrefix = std::move(savedInlinePrefix);
+  Fn.Prefix = std::move(savedPrefix);
   --Fn.InlineDepth;
 
   if (result) return result;

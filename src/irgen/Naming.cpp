@@ -32,9 +32,7 @@ std::string Underscored(std::string_view dotted) {
   return text;
 }
 
-// `stem` followed by `number` in decimal, built in place: temporaries and
-// labels are made for nearly every instruction, and their names fit the
-// string's inline storage.
+// `stem` followed by `number` in decimal, built in place.
 template <std::size_t N>
 std::string Numbered(const char (&stem)[N], std::int32_t number) {
   // The stem without its terminator, then at most eleven characters of number.
@@ -129,16 +127,12 @@ std::optional<NameOwner> Naming::OwnerOf(std::string_view mangled) const {
   return Describe(*record);
 }
 
-std::string Naming::NewTemporary() { return Numbered("tmp_", TempCounter++); }
-
 std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
   const std::int32_t first = TempCounter;
   TempCounter += count;
   return first;
 }
 std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
-
-std::string Naming::NewLabel() { return Numbered("L_", LabelCounter++); }
 
 std::string Naming::NewFlashString(std::int32_t line) {
   std::string name = Numbered("__cstr_", FlashStringCounter++);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/NameHash.h"
+#include "irgen/CountedName.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::irgen {
@@ -58,14 +59,17 @@ public:
   std::optional<NameOwner> OwnerOf(std::string_view mangled) const;
 
   // "tmp_0", "tmp_1", ...; one counter for the whole program.
-  std::string NewTemporary();
+  std::string NewTemporary() { return std::string(NextTemporaryName()); }
+  // The same name as a view, valid until the next temporary is named: for
+  // building the operand's own copy without a string in between.
+  std::string_view NextTemporaryName() { return TempNames.Of(TempCounter++); }
   // Takes `count` temporary numbers for names made elsewhere; the first.
   std::int32_t ReserveTemporaryNumbers(std::int32_t count);
   // "__unpack0", ...: the snapshot of a value a tuple unpacking reads before
   // it writes any target; numbered with the temporaries' counter.
   std::string NewUnpackName();
   // "L_0", "L_1", ...; one counter for the whole program.
-  std::string NewLabel();
+  std::string NewLabel() { return std::string(LabelNames.Of(LabelCounter++)); }
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.
   std::string NewFlashString(std::int32_t line);
   // "_irq_synth_" + handler + "_" + instance, each with "." turned into "_";
@@ -102,6 +106,8 @@ private:
   std::uint32_t LastModule = 0;
   std::int32_t TempCounter = 0;
   std::int32_t LabelCounter = 0;
+  CountedName TempNames{"tmp_"};
+  CountedName LabelNames{"L_"};
   std::int32_t FlashStringCounter = 0;
 };
 

@@ -48,7 +48,11 @@ void Generator::NoteGcRefStore(const ir::Instruction& instruction) {
   if (var != nullptr && var->Type == DataType::GC_REF) BodyHasGcRefStores = true;
 }
 
-ir::ValPtr Generator::MakeTemp(DataType type) { return ir::Make<ir::Temporary>(Names.NewTemporary(), type); }
+ir::ValPtr Generator::MakeTemp(DataType type) {
+  // The record's name is made from the counter's text directly: no string
+  // is built first and moved in.
+  return ir::Ref<ir::Temporary>::Of(new ir::Temporary(std::string(Names.NextTemporaryName()), type));
+}
 
 std::string Generator::MakeLabel() { return Names.NewLabel(); }
 
