@@ -72,8 +72,9 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   const std::string exitLabel = MakeLabel();
   const std::string prefix = "inline" + common::ToDecimal(Fn.InlineDepth + 1) + "." + def.Name + "__setter.";
 
-  State.AliasMap[prefix + "self"] = r;
-  State.InstanceClass[prefix + "self"] = k;
+  const std::string self = prefix + "self";
+  State.AliasMap[self] = r;
+  State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
     const std::string p = prefix + param.Name;
