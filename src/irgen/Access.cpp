@@ -206,15 +206,19 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   const std::string& m = e.Member;
   auto* object = As<VariableExpr>(e.Object);
   // The method whose code is being lowered: that of the innermost expansion.
-  const std::string f =
-      !Fn.InlineStack.empty() && !Fn.InlineStack.back().FunctionName.empty() ? Fn.InlineStack.back().FunctionName
-                                                                             : Fn.Name;
+  // Asked again where needed, not copied: expansions met while lowering the
+  // object restore the stack as they found it, but may move its entries.
+  auto innermost = [this]() -> const std::string& {
+    return !Fn.InlineStack.empty() && !Fn.InlineStack.back().FunctionName.empty() ? Fn.InlineStack.back().FunctionName
+                                                                                  : Fn.Name;
+  };
 
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
   if (object != nullptr && object->Name == "self") {
     const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    const std::string& f = innermost();
     const OutlinedMethod* inner = State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
       const ValPtr field = EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
@@ -245,7 +249,8 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   }
   const std::string r = ChaseBeforeTemporary(*valueName);
   const std::string* cls = State.InstanceClass.find(r);
-  if (cls != nullptr && !State.PropertyGetters.empty() && State.PropertyGetters.contains(*cls + "." + m))
+  if (cls != nullptr && !State.PropertyGetters.empty() &&
+      State.PropertyGetters.contains(HashedName(ScopedNameText(*cls, true, m).View())))
     return EmitPropertyGetterCall(e);
   // An instance held in its slot array.
   if (const std::string* slot = State.InstanceSlots.find(r); slot != nullptr && cls != nullptr) {
@@ -275,7 +280,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       !State.PointerElemTypes.contains(r)) {
     const DataType* type = State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
-      const FunctionInfo* info = State.Functions.find(f);
+      const FunctionInfo* info = State.Functions.find(innermost());
       const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
       const FieldLayout* layout = owner.empty() ? nullptr : ClassLayoutOf(owner);
       bool hasField = false;

@@ -138,8 +138,14 @@ std::vector<ValPtr> Generator::ListCompValues(ListCompExpr& c, std::int32_t coun
     }
     values.push_back(VisitExpression(*c.Element));
   };
+  // The loop variable's name is hashed once; its entry is looked up anew
+  // each step, as lowering the element may drop it.
+  const HashedName hashedP(p);
   for (std::int32_t x : CollectIterable(c.Iterable)) {
-    State.Constants[p] = x;
+    if (std::int32_t* entry = State.Constants.find(hashedP))
+      *entry = x;
+    else
+      State.Constants[p] = x;
     if (!twoClauses) {
       take();
       continue;

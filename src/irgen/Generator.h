@@ -885,6 +885,14 @@ public:
   // Expands the class's setter inline; `value` is called once, only when a
   // setter exists. A getter without setter is refused; false otherwise.
   bool TryExpandPropertySetter(frontend::MemberAccessExpr& target, const std::function<ir::ValPtr()>& value);
+  // Whether some class has a property (setter or getter) named `member`.
+  // Most member stores are of plain fields: those need not evaluate their
+  // object to learn its class.
+  bool NamesSomeProperty(std::string_view member);
+  // The member names of the properties, gathered from the first
+  // `PropertyMembersFrom` table entries (the tables only grow).
+  UnorderedNameSet PropertyMembers;
+  std::size_t PropertyMembersFrom = 0;
 
   // Constructor targets (ConstructorTargets.cpp).
   // Whether `cls` has an __init__ (plain or overloaded).

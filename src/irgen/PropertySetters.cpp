@@ -19,7 +19,26 @@ bool Generator::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target
   return TryExpandPropertySetter(target, [&]() { return VisitExpression(*s.Value); });
 }
 
+bool Generator::NamesSomeProperty(std::string_view member) {
+  // The tables only grow, and are filled as the classes are scanned, before
+  // the code that stores into members: the names are gathered about once.
+  const std::size_t entries = State.PropertySetters.size() + State.PropertyGetters.size();
+  if (entries != PropertyMembersFrom) {
+    auto add = [&](std::string_view key) {
+      const std::size_t dot = key.rfind('.');
+      PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
+    };
+    for (const auto& entry : State.PropertySetters) add(entry.first);
+    for (const std::string& key : State.PropertyGetters) add(key);
+    PropertyMembersFrom = entries;
+  }
+  return PropertyMembers.contains(member);
+}
+
 bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
+  // Evaluating a name has no effect of its own, so a name's member that no
+  // property has is no property's, whatever the name's class.
+  if (Is<VariableExpr>(target.Object) && !NamesSomeProperty(target.Member)) return false;
   // Elements of arrays of instances hold fields only; reading one here
   // would load a byte for nothing.
   if (const auto* index = As<IndexExpr>(target.Object))
@@ -53,8 +72,9 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   const std::string exitLabel = MakeLabel();
   const std::string prefix = "inline" + common::ToDecimal(Fn.InlineDepth + 1) + "." + def.Name + "__setter.";
 
-  State.AliasMap[prefix + "self"] = r;
-  State.InstanceClass[prefix + "self"] = k;
+  const std::string self = prefix + "self";
+  State.AliasMap[self] = r;
+  State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
     const std::string p = prefix + param.Name;

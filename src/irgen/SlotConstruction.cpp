@@ -36,6 +36,17 @@ const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& f
   return nullptr;
 }
 
+// `c` as the class a constructor call builds: a class with an __init__.
+std::optional<std::string> ConstructedClass(const Generator& gen, std::string c) {
+  if (c.empty()) return std::nullopt;
+  const std::size_t size = c.size();
+  c += "___init__";
+  const bool constructs = gen.State.Functions.contains(c) || gen.State.OverloadedNames.contains(c);
+  if (!constructs) return std::nullopt;
+  c.resize(size);
+  return c;
+}
+
 } // namespace
 
 std::string SlotInstanceKey(const Generator& gen, const std::string& name) {
@@ -60,9 +71,7 @@ std::optional<std::string> ResolveCtorClass(const Generator& gen, const CallExpr
       c += "_" + member->Member;
     }
   }
-  if (c.empty()) return std::nullopt;
-  if (gen.State.Functions.contains(c + "___init__") || gen.State.OverloadedNames.contains(c + "___init__")) return c;
-  return std::nullopt;
+  return ConstructedClass(gen, std::move(c));
 }
 
 bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
@@ -220,17 +229,20 @@ void EmitInstanceArrayStore(Generator& gen, const std::string& array, const std:
 bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
   auto* call = As<CallExpr>(s.Value);
   if (call == nullptr) return false;
-  const std::optional<std::string> constructed = ResolveCtorClass(gen, *call);
   if (auto* target = As<VariableExpr>(s.Target)) {
+    // A named callee is resolved once, for both the constructor and the
+    // factory it may be.
+    const auto* callee = As<VariableExpr>(call->Callee);
+    const std::string c = callee != nullptr ? gen.ResolveCallee(callee->Name) : std::string();
+    const std::optional<std::string> constructed =
+        callee != nullptr ? ConstructedClass(gen, c) : ResolveCtorClass(gen, *call);
     if (constructed && IsPlainSlotConstructor(gen, *constructed)) {
       if (IsDeclaredConst(gen, target->Name))
         throw gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
       EmitSlotConstruction(gen, *target, *constructed, call->Args);
       return true;
     }
-    const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return false;
-    const std::string c = gen.ResolveCallee(callee->Name);
     const FunctionInfo* f = gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const std::string returned(f->ReturnType.Text);
@@ -247,7 +259,9 @@ bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
   if (!gen.State.InstanceArrayClasses.contains(key) && gen.State.InstanceArrayClasses.contains(array->Name))
     key = array->Name;
   const std::string* cls = gen.State.InstanceArrayClasses.find(key);
-  if (cls == nullptr || !constructed || *cls != *constructed) return false;
+  if (cls == nullptr) return false;
+  const std::optional<std::string> constructed = ResolveCtorClass(gen, *call);
+  if (!constructed || *cls != *constructed) return false;
   EmitInstanceArrayStore(gen, key, *cls, *index->Index, call->Args);
   return true;
 }
