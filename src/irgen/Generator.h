@@ -890,9 +890,10 @@ public:
   // object to learn its class.
   bool NamesSomeProperty(std::string_view member);
   // The member names of the properties, gathered from the first
-  // `PropertyMembersFrom` table entries (the tables only grow).
+  // entries of the setter and getter tables (the tables only grow).
   UnorderedNameSet PropertyMembers;
-  std::size_t PropertyMembersFrom = 0;
+  std::size_t PropertySettersSeen = 0;
+  std::size_t PropertyGettersSeen = 0;
 
   // Constructor targets (ConstructorTargets.cpp).
   // Whether `cls` has an __init__ (plain or overloaded).

@@ -20,18 +20,19 @@ bool Generator::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target
 }
 
 bool Generator::NamesSomeProperty(std::string_view member) {
-  // The tables only grow, and are filled as the classes are scanned, before
-  // the code that stores into members: the names are gathered about once.
-  const std::size_t entries = State.PropertySetters.size() + State.PropertyGetters.size();
-  if (entries != PropertyMembersFrom) {
-    auto add = [&](std::string_view key) {
+  // The tables only grow (in insertion order), so only entries added since
+  // the last call are gathered: classes nested in functions add theirs while
+  // the code that stores into members is lowered.
+  auto gather = [&](const auto& table, std::size_t& from, auto keyOf) {
+    for (auto it = table.begin() + static_cast<std::ptrdiff_t>(from); it != table.end(); ++it) {
+      const std::string_view key = keyOf(*it);
       const std::size_t dot = key.rfind('.');
       PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
-    };
-    for (const auto& entry : State.PropertySetters) add(entry.first);
-    for (const std::string& key : State.PropertyGetters) add(key);
-    PropertyMembersFrom = entries;
-  }
+    }
+    from = table.size();
+  };
+  gather(State.PropertySetters, PropertySettersSeen, [](const auto& entry) -> std::string_view { return entry.first; });
+  gather(State.PropertyGetters, PropertyGettersSeen, [](const std::string& key) -> std::string_view { return key; });
   return PropertyMembers.contains(member);
 }
 
