@@ -208,14 +208,16 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
       if (p.Name == name) type = &p.Type;
     return type;
   };
-  // A class has a handful of fields: those are searched for one seen
-  // before, and only a long list is indexed. Both hold views into the tree.
+  // A class has a handful of fields: the first ones are searched, in a list
+  // on the stack, for one seen before, and only a long list is indexed. Both
+  // hold views into the tree.
   constexpr std::size_t kScanLimit = 16;
-  std::vector<std::string_view> fields;
+  std::array<std::string_view, kScanLimit> first;
+  std::size_t count = 0;
   std::unordered_set<std::string_view> seen;
   auto isNew = [&](std::string_view field) {
-    if (fields.size() < kScanLimit) return std::find(fields.begin(), fields.end(), field) == fields.end();
-    if (seen.empty()) seen.insert(fields.begin(), fields.end());
+    if (count < kScanLimit) return std::find(first.begin(), first.begin() + count, field) == first.begin() + count;
+    if (seen.empty()) seen.insert(first.begin(), first.end());
     return !seen.contains(field);
   };
   for (const Statement* stmt : init->Body->Statements) {
@@ -247,8 +249,8 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
       }
     }
     layout.push_back(std::move(entry));
-    fields.push_back(field);
-    if (!seen.empty()) seen.insert(field);
+    if (count < kScanLimit) first[count++] = field;
+    else seen.insert(field);
   }
   return layout;
 }

@@ -28,7 +28,7 @@ const FieldLayout* Generator::ClassLayoutOf(const std::string& qualifiedClass) c
   return info != nullptr && info->Layout ? &*info->Layout : nullptr;
 }
 
-void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer, const std::string& qualifiedClass) {
+void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer, ClassInfo& info) {
   FieldLayout own = DeriveFieldLayout(cls.Body);
   const bool superInit = InitCallsSuperInit(cls.Body);
 
@@ -37,9 +37,9 @@ void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer,
   // form (one field, or passed by reference).
   auto baseLayout = [&](const std::string& base, bool handedDown) -> const FieldLayout* {
     for (const std::string& key : {outer + base, base}) {
-      const ClassInfo* info = State.Classes.find(key);
-      if (info == nullptr || !info->Layout || info->Layout->empty()) continue;
-      if (!handedDown || info->ByRefSelf || info->Layout->size() == 1) return &*info->Layout;
+      const ClassInfo* baseInfo = State.Classes.find(key);
+      if (baseInfo == nullptr || !baseInfo->Layout || baseInfo->Layout->empty()) continue;
+      if (!handedDown || baseInfo->ByRefSelf || baseInfo->Layout->size() == 1) return &*baseInfo->Layout;
     }
     return nullptr;
   };
@@ -71,7 +71,6 @@ void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer,
     layout = std::move(own);
   }
 
-  ClassInfo& info = State.Classes[qualifiedClass];
   for (const FieldEntry& entry : layout)
     if (!entry.Type.empty() && !IsScalarTypeName(entry.Type))
       info.FieldClasses[entry.Field] = ResolveCallee(entry.Type);

@@ -57,12 +57,18 @@ void Generator::ScanClass(ClassDef& cls) {
   Fn.Prefix = qualifiedClass + "_";
   // Entries of the class table never move, so the record is found once.
   ClassInfo& info = State.Classes[qualifiedClass];
-  DeriveClassLayout(cls, outer, qualifiedClass);
+  DeriveClassLayout(cls, outer, info);
+  // Only a one-field class asks which of its methods change the field, so
+  // only such a class needs its methods by name.
   MethodTable methods;
-  for (Statement* member : cls.Body->Statements)
-    if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
+  if (info.Layout && info.Layout->size() == 1)
+    for (Statement* member : cls.Body->Statements)
+      if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
   const std::string_view owner = State.Signatures.Text(qualifiedClass);
 
+  // Each method's names are built in the same two buffers.
+  std::string qm;
+  std::string shown;
   for (Statement* member : cls.Body->Statements) {
     if (auto* nested = As<ClassDef>(member)) {
       ScanNestedClassMembers(*nested, Fn.Prefix);
@@ -70,9 +76,10 @@ void Generator::ScanClass(ClassDef& cls) {
     }
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
-    const std::string qm = Fn.Prefix + method->Name;
+    qm.assign(Fn.Prefix).append(method->Name);
+    shown.assign(cls.Name).append(1, '.').append(method->Name);
     Pos.Line = method->Line;
-    ClaimName(qm, NameKind::Method, cls.Name + "." + method->Name, method, method->Line);
+    ClaimName(qm, NameKind::Method, shown, method, method->Line);
     info.DirectMethods.insert(method->Name);
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);

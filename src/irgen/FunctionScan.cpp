@@ -127,9 +127,13 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
     State.FunctionWorkList.push_back(&def, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
     return;
   }
+  if (scope == nullptr) {
+    RegisterByOverloadRule(q, std::move(info), false);
+    return;
+  }
   FunctionInfo scoped = info;
-  if (RegisterByOverloadRule(q, std::move(info), false) && scope != nullptr) scope->Functions[def.Name] = scoped;
-  else if (scope != nullptr && !scope->Functions.contains(def.Name)) scope->Functions[def.Name] = scoped;
+  if (RegisterByOverloadRule(q, std::move(info), false) || !scope->Functions.contains(def.Name))
+    scope->Functions[def.Name] = std::move(scoped);
 }
 
 bool Generator::TakesInstance(const TypeAnnotation& first) {

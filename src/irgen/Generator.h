@@ -703,9 +703,9 @@ public:
   // Class layouts and method lowering (ClassLayouts.cpp), run by the class
   // pass of the function scan.
   // The layout of a class: its own fields, or its base's (see the
-  // definition), with the fields holding instances and the super() flag.
-  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer,
-                         const std::string& qualifiedClass);
+  // definition), with the fields holding instances and the super() flag,
+  // entered in the class's record.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer, ClassInfo& info);
   // Null for a class that is not laid out.
   const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
   // A non-inline (or `@outline`) method: outlined as an IR function of its

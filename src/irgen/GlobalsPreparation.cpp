@@ -99,17 +99,24 @@ bool Generator::CollectNameFacts(const Statement* stmt) {
       }
       case NodeKind::AssignStmt: {
         const auto* assign = Cast<AssignStmt>(s);
+        // A plain name, the most frequent target, names no attribute.
+        if (const auto* name = As<VariableExpr>(assign->Target)) {
+          NoteBoolBinding(name->Name, assign->Value);
+          return;
+        }
         RecordMemberAssignTarget(assign->Target);
-        if (const auto* name = As<VariableExpr>(assign->Target)) NoteBoolBinding(name->Name, assign->Value);
-        else if (const auto* tuple = As<TupleExpr>(assign->Target))
+        if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements)
             if (const auto* element = As<VariableExpr>(e)) State.BoolBoundNames.NoteOther(element->Name);
         return;
       }
       case NodeKind::AugAssignStmt: {
         const auto* aug = Cast<AugAssignStmt>(s);
+        if (const auto* name = As<VariableExpr>(aug->Target)) {
+          State.BoolBoundNames.NoteOther(name->Name);
+          return;
+        }
         RecordMemberAssignTarget(aug->Target);
-        if (const auto* name = As<VariableExpr>(aug->Target)) State.BoolBoundNames.NoteOther(name->Name);
         return;
       }
       case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;

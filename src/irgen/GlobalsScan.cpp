@@ -55,10 +55,12 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
 
+  // Views of the names and types in the tree, which outlives the scan.
+  static const std::string kNoType;
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;
-    std::string name;
-    std::string type;
+    const std::string* name = nullptr;
+    const std::string* type = &kNoType;
     Expression* init = nullptr;
     switch (s->Kind) {
       case NodeKind::RaiseStmt: {
@@ -71,27 +73,27 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       }
       case NodeKind::VarDecl: {
         auto* decl = Cast<VarDecl>(s);
-        name = decl->Name;
-        type = decl->TypeName;
+        name = &decl->Name;
+        type = &decl->TypeName;
         init = decl->Init;
-        if (type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(name, init);
+        if (*type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(*name, init);
         break;
       }
       case NodeKind::AssignStmt: {
         auto* assign = Cast<AssignStmt>(s);
         const auto* target = As<VariableExpr>(assign->Target);
         if (target == nullptr) continue;
-        name = target->Name;
+        name = &target->Name;
         init = assign->Value;
-        TryRegisterModuleBytearray(name, init);
+        TryRegisterModuleBytearray(*name, init);
         break;
       }
       case NodeKind::AnnAssign: {
         auto* ann = Cast<AnnAssign>(s);
-        name = ann->Name;
-        type = ann->TypeName;
+        name = &ann->Name;
+        type = &ann->TypeName;
         init = ann->Init;
-        ScanAnnotatedGlobal(name, type, init);
+        ScanAnnotatedGlobal(*name, *type, init);
         break;
       }
       case NodeKind::ClassDef:
@@ -100,7 +102,7 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       default:
         continue;
     }
-    if (!name.empty() && init != nullptr) ScanGlobalInitialiser(name, type, init, reassigned, scope);
+    if (!name->empty() && init != nullptr) ScanGlobalInitialiser(*name, *type, init, reassigned, scope);
   }
 }
 
@@ -202,6 +204,7 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
   bool isEnum = false;
   for (const std::string& base : cls.Bases) isEnum = isEnum || base == "Enum" || base == "IntEnum";
   if (cls.Body != nullptr) {
+    std::string key;  // the qualified name of each attribute, built in place
     for (const Statement* s : cls.Body->Statements) {
       std::string name;
       std::string type;
@@ -220,11 +223,12 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (name.empty() || init == nullptr) continue;
       Pos.Line = s->Line;
       const std::optional<std::int32_t> value = TryEvalConstant(init);
+      key.assign(Fn.Prefix).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
-        State.Symbols[Fn.Prefix + name] = SymbolInfo{false, *value, DataType::UINT8};
+        State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        ClaimName(Fn.Prefix + name, NameKind::Global, cls.Name + "." + name, init, s->Line);
-        State.GlobalTypes[Fn.Prefix + name] = ir::DataTypeExtensions::StringToDataType(type);
+        ClaimName(key, NameKind::Global, cls.Name + "." + name, init, s->Line);
+        State.GlobalTypes[key] = ir::DataTypeExtensions::StringToDataType(type);
       }
     }
   }

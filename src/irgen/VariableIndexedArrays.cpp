@@ -186,8 +186,17 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
       if (!kUseStatements.Contains(stmt->Kind)) return;
       ForEachChildExpression(stmt, [&](Expression* top) {
         ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) {
-          // Only subscripts and calls use an array; most nodes are neither.
-          if (e->Kind != NodeKind::IndexExpr && e->Kind != NodeKind::CallExpr) return;
+          // Only a run-time subscript of a declared array, or a call handed
+          // one, uses an array; most nodes are neither.
+          if (const auto* index = As<IndexExpr>(e)) {
+            if (!IsRuntimeSubscript(*index) || !IsDeclaredArray(index->Object, scan)) return;
+          } else if (const auto* call = As<CallExpr>(e)) {
+            if (std::none_of(call->Args.begin(), call->Args.end(),
+                             [&](const Expression* arg) { return IsDeclaredArray(arg, scan); }))
+              return;
+          } else {
+            return;
+          }
           if (!instanceTypesFound && IsMethodCallHandedArray(*e, scan)) {
             FindInstanceTypes(*this, stmts, scan);
             instanceTypesFound = true;
@@ -279,9 +288,10 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
   static const std::vector<std::string> kNone;
   // A definition already being examined answers nothing: the calls that
   // lead back into it cannot add to what it finds itself.
-  if (cache.InProgress.contains(&f)) return kNone;
-  if (const auto found = cache.Answers.find(&f); found != cache.Answers.end()) return found->second;
-  cache.InProgress.insert(&f);
+  const auto [entry, fresh] = cache.Answers.try_emplace(&f);
+  if (!fresh) return entry->second.Done ? entry->second.Params : kNone;
+  // Entries of the map stay in place while it grows.
+  IndexedParamsCache::Answer& slot = entry->second;
 
   std::vector<std::string> answer;
   auto add = [&](const std::string& param) {
@@ -336,8 +346,9 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     });
   });
 
-  cache.InProgress.erase(&f);
-  return cache.Answers[&f] = std::move(answer);
+  slot.Done = true;
+  slot.Params = std::move(answer);
+  return slot.Params;
 }
 
 } // namespace tevko::irgen

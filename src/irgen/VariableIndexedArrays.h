@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -15,10 +14,15 @@ namespace tevko::irgen {
 
 // What each inline definition indexes at run time, asked once per
 // definition within one scan: a chain of helpers that each call the next
-// twice is examined in linear, not exponential, time.
+// twice is examined in linear, not exponential, time. A definition gets its
+// entry when its examination starts, so one still being examined is the
+// entry not yet Done.
 struct IndexedParamsCache {
-  std::unordered_set<const frontend::FunctionDef*> InProgress;
-  std::unordered_map<const frontend::FunctionDef*, std::vector<std::string>> Answers;
+  struct Answer {
+    bool Done = false;
+    std::vector<std::string> Params;
+  };
+  std::unordered_map<const frontend::FunctionDef*, Answer> Answers;
 };
 
 // A fixed array a body declares: its name as written (a view into the

@@ -52,6 +52,24 @@ TEST(ClassLayoutTest, FieldsComeFromTheFirstDirectAssignmentsInInit) {
   EXPECT_EQ(InstanceSize(layout), 3);
 }
 
+TEST(ClassLayoutTest, ALongFieldListKeepsEachFieldsFirstAssignment) {
+  // Past the first sixteen fields the ones seen are found another way: an
+  // assignment to an early field and to a late one, repeated after the
+  // switch, adds neither again.
+  std::string source = "class Wide:\n    def __init__(self):\n";
+  FieldLayout expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string field = "f" + std::to_string(i);
+    source.append("        self.").append(field).append(" = 1\n");
+    expected.push_back({field, "uint8", ""});
+  }
+  source += "        self.f3 = 2\n        self.f18 = 2\n        self.last = 3\n        self.f19 = 4\n";
+  expected.push_back({"last", "uint8", ""});
+  Arena arena;
+  ClassDef* cls = ParseClass(source, arena);
+  EXPECT_EQ(DeriveFieldLayout(cls->Body), expected);
+}
+
 TEST(ClassLayoutTest, AnnotationsAndParameterTypesLoseTheirConstWrapper) {
   Arena arena;
   ClassDef* cls = ParseClass(
