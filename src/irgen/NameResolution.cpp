@@ -200,7 +200,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
-  if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
+  // Most functions see no compile-time string: no call to look for one.
+  if (!State.StringValues.empty())
+    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
   if (State.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
