@@ -3,6 +3,8 @@
 // by an assignment, a compile-time string; how call names are qualified;
 // which concrete class a generic hardware class stands for; and string texts
 // placed in flash.
+#include <cstring>
+
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/ScopedNameText.h"
@@ -61,6 +63,33 @@ bool InlineLocalExists(const ProgramState& state, const HashedName& inlineName) 
          state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
 }
 
+// `head`, a dot when `dot`, and `name`, joined on the stack when a lookup
+// needs it (an empty buffer costs nothing); a longer name goes to the heap.
+class JoinedName {
+public:
+  JoinedName() {}
+  JoinedName(const JoinedName&) = delete;
+  JoinedName& operator=(const JoinedName&) = delete;
+
+  std::string_view Join(std::string_view head, bool dot, std::string_view name) {
+    const std::size_t dots = dot ? 1 : 0;
+    const std::size_t size = head.size() + dots + name.size();
+    char* text = inline_;
+    if (size > sizeof inline_) {
+      heap_.resize(size);
+      text = heap_.data();
+    }
+    std::memcpy(text, head.data(), head.size());
+    if (dot) text[head.size()] = '.';
+    std::memcpy(text + head.size() + dots, name.data(), name.size());
+    return std::string_view(text, size);
+  }
+
+private:
+  char inline_[96];
+  std::string heap_;
+};
+
 } // namespace
 
 bool Generator::InlineScopeShadows(const std::string& name) const {
@@ -72,30 +101,22 @@ bool Generator::InlineScopeShadows(const std::string& name) const {
 ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
-  // The function-local and inline names are built on the stack, and every
-  // name is hashed once for all the tables asked about it. Outside a
-  // function the local name is empty; without an expansion the inline name
-  // is `n` itself.
-  std::optional<ScopedNameText> localText;
-  if (inFunction) localText.emplace(Fn.Name, true, n);
-  std::optional<ScopedNameText> inlineText;
-  if (inlining) inlineText.emplace(Fn.InlinePrefix, false, n);
-  const HashedName name(n);
-  const HashedName local(inFunction ? localText->View() : std::string_view());
-  const HashedName inlineName = inlining ? HashedName(inlineText->View()) : name;
-  // Without a prefix the prefixed names are `n` itself: no copies of it, and
-  // no second lookup of a name already looked up as `prefixed`.
   const bool unprefixed = Fn.Prefix.empty();
-  std::string prefixedText;
-  if (!unprefixed) prefixedText.append(Fn.Prefix).append(n);
-  const HashedName prefixed = unprefixed ? name : HashedName(prefixedText);
+  // The function-local, inline and prefixed names are built on the stack,
+  // and every name is hashed once for all the tables asked about it.
+  // Outside a function the local name is empty; without an expansion the
+  // inline name, and without a prefix the prefixed one, is `n` itself (no
+  // copy of it, and no second lookup of a name already looked up).
+  JoinedName localText;
+  JoinedName inlineText;
+  JoinedName prefixedText;
+  const HashedName name(n);
+  const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
+  const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.InlinePrefix, false, n)) : name;
+  const HashedName prefixed = unprefixed ? name : HashedName(prefixedText.Join(Fn.Prefix, false, n));
   auto typeOr = [&](const HashedName& key, DataType fallback) {
     const DataType* t = State.VarTypes.find(key);
     return t != nullptr ? *t : fallback;
-  };
-  auto constant = [&](const HashedName& key) -> ir::ValPtr {
-    const std::int32_t* v = State.Constants.find(key);
-    return v != nullptr ? Const(*v) : nullptr;
   };
   auto global = [&](const HashedName& key) -> ir::ValPtr {
     const DataType* t = State.GlobalTypes.find(key);
@@ -105,6 +126,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     const std::int32_t* a = State.KnownAddresses.find(key);
     return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(key, fallback)) : nullptr;
   };
+  const auto& constants = State.Constants;
 
   // A name known to miss steps 1, 3, 8 and 9 skips them: they ask only the
   // program-wide tables the epoch counts.
@@ -122,29 +144,29 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   if (isGlobal && !(inlining && InlineLocalExists(State, inlineName))) {
     if (inFunction) {
       if (Fn.GlobalDecls.contains(name)) return global(name);
-      if (ir::ValPtr v = constant(local)) return v;
+      if (const std::int32_t* c = constants.find(local)) return Const(*c);
       if (Fn.Name != "main")
         if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);
     }
     if (ir::ValPtr v = global(prefixed)) return v;
-    if (ir::ValPtr v = constant(prefixed)) return v;
+    if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
     if (!unprefixed) {
       if (ir::ValPtr v = global(name)) return v;
-      if (ir::ValPtr v = constant(name)) return v;
+      if (const std::int32_t* c = constants.find(name)) return Const(*c);
     }
   }
 
   // 4-6. Constants of the expansion, the function, the module, the program.
   if (inlining) {
-    if (ir::ValPtr v = constant(inlineName)) return v;
+    if (const std::int32_t* c = constants.find(inlineName)) return Const(*c);
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
       return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
   } else if (inFunction) {
-    if (ir::ValPtr v = constant(local)) return v;
+    if (const std::int32_t* c = constants.find(local)) return Const(*c);
   }
-  if (ir::ValPtr v = constant(prefixed)) return v;
+  if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
   if (!unprefixed)
-    if (ir::ValPtr v = constant(name)) return v;
+    if (const std::int32_t* c = constants.find(name)) return Const(*c);
 
   // 7. A global of the module being lowered, unless a local has the name.
   if (!unprefixed && (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
@@ -178,8 +200,12 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
-  if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
-  if (HasTwoDots(scoped.Text)) {
+  // Most functions see no compile-time string: no call to look for one.
+  if (!State.StringValues.empty())
+    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
+  // A name that aliases nothing ends the walk where it starts: only a name
+  // with an alias is copied for it.
+  if (State.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
@@ -192,14 +218,14 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
         return false;
       }
       const HashedName hashed(next);
-      if (ir::ValPtr v = constant(hashed)) fromTemporary = v;
+      if (const std::int32_t* c = constants.find(hashed)) fromTemporary = Const(*c);
       else if (ir::ValPtr a = address(hashed, DataType::UINT16)) fromTemporary = a;
       return true;
     });
     if (fromTemporary) return fromTemporary;
     if (lastNamed != &scopedText) {
       const HashedName last(*lastNamed);
-      if (ir::ValPtr v = constant(last)) return v;
+      if (const std::int32_t* c = constants.find(last)) return Const(*c);
       if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
       return Operands.Variable(last, typeOr(last, DataType::UINT8));
     }
@@ -214,7 +240,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
     for (const std::string& candidate : candidates) {
       if (candidate == scoped.Text) continue;
       const HashedName hashed(candidate);
-      if (ir::ValPtr v = constant(hashed)) return v;
+      if (const std::int32_t* c = constants.find(hashed)) return Const(*c);
       if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
       if (const DataType* t = State.VarTypes.find(hashed)) return Operands.Variable(hashed, *t);
     }
