@@ -346,6 +346,22 @@ bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
 
 namespace {
 
+// A call's arguments are two loads past its record (the list's record, then
+// its items), each a likely miss of its own in a long body: a walk that
+// reads them asks for the list of a call a few places ahead, whose record
+// PrefetchAhead asked for earlier, and for the items of one nearer still.
+// Inlined by force: GCC deems a function that only prefetches free of
+// effects, and drops the calls of one it has not inlined yet.
+[[gnu::always_inline]] inline void PrefetchCallArguments(const std::vector<InstrPtr>& body, std::size_t i) {
+  constexpr std::size_t kListAhead = kPrefetchDistance / 2, kItemsAhead = kPrefetchDistance / 4;
+  if (i + kListAhead < body.size())
+    if (const auto* call = As<Call>(body[i + kListAhead]); call != nullptr && call->Args)
+      __builtin_prefetch(call->Args.get());
+  if (i + kItemsAhead < body.size())
+    if (const auto* call = As<Call>(body[i + kItemsAhead]); call != nullptr && call->Args)
+      __builtin_prefetch(call->Args->data());
+}
+
 bool IsRawAsm(const Instruction& instr) {
   const auto* code = As<InlineAsm>(&instr);
   return code != nullptr && (!code->Operands || code->Operands->empty());
@@ -386,59 +402,45 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
     return id == NameIndex::kAbsent ? std::int64_t{-1} : std::int64_t{id};
   };
 
-  // Blocks: a new one at each label and after anything that does not just
-  // fall through.
-  std::vector<bool> leader(n + 1, false);
-  leader[0] = true;
-  leader[n] = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Instruction& instr = *body[i];
-    if (const std::string* target = JumpTargetOf(instr);
-        target != nullptr && labels.Find(*target) == NameIndex::kAbsent)
-      return std::nullopt;
-    if (instr.Kind == InstrKind::Label) leader[i] = true;
-    bool plain = true;
-    std::size_t count = 0;
-    Successors(body, labels, i, [&](std::size_t s) {
-      ++count;
-      plain = plain && s == i + 1;
-    });
-    if (!plain || count != 1) leader[i + 1] = true;
-  }
+  // One walk forward over the records (a long body's do not stay in the
+  // cache from one walk to the next). Blocks: a new one at each label and
+  // after anything that does not just fall through; the successors of the
+  // latter are kept for the block edges. Each name's reads and writes, the
+  // blocks whose first event for a name is a read (a read beats a write in
+  // the same instruction), and the blocks that write it.
+  struct Exit {
+    std::uint32_t Pos;
+    std::uint32_t SuccsStart; // into exitSuccs
+  };
+  std::vector<Exit> exits;
+  std::vector<std::uint32_t> exitSuccs;
+  bool leader = true;
   result.blockOf_.assign(n + 1, 0);
-  for (std::size_t i = 0; i <= n; ++i) {
-    if (leader[i]) result.blockStart_.push_back(i);
-    result.blockOf_[i] = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
-  }
-  const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
-  result.blockStart_.push_back(n + 1);
-
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> succPairs, predPairs;
-  for (std::size_t b = 0; b + 1 < blocks; ++b) {
-    const std::size_t last = result.blockStart_[b + 1] - 1;
-    const std::size_t first = succPairs.size();
-    Successors(body, labels, last, [&](std::size_t s) {
-      const std::uint32_t to = result.blockOf_[s];
-      for (std::size_t k = first; k < succPairs.size(); ++k)
-        if (succPairs[k].second == to) return;
-      succPairs.emplace_back(static_cast<std::uint32_t>(b), to);
-      predPairs.emplace_back(to, static_cast<std::uint32_t>(b));
-    });
-  }
-  GroupByKey(succPairs, blocks, result.succStart_, result.succs_);
-  std::vector<std::uint32_t> predStart, preds;
-  GroupByKey(predPairs, blocks, predStart, preds);
-
-  // One walk forward: each name's reads and writes, the blocks whose first
-  // event for a name is a read (a read beats a write in the same
-  // instruction), and the blocks that write it.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> events;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> exposed, written;
   std::vector<std::uint32_t> firstSeen(ids, 0), writtenIn(ids, 0), readAt(ids, 0);
   for (std::size_t i = 0; i < n; ++i) {
     PrefetchAhead(body, i);
+    PrefetchCallArguments(body, i);
     const Instruction& instr = *body[i];
-    const auto block = result.blockOf_[i];
+    if (const std::string* target = JumpTargetOf(instr);
+        target != nullptr && labels.Find(*target) == NameIndex::kAbsent)
+      return std::nullopt;
+    if (leader || instr.Kind == InstrKind::Label) result.blockStart_.push_back(i);
+    const auto block = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
+    result.blockOf_[i] = block;
+    bool plain = true;
+    std::size_t count = 0;
+    const auto succsStart = static_cast<std::uint32_t>(exitSuccs.size());
+    Successors(body, labels, i, [&](std::size_t s) {
+      ++count;
+      plain = plain && s == i + 1;
+      exitSuccs.push_back(static_cast<std::uint32_t>(s));
+    });
+    leader = !plain || count != 1;
+    if (leader) exits.push_back(Exit{static_cast<std::uint32_t>(i), succsStart});
+    else exitSuccs.resize(succsStart);
+
     const std::uint32_t stamp = block + 1;
     auto read = [&](std::uint32_t id) {
       if (firstSeen[id] != stamp) {
@@ -470,6 +472,37 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
         if (readAt[k] != i + 1) events.emplace_back(k, std::uint64_t{i} * 2);
       }
   }
+  // The end is a block of its own.
+  result.blockStart_.push_back(n);
+  result.blockOf_[n] = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
+  const std::size_t blocks = result.blockStart_.size(); // the last is the empty end block
+  result.blockStart_.push_back(n + 1);
+
+  // The edges, from each block's last instruction: one that just falls
+  // through goes on to the next.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> succPairs, predPairs;
+  std::size_t x = 0; // into exits
+  for (std::size_t b = 0; b + 1 < blocks; ++b) {
+    const std::size_t last = result.blockStart_[b + 1] - 1;
+    const std::size_t first = succPairs.size();
+    auto edge = [&](std::size_t s) {
+      const std::uint32_t to = result.blockOf_[s];
+      for (std::size_t k = first; k < succPairs.size(); ++k)
+        if (succPairs[k].second == to) return;
+      succPairs.emplace_back(static_cast<std::uint32_t>(b), to);
+      predPairs.emplace_back(to, static_cast<std::uint32_t>(b));
+    };
+    while (x < exits.size() && exits[x].Pos < last) ++x;
+    if (x < exits.size() && exits[x].Pos == last) {
+      const std::size_t end = x + 1 < exits.size() ? exits[x + 1].SuccsStart : exitSuccs.size();
+      for (std::size_t k = exits[x].SuccsStart; k < end; ++k) edge(exitSuccs[k]);
+    } else {
+      edge(last + 1);
+    }
+  }
+  GroupByKey(succPairs, blocks, result.succStart_, result.succs_);
+  std::vector<std::uint32_t> predStart, preds;
+  GroupByKey(predPairs, blocks, predStart, preds);
   GroupByKey(events, ids, result.eventStart_, result.events_);
   std::vector<std::uint32_t> exposedStart, exposedIn, writtenStart, writtenBlocks;
   GroupByKey(exposed, ids, exposedStart, exposedIn);

@@ -105,6 +105,9 @@ struct CopySeen {
   Id Src;
   // The fact it makes, or Effect::kNone.
   Id Fact = Effect::kNone;
+  // Its types allow a fact (read off while the walk has the record at hand,
+  // so that choosing the facts need not reach the record again).
+  bool Plain = false;
 };
 
 // Whether BodyGraph::Add does no more than count the instruction: it
@@ -144,7 +147,7 @@ bool HasArrayArgument(const ValList& args) {
 class VarCopies {
 public:
   VarCopies(const NameSet& globals, std::pmr::memory_resource* memory)
-      : memory_(memory), globals_(globals), names_(memory), unsafe_(memory), hasFacts_(memory),
+      : memory_(memory), globals_(globals), names_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
         replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
         steps_(memory), reads_(memory), marks_(memory), copies_(memory), facts_(memory), factIndex_(memory),
         events_(memory), dstReads_(memory), eventStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
@@ -162,6 +165,7 @@ public:
     RecordIdCache ids; // the body is not changed during the walk
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
+      PrefetchArguments(body, i);
       Look(*body[i], static_cast<std::uint32_t>(i), ids);
     }
     // A copy whose destination nothing reads can replace nothing; then the
@@ -210,9 +214,41 @@ public:
   }
 
 private:
+  // A call's arguments are two loads past its record (the list's record,
+  // then its items), each a likely miss in a long body: a walk asks for the
+  // list a few places ahead, once the record asked for earlier is in, and
+  // for its items a few places later. (These helpers are inlined by force:
+  // GCC deems a function that only prefetches free of effects, and drops
+  // the calls of one it has not inlined yet.)
+  [[gnu::always_inline]] static void PrefetchArguments(const Instruction& listAhead, const Instruction& itemsAhead) {
+    if (const auto* call = As<ir::Call>(&listAhead); call != nullptr && call->Args) __builtin_prefetch(call->Args.get());
+    if (const auto* call = As<ir::Call>(&itemsAhead); call != nullptr && call->Args)
+      __builtin_prefetch(call->Args->data());
+  }
+  static constexpr std::size_t kListAhead = kPrefetchDistance / 2, kItemsAhead = kPrefetchDistance / 4;
+  [[gnu::always_inline]] static void PrefetchArguments(const std::vector<InstrPtr>& body, std::size_t i) {
+    if (i + kListAhead < body.size()) PrefetchArguments(*body[i + kListAhead], *body[i + kItemsAhead]);
+  }
+  // The same along the events the rewrite may replace (those that read a
+  // fact's destination), a long body's records having left the cache
+  // since the walk.
+  [[gnu::always_inline]] void PrefetchEvent(const std::vector<InstrPtr>& body, std::uint32_t k) const {
+    auto reads = [&](std::size_t e) { return events_[e].ReadsEnd != (e == 0 ? 0 : events_[e - 1].ReadsEnd); };
+    if (std::size_t e = k + kPrefetchDistance; e < events_.size() && reads(e))
+      __builtin_prefetch(body[events_[e].Pos].get());
+    if (std::size_t e = k + kListAhead; e < events_.size() && reads(e))
+      if (const auto* call = As<ir::Call>(body[events_[e].Pos].get()); call != nullptr && call->Args)
+        __builtin_prefetch(call->Args.get());
+    if (std::size_t e = k + kItemsAhead; e < events_.size() && reads(e))
+      if (const auto* call = As<ir::Call>(body[events_[e].Pos].get()); call != nullptr && call->Args)
+        __builtin_prefetch(call->Args->data());
+  }
+
   Id NameId(std::string_view name) {
     const auto [id, added] = names_.Insert(name, static_cast<Id>(names_.size()));
     if (added) {
+      nameOf_.push_back(name);
+      global_.push_back(kUnknown);
       unsafe_.push_back(false);
       hasFacts_.push_back(false);
       replaceableRead_.push_back(false);
@@ -253,7 +289,7 @@ private:
       if (instr.Kind == InstrKind::Copy)
         if (const auto* src = As<Variable>(a)) {
           flags |= Step::kCopy;
-          copies_.push_back(CopySeen{&static_cast<const ir::Copy&>(instr), def, VariableId(*src, ids)});
+          copies_.push_back(Seen(static_cast<const ir::Copy&>(instr), *var, *src, def, VariableId(*src, ids)));
         }
     }
     if (def != Effect::kNone || reads_.size() != readsBefore)
@@ -329,7 +365,7 @@ private:
       const auto& c = static_cast<const ir::Copy&>(instr);
       if (const auto* src = As<Variable>(c.Src)) {
         flags |= Step::kCopy;
-        copies_.push_back(CopySeen{&c, def, VariableId(*src, ids)});
+        copies_.push_back(Seen(c, static_cast<const Variable&>(*c.Dst), *src, def, VariableId(*src, ids)));
       }
     }
     if (flags != 0 || def != Effect::kNone || reads_.size() != readsBefore)
@@ -341,7 +377,9 @@ private:
   // well as any.
   void BuildGraph(const std::vector<InstrPtr>& body, BodyGraph& graph) const {
     std::size_t p = 0;
-    for (const std::uint32_t mark : marks_) {
+    for (std::size_t m = 0; m < marks_.size(); ++m) {
+      if (m + kPrefetchDistance < marks_.size()) __builtin_prefetch(body[marks_[m + kPrefetchDistance]].get());
+      const std::uint32_t mark = marks_[m];
       for (; p < mark; ++p) graph.Add(*standIn_);
       graph.Add(*body[mark]);
       ++p;
@@ -401,13 +439,22 @@ private:
 
   static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
 
-  bool Trackable(const CopySeen& copy) const {
-    const auto& dst = static_cast<const Variable&>(*copy.Record->Dst);
-    const auto& src = static_cast<const Variable&>(*copy.Record->Src);
-    if (dst.Type == DataType::GC_REF || src.Type == DataType::GC_REF) return false;
+  static CopySeen Seen(const ir::Copy& c, const Variable& dst, const Variable& src, Id d, Id s) {
+    const bool plain =
+        dst.Type != DataType::GC_REF && src.Type != DataType::GC_REF && !ChangesRepr(c.Src, dst.Type);
+    return CopySeen{&c, d, s, Effect::kNone, plain};
+  }
+
+  // Whether the numbered name is one of the globals, asked once per name.
+  bool Global(Id name) {
+    if (global_[name] == kUnknown) global_[name] = globals_.contains(nameOf_[name]) ? kYes : kNo;
+    return global_[name] == kYes;
+  }
+
+  bool Trackable(const CopySeen& copy) {
+    if (!copy.Plain) return false;
     if (copy.Dst == copy.Src || unsafe_[copy.Dst] || unsafe_[copy.Src]) return false;
-    if (globals_.contains(dst.Name) || globals_.contains(src.Name)) return false;
-    return !ChangesRepr(copy.Record->Src, dst.Type);
+    return !Global(copy.Dst) && !Global(copy.Src);
   }
 
   // The registered fact a copy makes, or kNone.
@@ -685,6 +732,7 @@ private:
       return facts_[dstXor_[id]].Src;
     };
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
+      PrefetchEvent(body, k);
       if (!current_.empty() && ReadsReplaceable(k)) {
         InstrPtr& slot = body[events_[k].Pos];
         InstrPtr now = ReplaceUses(slot, substitute);
@@ -711,7 +759,11 @@ private:
     Id Number = 0;
   };
   mutable std::array<KnownVariable, kKnownSlots> known_{};
-  // Per name.
+  // Per name: the name (a view of an operand record's, alive while the
+  // walk's records are), and whether it is a global (kUnknown until asked).
+  static constexpr Flag kUnknown = 0, kNo = 1, kYes = 2;
+  List<std::string_view> nameOf_;
+  List<Flag> global_;
   List<Flag> unsafe_;
   List<Flag> hasFacts_;
   // Read by an instruction whose reads ReplaceUses may change.
