@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -17,13 +16,14 @@
 #include <vector>
 
 #include "irgen/NameIndex.h"
+#include "irgen/NameLess.h"
 
 namespace tevko::irgen {
 
 template <class V>
 class NameTable {
 public:
-  using Map = std::map<std::string, V, std::less<>>;
+  using Map = std::map<std::string, V, NameLess>;
   using iterator = typename Map::iterator;
   using const_iterator = typename Map::const_iterator;
 
