@@ -162,6 +162,17 @@ constexpr NodeKindSet StatementParents() {
 }
 inline constexpr NodeKindSet kStatementParents = StatementParents();
 
+// The kinds no walk over statements descends into, whatever it enters: the
+// complement of kStatementParents, so that a walk tests one set per node.
+constexpr NodeKindSet StatementLeaves() {
+  NodeKindSet set;
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  if (!kStatementParents.Contains(NodeKind::Kind)) set = set.With({NodeKind::Kind});
+#include "frontend/NodeKinds.def"
+  return set;
+}
+inline constexpr NodeKindSet kStatementLeaves = StatementLeaves();
+
 inline constexpr auto Ignore = [](auto*) {};
 inline constexpr auto Keep = [](auto* node) { return node; };
 
@@ -265,13 +276,22 @@ private:
 // match.
 template <class Pred>
 bool AnyNestedStatement(const Statement* root, NodeKindSet enter, Pred&& pred) {
+  // A statement that holds none (an assignment, a return) has no children to look for.
+  const NodeKindSet descend = enter.Without(detail::kStatementLeaves);
   WalkStack<Statement> stack;
   if (root != nullptr) stack.push(const_cast<Statement*>(root));
   while (!stack.empty()) {
     Statement* stmt = stack.pop();
     if (pred(stmt)) return true;
-    // A statement that holds none (an assignment, a return) has no children to look for.
-    if (!enter.Contains(stmt->Kind) || !detail::kStatementParents.Contains(stmt->Kind)) continue;
+    if (!descend.Contains(stmt->Kind)) continue;
+    // A block, the most frequent parent, is its list: pushed last first, so
+    // that the first statement is the next one out.
+    if (stmt->Kind == NodeKind::Block) {
+      const StatementList& list = static_cast<const Block*>(stmt)->Statements;
+      for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (*it != nullptr) stack.push(*it);
+      continue;
+    }
     const std::size_t mark = stack.size();
     ForEachChildStatement(stmt, [&](Statement* child) { stack.push(child); });
     stack.ReverseFrom(mark);

@@ -569,6 +569,40 @@ TEST(NodeChildrenTest, SameScopeBodiesAreEveryStatementButTheDefinitions) {
   }
 }
 
+// Blocks are walked from their lists directly: absent entries are skipped,
+// the order holds in a block wider than the walk's first buffer, and a block
+// nested in another kind is entered only when blocks are.
+TEST(NodeChildrenTest, NestedStatementWalkKeepsBlockOrder) {
+  common::Arena arena;
+  Markers m(arena);
+  auto* inner = m.B("inner");
+  inner->Statements = {nullptr, m.S("a"), nullptr, m.S("b")};
+  auto* loop = m.Named(m.Node<WhileStmt>(), "loop");
+  loop->Body = m.B("body");
+  loop->Body->Statements = {m.S("c")};
+  auto* root = m.B("root");
+  std::string wide = "root";
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    root->Statements.push_back(m.S(name));
+    wide += " " + name;
+    if (i == 20) {
+      root->Statements.insert(root->Statements.end(), {nullptr, inner, loop});
+      wide += " inner a b loop body c";
+    }
+  }
+  auto walk = [&](NodeKindSet enter) {
+    std::vector<std::string> seen;
+    ForEachNestedStatement(root, enter, [&](Statement* s) { seen.push_back(m.NameOf(s)); });
+    return Join(seen);
+  };
+  EXPECT_EQ(walk({NodeKind::Block, NodeKind::WhileStmt}), wide);
+  EXPECT_EQ(walk({NodeKind::WhileStmt}), "root");
+  std::string noLoopBody = wide;
+  noLoopBody.erase(noLoopBody.find(" body c"), 7);
+  EXPECT_EQ(walk({NodeKind::Block}), noLoopBody);
+}
+
 TEST(NodeChildrenTest, AnyNestedStatementStopsAtTheFirstMatch) {
   common::Arena arena;
   Markers m(arena);
