@@ -42,12 +42,14 @@ public:
   std::size_t IndexOf(const K& key) const { return Find(key).pos; }
 
   V* find(const K& key) {
-    auto probe = Find(key);
-    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+    typename Index::Probe probe;
+    value_type* entry = Lookup(*this, key, probe);
+    return entry == nullptr ? nullptr : &entry->second;
   }
   const V* find(const K& key) const {
-    auto probe = Find(key);
-    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+    typename Index::Probe probe;
+    const value_type* entry = Lookup(*this, key, probe);
+    return entry == nullptr ? nullptr : &entry->second;
   }
 
   // Lookups by a key hashed once by the caller for several tables: `key.Text`
@@ -62,24 +64,49 @@ public:
   template <class Hashed>
     requires std::is_same_v<typename Hashed::Hasher, Hash>
   V* find(const Hashed& key) {
-    auto probe = FindHashed(key);
-    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+    typename Index::Probe probe;
+    value_type* entry = Lookup(*this, key, probe);
+    return entry == nullptr ? nullptr : &entry->second;
   }
   template <class Hashed>
     requires std::is_same_v<typename Hashed::Hasher, Hash>
   const V* find(const Hashed& key) const {
-    auto probe = FindHashed(key);
-    return probe.pos == Index::npos ? nullptr : &items_[probe.pos].second;
+    typename Index::Probe probe;
+    const value_type* entry = Lookup(*this, key, probe);
+    return entry == nullptr ? nullptr : &entry->second;
+  }
+  // As operator[] below, for a key hashed once by the caller; a new entry's
+  // key is made from `key.Text`.
+  template <class Hashed>
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
+  V& operator[](const Hashed& key) {
+    typename Index::Probe probe;
+    if (value_type* entry = Lookup(*this, key, probe)) return entry->second;
+    V& value = items_.emplace_back(K(key.Text), V{}).second;
+    index_.Add(probe, items_.size(), KeyAt());
+    return value;
   }
 
   // Inserts a default value at the end when the key is new; an existing key
   // keeps its place (assignment replaces the value, not the position).
   V& operator[](const K& key) {
-    auto probe = Find(key);
-    if (probe.pos != Index::npos) return items_[probe.pos].second;
+    typename Index::Probe probe;
+    if (value_type* entry = Lookup(*this, key, probe)) return entry->second;
     V& value = items_.emplace_back(key, V{}).second;
     index_.Add(probe, items_.size(), KeyAt());
     return value;
+  }
+
+  // Looks the key up once: gives its value and false when present, else
+  // appends `make()` (an entry whose key equals `key`, e.g. a longer-lived
+  // copy of it) and gives the new value and true.
+  template <class Make>
+  std::pair<V*, bool> find_or_insert(const K& key, Make&& make) {
+    typename Index::Probe probe;
+    if (value_type* entry = Lookup(*this, key, probe)) return {&entry->second, false};
+    V& value = items_.emplace_back(std::forward<Make>(make)()).second;
+    index_.Add(probe, items_.size(), KeyAt());
+    return {&value, true};
   }
 
   // Returns false (and changes nothing) when the key is already present.
@@ -115,6 +142,29 @@ private:
     return [this](std::size_t i) -> const K& { return items_[i].first; };
   }
   typename Index::Probe Find(const K& key) const { return index_.Find(key, items_.size(), KeyAt()); }
+  // Finds the key's entry (null when absent) and fills `probe` for a following
+  // Add. The index compares keys through the entries it locates; keeping the
+  // last one spares locating the found entry a second time.
+  template <class Self>
+  static auto* Lookup(Self& self, const K& key, typename Index::Probe& probe) {
+    decltype(&self.items_[0]) entry = nullptr;
+    probe = self.index_.Find(key, self.items_.size(), [&](std::size_t i) -> const K& {
+      entry = &self.items_[i];
+      return entry->first;
+    });
+    return probe.pos == Index::npos ? nullptr : entry;
+  }
+  template <class Self, class Hashed>
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
+  static auto* Lookup(Self& self, const Hashed& key, typename Index::Probe& probe) {
+    decltype(&self.items_[0]) entry = nullptr;
+    probe = self.index_.Find(key.Text, static_cast<std::size_t>(key.Hash), self.items_.size(),
+                             [&](std::size_t i) -> const K& {
+                               entry = &self.items_[i];
+                               return entry->first;
+                             });
+    return probe.pos == Index::npos ? nullptr : entry;
+  }
   template <class Hashed>
   typename Index::Probe FindHashed(const Hashed& key) const {
     return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt());

@@ -203,10 +203,11 @@ bool Generator::IsMainTopLevelStatement(const Statement& s) {
   return State.MainTopLevel.count(&s) != 0;
 }
 
-void Generator::RefuseSymbolStore(const std::string& n, std::string_view scoped) const {
-  const HashedName name(n);
+// `name` and `scoped` come hashed from the caller, which asked other tables
+// about them already.
+void Generator::RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const {
   const SymbolInfo* symbol = State.Symbols.find(name);
-  if (symbol == nullptr && !State.VarTypes.contains(HashedName(scoped)) && !State.GlobalTypes.contains(name) &&
+  if (symbol == nullptr && !State.VarTypes.contains(scoped) && !State.GlobalTypes.contains(name) &&
       (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
@@ -231,10 +232,11 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   // the tables it is asked about.
   const ScopedNameText scopedText(Fn, n);
   const HashedName scoped(scopedText.View());
-  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(scoped))
+  const HashedName name(n);
+  if (State.KnownAddresses.contains(name) || State.KnownAddresses.contains(scoped))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, scoped.Text);
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, name, scoped);
 
   InvalidateAliasesForWrite(n);
 
@@ -291,7 +293,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       } else {
         type = DataType::UINT8;
       }
-      State.VarTypes[std::string(scoped.Text)] = type;
+      State.VarTypes[scoped] = type;
       // The message is built only when someone reads it.
       if (type != DataType::UINT8 && Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +

@@ -120,12 +120,14 @@ bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
 void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v) {
   const std::string& n = target.Name;
   const std::string scoped = ScopedName(n);
-  if (State.KnownAddresses.contains(n) || State.KnownAddresses.contains(scoped))
+  const HashedName name(n);
+  const HashedName hashedScoped(scoped);
+  if (State.KnownAddresses.contains(name) || State.KnownAddresses.contains(hashedScoped))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
   // An augmented assignment never defines a module constant, not even at the
   // main program's top level.
-  RefuseSymbolStore(n, scoped);
+  RefuseSymbolStore(n, name, hashedScoped);
 
   ValPtr current = ResolveBinding(n);
   // The variable the statement writes: the global when the name is one,

@@ -429,8 +429,8 @@ public:
   void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
                            const ir::ValPtr& v);
   // Inside a function, a store to a name answered from Symbols is refused;
-  // `scoped` is ScopedName(name).
-  void RefuseSymbolStore(const std::string& name, std::string_view scoped) const;
+  // `name` is `n` and `scoped` ScopedName(n), both hashed by the caller.
+  void RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const;
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   void InvalidateAliasesForWrite(const std::string& name);

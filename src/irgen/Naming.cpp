@@ -105,13 +105,13 @@ NameOwner Naming::Describe(const OwnerRecord& record) const {
 }
 
 void Naming::Claim(std::string_view mangled, const NameOwner& owner, std::int32_t line) {
-  auto probe = Owners.find(mangled);
-  if (probe == nullptr) {
+  // One probe: a new name is entered at the slot the look-up stopped at.
+  auto [record, added] = Owners.find_or_insert(mangled, [&] {
     const std::string_view key = Keep(mangled);
-    Owners.insert(key, OwnerRecord{owner.Definition, Keep(owner.Name), ModuleIndex(owner.Module), owner.Kind});
-    return;
-  }
-  const OwnerRecord& earlier = *probe;
+    return std::pair{key, OwnerRecord{owner.Definition, Keep(owner.Name), ModuleIndex(owner.Module), owner.Kind}};
+  });
+  if (added) return;
+  const OwnerRecord& earlier = *record;
   if (earlier.Definition == owner.Definition) return;
   if (ModuleNames[earlier.Module] == owner.Module && earlier.Name == owner.Name) return;
   throw common::CompilerError("CompileError",

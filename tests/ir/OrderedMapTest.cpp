@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/NumberedName.h"
@@ -100,6 +102,52 @@ TEST_P(OrderedMapSizes, FindsEveryKeyInOrderAfterInsertsAndErases) {
   EXPECT_FALSE(moved.contains("key2"));
   moved["again"] = 3;
   EXPECT_EQ(Keys(moved), (std::vector<std::string>{"again"}));
+}
+
+// A key hashed once by its caller, as the compiler's name tables pass them.
+struct PreHashed {
+  using Hasher = std::hash<std::string>;
+  explicit PreHashed(std::string_view text) : Text(text), Hash(std::hash<std::string_view>{}(text)) {}
+  std::string_view Text;
+  std::size_t Hash;
+};
+
+// Inserts and lookups by a pre-hashed key and by find_or_insert land on the
+// same entries as the plain ones, in insertion order, scanned or hashed.
+TEST_P(OrderedMapSizes, PreHashedKeysAndFindOrInsertMatchPlainLookups) {
+  const int n = GetParam();
+  tevko::OrderedMap<std::string, int> map;
+  std::vector<std::string> expected;
+  for (int i = 0; i < n; ++i) {
+    std::string key = "key" + std::to_string(i);
+    if (i % 3 == 0) {
+      map[PreHashed(key)] = i;
+    } else if (i % 3 == 1) {
+      auto [value, added] = map.find_or_insert(key, [&] { return std::pair{key, i}; });
+      EXPECT_TRUE(added) << key;
+      EXPECT_EQ(*value, i) << key;
+    } else {
+      map[key] = i;
+    }
+    expected.push_back(key);
+  }
+  EXPECT_EQ(Keys(map), expected);
+  EXPECT_EQ(map.find(PreHashed("missing")), nullptr);
+  EXPECT_FALSE(map.contains(PreHashed("missing")));
+  for (int i = 0; i < n; ++i) {
+    const std::string& key = expected[static_cast<std::size_t>(i)];
+    ASSERT_NE(map.find(PreHashed(key)), nullptr) << key;
+    EXPECT_EQ(map.find(PreHashed(key)), map.find(key)) << key;
+    auto [value, added] = map.find_or_insert(key, [&] {
+      ADD_FAILURE() << "made an entry for the present key " << key;
+      return std::pair{key, -1};
+    });
+    EXPECT_FALSE(added) << key;
+    EXPECT_EQ(value, map.find(key)) << key;
+    map[PreHashed(key)] += 100;  // an existing key: its value changes, not its place
+    EXPECT_EQ(map.at(key), i + 100) << key;
+  }
+  EXPECT_EQ(Keys(map), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(AcrossThresholds, OrderedMapSizes,
