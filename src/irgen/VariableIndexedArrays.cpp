@@ -33,6 +33,10 @@ constexpr NodeKindSet kInlineStatements = {NodeKind::AssignStmt, NodeKind::AnnAs
                                            NodeKind::AugAssignStmt};
 constexpr NodeKindSet kInlineExpressions = {NodeKind::CallExpr, NodeKind::BinaryExpr, NodeKind::UnaryExpr,
                                             NodeKind::MemberAccessExpr};
+// The expressions of an inline body worth a walk: those it descends into and
+// the subscripts it looks at.
+constexpr NodeKindSet kInlineWalked = {NodeKind::CallExpr, NodeKind::BinaryExpr, NodeKind::UnaryExpr,
+                                       NodeKind::MemberAccessExpr, NodeKind::IndexExpr};
 
 bool IsAllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -185,6 +189,9 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     ForEachNestedStatement(root, kUseBodies, [&](Statement* stmt) {
       if (!kUseStatements.Contains(stmt->Kind)) return;
       ForEachChildExpression(stmt, [&](Expression* top) {
+        // A name or a literal (most operands) neither uses an array nor
+        // holds one that could.
+        if (top == nullptr || !kUseExpressions.Contains(top->Kind)) return;
         ForEachNestedExpression(top, kUseExpressions, [&](Expression* e) {
           // Only a run-time subscript of a declared array, or a call handed
           // one, uses an array; most nodes are neither.
@@ -342,6 +349,7 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
   ForEachNestedStatement(f.Body, kInlineBodies, [&](Statement* stmt) {
     if (!kInlineStatements.Contains(stmt->Kind)) return;
     ForEachChildExpression(stmt, [&](Expression* top) {
+      if (top == nullptr || !kInlineWalked.Contains(top->Kind)) return;
       ForEachNestedExpression(top, kInlineExpressions, examine);
     });
   });
