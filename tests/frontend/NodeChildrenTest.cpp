@@ -583,7 +583,7 @@ TEST(NodeChildrenTest, NestedStatementWalkKeepsBlockOrder) {
   auto* root = m.B("root");
   std::string wide = "root";
   for (int i = 0; i < 40; ++i) {
-    const std::string name = "s" + std::to_string(i);
+    const std::string name = std::string("s").append(std::to_string(i));
     root->Statements.push_back(m.S(name));
     wide += " " + name;
     if (i == 20) {

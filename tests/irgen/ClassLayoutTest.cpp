@@ -59,7 +59,7 @@ TEST(ClassLayoutTest, ALongFieldListKeepsEachFieldsFirstAssignment) {
   std::string source = "class Wide:\n    def __init__(self):\n";
   FieldLayout expected;
   for (int i = 0; i < 20; ++i) {
-    const std::string field = "f" + std::to_string(i);
+    const std::string field = std::string("f").append(std::to_string(i));
     source.append("        self.").append(field).append(" = 1\n");
     expected.push_back({field, "uint8", ""});
   }

@@ -13,7 +13,7 @@ namespace {
 // plain decimal text.
 TEST(CountedNameTest, SpellsEveryNumberAcrossCarriesAndJumps) {
   CountedName name("tmp_");
-  for (int n = 0; n <= 1001; ++n) ASSERT_EQ(name.Of(n), "tmp_" + std::to_string(n)) << n;
+  for (int n = 0; n <= 1001; ++n) ASSERT_EQ(name.Of(n), std::string("tmp_").append(std::to_string(n))) << n;
   EXPECT_EQ(name.Of(1001), "tmp_1001"); // the same number again
   EXPECT_EQ(name.Of(7), "tmp_7");       // back to fewer digits
   EXPECT_EQ(name.Of(8), "tmp_8");
