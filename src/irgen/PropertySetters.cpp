@@ -65,20 +65,28 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
                       target.Member + ".setter");
     return false;
   }
-  const std::string r = WalkAliases(*name);
-  const std::string k = *found;
-  const std::string setterKey = *setter;
+  // Each name is built once and moved to where it is kept: a setter store
+  // runs on every `obj.prop = v`.
+  std::string r = WalkAliases(*name);
+  std::string k = *found;
+  std::string setterKey = *setter;
   const ValPtr v = value();
   FunctionDef& def = *State.Functions.at(setterKey).Definition;
-  const std::string exitLabel = MakeLabel();
-  const std::string prefix = "inline" + common::ToDecimal(Fn.InlineDepth + 1) + "." + def.Name + "__setter.";
+  std::string exitLabel = MakeLabel();
+  std::string prefix;
+  prefix.append("inline").append(common::ToDecimal(Fn.InlineDepth + 1)).append(".");
+  prefix.append(def.Name).append("__setter.");
 
-  const std::string self = prefix + "self";
-  State.AliasMap[self] = r;
+  std::string self;
+  self.reserve(prefix.size() + 4);
+  self.append(prefix).append("self");
+  State.AliasMap[self] = std::move(r);
   State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
-    const std::string p = prefix + param.Name;
+    std::string p;
+    p.reserve(prefix.size() + param.Name.size());
+    p.append(prefix).append(param.Name);
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     State.VarTypes[p] = t;
     State.Constants.erase(p);
@@ -92,25 +100,28 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   }
 
   ++Fn.InlineDepth;
-  const std::string savedInline = std::exchange(Fn.InlinePrefix, prefix);
-  const std::string savedPrefix = std::exchange(Fn.Prefix, k + "_");
-  InlineContext context;
-  context.ExitLabel = exitLabel;
-  context.FunctionName = setterKey;
-  context.LocalPrefix = prefix;
+  std::string classPrefix;
+  classPrefix.reserve(k.size() + 1);
+  classPrefix.append(k).append("_");
+  std::string savedInline = std::exchange(Fn.InlinePrefix, prefix);
+  std::string savedPrefix = std::exchange(Fn.Prefix, std::move(classPrefix));
+  // Built in place on the stack of expansions: no context is moved there.
+  InlineContext& context = Fn.InlineStack.emplace_back();
+  context.ExitLabel = std::move(exitLabel);
+  context.FunctionName = std::move(setterKey);
+  context.LocalPrefix = std::move(prefix);
   context.GuardDepth = Fn.GuardDepth;
   context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = k;
+  context.OwnerClass = std::move(k);
   context.LoopDepth = Fn.LoopStack.size();
   context.TryDepth = Fn.TryDepth;
   context.ResultValues.assign(1, InlineResultValue{});
-  Fn.InlineStack.push_back(std::move(context));
   if (def.Body != nullptr) VisitBlock(*def.Body);
-  Emit(ir::Make<ir::Label>(exitLabel));
+  Emit(ir::Make<ir::Label>(Fn.InlineStack.back().ExitLabel));
   Fn.InlineStack.pop_back();
   --Fn.InlineDepth;
-  Fn.InlinePrefix = savedInline;
-  Fn.Prefix = savedPrefix;
+  Fn.InlinePrefix = std::move(savedInline);
+  Fn.Prefix = std::move(savedPrefix);
   return true;
 }
 
