@@ -3,6 +3,7 @@
 // strings, register bits, module and class members, register and pointer
 // values, properties, and instance fields in all their forms.
 #include <algorithm>
+#include <string_view>
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
@@ -199,7 +200,10 @@ ValPtr Generator::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 
 ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   // __CHIP__.<member>, unless the program binds __CHIP__ itself.
-  if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__") {
+  // Names are compared with the words as views: a string's comparison with
+  // a C string measures the literal first.
+  using namespace std::string_view_literals;
+  if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__"sv) {
     const ValPtr chip = ResolveCompileTimeName("__CHIP__");
     if (ResolveBinding("__CHIP__") == chip) return ResolveChipMember(e.Member);
   }
@@ -215,7 +219,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
 
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
-  if (object != nullptr && object->Name == "self") {
+  if (object != nullptr && object->Name == "self"sv) {
     const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     const std::string& f = innermost();
@@ -237,23 +241,26 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   // be globals of the program, are read as fields below.
   if (object != nullptr && !HoldsInstance(object->Name))
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
-  if (m == "value" && !State.PropertyGetters.empty() && IsPropertyGetterRead(e)) return EmitPropertyGetterCall(e);
-  if (m == "value") return EmitValueRead(e);
+  if (m == "value"sv) {
+    if (!State.PropertyGetters.empty() && IsPropertyGetterRead(e)) return EmitPropertyGetterCall(e);
+    return EmitValueRead(e);
+  }
 
   const ValPtr v = VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
-    if (m == "name" && ir::Is<ir::Constant>(v)) return v;
+    if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
   const std::string r = ChaseBeforeTemporary(*valueName);
-  const std::string* cls = State.InstanceClass.find(r);
+  const HashedName hashedR(r);
+  const std::string* cls = State.InstanceClass.find(hashedR);
   if (cls != nullptr && !State.PropertyGetters.empty() &&
       State.PropertyGetters.contains(HashedName(ScopedNameText(*cls, true, m).View())))
     return EmitPropertyGetterCall(e);
   // An instance held in its slot array.
-  if (const std::string* slot = State.InstanceSlots.find(r); slot != nullptr && cls != nullptr) {
+  if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
     if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
       const std::int32_t* size = State.ArraySizes.find(*slot);
       const std::string owner = *cls;
@@ -261,14 +268,18 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
           EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
     }
   }
-  const std::string key = r + "_" + m;
-  if (const std::int32_t* known = State.Constants.find(key)) return ir::Make<ir::Constant>(*known);
-  if (const std::int32_t* address = State.KnownAddresses.find(key)) {
-    const DataType* type = State.VarTypes.find(key);
+  std::string key;
+  key.reserve(r.size() + 1 + m.size());
+  key.append(r).append("_").append(m);
+  // Asked of up to six tables: hashed once.
+  const HashedName hashedKey(key);
+  if (const std::int32_t* known = State.Constants.find(hashedKey)) return ir::Make<ir::Constant>(*known);
+  if (const std::int32_t* address = State.KnownAddresses.find(hashedKey)) {
+    const DataType* type = State.VarTypes.find(hashedKey);
     return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);
   }
   // An instance of a one-field class is its field.
-  if (cls != nullptr && !State.InstanceClass.contains(key) && !State.Symbols.contains(key)) {
+  if (cls != nullptr && !State.InstanceClass.contains(hashedKey) && !State.Symbols.contains(hashedKey)) {
     const FieldLayout* layout = ClassLayoutOf(*cls);
     const std::string* held = FieldClassOf(*cls, m);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && held != nullptr)
@@ -276,7 +287,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   }
   // A plain number has no members, except as the `self` of a one-field
   // class's method.
-  if (cls == nullptr && !State.Symbols.contains(key) && !State.KnownAddresses.contains(r) &&
+  if (cls == nullptr && !State.Symbols.contains(hashedKey) && !State.KnownAddresses.contains(r) &&
       !State.PointerElemTypes.contains(r)) {
     const DataType* type = State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
@@ -293,20 +304,23 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       if (layout->size() == 1) return v;
     }
   }
-  if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
+  if (const SymbolInfo* symbol = State.Symbols.find(hashedKey)) return SymbolOperand(*symbol);
   const std::string& arch = State.Device.Arch;
   if (!arch.empty() && arch.find("pio") == std::string::npos && !State.AssignedMemberNames.contains(m) &&
       !IsKnownMethodName(m))
     throw UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
-  const DataType* type = State.VarTypes.find(key);
+  const DataType* type = State.VarTypes.find(hashedKey);
   return ir::Make<ir::Variable>(key, type != nullptr ? *type : DataType::UINT8);
 }
 
 bool Generator::HoldsInstance(const std::string& n) const {
-  if (State.ModuleScopes.contains(n) || State.ClassNames.contains(n)) return false;
+  if (State.ModuleScopes.contains(n)) return false;
+  const HashedName name(n);
+  if (State.ClassNames.contains(name)) return false;
   // Without a prefix the prefixed name is `n` itself, asked last.
   return State.InstanceClass.contains(ScopedNameText(Fn, n).View()) ||
-         (!Fn.Prefix.empty() && State.InstanceClass.contains(Fn.Prefix + n)) || State.InstanceClass.contains(n);
+         (!Fn.Prefix.empty() && State.InstanceClass.contains(ScopedNameText(Fn.Prefix, false, n).View())) ||
+         State.InstanceClass.contains(name);
 }
 
 ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {

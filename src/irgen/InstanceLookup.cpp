@@ -18,13 +18,14 @@ std::optional<std::string> Generator::InstanceClassOfName(const std::string& nam
 
 std::string Generator::ChaseBeforeTemporary(const std::string& name) const {
   // Temporaries stand for one value, not for the instance it came from.
-  std::string current = name;
+  // The walk follows the table's own names and copies only the last.
+  const std::string* current = &name;
   for (int step = 0; step < kAliasWalkLimit; ++step) {
-    const std::string* next = State.AliasMap.find(current);
-    if (next == nullptr || next->starts_with("tmp_") || *next == current) break;
-    current = *next;
+    const std::string* next = State.AliasMap.find(*current);
+    if (next == nullptr || next->starts_with("tmp_") || *next == *current) break;
+    current = next;
   }
-  return current;
+  return *current;
 }
 
 const FunctionDef* Generator::TryResolveInstanceMethodAst(const std::string& name, const std::string& method) {

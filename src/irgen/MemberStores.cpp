@@ -5,12 +5,25 @@
 // known of it at compile time.
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
+
+namespace {
+
+// Where the alias chain from `start` ends, as WalkAliases finds it; `start`
+// itself when it aliases nothing. A walk starts from a copy in `holder`.
+std::string_view AliasWalkEnd(const Generator& gen, std::string_view start, std::string& holder) {
+  if (!gen.State.AliasMap.contains(start)) return start;
+  holder.assign(start);
+  return gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
+}
+
+} // namespace
 
 void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
   const std::string& m = target.Member;
@@ -31,24 +44,33 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
   // reference; inside an expansion of some other function's body `self` is
   // that function's own.
   if (object != nullptr && object->Name == "self") {
-    const std::string& f =
-        Fn.InlineStack.empty() || Fn.InlineStack.back().FunctionName.empty() ? Fn.Name
-                                                                             : Fn.InlineStack.back().FunctionName;
     const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
-    const OutlinedMethod* inner = State.OutlinedMethods.find(f);
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
-    if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
-      return;
+    if (offset != nullptr) {
+      const std::string& f =
+          Fn.InlineStack.empty() || Fn.InlineStack.back().FunctionName.empty() ? Fn.Name
+                                                                               : Fn.InlineStack.back().FunctionName;
+      const OutlinedMethod* inner = f == Fn.Name ? method : State.OutlinedMethods.find(f);
+      if (f == Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
+        EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
+        return;
+      }
     }
   }
 
   // A field of an instance held in its slot array.
   if (object != nullptr) {
-    std::string key = WalkAliases(ScopedName(object->Name));
-    if (!State.InstanceSlots.contains(key)) key = WalkAliases(object->Name);
+    // Most names alias nothing and are their own key: the scoped name is
+    // built on the stack, and a string only for a walk.
+    std::string walked;
+    const ScopedNameText scoped(Fn, object->Name);
+    HashedName key(AliasWalkEnd(*this, scoped.View(), walked));
     const std::string* slot = State.InstanceSlots.find(key);
-    const std::string* cls = State.InstanceClass.find(key);
+    if (slot == nullptr) {
+      key = HashedName(AliasWalkEnd(*this, object->Name, walked));
+      slot = State.InstanceSlots.find(key);
+    }
+    const std::string* cls = slot != nullptr ? State.InstanceClass.find(key) : nullptr;
     if (slot != nullptr && cls != nullptr)
       if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
         const std::int32_t* size = State.ArraySizes.find(*slot);
@@ -79,6 +101,8 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
 
 void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, const std::string& m, const ValPtr& v) {
   const std::string f = r + "_" + m;
+  // The field's name is asked of many tables: hashed once for those that take it.
+  const HashedName field(f);
   if (ir::Is<ir::NoneVal>(v)) {
     State.NoneValuedNames.insert(f);
     State.Constants.erase(f);
@@ -123,7 +147,7 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
       State.StringValues[f] = *text;
       return;
     }
-    const std::int32_t* held = State.Constants.find(f);
+    const std::int32_t* held = State.Constants.find(field);
     if (conditional) {
       if (held == nullptr || *held != *c) {
         DropCtValue(f, std::nullopt);
@@ -131,7 +155,7 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
       }
     } else if (flattened && r.starts_with("inline")) {
       State.Constants[f] = *c;
-    } else if (!State.RuntimeFieldVars.contains(f)) {
+    } else if (!State.RuntimeFieldVars.contains(field)) {
       if (held == nullptr || *held == *c) {
         State.Constants[f] = *c;
       } else {
@@ -144,7 +168,7 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
     State.KnownAddresses[f] = ir::As<ir::MemoryAddress>(value)->Address;
     return;
   } else {
-    if (State.Constants.contains(f) || State.StringValues.contains(f)) {
+    if (State.Constants.contains(field) || State.StringValues.contains(field)) {
       DropCtValue(f, std::nullopt);
       State.RuntimeFieldVars.insert(f);
     }
@@ -169,9 +193,9 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
   // (an outlined method's `self_<field>` parameter).
   DataType t = FlattenedFieldType(r, m);
   if (t == DataType::UINT8)
-    if (const DataType* declared = State.VarTypes.find(f)) t = *declared;
+    if (const DataType* declared = State.VarTypes.find(field)) t = *declared;
   Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
-  if (t != DataType::UINT8) State.VarTypes[f] = t;
+  if (t != DataType::UINT8) State.VarTypes[field] = t;
   DeclareGlobalField(r, f, t);
 }
 

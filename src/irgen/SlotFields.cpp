@@ -46,29 +46,33 @@ DataType Generator::SlotMethodFieldType(const std::string& method, const std::st
 
 std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& object,
                                                             const std::string& field) const {
-  std::string current = object;
+  // The walk follows the alias table's own names, copying none.
+  const std::string* current = &object;
   for (int step = 0; step <= kAliasWalkLimit; ++step) {
-    if (const std::string* cls = State.InstanceClass.find(current)) {
+    const HashedName name(*current);
+    if (const std::string* cls = State.InstanceClass.find(name)) {
       const ClassInfo* info = State.Classes.find(*cls);
       if (info != nullptr && info->WriteBackFields.contains(field))
         return info->Layout ? TypeInLayout(*info->Layout, field).value_or(DataType::UINT8) : DataType::UINT8;
     }
-    const std::string* next = State.AliasMap.find(current);
-    if (next == nullptr || *next == current) break;
-    current = *next;
+    const std::string* next = State.AliasMap.find(name);
+    if (next == nullptr || *next == *current) break;
+    current = next;
   }
   return std::nullopt;
 }
 
 DataType Generator::FlattenedFieldType(const std::string& object, const std::string& field) const {
-  std::string current = object;
+  // The walk follows the alias table's own names, copying none.
+  const std::string* current = &object;
   for (int step = 0; step <= kAliasWalkLimit; ++step) {
-    if (const std::string* cls = State.InstanceClass.find(current))
+    const HashedName name(*current);
+    if (const std::string* cls = State.InstanceClass.find(name))
       if (const FieldLayout* layout = ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = State.AliasMap.find(current);
-    if (next == nullptr || *next == current) break;
-    current = *next;
+    const std::string* next = State.AliasMap.find(name);
+    if (next == nullptr || *next == *current) break;
+    current = next;
   }
   return DataType::UINT8;
 }
@@ -77,17 +81,22 @@ std::optional<Generator::FieldAddress> Generator::TryInstanceArrayFieldAddr(Inde
   const auto* array = As<VariableExpr>(e.Object);
   if (array == nullptr) return std::nullopt;
   std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
-  if (!State.InstanceArrayClasses.contains(key) && State.InstanceArrayClasses.contains(array->Name))
+  // The key is asked of several tables: hashed once.
+  HashedName hashedKey(key);
+  const std::string* cls = State.InstanceArrayClasses.find(hashedKey);
+  if (cls == nullptr) {
+    cls = State.InstanceArrayClasses.find(array->Name);
+    if (cls == nullptr) return std::nullopt;
     key = array->Name;
-  const std::string* cls = State.InstanceArrayClasses.find(key);
-  if (cls == nullptr) return std::nullopt;
+    hashedKey = HashedName(key);
+  }
   const std::optional<SlotField> slot = TryGetSlotFieldOffset(*cls, field);
   if (!slot) return std::nullopt;
-  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(key);
+  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(hashedKey);
   const std::int32_t stride = strideEntry != nullptr && *strideEntry > 0 ? *strideEntry : 1;
   ValPtr index = VisitExpression(*e.Index);
   if (ir::Is<ir::Constant>(index)) {
-    const std::int32_t* bytes = State.ArraySizes.find(key);
+    const std::int32_t* bytes = State.ArraySizes.find(hashedKey);
     const std::int32_t count = bytes != nullptr ? *bytes / stride : 0;
     index = Const(CheckedConstIndex(*this, *ir::ConstantValue(*index), count));
   }
