@@ -2,6 +2,7 @@
 // result is assigned to becomes the instance before the value is lowered,
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
@@ -12,7 +13,10 @@ using ir::ValPtr;
 
 bool Generator::HasConstructor(const std::string& cls) const {
   if (cls.empty()) return false;
-  const std::string init = cls + "___init__";
+  // Asked of most assignments from a call: the constructor's name is built
+  // on the stack and hashed once for both tables.
+  const ScopedNameText text(cls, false, "___init__");
+  const HashedName init(text.View());
   return State.Functions.contains(init) || State.OverloadedNames.contains(init);
 }
 
@@ -35,7 +39,8 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
 
   // A factory function: the class it constructs in its returns (the last
   // such return wins).
-  if (!cls.empty() && !HasConstructor(cls)) {
+  bool constructs = HasConstructor(cls);
+  if (!cls.empty() && !constructs) {
     if (const FunctionInfo* factory = State.Functions.find(cls); factory != nullptr && factory->Expanded &&
                                                                  factory->Definition != nullptr &&
                                                                  factory->Definition->Body != nullptr) {
@@ -44,14 +49,18 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
         const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
         const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
         if (callee == nullptr) continue;
-        if (std::string c = ResolveCallee(callee->Name); HasConstructor(c)) cls = c;
+        if (std::string c = ResolveCallee(callee->Name); HasConstructor(c)) {
+          cls = std::move(c);
+          constructs = true;
+        }
       }
     }
   }
 
-  if (HasConstructor(cls)) {
+  if (constructs) {
     std::string key = ScopedName(target.Name);
-    if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.GlobalTypes.contains(Fn.Prefix + target.Name))
+    if (Fn.InlinePrefix.empty() && !Fn.Name.empty() &&
+        State.GlobalTypes.contains(HashedName(ScopedNameText(Fn.Prefix, false, target.Name).View())))
       key = Fn.Prefix + target.Name;
     State.InstanceClass[key] = cls;
     State.PendingConstructTarget = key;

@@ -10,6 +10,7 @@
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 #include "irgen/SyntaxBuilder.h"
 
@@ -57,7 +58,8 @@ std::int64_t DeclaredCount(Generator& gen, const AnnAssign& a, std::int64_t elem
 // name when the main program's top-level code declares it.
 std::string DeclaredArrayKey(Generator& gen, const AnnAssign& a) {
   std::string q = gen.ScopedName(a.Name);
-  if (gen.Fn.InlinePrefix.empty() && gen.State.GlobalArrayNames.contains(gen.Fn.Prefix + a.Name))
+  if (gen.Fn.InlinePrefix.empty() &&
+      gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(gen.Fn.Prefix, false, a.Name).View())))
     q = gen.Fn.Prefix + a.Name;
   return q;
 }

@@ -37,14 +37,15 @@ const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& f
 }
 
 // `c` as the class a constructor call builds: a class with an __init__.
-std::optional<std::string> ConstructedClass(const Generator& gen, std::string c) {
-  if (c.empty()) return std::nullopt;
-  const std::size_t size = c.size();
-  c += "___init__";
-  const bool constructs = gen.State.Functions.contains(c) || gen.State.OverloadedNames.contains(c);
-  if (!constructs) return std::nullopt;
-  c.resize(size);
+std::optional<std::string> ConstructedClass(const Generator& gen, const std::string& c) {
+  if (!gen.HasConstructor(c)) return std::nullopt;
   return c;
+}
+
+// The class's __init__, its name built on the stack.
+const FunctionInfo* InitOf(const Generator& gen, const std::string& cls) {
+  const ScopedNameText init(cls, false, "___init__");
+  return gen.State.Functions.find(HashedName(init.View()));
 }
 
 } // namespace
@@ -71,7 +72,7 @@ std::optional<std::string> ResolveCtorClass(const Generator& gen, const CallExpr
       c += "_" + member->Member;
     }
   }
-  return ConstructedClass(gen, std::move(c));
+  return ConstructedClass(gen, c);
 }
 
 bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
@@ -81,7 +82,7 @@ bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
     if (field.CtorParam.empty() || !layout::IsScalarTypeName(field.Type)) return false;
   // Building the slot from the arguments skips the constructor's body: only
   // a body that does nothing but copy parameters into fields allows that.
-  const FunctionInfo* init = gen.State.Functions.find(cls + "___init__");
+  const FunctionInfo* init = InitOf(gen, cls);
   if (init == nullptr || init->Definition == nullptr || init->Definition->Body == nullptr) return false;
   for (const Statement* stmt : init->Definition->Body->Statements) {
     if (Is<PassStmt>(stmt)) continue;
@@ -102,10 +103,18 @@ bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
   return true;
 }
 
-ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntry& field, const ExpressionList& args,
-                         const std::string& array) {
-  const FunctionInfo* init = gen.State.Functions.find(cls + "___init__");
-  const FunctionDef* def = init != nullptr ? init->Definition : nullptr;
+namespace {
+
+// The class's constructor definition; none without one.
+const FunctionDef* InitDefinitionOf(const Generator& gen, const std::string& cls) {
+  const FunctionInfo* init = InitOf(gen, cls);
+  return init != nullptr ? init->Definition : nullptr;
+}
+
+// As SlotFieldArgument, with `def` the class's __init__ (looked up once per
+// instance built, not per field).
+ValPtr FieldArgument(Generator& gen, const std::string& cls, const FunctionDef* def, const FieldEntry& field,
+                     const ExpressionList& args, const std::string& array) {
   if (!field.CtorParam.empty() && def != nullptr) {
     for (Expression* arg : args)
       if (const auto* kw = As<KeywordArgExpr>(arg); kw != nullptr && kw->Name == field.CtorParam)
@@ -126,6 +135,13 @@ ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntr
     if (const std::optional<std::int32_t> c = gen.TryEvalConstant(value)) return Const(*c);
   throw gen.UserError("cannot build '" + WrittenClassName(gen, cls) + "' in an element of '" + array + "': field '" +
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
+}
+
+} // namespace
+
+ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntry& field, const ExpressionList& args,
+                         const std::string& array) {
+  return FieldArgument(gen, cls, InitDefinitionOf(gen, cls), field, args, array);
 }
 
 bool IsDeclaredConst(const Generator& gen, const std::string& name) {
@@ -155,9 +171,10 @@ void EmitSlotConstruction(Generator& gen, VariableExpr& target, const std::strin
   gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(gen, key, cls);
   const std::int32_t size = gen.State.ArraySizes.at(slot);
+  const FunctionDef* def = InitDefinitionOf(gen, cls);
   std::int32_t offset = 0;
   for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
-    const ValPtr v = SlotFieldArgument(gen, cls, field, args, target.Name);
+    const ValPtr v = FieldArgument(gen, cls, def, field, args, target.Name);
     gen.EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
     offset += layout::FieldSize(field);
   }
@@ -190,9 +207,10 @@ void EmitInstanceArrayStore(Generator& gen, const std::string& array, const std:
   ValPtr i = gen.VisitExpression(index);
   std::optional<std::int32_t> constant = ir::ConstantValue(*i);
   if (constant) constant = CheckedConstIndex(gen, *constant, stride > 0 ? total / stride : 0);
+  const FunctionDef* def = InitDefinitionOf(gen, cls);
   std::int32_t offset = 0;
   for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
-    const ValPtr v = SlotFieldArgument(gen, cls, field, args, shown);
+    const ValPtr v = FieldArgument(gen, cls, def, field, args, shown);
     const DataType t = FieldType(field);
     const std::int32_t n = layout::FieldSize(field);
     ValPtr base;
@@ -256,10 +274,12 @@ bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
   const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
   std::string key = gen.Fn.Name.empty() ? array->Name : Naming::LocalName(gen.Fn.Name, array->Name);
-  if (!gen.State.InstanceArrayClasses.contains(key) && gen.State.InstanceArrayClasses.contains(array->Name))
-    key = array->Name;
   const std::string* cls = gen.State.InstanceArrayClasses.find(key);
-  if (cls == nullptr) return false;
+  if (cls == nullptr) {
+    cls = gen.State.InstanceArrayClasses.find(array->Name);
+    if (cls == nullptr) return false;
+    key = array->Name;
+  }
   const std::optional<std::string> constructed = ResolveCtorClass(gen, *call);
   if (!constructed || *cls != *constructed) return false;
   EmitInstanceArrayStore(gen, key, *cls, *index->Index, call->Args);
