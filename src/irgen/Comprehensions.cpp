@@ -5,12 +5,14 @@
 #include "irgen/IndexStores.h"
 #include "irgen/SlotConstruction.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ir/ConstantFolding.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -101,6 +103,10 @@ std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
       if (call->Args.size() > 2) step = fold(call->Args[2]);
     }
     if (step == 0) throw UserError("List comprehension range() step cannot be zero");
+    // Sized once: the count is known before the first value.
+    const std::int64_t span = step > 0 ? stop - start : start - stop;
+    const std::int64_t stride = step > 0 ? step : -step;
+    if (span > 0) out.reserve(static_cast<std::size_t>(std::min((span + stride - 1) / stride, kMaxComprehensionValues)));
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
       if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(*this);
       out.push_back(static_cast<std::int32_t>(i));
@@ -110,8 +116,10 @@ std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
   const ExpressionList* elements = nullptr;
   if (const auto* list = As<ListExpr>(e)) elements = &list->Elements;
   if (const auto* tuple = As<TupleExpr>(e)) elements = &tuple->Elements;
-  if (elements != nullptr)
+  if (elements != nullptr) {
+    out.reserve(elements->size());
     for (const Expression* element : *elements) out.push_back(fold(element));
+  }
   return out;
 }
 
@@ -283,7 +291,7 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   InvalidateAliasesForWrite(n);
   std::string name = ScopedName(n);
   if (!State.ArraySizes.contains(name)) {
-    if (Fn.InlinePrefix.empty() && State.ArraySizes.contains(Fn.Prefix + n))
+    if (Fn.InlinePrefix.empty() && State.ArraySizes.contains(HashedName(ScopedNameText(Fn.Prefix, false, n).View())))
       name = Fn.Prefix + n;
     else if (State.ArraySizes.contains(n))
       name = n;
@@ -297,9 +305,9 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
   for (std::size_t k = 0; k < elements.size(); ++k) {
-    const std::string element = name + "__" + std::to_string(k);
     if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
       if (const std::optional<std::string> cls = ResolveCtorClass(*this, *call)) {
+        const std::string element = name + "__" + std::to_string(k);
         State.VarTypes[element] = DataType::UINT8;
         State.InstanceClass[element] = *cls;
         State.FlattenedInstances.insert(element);
