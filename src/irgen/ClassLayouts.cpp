@@ -171,7 +171,11 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
 
 const ClassInfo* Generator::ClassNamed(const std::string& text) const {
   if (text.empty()) return nullptr;
-  if (const ClassInfo* info = State.Classes.find(text)) return info;
+  const HashedName name(text);
+  if (const ClassInfo* info = State.Classes.find(name)) return info;
+  // A builtin name without a dot (most return types: "uint8") resolves to
+  // itself, which was just looked up.
+  if (State.BuiltinNames.contains(name) && text.find('.') == std::string::npos) return nullptr;
   return State.Classes.find(ResolveCallee(text));
 }
 

@@ -54,21 +54,29 @@ void Generator::ScanClass(ClassDef& cls) {
 
   const std::string outer = Fn.Prefix;
   const std::string qualifiedClass = outer + cls.Name;
-  Fn.Prefix = qualifiedClass + "_";
+  Fn.Prefix.assign(qualifiedClass).push_back('_');
   // Entries of the class table never move, so the record is found once.
   ClassInfo& info = State.Classes[qualifiedClass];
   DeriveClassLayout(cls, outer, info);
   // Only a one-field class asks which of its methods change the field, so
-  // only such a class needs its methods by name.
+  // only such a class needs its methods by name, and only once one of them
+  // is not simply expanded: the table is made on the first such method.
   MethodTable methods;
-  if (info.Layout && info.Layout->size() == 1)
-    for (Statement* member : cls.Body->Statements)
-      if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
+  bool methodsMade = false;
+  auto methodTable = [&]() -> const MethodTable& {
+    if (methodsMade) return methods;
+    methodsMade = true;
+    if (info.Layout && info.Layout->size() == 1)
+      for (Statement* member : cls.Body->Statements)
+        if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
+    return methods;
+  };
   const std::string_view owner = State.Signatures.Text(qualifiedClass);
 
-  // Each method's names are built in the same two buffers.
+  // Each method's names are built in the same three buffers.
   std::string qm;
   std::string shown;
+  std::string property;  // "Class.name" of a property
   for (Statement* member : cls.Body->Statements) {
     if (auto* nested = As<ClassDef>(member)) {
       ScanNestedClassMembers(*nested, Fn.Prefix);
@@ -82,12 +90,17 @@ void Generator::ScanClass(ClassDef& cls) {
     ClaimName(qm, NameKind::Method, shown, method, method->Line);
     info.DirectMethods.insert(method->Name);
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
-    if (method->IsPropertyGetter) State.PropertyGetters.insert(qualifiedClass + "." + method->Name);
+    if (method->IsPropertyGetter) {
+      property.assign(qualifiedClass).append(1, '.').append(method->Name);
+      State.PropertyGetters.insert(property);
+    }
     if (method->IsPropertySetter) {
-      const std::string key = qm + "___setter";
+      std::string key = qm;
+      key.append("___setter");
       record.Expanded = true;
       RegisterFunction(key, std::move(record));
-      State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
+      property.assign(qualifiedClass).append(1, '.').append(method->PropertyName);
+      State.PropertySetters[property] = std::move(key);
       continue;
     }
     record.OwnerClass = owner;
@@ -96,7 +109,7 @@ void Generator::ScanClass(ClassDef& cls) {
       record.Expanded = true;
       RegisterByOverloadRule(qm, std::move(record), true);
     } else {
-      ChooseMethodLowering(*method, std::move(record), qualifiedClass, qm, methods);
+      ChooseMethodLowering(*method, std::move(record), qualifiedClass, qm, methodTable());
     }
     if (layout::MethodCallsSelfMethod(*method)) State.SelfCallingMethods.insert(qm);
   }

@@ -206,8 +206,9 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
   if (cls.Body != nullptr) {
     std::string key;  // the qualified name of each attribute, built in place
     for (const Statement* s : cls.Body->Statements) {
-      std::string name;
-      std::string type;
+      // Views of the tree, which outlives the scan.
+      std::string_view name;
+      std::string_view type;
       const Expression* init = nullptr;
       if (const auto* decl = As<VarDecl>(s)) {
         name = decl->Name, type = decl->TypeName, init = decl->Init;
@@ -227,7 +228,9 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        ClaimName(key, NameKind::Global, cls.Name + "." + name, init, s->Line);
+        std::string shown = cls.Name;
+        shown.append(1, '.').append(name);
+        ClaimName(key, NameKind::Global, shown, init, s->Line);
         State.GlobalTypes[key] = ir::DataTypeExtensions::StringToDataType(type);
       }
     }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/NameHash.h"
 #include "irgen/Generator.h"
 #include "irgen/ProgramChecks.h"
 
@@ -243,18 +244,28 @@ void Generator::AssembleProgram(ir::ProgramIR& program) {
   State.FlashDataList.clear();
 
   // Two IR functions may not share a name; of several such names, the one
-  // defined first is reported. The functions are sorted by name through a
-  // list of their positions rather than entered into a table of names: this
-  // runs when the generator holds the most memory.
-  std::vector<std::uint32_t> byName(program.Functions.size());
-  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = static_cast<std::uint32_t>(i);
+  // defined first is reported. The functions are sorted through a list of
+  // their positions rather than entered into a table of names: this runs when
+  // the generator holds the most memory. The list is ordered by each name's
+  // hash first, so most comparisons are of two numbers; equal names still sit
+  // together (names of one hash by text), each run in definition order.
+  struct Keyed {
+    std::uint64_t Hash;
+    std::uint32_t At;
+  };
+  std::vector<Keyed> byName(program.Functions.size());
+  for (std::size_t i = 0; i < byName.size(); ++i)
+    byName[i] = Keyed{common::NameHash::Of(program.Functions[i].Name), static_cast<std::uint32_t>(i)};
   auto nameAt = [&](std::size_t i) -> const std::string& { return program.Functions[i].Name; };
-  std::stable_sort(byName.begin(), byName.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return nameAt(a) < nameAt(b); });
-  // Equal names sit together, each run in definition order.
+  std::sort(byName.begin(), byName.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.Hash != b.Hash) return a.Hash < b.Hash;
+    if (const int order = nameAt(a.At).compare(nameAt(b.At)); order != 0) return order < 0;
+    return a.At < b.At;
+  });
   std::size_t duplicate = byName.size();
   for (std::size_t i = 1; i < byName.size(); ++i)
-    if (nameAt(byName[i]) == nameAt(byName[i - 1])) duplicate = std::min<std::size_t>(duplicate, byName[i - 1]);
+    if (byName[i].Hash == byName[i - 1].Hash && nameAt(byName[i].At) == nameAt(byName[i - 1].At))
+      duplicate = std::min<std::size_t>(duplicate, byName[i - 1].At);
   if (duplicate < byName.size())
     throw common::CompilerError("CompileError",
                                 "duplicate function definition: '" + nameAt(duplicate) +
@@ -262,9 +273,10 @@ void Generator::AssembleProgram(ir::ProgramIR& program) {
                                     "parameter types, or rename one)",
                                 1, 1, 1);
 
-  // The class tables, copied.
-  for (const auto& [cls, children] : State.ClassChildren) program.ClassChildren[cls] = children;
-  for (const auto& [cls, info] : State.Classes) program.ClassDirectMethods[cls] = info.DirectMethods;
+  // The class tables, handed over: nothing reads them once the program is
+  // assembled.
+  for (auto& [cls, children] : State.ClassChildren) program.ClassChildren[cls] = std::move(children);
+  for (auto& [cls, info] : State.Classes) program.ClassDirectMethods[cls] = std::move(info.DirectMethods);
 }
 
 } // namespace tevko::irgen

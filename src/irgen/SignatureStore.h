@@ -7,16 +7,16 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
-#include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "common/NameHash.h"
 #include "frontend/Ast.h"
+#include "irgen/NameIndex.h"
 #include "irgen/TypeAnnotation.h"
 
 namespace tevko::irgen {
@@ -45,19 +45,42 @@ public:
 
   // A lasting view of `text`, shared with every other record naming it.
   std::string_view Text(std::string_view text) {
-    auto it = texts_.find(text);
-    if (it == texts_.end()) it = texts_.emplace(text).first;
-    return *it;
+    const common::HashedName key(text);
+    if (const char* held = texts_.find(key)) return {held, text.size()};
+    const char* copy = Keep(text);
+    texts_.insert(std::string_view(copy, text.size()), key.Hash, copy);
+    return {copy, text.size()};
   }
 
 private:
   static constexpr std::size_t kBlock = 1024;
+  static constexpr std::size_t kTextBlock = 8192;
+
+  // A copy of `text` in the current block of characters (a larger text gets
+  // a block of its own). One byte more than the text, so that even an empty
+  // text has a place of its own for the index to point to.
+  const char* Keep(std::string_view text) {
+    const std::size_t need = text.size() + 1;
+    if (textBlocks_.empty() || textUsed_ + need > textBlockSize_) {
+      textBlockSize_ = need > kTextBlock ? need : kTextBlock;
+      textBlocks_.push_back(std::make_unique<char[]>(textBlockSize_));
+      textUsed_ = 0;
+    }
+    char* copy = textBlocks_.back().get() + textUsed_;
+    textUsed_ += need;
+    std::memcpy(copy, text.data(), text.size());
+    return copy;
+  }
 
   std::vector<std::unique_ptr<TypeAnnotation[]>> blocks_;
   std::size_t blockSize_ = 0;
   std::size_t used_ = 0;
-  // Nodes never move, so views of the strings in them stay valid.
-  std::unordered_set<std::string, common::NameHash, std::equal_to<>> texts_;
+  // The texts, copied into blocks that never move or shrink, each indexed
+  // by its copy.
+  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  std::size_t textBlockSize_ = 0;
+  std::size_t textUsed_ = 0;
+  NameIndex<const char> texts_;
 };
 
 } // namespace tevko::irgen

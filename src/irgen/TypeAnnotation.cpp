@@ -23,7 +23,21 @@ TypeAnnotation TypeAnnotation::Parse(std::string_view text) {
   TypeAnnotation annotation;
   annotation.Text = text;
   annotation.Type = ir::DataTypeExtensions::StringToDataType(text);
-  annotation.Shape = FormOf(text, annotation.Type);
+  // Every form but the two last begins with one of these letters: most
+  // annotations ("uint8", "", a class name) need none of FormOf's tests.
+  switch (text.empty() ? '\0' : text.front()) {
+    case 'N':
+    case 'v':
+    case 'b':
+    case 'c':
+    case 'p':
+    case 't':
+      annotation.Shape = FormOf(text, annotation.Type);
+      break;
+    default:
+      annotation.Shape = annotation.Type == ir::DataType::UNKNOWN ? Form::Other : Form::Plain;
+      break;
+  }
   return annotation;
 }
 

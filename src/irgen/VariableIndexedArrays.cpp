@@ -59,13 +59,17 @@ bool IsPointerTypeText(std::string_view text) {
   return text == "bytearray" || text == "ptr" || (text.starts_with("ptr[") && text.ends_with("]"));
 }
 
+// "self", compared as a view: by length first, with no call to measure the
+// literal.
+constexpr std::string_view kSelf = "self";
+
 // Calls fn(position, parameter name) for each parameter of `def` that takes
 // an argument position: "self" takes none.
 template <class Fn>
 void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
   std::size_t position = 0;
   for (const Param& p : def.Params) {
-    if (p.Name == "self") continue;
+    if (p.Name == kSelf) continue;
     fn(position++, p.Name);
   }
 }
@@ -156,6 +160,8 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   auto declare = [&](const std::string& name) {
     for (const DeclaredArray& array : declared)
       if (array.Name == name) return;
+    // A body that declares one array mostly declares a few.
+    if (declared.empty()) declared.reserve(4);
     declared.push_back(DeclaredArray{name, prefix + name});
   };
   for (Statement* root : stmts) {
@@ -283,7 +289,7 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
   if (overloaded.empty()) return;
   for (const FunctionDef* variant : OverloadVariants(overloaded)) {
     std::size_t arity = 0;
-    for (const Param& p : variant->Params) arity += p.Name != "self" ? 1 : 0;
+    for (const Param& p : variant->Params) arity += p.Name != kSelf ? 1 : 0;
     if (arity != call->Args.size()) continue;
     const std::vector<std::string>& params = GetInlineVarIndexedParams(*variant, scan.Params);
     if (!params.empty()) mapOntoArguments(*variant, params, *call);
@@ -295,10 +301,11 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
   static const std::vector<std::string> kNone;
   // A definition already being examined answers nothing: the calls that
   // lead back into it cannot add to what it finds itself.
-  const auto [entry, fresh] = cache.Answers.try_emplace(&f);
-  if (!fresh) return entry->second.Done ? entry->second.Params : kNone;
-  // Entries of the map stay in place while it grows.
-  IndexedParamsCache::Answer& slot = entry->second;
+  for (const IndexedParamsCache::Answer& known : cache.Answers)
+    if (known.Definition == &f) return known.Done ? known.Params : kNone;
+  const std::size_t at = cache.Answers.size();
+  if (at == 0) cache.Answers.reserve(4);
+  cache.Answers.push_back(IndexedParamsCache::Answer{&f, false, {}});
 
   std::vector<std::string> answer;
   auto add = [&](const std::string& param) {
@@ -336,7 +343,7 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     if (name == nullptr) return;
     const std::string r = ResolveCallee(*name);
     if (const FunctionDef* callee = ExpandedDefinition(r)) {
-      // The cache's answers stay in place while it grows.
+      // Read before anything else is examined, which could move it.
       const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*callee, cache);
       if (!indexed.empty()) mapOntoParams(*callee, indexed, *call);
     } else if (State.OverloadedNames.contains(r)) {
@@ -354,6 +361,8 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     });
   });
 
+  // The calls examined may have added entries and moved this one.
+  IndexedParamsCache::Answer& slot = cache.Answers[at];
   slot.Done = true;
   slot.Params = std::move(answer);
   return slot.Params;

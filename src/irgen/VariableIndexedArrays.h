@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -16,13 +15,16 @@ namespace tevko::irgen {
 // definition within one scan: a chain of helpers that each call the next
 // twice is examined in linear, not exponential, time. A definition gets its
 // entry when its examination starts, so one still being examined is the
-// entry not yet Done.
+// entry not yet Done. A scan asks about few definitions, so the entries are
+// a short list searched in order; the list grows while a definition is
+// examined, so an entry is held by its position.
 struct IndexedParamsCache {
   struct Answer {
+    const frontend::FunctionDef* Definition = nullptr;
     bool Done = false;
     std::vector<std::string> Params;
   };
-  std::unordered_map<const frontend::FunctionDef*, Answer> Answers;
+  std::vector<Answer> Answers;
 };
 
 // A fixed array a body declares: its name as written (a view into the

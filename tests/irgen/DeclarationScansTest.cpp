@@ -84,18 +84,21 @@ TEST(ClassScanTest, BasesChildrenAndInheritedInlineMethods) {
       "class C(A, object):\n    pass\n\nclass D(object):\n    pass\n\n"
       "class P:\n    @property\n    def x(self) -> uint8:\n        return 1\n    @x.setter\n    def set_x(self, v: uint8):\n        pass\n");
   const auto& s = gen.State;
+  // The class children and method names the scan found are handed to the
+  // program once it is assembled.
+  const ProgramIR& program = *run.program;
   EXPECT_EQ(s.Classes.at("B").BaseMethodPrefix, "A_");
   EXPECT_EQ(s.Classes.at("C").BaseMethodPrefix, "A_");  // the real base, not object
   EXPECT_EQ(s.Classes.at("D").BaseMethodPrefix, "object_");
-  EXPECT_TRUE(s.ClassChildren.at("A").contains("B"));
-  EXPECT_TRUE(s.ClassChildren.at("object").contains("D"));
+  EXPECT_TRUE(program.ClassChildren.at("A").contains("B"));
+  EXPECT_TRUE(program.ClassChildren.at("object").contains("D"));
   EXPECT_TRUE(Expanded(gen, "B_m"));
   EXPECT_EQ(s.Functions.at("B_m").OwnerClass, "B");
   EXPECT_EQ(s.Functions.at("B_n").Definition, s.ClassMethods.at("B_n"));  // B's own n stays
   EXPECT_FALSE(Expanded(gen, "A_outlined"));
   EXPECT_EQ(s.Functions.at("A_outlined").OwnerClass, "A");
-  EXPECT_TRUE(s.Classes.at("B").DirectMethods.contains("n"));
-  EXPECT_FALSE(s.Classes.at("B").DirectMethods.contains("m"));
+  EXPECT_TRUE(program.ClassDirectMethods.at("B").contains("n"));
+  EXPECT_FALSE(program.ClassDirectMethods.at("B").contains("m"));
   EXPECT_TRUE(s.PropertyGetters.contains("P.x"));
   EXPECT_EQ(s.PropertySetters.at("P.x"), "P_set_x___setter");
   EXPECT_TRUE(Expanded(gen, "P_set_x___setter"));

@@ -36,6 +36,12 @@ TEST(TypeAnnotationTest, TextIsParsedIntoTypeAndForm) {
       {"Led", DataType::UNKNOWN, Form::Other},
       {"list[uint8]", DataType::UNKNOWN, Form::Other},
       {"str", DataType::UNKNOWN, Form::Other},
+      // Names that begin like a form and are none, and a name that is no
+      // form but an IR type all the same.
+      {"counter", DataType::UNKNOWN, Form::Other},
+      {"tuple", DataType::UNKNOWN, Form::Other},
+      {"gc_ref", DataType::GC_REF, Form::Plain},
+      {"PIORegister", DataType::UINT32, Form::Plain},
   };
   for (const Case& c : cases) {
     TypeAnnotation a = TypeAnnotation::Parse(c.text);
