@@ -13,7 +13,7 @@ namespace tevko::irgen {
 
 struct ClassInfo {
   // Names of the methods the class body defines itself (inherited ones
-  // excluded); copied into ProgramIR::ClassDirectMethods.
+  // excluded); moved into ProgramIR::ClassDirectMethods.
   ir::StringSet DirectMethods;
   // Prefix under which the methods of the class's base are registered
   // ("A_"); "" for a class without a base.
