@@ -43,6 +43,36 @@ std::string_view DunderOfAssignOperator(BinaryOp op) {
   }
 }
 
+// Forgets what the written name aliased and the aliases of it, given its
+// inline-prefixed and function-local forms where they exist.
+void ForgetAliasesOfWrite(ProgramState& state, const HashedName* inlineName, const HashedName* local,
+                          const HashedName& name) {
+  if (state.AliasMap.empty() && state.AliasSources.empty()) return;
+  auto forget = [&](const HashedName& key) {
+    if (!state.PinnedAliases.contains(key)) state.AliasMap.erase(key);
+  };
+  if (inlineName != nullptr) forget(*inlineName);
+  if (local != nullptr) forget(*local);
+  forget(name);
+  if (state.AliasSources.empty()) return;
+  const std::string_view q = inlineName != nullptr ? inlineName->Text : local != nullptr ? local->Text : name.Text;
+  auto [first, last] = state.AliasSources.equal_range(q);
+  if (first == last) return;
+  // The entries go: their names move out first.
+  std::vector<std::string> sources;
+  for (auto it = first; it != last; ++it) sources.push_back(std::move(it->second));
+  state.AliasSources.erase(first, last);
+  for (const std::string& from : sources) {
+    const std::string* target = state.AliasMap.find(from);
+    if (target == nullptr || *target != q) continue;
+    if (state.PinnedAliases.contains(from)) {
+      state.AliasSources.emplace(q, from);
+      continue;
+    }
+    state.AliasMap.erase(from);
+  }
+}
+
 } // namespace
 
 void Generator::VisitAssign(AssignStmt& s) {
@@ -236,16 +266,36 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (State.KnownAddresses.contains(name) || State.KnownAddresses.contains(scoped))
     throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) RefuseSymbolStore(n, name, scoped);
+  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) {
+    // A name name resolution found unbound (no symbol, bare or qualified by
+    // any module) is no symbol to refuse: the memo answers under the epoch
+    // ResolveBinding keeps it by.
+    const std::size_t epoch =
+        State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
+    if (!UnboundNames.Contains(name, epoch)) RefuseSymbolStore(n, name, scoped);
+  }
 
-  InvalidateAliasesForWrite(n);
+  // The write ends the name's aliases (InvalidateAliasesForWrite's work),
+  // with the names hashed above: only a name written in an expansion needs
+  // its function-local form as well.
+  const bool inFunction = !Fn.Name.empty();
+  const bool inlining = !Fn.InlinePrefix.empty();
+  if (inlining && inFunction) {
+    const ScopedNameText localText(Fn.Name, true, n);
+    const HashedName local(localText.View());
+    ForgetAliasesOfWrite(State, &scoped, &local, name);
+  } else if (inlining) {
+    ForgetAliasesOfWrite(State, &scoped, nullptr, name);
+  } else {
+    ForgetAliasesOfWrite(State, nullptr, inFunction ? &scoped : nullptr, name);
+  }
 
   ValPtr d;
-  const bool inFunction = !Fn.Name.empty();
   // The module global the name would be; in the main program, the name.
   std::string prefixedText;
-  const std::string& g = Fn.Prefix.empty() ? n : (prefixedText = Fn.Prefix + n);
-  if (!inFunction || Fn.GlobalDecls.contains(n) || !Fn.InlinePrefix.empty()) {
+  if (!Fn.Prefix.empty()) prefixedText.append(Fn.Prefix).append(n);
+  const std::string& g = Fn.Prefix.empty() ? n : prefixedText;
+  if (!inFunction || Fn.GlobalDecls.contains(name) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
@@ -257,7 +307,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       DropCtValue(key, std::nullopt);
       d = Operands.Variable(key, type);
     }
-  } else if (State.GlobalTypes.contains(g)) {
+  } else if (State.GlobalTypes.contains(Fn.Prefix.empty() ? name : HashedName(g))) {
     if (Fn.Name != "main") {
       const std::int32_t line = s.Line >= 1 ? s.Line : Fn.LastDebugLine;
       throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Fn.Name +
@@ -314,7 +364,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   }
   if (ir::Is<ir::NoneVal>(v))
     State.NoneValuedNames.insert(dv->Name);
-  else
+  else if (!State.NoneValuedNames.empty()) // nothing to hash the name for
     State.NoneValuedNames.erase(dv->Name);
   InheritFuncrefReturnType(dv->Name, v);
   RecordStoredValue(dv->Name, *s.Value, v);
@@ -348,37 +398,17 @@ void Generator::InvalidateAliasesForWrite(const std::string& n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
   if (State.AliasMap.empty() && State.AliasSources.empty()) return;
-  auto forget = [&](std::string_view key) {
-    const HashedName hashed(key);
-    if (!State.PinnedAliases.contains(hashed)) State.AliasMap.erase(hashed);
-  };
   // The inline-prefixed and function-local names, each built once on the
   // stack; the scoped name (ScopedName's) is one of them or `n`.
-  const bool inlining = !Fn.InlinePrefix.empty();
-  const bool inFunction = !Fn.Name.empty();
-  std::optional<ScopedNameText> inlineName;
-  if (inlining) forget(inlineName.emplace(Fn.InlinePrefix, false, n).View());
-  std::optional<ScopedNameText> local;
-  if (inFunction) forget(local.emplace(Fn.Name, true, n).View());
-  forget(n);
-  if (State.AliasSources.empty()) return;
-  const std::string_view q = inlining ? inlineName->View() : inFunction ? local->View() : std::string_view(n);
-  auto [first, last] = State.AliasSources.equal_range(q);
-  if (first == last) return;
-  // The entries go: their names move out first.
-  std::vector<std::string> sources;
-  for (auto it = first; it != last; ++it) sources.push_back(std::move(it->second));
-  State.AliasSources.erase(first, last);
-  for (const std::string& from : sources) {
-    const std::string* target = State.AliasMap.find(from);
-    if (target == nullptr || *target != q) continue;
-    if (State.PinnedAliases.contains(from)) {
-      State.AliasSources.emplace(q, from);
-      continue;
-    }
-    State.AliasMap.erase(from);
-  }
+  std::optional<ScopedNameText> inlineText;
+  std::optional<ScopedNameText> localText;
+  std::optional<HashedName> inlineName;
+  std::optional<HashedName> local;
+  if (!Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Fn.InlinePrefix, false, n).View());
+  if (!Fn.Name.empty()) local.emplace(localText.emplace(Fn.Name, true, n).View());
+  ForgetAliasesOfWrite(State, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
 }
+
 
 void Generator::RecordAlias(const std::string& from, const std::string& to) {
   State.AliasMap[from] = to;

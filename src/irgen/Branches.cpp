@@ -39,33 +39,62 @@ public:
   // Records what the clause just lowered left and restores the texts from
   // before the branch for the next clause.
   void EndClause() {
+    ++PathCount;
+    // A path without texts is only counted: no text can hold after the
+    // branch then, which is all the merge needs to know of it.
+    if (Live.empty()) {
+      TextlessPath = true;
+      if (!Before.empty()) Live = Before;
+      return;
+    }
     Paths.push_back(std::move(Live));
     Live = Before;
   }
-  bool Empty() const { return Paths.empty(); }
+  bool Empty() const { return PathCount == 0; }
   // The path that runs no clause.
-  void AddSkipPath() { Paths.push_back(Before); }
-  TextMergeResult Merge() const { return MergeBranchTexts(Before, Paths); }
+  void AddSkipPath() {
+    ++PathCount;
+    if (Before.empty()) TextlessPath = true;
+    else Paths.push_back(Before);
+  }
+  TextMergeResult Merge() const {
+    if (!TextlessPath) return MergeBranchTexts(Before, Paths);
+    // Every text from before the branch is dropped, none is kept.
+    TextMergeResult result;
+    for (const auto& [name, text] : Before) {
+      (void)text;
+      result.Dropped.push_back(name);
+    }
+    return result;
+  }
 
 private:
   TextMap& Live;
   TextMap Before;
   std::vector<TextMap> Paths;
+  std::size_t PathCount = 0;
+  bool TextlessPath = false;
 };
 
 } // namespace
 
 void Generator::DropCtValue(const std::string& name, std::optional<std::size_t> fallback) {
+  // The name is hashed once for the four tables; most names hold nothing.
+  const HashedName key(name);
+  const std::int32_t* c = State.Constants.find(key);
+  const double* f = State.FloatValues.find(key);
+  const std::int32_t* a = State.KnownAddresses.find(key);
+  const std::string* text = State.StringValues.find(key);
+  if (c == nullptr && f == nullptr && a == nullptr && text == nullptr) return;
   ValPtr known;
-  if (const std::int32_t* c = State.Constants.find(name)) known = ir::Make<ir::Constant>(*c);
-  else if (const double* f = State.FloatValues.find(name)) known = ir::Make<ir::FloatConstant>(*f);
-  else if (const std::int32_t* a = State.KnownAddresses.find(name)) known = ir::Make<ir::Constant>(*a);
-  else if (const std::string* text = State.StringValues.find(name)) known = ir::Make<ir::Constant>(InternString(*text));
-  if (!known) return;
-  State.Constants.erase(name);
-  State.FloatValues.erase(name);
-  State.KnownAddresses.erase(name);
-  State.StringValues.erase(name);
+  if (c != nullptr) known = ir::Make<ir::Constant>(*c);
+  else if (f != nullptr) known = ir::Make<ir::FloatConstant>(*f);
+  else if (a != nullptr) known = ir::Make<ir::Constant>(*a);
+  else known = ir::Make<ir::Constant>(InternString(*text));
+  if (c != nullptr) State.Constants.erase(name);
+  if (f != nullptr) State.FloatValues.erase(name);
+  if (a != nullptr) State.KnownAddresses.erase(name);
+  if (text != nullptr) State.StringValues.erase(name);
 
   std::optional<std::size_t> position = fallback;
   if (!Fn.RuntimeRegionStarts.empty()) position = Fn.RuntimeRegionStarts.front();
@@ -335,15 +364,7 @@ void Generator::VisitWhile(WhileStmt& w) {
   // A value known before the loop does not hold once the body writes the
   // name: drop it, leaving it in the variable.
   const std::size_t loopStart = Fn.Body.size();
-  for (const std::string& written : CollectLoopWrites(w.Condition, w.Body)) {
-    const std::size_t dot = written.find('.');
-    if (dot == std::string::npos) {
-      DropCtValue(ScopedName(written), loopStart);
-      if (Fn.GlobalDecls.contains(written)) DropCtValue(written, loopStart);
-    } else {
-      DropCtValue(ScopedName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
-    }
-  }
+  ForgetLoopWrittenValues(*this, CollectLoopWrites(w.Condition, w.Body), loopStart);
   const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
   Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
 

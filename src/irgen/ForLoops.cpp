@@ -9,6 +9,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/LoopWrites.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -129,15 +130,7 @@ bool Generator::InstanceDefinesNext(const std::string& name) {
 }
 
 void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
-  for (const std::string& written : CollectLoopWrites(nullptr, &f)) {
-    const std::size_t dot = written.find('.');
-    if (dot == std::string::npos) {
-      DropCtValue(ScopedName(written), loopStart);
-      if (Fn.GlobalDecls.contains(written)) DropCtValue(written, loopStart);
-    } else {
-      DropCtValue(ScopedName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
-    }
-  }
+  ForgetLoopWrittenValues(*this, CollectLoopWrites(nullptr, &f), loopStart);
 }
 
 DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
@@ -198,7 +191,7 @@ void Generator::EmitRangeLoop(ForStmt& f) {
     const std::string* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
-      if (ScopedName(w) == *name || w == *name) {
+      if (ScopedNameText(Fn, w).View() == *name || w == *name) {
         ValPtr copy = MakeTemp(GetValType(bound));
         Emit(ir::Make<ir::Copy>(bound, copy));
         bound = copy;
@@ -209,7 +202,8 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   keep(step);
 
   const DataType counterType = RangeCounterType(start, stop, step, q);
-  ForgetLoopWrites(f, Fn.Body.size());
+  // The writes collected above: the body has not changed since.
+  ForgetLoopWrittenValues(*this, writes, Fn.Body.size());
   State.Constants.erase(q);
   State.VarTypes[q] = counterType;
   ValPtr v = ir::Make<ir::Variable>(q, counterType);

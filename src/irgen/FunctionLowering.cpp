@@ -53,9 +53,10 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   Operands.StartFunction();
   ApplyClassReturnType(function, returnType);
 
+  // Each parameter's name is made once and moves into the list last.
+  function.Params.reserve(def.Params.size());
   for (const Param& p : def.Params) {
     std::string qualified = Naming::LocalName(Fn.Name, p.Name);
-    function.Params.push_back(qualified);
     const TypeAnnotation annotation = TypeAnnotation::Parse(p.Type);
     DataType type = annotation.Type;
     if (annotation.Is(TypeAnnotation::Form::ByteArray)) State.BufferPointers.insert(qualified);
@@ -64,6 +65,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
       State.FlashStrParams.insert(qualified);
     }
     State.VarTypes[qualified] = type;
+    function.Params.push_back(std::move(qualified));
   }
 
   if (def.Body != nullptr) {

@@ -4,6 +4,9 @@
 #include <unordered_set>
 
 #include "frontend/NodeChildren.h"
+#include "frontend/NodeKindSet.h"
+#include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -44,8 +47,9 @@ public:
   }
 
   void Walk(const ASTNode* n) {
-    // Deeper code is refused when it is lowered.
-    if (n == nullptr || Depth > kMaxDepth) return;
+    // Deeper code is refused when it is lowered. Names and literals, most of
+    // the nodes, hold nothing to walk.
+    if (n == nullptr || Depth > kMaxDepth || kLeaves.Contains(n->Kind)) return;
     ++Depth;
     WalkBody(n);
     --Depth;
@@ -120,6 +124,9 @@ private:
     }
   }
 
+  static constexpr NodeKindSet kLeaves = {NodeKind::VariableExpr,   NodeKind::IntegerLiteral, NodeKind::StringLiteral,
+                                           NodeKind::BooleanLiteral, NodeKind::NoneLiteral,    NodeKind::FloatLiteral,
+                                           NodeKind::PassStmt,       NodeKind::BreakStmt,      NodeKind::ContinueStmt};
   static constexpr int kMaxDepth = 1000;
   static constexpr std::size_t kScanLimit = 16;
   int Depth = 0;
@@ -134,6 +141,31 @@ std::vector<std::string> CollectLoopWrites(const Expression* condition, const St
   collector.Walk(condition);
   collector.Walk(body);
   return std::move(collector.Names);
+}
+
+namespace {
+
+bool HasCompileTimeValue(const ProgramState& state, const HashedName& name) {
+  return state.Constants.contains(name) || state.FloatValues.contains(name) || state.KnownAddresses.contains(name) ||
+         state.StringValues.contains(name);
+}
+
+} // namespace
+
+void ForgetLoopWrittenValues(Generator& gen, const std::vector<std::string>& writes, std::size_t loopStart) {
+  for (const std::string& written : writes) {
+    const std::size_t dot = written.find('.');
+    if (dot == std::string::npos) {
+      // Most names a loop writes hold no compile-time value: the scoped name
+      // is built on the stack to ask, and as a string only to drop one.
+      const ScopedNameText scoped(gen.Fn, written);
+      if (HasCompileTimeValue(gen.State, HashedName(scoped.View())))
+        gen.DropCtValue(std::string(scoped.View()), loopStart);
+      if (gen.Fn.GlobalDecls.contains(written)) gen.DropCtValue(written, loopStart);
+    } else {
+      gen.DropCtValue(gen.ScopedName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+    }
+  }
 }
 
 } // namespace tevko::irgen

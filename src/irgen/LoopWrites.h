@@ -3,6 +3,7 @@
 // hold on the second iteration once the body writes the name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,12 @@ namespace tevko::irgen {
 // entered.
 std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
                                            const frontend::Statement* body);
+
+class Generator;
+
+// Drops the compile-time values of `writes` (as CollectLoopWrites lists
+// them) that are known before the loop, leaving each in its variable from
+// `loopStart` on.
+void ForgetLoopWrittenValues(Generator& gen, const std::vector<std::string>& writes, std::size_t loopStart);
 
 } // namespace tevko::irgen

@@ -4,6 +4,7 @@
 // which concrete class a generic hardware class stands for; and string texts
 // placed in flash.
 #include <cstring>
+#include <memory>
 
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
@@ -76,8 +77,8 @@ public:
     const std::size_t size = head.size() + dots + name.size();
     char* text = inline_;
     if (size > sizeof inline_) {
-      heap_.resize(size);
-      text = heap_.data();
+      heap_ = std::make_unique<char[]>(size);
+      text = heap_.get();
     }
     std::memcpy(text, head.data(), head.size());
     if (dot) text[head.size()] = '.';
@@ -87,7 +88,9 @@ public:
 
 private:
   char inline_[96];
-  std::string heap_;
+  // A pointer rather than a string: three of these are made for every name
+  // read, and a null pointer costs one store to make and one test to drop.
+  std::unique_ptr<char[]> heap_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,27 @@ TEST(BranchesTest, ADroppedTextLeavesItsIdInTheVariable) {
   ASSERT_FALSE(body.empty());
   EXPECT_EQ(body[0], "copy(Src=const(" + std::to_string(x) + "), Dst=var(\"f.s\", UINT16))");
   EXPECT_FALSE(l.gen.State.StringValues.contains("f.s"));
+}
+
+TEST(BranchesTest, APathThatEndsWithNoTextsDropsEveryTextFromBeforeTheBranch) {
+  Lowering l;
+  // Both texts end on the path through the clause; the other names keep none.
+  l.gen.State.VarTypes["f.s"] = DataType::UINT16;
+  l.gen.State.VarTypes["f.u"] = DataType::UINT16;
+  l.Lower("    s = \"xx\"\n    u = \"ww\"\n    if c:\n        s = k\n        u = k\n    else:\n        t = 1\n");
+  EXPECT_FALSE(l.gen.State.StringValues.contains("f.s"));
+  EXPECT_FALSE(l.gen.State.StringValues.contains("f.u"));
+  // Each dropped text's id is copied into its variable before the branch.
+  auto copyOf = [&](const char* text, const char* variable) {
+    std::string copy = "copy(Src=const(";
+    copy.append(std::to_string(l.gen.State.StringIds.at(text))).append("), Dst=var(\"").append(variable);
+    return copy.append("\", UINT16))");
+  };
+  const std::string xx = copyOf("xx", "f.s");
+  const std::string ww = copyOf("ww", "f.u");
+  const std::vector<std::string> body = l.Body();
+  EXPECT_NE(std::find(body.begin(), body.end(), xx), body.end());
+  EXPECT_NE(std::find(body.begin(), body.end(), ww), body.end());
 }
 
 TEST(BranchesTest, BitTestsOnlyOnRegistersAndIntegerVariables) {
