@@ -268,11 +268,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
   if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) {
     // A name name resolution found unbound (no symbol, bare or qualified by
-    // any module) is no symbol to refuse: the memo answers under the epoch
-    // ResolveBinding keeps it by.
-    const std::size_t epoch =
-        State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-    if (!UnboundNames.Contains(name, epoch)) RefuseSymbolStore(n, name, scoped);
+    // any module) is no symbol to refuse.
+    if (!UnboundNames.Contains(name, UnboundNamesEpoch())) RefuseSymbolStore(n, name, scoped);
   }
 
   // The write ends the name's aliases (InvalidateAliasesForWrite's work),

@@ -57,6 +57,11 @@ public:
   OperandPool Operands;
   // Names ResolveBinding found bound by no program-wide table.
   UnboundNameMemo UnboundNames;
+  // The memo's epoch: the program-wide tables that can bind a name only
+  // grow, so their summed sizes change whenever one gains a name.
+  std::size_t UnboundNamesEpoch() const {
+    return State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
+  }
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
   // Set when an instruction entering the function's body copies into a

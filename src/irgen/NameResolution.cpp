@@ -133,9 +133,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
 
   // A name known to miss steps 1, 3, 8 and 9 skips them: they ask only the
   // program-wide tables the epoch counts.
-  const std::size_t epoch =
-      State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-  const bool unbound = UnboundNames.Contains(name, epoch);
+  const bool unbound = UnboundNames.Contains(name, UnboundNamesEpoch());
 
   // 1-2. Symbols and function references.
   if (!unbound)
