@@ -211,8 +211,8 @@ public:
   // The class of the instance a receiver name holds, searching flattened
   // field names ("led_pin") through the field tables and base classes.
   std::string ReceiverClass(const std::string& name);
-  // The delay routine a delay name stands for, else the name unchanged.
-  std::string MapDelayName(const std::string& name);
+  // The delay routine a delay name stands for; nothing for any other name.
+  std::optional<std::string> MapDelayName(const std::string& name);
   // The builtins and intrinsics of the fixed table, by exact name; null when
   // the name is none of them.
   ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
