@@ -243,6 +243,9 @@ public:
   // Refuses one more expansion of `f` past the depth limit or the stack
   // budget.
   void CheckExpansionDepth(const std::string& f);
+  // Whether an expansion of `key` is being lowered, so that expanding it
+  // again would be recursion.
+  bool IsExpansionActive(const std::string& key) const;
   // A constructor call of a class passed by reference, built into a hoisted
   // variable first; any other argument unchanged.
   frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
