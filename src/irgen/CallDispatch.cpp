@@ -73,35 +73,57 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   if (ir::ValPtr v = TryEmitLambdaCall(call, name)) return v;
   if (ir::ValPtr v = TryEmitFuncrefVariableCall(call)) return v;
 
-  // Calling a class calls its constructor.
-  const std::string ctor = name + "___init__";
-  if (const FunctionInfo* init = State.Functions.find(ctor); (init != nullptr && init->Expanded) ||
-                                                             State.OverloadedNames.contains(ctor))
-    name = ctor;
+  // Calling a class calls its constructor. The constructor's name is only
+  // looked up, so it is joined in a stack buffer where it fits.
+  {
+    static constexpr std::string_view kInit = "___init__";
+    char buffer[128];
+    std::string joined;
+    std::string_view ctor;
+    if (name.size() + kInit.size() <= sizeof buffer) {
+      name.copy(buffer, name.size());
+      kInit.copy(buffer + name.size(), kInit.size());
+      ctor = std::string_view(buffer, name.size() + kInit.size());
+    } else {
+      joined.append(name).append(kInit);
+      ctor = joined;
+    }
+    const HashedName hashed(ctor);
+    if (const FunctionInfo* init = State.Functions.find(hashed); (init != nullptr && init->Expanded) ||
+                                                                 State.OverloadedNames.contains(hashed))
+      name.append(kInit);
+  }
 
   // Overloads are told apart by the argument types.
-  name = ResolveOverloadedCallee(name, call);
+  HashedName hashed(name);
+  if (State.OverloadedNames.contains(hashed)) {
+    name = ResolveOverloadedCallee(name, call);
+    hashed = HashedName(name);
+  }
 
-  name = MapDelayName(name);
+  if (std::optional<std::string> delay = MapDelayName(name)) {
+    name = std::move(*delay);
+    hashed = HashedName(name);
+  }
 
   if (ir::ValPtr v = TryEmitBuiltinCall(call, name)) return v;
 
   // A function taking a class instance first exists only as the template of
   // interrupt wrappers bound to an instance; a Call of it would name a
   // function that is never made.
-  if (const InstanceHandlerTemplate* tmpl = State.InstanceHandlerTemplates.find(name))
+  if (const InstanceHandlerTemplate* tmpl = State.InstanceHandlerTemplates.find(hashed))
     throw UserError("'" + tmpl->Definition->Name +
                     "' takes a class instance as its first parameter, so it is compiled only as an "
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (const std::string* symbol = State.ExternFunctions.find(name)) return EmitExternCall(call, name, *symbol);
-  if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
+  if (const std::string* symbol = State.ExternFunctions.find(hashed)) return EmitExternCall(call, name, *symbol);
+  if (FunctionInfo* info = State.Functions.find(hashed); info != nullptr && info->Expanded)
     return EmitInlineFunctionCall(call, name, *info->Definition);
   return EmitRegularFunctionCall(call, name);
 }
 
-std::string Generator::MapDelayName(const std::string& name) {
+std::optional<std::string> Generator::MapDelayName(const std::string& name) {
   std::string_view unit;
   static constexpr std::string_view kMs[] = {"sleep_ms", "time_sleep_ms", "tevko_time_sleep_ms",
                                              "delay_ms", "time_delay_ms", "tevko_time_delay_ms"};
@@ -111,7 +133,7 @@ std::string Generator::MapDelayName(const std::string& name) {
     if (n == name) unit = "delay_ms";
   for (std::string_view n : kUs)
     if (n == name) unit = "delay_us";
-  if (unit.empty()) return name;
+  if (unit.empty()) return std::nullopt;
 
   const std::string routine =
       std::string(unit == "delay_ms" ? ir::runtime::kDelayMs : ir::runtime::kDelayUs);
@@ -129,7 +151,8 @@ std::string Generator::MapDelayName(const std::string& name) {
         break;
       }
   }
-  return cached.Name.empty() ? name : cached.Name;
+  if (cached.Name.empty()) return std::nullopt;
+  return cached.Name;
 }
 
 // A typed-list append is lowered here and its value put in `taken`.
@@ -161,7 +184,8 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
   const std::string* valueName = ir::NameOf(*value);
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) ||
                                (ir::Is<ir::Temporary>(value) && State.InstanceClass.contains(*valueName)))) {
-    const std::string v = *valueName;
+    // The name stays in `value` while the tables below change.
+    const std::string& v = *valueName;
     if (State.TypedListVars.contains(v)) {
       if (m == "append" && call.Args.size() == 1) {
         taken = EmitListAppend(value, *call.Args.front());

@@ -45,7 +45,8 @@ struct FunctionState {
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
   // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
-  // Qualified names of the functions being expanded.
+  // Qualified names of the methods super() calls are expanding; the
+  // expansions of calls mark their contexts on InlineStack instead.
   NameSet ActiveInlineFunctions;
   // Targets of the tuple unpacking that contains the call; 0 otherwise.
   int ExpectedTupleResults = 0;

@@ -216,8 +216,8 @@ public:
   // The class of the instance a receiver name holds, searching flattened
   // field names ("led_pin") through the field tables and base classes.
   std::string ReceiverClass(const std::string& name);
-  // The delay routine a delay name stands for, else the name unchanged.
-  std::string MapDelayName(const std::string& name);
+  // The delay routine a delay name stands for; nothing for any other name.
+  std::optional<std::string> MapDelayName(const std::string& name);
   // The builtins and intrinsics of the fixed table, by exact name; null when
   // the name is none of them.
   ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
@@ -248,6 +248,9 @@ public:
   // Refuses one more expansion of `f` past the depth limit or the stack
   // budget.
   void CheckExpansionDepth(const std::string& f);
+  // Whether an expansion of `key` is being lowered, so that expanding it
+  // again would be recursion.
+  bool IsExpansionActive(const std::string& key) const;
   // A constructor call of a class passed by reference, built into a hoisted
   // variable first; any other argument unchanged.
   frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);

@@ -5,9 +5,11 @@
 // against the call's actual values), every return goes to one exit label, and
 // two markers bracket the copy so the outliner can find repeated ones.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include <sys/resource.h>
 
@@ -64,6 +66,13 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   return hoisted;
 }
 
+bool Generator::IsExpansionActive(const std::string& key) const {
+  if (!Fn.ActiveInlineFunctions.empty() && Fn.ActiveInlineFunctions.contains(key)) return true;
+  for (const InlineContext& context : Fn.InlineStack)
+    if (context.GuardsRecursion && context.FunctionName == key) return true;
+  return false;
+}
+
 void Generator::CheckExpansionDepth(const std::string& f) {
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
   if (Fn.InlineDepth >= kMaxInlineDepth)
@@ -88,7 +97,7 @@ void Generator::CheckExpansionDepth(const std::string& f) {
 ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
   const std::string& f = def.Name;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (Fn.ActiveInlineFunctions.contains(q))
+  if (IsExpansionActive(q))
     throw common::RecursionError("function '" + f +
                                      "' is recursive; Tevko has no call frame for inlined or ZCA "
                                      "methods, so recursion is not supported — rewrite it as a loop",
@@ -107,7 +116,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     char digits[12];
     const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, depth).ptr - digits);
     localPrefix.reserve(6 + length + 1 + f.size() + 1);
-    localPrefix.append("inline").append(digits, length).push_back('.');
+    localPrefix.append("inline", 6).append(digits, length).push_back('.');
     localPrefix.append(f).push_back('.');
   }
   // A method expanded under the name of its outlined version: the record
@@ -148,6 +157,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   // The receiver of a method call becomes the expansion's self.
   const bool constructor = IsConstructorName(q);
   bool selfBound = constructor;
+  // The expansion's own `self`, named once for the tables below.
+  std::string self;
   if (!constructor) {
     if (auto* member = As<MemberAccessExpr>(call.Callee)) {
       const auto* object = As<VariableExpr>(member->Object);
@@ -160,8 +171,9 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
         if (name != nullptr) {
           if (const std::string* cls = State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
-            State.AliasMap[localPrefix + "self"] = *name;
-            State.InstanceClass[localPrefix + "self"] = cls2;
+            self.append(localPrefix).append("self");
+            State.AliasMap[self] = *name;
+            State.InstanceClass[self] = cls2;
             selfBound = true;
           }
         }
@@ -193,11 +205,19 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   }
 
   // Arguments are lowered before anything of the expansion is emitted.
-  std::vector<InlineArg> args;
-  args.reserve(call.Args.size());
-  for (Expression* source : call.Args) {
-    std::string pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
-    InlineArg arg;
+  // Most calls pass a few arguments: those are held on the stack.
+  std::array<InlineArg, 4> fewArgs;
+  std::vector<InlineArg> manyArgs;
+  if (call.Args.size() > fewArgs.size()) manyArgs.resize(call.Args.size());
+  const std::span<InlineArg> args = manyArgs.empty() ? std::span<InlineArg>(fewArgs.data(), call.Args.size())
+                                                     : std::span<InlineArg>(manyArgs);
+  for (std::size_t position = 0; position < call.Args.size(); ++position) {
+    Expression* source = call.Args[position];
+    // A constructor target pending for the call is not one of the argument's.
+    std::string pendingTarget;
+    if (!State.PendingConstructTarget.empty())
+      pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
+    InlineArg& arg = args[position];
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
       if (const auto* text = As<StringLiteral>(kw->Value)) arg.Literal = &text->Value;
@@ -215,17 +235,16 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
         arg.Value = VisitExpression(*expr);
       }
     }
-    State.PendingConstructTarget = std::move(pendingTarget);
-    args.push_back(std::move(arg));
+    if (pendingTarget.empty())
+      State.PendingConstructTarget.clear();
+    else
+      State.PendingConstructTarget = std::move(pendingTarget);
   }
 
-  // Active only while its own body is lowered: f(f(1)) is no recursion.
-  Fn.ActiveInlineFunctions.insert(q);
   std::string marker = def.IsInline ? "@inl:" + q : q;
   Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
   ++Fn.InlineDepth;
-  std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, localPrefix);
   std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
                        : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
                                                             : Fn.Prefix;
@@ -234,9 +253,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
   std::string savedPrefix = std::exchange(Fn.Prefix, std::move(prefix));
   std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
-  // The expansion's own `self`, named once for the tables below.
-  std::string self;
-  if (!ownerClass.empty() || constructor) self.append(localPrefix).append("self");
+  if ((!ownerClass.empty() || constructor) && self.empty()) self.append(localPrefix).append("self");
   if (!ownerClass.empty()) State.InstanceClass[self] = ownerClass;
 
   std::string instance;
@@ -264,36 +281,47 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
   context.ReturnNames = std::move(returnNames);
   context.FunctionName = q;
+  // Active only while its own body is lowered: f(f(1)) is no recursion.
+  context.GuardsRecursion = true;
   context.LocalPrefix = localPrefix;
   context.GuardDepth = Fn.GuardDepth;
   context.FinallyDepth = Fn.FinallyStack.size();
   context.OwnerClass = std::move(ownerClass);
   context.LoopDepth = Fn.LoopStack.size();
   context.TryDepth = Fn.TryDepth;
+  // The prefix moves in and the caller's moves back out at the end, instead
+  // of being copied both ways.
+  std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, std::move(localPrefix));
+  const std::string& ownPrefix = Fn.InlinePrefix;
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
                                                           : TypeAnnotation::Parse(def.Params[i].Type);
   };
-  std::vector<bool> bound(def.Params.size(), false);
-  if (selfBound && !def.Params.empty()) bound[0] = true;
+  // The positional arguments bind the parameters from firstParam up to
+  // `next`; a parameter behind them is bound when a keyword names it.
   std::size_t next = firstParam;
   for (const InlineArg& arg : args) {
     if (!arg.Keyword.empty()) continue;
     BindInlinePositional(def.Params[next].Name, paramType(next), arg);
-    bound[next++] = true;
+    ++next;
   }
+  bool keywords = false;
   for (const InlineArg& arg : args) {
     if (arg.Keyword.empty()) continue;
+    keywords = true;
     std::size_t i = firstParam;
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
       throw UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
     BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal);
-    bound[i] = true;
   }
-  for (std::size_t i = firstParam; i < def.Params.size(); ++i) {
-    if (bound[i]) continue;
+  auto boundByKeyword = [&](const std::string& name) {
+    return keywords &&
+           std::any_of(args.begin(), args.end(), [&](const InlineArg& arg) { return arg.Keyword == name; });
+  };
+  for (std::size_t i = next; i < def.Params.size(); ++i) {
+    if (boundByKeyword(def.Params[i].Name)) continue;
     const Param& param = def.Params[i];
     if (param.Default == nullptr) {
       const std::size_t init = q.find("___init__", 1);
@@ -302,7 +330,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
                       std::to_string(paramCount) + " argument(s))");
     }
-    const std::string p = localPrefix + param.Name;
+    const std::string p = ownPrefix + param.Name;
     if (Is<NoneLiteral>(param.Default)) {
       State.NoneValuedNames.insert(p);
       continue;
@@ -356,7 +384,6 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
 
   if (!done.ReturnNames.empty()) Fn.LastInlineReturnNames = std::move(done.ReturnNames);
   Fn.InlineStack.pop_back();
-  Fn.ActiveInlineFunctions.erase(q);
   State.LastInlineReturnType = returnType.Type;
   Fn.InlinePrefix = std::move(savedInlinePrefix);
   Fn.Prefix = std::move(savedPrefix);

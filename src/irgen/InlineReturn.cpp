@@ -122,12 +122,16 @@ void Generator::EmitInlineReturn(const ir::ValPtr& value) {
   InlineContext& ctx = Fn.InlineStack.back();
   const bool everyPath = ReachedOnEveryPath(Fn, ctx);
   if (ctx.Result) {
-    const std::string resultName = *ir::NameOf(*ctx.Result);
-    const FunctionInfo* info = State.Functions.find(ctx.FunctionName);
-    const std::string_view declared = info != nullptr ? info->ReturnType.Text : std::string_view();
-    const bool pointer = declared.starts_with("ptr") ||
-                         (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
-    if (const auto* address = ir::As<ir::MemoryAddress>(value); address != nullptr && pointer) {
+    // The result stays in the context while the tables below change.
+    const std::string& resultName = *ir::NameOf(*ctx.Result);
+    // Only an address asks whether the function returns a pointer.
+    auto returnsPointer = [&] {
+      const FunctionInfo* info = State.Functions.find(ctx.FunctionName);
+      const std::string_view declared = info != nullptr ? info->ReturnType.Text : std::string_view();
+      return declared.starts_with("ptr") ||
+             (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
+    };
+    if (const auto* address = ir::As<ir::MemoryAddress>(value); address != nullptr && returnsPointer()) {
       InlineResultValue known;
       known.Shape = InlineResultValue::Kind::Address;
       known.Number = address->Address;
