@@ -82,9 +82,7 @@ public:
   V& operator[](const Hashed& key) {
     typename Index::Probe probe;
     if (value_type* entry = Lookup(*this, key, probe)) return entry->second;
-    V& value = items_.emplace_back(K(key.Text), V{}).second;
-    index_.Add(probe, items_.size(), KeyAt());
-    return value;
+    return Append(probe, K(key.Text), V{}).second;
   }
 
   // Inserts a default value at the end when the key is new; an existing key
@@ -92,9 +90,7 @@ public:
   V& operator[](const K& key) {
     typename Index::Probe probe;
     if (value_type* entry = Lookup(*this, key, probe)) return entry->second;
-    V& value = items_.emplace_back(key, V{}).second;
-    index_.Add(probe, items_.size(), KeyAt());
-    return value;
+    return Append(probe, key, V{}).second;
   }
 
   // Looks the key up once: gives its value and false when present, else
@@ -104,17 +100,14 @@ public:
   std::pair<V*, bool> find_or_insert(const K& key, Make&& make) {
     typename Index::Probe probe;
     if (value_type* entry = Lookup(*this, key, probe)) return {&entry->second, false};
-    V& value = items_.emplace_back(std::forward<Make>(make)()).second;
-    index_.Add(probe, items_.size(), KeyAt());
-    return {&value, true};
+    return {&Append(probe, std::forward<Make>(make)()).second, true};
   }
 
   // Returns false (and changes nothing) when the key is already present.
   bool insert(const K& key, V value) {
     auto probe = Find(key);
     if (probe.pos != Index::npos) return false;
-    items_.emplace_back(key, std::move(value));
-    index_.Add(probe, items_.size(), KeyAt());
+    Append(probe, key, std::move(value));
     return true;
   }
 
@@ -147,23 +140,31 @@ private:
   // last one spares locating the found entry a second time.
   template <class Self>
   static auto* Lookup(Self& self, const K& key, typename Index::Probe& probe) {
+    return LookupWith(self, probe, [&](auto keyAt) { return self.index_.Find(key, self.items_.size(), keyAt); });
+  }
+  template <class Self, class Hashed>
+    requires std::is_same_v<typename Hashed::Hasher, Hash>
+  static auto* Lookup(Self& self, const Hashed& key, typename Index::Probe& probe) {
+    return LookupWith(self, probe, [&](auto keyAt) {
+      return self.index_.Find(key.Text, static_cast<std::size_t>(key.Hash), self.items_.size(), keyAt);
+    });
+  }
+  // `find(keyAt)` runs the index's search with the given key reader.
+  template <class Self, class FindFn>
+  static auto* LookupWith(Self& self, typename Index::Probe& probe, FindFn&& find) {
     decltype(&self.items_[0]) entry = nullptr;
-    probe = self.index_.Find(key, self.items_.size(), [&](std::size_t i) -> const K& {
+    probe = find([&](std::size_t i) -> const K& {
       entry = &self.items_[i];
       return entry->first;
     });
     return probe.pos == Index::npos ? nullptr : entry;
   }
-  template <class Self, class Hashed>
-    requires std::is_same_v<typename Hashed::Hasher, Hash>
-  static auto* Lookup(Self& self, const Hashed& key, typename Index::Probe& probe) {
-    decltype(&self.items_[0]) entry = nullptr;
-    probe = self.index_.Find(key.Text, static_cast<std::size_t>(key.Hash), self.items_.size(),
-                             [&](std::size_t i) -> const K& {
-                               entry = &self.items_[i];
-                               return entry->first;
-                             });
-    return probe.pos == Index::npos ? nullptr : entry;
+  // Appends an entry for the key `probe` has just missed and indexes it there.
+  template <class... Args>
+  value_type& Append(const typename Index::Probe& probe, Args&&... args) {
+    value_type& entry = items_.emplace_back(std::forward<Args>(args)...);
+    index_.Add(probe, items_.size(), KeyAt());
+    return entry;
   }
   template <class Hashed>
   typename Index::Probe FindHashed(const Hashed& key) const {
