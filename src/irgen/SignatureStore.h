@@ -32,13 +32,7 @@ public:
   std::span<const TypeAnnotation> ParamTypes(const frontend::FunctionDef& def) {
     const std::size_t n = def.Params.size();
     if (n == 0) return {};
-    if (blocks_.empty() || used_ + n > blockSize_) {
-      blockSize_ = n > kBlock ? n : kBlock;
-      blocks_.push_back(std::make_unique<TypeAnnotation[]>(blockSize_));
-      used_ = 0;
-    }
-    TypeAnnotation* out = blocks_.back().get() + used_;
-    used_ += n;
+    TypeAnnotation* out = annotations_.Take(n);
     for (std::size_t i = 0; i < n; ++i) out[i] = TypeAnnotation::Parse(def.Params[i].Type);
     return {out, n};
   }
@@ -53,33 +47,40 @@ public:
   }
 
 private:
-  static constexpr std::size_t kBlock = 1024;
-  static constexpr std::size_t kTextBlock = 8192;
-
-  // A copy of `text` in the current block of characters (a larger text gets
-  // a block of its own). One byte more than the text, so that even an empty
-  // text has a place of its own for the index to point to.
-  const char* Keep(std::string_view text) {
-    const std::size_t need = text.size() + 1;
-    if (textBlocks_.empty() || textUsed_ + need > textBlockSize_) {
-      textBlockSize_ = need > kTextBlock ? need : kTextBlock;
-      textBlocks_.push_back(std::make_unique<char[]>(textBlockSize_));
-      textUsed_ = 0;
+  // Runs of T cut from blocks that never move or shrink; a run longer than
+  // a block gets a block of its own.
+  template <class T, std::size_t kBlock>
+  class Blocks {
+  public:
+    T* Take(std::size_t n) {
+      if (blocks_.empty() || used_ + n > size_) {
+        size_ = n > kBlock ? n : kBlock;
+        blocks_.push_back(std::make_unique<T[]>(size_));
+        used_ = 0;
+      }
+      T* run = blocks_.back().get() + used_;
+      used_ += n;
+      return run;
     }
-    char* copy = textBlocks_.back().get() + textUsed_;
-    textUsed_ += need;
+
+  private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+  };
+
+  // A copy of `text` among the kept characters. One byte more than the
+  // text, so that even an empty text has a place of its own for the index to
+  // point to.
+  const char* Keep(std::string_view text) {
+    char* copy = chars_.Take(text.size() + 1);
     std::memcpy(copy, text.data(), text.size());
     return copy;
   }
 
-  std::vector<std::unique_ptr<TypeAnnotation[]>> blocks_;
-  std::size_t blockSize_ = 0;
-  std::size_t used_ = 0;
-  // The texts, copied into blocks that never move or shrink, each indexed
-  // by its copy.
-  std::vector<std::unique_ptr<char[]>> textBlocks_;
-  std::size_t textBlockSize_ = 0;
-  std::size_t textUsed_ = 0;
+  Blocks<TypeAnnotation, 1024> annotations_;
+  // The texts, each indexed by its copy.
+  Blocks<char, 8192> chars_;
   NameIndex<const char> texts_;
 };
 
