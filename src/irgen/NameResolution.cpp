@@ -3,8 +3,6 @@
 // by an assignment, a compile-time string; how call names are qualified;
 // which concrete class a generic hardware class stands for; and string texts
 // placed in flash.
-#include <cstring>
-#include <memory>
 
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
@@ -64,35 +62,6 @@ bool InlineLocalExists(const ProgramState& state, const HashedName& inlineName) 
          state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
 }
 
-// `head`, a dot when `dot`, and `name`, joined on the stack when a lookup
-// needs it (an empty buffer costs nothing); a longer name goes to the heap.
-class JoinedName {
-public:
-  JoinedName() {}
-  JoinedName(const JoinedName&) = delete;
-  JoinedName& operator=(const JoinedName&) = delete;
-
-  std::string_view Join(std::string_view head, bool dot, std::string_view name) {
-    const std::size_t dots = dot ? 1 : 0;
-    const std::size_t size = head.size() + dots + name.size();
-    char* text = inline_;
-    if (size > sizeof inline_) {
-      heap_ = std::make_unique<char[]>(size);
-      text = heap_.get();
-    }
-    std::memcpy(text, head.data(), head.size());
-    if (dot) text[head.size()] = '.';
-    std::memcpy(text + head.size() + dots, name.data(), name.size());
-    return std::string_view(text, size);
-  }
-
-private:
-  char inline_[96];
-  // A pointer rather than a string: three of these are made for every name
-  // read, and a null pointer costs one store to make and one test to drop.
-  std::unique_ptr<char[]> heap_;
-};
-
 } // namespace
 
 bool Generator::InlineScopeShadows(const std::string& name) const {
@@ -110,9 +79,9 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   // Outside a function the local name is empty; without an expansion the
   // inline name, and without a prefix the prefixed one, is `n` itself (no
   // copy of it, and no second lookup of a name already looked up).
-  JoinedName localText;
-  JoinedName inlineText;
-  JoinedName prefixedText;
+  ScopedNameText localText;
+  ScopedNameText inlineText;
+  ScopedNameText prefixedText;
   const HashedName name(n);
   const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
   const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.InlinePrefix, false, n)) : name;

@@ -22,7 +22,15 @@ public:
   // `head`, a dot when `dot`, and `name`: the inline-prefixed name of
   // `name` is (fn.InlinePrefix, false, name), its function-local one
   // (fn.Name, true, name).
-  ScopedNameText(std::string_view head, bool dot, std::string_view name) {
+  ScopedNameText(std::string_view head, bool dot, std::string_view name) { Join(head, dot, name); }
+  // Empty, for a name joined only when a lookup needs it: an unused buffer
+  // costs nothing.
+  ScopedNameText() {}
+  ScopedNameText(const ScopedNameText&) = delete;
+  ScopedNameText& operator=(const ScopedNameText&) = delete;
+
+  // Makes the text `head`, a dot when `dot`, and `name`, and returns it.
+  std::string_view Join(std::string_view head, bool dot, std::string_view name) {
     const std::size_t dots = dot ? 1 : 0;
     const std::size_t size = head.size() + dots + name.size();
     char* text = inline_;
@@ -34,15 +42,17 @@ public:
     if (dot) text[head.size()] = '.';
     std::memcpy(text + head.size() + dots, name.data(), name.size());
     view_ = std::string_view(text, size);
+    return view_;
   }
-  ScopedNameText(const ScopedNameText&) = delete;
-  ScopedNameText& operator=(const ScopedNameText&) = delete;
 
   std::string_view View() const { return view_; }
 
 private:
-  char inline_[64];
-  std::unique_ptr<char[]> heap_;  // for a name longer than the inline buffer
+  char inline_[96];
+  // For a name longer than the inline buffer. A pointer rather than a
+  // string: name reads make three of these each, and a null pointer costs
+  // one store to make and one test to drop.
+  std::unique_ptr<char[]> heap_;
   std::string_view view_;
 };
 
