@@ -10,21 +10,24 @@ all: tevkoc
 configure:
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
-tevkoc: configure
-	@cmake --build $(BUILD) --target tevkoc -j $(JOBS)
-
-# The main job: compile the bundled example to IR.
-example: tevkoc
-	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py --target atmega328p --emit-ir out/first.mir
-
 # Quiet: on a terminal the build shows Ninja's one status line, elsewhere
 # only warnings and errors; the test run prints each failing test in full and
 # otherwise one summary line (the whole log stays in $(BUILD)/test-run.log).
 NINJA_QUIET := $(shell ninja --help 2>&1 | grep -q -e --quiet && echo --quiet)
 PASSED_LINES := '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +\#[0-9]+: .* Passed +[0-9.]+ sec$$|^Test project |^Total Test time|^$$'
+# cmake --build with the quietness above; append the targets.
+BUILD_QUIETLY = if [ -t 1 ]; then cmake --build $(BUILD) -j $(JOBS) $(1); else cmake --build $(BUILD) -j $(JOBS) $(1) -- $(NINJA_QUIET); fi
+
+tevkoc: configure
+	@$(call BUILD_QUIETLY,--target tevkoc)
+
+# The main job: compile the bundled example to IR (the examples' chip module
+# and library are in examples/lib).
+example: tevkoc
+	cd examples/first && ../../$(BUILD)/bin/tevkoc main.py -I ../lib --target atmega328p --emit-ir out/first.mir
 
 test: configure
-	@if [ -t 1 ]; then cmake --build $(BUILD) -j $(JOBS); else cmake --build $(BUILD) -j $(JOBS) -- $(NINJA_QUIET); fi
+	@$(call BUILD_QUIETLY,)
 	@cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) > test-run.log 2>&1; status=$$?; \
 	  grep -vE $(PASSED_LINES) test-run.log; exit $$status; }
 

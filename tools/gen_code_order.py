@@ -49,7 +49,7 @@ def corpus(workdir):
     for name in sorted(os.listdir(os.path.join(ROOT, "examples"))):
         directory = os.path.join(ROOT, "examples", name)
         if os.path.isfile(os.path.join(directory, "main.py")):
-            jobs.append((directory, "main.py", ["--target", "atmega328p"]))
+            jobs.append((directory, "main.py", ["-I", "../lib", "--target", "atmega328p"]))
     for base, _, files in sorted(os.walk(os.path.join(ROOT, "tests", "lit"))):
         if "helpers" in base.split(os.sep):
             continue

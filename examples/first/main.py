@@ -1,9 +1,10 @@
-# The example program for the bundled chip module (tevko/chips/atmega328p.py):
-# blinks the LED on pin 5 of port B, counting each delay with timer 0.
+# The example program for the examples' chip module
+# (../lib/tevko/chips/atmega328p.py): blinks the LED on pin 5 of port B,
+# counting each delay with timer 0.
 # The LED's method and the delay are @inline, so the pin number stays a
 # compile-time constant and every register access is a single bit or byte
 # operation.
-from tevko.chips.atmega328p import DDRB, PORTB, TCNT0
+from tevko.chips.atmega328p import DDRB, PORTB, TCCR0B, TCNT0
 from tevko.types import uint8
 
 
@@ -24,6 +25,7 @@ def wait(ticks: uint8):
 
 
 def main():
+    TCCR0B.value = 5  # timer 0 counts the clock divided by 1024
     led = Led(5)
     DDRB[led.pin] = 1  # the LED's pin is an output
     while True:

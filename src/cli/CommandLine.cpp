@@ -36,19 +36,28 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// Decimal only, optional sign, surrounding white space allowed.
+// Decimal, or hexadecimal after "0x" where `hex` allows it (addresses);
+// optional sign, surrounding white space allowed.
 template <class T>
-std::optional<T> ParseInteger(std::string_view text) {
+std::optional<T> ParseInteger(std::string_view text, bool hex = false) {
   text = Trim(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+  int base = 10;
+  if (hex && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  auto isDigit = [base](char c) {
+    return (c >= '0' && c <= '9') ||
+           (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  };
+  if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) return std::nullopt;
   std::uint64_t magnitude = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
   if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
   if constexpr (std::is_unsigned_v<T>) {
     if (negative && magnitude != 0) return std::nullopt;
@@ -148,10 +157,10 @@ struct ResponseFileExpansion {
       common::TextFile::ReadFailure failure;
       try {
         if (!common::TextFile::TryReadBytes(path, text, failure)) {
-          if (failure.Errno == ENOENT || failure.Errno == ENOTDIR || failure.Errno == EACCES)
+          if (failure.Errno == ENOENT || failure.Errno == ENOTDIR)
             errors.push_back("Response file not found '" + path + "'.");
           else
-            errors.push_back("Response file '" + path + "' could not be read.");
+            errors.push_back("Response file '" + path + "' could not be read: " + failure.Reason + ".");
           continue;
         }
       } catch (const common::SourceTooLargeError& tooLarge) {
@@ -447,7 +456,7 @@ struct Parser {
         break;
       case ValueKind::Int32:
         if (values.empty()) break;
-        if (auto v = ParseInteger<std::int32_t>(values.back())) stored = *v;
+        if (auto v = ParseInteger<std::int32_t>(values.back(), true)) stored = *v;
         else parseError(values.back());
         break;
       case ValueKind::Bool: {

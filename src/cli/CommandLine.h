@@ -14,6 +14,8 @@
 
 namespace tevko::cli {
 
+// Numbers are decimal; Int32 values (the addresses) may also be written in
+// hexadecimal after "0x".
 enum class ValueKind { Text, UInt64, Int32, Bool, TextList };
 
 using OptionValue =

@@ -132,4 +132,11 @@ void Diagnostic::ReportFatal(std::string_view message) {
   Write(stderr, line);
 }
 
+void Diagnostic::ReportError(std::string_view message) {
+  std::string line = "error: ";
+  line += MessageText::Safe(message);
+  line += '\n';
+  Write(stderr, line);
+}
+
 } // namespace tevko::common

@@ -25,6 +25,11 @@ struct Diagnostic {
   // unreadable or oversized source file), never coloured.
   static void ReportFatal(std::string_view message);
 
+  // "error: <message>": a failure with no place in the program that the user
+  // can mend outside it (an output file that cannot be written, an unknown
+  // chip), never coloured.
+  static void ReportError(std::string_view message);
+
   // The 1-based line of source without its "\n"; "" when there is none.
   static std::string_view GetLine(std::string_view source, int lineNumber);
 

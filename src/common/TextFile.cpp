@@ -170,7 +170,7 @@ std::string TextFile::ReadAllText(const std::string& path) {
   case EACCES:
   case EPERM: throw IoError("Access to the path '" + full + "' is denied.");
   case 0:
-    if (failure.Reason == "is a directory") throw IoError("Access to the path '" + full + "' is denied.");
+    if (failure.Reason == "is a directory") throw IoError("'" + full + "' is a directory");
     break;
   default: break;
   }

@@ -1,5 +1,6 @@
 #include "common/Utils.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -42,12 +43,16 @@ std::size_t SpaceLengthBefore(std::string_view text, std::size_t end) {
 } // namespace
 
 std::string Utils::ReadSource(const std::string& path) {
-  if (!FileExists(path))
-    throw std::runtime_error("File not found: '" + path + "'\nLooking in: " + FullPath(path));
   std::string bytes;
   TextFile::ReadFailure failure;
-  if (!TextFile::TryReadBytes(path, bytes, failure))
-    throw std::runtime_error("Permission denied or locked file: '" + path + "'. Error: " + failure.Reason);
+  if (!TextFile::TryReadBytes(path, bytes, failure)) {
+    // Each failure in its own words: the reason is what the system said.
+    if (failure.Errno == ENOENT)
+      throw std::runtime_error("File not found: '" + path + "'\nLooking in: " + FullPath(path));
+    if (failure.Errno == 0 && failure.Reason == "is a directory")
+      throw std::runtime_error("'" + path + "' is a directory");
+    throw std::runtime_error("Could not read file '" + path + "': " + failure.Reason);
+  }
   return DecodeUtf8(bytes);
 }
 

@@ -11,8 +11,8 @@ struct Utils {
   // The whole text of a file as UTF-8 (see DecodeUtf8), read through
   // TextFile::TryReadBytes. Fails with a plain std::runtime_error whose
   // message is meant for the user: "File not found" naming the path and its
-  // absolute form, or "Permission denied or locked file" when the file exists
-  // but cannot be read; a file past the size limit throws
+  // absolute form, "'<path>' is a directory", or "Could not read file" with
+  // the system's reason; a file past the size limit throws
   // SourceTooLargeError.
   static std::string ReadSource(const std::string& path);
 

@@ -1,6 +1,5 @@
 #include "driver/BackendPhase.h"
 
-#include <filesystem>
 #include <sstream>
 
 #include "common/Logger.h"
@@ -43,10 +42,8 @@ void BackendPhase::Run(frontend::CompilationContext& context) {
   std::ostringstream text;
   generator->Compile(*context.Ir, text);
 
-  std::filesystem::path directory = std::filesystem::path(outputPath).parent_path();
-  if (!directory.empty() && !std::filesystem::exists(directory))
-    std::filesystem::create_directories(directory);
-  ir::OutputFile::Write(outputPath, "output file", text.view());
+  ir::OutputFile::CreateDirectoriesFor(outputPath);
+  ir::OutputFile::Write(outputPath, text.view());
   common::Logger::Verbose("tevkoc", "Output written to " + outputPath);
 }
 

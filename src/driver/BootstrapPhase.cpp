@@ -5,7 +5,6 @@
 
 #include "common/CompilerError.h"
 #include "common/Diagnostic.h"
-#include "common/Logger.h"
 #include "common/TextFile.h"
 #include "frontend/CompilationContext.h"
 #include "frontend/TargetLoader.h"
@@ -14,8 +13,9 @@ namespace tevko::driver {
 
 namespace {
 
+// The build stops here, so the failure is an error line, not a warning.
 void ReportFailure(frontend::CompilationContext& context, const std::string& message) {
-  common::Logger::Warning("Bootstrap", "Chip bootstrap failed: " + message);
+  common::Diagnostic::ReportError("Chip bootstrap failed: " + message);
   context.HasErrors = true;
 }
 
@@ -41,13 +41,19 @@ void BootstrapPhase::Run(frontend::CompilationContext& context) {
 
     context.Modules.Add(result.ModuleName, result.FilePath, std::move(result.SourceText), result.Ast);
     context.ChipBootstrapped = true;
+  } catch (const frontend::ChipNotFoundError& missing) {
+    common::Diagnostic::ReportError("unknown chip '" + missing.Chip + "': no " + missing.SearchedFor +
+                                    " in the folders searched (" + missing.Directories + ")");
+    context.HasErrors = true;
   } catch (const common::CompilerError& error) {
-    // Every failure gets the one warning line; a lexical or syntax error in the
-    // chip module is then also shown against that module's own file and lines,
-    // since the warning carries no position.
-    ReportFailure(context, error.Message());
-    if (error.HasFile() && error.Line() > 0)
+    // A lexical or syntax error in the chip module is shown against that
+    // module's own file and lines; anything else has no place to show.
+    if (error.HasFile() && error.Line() > 0) {
       common::Diagnostic::Report(error, context.SourceCode(), options.FilePath);
+      context.HasErrors = true;
+    } else {
+      ReportFailure(context, error.Message());
+    }
   } catch (const common::SourceTooLargeError& error) {
     common::Diagnostic::ReportFatal(error.what());
     context.HasErrors = true;

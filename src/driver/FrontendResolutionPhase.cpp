@@ -105,7 +105,7 @@ void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
                                   "Discovered new import: " + name + " (from " + importerName + ")");
           // Every post-conditional import is resolved from the entry file.
           if (!context.Modules.HasName(name))
-            loader_.LoadModule(name, context.Options.FilePath, context);
+            loader_.LoadImported(*import, context.Options.FilePath, context);
           known.insert(name);
           discovered.push_back(context.Modules.FindByName(name)->Tree);
         }

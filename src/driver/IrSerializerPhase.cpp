@@ -1,11 +1,10 @@
 #include "driver/IrSerializerPhase.h"
 
-#include <filesystem>
-
 #include "common/Logger.h"
 #include "driver/OutputPath.h"
 #include "frontend/CompilationContext.h"
 #include "ir/IrSerializer.h"
+#include "ir/OutputFile.h"
 
 namespace tevko::driver {
 
@@ -19,9 +18,7 @@ bool IrSerializerPhase::Guard(frontend::CompilationContext& context) {
 void IrSerializerPhase::Run(frontend::CompilationContext& context) {
   const std::string path = context.Options.EmitIrPath.value_or("");
   OutputPath::CheckNotAnInput(path, context);
-  std::filesystem::path directory = std::filesystem::path(path).parent_path();
-  if (!directory.empty() && !std::filesystem::exists(directory))
-    std::filesystem::create_directories(directory);
+  ir::OutputFile::CreateDirectoriesFor(path);
   ir::IrSerializer::Serialize(*context.Ir, path);
   common::Logger::Verbose("tevkoc", "IR written to " + path);
   // With an IR file this is the build's one success line.

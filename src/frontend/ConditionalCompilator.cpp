@@ -126,6 +126,8 @@ ImportStmt* ConditionalCompilator::CloneImport(const ImportStmt& import) {
   auto* copy = arena_.Make<ImportStmt>(import.Module, import.Names, import.RelativeLevel);
   copy->Aliases = import.Aliases;
   copy->ModuleAlias = import.ModuleAlias;
+  // Where it was written: a module it cannot load is reported there.
+  copy->Line = import.Line;
   return copy;
 }
 

@@ -58,7 +58,7 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
       const std::string& name = import->Module;
       if (BuiltinModuleNames::Contains(name)) return;
       // Every name is resolved as absolute: the relative level is not passed on.
-      ProgramNode* imported = Loader.LoadModule(name, current.path, context);
+      ProgramNode* imported = Loader.LoadImported(*import, current.path, context);
       std::string importedPath;
       try {
         importedPath = Loader.ResolveModulePath(name, context.SearchPaths, current.path, 0);
@@ -66,7 +66,7 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
         throw;
       } catch (const std::runtime_error& failure) {
         // LoadModule just found the file, so this cannot normally fail.
-        throw common::CompilerError("ImportError", failure.what(), 0, 0, 1);
+        throw common::CompilerError("ImportError", failure.what(), import->Line, import->Line > 0 ? 1 : 0, 1);
       }
       graph.AddDependencyEdge(imported, current.module, import);
       if (!queued.insert(name).second) return;

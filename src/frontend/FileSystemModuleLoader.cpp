@@ -109,12 +109,12 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
   common::Logger::Verbose("tevkoc", "I/O: Loading " + path);
   context.Modules.BeginLoading(path);
 
-  // A read failure is not the user's program's fault: it leaves as a plain
-  // failure and is reported as an internal error.
+  // A read failure is neither the program's fault nor the compiler's: it is
+  // reported as what happened to the file ("Fatal Error: ").
   std::string bytes;
   common::TextFile::ReadFailure failure;
   if (!common::TextFile::TryReadBytes(path, bytes, failure))
-    throw std::runtime_error("Could not read file '" + path + "': " + failure.Reason);
+    throw common::IoError("Could not read file '" + path + "': " + failure.Reason);
   std::string text = Utils::DecodeUtf8(bytes);
 
   ProgramNode* module = nullptr;

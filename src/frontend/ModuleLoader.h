@@ -9,6 +9,7 @@
 namespace tevko::frontend {
 
 struct CompilationContext;
+struct ImportStmt;
 struct ProgramNode;
 
 class IModuleLoader {
@@ -21,6 +22,12 @@ public:
   // module's file).
   virtual ProgramNode* LoadModule(const std::string& moduleName, const std::string& importerPath,
                                   frontend::CompilationContext& context) = 0;
+
+  // LoadModule for the module an import statement names; a module that
+  // cannot be loaded (an error with no place of its own) is reported at the
+  // start of that statement's line.
+  ProgramNode* LoadImported(const ImportStmt& import, const std::string& importerPath,
+                            frontend::CompilationContext& context);
 
   // The file path of a module on the search path. Throws a plain
   // std::runtime_error carrying the user-facing message when nothing matches.

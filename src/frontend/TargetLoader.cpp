@@ -43,8 +43,9 @@ std::string TargetLoader::ResolveChipModule(const std::string& chip,
     if (!dirs.empty()) dirs += ", ";
     dirs += dir;
   }
-  throw std::runtime_error("Chip definition not found: " + chip + "\nSearched for: " + rel +
-                           "\nIn directories: " + dirs);
+  throw ChipNotFoundError("Chip definition not found: " + chip + "\nSearched for: " + rel +
+                              "\nIn directories: " + dirs,
+                          chip, rel, dirs);
 }
 
 TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,

@@ -2,7 +2,9 @@
 // "tevko/chips/<chip>.py" named by --target.
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ir/DeviceConfig.h"
@@ -24,10 +26,25 @@ struct TargetLoaderResult {
   std::string SourceText;  // the whole text; its lines are split when it is registered
 };
 
+// No chip module for the chip in any search directory. Its message is the
+// loader's full text ("Chip definition not found: ..."); the members let the
+// driver word the one line it prints.
+class ChipNotFoundError : public std::runtime_error {
+public:
+  ChipNotFoundError(const std::string& message, std::string chip, std::string searchedFor,
+                    std::string directories)
+      : std::runtime_error(message), Chip(std::move(chip)), SearchedFor(std::move(searchedFor)),
+        Directories(std::move(directories)) {}
+  std::string Chip;
+  std::string SearchedFor;  // "tevko/chips/<chip>.py"
+  std::string Directories;  // the search directories, joined with ", "
+};
+
 struct TargetLoader {
-  // Throws a plain std::runtime_error with the user-facing message when the
-  // module is missing, unreadable or declares no architecture; lexer, parser
-  // and device_info errors are CompilerErrors carrying the module's file.
+  // Throws ChipNotFoundError when no search directory holds the module, and
+  // a plain std::runtime_error with the user-facing message when it is
+  // unreadable or declares no architecture; lexer, parser and device_info
+  // errors are CompilerErrors carrying the module's file.
   static TargetLoaderResult Bootstrap(const std::string& chip,
                                       const std::vector<std::string>& searchPaths,
                                       common::Arena& arena);

@@ -165,7 +165,7 @@ std::string IrSerializer::SerializeToString(const ProgramIR& program) {
 void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::path& path) {
   // Opened first, so an unwritable path is reported before any work; a failed
   // rendering or write leaves whatever the path held before.
-  OutputFile file(path, "IR output file");
+  OutputFile file(path);
   file.WriteAll(SerializeToString(program));
   file.Commit();
 }

@@ -19,8 +19,7 @@ public:
   // holds either what it held before or the whole new document, never part
   // of one. A failure while rendering (a non-finite FloatConstant) or writing
   // (disk full) leaves the path as it was. Failing to create, write or close
-  // the file throws std::system_error naming the path; the directory must
-  // exist.
+  // the file throws OutputError naming the path; the directory must exist.
   static void Serialize(const ProgramIR& program, const std::filesystem::path& path);
 
   // The document as text. Throws std::invalid_argument for a non-finite

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +95,12 @@ TEST(CompilerCliBuilder, AcceptedCommandLines) {
       {{"main.py", "--interrupt-vector", " +8 "}, [](auto& o) { EXPECT_EQ(o.InterruptVector, 8); }},
       {{"main.py", "--reset-vector", "-2147483648"},
        [](auto& o) { EXPECT_EQ(o.ResetVector, INT32_MIN); }},
+      // Addresses as --help shows them: hexadecimal after 0x or 0X.
+      {{"main.py", "--reset-vector", "0x2000"}, [](auto& o) { EXPECT_EQ(o.ResetVector, 0x2000); }},
+      {{"main.py", "--interrupt-vector", "0X20aF"}, [](auto& o) { EXPECT_EQ(o.InterruptVector, 0x20AF); }},
+      {{"main.py", "--reset-vector", "0x7fffffff"}, [](auto& o) { EXPECT_EQ(o.ResetVector, INT32_MAX); }},
+      {{"main.py", "--reset-vector", "-0x1"}, [](auto& o) { EXPECT_EQ(o.ResetVector, -1); }},
+      {{"main.py", "--reset-vector", "010"}, [](auto& o) { EXPECT_EQ(o.ResetVector, 10); }},
       {{"main.py", "--freq", "16000000"}, [](auto& o) { EXPECT_EQ(o.Frequency, 16000000u); }},
       {{"main.py", "--freq", "18446744073709551615"},
        [](auto& o) { EXPECT_EQ(o.Frequency, UINT64_MAX); }},
@@ -158,7 +165,11 @@ TEST(CompilerCliBuilder, UsageErrorsExitWithOneBeforeTheHandler) {
   const std::pair<Strings, std::string> cases[] = {
       {{}, "Required argument missing for command: 'tevkoc'."},
       {{"-I", "lib", "main.py"}, "Required argument missing for command: 'tevkoc'."},
-      {{"main.py", "--reset-vector", "0x2000"}, "Cannot parse argument '0x2000'"},
+      {{"main.py", "--reset-vector", "0x"}, "Cannot parse argument '0x'"},
+      {{"main.py", "--reset-vector", "0x20g0"}, "Cannot parse argument '0x20g0'"},
+      {{"main.py", "--reset-vector", "0x80000000"}, "Cannot parse argument '0x80000000'"},
+      {{"main.py", "--interrupt-vector", "x20"}, "Cannot parse argument 'x20'"},
+      {{"main.py", "--freq", "0x10"}, "Cannot parse argument '0x10' for option '--freq'"},
       {{"main.py", "--reset-vector", "2147483648"}, "Cannot parse argument '2147483648'"},
       {{"main.py", "--freq", "16MHz"}, "Cannot parse argument '16MHz' for option '--freq'"},
       {{"main.py", "--freq", "-1"}, "Cannot parse argument '-1'"},
@@ -252,12 +263,15 @@ TEST(CompilerCliBuilder, ResponseFilesExpandInPlace) {
   std::filesystem::create_directories(dir / "sub.rsp");
   std::ofstream(dir / "huge.rsp").close();
   std::filesystem::resize_file(dir / "huge.rsp", (64u << 20) + 1);  // sparse: cheap to make
+  ASSERT_EQ(::mkfifo((dir / "fifo.rsp").c_str(), 0600), 0);
   const std::pair<std::filesystem::path, std::string> failures[] = {
       {dir / "huge.rsp", "is larger than 64 MiB; source files this large are not supported"},
       {self, "refers to itself"},
       {dir / "chain" / "1", "nested too deeply or too many"},
       {dir / "none.rsp", "Response file not found"},
       {dir / "sub.rsp", "is a directory"},
+      // Read, but not readable: the reason, not a guess.
+      {dir / "fifo.rsp", "Response file '" + (dir / "fifo.rsp").string() + "' could not be read: not a regular file."},
   };
   for (const auto& [path, message] : failures) {
     SCOPED_TRACE(path.string());

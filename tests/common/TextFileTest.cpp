@@ -44,7 +44,7 @@ TEST(TextFile, ReadFailuresNameTheFullPath) {
   };
   EXPECT_EQ(message(full + "/none.py"), "Could not find file '" + full + "/none.py'.");
   EXPECT_EQ(message(full + "/no/dir/x.py"), "Could not find a part of the path '" + full + "/no/dir/x.py'.");
-  EXPECT_EQ(message(full), "Access to the path '" + full + "' is denied.");
+  EXPECT_EQ(message(full), "'" + full + "' is a directory");
   EXPECT_EQ(message(""), "The value cannot be an empty string. (Parameter 'path')");
   std::ofstream(dir / "ok", std::ios::binary) << "x";
   EXPECT_EQ(message(full + std::string("/ok\0.py", 7)), "Null character in path. (Parameter 'path')")

@@ -26,17 +26,17 @@ TEST(UtilsTest, ReadSourceNamesMissingFilesRelativeAndAbsolute) {
   EXPECT_EQ(ReadOrMessage("no/such/./file.py"),
             "error: File not found: 'no/such/./file.py'\nLooking in: " + cwd +
                 "/no/such/file.py");
-  // A directory is not a readable source file.
+  // A directory is not a readable source file, and is called what it is.
   testing::ScratchDirectory scratch;
   scratch.MakeDir("sub");
-  EXPECT_EQ(ReadOrMessage("sub"), "error: File not found: 'sub'\nLooking in: " + scratch.Absolute("sub"));
+  EXPECT_EQ(ReadOrMessage("sub"), "error: 'sub' is a directory");
 }
 
 TEST(UtilsTest, ReadSourceRefusesAFifoInsteadOfWaitingOnIt) {
   testing::ScratchDirectory scratch;
   ASSERT_EQ(::mkfifo("fifo.py", 0600), 0);
   EXPECT_EQ(ReadOrMessage("fifo.py"),
-            "error: Permission denied or locked file: 'fifo.py'. Error: not a regular file");
+            "error: Could not read file 'fifo.py': not a regular file");
 }
 
 TEST(UtilsTest, ReadSourceDropsTheByteOrderMarkAndReplacesBrokenBytes) {

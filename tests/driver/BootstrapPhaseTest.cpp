@@ -59,25 +59,21 @@ TEST(BootstrapPhaseTest, TargetBecomesTheBuildTargetWhenNoArchWasGiven) {
   EXPECT_EQ(context.Device.Chip, "declared");
 }
 
-TEST(BootstrapPhaseTest, FailuresWarnAndStopTheBuild) {
+TEST(BootstrapPhaseTest, FailuresAreErrorsAndStopTheBuild) {
   ScratchDirectory dir;
   dir.Write("tevko/chips/bad.py", "device_info(\"avr\", \"bad\")\nx = (1 + )\n");
   dir.Write("tevko/chips/badarch.py", "device_info(avr)\n");
   const std::string badPath = dir.Absolute("tevko/chips/bad.py");
-  const std::string warning = "[Warning] [Bootstrap] Chip bootstrap failed: ";
   struct Case {
     const char* target;
     std::string stderrText;
   };
   const Case cases[] = {
-      // Nothing to point at: the warning alone.
-      {"nosuch", warning + "Chip definition not found: nosuch\nSearched for: "
-                           "tevko/chips/nosuch.py\nIn directories: .\n"},
-      {"badarch", warning + "arch must be a string literal\n"},
-      // A syntax error: the warning, then the diagnostic against the chip module.
-      {"bad", warning + "Expected function definition, import, or valid statement. Original "
-                        "error: Expected expression\n" +
-                  badPath + ":2:10: error: SyntaxError: Expected function definition, import, or "
+      // Nothing to point at: one error line.
+      {"nosuch", "error: unknown chip 'nosuch': no tevko/chips/nosuch.py in the folders searched (.)\n"},
+      {"badarch", "error: Chip bootstrap failed: arch must be a string literal\n"},
+      // A syntax error: the diagnostic against the chip module.
+      {"bad", badPath + ":2:10: error: SyntaxError: Expected function definition, import, or "
                         "valid statement. Original error: Expected expression\n"
                         "1 | device_info(\"avr\", \"bad\")\n2 | x = (1 + )\n             ^\n"},
   };

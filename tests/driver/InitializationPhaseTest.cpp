@@ -98,7 +98,7 @@ TEST_F(InitializationPhaseTest, UnreadableEntryFileIsFatal) {
   std::string full = std::filesystem::current_path().string();
   const std::pair<std::string, std::string> cases[] = {
       {"nosuch.py", "Could not find file '" + full + "/nosuch.py'."},
-      {"src", "Access to the path '" + full + "/src' is denied."},
+      {"src", "'" + full + "/src' is a directory"},
       {"", "The value cannot be an empty string. (Parameter 'path')"},
   };
   for (const auto& [path, message] : cases) {

@@ -146,7 +146,7 @@ TEST_F(IrPhasesTest, BackendWriteStoppedPartWayLeavesTheEarlierFile) {
         try {
           phase.Run(context);
         } catch (const std::system_error& e) {
-          code = std::string(e.what()).find("cannot write output file") != std::string::npos ? 0 : 2;
+          code = std::string(e.what()).find("cannot write '" + out.string() + "'") != std::string::npos ? 0 : 2;
         }
         std::_Exit(code);
       },
@@ -161,9 +161,8 @@ TEST_F(IrPhasesTest, BackendNamesTheReasonAnOutputFileCannotBeOpened) {
   CompilationContext context(Options(out.string(), "pio"));
   WithProgram(context);
   BackendPhase phase([](const std::string&, const DeviceConfig&) { return std::make_unique<FakeCodeGen>(false); });
-  EXPECT_EQ(Execute(phase, context),
-            "main.py:1:1: error: InternalCompilerError: cannot create output file '" + out.string() +
-                "': Is a directory\n");
+  // Not the program's fault nor the compiler's: one line, no position.
+  EXPECT_EQ(Execute(phase, context), "error: cannot write '" + out.string() + "': Is a directory\n");
   EXPECT_TRUE(context.HasErrors);
 }
 

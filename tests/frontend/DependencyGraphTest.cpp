@@ -257,14 +257,28 @@ TEST(DependencyGraphBuilderTest, ErrorsInAnImportedModuleNameItsFile) {
     ASSERT_TRUE(error.HasFile());
     EXPECT_EQ(error.FilePath(), "mem/a.py");
     EXPECT_EQ(error.FileText(), "x = 1\nimport missing\n");
+    // At the import that asked for the module.
+    EXPECT_EQ(error.Line(), 2);
+    EXPECT_EQ(error.Column(), 1);
   }
   // From the entry program the error stays with the entry file.
   Fixture g;
   try {
-    g.Build("import missing\n");
+    g.Build("x = 1\n\nfrom missing import y\n");
     FAIL() << "expected an ImportError";
   } catch (const common::CompilerError& error) {
     EXPECT_FALSE(error.HasFile());
+    EXPECT_EQ(error.Line(), 3);
+  }
+  // A syntax error inside the imported module keeps its own place.
+  Fixture h;
+  h.loader.sources = {{"broken", "\n\nx = (\n"}};
+  try {
+    h.Build("import broken\n");
+    FAIL() << "expected a syntax error";
+  } catch (const common::CompilerError& error) {
+    EXPECT_NE(error.ErrorType(), "ImportError");
+    EXPECT_GE(error.Line(), 3);
   }
 }
 

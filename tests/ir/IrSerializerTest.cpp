@@ -395,14 +395,14 @@ void ExpectFileError(const fs::path& path, const std::string& verb) {
 }
 
 TEST_F(IrSerializerFile, FileErrorsAreReported) {
-  ExpectFileError(dir_ / "missing" / "out.mir", "cannot create");
-  ExpectFileError(dir_, "cannot create");  // a directory at the path
+  ExpectFileError(dir_ / "missing" / "out.mir", "cannot write");
+  ExpectFileError(dir_, "cannot write");  // a directory at the path
   if (fs::exists("/dev/full")) ExpectFileError("/dev/full", "cannot write");  // disk full
   if (::geteuid() != 0) {
     const fs::path ro = dir_ / "ro";
     fs::create_directories(ro);
     fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectFileError(ro / "out.mir", "cannot create");
+    ExpectFileError(ro / "out.mir", "cannot write");
     fs::permissions(ro, fs::perms::owner_all);
     EXPECT_TRUE(Entries(ro).empty()) << "nothing is left in a read-only directory";
   }

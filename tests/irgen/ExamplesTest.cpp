@@ -40,15 +40,18 @@ TEST(ExamplesTest, ExamplesPrintWhatCPythonPrints) {
     options.Stage = IrStage::Unoptimised;
     options.Target = "atmega328p";
     options.FixturesWithTarget = false;
-    // The example's own library and chip module, beside the entry file as
-    // in its folder.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-      std::filesystem::path relative = std::filesystem::relative(entry.path(), folder);
-      if (entry.path().extension() != ".py" || relative == "main.py" || relative.begin()->string() == "out") continue;
-      std::string dotted = relative.replace_extension().generic_string();
-      for (char& c : dotted)
-        if (c == '/') c = '.';
-      options.Modules.emplace_back(dotted, ReadFile(entry.path()));
+    // The examples' library and chip module (examples/lib, which the
+    // README's command puts on the search path), and any module beside the
+    // entry file.
+    for (const std::filesystem::path& root : {kExampleFolder / "lib", folder}) {
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::filesystem::path relative = std::filesystem::relative(entry.path(), root);
+        if (entry.path().extension() != ".py" || relative == "main.py" || relative.begin()->string() == "out") continue;
+        std::string dotted = relative.replace_extension().generic_string();
+        for (char& c : dotted)
+          if (c == '/') c = '.';
+        options.Modules.emplace_back(dotted, ReadFile(entry.path()));
+      }
     }
     const tevko::ir::ProgramIR program = CompileToIr(ReadFile(folder / "main.py"), options);
     // The example's own library is the one compiled (its byte writer stores

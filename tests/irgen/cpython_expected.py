@@ -53,9 +53,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "programs")
 OUTPUT = os.path.join(HERE, "DifferentialPrograms.inc")
 # The bundled examples whose printed text the example test compares: each
-# examples/<name>/main.py runs here with the same stand-ins.
+# examples/<name>/main.py runs here with the same stand-ins, and with the
+# examples' chip module (examples/lib) whose registers are bytes of memory.
 EXAMPLES_DIR = os.path.join(HERE, "..", "..", "examples")
-EXAMPLES = ["print"]
+EXAMPLES = ["blink_print", "print"]
+EXAMPLE_CHIP = os.path.join(EXAMPLES_DIR, "lib", "tevko", "chips", "atmega328p.py")
 EXAMPLES_OUTPUT = os.path.join(HERE, "ExampleOutputs.inc")
 
 BUILTIN_CODES = {
@@ -189,6 +191,56 @@ class Led:
         self.pin = pin
 
 
+class Register:
+    """A chip register, ptr(address): one byte of memory, read and written
+    whole (.value) or one bit at a time; nothing changes it on its own."""
+
+    def __init__(self, memory, address):
+        self.memory, self.address = memory, address
+
+    def __class_getitem__(cls, _):
+        return cls
+
+    @property
+    def value(self):
+        return self.memory.get(self.address, 0)
+
+    @value.setter
+    def value(self, byte):
+        self.memory[self.address] = int(byte) & 0xFF
+
+    def __getitem__(self, bit):
+        return (self.value >> bit) & 1
+
+    def __setitem__(self, bit, flag):
+        self.value = (self.value | 1 << bit) if flag else (self.value & ~(1 << bit))
+
+
+def install_chip(path, names):
+    """The chip module at path as tevko.chips.<name>, its registers over a
+    fresh memory."""
+    memory = {}
+
+    class ptr:
+        """ptr[uint8] in an annotation; ptr(address) a register."""
+
+        def __class_getitem__(cls, _):
+            return cls
+
+        def __new__(cls, address):
+            return Register(memory, address)
+
+    name = os.path.splitext(os.path.basename(path))[0]
+    module = types.ModuleType("tevko.chips." + name)
+    module.__dict__.update(names, ptr=ptr, device_info=lambda *args: None)
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
+    chips = package("tevko.chips")
+    setattr(chips, name, module)
+    sys.modules["tevko"].chips = chips
+    sys.modules[module.__name__] = module
+
+
 def package(name):
     module = types.ModuleType(name)
     module.__path__ = []
@@ -237,7 +289,7 @@ def read_header(path, text):
     return settings
 
 
-def run_in_cpython(name, source, logged_names, interrupts=()):
+def run_in_cpython(name, source, logged_names, interrupts=(), chip=None):
     calls = []
     handlers = {}
 
@@ -250,6 +302,8 @@ def run_in_cpython(name, source, logged_names, interrupts=()):
     names = dict(INT_TYPES)
     names.update(const=Subscriptable("const"), Callable=Subscriptable("Callable"), ptr=Subscriptable("ptr"))
     install_modules(names)
+    if chip is not None:
+        install_chip(chip, names)
     namespace = {"__name__": "__tevko_program__", "inline": inline, "warning": warning,
                  "interrupt": interrupt_decorator(handlers), **names}
     for logged in ["check"] + logged_names:
@@ -368,7 +422,7 @@ def render_examples():
         path = os.path.join(EXAMPLES_DIR, name, "main.py")
         with open(path, encoding="utf-8") as f:
             source = f.read()
-        outcome, _, output = run_in_cpython(f"examples/{name}/main.py", source, [])
+        outcome, _, output = run_in_cpython(f"examples/{name}/main.py", source, [], chip=EXAMPLE_CHIP)
         if outcome != "returned":
             raise ProgramError(f"examples/{name}/main.py ends with {outcome} in CPython")
         lines.append(f"    {{{c_string(name)}, {c_string(output)}}},\n")

@@ -1,5 +1,6 @@
 # End-to-end tests: each fixture runs the built tevkoc and checks its output with FileCheck.
 import os
+import subprocess
 import lit.formats
 
 config.name = "tevkoc"
@@ -16,3 +17,10 @@ config.substitutions.append(("%fixtures", os.path.join(config.tevko_src_root, "t
 config.substitutions.append(("%helpers", os.path.join(config.tevko_src_root, "tests", "lit", "helpers")))
 # The optimiser switch must not leak in from the caller's environment.
 config.environment.pop("TEVKO_NO_OPT", None)
+
+# Whether a test's command can see a directory as read-only (a private
+# read-only mount, or, for a user other than root, a directory without write
+# permission): tests that need one say REQUIRES: read-only-dir.
+_helpers = os.path.join(config.tevko_src_root, "tests", "lit", "helpers")
+if subprocess.call([config.tevko_python, os.path.join(_helpers, "read_only.py"), "--probe"]) == 0:
+    config.available_features.add("read-only-dir")
