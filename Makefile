@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure tevkoc example test bench sanitize fuzz fuzz-irgen clean
+.PHONY: all configure tevkoc example test bench sanitize fuzz fuzz-irgen fuzz-programs clean
 
 all: tevkoc
 
@@ -52,6 +52,15 @@ fuzz-irgen:
 	@mkdir -p build-fuzz/irgen-corpus build-fuzz/irgen-seeds
 	@find tests/lit tests/irgen/programs -name '*.py' -not -path '*/helpers/*' -exec cp {} build-fuzz/irgen-seeds/ \; 2>/dev/null; true
 	build-fuzz/tests/fuzz/irgen_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -timeout=10 -max_total_time=$(FUZZ_SECONDS) build-fuzz/irgen-corpus build-fuzz/irgen-seeds
+
+# Random programs of the typed subset against CPython: SEEDS programs from
+# FIRST_SEED; failing ones are reduced and saved to $(BUILD)/programgen-failures.
+SEEDS ?= 5000
+FIRST_SEED ?= 1
+fuzz-programs: configure
+	@cmake --build $(BUILD) --target run_program -j $(JOBS)
+	@python3 tests/programgen/fuzz_programs.py --runner $(BUILD)/tests/run_program --seeds $(FIRST_SEED):$(SEEDS) \
+	  --jobs $(JOBS) --save $(BUILD)/programgen-failures --reduce --refusals
 
 sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

@@ -1,0 +1,89 @@
+"""What the generator knows about the program it is writing: the values in
+scope, with their types and the intervals they stay in, and the functions
+and classes written so far."""
+
+from value_range import ValueRange
+
+
+class Value:
+    """A readable value: a variable, parameter, field, loop counter.
+    `type_name` is None for a value whose type the compiler infers from its
+    uses (a loop counter): it may join an expression of any type whose range
+    holds its interval. `writable` is false for parameters the generator keeps
+    fixed and for loop counters."""
+
+    def __init__(self, text, type_name, value_range, writable=True, needs_global=False):
+        self.text = text
+        self.type_name = type_name
+        self.range = value_range
+        self.writable = writable
+        self.needs_global = needs_global
+
+
+class ArrayInfo:
+    """A fixed array (`is_list` false) or a typed list of known length."""
+
+    def __init__(self, text, elem_type, length, is_list=False, needs_global=False):
+        self.text = text
+        self.elem_type = elem_type
+        self.length = length
+        self.is_list = is_list
+        self.needs_global = needs_global
+
+
+class FunctionInfo:
+    """A function (or method) the program defines. Parameters are
+    (name, type name or None); an untyped parameter takes values of `uint8`'s
+    home interval. `return_type` is None for a function giving no value;
+    `annotated` tells whether its return type is written."""
+
+    def __init__(self, name, params, return_type, annotated=True, inline=False):
+        self.name = name
+        self.params = params
+        self.return_type = return_type
+        self.annotated = annotated
+        self.inline = inline
+        self.raises = set()
+        self.cost = 1
+
+    def param_type(self, i):
+        return self.params[i][1] or "uint8"
+
+    def result_range(self):
+        return ValueRange.home(self.return_type)
+
+
+class ClassInfo:
+    """A class: fields (name -> type), value methods and their infos, a
+    property, operator methods, and the base class."""
+
+    def __init__(self, name, base=None):
+        self.name = name
+        self.base = base
+        self.fields = dict(base.fields) if base else {}
+        self.init = None
+        self.methods = dict(base.methods) if base else {}
+        self.properties = dict(base.properties) if base else {}
+        self.has_add = base.has_add if base else False
+        self.has_lt = base.has_lt if base else False
+
+
+class Scope:
+    """The names one body can use, innermost last."""
+
+    def __init__(self, parent=None):
+        self.parent = parent
+        self.values = []
+        self.arrays = []
+        self.instances = []  # (text, ClassInfo)
+
+    def child(self):
+        return Scope(self)
+
+    def all(self, attribute):
+        out = []
+        scope = self
+        while scope:
+            out.extend(getattr(scope, attribute))
+            scope = scope.parent
+        return out
