@@ -277,14 +277,14 @@ TEST(ConditionalCompilationTest, ChosenDefinitionsJoinTheTopLevelAndASecondRunCh
   EXPECT_TRUE(Is<FunctionDef>(module->Statements[0]));
   EXPECT_TRUE(module->Functions.empty());
   ASSERT_EQ(module->Imports.size(), 1u);
-  EXPECT_EQ(module->Imports[0]->Line, 0);
+  EXPECT_EQ(module->Imports[0]->Line, 2) << "where it was written, for errors about the module";
 
   compilator.Process(*module);
   EXPECT_EQ(module->Statements.size(), 1u);
   EXPECT_EQ(module->Imports.size(), 1u);
 }
 
-TEST(ConditionalCompilationTest, CloneImportCopiesEverythingButTheLine) {
+TEST(ConditionalCompilationTest, CloneImportCopiesEverythingWithTheLine) {
   common::Arena arena;
   ProgramNode* module = Parse("def f():\n    from ..pkg import a as b, c\n", arena);
   ir::DeviceConfig device;
@@ -297,7 +297,7 @@ TEST(ConditionalCompilationTest, CloneImportCopiesEverythingButTheLine) {
   EXPECT_EQ(copy->Names, (std::vector<std::string>{"a", "c"}));
   ASSERT_NE(copy->Aliases.find("a"), nullptr);
   EXPECT_EQ(*copy->Aliases.find("a"), "b");
-  EXPECT_EQ(copy->Line, 0);
+  EXPECT_EQ(copy->Line, 2);
 }
 
 TEST(ConditionalCompilationTest, NameIsTheModulesOwnName) {
