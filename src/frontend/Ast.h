@@ -148,6 +148,7 @@ struct ElifBranch {
 struct ExceptHandler {
   std::string ExcType;  // "" for a bare except
   std::vector<Statement*> Body;
+  int Line = 0;  // the except line
 };
 
 struct DictEntry {

@@ -164,8 +164,8 @@ void AsyncTransform::Builder::EmitStmt(Statement* stmt) {
     Expression* awaited = Is<ExprStmt>(stmt) ? Cast<ExprStmt>(stmt)->Expr : Cast<AssignStmt>(stmt)->Value;
     if (Is<AwaitExpr>(awaited))
       Fail("async def '" + FunctionName + "': only `await " + Alias.value_or("") +
-           ".sleep(n)` / `sleep_ms(n)` can be awaited (awaiting another coroutine/future is not "
-           "supported yet).");
+           ".sleep(n)` / `sleep_ms(n)` can be awaited (awaiting another coroutine or future is not "
+           "supported; call it as a plain function instead).");
     break;
   }
   case NodeKind::IfStmt: EmitIf(Cast<IfStmt>(stmt)); return;

@@ -239,6 +239,16 @@ std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t 
   return static_cast<std::uint8_t>(HexValue(hi) * 16 + HexValue(lo));
 }
 
+std::optional<Lexer::OctalEscapeValue> Lexer::OctalEscape(std::string_view text, std::size_t at) {
+  OctalEscapeValue escape{0, 0};
+  for (std::size_t i = at + 1; i < text.size() && escape.Digits < 3 && text[i] >= '0' && text[i] <= '7'; ++i) {
+    escape.Value = escape.Value * 8 + static_cast<char32_t>(text[i] - '0');
+    ++escape.Digits;
+  }
+  if (escape.Digits == 0) return std::nullopt;
+  return escape;
+}
+
 void Lexer::AppendUtf8(std::string& out, char32_t cp) { common::AppendUtf8(out, cp); }
 
 Lexer::Lexer(std::string_view source)

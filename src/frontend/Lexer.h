@@ -37,6 +37,13 @@ public:
   // and two hexadecimal digits follow it. Every literal kind translates it,
   // f-string literal parts included (the expression parser calls this).
   static std::optional<std::uint8_t> HexEscape(std::string_view text, std::size_t at);
+  // The "\ooo" escape whose backslash is text[at]: one to three octal digits,
+  // as many as follow. Its value (up to 0o777) and the digit count.
+  struct OctalEscapeValue {
+    char32_t Value;
+    std::size_t Digits;
+  };
+  static std::optional<OctalEscapeValue> OctalEscape(std::string_view text, std::size_t at);
   // Appends the UTF-8 form of a code point.
   static void AppendUtf8(std::string& out, char32_t cp);
 

@@ -135,7 +135,6 @@ bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
   case 'n': translated = '\n'; break;
   case 'r': translated = '\r'; break;
   case 't': translated = '\t'; break;
-  case '0': translated = '\0'; break;
   case '\\': translated = '\\'; break;
   case '\'': translated = '\''; break;
   case '"': translated = '"'; break;
@@ -150,7 +149,17 @@ bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
       return true;
     }
     return false;
-  default: return false;
+  default:
+    // \ooo is the character of that octal value, up to U+01FF.
+    if (auto octal = OctalEscape(source_, pos_)) {
+      out.append(source_.substr(runStart, pos_ - runStart));
+      AppendUtf8(out, octal->Value);
+      pos_ += 1 + octal->Digits;
+      column_ += 1 + static_cast<int>(octal->Digits);
+      runStart = pos_;
+      return true;
+    }
+    return false;
   }
   out.append(source_.substr(runStart, pos_ - runStart));
   out.push_back(translated);
@@ -245,7 +254,6 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
     case 'n': push('\n'); break;
     case 'r': push('\r'); break;
     case 't': push('\t'); break;
-    case '0': push(0); break;
     case 'x':
       if (auto byte = HexEscape(source_, pos_ - 1)) {
         push(*byte);
@@ -255,6 +263,13 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
       }
       ErrorAt("invalid \\x escape in bytes literal", backslashColumn);
     default:
+      if (auto octal = OctalEscape(source_, pos_ - 1)) {
+        // A value above 0o377 keeps its low byte.
+        push(octal->Value & 0xFF);
+        pos_ += octal->Digits - 1;
+        column_ += static_cast<int>(octal->Digits) - 1;
+        break;
+      }
       if (e >= 0x80) Error("bytes can only contain ASCII literal characters");
       push(e); // covers \\, \' and \" too: the character's own code
       if (e == '\n') {

@@ -677,7 +677,6 @@ Expression* Parser::ParseFString(const Token& token) {
       case 'n': run += '\n'; break;
       case 'r': run += '\r'; break;
       case 't': run += '\t'; break;
-      case '0': run += '\0'; break;
       case '\\':
       case '\'':
       case '"': run += d; break;
@@ -688,8 +687,15 @@ Expression* Parser::ParseFString(const Token& token) {
           i += 2;
           break;
         }
-        [[fallthrough]];
+        run += c;
+        run += d;
+        break;
       default:
+        if (auto octal = Lexer::OctalEscape(s, i)) {
+          Lexer::AppendUtf8(run, octal->Value);
+          i += octal->Digits - 1;
+          break;
+        }
         run += c;
         run += d;
         break;

@@ -113,6 +113,7 @@ Statement* Parser::ParseTryStatement() {
   stmt->Body = std::move(ParseBlock()->Statements);
   while (Match(TokenType::Except)) {
     ExceptHandler handler;
+    handler.Line = Previous().Line;
     if (!Check(TokenType::Colon))
       handler.ExcType = Require(TokenType::Identifier, "Expected exception type after 'except'").Value;
     Require(TokenType::Colon, "Expected ':' after exception type");

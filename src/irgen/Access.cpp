@@ -4,6 +4,7 @@
 // values, properties, and instance fields in all their forms.
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
@@ -18,10 +19,25 @@ using ir::ValPtr;
 
 namespace {
 
+// The code points of UTF-8 text (the lexer leaves no malformed sequence).
+std::vector<std::int32_t> CodePoints(std::string_view text) {
+  std::vector<std::int32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::int32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += length;
+  }
+  return out;
+}
+
 
 } // namespace
 
-ValPtr Generator::VisitIndex(IndexExpr& e) {
+ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
     if (DictExpr* dict = TryGetDictBinding(object->Name)) return EmitDictLookup(*dict, *e.Index, nullptr);
@@ -68,21 +84,29 @@ ValPtr Generator::VisitIndex(IndexExpr& e) {
       return t;
     }
     if (std::optional<std::string> text = ResolveStrConstant(q)) {
-      if (const auto* literal = As<IntegerLiteral>(e.Index)) {
-        if (literal->Value < 0 || literal->Value >= static_cast<std::int32_t>(text->size()))
+      // A character is its code point, so the text is indexed by characters.
+      const ValPtr indexValue = VisitExpression(*e.Index);
+      if (std::optional<std::int32_t> index = ir::ConstantValue(*indexValue)) {
+        const std::vector<std::int32_t> characters = CodePoints(*text);
+        if (*index < 0 || *index >= static_cast<std::int32_t>(characters.size()))
           throw UserError("String subscript index out of range");
-        return ir::Make<ir::Constant>(static_cast<unsigned char>((*text)[static_cast<std::size_t>(literal->Value)]));
+        return ir::Make<ir::Constant>(characters[static_cast<std::size_t>(*index)]);
       }
+      // Flash holds the text's bytes: a run-time index counts characters
+      // only while each is one byte.
+      if (std::any_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        throw UserError("a string with non-ASCII characters can only be indexed by a constant; keep its "
+                        "character codes in an array to index it at run time, as in cs: uint16[2] = [233, 33]");
       const std::string flash = InternStringAsFlash(*text);
       ValPtr t = MakeTemp(DataType::UINT8);
-      Emit(ir::Make<ir::ArrayLoadFlash>(flash, VisitExpression(*e.Index), t));
+      Emit(ir::Make<ir::ArrayLoadFlash>(flash, indexValue, t));
       return t;
     }
   }
-  return EmitBitRead(base, *e.Index);
+  return EmitBitRead(base, *e.Index, bitRefusal);
 }
 
-ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index) {
+ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index, std::string_view bitRefusal) {
   ValPtr base = value;
   DataType width = ir::TypeOf(*value);
   if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) {
@@ -99,7 +123,7 @@ ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index) {
   if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
   else if (const std::string* name = ir::NameOf(*bitValue))
     if (const std::int32_t* known = State.Constants.find(*name)) bit = *known;
-  if (!bit) throw UserError("Bit index must be constant for reading");
+  if (!bit) throw UserError(std::string(bitRefusal));
   CheckBitNumber(*bit, width);
   ValPtr t = MakeTemp(DataType::UINT8);
   Emit(ir::Make<ir::BitCheck>(base, *bit, t));
@@ -442,9 +466,5 @@ ValPtr Generator::EmitValueRead(MemberAccessExpr& e) {
   return t;
 }
 
-void Generator::ExpressionNotSupportedYet(const Expression& e) const {
-  throw UserError("IR generation of '" + std::string(NodeClassName(e.Kind)) +
-                  "' expressions is not supported yet");
-}
 
 } // namespace tevko::irgen

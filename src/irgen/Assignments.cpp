@@ -134,7 +134,8 @@ void Generator::VisitAssign(AssignStmt& s) {
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
       if (source != nullptr && TryEmitInferredSliceArray(*this, *name, *source, *Cast<SliceExpr>(slice->Index))) return;
-      NotSupportedYet(s);
+      throw UserError("a slice can only be taken of a named fixed-size array here, as in ys = xs[1:3] with "
+                      "xs: uint8[4]");
     }
   }
 

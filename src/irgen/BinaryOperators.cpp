@@ -78,6 +78,8 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
     }
   }
 
+  if (ValPtr v = TryVisitNonNumberOperands(e)) return v;
+
   switch (op) {
     case BinaryOp::In:
     case BinaryOp::NotIn:

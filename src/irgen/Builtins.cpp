@@ -359,8 +359,14 @@ DataType Generator::DivmodOperandType(const ValPtr& v) {
 
 ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
   if (call.Args.size() != 2) throw UserError("divmod() expects exactly two arguments");
+  // Only an unpacking has a place for both values; the arguments are no
+  // part of it.
+  if (Fn.ExpectedTupleResults != 2)
+    throw UserError("divmod() gives two values: unpack them, as in q, r = divmod(a, b)");
+  Fn.ExpectedTupleResults = 0;
   ValPtr a = VisitExpression(*call.Args[0]);
   ValPtr b = VisitExpression(*call.Args[1]);
+  Fn.ExpectedTupleResults = 2;
   const DataType ta = DivmodOperandType(a);
   const DataType tb = DivmodOperandType(b);
   const DataType type =
@@ -381,28 +387,22 @@ ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
     Emit(ir::Make<ir::Label>(ok));
   }
 
-  if (Fn.ExpectedTupleResults == 2) {
-    const std::string function = Fn.Name.empty() ? "main" : Fn.Name;
-    const std::int32_t n = Names.ReserveTemporaryNumbers(2);
-    ValPtr q = ir::Make<ir::Variable>(function + ".divmod_q" + std::to_string(n), type);
-    ValPtr r = ir::Make<ir::Variable>(function + ".divmod_r" + std::to_string(n + 1), type);
-    if (quotient) {
-      Emit(ir::Make<ir::Copy>(Const(*quotient), q));
-      Emit(ir::Make<ir::Copy>(Const(*remainder), r));
-    } else {
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
-    }
-    // The unpacking types its targets by these.
-    State.VarTypes[*ir::NameOf(*q)] = type;
-    State.VarTypes[*ir::NameOf(*r)] = type;
-    Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
-    return ir::Make<ir::NoneVal>();
+  const std::string function = Fn.Name.empty() ? "main" : Fn.Name;
+  const std::int32_t n = Names.ReserveTemporaryNumbers(2);
+  ValPtr q = ir::Make<ir::Variable>(function + ".divmod_q" + std::to_string(n), type);
+  ValPtr r = ir::Make<ir::Variable>(function + ".divmod_r" + std::to_string(n + 1), type);
+  if (quotient) {
+    Emit(ir::Make<ir::Copy>(Const(*quotient), q));
+    Emit(ir::Make<ir::Copy>(Const(*remainder), r));
+  } else {
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
   }
-  if (quotient) return Const(*quotient);
-  ValPtr t = MakeTemp(type);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, t));
-  return t;
+  // The unpacking types its targets by these.
+  State.VarTypes[*ir::NameOf(*q)] = type;
+  State.VarTypes[*ir::NameOf(*r)] = type;
+  Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
+  return ir::Make<ir::NoneVal>();
 }
 
 } // namespace tevko::irgen

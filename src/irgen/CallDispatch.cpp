@@ -27,8 +27,21 @@ std::string Dotted(std::string text) {
 
 } // namespace
 
-void Generator::CallNotSupportedYet(std::string_view name) const {
-  throw UserError("IR generation of '" + std::string(name) + "' calls is not supported yet");
+void Generator::RefuseUnloweredBuiltin(std::string_view name) const {
+  // What to write instead, for the Python builtins a program reaches for most.
+  struct Advice {
+    std::string_view Name;
+    std::string_view Text;
+  };
+  static constexpr Advice kAdvice[] = {
+      {"input", "a device has no console to read; read bytes through the UART driver instead"},
+      {"zip", "loop over an index instead, as in for i in range(len(a)): ... a[i], b[i]"},
+      {"reversed", "count down instead, as in for i in range(n - 1, -1, -1)"},
+  };
+  std::string text = "'" + std::string(name) + "()' is not supported";
+  for (const Advice& advice : kAdvice)
+    if (advice.Name == name) throw UserError(text + ": " + std::string(advice.Text));
+  throw UserError(text + " as a call here");
 }
 
 std::int32_t Generator::RoundFloatToInt32(double value) {
@@ -65,7 +78,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
     return EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
   } else {
-    throw UserError("Indirect calls not yet supported");
+    throw UserError("only a name, a method or an array element can be called; assign the callable to a "
+                    "name first, as in f = ...; f()");
   }
 
   // Names bound to callables: a lambda, or a variable holding a function's
@@ -178,6 +192,14 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
     }
     if (State.ClassNames.contains(o)) return Fn.Prefix + o + "_" + m;
     if (o == "int") return "int_" + m;
+    if (m != "join" && (IsTextOperand(*object) || TryGetRuntimeStr(*this, o) ||
+                        State.FlashStrParams.contains(ScopedName(o))))
+      throw UserError("strings have no method '" + m + "' here");
+    // A typed list and the mutators of an untyped one have messages of their own below.
+    if (!IsListMutator(m) && ResolveListVarQualified(o).empty() && IsListOperand(*object))
+      throw UserError("lists have no method '" + m + "' here");
+  } else if (m != "join" && IsTextOperand(*callee.Object)) {
+    throw UserError("strings have no method '" + m + "' here");
   }
 
   ir::ValPtr value = VisitExpression(*callee.Object);
@@ -221,9 +243,9 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
         "or s = ''.join([chr(b) for b in buf]) over a fixed-size buffer; assign the result to a "
         "variable before using it");
   throw UserError("calling ." + m +
-                  "() on a nested member access is not yet supported (a ZCA field that is itself a "
-                  "ZCA, like self.pin.pulse_in()); void methods on such a field work, but "
-                  "value-returning ones do not yet");
+                  "() on a nested member access that returns a value is not supported (a ZCA field "
+                  "that is itself a ZCA, like self.pin.pulse_in()); call a method that returns nothing, "
+                  "or give the inner object a name of its own first");
 }
 
 std::string Generator::ReceiverClass(const std::string& name) {

@@ -22,8 +22,8 @@ ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name
   if (name == "_set_irq_zca_arg" && unlocked) return EmitSetIrqZcaArgIntrinsic(call);
   if (name == "compile_isr" && unlocked) return EmitCompileIsrIntrinsic(call);
   // Every other name the program may call as a builtin ("input", "zip", ...)
-  // has no lowering yet either.
-  if (unlocked) CallNotSupportedYet(name);
+  // has no lowering, unless the program defines a function of that name.
+  if (unlocked && !State.Functions.contains(name)) RefuseUnloweredBuiltin(name);
   return nullptr;
 }
 

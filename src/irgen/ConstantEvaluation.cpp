@@ -74,6 +74,9 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (!IsFoldableOperator(binary.Op)) return std::nullopt;
+      // A text is no number: its lowering folds or refuses the operator.
+      if (IsArithmeticOperator(binary.Op) && (IsTextOperand(*binary.Left) || IsTextOperand(*binary.Right)))
+        return std::nullopt;
       const std::optional<std::int32_t> a = FoldConstant(binary.Left, failure);
       if (!a) return std::nullopt;
       const std::optional<std::int32_t> b = FoldConstant(binary.Right, failure);

@@ -29,7 +29,7 @@ ir::ValPtr ErrorCapture() {
 
 } // namespace
 
-void Generator::CheckExceptionName(const std::string& name) const {
+void Generator::CheckExceptionName(const std::string& name, int line) const {
   if (State.ExceptionNames.contains(name)) return;
   // A name the program defined may hold a code: a compile-time integer or a
   // variable declared or assigned before this point.
@@ -40,7 +40,19 @@ void Generator::CheckExceptionName(const std::string& name) const {
     return;
   if (const SymbolInfo* symbol = State.Symbols.find(name); symbol != nullptr && !symbol->IsAddress)
     return;
-  throw UserError("'" + name + "' is not an exception class");
+  const std::string classes = BuiltinExceptionNames();
+  // An expansion reports at its call site, as every refusal inside it does.
+  const int at = line >= 1 && Fn.InlineDepth == 0 ? line : ErrorLine();
+  if (CatchesEverything(name))
+    throw common::CompilerError("CompileError",
+                                "raise needs one of the exception classes the language has (" + classes +
+                                    ") or a subclass of Exception defined in the program; '" + name +
+                                    "' can only be caught",
+                                at, 1, 1);
+  throw common::CompilerError("CompileError",
+                              "'" + name + "' is not one of the exception classes the language has (" + classes +
+                                  "); use one of them, or a subclass of Exception defined in the program",
+                              at, 1, 1);
 }
 
 void Generator::VisitRaise(RaiseStmt& stmt) {
@@ -64,7 +76,7 @@ void Generator::VisitRaise(RaiseStmt& stmt) {
     code = Fn.ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
                                          : CodeVariable(Fn.ExceptionCodeStack.back());
   } else {
-    CheckExceptionName(stmt.ExcType);
+    CheckExceptionName(stmt.ExcType, 0);
     code = ResolveBinding(stmt.ExcType);
   }
   std::optional<std::string> target;
@@ -110,7 +122,7 @@ void Generator::EmitUnmatchedError(const std::string& codeVar) {
 
 void Generator::VisitTry(TryStmt& stmt) {
   for (const ExceptHandler& handler : stmt.Handlers)
-    if (!CatchesEverything(handler.ExcType)) CheckExceptionName(handler.ExcType);
+    if (!CatchesEverything(handler.ExcType)) CheckExceptionName(handler.ExcType, handler.Line);
 
   const bool hasFinally = stmt.Finally.has_value() && !stmt.Finally->empty();
   const std::string catchLabel = MakeLabel();

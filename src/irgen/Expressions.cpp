@@ -78,10 +78,12 @@ ValPtr Generator::VisitExpression(Expression& e) {
           "tuples are not supported as runtime values -- use a fixed list ([a, b, c]) for "
           "indexable storage, or unpack directly (x, y = f())");
     case NodeKind::ListCompExpr:
-      throw UserError(
-          "list comprehensions with a filter (if) are not supported -- the array length must be "
-          "a compile-time constant. Build the list with an explicit loop, or drop the filter "
-          "(plain [f(i) for i in range(N)] works)");
+      if (Cast<ListCompExpr>(&e)->Condition != nullptr)
+        throw UserError(
+            "list comprehensions with a filter (if) are not supported -- the array length must be "
+            "a compile-time constant. Build the list with an explicit loop, or drop the filter "
+            "(plain [f(i) for i in range(N)] works)");
+      throw UserError("a list comprehension can only initialise a named array, as in xs: uint8[4] = [...]");
     default:
       throw UserError("IR Generation: Unknown Expression type: " +
                       std::string(NodeClassName(e.Kind)));
@@ -294,9 +296,11 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
     case NodeKind::FStringExpr:
       return true;
     case NodeKind::BinaryExpr: {
+      // A '+' of two texts, or a '*' of a text by a count: either folds or
+      // is refused.
       const auto* b = Cast<BinaryExpr>(&e);
-      return b->Op == BinaryOp::Add && IsCompileTimeString(*b->Left) &&
-             IsCompileTimeString(*b->Right);
+      if (b->Op == BinaryOp::Add) return IsTextOperand(*b->Left) && IsTextOperand(*b->Right);
+      return b->Op == BinaryOp::Mul && IsTextOperand(*b->Left) != IsTextOperand(*b->Right);
     }
     case NodeKind::VariableExpr:
       // No name is known to hold a text: nothing to resolve.

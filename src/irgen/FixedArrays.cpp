@@ -111,7 +111,11 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
     if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
     for (std::int32_t i : indices) values.push_back(ReadArrayElement(gen, source->first, i));
   } else {
-    gen.NotSupportedYet(s);
+    (void)s;
+    throw gen.UserError("array '" + shown +
+                        "' can only be initialised from a list, a repeated list, a list comprehension or a "
+                        "slice of an array; fill it element by element instead, as in " + shown +
+                        "[0] = ...");
   }
 
   return values;

@@ -188,7 +188,6 @@ public:
   std::string DeclaredReturnType(const std::string& function) const;
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
-  [[noreturn]] void NotSupportedYet(const frontend::Statement& stmt) const;
 
   // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp), inline
   // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp) and
@@ -199,9 +198,10 @@ public:
   // it. The value is the result temporary, a folded Constant or
   // MemoryAddress, or NoneVal for a call without a value.
   ir::ValPtr VisitCall(frontend::CallExpr& call);
-  // Refuses a call that a lowering not built yet would take; no builtin or
-  // intrinsic may fall through to a plain Call, which would compile silently.
-  [[noreturn]] void CallNotSupportedYet(std::string_view name) const;
+  // Refuses a call of a builtin name that has no lowering, saying what to
+  // write instead; no builtin or intrinsic may fall through to a plain Call,
+  // which would compile silently.
+  [[noreturn]] void RefuseUnloweredBuiltin(std::string_view name) const;
   // The special forms tried before anything else; each gives the call's
   // value when it took the call, else null.
   // StateMachine(...): the register stores that start PIO state machine 0
@@ -284,8 +284,10 @@ public:
   // `depth` in the finally stack, innermost first.
   void EmitPendingFinally(std::size_t depth);
   // Refuses a raise or except name that is no exception class and nothing
-  // the program defined.
-  void CheckExceptionName(const std::string& name) const;
+  // the program defined, at `line` (0: the statement being lowered).
+  void CheckExceptionName(const std::string& name, int line) const;
+  // The exception classes every program knows, as a list for messages.
+  static std::string BuiltinExceptionNames();
   // Lowers a handler or else body under `catchLabel`, protecting its calls.
   void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
   // After statements lowered from `from` on: a BranchOnError to `label`
@@ -366,8 +368,9 @@ public:
   std::string ScopedName(std::string_view name) const;
   // Whether the expression's value is a compile-time string id, decided
   // from its form: a literal that is not one character long, an f-string
-  // (it either folds or is refused), a '+' of two such, a name with a text,
-  // a call of the builtin hex, bin or str.
+  // (it either folds or is refused), a '+' of two string literals or such, a
+  // '*' of one and a count, a name with a text, a call of the builtin hex,
+  // bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
   // Whether an f-string interpolation is a number by its form: a number or
   // boolean literal, or operators over which no operand is a string.
@@ -400,6 +403,19 @@ public:
 
   // Binary operators (BinaryOperators.cpp).
   ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
+  // Operands that are no number (OperandKinds.cpp): a text under an
+  // arithmetic operator folds ('+' of two texts, '*' by a constant count) or
+  // is refused; a list under an arithmetic or comparison operator is
+  // refused. Null when both operands are numbers.
+  ir::ValPtr TryVisitNonNumberOperands(frontend::BinaryExpr& e);
+  static bool IsArithmeticOperator(frontend::BinaryOp op);
+  // A string by its form: any string literal, or a compile-time string.
+  bool IsTextOperand(const frontend::Expression& e) const;
+  // A list by its form: a list literal or comprehension, or a name of a
+  // fixed array, a typed list or a list bound to an inline parameter.
+  bool IsListOperand(const frontend::Expression& e) const;
+  // The text of a '*' of a known text by a constant count, when it is one.
+  std::optional<std::string> RepeatedText(const frontend::BinaryExpr& e);
   ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
   ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
   ir::ValPtr VisitPower(frontend::BinaryExpr& e);
@@ -499,14 +515,16 @@ public:
   ir::ValPtr TryEmitDictMethod(frontend::CallExpr& call);
 
   // Subscripts and member reads (Access.cpp).
-  ir::ValPtr VisitIndex(frontend::IndexExpr& e);
+  // `bitRefusal` is the refusal of a bit read whose bit number is not known.
+  ir::ValPtr VisitIndex(frontend::IndexExpr& e,
+                        std::string_view bitRefusal = "Bit index must be constant for reading");
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
   // A read of a fixed array, a byte buffer or a flash table named by
   // `object`; null when the name is none of these.
   ir::ValPtr TryEmitArrayRead(frontend::VariableExpr& object, frontend::Expression& index);
   ir::ValPtr EmitConstantSlice(frontend::IndexExpr& e, frontend::SliceExpr& slice);
   // One bit of a register or integer value; the bit number must be known.
-  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index);
+  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index, std::string_view bitRefusal);
   ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
@@ -521,7 +539,6 @@ public:
   // A member of a value without a name: a one-field instance's own field, or
   // refused.
   ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
-  [[noreturn]] void ExpressionNotSupportedYet(const frontend::Expression& e) const;
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

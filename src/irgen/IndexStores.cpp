@@ -213,14 +213,14 @@ ValPtr ReadElementForUpdate(Generator& gen, IndexExpr& target, const ValPtr& ind
     if (const std::int32_t* count = gen.State.ArraySizes.find(name)) {
       std::optional<std::int32_t> constant = ir::ConstantValue(*index);
       if (constant) return ReadArrayElement(gen, name, CheckedConstIndex(gen, *constant, *count));
-      if (!ArrayInMemory(gen, name)) throw gen.UserError("Array subscript must be a compile-time constant");
+      if (!ArrayInMemory(gen, name)) throw gen.UserError("Array subscript must be const");
       const DataType t = ArrayElemType(gen, name);
       ValPtr r = gen.MakeTemp(t);
       gen.Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
       return r;
     }
   }
-  return gen.VisitIndex(target);
+  return gen.VisitIndex(target, "Bit index must be constant for augmented assignment");
 }
 
 ValPtr AsRegister(const Generator& gen, const ValPtr& o) {
@@ -259,8 +259,9 @@ void EmitBitStore(Generator& gen, const ValPtr& object, IndexExpr& target, const
     // The line of the statement at the outermost level, as every refusal.
     (void)line;
     throw gen.TypedError<common::TypeError>(
-        "runtime bit index is only supported on a chip register (a constant port address); indexing a bit "
-        "through a runtime pointer is not yet supported");
+        "runtime bit index is only supported on a chip register (a constant port address), not through a "
+        "runtime pointer; use a constant bit index, or read, mask and write the value, as in v = p.value; "
+        "p.value = v | (1 << n)");
   }
   ValPtr mask = gen.MakeTemp(DataType::UINT8);
   ValPtr cur = gen.MakeTemp(DataType::UINT8);
@@ -360,7 +361,7 @@ bool TryEmitDunderSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, 
   if (cls.empty() || !gen.State.Functions.contains(cls + "___setitem__")) return false;
   const std::optional<std::int32_t> n = DunderConstLen(gen, cls);
   if (!n && (slice.Start == nullptr || slice.Stop == nullptr))
-    throw gen.UserError("slice assignment on &gen object needs explicit start and stop (its __len__ is not a "
+    throw gen.UserError("slice assignment on this object needs explicit start and stop (its __len__ is not a "
                     "compile-time constant)");
   const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(gen, slice, n.value_or(2147483647));
   if (!indices) return false;

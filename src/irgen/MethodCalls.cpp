@@ -16,6 +16,13 @@ ir::DataType PointerType() {
   return ir::DataTypeExtensions::StringToDataType("bytearray");
 }
 
+// A class as the program names it: its key without the module prefix.
+std::string ClassDisplayName(const ProgramState& state, const std::string& key) {
+  for (const auto& [bare, prefix] : state.ClassDeclPrefix)
+    if (key.size() == prefix.size() + bare.size() && key.starts_with(prefix) && key.ends_with(bare)) return bare;
+  return key;
+}
+
 } // namespace
 
 ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
@@ -59,7 +66,11 @@ std::string Generator::InstanceMethodName(CallExpr& call, MemberAccessExpr& call
     if (FunctionDef* const* method = State.ClassMethods.find(name)) def = *method;
   if (def == nullptr)
     if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(name)) def = *deferred;
-  if (def == nullptr) return name;
+  if (def == nullptr) {
+    if (!State.Functions.contains(name) && !State.ExternFunctions.contains(name))
+      throw UserError("class '" + ClassDisplayName(State, cls) + "' has no method '" + m + "'");
+    return name;
+  }
   if (FunctionInfo* record = State.Functions.find(name); record != nullptr && record->Definition == def) {
     FunctionInfo expanded = *record;
     expanded.Expanded = true;
@@ -79,7 +90,10 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
     // The method reaches the fields through the address of the instance's
     // byte array.
     const std::string* slot = State.InstanceSlots.find(receiver);
-    if (slot == nullptr) CallNotSupportedYet(receiver + "." + callee.Member);
+    if (slot == nullptr)
+      throw UserError("method '" + callee.Member +
+                      "' takes its instance by reference, so it can only be called on a variable holding an "
+                      "instance made by its constructor, as in obj = Cls(...); obj." + callee.Member + "(...)");
     args.push_back(ir::Make<ir::ArrayBase>(*slot));
   } else {
     const bool single = !receiver.empty() && State.SingleValueInstances.contains(receiver);

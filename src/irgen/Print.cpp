@@ -314,6 +314,7 @@ std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
     if (const std::string* text = gen.State.StringValues.find(bare)) return *text;
     return std::nullopt;
   }
+  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul) return gen.RepeatedText(*b);
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
     std::optional<std::string> left = StaticStringOf(gen, *b->Left);
     if (!left) return std::nullopt;

@@ -24,6 +24,12 @@ constexpr std::pair<const char*, std::int32_t> kBuiltinExceptions[] = {
 
 } // namespace
 
+std::string Generator::BuiltinExceptionNames() {
+  std::string list;
+  for (const auto& [name, code] : kBuiltinExceptions) list.append(list.empty() ? "" : ", ").append(name);
+  return list;
+}
+
 Generator::Generator() {
   for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
 }

@@ -166,9 +166,5 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
 
 ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) { return VisitExpression(*stmt.Value); }
 
-void Generator::NotSupportedYet(const Statement& stmt) const {
-  throw UserError("IR generation of '" + std::string(NodeClassName(stmt.Kind)) +
-                  "' statements is not supported yet");
-}
 
 } // namespace tevko::irgen

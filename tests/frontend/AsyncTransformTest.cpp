@@ -607,7 +607,7 @@ TEST(AsyncTransformTest, ErrorMessages) {
   };
   const std::string onlySleep =
       "async def 'f': only `await asyncio.sleep(n)` / `sleep_ms(n)` can be awaited (awaiting another "
-      "coroutine/future is not supported yet).";
+      "coroutine or future is not supported; call it as a plain function instead).";
   auto inside = [](const char* kind) {
     return std::string("async def 'f': `await` inside a ") + kind +
            " is not supported (supported: if/elif/else, while, for-in-range).";
@@ -623,10 +623,10 @@ TEST(AsyncTransformTest, ErrorMessages) {
       {"import asyncio\nasync def f():\n    x = await other()\n", onlySleep},
       {"import asyncio as aio\nasync def f():\n    await asyncio.sleep(1)\n",
        "async def 'f': only `await aio.sleep(n)` / `sleep_ms(n)` can be awaited (awaiting another "
-       "coroutine/future is not supported yet)."},
+       "coroutine or future is not supported; call it as a plain function instead)."},
       {"import asyncio\ndef f():\n    yield 1\n    await asyncio.sleep(1)\n",
        "async def 'f': only `await .sleep(n)` / `sleep_ms(n)` can be awaited (awaiting another "
-       "coroutine/future is not supported yet)."},
+       "coroutine or future is not supported; call it as a plain function instead)."},
       {"import asyncio\nasync def f():\n    try:\n        await asyncio.sleep(1)\n    except:\n        pass\n",
        inside("TryStmt")},
       {"import asyncio\nasync def f():\n    with a:\n        await asyncio.sleep(1)\n", inside("WithStmt")},

@@ -332,6 +332,10 @@ TEST(LexerStrings, LiteralKinds) {
       {R"('\x41\xe9')", {T(TT::String, "A\xC3\xA9", 1, 1, 10)}},
       {R"('\x4' '\xg1')", {T(TT::String, "\\x4", 1, 1, 5), T(TT::String, "\\xg1", 1, 7, 6)}},
       {R"("""a\x42""")", {T(TT::String, "aB", 1, 1, 11)}},
+      // \o, \oo and \ooo: at most three octal digits; a value above 0o377 is
+      // a character of its own in a string and keeps its low byte in bytes.
+      {R"('\101\1010\7\08\777')", {T(TT::String, std::string_view("AA0\7\0" "8\xC7\xBF", 8), 1, 1, 20)}},
+      {R"(b'\101\0\18\777')", {T(TT::BytesLiteral, "65,0,1,56,255", 1, 1, 16)}},
       // Non-ASCII content; the emoji spans two columns.
       {"'\xC3\xA9\xF0\x9F\x98\x80' x",
        {T(TT::String, "\xC3\xA9\xF0\x9F\x98\x80", 1, 1, 5), T(TT::Identifier, "x", 1, 7, 1)}},
@@ -416,6 +420,7 @@ TEST(LexerStrings, HexEscapesInFStringLiteralParts) {
            {R"(f'{x}\x41')", {"{}", "A"}},
            {R"(f'a\\x41')", {"a\\x41"}},
            {R"(f'\x')", {"\\x"}},
+           {R"(f'\101{x}\0\18')", {"A", "{}", std::string("\0\1" "8", 3)}},
        }) {
     SCOPED_TRACE(c.source);
     common::Arena arena;

@@ -201,8 +201,8 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<TryStmt>();
          n->Body = {m.S("body1"), m.S("body2")};
-         n->Handlers = {ExceptHandler{"ValueError", {m.S("handler1")}},
-                        ExceptHandler{"", {m.S("handler2a"), m.S("handler2b")}}};
+         n->Handlers = {ExceptHandler{"ValueError", {m.S("handler1")}, 1},
+                        ExceptHandler{"", {m.S("handler2a"), m.S("handler2b")}, 1}};
          n->Else = StatementList{m.S("else")};
          n->Finally = StatementList{m.S("finally")};
          return n;

@@ -53,7 +53,6 @@ TEST(BuiltinsTest, CompileTimeArgumentsFoldToConstants) {
       {"bitcast(uint32, 1.0)", 1065353216}, {"len(\"h\u00e9llo\")", 5}, {"len({1: 2})", 1},
       {"abs(-128)", 128}, {"abs(-2147483647 - 1)", -2147483647 - 1}, {"min(3, 7, 1)", 1},
       {"max(3, 9, 1)", 9}, {"pow(2, 10)", 1024}, {"pow(5, 0)", 1}, {"pow(2, 32)", 0},
-      {"divmod(-7, 2)", -4}, {"divmod(7, -2)", -4}, {"divmod(-2147483647 - 1, -1)", -2147483647 - 1},
       {"int.from_bytes([0x34, 0x12], \"little\")", 0x1234},
       {"int.from_bytes([0x34, 0x12], \"big\")", 0x3412}, {"ord(\"A\")", 65}, {"chr(66)", 66},
       {"any([])", 0}, {"all([])", 1}, {"any([0, 3])", 1}, {"all([1, 0])", 0}, {"sum([1, 2, 3])", 6},
@@ -95,7 +94,8 @@ TEST(BuiltinsTest, RefusalsNameTheBuiltinAndTheProblem) {
       {"    x = sum(5)\n", "sum() requires a list literal or fixed-size array"},
       {"    x = any(5)\n", "any() requires a list literal argument"},
       {"    x = hex(f())\n", "hex() argument must be a compile-time constant integer"},
-      {"    x = divmod(f(), 0)\n", "divmod(): division by zero"},
+      {"    q, r = divmod(f(), 0)\n", "divmod(): division by zero"},
+      {"    x = divmod(7, 2)\n", "divmod() gives two values: unpack them, as in q, r = divmod(a, b)"},
       {"    x = int.from_bytes([1], \"big\")\n", "int.from_bytes() requires at least 2 bytes"},
       {"    x = int.from_bytes([1, 2, 3], \"little\")\n", "int.from_bytes() supports at most 2 bytes"},
       {"    x = int.from_bytes([1, 2], \"middle\")\n", "int.from_bytes() endian must be 'little' or 'big'"},
@@ -124,14 +124,14 @@ TEST(BuiltinsTest, AnyAndAllLowerEachItemOnce) {
 }
 
 TEST(BuiltinsTest, RunTimeDivmodChecksTheDivisorFirst) {
-  ProgramIR program = CompileToIr("def f(a: int16, b: int16):\n    check(divmod(a, b))\n");
+  ProgramIR program = CompileToIr("def f(a: int16, b: int16):\n    q, r = divmod(a, b)\n    check(q, r)\n");
   std::vector<std::string> kinds;
   for (const InstrPtr& i : FunctionNamed(program, "f").Body) {
     if (Is<JumpIfNotZero>(i)) kinds.push_back("jnz");
     if (const auto* s = As<SignalError>(i)) kinds.push_back("sigerr " + std::to_string(*ConstantValue(*s->Code)));
     if (const auto* b = As<Binary>(i)) kinds.push_back(b->Op == BinaryOp::FloorDiv ? "floordiv" : "binary");
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"jnz", "sigerr 6", "floordiv"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"jnz", "sigerr 6", "floordiv", "binary"}));
 }
 
 TEST(BuiltinsTest, InlineAssemblyKeepsItsOperandListAbsentWhenThereIsNone) {

@@ -100,8 +100,9 @@ TEST(IndexStoresTest, Refusals) {
       {"from tevko.types import ptr\nPORTB: ptr[uint8] = ptr(0x25)\n\ndef f():\n    PORTB[9] = 1\n",
        "5: ValueError: bit number 9 out of range for uint8 (expected 0..7)"},
       {"def f(p: ptr[uint8], n: uint8):\n    p[n] = 1\n",
-       "2: TypeError: runtime bit index is only supported on a chip register (a constant port address); "
-       "indexing a bit through a runtime pointer is not yet supported"},
+       "2: TypeError: runtime bit index is only supported on a chip register (a constant port address), not "
+       "through a runtime pointer; use a constant bit index, or read, mask and write the value, as in v = "
+       "p.value; p.value = v | (1 << n)"},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(RefusalOf(source), expected) << source;
 }

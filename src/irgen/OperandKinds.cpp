@@ -1,0 +1,116 @@
+// Operands that are no number: texts and lists under an arithmetic operator.
+// A text has no run-time value to compute with, so '+' of two known texts and
+// '*' of a known text by a constant count fold to a text; every other
+// operator on a text is refused. A list has no value of its own either: any
+// operator on one would compute with a variable nothing writes.
+#include "irgen/Comparisons.h"
+#include "irgen/Generator.h"
+#include "irgen/OutputStreams.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::ValPtr;
+
+namespace {
+
+// The longest text a repetition may fold to: it is kept whole in flash.
+constexpr std::size_t kMaxRepeatedText = 4096;
+
+} // namespace
+
+bool Generator::IsArithmeticOperator(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Add:
+    case BinaryOp::Sub:
+    case BinaryOp::Mul:
+    case BinaryOp::Div:
+    case BinaryOp::FloorDiv:
+    case BinaryOp::Mod:
+    case BinaryOp::Pow:
+    case BinaryOp::BitAnd:
+    case BinaryOp::BitOr:
+    case BinaryOp::BitXor:
+    case BinaryOp::LShift:
+    case BinaryOp::RShift:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Generator::IsTextOperand(const Expression& e) const {
+  // A one-character literal stands for its character code elsewhere, but an
+  // operator that computes with it would compute with the code.
+  return Is<StringLiteral>(&e) || IsCompileTimeString(e);
+}
+
+bool Generator::IsListOperand(const Expression& e) const {
+  if (Is<ListExpr>(&e) || Is<ListCompExpr>(&e)) return true;
+  const auto* var = As<VariableExpr>(&e);
+  if (var == nullptr) return false;
+  if (ResolveListLiteralParam(var->Name) != nullptr || !ResolveListVarQualified(var->Name).empty()) return true;
+  const std::string array = ResolveFixedArrayName(var->Name);
+  if (array.empty()) return false;
+  // A local scalar of the same name hides a program-level array.
+  return array != var->Name || Fn.Name.empty() || !State.VarTypes.contains(ScopedName(var->Name));
+}
+
+std::optional<std::string> Generator::RepeatedText(const BinaryExpr& e) {
+  if (e.Op != BinaryOp::Mul) return std::nullopt;
+  const bool leftText = IsTextOperand(*e.Left);
+  if (leftText == IsTextOperand(*e.Right)) return std::nullopt;
+  const std::optional<std::string> text = StaticStringOf(*this, leftText ? *e.Left : *e.Right);
+  const std::optional<std::int32_t> count = TryEvalConstant(leftText ? e.Right : e.Left);
+  if (!text || !count) return std::nullopt;
+  if (*count <= 0 || text->empty()) return std::string();
+  if (static_cast<std::uint64_t>(text->size()) * static_cast<std::uint32_t>(*count) > kMaxRepeatedText)
+    throw UserError("string repetition gives more than " + std::to_string(kMaxRepeatedText) +
+                    " characters; write a loop that prints the text instead");
+  std::string out;
+  out.reserve(text->size() * static_cast<std::size_t>(*count));
+  for (std::int32_t k = 0; k < *count; ++k) out += *text;
+  return out;
+}
+
+ValPtr Generator::TryVisitNonNumberOperands(BinaryExpr& e) {
+  const BinaryOp op = e.Op;
+  const bool arithmetic = IsArithmeticOperator(op);
+  if (!arithmetic && !IsComparison(op)) return nullptr;
+  if (IsListOperand(*e.Left) || IsListOperand(*e.Right)) {
+    if (arithmetic)
+      throw UserError("lists cannot be added or printed at run time; declare an array of the size you need and "
+                      "copy the elements into it, as in zs: uint8[3] = [xs[0], xs[1], ys[0]]");
+    throw UserError("lists cannot be compared at run time; compare their elements, as in xs[0] == ys[0]");
+  }
+  if (!arithmetic || (!IsTextOperand(*e.Left) && !IsTextOperand(*e.Right))) return nullptr;
+
+  // A text is one value: a one-byte text is its character code, as a
+  // one-character literal is.
+  auto textValue = [this](const std::string& text) -> ValPtr {
+    if (text.size() == 1) return Const(static_cast<unsigned char>(text[0]));
+    return Const(InternString(text));
+  };
+  if (op == BinaryOp::Mul)
+    if (std::optional<std::string> text = RepeatedText(e)) return textValue(*text);
+  if (op == BinaryOp::Add) {
+    // A side's text by its form, else by the string id it lowers to.
+    auto textOf = [this](Expression& side) -> std::optional<std::string> {
+      if (!IsTextOperand(side)) return std::nullopt;
+      if (std::optional<std::string> text = StaticStringOf(*this, side)) return text;
+      const std::optional<std::int32_t> id = ir::ConstantValue(*VisitExpression(side));
+      const std::string* text = id ? State.StringTexts.find(*id) : nullptr;
+      return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
+    };
+    const std::optional<std::string> left = textOf(*e.Left);
+    const std::optional<std::string> right = left ? textOf(*e.Right) : std::nullopt;
+    if (left && right) return textValue(*left + *right);
+    throw TypedError<common::TypeError>(
+        "cannot concatenate a string with a non-string value; both operands of '+' must be "
+        "compile-time string literals (runtime string building is not supported)");
+  }
+  throw TypedError<common::TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
+                                      "' is not supported on string values");
+}
+
+} // namespace tevko::irgen
