@@ -46,6 +46,14 @@ Span SpanOfType(DataType t) {
 
 } // namespace
 
+const std::string* Generator::LoopGlobal(const std::string& var, std::string& key) const {
+  if (!Fn.InlinePrefix.empty() || Fn.Name.empty()) return nullptr;
+  const bool topLevel = Fn.Name == "main" && Fn.Prefix.empty();
+  if (!topLevel && !Fn.GlobalDecls.contains(var)) return nullptr;
+  key.assign(Fn.Prefix).append(var);
+  return State.GlobalTypes.contains(key) ? &key : nullptr;
+}
+
 std::optional<std::string> Generator::GetStr(const Expression& e) const {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   if (const auto* var = As<VariableExpr>(&e)) {
@@ -201,34 +209,57 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   keep(stop);
   keep(step);
 
-  const DataType counterType = RangeCounterType(start, stop, step, q);
+  std::string globalKey;
+  const std::string* global = LoopGlobal(f.Var, globalKey);
+  const DataType counterType = RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
   ForgetLoopWrittenValues(*this, writes, Fn.Body.size());
   State.Constants.erase(q);
-  State.VarTypes[q] = counterType;
-  ValPtr v = ir::Make<ir::Variable>(q, counterType);
-  Emit(ir::Make<ir::Copy>(start, v));
+  ValPtr v;
+  if (global != nullptr) {
+    State.Constants.erase(*global);
+    v = ir::Make<ir::Variable>(*global, State.GlobalTypes.at(*global));
+  } else {
+    State.VarTypes[q] = counterType;
+    v = ir::Make<ir::Variable>(q, counterType);
+  }
+  // A body that writes the variable, or a global (any call may write it),
+  // must not change the iteration: the loop then counts in a hidden counter
+  // and gives the variable its value at the head of each iteration.
+  bool hidden = global != nullptr;
+  if (!hidden && f.Body != nullptr) {
+    const std::vector<std::string> bodyWrites = CollectLoopWrites(nullptr, f.Body);
+    hidden = std::find(bodyWrites.begin(), bodyWrites.end(), f.Var) != bodyWrites.end();
+  }
+  ValPtr counter = v;
+  if (hidden) {
+    const std::string name = q + "__for" + std::to_string(Names.ReserveTemporaryNumbers(1));
+    State.VarTypes[name] = counterType;
+    counter = ir::Make<ir::Variable>(name, counterType);
+  }
+  Emit(ir::Make<ir::Copy>(start, counter));
 
   const CountedLoop loop = OpenCountedLoop();
   const std::string& end = loop.End;
   if (constantStep) {
-    if (*constantStep < 0) Emit(ir::Make<ir::JumpIfLessOrEqual>(v, stop, end));
-    else Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+    if (*constantStep < 0) Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
+    else Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
   } else if (!ir::DataTypeExtensions::IsSigned(GetValType(step))) {
-    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
   } else {
     // A signed step known only at run time may count either way.
     const std::string down = MakeLabel();
     const std::string body = MakeLabel();
     Emit(ir::Make<ir::JumpIfLessThan>(step, Const(0), down));
-    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(v, stop, end));
+    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
     Emit(ir::Make<ir::Jump>(body));
     Emit(ir::Make<ir::Label>(down));
-    Emit(ir::Make<ir::JumpIfLessOrEqual>(v, stop, end));
+    Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
     Emit(ir::Make<ir::Label>(body));
   }
+  if (hidden) Emit(ir::Make<ir::Copy>(counter, v));
   if (f.Body != nullptr) VisitStatement(*f.Body);
-  CloseCountedLoop(loop, v, step);
+  CloseCountedLoop(loop, counter, step);
 }
 
 void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {

@@ -125,7 +125,8 @@ public:
   void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
   void ScanClassAttributes(const frontend::ClassDef& cls);
   void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
-                             const OrderedSet<std::string>& reassigned, ModuleScope* scope);
+                             const OrderedSet<std::string>& reassigned, ModuleScope* scope,
+                             const OrderedMap<std::string, ir::DataType>& constantTypes);
   // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
   void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
   // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
@@ -141,6 +142,11 @@ public:
   // statements of the given top-level definitions list.
   OrderedSet<std::string> CollectModuleReassignedNames(
       const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
+  // Per module-level name, the smallest type holding every integer constant
+  // assigned to it: in the module's own code, and in the given definitions
+  // under their `global` statements (range loops over it included).
+  OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
   // The attribute names ever assigned and the names bound to True or False
   // (or to anything else) in `stmt` and every body nested in it. True when
   // a `global` statement is among them.
@@ -779,6 +785,12 @@ public:
   bool InstanceDefinesNext(const std::string& name);
   // Drops the compile-time values of every name the loop writes, its own
   // variable included, before its run-time form is lowered.
+  // The module global a loop variable is where the loop runs (its name in
+  // `key`), or null: in the top-level code every module global is the
+  // global for reads and stores alike, and so is a name declared `global`.
+  const std::string* LoopGlobal(const std::string& var, std::string& key) const;
+  // Gives such a global the value an unrolled copy binds its variable to.
+  void PublishUnrolledGlobal(const std::string& var);
   void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
   // The narrowest counter type that holds every value the counter of
   // range(start, stop, step) takes, the value failing the exit test too.

@@ -2,6 +2,9 @@
 // than once at module level, attribute names ever assigned, and names that
 // only ever hold True or False.
 
+#include <algorithm>
+#include <optional>
+
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 
@@ -51,7 +54,89 @@ void CollectGlobalNames(const Statement* root, OrderedSet<std::string>& out) {
   });
 }
 
+// An integer constant as written: a literal, negated or not, or a bool.
+// A literal keeps 2^31 .. 2^32-1 as its two's-complement pattern.
+std::optional<std::int64_t> LiteralValue(const Expression* e) {
+  if (const auto* literal = As<IntegerLiteral>(e)) return static_cast<std::uint32_t>(literal->Value);
+  if (const auto* flag = As<BooleanLiteral>(e)) return flag->Value ? 1 : 0;
+  if (const auto* unary = As<UnaryExpr>(e); unary != nullptr && unary->Op == UnaryOp::Negate)
+    if (const auto* literal = As<IntegerLiteral>(unary->Operand))
+      return -static_cast<std::int64_t>(static_cast<std::uint32_t>(literal->Value));
+  return std::nullopt;
+}
+
+struct ValueSpan {
+  std::int64_t Min = 0;
+  std::int64_t Max = 0;
+};
+
+// The smallest type holding every value of the span.
+ir::DataType SpanType(const ValueSpan& span) {
+  if (span.Min >= 0) {
+    if (span.Max <= 255) return ir::DataType::UINT8;
+    if (span.Max <= 65535) return ir::DataType::UINT16;
+    return ir::DataType::UINT32;
+  }
+  if (span.Min >= -128 && span.Max <= 127) return ir::DataType::INT8;
+  if (span.Min >= -32768 && span.Max <= 32767) return ir::DataType::INT16;
+  return ir::DataType::INT32;
+}
+
 } // namespace
+
+OrderedMap<std::string, ir::DataType> Generator::CollectConstantAssignedTypes(
+    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) {
+  OrderedMap<std::string, ValueSpan> spans;
+  auto note = [&](const std::string& name, std::int64_t value) {
+    if (ValueSpan* span = spans.find(name)) {
+      span->Min = std::min(span->Min, value);
+      span->Max = std::max(span->Max, value);
+    } else {
+      spans[name] = ValueSpan{value, value};
+    }
+  };
+  // `fold` gives the value of an assigned expression; `counts` says which
+  // names are the module's here.
+  auto walk = [&](const Statement* root, auto&& fold, auto&& counts) {
+    ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
+      if (const auto* assign = As<AssignStmt>(s)) {
+        const auto* target = As<VariableExpr>(assign->Target);
+        if (target != nullptr && counts(target->Name))
+          if (const std::optional<std::int64_t> value = fold(assign->Value)) note(target->Name, *value);
+        return;
+      }
+      // A range loop with constant bounds assigns its first and last value.
+      const auto* loop = As<ForStmt>(s);
+      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(loop->Var)) return;
+      const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
+      const std::optional<std::int64_t> stop = fold(loop->RangeStop);
+      const std::optional<std::int64_t> step = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
+      if (!start || !stop || !step || *step == 0) return;
+      const std::int64_t count =
+          *step > 0 ? (*stop - *start + *step - 1) / *step : (*start - *stop - *step - 1) / -*step;
+      if (count <= 0) return;
+      note(loop->Var, *start);
+      note(loop->Var, *start + (count - 1) * *step);
+    });
+  };
+  for (const Statement* s : program.Statements)
+    walk(
+        s,
+        [&](const Expression* e) -> std::optional<std::int64_t> {
+          if (const std::optional<std::int64_t> literal = LiteralValue(e)) return literal;
+          if (const std::optional<std::int32_t> value = TryEvalConstant(e)) return *value;
+          return std::nullopt;
+        },
+        [](const std::string&) { return true; });
+  for (const FunctionDef* def : withGlobalStatements) {
+    OrderedSet<std::string> globals;
+    CollectGlobalNames(def->Body, globals);
+    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); });
+  }
+  OrderedMap<std::string, ir::DataType> types;
+  for (const auto& [name, span] : spans) types[name] = SpanType(span);
+  return types;
+}
 
 OrderedSet<std::string> Generator::CollectModuleReassignedNames(
     const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) const {

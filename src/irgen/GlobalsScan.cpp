@@ -54,6 +54,7 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   for (const FunctionDef* def : program.Functions)
     if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
+  const OrderedMap<std::string, DataType> constantTypes = CollectConstantAssignedTypes(program, withGlobalStatements);
 
   // Views of the names and types in the tree, which outlives the scan.
   static const std::string kNoType;
@@ -102,7 +103,7 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       default:
         continue;
     }
-    if (!name->empty() && init != nullptr) ScanGlobalInitialiser(*name, *type, init, reassigned, scope);
+    if (!name->empty() && init != nullptr) ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes);
   }
 }
 
@@ -239,7 +240,8 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
 }
 
 void Generator::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
-                                      const OrderedSet<std::string>& reassigned, ModuleScope* scope) {
+                                      const OrderedSet<std::string>& reassigned, ModuleScope* scope,
+                                      const OrderedMap<std::string, DataType>& constantTypes) {
   const std::string qualified = Fn.Prefix + name;
   // 1. Compile-time dicts and sets.
   if (auto* dict = As<DictExpr>(init)) {
@@ -263,7 +265,10 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
       }
   }
   // 3. A constant, an address, or a variable.
-  const DataType declared = ir::DataTypeExtensions::StringToDataType(type);
+  DataType declared = ir::DataTypeExtensions::StringToDataType(type);
+  // An unannotated variable holds every constant the program gives it.
+  if (type.empty())
+    if (const DataType* held = constantTypes.find(name)) declared = *held;
   auto variable = [&]() {
     ClaimName(qualified, NameKind::Global, name, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;

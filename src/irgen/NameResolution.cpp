@@ -197,7 +197,10 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       const HashedName last(*lastNamed);
       if (const std::int32_t* c = constants.find(last)) return Const(*c);
       if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
-      return Operands.Variable(last, typeOr(last, DataType::UINT8));
+      // A module global has its type in the globals table, not the locals'.
+      if (const DataType* t = State.VarTypes.find(last)) return Operands.Variable(last, *t);
+      if (ir::ValPtr v = global(last)) return v;
+      return Operands.Variable(last, DataType::UINT8);
     }
   }
   // Nothing below enters a variable type, so one lookup serves.

@@ -53,6 +53,14 @@ public:
     return true;
   }
 
+  // Every name goes; their storage stays for the names entered next.
+  void clear() {
+    if (index_.size() == 0) return;
+    index_.clear();
+    free_.clear();
+    for (std::string& kept : pool_) free_.push_back(&kept);
+  }
+
 private:
   std::deque<std::string> pool_;  // a deque, so the indexed names never move
   std::vector<std::string*> free_;

@@ -67,6 +67,13 @@ public:
     free_.push_back(e);
     return true;
   }
+  // Every entry goes; their storage stays for the names entered next.
+  void clear() {
+    if (index_.size() == 0) return;
+    index_.clear();
+    free_.clear();
+    for (Entry& e : pool_) free_.push_back(&e);
+  }
 
 private:
   template <class P>

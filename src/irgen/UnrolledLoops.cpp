@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/IrValues.h"
 
 namespace tevko::irgen {
 
@@ -114,6 +115,8 @@ void Generator::UnrollCopies(ForStmt& f, std::int64_t copies, const std::functio
     // A refused element points at the loop's line.
     if (Fn.InlineDepth == 0 && f.Line >= 1) Pos.Line = f.Line;
     bind(static_cast<std::int32_t>(k));
+    PublishUnrolledGlobal(f.Var);
+    PublishUnrolledGlobal(f.Var2);
     EmitUnrolledIteration(*f.Body, breakLabel);
     if (unbind) unbind();
   }
@@ -121,6 +124,18 @@ void Generator::UnrollCopies(ForStmt& f, std::int64_t copies, const std::functio
     Emit(ir::Make<ir::Label>(breakLabel));
     Fn.RuntimeRegionStarts.resize(regionDepth);
   }
+}
+
+void Generator::PublishUnrolledGlobal(const std::string& var) {
+  // A copy binds its variable at compile time; a module global loop
+  // variable must also hold the value for whoever reads the global.
+  std::string key;
+  const std::string* global = var.empty() ? nullptr : LoopGlobal(var, key);
+  if (global == nullptr) return;
+  const std::string q = ScopedName(var);
+  const ValPtr target = ir::Make<ir::Variable>(*global, State.GlobalTypes.at(*global));
+  if (const std::int32_t* c = State.Constants.find(q)) Emit(ir::Make<ir::Copy>(Const(*c), target));
+  else if (const DataType* t = State.VarTypes.find(q)) Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
 }
 
 bool Generator::TryEmitUnrolledFor(ForStmt& f) {

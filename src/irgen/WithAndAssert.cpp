@@ -68,7 +68,12 @@ void Generator::VisitAssert(AssertStmt& s) {
 }
 
 std::size_t Generator::ExitParameterCount(const std::string& context) {
-  std::string owner = ReceiverClass(context);
+  // The object is found as any read of the name finds it: a module-level
+  // instance is known by its global's name, not the function-local one.
+  std::string owner;
+  if (const auto* bound = ir::As<ir::Variable>(ResolveBinding(context)))
+    owner = ReceiverClass(ChaseBeforeTemporary(bound->Name));
+  if (owner.empty()) owner = ReceiverClass(ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = State.Functions.find(owner + "___exit__");
         exit != nullptr && exit->Definition != nullptr) {
@@ -85,6 +90,21 @@ std::size_t Generator::ExitParameterCount(const std::string& context) {
 
 void Generator::VisitWith(WithStmt& w) {
   const auto* context = As<VariableExpr>(w.Context);
+  if (auto* call = As<CallExpr>(w.Context); call != nullptr && context == nullptr) {
+    // `with Lock():` holds the object in a hidden local for the length of
+    // the statement, then runs as `with name:` over it.
+    common::Arena& arena = State.GeneratedNodes;
+    const std::string hidden = "__ctx" + std::to_string(++State.ConstructorTempCounter);
+    auto* assign = arena.Make<AssignStmt>();
+    assign->Line = w.Line;
+    assign->Target = arena.Make<VariableExpr>(hidden);
+    assign->Target->Line = w.Line;
+    assign->Value = call;
+    VisitAssign(*assign);
+    auto* named = arena.Make<VariableExpr>(hidden);
+    named->Line = w.Line;
+    context = named;
+  }
   if (context == nullptr)
     throw UserError("with: the context must be a name bound to an object; assign it first (ctx = Lock()) "
                     "and write 'with ctx:'");
@@ -111,7 +131,9 @@ void Generator::VisitWith(WithStmt& w) {
 
   if (!qa.empty()) {
     InvalidateAliasesForWrite(w.AsName);
-    SetAlias(qa, qn);
+    // The name stands for the object through the whole body, whose try
+    // lowering places labels: an alias made for one block would end there.
+    RecordAlias(qa, qn);
   }
   const ValPtr entered = VisitExpression(*methodCall("__enter__", 0));
   if (!qa.empty()) {
@@ -130,7 +152,7 @@ void Generator::VisitWith(WithStmt& w) {
   // The body runs as a try whose finally calls __exit__, so every way out of
   // it (return, break, continue, an error) leaves through __exit__.
   auto* exitStmt = arena.Make<ExprStmt>();
-  exitStmt->Expr = methodCall("__exit__", ExitParameterCount(qn));
+  exitStmt->Expr = methodCall("__exit__", ExitParameterCount(n));
   exitStmt->Line = w.Line;
   auto* guarded = arena.Make<TryStmt>();
   guarded->Line = w.Line;
