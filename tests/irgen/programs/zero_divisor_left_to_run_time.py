@@ -27,7 +27,8 @@ def run():
         total = total // e
     except ZeroDivisionError:
         print("div caught")
-    print(total, rem(7))
+    r = rem(7)
+    print(total, r)
 
 
 run()
