@@ -297,7 +297,17 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   key.append(r).append("_").append(m);
   // Asked of up to six tables: hashed once.
   const HashedName hashedKey(key);
-  if (const std::int32_t* known = State.Constants.find(hashedKey)) return ir::Make<ir::Constant>(*known);
+  if (const std::int32_t* known = State.Constants.find(hashedKey)) {
+    // The field keeps its declared type whatever value it is known to hold:
+    // the operators around the read take their types from it.
+    if (const DataType* declared = State.VarTypes.find(hashedKey);
+        declared != nullptr && ir::DataTypeExtensions::IsInteger(*declared) && *declared != ConstantValType(*known)) {
+      ValPtr typed = MakeTemp(*declared);
+      Emit(ir::Make<ir::Copy>(ir::Make<ir::Constant>(*known), typed));
+      return typed;
+    }
+    return ir::Make<ir::Constant>(*known);
+  }
   if (const std::int32_t* address = State.KnownAddresses.find(hashedKey)) {
     const DataType* type = State.VarTypes.find(hashedKey);
     return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);

@@ -45,9 +45,12 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
     // The index is evaluated once; the update stores where the read read.
-    const ValPtr v = VisitExpression(*s.Value);
-    const ValPtr i = VisitExpression(*index->Index);
-    const ValPtr cur = ReadElementForUpdate(*this, *index, i);
+    // A value that calls something runs after the read, as Python orders it.
+    const bool callInValue = HoldsCall(s.Value);
+    ValPtr v = callInValue ? nullptr : VisitExpression(*s.Value);
+    const ValPtr i = ReadBeforeCalls(VisitExpression(*index->Index), s.Value);
+    const ValPtr cur = ReadBeforeCalls(ReadElementForUpdate(*this, *index, i), s.Value);
+    if (callInValue) v = VisitExpression(*s.Value);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
     const ValPtr r = MakeTemp(t);
@@ -57,10 +60,13 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
   }
   auto* member = As<MemberAccessExpr>(s.Target);
   if (name == nullptr && member == nullptr) throw UserError("Invalid assignment target");
-  const ValPtr v = VisitExpression(*s.Value);
+  // The target is read before a value that calls something runs.
+  const bool callInValue = HoldsCall(s.Value);
   if (member != nullptr && member->Member != "value") {
     // Read, update, and store through a setter or into the member.
-    const ValPtr cur = VisitMemberAccess(*member);
+    ValPtr v = callInValue ? nullptr : VisitExpression(*s.Value);
+    const ValPtr cur = ReadBeforeCalls(VisitMemberAccess(*member), s.Value);
+    if (callInValue) v = VisitExpression(*s.Value);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
     const ValPtr r = MakeTemp(t);
@@ -72,8 +78,11 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     EmitMemberAssign(*store, *member, r);
     return;
   }
+  ValPtr held;
+  if (name != nullptr && callInValue) held = ReadBeforeCalls(ResolveBinding(name->Name), s.Value);
+  const ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {
-    EmitNameAugAssign(s, *name, v);
+    EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
     return;
   }
   EmitValueAugAssign(s, *member, v);
@@ -117,7 +126,7 @@ bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
                   " (or the matching binary dunder) defined");
 }
 
-void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v) {
+void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v, const ValPtr& held) {
   const std::string& n = target.Name;
   const std::string scoped = ScopedName(n);
   const HashedName name(n);
@@ -164,6 +173,12 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
     InvalidateAliasesForWrite(n);
   }
   if (const auto* written = ir::As<ir::Variable>(d)) DropCtValue(written->Name, std::nullopt);
+  if (held) {
+    const ValPtr r = MakeTemp(GetValType(d));
+    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
+    Emit(ir::Make<ir::Copy>(r, d));
+    return;
+  }
   Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
 }
 

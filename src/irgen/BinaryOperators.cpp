@@ -44,6 +44,13 @@ std::optional<std::string> Generator::InnermostCatchLabel() const {
   return Fn.CatchLabelStack.back();
 }
 
+void Generator::EmitZeroDivisorCheck(const ValPtr& divisor) {
+  const std::string ok = MakeLabel();
+  Emit(ir::Make<ir::JumpIfNotZero>(divisor, ok));
+  Emit(ir::Make<ir::SignalError>(Const(6), InnermostCatchLabel()));
+  Emit(ir::Make<ir::Label>(ok));
+}
+
 ValPtr Generator::VisitBinary(BinaryExpr& e) {
   // 1. Only the outermost binary expression of a cast's argument sees the hint.
   const bool castHint = State.CastHintActive;
@@ -106,7 +113,7 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
       break;
   }
 
-  ValPtr a = VisitExpression(*e.Left);
+  ValPtr a = ReadBeforeCalls(VisitExpression(*e.Left), e.Right);
   ValPtr b = VisitExpression(*e.Right);
 
   // 9. Compile-time strings.
@@ -163,11 +170,14 @@ ValPtr Generator::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr&
   if (IsBitwiseOrShift(op))
     throw TypedError<TypeError>("unsupported operand type for " + std::string(BinaryOpSymbol(op)) +
                                 ": 'float'");
-  if ((op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && IsZero(b))
-    throw TypedError<ValueError>("float division by zero");
+  const bool zeroDivisor = (op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && IsZero(b);
+  if (zeroDivisor) {
+    if (!InRuntimeRegion()) throw TypedError<ValueError>("float division by zero");
+    EmitZeroDivisorCheck(Const(0));
+  }
   auto x = AsFloatCt(a);
   auto y = AsFloatCt(b);
-  if (x && y) {
+  if (x && y && !zeroDivisor) {
     if (IsComparison(op)) return Bool(ComparisonHolds(op, *x, *y));
     switch (op) {
       case BinaryOp::Add: return ir::Make<ir::FloatConstant>(*x + *y);
@@ -193,7 +203,11 @@ void Generator::WarnTrueDivision(std::int32_t line) {
 }
 
 ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
-  if (IsZero(b)) throw TypedError<ValueError>("float division by zero");
+  const bool zeroDivisor = IsZero(b);
+  if (zeroDivisor) {
+    if (!InRuntimeRegion()) throw TypedError<ValueError>("float division by zero");
+    EmitZeroDivisorCheck(Const(0));
+  }
   WarnTrueDivision(e.Line >= 1 ? e.Line : Fn.LastDebugLine);
   auto toFloat = [&](const ValPtr& v) -> ValPtr {
     if (ir::Is<ir::FloatConstant>(v)) return v;
@@ -207,7 +221,7 @@ ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr
   ValPtr y = toFloat(b);
   const auto* fx = ir::As<ir::FloatConstant>(x);
   const auto* fy = ir::As<ir::FloatConstant>(y);
-  if (fx != nullptr && fy != nullptr) return ir::Make<ir::FloatConstant>(fx->Value / fy->Value);
+  if (fx != nullptr && fy != nullptr && !zeroDivisor) return ir::Make<ir::FloatConstant>(fx->Value / fy->Value);
   auto t = MakeTemp(DataType::FLOAT);
   Emit(ir::Make<ir::Binary>(ir::BinaryOp::Div, x, y, ValPtr(t)));
   return t;
@@ -232,15 +246,16 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
   // still takes a number.
   auto t = MakeTemp(type);
 
-  // A constant zero divisor fails whatever the dividend.
-  if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0)
-    throw TypedError<ValueError>("integer division or modulo by zero");
+  // A constant zero divisor fails whatever the dividend: refused where the
+  // division is certain to run, otherwise raised by the run-time check.
+  const bool zeroDivisor = (op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0;
+  if (zeroDivisor && !InRuntimeRegion()) throw TypedError<ValueError>("integer division or modulo by zero");
 
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
   if (range && range->Within(RangeOfType(type)) && !(ca && cb)) State.TempRanges[*ir::NameOf(*t)] = *range;
 
-  if (ca && cb) {
+  if (ca && cb && !zeroDivisor) {
     if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {
       if (const std::string* text = State.StringTexts.find(*cb))
         throw TypedError<TypeError>(
@@ -259,12 +274,7 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
       return Const(*ir::EvaluateBinary(MapBinaryOp(op), ma->Address, mb->Address));
   }
 
-  if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && !cb) {
-    const std::string ok = MakeLabel();
-    Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
-    Emit(ir::Make<ir::SignalError>(Const(6), InnermostCatchLabel()));
-    Emit(ir::Make<ir::Label>(ok));
-  }
+  if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && (!cb || zeroDivisor)) EmitZeroDivisorCheck(b);
   Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
   return t;
 }

@@ -439,6 +439,14 @@ public:
   void WarnTrueDivision(std::int32_t line);
   // The innermost catch label, absent outside any try.
   std::optional<std::string> InnermostCatchLabel() const;
+  // Raises ZeroDivisionError at run time when the divisor is zero.
+  void EmitZeroDivisorCheck(const ir::ValPtr& divisor);
+
+  // Evaluation order (EvaluationOrder.cpp): the value of an earlier operand,
+  // read into a temporary when a call in `later` may write what it reads.
+  ir::ValPtr ReadBeforeCalls(const ir::ValPtr& earlier, const frontend::Expression* later);
+  static bool HoldsCall(const frontend::Expression* e);
+  bool CallMayWrite(const ir::ValPtr& v) const;
 
   // Value ranges (ValueRanges.cpp).
   static ValueRange RangeOfType(ir::DataType t);
@@ -836,7 +844,9 @@ public:
   // An instance target: its in-place dunder, or the plain-dunder rewrite;
   // false when the name holds no instance.
   bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
-  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v);
+  // `held`, when given, is the target's value read before `v` was lowered.
+  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v,
+                         const ir::ValPtr& held = nullptr);
   // `reg.value op= v` and `p.value op= v`.
   void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
   void VisitGlobal(frontend::GlobalStmt& g);

@@ -14,12 +14,6 @@ using namespace tevko::ir;
 
 namespace {
 
-constexpr std::int32_t kZeroDivisionCode = 6;
-
-[[noreturn]] void RefuseDivisionByZero(std::int32_t lastLine) {
-  throw common::ValueError("integer division or modulo by zero", lastLine > 0 ? lastLine : 1, 1, 1);
-}
-
 InstrPtr CopyConst(std::int32_t value, const ValPtr& dst) { return Make<ir::Copy>(Make<Constant>(value), dst); }
 
 InstrPtr DeadJumpPlaceholder() {
@@ -44,21 +38,8 @@ std::uint32_t WidthMask(DataType t) {
   }
 }
 
-// A JumpIfNotZero on 0 that guards the generator's run-time division check:
-// the next instruction other than a line marker signals ZeroDivisionError.
-bool GuardsDivisionCheck(const std::vector<InstrPtr>& body, std::size_t i) {
-  for (std::size_t k = i + 1; k < body.size(); ++k) {
-    if (Is<DebugLine>(body[k])) continue;
-    const auto* signal = As<SignalError>(body[k]);
-    if (signal == nullptr) return false;
-    const auto code = GetConstant(signal->Code);
-    return code && *code == kZeroDivisionCode;
-  }
-  return false;
-}
-
 // The replacement for body[i], or null to keep it.
-InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i, std::int32_t lastLine) {
+InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
   const Instruction& instr = *body[i];
   switch (instr.Kind) {
   case InstrKind::Binary: {
@@ -66,8 +47,10 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i, std::int32_t 
     const auto a = GetConstant(b.Src1);
     const auto c = GetConstant(b.Src2);
     if (a && c) {
+      // A division by zero stays for the run-time check before it to raise,
+      // as it does in the unoptimised program.
       const auto r = EvaluateBinary(b.Op, *a, *c);
-      if (!r) RefuseDivisionByZero(lastLine);
+      if (!r) return nullptr;
       return CopyConst(WrapToType(*r, GetDataType(b.Dst)), b.Dst);
     }
     return SimplifyBinary(b);
@@ -85,7 +68,6 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i, std::int32_t 
     const auto c = GetConstant(condition);
     if (!c) return nullptr;
     if (*EvaluateJump(instr.Kind, *c)) return Make<Jump>(*JumpTargetOf(instr));
-    if (instr.Kind == InstrKind::JumpIfNotZero && GuardsDivisionCheck(body, i)) RefuseDivisionByZero(lastLine);
     return DeadJumpPlaceholder();
   }
   default: break;
@@ -177,15 +159,11 @@ InstrPtr SimplifyBinary(const Binary& b) {
 
 bool FoldConstants(Function& f, bool* foldedJump) {
   std::vector<InstrPtr>& body = f.Body;
-  std::int32_t lastLine = 0;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
-    if (const auto* line = As<DebugLine>(body[i])) {
-      lastLine = line->Line;
-      continue;
-    }
-    if (InstrPtr replacement = FoldOne(body, i, lastLine)) {
+    if (Is<DebugLine>(body[i])) continue;
+    if (InstrPtr replacement = FoldOne(body, i)) {
       if (foldedJump != nullptr && JumpTargetOf(*body[i]) != nullptr) *foldedJump = true;
       body[i] = std::move(replacement);
       changed = true;

@@ -18,9 +18,9 @@ namespace tevko::opt {
 // dead-code sweep removes it.
 inline constexpr const char* kDeadJumpTemp = "__dead_jmp__";
 
-// Rewrites the body's elements in place; true when any changed. Refuses a
-// division by a constant zero with ValueError "integer division or modulo by
-// zero" at the line of the last line marker passed (1 when none).
+// Rewrites the body's elements in place; true when any changed. Never
+// refuses: a division or modulo by a constant zero is left to the run-time
+// check the generator put before it, which raises as it does unoptimised.
 // *foldedJump, when given, is set when a jump was among the instructions
 // rewritten: otherwise every jump and label stays, and every other
 // instruction became one of the same sort (neither a line marker, a label

@@ -33,8 +33,9 @@ namespace {
 // the whole walk, apart, in a table of the same kind.
 class Facts {
 public:
-  Facts(const NameSet& globals, const NameSet& isrShared, std::pmr::memory_resource* memory)
-      : globals_(globals), isrShared_(isrShared), slots_(memory), used_(memory), readers_(memory), blocked_(memory),
+  Facts(const NameSet& globals, const NameSet& isrShared, std::string_view owner,
+        std::pmr::memory_resource* memory)
+      : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), slots_(memory), used_(memory), readers_(memory), blocked_(memory),
         namedWork_(memory) {}
 
   bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
@@ -100,11 +101,15 @@ public:
     }
   }
 
-  // A call may write every global. Which names are globals is asked here,
-  // of the names facts are recorded about, rather than at every record.
+  // A call may write every global, and every variable of another function
+  // or of none (an inline expansion's parameter is named for the expansion,
+  // whichever function holds it). Which names those are is asked here, of
+  // the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
-    if (globals_.empty()) return;
-    ForgetNamed([&](std::string_view name) { return globals_.contains(name); });
+    ForgetNamed([&](std::string_view name) {
+      return (name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_)) ||
+             (!globals_.empty() && globals_.contains(name));
+    });
   }
   // Every variable may have changed (an array passed by address, raw
   // assembly): constants go, and temporaries standing for a variable.
@@ -241,6 +246,8 @@ private:
   }
 
   const NameSet& globals_;
+  // "<function>.", the prefix of the function's own variables.
+  const std::string ownPrefix_;
   const NameSet& isrShared_;
   std::pmr::vector<Entry> slots_;
   // The slots holding a name.
@@ -324,7 +331,7 @@ std::int32_t FloatToInt32(double v) {
 
 bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
-  Facts facts(globals, isrShared,
+  Facts facts(globals, isrShared, f.Name,
               scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource());
   bool changed = false;
   auto substitute = [&](const ValPtr& v) -> ValPtr {

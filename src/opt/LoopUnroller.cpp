@@ -108,6 +108,10 @@ std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
     // The copies reset the counter each time; a loop that writes it itself
     // would see its own write.
     if (k != increment && WritesVariable(instr, counter->Name)) return std::nullopt;
+    // A further test of the condition (`while a < n and b:`) leaves through
+    // the exit label, which the unrolled copies no longer have.
+    if (const std::string* label = JumpLabelOf(instr); label != nullptr && (*label == test.Target || *label == headName))
+      return std::nullopt;
   }
   if ((trips - 1) * counted > kMaxAddedInstructions) return std::nullopt;
   return Loop{i, back, increment, RefAs<Variable>(test.Src1), *start, *bound};

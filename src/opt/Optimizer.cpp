@@ -25,19 +25,6 @@ NameSet GlobalNames(const ProgramIR& program) {
   return names;
 }
 
-// Whether the pipeline could refuse the function: folding raises on a
-// division or modulo it finds to be by zero, and on the generator's check
-// for one. Without either there is nothing it can refuse.
-bool MayRefuseWhenOptimised(const Function& fn) {
-  auto dividing = [](BinaryOp op) { return op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod; };
-  for (const InstrPtr& instr : fn.Body) {
-    if (const auto* b = As<Binary>(instr); b != nullptr && dividing(b->Op)) return true;
-    if (const auto* aug = As<AugAssign>(instr); aug != nullptr && dividing(aug->Op)) return true;
-    if (Is<SignalError>(instr)) return true;
-  }
-  return false;
-}
-
 // Every member of `fn` but its body.
 Function WithoutBody(const Function& fn) {
   Function copy;
@@ -148,10 +135,9 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, S
     // With a main, a function that main and the handlers cannot reach even
     // through the calls of the bodies as generated is dropped below, and
     // the pipeline only ever removes calls: what it would make of such a
-    // body is never seen, so the body is left as it is. Unless the pipeline
-    // could refuse it: the compile fails on a division it finds to be by
-    // zero wherever that is. Programs that import large modules and call a
-    // few of their functions spend most of the optimiser's time here.
+    // body is never seen, so the body is left as it is (the pipeline never
+    // refuses a body). Programs that import large modules and call a few of
+    // their functions spend most of the optimiser's time here.
     // The graph reads every body once, as the survey not made yet needs;
     // recursion is refused before any error a pass raises.
     std::optional<CallGraph> graphAsGenerated;
@@ -161,11 +147,7 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, S
       if (graphAsGenerated->AnyExpansionMarkers()) survey.HoldsMarkers = graphAsGenerated->HoldsExpansionMarkers();
     }
     std::vector<bool> wanted;
-    if (hasMain) {
-      wanted = graphAsGenerated->ReachableFunctionFlags();
-      for (std::size_t k = 0; k < wanted.size(); ++k)
-        if (!wanted[k]) wanted[k] = MayRefuseWhenOptimised(generated.Functions[k]);
-    }
+    if (hasMain) wanted = graphAsGenerated->ReachableFunctionFlags();
     graphAsGenerated.reset();
     // Each body's calls are read as soon as it is optimised, while it is
     // still in the cache, rather than in a walk over the whole program after.

@@ -59,6 +59,9 @@ struct Fact {
 struct Effect {
   // Every copy ends here (raw assembly, a call that is given an array).
   bool KillsAll = false;
+  // Every copy of a variable other functions share ends here: a call, which
+  // may write the variables of the inline expansions in the callee.
+  bool KillsForeign = false;
   // The name (numbered) the instruction writes that some copy involves,
   // or kNone. Only assembly operands can be several, and those are never
   // in a copy.
@@ -146,13 +149,14 @@ bool HasArrayArgument(const ValList& args) {
 // the per-block lists are ranges of one pool rather than a vector each.
 class VarCopies {
 public:
-  VarCopies(const NameSet& globals, std::pmr::memory_resource* memory)
-      : memory_(memory), globals_(globals), names_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
+  VarCopies(const NameSet& globals, std::string_view owner, std::pmr::memory_resource* memory)
+      : memory_(memory), globals_(globals), ownPrefix_(std::string(owner) + "."), names_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
         replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
         steps_(memory), reads_(memory), marks_(memory), copies_(memory), facts_(memory), factIndex_(memory),
         events_(memory), dstReads_(memory), eventStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
         in_(memory), out_(memory), computed_(memory), on_(memory), current_(memory), availableOf_(memory),
-        touched_(memory), inWork_(memory), bothWork_(memory), outWork_(memory), keptWork_(memory) {}
+        touched_(memory), calls_(memory), factForeign_(memory), killsForeign_(memory), foreignOn_(memory),
+        inWork_(memory), bothWork_(memory), outWork_(memory), keptWork_(memory) {}
 
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
@@ -177,6 +181,9 @@ public:
       copy.Fact = it->second;
       if (!added) continue;
       facts_.push_back(Fact{copy.Dst, copy.Src, copy.Record->Src});
+      const bool foreign = Foreign(copy.Dst) || Foreign(copy.Src);
+      factForeign_.push_back(foreign);
+      anyForeign_ = anyForeign_ || foreign;
       hasFacts_[copy.Dst] = true;
       hasFacts_[copy.Src] = true;
       isDst_[copy.Dst] = true;
@@ -193,6 +200,7 @@ public:
     FindEvents(f.Body, graph);
     gen_.assign(blocks, {});
     killsAll_.assign(blocks, false);
+    killsForeign_.assign(blocks, false);
     // Every walk leaves these as it found them (all off, lists empty).
     on_.assign(facts_.size(), false);
     availableOf_.resize(names_.size());
@@ -337,12 +345,15 @@ private:
     }
     case InstrKind::AugAssign: target = &static_cast<const AugAssign&>(instr).Target; break;
     case InstrKind::Call:
+      calls_.push_back(pos);
       if (HasArrayArgument(static_cast<const ir::Call&>(instr).Args)) flags |= Step::kKillsAll;
       break;
     case InstrKind::IndirectCall:
+      calls_.push_back(pos);
       if (HasArrayArgument(static_cast<const IndirectCall&>(instr).Args)) flags |= Step::kKillsAll;
       break;
     case InstrKind::VirtualCall:
+      calls_.push_back(pos);
       if (HasArrayArgument(static_cast<const VirtualCall&>(instr).Args)) flags |= Step::kKillsAll;
       break;
     // Nothing read, nothing written, nothing made unsafe.
@@ -395,7 +406,21 @@ private:
     dstReads_.clear();
     std::uint32_t readsStart = 0;
     std::size_t copy = 0; // into copies_
+    // The calls before a position that no step records (nothing read or
+    // written) end the shared copies all the same.
+    std::size_t call = 0; // into calls_
+    auto callsBefore = [&](std::uint32_t pos) {
+      for (; call < calls_.size() && calls_[call] < pos; ++call) {
+        if (!anyForeign_) continue;
+        Effect e;
+        e.KillsForeign = true;
+        events_.push_back(Event{calls_[call], static_cast<std::uint32_t>(dstReads_.size()), e});
+      }
+    };
     for (const Step& step : steps_) {
+      callsBefore(step.Pos);
+      const bool isCall = call < calls_.size() && calls_[call] == step.Pos;
+      if (isCall) ++call;
       Effect e;
       const Id generates = (step.Flags & Step::kCopy) != 0 ? copies_[copy++].Fact : Effect::kNone;
       if ((step.Flags & Step::kSeveralDefs) != 0) {
@@ -405,13 +430,16 @@ private:
         if (step.Def != Effect::kNone && hasFacts_[step.Def]) e.Def = step.Def;
         e.Generates = generates;
       }
+      e.KillsForeign = isCall && anyForeign_;
       const std::size_t before = dstReads_.size();
       for (std::uint32_t r = readsStart; r < step.ReadsEnd; ++r)
         if (isDst_[reads_[r]]) dstReads_.push_back(reads_[r]);
       readsStart = step.ReadsEnd;
-      if (e.KillsAll || e.Def != Effect::kNone || e.Generates != Effect::kNone || dstReads_.size() != before)
+      if (e.KillsAll || e.KillsForeign || e.Def != Effect::kNone || e.Generates != Effect::kNone ||
+          dstReads_.size() != before)
         events_.push_back(Event{step.Pos, static_cast<std::uint32_t>(dstReads_.size()), e});
     }
+    callsBefore(static_cast<std::uint32_t>(-1));
     const std::uint32_t blocks = graph.BlockCount();
     eventStart_.resize(static_cast<std::size_t>(blocks) + 1);
     std::size_t k = 0;
@@ -443,6 +471,14 @@ private:
     const bool plain =
         dst.Type != DataType::GC_REF && src.Type != DataType::GC_REF && !ChangesRepr(c.Src, dst.Type);
     return CopySeen{&c, d, s, Effect::kNone, plain};
+  }
+
+  // Whether the numbered name is a variable of another function's or of no
+  // function's (an inline expansion's parameter is named for the expansion,
+  // whichever function holds it): a call may write it.
+  bool Foreign(Id name) const {
+    const std::string_view text = nameOf_[name];
+    return text.find('.') != std::string_view::npos && !text.starts_with(ownPrefix_);
   }
 
   // Whether the numbered name is one of the globals, asked once per name.
@@ -510,6 +546,7 @@ private:
     touched_.push_back(fact.SrcName);
     ++dstCount_[fact.DstName];
     dstXor_[fact.DstName] ^= f;
+    if (factForeign_[f]) foreignOn_.push_back(f);
   }
   void TurnOff(Id f) {
     if (!on_[f]) return;
@@ -528,9 +565,15 @@ private:
   void KillAll() {
     for (Id f : current_) TurnOff(f);
     current_.clear();
+    foreignOn_.clear();
+  }
+  void KillForeign() {
+    for (Id f : foreignOn_) TurnOff(f);
+    foreignOn_.clear();
   }
   void Apply(const Effect& e) {
     if (e.KillsAll) KillAll();
+    if (e.KillsForeign) KillForeign();
     if (e.Def != Effect::kNone) Define(e.Def);
     if (e.Generates != Effect::kNone) TurnOn(e.Generates);
   }
@@ -569,6 +612,7 @@ private:
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
       const Effect& e = events_[k].E;
       killsAll_[b] = killsAll_[b] || e.KillsAll;
+      killsForeign_[b] = killsForeign_[b] || e.KillsForeign;
       Apply(e);
     }
     gen_[b] = OnNow();
@@ -587,7 +631,9 @@ private:
       for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k)
         if (events_[k].E.Def != Effect::kNone) killMark_[events_[k].E.Def] = stamp_;
       for (const Id* f = Begin(in); f != End(in); ++f)
-        if (killMark_[facts_[*f].DstName] != stamp_ && killMark_[facts_[*f].SrcName] != stamp_) kept.push_back(*f);
+        if (killMark_[facts_[*f].DstName] != stamp_ && killMark_[facts_[*f].SrcName] != stamp_ &&
+            !(killsForeign_[b] && factForeign_[*f]))
+          kept.push_back(*f);
     }
     out.clear();
     std::set_union(kept.begin(), kept.end(), Begin(gen_[b]), End(gen_[b]), std::back_inserter(out));
@@ -740,6 +786,7 @@ private:
           slot = std::move(now);
           changed = true;
           Effect e = EffectOf(*slot);
+          e.KillsForeign = events_[k].E.KillsForeign;
           Apply(e);
           continue;
         }
@@ -752,6 +799,8 @@ private:
 
   std::pmr::memory_resource* memory_;
   const NameSet& globals_;
+  // "<function>.", the prefix of the function's own variables.
+  const std::string ownPrefix_;
   NameIndex names_;
   static constexpr std::size_t kKnownSlots = 256;
   struct KnownVariable {
@@ -801,6 +850,14 @@ private:
   IdList current_;
   List<IdList> availableOf_;
   IdList touched_;
+  // The positions of the calls, in order; per fact, whether it names a
+  // variable a call may write (and whether any does); per block, whether a
+  // call ends those; the ones on now.
+  List<std::uint32_t> calls_;
+  List<Flag> factForeign_;
+  bool anyForeign_ = false;
+  List<Flag> killsForeign_;
+  IdList foreignOn_;
   // Lists the solver rewrites for every block, kept to reuse their room.
   IdList inWork_, bothWork_, outWork_, keptWork_;
 };
@@ -817,7 +874,7 @@ bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scrat
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;
-  VarCopies copies(globals, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local);
+  VarCopies copies(globals, f.Name, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local);
   if (!copies.FindFacts(f.Body)) return false;
   return copies.Rewrite(f);
 }

@@ -45,9 +45,6 @@ TEST_P(DifferentialTest, BothBuildsComputeWhatCPythonComputes) {
   for (const auto& [address, byte] : p.registers) run.Registers[address] = byte;
 
   DifferentialRun result = RunDifferential(p.source, compile, run);
-  if (!result.optimiserRefusal.empty())
-    std::cout << p.name << ": the optimiser refuses the program (" << result.optimiserRefusal
-              << "); only the unoptimised run is checked\n";
   const RunResult& r = result.unoptimisedRun;
   // With the can-fail analysis every failing call is followed by a branch,
   // so no error returned by a call goes unnoticed.

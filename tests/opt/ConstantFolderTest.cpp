@@ -163,38 +163,34 @@ TEST(ConstantFolderTest, DecidesJumpsOnConstants) {
   Folded(IrBuilder("f").JumpIfZero(Var("f.c"), "L").JumpIfLessThan(Const(1), Var("f.c"), "L").Jump("L"), false);
 }
 
-// The line a refusal points at, or nullopt when folding succeeds.
-std::optional<int> RefusalLine(const IrBuilder& in) {
-  Function f = in.Build();
-  try {
-    FoldConstants(f);
-  } catch (const common::CompilerError& e) {
-    EXPECT_EQ(e.ErrorType(), "ValueError");
-    EXPECT_EQ(e.Message(), "integer division or modulo by zero");
-    EXPECT_EQ(e.Column(), 1);
-    EXPECT_EQ(e.Length(), 1);
-    return e.Line();
-  }
-  return std::nullopt;
-}
-
-TEST(ConstantFolderTest, RefusesDivisionByConstantZero) {
-  auto B = [] { return IrBuilder("f"); };
+// A division by a constant zero is never refused: it stays for the run-time
+// check the generator put before it, whose never-taken jump is folded away
+// so that the check raises.
+TEST(ConstantFolderTest, LeavesDivisionByConstantZeroToTheRunTimeCheck) {
   const ValPtr t = Tmp("t", DataType::INT32);
-  EXPECT_EQ(RefusalLine(B().DebugLine(7).Binary(BinaryOp::Div, Const(1), Const(0), t)), 7);
-  EXPECT_EQ(RefusalLine(B().DebugLine(7).DebugLine(9).Binary(BinaryOp::FloorDiv, Const(1), Const(0), t)), 9);
-  EXPECT_EQ(RefusalLine(B().Binary(BinaryOp::Mod, Const(1), Const(0), t)), 1);
-  EXPECT_EQ(RefusalLine(B().DebugLine(0).Binary(BinaryOp::Mod, Const(1), Const(0), t)), 1);
-  // A division by a non-constant zero is left to the run-time check.
-  EXPECT_EQ(RefusalLine(B().Binary(BinaryOp::Div, Var("f.a"), Const(0), t)), std::nullopt);
-
-  // The generator's division check whose divisor became the constant 0.
-  EXPECT_EQ(RefusalLine(B().DebugLine(4).JumpIfNotZero(Const(0), "L").DebugLine(5).SignalError(Const(6))), 4);
-  EXPECT_EQ(RefusalLine(B().DebugLine(4).JumpIfNotZero(Const(0), "L").SignalError(Const(6), "H")), 4);
-  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L").SignalError(Const(5))), std::nullopt);
-  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L").Call("g").SignalError(Const(6))), std::nullopt);
-  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(0), "L")), std::nullopt);
-  EXPECT_EQ(RefusalLine(B().JumpIfNotZero(Const(2), "L").SignalError(Const(6))), std::nullopt);
+  for (const BinaryOp op : {BinaryOp::Div, BinaryOp::FloorDiv, BinaryOp::Mod}) {
+    const IrBuilder in = IrBuilder("f").DebugLine(7).Binary(op, Const(1), Const(0), t).Ret(t);
+    Function f = in.Build();
+    EXPECT_FALSE(FoldConstants(f));
+    EXPECT_EQ(Texts(f.Body), Texts(in.Body()));
+  }
+  Function check = IrBuilder("f")
+                       .DebugLine(4)
+                       .JumpIfNotZero(Const(0), "L")
+                       .SignalError(Const(6))
+                       .Label("L")
+                       .Binary(BinaryOp::FloorDiv, Var("f.a"), Const(0), t)
+                       .Ret(t)
+                       .Build();
+  EXPECT_TRUE(FoldConstants(check));
+  EXPECT_EQ(Texts(check.Body), Texts(IrBuilder("f")
+                                         .DebugLine(4)
+                                         .Copy(Const(0), Tmp(kDeadJumpTemp))
+                                         .SignalError(Const(6))
+                                         .Label("L")
+                                         .Binary(BinaryOp::FloorDiv, Var("f.a"), Const(0), t)
+                                         .Ret(t)
+                                         .Body()));
 }
 
 TEST(ConstantFolderTest, KeepsPositionsAndSaysWhenNothingChanged) {

@@ -103,6 +103,13 @@ TEST(LoopUnrollerTest, LeavesLoopsOutsideTheLimits) {
     cases.push_back({"a break", b, false});
   }
   {
+    // while i < 4 and c > 7: the second test leaves through the exit label.
+    IrBuilder b("f");
+    b.Copy(Const(0), kI).Label("H").JumpIfGreaterOrEqual(kI, Const(4), "X").JumpIfLessOrEqual(Var("c"), Const(7), "X")
+        .AugAssign(BinaryOp::Add, kI, Const(1)).Jump("H").Label("X");
+    cases.push_back({"a second test of the condition", b, false});
+  }
+  {
     IrBuilder b("f");
     b.Copy(Const(0), kI).Label("Y").Label("H").JumpIfGreaterOrEqual(kI, Const(4), "X").Call("foo")
         .AugAssign(BinaryOp::Add, kI, Const(1)).Jump("H").Label("X");

@@ -59,6 +59,8 @@ DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
     result.optimised = CompileToIr(source, options);
   } catch (const common::CompilerError& error) {
     result.optimiserRefusal = error.ErrorType() + ": " + error.Message();
+    ADD_FAILURE() << "the optimiser refuses a program that compiles unoptimised: " << result.optimiserRefusal
+                  << " (line " << error.Line() << ")";
     return result;
   }
   result.optimisedRun = RunIr(*result.optimised, run);

@@ -4,8 +4,9 @@
 // same outcome, leave the same trace (calls of routines without a body,
 // register reads and writes, inline assembly, in order), print the same
 // text, and agree on the final value of every global the optimised program
-// still declares. Neither run may fault or reach the step limit. Every
-// difference is reported as a GoogleTest failure.
+// still declares. Neither run may fault or reach the step limit, and the
+// optimiser may not refuse what compiles unoptimised. Every difference is
+// reported as a GoogleTest failure.
 #pragma once
 
 #include <optional>
@@ -21,9 +22,9 @@ namespace tevko::testing {
 struct DifferentialRun {
   ir::ProgramIR unoptimised;
   RunResult unoptimisedRun;
-  // Absent when the optimiser refused a program that compiles unoptimised
-  // (constant folding can prove a division by zero the unoptimised program
-  // only checks at run time); the runs are then not compared.
+  // Absent when the optimiser refused a program that compiles unoptimised,
+  // which is reported as a failure (with the refusal below): the optimiser
+  // never refuses such a program.
   std::optional<ir::ProgramIR> optimised;
   std::optional<RunResult> optimisedRun;
   std::string optimiserRefusal;

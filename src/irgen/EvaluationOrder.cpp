@@ -1,0 +1,51 @@
+// Operands run left to right: the value of an earlier operand is the one it
+// had before a later operand ran. A later operand that calls something may
+// write a global, an instance field or a register the earlier one reads;
+// that read is then taken into a temporary before the later operand runs.
+// Operands without a call keep reading in place.
+#include "frontend/NodeChildren.h"
+#include "frontend/NodeKindSet.h"
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::ValPtr;
+
+bool Generator::HoldsCall(const Expression* e) {
+  // A lambda's body runs only when the lambda is called.
+  static constexpr NodeKindSet kEntered =
+      NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
+  bool found = false;
+  ForEachNestedExpression(e, kEntered, [&](const Expression* child) {
+    if (child->Kind == NodeKind::CallExpr) found = true;
+  });
+  return found;
+}
+
+bool Generator::CallMayWrite(const ValPtr& v) const {
+  if (ir::Is<ir::MemoryAddress>(v)) return true;
+  const auto* variable = ir::As<ir::Variable>(v);
+  if (variable == nullptr) return false;
+  const std::string& name = variable->Name;
+  // An instance stands for its fields, which its own operators read.
+  if (State.InstanceClass.contains(name)) return false;
+  if (State.GlobalTypes.contains(name)) return true;
+  // An element of an array held as one variable per element: "<array>__<k>".
+  if (const std::size_t at = name.rfind("__"); at != std::string::npos && at > 0 &&
+                                                State.ArraySizes.contains(name.substr(0, at)))
+    return true;
+  // A field of a flattened instance is "<instance>_<field>"; methods write it.
+  for (std::size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 1))
+    if (at > 0 && State.FlattenedInstances.contains(std::string_view(name).substr(0, at))) return true;
+  return false;
+}
+
+ValPtr Generator::ReadBeforeCalls(const ValPtr& earlier, const Expression* later) {
+  if (later == nullptr || !CallMayWrite(earlier) || !HoldsCall(later)) return earlier;
+  ValPtr held = MakeTemp(GetValType(earlier));
+  Emit(ir::Make<ir::Copy>(earlier, held));
+  return held;
+}
+
+} // namespace tevko::irgen
