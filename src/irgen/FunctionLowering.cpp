@@ -44,6 +44,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   FunctionState fresh;
   fresh.Name = function.Name;
   fresh.Prefix = std::move(Fn.Prefix);
+  fresh.Definition = &def;
   Fn = std::move(fresh);
   // The instructions gather in a buffer kept from the last function, which
   // grows to the largest function once instead of doubling in every one.
