@@ -66,6 +66,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   if (ir::ValPtr v = TryEmitStreamMethodFString(*this, call)) return v;
   if (ir::ValPtr v = TryEmitLcdMethodFString(*this, call)) return v;
   if (ir::ValPtr v = TryEmitDictMethod(call)) return v;
+  if (ir::ValPtr v = TryEmitClassQualifiedMethodCall(call)) return v;
 
   // The callee name, by the form of the callee.
   std::string name;

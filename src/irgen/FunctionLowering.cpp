@@ -44,6 +44,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   FunctionState fresh;
   fresh.Name = function.Name;
   fresh.Prefix = std::move(Fn.Prefix);
+  fresh.Definition = &def;
   Fn = std::move(fresh);
   // What one function learnt of its names' aliases holds in it alone: an
   // alias left behind would make the next function read another's local.

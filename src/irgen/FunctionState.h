@@ -60,6 +60,12 @@ struct FunctionState {
   int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   NameSet VarIndexedArrays;
+  // The definition lowered, and the names its parameters and body write,
+  // gathered on the first construction of a local instance (whose field
+  // variables must not meet a local).
+  const frontend::FunctionDef* Definition = nullptr;
+  bool OwnNamesGathered = false;
+  NameSet OwnNames;
 
   // ---- Branches and loops (Branches.cpp) ----
   // Where each enclosing run-time branch or loop began in Body, outermost

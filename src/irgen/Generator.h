@@ -214,6 +214,17 @@ public:
   // (PioStateMachine.cpp).
   ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
   ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
+  // `C.m(obj, ...)`: the method of class C (by its module-level name) called
+  // on obj. Null when C.m takes no self (a static method) or no instance is
+  // passed.
+  ir::ValPtr TryEmitClassQualifiedMethodCall(frontend::CallExpr& call);
+  // Refuses constructing the local instance `instance` of `cls` in flattened
+  // form when a parameter or local of the function has the name of one of
+  // its field variables.
+  void RefuseFieldNameClash(const std::string& instance, const std::string& cls);
+  // The registered name of the class a module-level name stands for in the
+  // code being lowered; "" when it names none.
+  std::string ModuleLevelClass(const std::string& name) const;
   // The qualified callee of `o.m(...)`; `taken` is set instead when the
   // method call was lowered on the way (a typed-list append, an outlined
   // method).
@@ -333,6 +344,15 @@ public:
   ir::ValPtr TryEmitSelfOutlinedMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee);
   // One argument of an outlined method (a float constant rounded).
   ir::ValPtr LowerMethodArgument(frontend::Expression& arg);
+  // The arguments of `call` appended to `args`, which holds the method's
+  // self arguments: strings go as flash addresses, as a regular call
+  // passes them.
+  void LowerMethodArguments(frontend::CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args);
+  // A string literal, f-string or name holding a compile-time string.
+  bool IsStringArgument(const frontend::Expression& arg) const;
+  // Refuses a string argument for a parameter that holds a number.
+  void RefuseStringForNumber(const frontend::Expression& arg, std::string_view function,
+                             const frontend::Param& param, const TypeAnnotation& type) const;
   // A Call of an outlined method, into a temporary of its return type
   // unless it returns nothing.
   ir::ValPtr EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args);

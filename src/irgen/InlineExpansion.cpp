@@ -15,6 +15,7 @@
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/LoopWrites.h"
 
 namespace tevko::irgen {
 
@@ -64,6 +65,28 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   auto* hoisted = arena.Make<VariableExpr>(name);
   hoisted->Line = call->Line;
   return hoisted;
+}
+
+void Generator::RefuseFieldNameClash(const std::string& instance, const std::string& cls) {
+  if (Fn.Name.empty() || Fn.Definition == nullptr || instance.size() <= Fn.Name.size() ||
+      !instance.starts_with(Fn.Name) || instance[Fn.Name.size()] != '.')
+    return;
+  const ClassInfo* info = State.Classes.find(cls);
+  if (info == nullptr || !info->Layout || info->ByRefSelf) return;
+  if (!Fn.OwnNamesGathered) {
+    Fn.OwnNamesGathered = true;
+    for (const Param& p : Fn.Definition->Params) Fn.OwnNames.insert(p.Name);
+    if (Fn.Definition->Body != nullptr)
+      for (std::string& name : CollectLoopWrites(nullptr, Fn.Definition->Body)) Fn.OwnNames.insert(std::move(name));
+  }
+  // A flattened field is the variable "<instance>_<field>" of the function.
+  const std::string local = instance.substr(Fn.Name.size() + 1);
+  for (const FieldEntry& field : *info->Layout) {
+    const std::string flattened = local + "_" + field.Field;
+    if (Fn.OwnNames.contains(flattened))
+      throw UserError("the variable '" + flattened + "' and the field '" + local + "." + field.Field +
+                      "' would be one variable; rename the variable '" + flattened + "'");
+  }
 }
 
 bool Generator::IsExpansionActive(const std::string& key) const {
@@ -155,16 +178,18 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   }
 
   // The receiver of a method call becomes the expansion's self.
-  const bool constructor = IsConstructorName(q);
+  auto* member = As<MemberAccessExpr>(call.Callee);
+  const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+  // A module or class name in front of a function is no receiver.
+  const bool qualifier = object != nullptr && (State.ModuleScopes.contains(object->Name) ||
+                                               State.ClassNames.contains(object->Name));
+  // obj.__init__(...) initialises obj again: a method call, not a construction.
+  const bool constructor = IsConstructorName(q) && (member == nullptr || member->Member != "__init__");
   bool selfBound = constructor;
   // The expansion's own `self`, named once for the tables below.
   std::string self;
   if (!constructor) {
-    if (auto* member = As<MemberAccessExpr>(call.Callee)) {
-      const auto* object = As<VariableExpr>(member->Object);
-      // A module or class name in front of a function is no receiver.
-      const bool qualifier = object != nullptr && (State.ModuleScopes.contains(object->Name) ||
-                                                   State.ClassNames.contains(object->Name));
+    if (member != nullptr) {
       if (!qualifier) {
         ir::ValPtr receiver = VisitExpression(*member->Object);
         const std::string* name = ir::NameOf(*receiver);
@@ -211,8 +236,18 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if (call.Args.size() > fewArgs.size()) manyArgs.resize(call.Args.size());
   const std::span<InlineArg> args = manyArgs.empty() ? std::span<InlineArg>(fewArgs.data(), call.Args.size())
                                                      : std::span<InlineArg>(manyArgs);
+  std::size_t nextParam = firstParam;
   for (std::size_t position = 0; position < call.Args.size(); ++position) {
     Expression* source = call.Args[position];
+    // A string where the parameter holds a number would pass its address.
+    if (const auto* kw = As<KeywordArgExpr>(source)) {
+      for (std::size_t i = firstParam; i < def.Params.size(); ++i)
+        if (def.Params[i].Name == kw->Name)
+          RefuseStringForNumber(*kw->Value, f, def.Params[i], TypeAnnotation::Parse(def.Params[i].Type));
+    } else if (nextParam < def.Params.size()) {
+      RefuseStringForNumber(*source, f, def.Params[nextParam], TypeAnnotation::Parse(def.Params[nextParam].Type));
+      ++nextParam;
+    }
     // A constructor target pending for the call is not one of the argument's.
     std::string pendingTarget;
     if (!State.PendingConstructTarget.empty())
@@ -266,6 +301,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + ".__c" +
                  std::to_string(++State.ConstructorTempCounter);
     }
+    RefuseFieldNameClash(instance, cls);
     State.AliasMap[self] = instance;
     State.InstanceClass[self] = cls;
     State.InstanceClass[instance] = cls;

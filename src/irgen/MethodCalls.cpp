@@ -23,6 +23,12 @@ std::string ClassDisplayName(const ProgramState& state, const std::string& key) 
   return key;
 }
 
+// A variable's name as the program wrote it: "run.o0" -> "o0".
+std::string LastNamePart(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
 } // namespace
 
 ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
@@ -31,6 +37,26 @@ ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
   // outlined method takes whole numbers.
   if (const auto* f = ir::As<ir::FloatConstant>(value)) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
   return value;
+}
+
+void Generator::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
+  const FunctionInfo* info = State.Functions.find(method);
+  for (Expression* arg : call.Args) {
+    // The self arguments come first, so the parameter is the next one.
+    const std::size_t index = args.size();
+    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+      RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+    if (const auto* text = As<StringLiteral>(arg)) {
+      args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(text->Value)));
+      continue;
+    }
+    if (const auto* var = As<VariableExpr>(arg))
+      if (std::optional<std::string> text = ResolveStrConstant(ScopedName(var->Name))) {
+        args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(*text)));
+        continue;
+      }
+    args.push_back(LowerMethodArgument(*arg));
+  }
 }
 
 ir::ValPtr Generator::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {
@@ -54,21 +80,31 @@ std::string Generator::InstanceMethodName(CallExpr& call, MemberAccessExpr& call
   // A base method that calls methods on self is expanded for the derived
   // instance, so that those calls reach the derived class's overrides.
   const bool inDerived = owner != cls && State.SelfCallingMethods.contains(name);
+  bool withoutSlot = false;
   if (!inDerived) {
     if (const OutlinedMethod* outlined = State.OutlinedMethods.find(name)) {
-      taken = EmitOutlinedMethodCall(call, callee, receiver, name, *outlined);
-      return "";
+      // An instance that is not held in memory (one of a subclass that was
+      // flattened) has no address to pass: the method is expanded on it.
+      if (!outlined->ByRefSelf || State.InstanceSlots.contains(receiver)) {
+        taken = EmitOutlinedMethodCall(call, callee, receiver, name, *outlined);
+        return "";
+      }
+      withoutSlot = true;
     }
   }
-  if (IsExpandedFunction(name) || State.OverloadedNames.contains(name)) return name;
+  if (!withoutSlot && (IsExpandedFunction(name) || State.OverloadedNames.contains(name))) return name;
   FunctionDef* def = nullptr;
-  if (inDerived)
+  if (inDerived || withoutSlot)
     if (FunctionDef* const* method = State.ClassMethods.find(name)) def = *method;
   if (def == nullptr)
     if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(name)) def = *deferred;
   if (def == nullptr) {
     if (!State.Functions.contains(name) && !State.ExternFunctions.contains(name))
       throw UserError("class '" + ClassDisplayName(State, cls) + "' has no method '" + m + "'");
+    if (withoutSlot)
+      throw UserError("method '" + m + "' of '" + ShortClassName(cls) + "' cannot be called on '" +
+                      LastNamePart(receiver) + "': it takes its instance by address, and this instance is not " +
+                      "held in memory; assign the instance to a name first");
     return name;
   }
   if (FunctionInfo* record = State.Functions.find(name); record != nullptr && record->Definition == def) {
@@ -108,7 +144,7 @@ ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& c
       args.push_back(VisitExpression(*access));
     }
   }
-  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+  LowerMethodArguments(call, method, args);
 
   if (!outlined.WriteBackField || outlined.ByRefSelf || State.SingleValueInstances.contains(receiver))
     return EmitMethodCallResult(method, std::move(args));
@@ -160,7 +196,7 @@ ir::ValPtr Generator::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcces
   Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
 
   std::vector<ir::ValPtr> args{address};
-  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+  LowerMethodArguments(call, method, args);
   return EmitMethodCallResult(method, std::move(args));
 }
 
@@ -198,7 +234,7 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
       args.push_back(ir::Make<ir::Variable>(Naming::LocalName(Fn.Name, "self_" + field.Field),
                                             ir::DataTypeExtensions::StringToDataType(field.Type)));
   }
-  for (Expression* arg : call.Args) args.push_back(LowerMethodArgument(*arg));
+  LowerMethodArguments(call, target, args);
 
   if (!current->ByRefSelf && outlined->WriteBackField) {
     const ir::DataType type = outlined->WriteBackType;
@@ -209,6 +245,86 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
     return ir::Make<ir::NoneVal>();
   }
   return EmitMethodCallResult(target, std::move(args));
+}
+
+std::string Generator::ModuleLevelClass(const std::string& name) const {
+  if (State.ImportedFrom.contains(name)) {
+    const std::string resolved = ResolveCallee(name);
+    return State.Classes.contains(resolved) ? resolved : std::string();
+  }
+  // The module's own prefix is the longest prefix in force that is not the
+  // prefix of a class (methods and nested classes lower under those).
+  for (std::string_view p = Fn.Prefix; !p.empty();) {
+    const std::string_view owner = p.substr(0, p.size() - 1);
+    if (!State.Classes.contains(std::string(owner))) {
+      std::string candidate(p);
+      candidate.append(name);
+      if (State.Classes.contains(candidate)) return candidate;
+    }
+    if (p.size() < 2) break;
+    const std::size_t previous = p.rfind('_', p.size() - 2);
+    if (previous == std::string_view::npos) break;
+    p = p.substr(0, previous + 1);
+  }
+  return State.Classes.contains(name) ? name : std::string();
+}
+
+ir::ValPtr Generator::TryEmitClassQualifiedMethodCall(CallExpr& call) {
+  auto* member = As<MemberAccessExpr>(call.Callee);
+  const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+  if (object == nullptr || State.ModuleScopes.contains(object->Name) || !State.ClassNames.contains(object->Name))
+    return nullptr;
+  if (call.Args.empty() || Is<KeywordArgExpr>(call.Args.front())) return nullptr;
+  const std::string cls = ModuleLevelClass(object->Name);
+  if (cls.empty()) return nullptr;
+  const std::string& m = member->Member;
+  const std::string method = ResolveMROMethod(cls, m) + "_" + m;
+  FunctionDef* const* def = State.ClassMethods.find(method);
+  // A method without self (a static one) is a plain function of the class.
+  if (def == nullptr || (*def)->Params.empty() || (*def)->Params.front().Name != "self") return nullptr;
+
+  const std::string written = object->Name + "." + m;
+  auto* instance = As<VariableExpr>(call.Args.front());
+  if (instance == nullptr)
+    throw UserError("'" + written + "(...)' takes the instance first as a name: assign the instance to a "
+                    "variable, or call the method on it, as in obj." + m + "(...)");
+  ir::ValPtr value = VisitExpression(*instance);
+  const std::string* valueName = ir::NameOf(*value);
+  std::string receiverClass;
+  if (valueName != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)))
+    receiverClass = ReceiverClass(*valueName);
+  // The instance must be of the class named, or of a class derived from it.
+  bool derived = false;
+  std::string current = receiverClass;
+  for (std::size_t steps = 0; !current.empty() && steps <= State.Classes.size(); ++steps) {
+    if (current == cls) {
+      derived = true;
+      break;
+    }
+    const ClassInfo* info = State.Classes.find(current);
+    if (info == nullptr) break;
+    current = info->BaseMethodPrefix;
+    if (current.ends_with('_')) current.pop_back();
+  }
+  if (!derived)
+    throw UserError("'" + written + "(...)' needs an instance of '" + object->Name + "' first; '" +
+                    instance->Name + "' is not one");
+
+  // The call of the method on the instance, with the class named in place
+  // of the instance's own.
+  auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(instance, m);
+  access->Line = member->Line;
+  auto* onInstance = State.GeneratedNodes.Make<CallExpr>();
+  onInstance->Callee = access;
+  onInstance->Args.assign(call.Args.begin() + 1, call.Args.end());
+  onInstance->Line = call.Line;
+  ir::ValPtr taken;
+  std::string name = InstanceMethodName(*onInstance, *access, *valueName, cls, taken);
+  if (taken) return taken;
+  if (State.OverloadedNames.contains(name)) name = ResolveOverloadedCallee(name, *onInstance);
+  if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
+    return EmitInlineFunctionCall(*onInstance, name, *info->Definition);
+  return EmitRegularFunctionCall(*onInstance, name);
 }
 
 } // namespace tevko::irgen

@@ -53,6 +53,19 @@ void EmitPrintArgument(Generator& gen, const std::string& writeStr, const std::s
       EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
       return;
     }
+    // A const[str] parameter of a function of its own holds the text's
+    // flash address: the library's string writer sends the text.
+    if (gen.Fn.InlinePrefix.empty() && gen.State.FlashStrParams.contains(gen.ScopedName(var->Name))) {
+      std::optional<std::string> writer = FindWriterRoutine(gen, "uart_write_str", false, {"_uart_write_str"});
+      const FunctionInfo* info = writer ? gen.State.Functions.find(*writer) : nullptr;
+      if (info != nullptr && info->Expanded)
+        throw gen.UserError("cannot print the string parameter '" + var->Name +
+                            "': the output library's uart_write_str is expanded inline and takes only "
+                            "texts known at compile time; make it a function of its own");
+      SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
+      gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
+      return;
+    }
   }
   if (const auto* flag = As<BooleanLiteral>(&a)) {
     EmitStreamStr(gen, writeStr, flag->Value ? "True" : "False");

@@ -3,6 +3,7 @@
 // only ever sees positional arguments; every call of a name nothing defines
 // ends here too, and is refused here.
 #include <algorithm>
+#include <cctype>
 
 #include "irgen/Generator.h"
 
@@ -24,6 +25,34 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 }
 
 } // namespace
+
+bool Generator::IsStringArgument(const Expression& arg) const {
+  if (Is<StringLiteral>(&arg) || Is<FStringExpr>(&arg)) return true;
+  const auto* var = As<VariableExpr>(&arg);
+  return var != nullptr && ResolveStrConstant(ScopedName(var->Name)).has_value();
+}
+
+void Generator::RefuseStringForNumber(const Expression& arg, std::string_view function, const Param& param,
+                                      const TypeAnnotation& type) const {
+  if (!IsStringArgument(arg)) return;
+  // The number type the parameter is declared with, or the one its
+  // default gives it.
+  std::string word;
+  if (type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty() &&
+      (ir::DataTypeExtensions::IsInteger(type.Type) || type.Type == ir::DataType::FLOAT)) {
+    word = type.Text;
+  } else if (type.Text.empty() && param.Default != nullptr &&
+             (Is<IntegerLiteral>(param.Default) || Is<FloatLiteral>(param.Default) ||
+              Is<BooleanLiteral>(param.Default) ||
+              (Is<UnaryExpr>(param.Default) && Is<IntegerLiteral>(Cast<UnaryExpr>(param.Default)->Operand)))) {
+    word = ir::DataTypeName(InferExprType(param.Default));
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  } else {
+    return;
+  }
+  throw UserError("argument '" + param.Name + "' of '" + std::string(function) + "' is a number (" + word +
+                  "); got a string");
+}
 
 const FunctionInfo* Generator::CalleeInfo(const std::string& callee) const {
   if (const FunctionInfo* info = State.Functions.find(callee)) return info;
@@ -115,6 +144,8 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
   args.reserve(bound.size());
   for (Expression* arg : bound) {
     if (info != nullptr) {
+      if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
+        RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
       if (const auto* text = As<StringLiteral>(arg)) {
         args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(text->Value)));
         continue;
@@ -156,7 +187,9 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
     for (std::size_t i = 0; i < args.size(); ++i) {
       ir::DataType type = i < info->ParamTypes.size() ? info->ParamTypes[i].Type : ir::DataType::UINT8;
       ir::ValPtr& arg = args[i];
-      if (ir::Is<ir::FlashStrAddr>(arg)) {
+      // A flash text's address, or a const[str] parameter passed on.
+      if (ir::Is<ir::FlashStrAddr>(arg) ||
+          (i < info->ParamTypes.size() && info->ParamTypes[i].Is(TypeAnnotation::Form::FlashString))) {
         type = ir::DeviceConfig::Is32BitArch(arch) ? ir::DataType::UINT32 : ir::DataType::UINT16;
       } else if (type == ir::DataType::FUNCREF) {
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {

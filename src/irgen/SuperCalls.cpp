@@ -113,6 +113,12 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   std::size_t next = first;
   for (Expression* arg : call.Args) {
     auto* kw = As<KeywordArgExpr>(arg);
+    for (std::size_t i = kw != nullptr ? first : next; i < def->Params.size(); ++i)
+      if (kw == nullptr || def->Params[i].Name == kw->Name) {
+        RefuseStringForNumber(kw != nullptr ? *kw->Value : *arg, def->Name, def->Params[i],
+                              TypeAnnotation::Parse(def->Params[i].Type));
+        break;
+      }
     const std::string pending = std::exchange(State.PendingConstructTarget, std::string());
     ir::ValPtr value = VisitExpression(kw != nullptr ? *kw->Value : *arg);
     State.PendingConstructTarget = pending;
@@ -145,6 +151,20 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
     const std::string p = prefix + def->Params[index].Name;
     State.Constants.erase(p);
     State.AliasMap.erase(p);
+    State.StringValues.erase(p);
+    // A string for a string parameter is bound at compile time, as an
+    // inline expansion binds it.
+    if (TypeAnnotation::Parse(def->Params[index].Type).Is(TypeAnnotation::Form::FlashString)) {
+      std::optional<std::string> text;
+      if (const auto* var = ir::As<ir::Variable>(value)) text = ResolveStrConstant(var->Name);
+      if (!text)
+        if (std::optional<std::int32_t> id = ir::ConstantValue(*value))
+          if (const std::string* known = State.StringTexts.find(*id)) text = *known;
+      if (text) {
+        State.StringValues[p] = *text;
+        return;
+      }
+    }
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
       State.Constants[p] = *c;
       return;

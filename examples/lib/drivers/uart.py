@@ -91,3 +91,13 @@ def uart_write_fmt(v: int32, base: uint8, width: uint8, flags: uint8) -> uint8:
         n -= 1
         uart_write(digits[n])
     return count
+
+
+class UART:
+    # The serial port as an object: its writer takes a string literal, which
+    # arrives as the text's flash address, as with uart_write_str.
+    def __init__(self, baud: uint32):
+        self.baud = baud
+
+    def write_str(self, s: const[str]):
+        uart_write_str(s)

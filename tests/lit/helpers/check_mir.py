@@ -8,6 +8,9 @@ checker (tests/support/ir/IrChecker.h), applied to every function body:
 - temporaries: on the part of the body reachable from its entry, every read
   of a temporary is preceded on every path by a write of it (the entry block
   starts with nothing written even when a jump leads back to it);
+- writes: every operand an instruction writes is a variable, a temporary or
+  a memory address, or "none" for a call without a result (inline assembly
+  is not checked: its operands are read, written or both);
 - inline-expansion markers: each end marker closes the innermost open begin
   marker of the same name; every begin is closed and markers nest, unless
   --allow-open-markers (optimised IR, where an end can vanish with dead code).
@@ -146,6 +149,24 @@ def check_temporaries(fn, body, labels, problems):
             written.update(writes(body[i]))
 
 
+STORAGE = {"var", "tmp", "mem"}
+CALLS = {"call", "icall", "vcall"}
+
+
+def check_writes(fn, body, problems):
+    for i, ins in enumerate(body):
+        if ins["$t"] == "asm":
+            continue
+        for name, role in ROLES[ins["$t"]]:
+            if role not in {"Write", "ReadWrite"} or name not in ins:
+                continue
+            for v in operands(ins[name]):
+                kind = v.get("$t")
+                if kind in STORAGE or (kind == "none" and ins["$t"] in CALLS):
+                    continue
+                problems.append(f"{fn}: instruction {i} ({ins['$t']}) writes to {kind}, which is no storage")
+
+
 def check_markers(fn, body, allow_open, problems):
     open_markers = []
     for i, ins in enumerate(body):
@@ -181,6 +202,7 @@ def check(program, allow_open):
                 labels.setdefault(ins["name"], i)
         check_labels(fn, body, labels, problems)
         check_temporaries(fn, body, labels, problems)
+        check_writes(fn, body, problems)
         check_markers(fn, body, allow_open, problems)
     return problems
 

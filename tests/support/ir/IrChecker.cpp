@@ -8,6 +8,7 @@
 
 #include "ir/Instruction.h"
 #include "ir/IrText.h"
+#include "ir/Val.h"
 
 namespace tevko::testing {
 
@@ -165,6 +166,34 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   for (auto& [index, text] : found) problems.push_back(std::move(text));
 }
 
+// An instruction writes only to storage: a variable, a temporary or a memory
+// address (array elements are written by name). A Call or IndirectCall
+// without a result names NoneVal; inline assembly may list read-only
+// operands among its ReadWrite ones.
+void CheckWrites(const ir::Function& f, std::vector<std::string>& problems) {
+  for (std::size_t i = 0; i < f.Body.size(); ++i) {
+    const ir::Instruction& instr = *f.Body[i];
+    if (instr.Kind == InstrKind::InlineAsm) continue;
+    ir::ForEachWrittenOperand(instr, [&](const ir::ValPtr& v) {
+      if (!v) return;
+      switch (v->Kind) {
+      case ir::ValKind::Variable:
+      case ir::ValKind::Temporary:
+      case ir::ValKind::MemoryAddress:
+        return;
+      case ir::ValKind::NoneVal:
+        if (instr.Kind == InstrKind::Call || instr.Kind == InstrKind::IndirectCall ||
+            instr.Kind == InstrKind::VirtualCall)
+          return;
+        break;
+      default:
+        break;
+      }
+      problems.push_back(f.Name + ": " + At(f, i) + " writes to " + ir::ToText(v) + ", which is no storage");
+    });
+  }
+}
+
 void CheckMarkers(const ir::Function& f, const IrCheckOptions& options, std::vector<std::string>& problems) {
   std::vector<std::pair<std::string, std::size_t>> open;
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
@@ -202,6 +231,7 @@ std::vector<std::string> CheckFunctionIr(const ir::Function& function, const IrC
     if (const auto* label = ir::As<ir::Label>(function.Body[i])) labels.emplace(label->Name, i);
   CheckLabels(function, labels, problems);
   CheckTemporaries(function, labels, problems);
+  CheckWrites(function, problems);
   CheckMarkers(function, options, problems);
   return problems;
 }

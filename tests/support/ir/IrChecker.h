@@ -9,6 +9,10 @@
 //   roles (so IndirectCall, GcAlloc and VirtualCall destinations are writes,
 //   and bit stores and AugAssign read their target first). The entry block
 //   starts with nothing written even when a jump leads back to it.
+// - Writes: every operand an instruction writes is storage (a variable, a
+//   temporary or a memory address; array elements are written by name), or
+//   NoneVal for a call without a result. Inline assembly is not checked: its
+//   operands are read, written or both.
 // - Inline-expansion markers, in body order: each end marker closes the
 //   innermost open begin marker of the same name. In the IR generator's
 //   output every begin marker is closed and markers nest; after optimisation

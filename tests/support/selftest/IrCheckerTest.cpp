@@ -153,6 +153,29 @@ TEST(IrCheckerTest, ChecksLabelsTemporariesAndMarkers) {
         "from the "
         "entry"},
        {}},
+      {"writes go to variables, temporaries and memory; a call may keep no result",
+       [](IrBuilder& f) {
+         f.Copy(Const(1), Var("f.x")).Copy(Const(2), t0()).Copy(t0(), Mem(0x25)).Call("g").Ret();
+       },
+       {},
+       {}},
+      {"a write to a constant, a function, an array base or a flash text",
+       [](IrBuilder& f) {
+         f.Copy(Const(9), Const(3))
+             .Binary(BinaryOp::Add, Var("f.a"), Const(1), FRef("g"))
+             .Copy(Const(0), ABase("buf"))
+             .Unary(tevko::ir::UnaryOp::Neg, Var("f.a"), FStr("__cstr_0"))
+             .Copy(Const(1), NoneV())
+             .Ret();
+       },
+       {"f: instruction 0 (copy(Src=const(9), Dst=const(3))) writes to const(3), which is no storage",
+        "f: instruction 1 (binary(Op=Add, Src1=var(\"f.a\", UINT8), Src2=const(1), Dst=fref(\"g\"))) writes to "
+        "fref(\"g\"), which is no storage",
+        "f: instruction 2 (copy(Src=const(0), Dst=abase(\"buf\"))) writes to abase(\"buf\"), which is no storage",
+        "f: instruction 3 (unary(Op=Neg, Src=var(\"f.a\", UINT8), Dst=fstr(\"__cstr_0\"))) writes to "
+        "fstr(\"__cstr_0\"), which is no storage",
+        "f: instruction 4 (copy(Src=const(1), Dst=none())) writes to none(), which is no storage"},
+       {}},
       {"nested markers",
        [](IrBuilder& f) { f.Begin("@inl:a").Begin("@inl:b").End("@inl:b").End("@inl:a").Ret(); },
        {},
