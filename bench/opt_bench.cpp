@@ -493,7 +493,7 @@ public:
   FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
 
 private:
-  // What the heap policy leaves it at.
+  // glibc's default.
   static constexpr int kGlibcTrimThreshold = 128 << 10;
 };
 

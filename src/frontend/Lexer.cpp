@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/CompilerError.h"
-#include "common/LargeBuffer.h"
 #include "common/MessageText.h"
 #include "common/Utf8.h"
 #include "frontend/LexerChars.h"
@@ -329,7 +328,6 @@ TokenList Lexer::Tokenize() {
   // About one token per three source bytes in typical code: reserving that up
   // front avoids a regrowth that would briefly hold two copies of the list.
   tokens_.reserve(source_.size() / 3 + 8);
-  common::LargeBuffer::AdviseHugePages(tokens_.data(), tokens_.capacity() * sizeof(Token));
   std::array<Token, 256> batch;
   for (;;) {
     const std::size_t got = Lex(batch.data(), batch.size());

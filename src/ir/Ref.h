@@ -22,24 +22,12 @@
 namespace tevko::ir {
 
 // The shared pointer the lists inside records (and nothing else) live in.
-// A program's IR is used by one thread, so the reference count need not be
-// atomic; libstdc++ makes std::shared_ptr's count atomic in every program
-// linked with the thread library (all of them on current glibc).
-#if defined(__GLIBCXX__)
-template <class T>
-using RecordPtr = std::__shared_ptr<T, __gnu_cxx::_S_single>;
-template <class T, class... Args>
-RecordPtr<T> MakeRecordPtr(Args&&... args) {
-  return std::__make_shared<T, __gnu_cxx::_S_single>(std::forward<Args>(args)...);
-}
-#else
 template <class T>
 using RecordPtr = std::shared_ptr<T>;
 template <class T, class... Args>
 RecordPtr<T> MakeRecordPtr(Args&&... args) {
   return std::make_shared<T>(std::forward<Args>(args)...);
 }
-#endif
 
 template <class T>
 class Ref;
