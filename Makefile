@@ -38,20 +38,29 @@ bench:
 	@python3 bench/whole_compile.py --tevkoc build-bench/bin/tevkoc
 
 # A short libFuzzer run over lex + parse (clang, sanitizers on); FUZZ_SECONDS to change.
+# Then a second run over long inputs, which the first cuts at 4,096 bytes: the
+# long-line seeds (chains of thousands of operators, lines of thousands of
+# statements) reach the target whole there; FUZZ_LONG_SECONDS and
+# FUZZ_LONG_MAX_LEN to change. Its corpus is kept apart from the short one.
 FUZZ_SECONDS ?= 60
+FUZZ_LONG_SECONDS ?= 60
+FUZZ_LONG_MAX_LEN ?= 262144
 fuzz:
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTEVKO_FUZZ=ON -DTEVKO_SANITIZE=ON -DTEVKO_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz --target parse_fuzzer -j $(JOBS)
-	@mkdir -p build-fuzz/corpus
+	@mkdir -p build-fuzz/corpus build-fuzz/corpus-long
 	build-fuzz/tests/fuzz/parse_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus tests/fuzz/seeds
+	build-fuzz/tests/fuzz/parse_fuzzer -dict=tests/fuzz/parse.dict -max_len=$(FUZZ_LONG_MAX_LEN) -timeout=30 -max_total_time=$(FUZZ_LONG_SECONDS) build-fuzz/corpus-long tests/fuzz/seeds
 
-# The same over IR generation, seeded with the lit fixture programs.
+# The same over IR generation, seeded with the lit fixture programs and the
+# parser's seeds, long lines included.
 fuzz-irgen:
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTEVKO_FUZZ=ON -DTEVKO_SANITIZE=ON -DTEVKO_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz --target irgen_fuzzer -j $(JOBS)
-	@mkdir -p build-fuzz/irgen-corpus build-fuzz/irgen-seeds
-	@find tests/lit tests/irgen/programs -name '*.py' -not -path '*/helpers/*' -exec cp {} build-fuzz/irgen-seeds/ \; 2>/dev/null; true
+	@mkdir -p build-fuzz/irgen-corpus build-fuzz/irgen-corpus-long build-fuzz/irgen-seeds
+	@find tests/lit tests/irgen/programs tests/fuzz/seeds -name '*.py' -not -path '*/helpers/*' -exec cp {} build-fuzz/irgen-seeds/ \; 2>/dev/null; true
 	build-fuzz/tests/fuzz/irgen_fuzzer -dict=tests/fuzz/parse.dict -max_len=4096 -timeout=10 -max_total_time=$(FUZZ_SECONDS) build-fuzz/irgen-corpus build-fuzz/irgen-seeds
+	build-fuzz/tests/fuzz/irgen_fuzzer -dict=tests/fuzz/parse.dict -max_len=$(FUZZ_LONG_MAX_LEN) -timeout=30 -max_total_time=$(FUZZ_LONG_SECONDS) build-fuzz/irgen-corpus-long build-fuzz/irgen-seeds
 
 # Random programs of the typed subset against CPython: SEEDS programs from
 # FIRST_SEED; failing ones are reduced and saved to $(BUILD)/programgen-failures.

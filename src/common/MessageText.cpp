@@ -112,4 +112,10 @@ std::string MessageText::ExcerptLine(std::string_view line) {
   });
 }
 
+std::size_t MessageText::CharacterAt(std::string_view text, std::size_t at, int& columns) {
+  std::size_t length = 0;
+  columns = DecodeAt(text, at, length) > 0xFFFF ? 2 : 1;
+  return length;
+}
+
 } // namespace tevko::common

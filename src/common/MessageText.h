@@ -36,6 +36,11 @@ struct MessageText {
   // its one-column picture (U+2400 block, U+FFFD for C1), so the caret line
   // stays aligned.
   static std::string ExcerptLine(std::string_view line);
+
+  // The byte length of the character at text[at] as ExcerptLine reads it (a
+  // malformed byte is one character), and the columns it takes in a source
+  // position: its UTF-16 code units.
+  static std::size_t CharacterAt(std::string_view text, std::size_t at, int& columns);
 };
 
 } // namespace tevko::common

@@ -8,8 +8,28 @@
 #include "frontend/CompilationContext.h"
 #include "ir/OutputFile.h"
 #include "pio/CodeGenFactory.h"
+#include "pio/PioProgramError.h"
 
 namespace tevko::driver {
+
+namespace {
+
+// A refused statement of an imported module is shown with that module's
+// lines: its line markers name it "<last part of its name>.py", the main
+// program "main.py".
+void ShowInModule(const frontend::CompilationContext& context, pio::PioProgramError& error) {
+  if (error.SourceFile().empty() || error.SourceFile() == "main.py") return;
+  for (const frontend::SourceModule& module : context.Modules.Modules()) {
+    if (&module == context.Modules.Entry()) continue;
+    const std::size_t dot = module.Name.rfind('.');
+    const std::string last = dot == std::string::npos ? module.Name : module.Name.substr(dot + 1);
+    if (last + ".py" != error.SourceFile()) continue;
+    error.InFile(module.Path, module.Text);
+    return;
+  }
+}
+
+} // namespace
 
 BackendPhase::BackendPhase() : factory_(&pio::CodeGenFactory::Create) {}
 
@@ -40,7 +60,12 @@ void BackendPhase::Run(frontend::CompilationContext& context) {
   common::Logger::Verbose("tevkoc", "Compiling " + options.FilePath + " -> " + outputPath + " (" + arch +
                                         " @ " + common::ToDecimal(device.Frequency) + "Hz)");
   std::ostringstream text;
-  generator->Compile(*context.Ir, text);
+  try {
+    generator->Compile(*context.Ir, text);
+  } catch (pio::PioProgramError& error) {
+    ShowInModule(context, error);
+    throw;
+  }
 
   ir::OutputFile::CreateDirectoriesFor(outputPath);
   ir::OutputFile::Write(outputPath, text.view());

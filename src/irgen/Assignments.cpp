@@ -424,6 +424,8 @@ std::optional<DataType> Generator::LookupDeclaredType(const std::string& n) cons
 }
 
 bool Generator::LooksSigned(const Expression& e) const {
+  // The nesting count is bookkeeping of the walk, not the generator's state.
+  ExpressionDepthGuard depth(const_cast<Generator&>(*this));
   switch (e.Kind) {
     case NodeKind::IntegerLiteral:
       return Cast<IntegerLiteral>(&e)->Value < 0;
@@ -444,33 +446,66 @@ bool Generator::LooksSigned(const Expression& e) const {
   }
 }
 
+// Walked with a stack of its own, not by recursion: the check runs before
+// any lowering, on chains of any length. Past the generator's nesting limit
+// there is nothing to check: lowering or folding the value refuses it.
 std::optional<std::int64_t> Generator::TryLiteralInt(const Expression& e) {
-  switch (e.Kind) {
-    case NodeKind::IntegerLiteral:
-      return Cast<IntegerLiteral>(&e)->Value;
-    case NodeKind::BooleanLiteral:
-      return Cast<BooleanLiteral>(&e)->Value ? 1 : 0;
-    case NodeKind::UnaryExpr: {
-      const auto* u = Cast<UnaryExpr>(&e);
-      if (u->Op != UnaryOp::Negate) return std::nullopt;
-      auto x = TryLiteralInt(*u->Operand);
-      if (!x) return std::nullopt;
-      return static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(*x));
+  // Operators waiting for their operands, each with its left value once known.
+  struct Pending {
+    const Expression* Node;
+    std::optional<std::int64_t> Left;
+  };
+  constexpr auto kMaxPending = static_cast<std::size_t>(kMaxExpressionDepth);
+  std::vector<Pending> pending;
+  const Expression* next = &e;
+  for (;;) {
+    // Down the left operands to a leaf.
+    std::int64_t value = 0;
+    switch (next->Kind) {
+      case NodeKind::IntegerLiteral:
+        value = Cast<IntegerLiteral>(next)->Value;
+        break;
+      case NodeKind::BooleanLiteral:
+        value = Cast<BooleanLiteral>(next)->Value ? 1 : 0;
+        break;
+      case NodeKind::UnaryExpr: {
+        const auto* u = Cast<UnaryExpr>(next);
+        if (u->Op != UnaryOp::Negate || pending.size() == kMaxPending) return std::nullopt;
+        pending.push_back({next, std::nullopt});
+        next = u->Operand;
+        continue;
+      }
+      case NodeKind::BinaryExpr: {
+        const auto* b = Cast<BinaryExpr>(next);
+        if (b->Op != BinaryOp::Add && b->Op != BinaryOp::Sub && b->Op != BinaryOp::Mul) return std::nullopt;
+        if (pending.size() == kMaxPending) return std::nullopt;
+        pending.push_back({next, std::nullopt});
+        next = b->Left;
+        continue;
+      }
+      default:
+        return std::nullopt;
     }
-    case NodeKind::BinaryExpr: {
-      const auto* b = Cast<BinaryExpr>(&e);
-      if (b->Op != BinaryOp::Add && b->Op != BinaryOp::Sub && b->Op != BinaryOp::Mul) return std::nullopt;
-      auto x = TryLiteralInt(*b->Left);
-      auto y = TryLiteralInt(*b->Right);
-      if (!x || !y) return std::nullopt;
-      // 64-bit wrap-around, never signed overflow.
-      const auto ux = static_cast<std::uint64_t>(*x);
-      const auto uy = static_cast<std::uint64_t>(*y);
-      const std::uint64_t r = b->Op == BinaryOp::Add ? ux + uy : b->Op == BinaryOp::Sub ? ux - uy : ux * uy;
-      return static_cast<std::int64_t>(r);
+    // Up through the operators this value completes, 64-bit wrap-around,
+    // never signed overflow; an operator still missing its right operand
+    // sends the walk down that operand.
+    for (;;) {
+      if (pending.empty()) return value;
+      Pending& top = pending.back();
+      if (const auto* b = As<BinaryExpr>(top.Node)) {
+        if (!top.Left) {
+          top.Left = value;
+          next = b->Right;
+          break;
+        }
+        const auto ux = static_cast<std::uint64_t>(*top.Left);
+        const auto uy = static_cast<std::uint64_t>(value);
+        value = static_cast<std::int64_t>(b->Op == BinaryOp::Add ? ux + uy : b->Op == BinaryOp::Sub ? ux - uy : ux * uy);
+      } else {
+        value = static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(value));
+      }
+      pending.pop_back();
     }
-    default:
-      return std::nullopt;
   }
 }
 

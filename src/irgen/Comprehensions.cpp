@@ -48,6 +48,7 @@ DataType Promote(DataType a, DataType b) {
 
 std::optional<std::int32_t> Generator::EvalConst(const Expression* e) {
   if (e == nullptr) return std::nullopt;
+  ExpressionDepthGuard depth(*this);
   switch (e->Kind) {
     case NodeKind::IntegerLiteral: return Cast<IntegerLiteral>(e)->Value;
     case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value ? 1 : 0;

@@ -52,9 +52,12 @@ std::optional<std::int32_t> Generator::ConstantOfName(const std::string& name) c
 }
 
 // Folding without exceptions: the scans ask of every initialiser whether it
-// folds, and most do not.
+// folds, and most do not. The one exception is an expression nested past the
+// generator's limit, refused here as everywhere else before the walk can
+// exhaust the stack.
 std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, ConstantFailure& failure) {
   if (e == nullptr) return std::nullopt;
+  ExpressionDepthGuard depth(*this);
   switch (e->Kind) {
     case NodeKind::IntegerLiteral:
       return Cast<IntegerLiteral>(e)->Value;

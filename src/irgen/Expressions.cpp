@@ -290,6 +290,8 @@ ValPtr Generator::VisitYield(YieldExpr&) {
 }
 
 bool Generator::IsCompileTimeString(const Expression& e) const {
+  // The nesting count is bookkeeping of the walk, not the generator's state.
+  ExpressionDepthGuard depth(const_cast<Generator&>(*this));
   switch (e.Kind) {
     case NodeKind::StringLiteral:
       return Cast<StringLiteral>(&e)->Value.size() != 1;

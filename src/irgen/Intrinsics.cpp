@@ -158,6 +158,7 @@ ir::ValPtr Generator::EmitExternCall(CallExpr& call, const std::string& key, con
 
 std::optional<std::int32_t> Generator::TryEvalConstAddress(Expression& e) {
   if (const auto* literal = As<IntegerLiteral>(&e)) return literal->Value;
+  ExpressionDepthGuard depth(*this);
   if (auto* binary = As<BinaryExpr>(&e)) {
     switch (binary->Op) {
     case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::Div:

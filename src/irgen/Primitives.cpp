@@ -102,6 +102,8 @@ std::string Generator::BuildOverloadSuffix(const std::vector<Param>& params) {
 
 DataType Generator::InferExprType(const Expression* expr) const {
   if (expr == nullptr) return DataType::UINT8;
+  // The nesting count is bookkeeping of the walk, not the generator's state.
+  ExpressionDepthGuard depth(const_cast<Generator&>(*this));
   switch (expr->Kind) {
     case NodeKind::FloatLiteral:
       return DataType::FLOAT;

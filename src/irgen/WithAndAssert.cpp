@@ -13,6 +13,7 @@ using ir::ValPtr;
 
 std::optional<std::int32_t> Generator::FoldCondition(const Expression* e) {
   if (e == nullptr) return std::nullopt;
+  ExpressionDepthGuard depth(*this);
   switch (e->Kind) {
     case NodeKind::BooleanLiteral:
       return Cast<BooleanLiteral>(e)->Value ? 1 : 0;

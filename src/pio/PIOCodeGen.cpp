@@ -1,12 +1,12 @@
 #include "pio/PIOCodeGen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
 #include "common/NumberText.h"
-#include "pio/InvalidOperationError.h"
-#include "pio/NotSupportedError.h"
 #include "pio/PIOPeephole.h"
+#include "pio/PioProgramError.h"
 
 namespace tevko::pio {
 
@@ -18,9 +18,6 @@ template <class T>
 const T& Cast(const ir::Instruction& instruction) {
   return static_cast<const T&>(instruction);
 }
-
-[[noreturn]] void NotSupported(const std::string& message) { throw NotSupportedError(message); }
-[[noreturn]] void InvalidOperation(const std::string& message) { throw InvalidOperationError(message); }
 
 std::string Dec(std::int64_t value) { return common::ToDecimal(value); }
 
@@ -42,6 +39,16 @@ bool IsConstant(const ir::ValPtr& value, std::int32_t expected) {
   return c && *c == expected;
 }
 
+// Columns of UTF-8 text in a source position: its UTF-16 code units.
+int Utf16Length(std::string_view text) {
+  int units = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++units;
+    if (c >= 0xF0) ++units;
+  }
+  return units;
+}
+
 } // namespace
 
 PIOCodeGen::PIOCodeGen(ir::DeviceConfig device) : Device(std::move(device)) {}
@@ -59,6 +66,26 @@ void PIOCodeGen::Compile(const ir::ProgramIR& program, std::ostream& out) {
   out << text;
 }
 
+void PIOCodeGen::Refuse(const char* errorType, const std::string& message) const {
+  if (Statement == nullptr) throw PioProgramError(errorType, message, 0, 0, 1, "");
+  // The mark covers the statement's text, without its indentation.
+  const std::string_view text = Statement->Text;
+  const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+  const std::size_t end = text.find_last_not_of(" \t\r") + 1;
+  const int length = end > start ? Utf16Length(text.substr(start, end - start)) : 1;
+  throw PioProgramError(errorType, message, Statement->Line, static_cast<int>(start) + 1, length,
+                        Statement->SourceFile.Str());
+}
+
+void PIOCodeGen::NotSupported(const std::string& message) const { Refuse("CompileError", message); }
+
+void PIOCodeGen::NoteStatement(const ir::DebugLine& marker) {
+  // The lines of an inline expansion carry the caller's file name, so they
+  // could be shown against the wrong file: the call's statement stands for
+  // them.
+  if (!marker.IsInline || Statement == nullptr) Statement = &marker;
+}
+
 std::string PIOCodeGen::MakeLabel(const std::string& prefix) { return prefix + "_" + Dec(LabelCounter++); }
 
 void PIOCodeGen::Emit(std::string opcode, std::string operand1, std::string operand2, std::string operand3) {
@@ -74,12 +101,13 @@ void PIOCodeGen::AllocateRegisters(const ir::Function& function) {
     if (name == nullptr) return;
     for (const auto& [known, reg] : RegisterMap)
       if (known == *name) return;
-    if (RegisterMap.size() == 2) InvalidOperation("PIO only supports 2 active variables (mapped to X and Y).");
+    if (RegisterMap.size() == 2) NotSupported("PIO only supports 2 active variables (mapped to X and Y).");
     RegisterMap.emplace_back(*name, RegisterMap.empty() ? "X" : "Y");
   };
   for (const ir::InstrPtr& ptr : function.Body) {
     const ir::Instruction& i = *ptr;
     switch (i.Kind) {
+    case InstrKind::DebugLine: NoteStatement(Cast<ir::DebugLine>(i)); break;
     case InstrKind::Copy: collect(Cast<ir::Copy>(i).Src); collect(Cast<ir::Copy>(i).Dst); break;
     case InstrKind::Unary: collect(Cast<ir::Unary>(i).Src); collect(Cast<ir::Unary>(i).Dst); break;
     case InstrKind::Binary: {
@@ -109,6 +137,7 @@ void PIOCodeGen::AllocateRegisters(const ir::Function& function) {
     default: break;
     }
   }
+  Statement = nullptr;
 }
 
 std::string PIOCodeGen::ResolveOperand(const ir::ValPtr& value) const {
@@ -141,6 +170,7 @@ void PIOCodeGen::CompileFunction(const ir::Function& function) {
   AllocateRegisters(function);
   Lines.push_back(PIOAsmLine::MakeLabel(function.Name));
   for (const ir::InstrPtr& instruction : function.Body) CompileInstruction(*instruction);
+  Statement = nullptr;
 }
 
 void PIOCodeGen::CompileInstruction(const ir::Instruction& i) {
@@ -179,6 +209,7 @@ void PIOCodeGen::CompileInstruction(const ir::Instruction& i) {
   case InstrKind::InlineAsm: Lines.push_back(PIOAsmLine::MakeRaw(Cast<ir::InlineAsm>(i).Code)); return;
   case InstrKind::DebugLine: {
     const auto& debug = Cast<ir::DebugLine>(i);
+    NoteStatement(debug);
     std::string where = debug.SourceFile.empty() ? "Line " + Dec(debug.Line) : debug.SourceFile + ":" + Dec(debug.Line);
     Lines.push_back(PIOAsmLine::MakeComment(where + ": " + debug.Text));
     return;
@@ -212,7 +243,7 @@ void PIOCodeGen::CompileCopy(const ir::Copy& copy) {
   const std::string dst = ResolveOperand(copy.Dst);
   if (std::optional<std::int32_t> c = ConstOf(copy.Src)) {
     // SET carries five bits; a wider constant would load another value.
-    if (*c < 0 || *c > 31) NotSupported("PIO: SET value " + Dec(*c) + " out of range 0..31");
+    if (*c < 0 || *c > 31) Refuse("ValueError", "PIO: SET value " + Dec(*c) + " out of range 0..31");
     return Emit("SET", dst, Dec(*c));
   }
   Emit("MOV", dst, ResolveOperand(copy.Src));
@@ -224,7 +255,7 @@ void PIOCodeGen::CompileJumpIfZero(const ir::JumpIfZero& jump) {
     return;
   }
   const std::string cond = ResolveOperand(jump.Condition);
-  if (cond != "X" && cond != "Y") InvalidOperation("PIO JMP condition must be X or Y");
+  if (cond != "X" && cond != "Y") NotSupported("PIO JMP condition must be X or Y");
   Emit("JMP", "!" + cond, jump.Target);
 }
 
@@ -236,7 +267,7 @@ void PIOCodeGen::CompileJumpIfNotZero(const ir::JumpIfNotZero& jump) {
   // PIO jumps only on a zero register: skip over an unconditional jump.
   const std::string cond = ResolveOperand(jump.Condition);
   const std::string skip = MakeLabel("skip_jnz");
-  if (cond != "X" && cond != "Y") InvalidOperation("PIO JMP condition must be X or Y");
+  if (cond != "X" && cond != "Y") NotSupported("PIO JMP condition must be X or Y");
   Emit("JMP", "!" + cond, skip);
   Emit("JMP", jump.Target);
   Lines.push_back(PIOAsmLine::MakeLabel(skip));
@@ -258,7 +289,7 @@ void PIOCodeGen::CompileBinary(const ir::Binary& binary) {
     NotSupported("PIO: subtraction only supported as decrement (x = x - 1)");
   // The decrementing jump lands on the next line whatever the old value: a plain decrement.
   const std::string next = MakeLabel("next");
-  if (dst != "X" && dst != "Y") InvalidOperation("PIO decrement only works on X or Y registers");
+  if (dst != "X" && dst != "Y") NotSupported("PIO decrement only works on X or Y registers");
   Emit("JMP", dst + "--", next);
   Lines.push_back(PIOAsmLine::MakeLabel(next));
 }
@@ -294,8 +325,8 @@ void PIOCodeGen::CompileCall(const ir::Call& call) {
   }
 }
 
-void PIOCodeGen::CheckSetBit(std::int32_t bit) {
-  if (bit < 0 || bit > 4) NotSupported("PIO: SET bit " + Dec(bit) + " out of range 0..4");
+void PIOCodeGen::CheckSetBit(std::int32_t bit) const {
+  if (bit < 0 || bit > 4) Refuse("ValueError", "PIO: SET bit " + Dec(bit) + " out of range 0..4");
 }
 
 } // namespace tevko::pio

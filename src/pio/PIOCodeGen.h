@@ -2,8 +2,8 @@
 //
 // PIO has two scratch registers and no arithmetic, so each IR shape the state
 // machine can express maps onto PIO instructions one by one; every other
-// shape is refused with a fixed message (NotSupportedError, or
-// InvalidOperationError for register misuse), never dropped. Kinds with no
+// shape is refused with a fixed message, never dropped: a PioProgramError at
+// the statement (the last line marker) whose code it is. Kinds with no
 // meaning on a state machine (returns, error signalling, heap roots, flash
 // data, expansion markers) produce nothing.
 //
@@ -53,13 +53,22 @@ private:
   void CompileBinary(const ir::Binary& binary);
   void CompileCall(const ir::Call& call);
   // A bit that a SET operand can hold (0..4).
-  static void CheckSetBit(std::int32_t bit);
+  void CheckSetBit(std::int32_t bit) const;
+  // Raises the PioProgramError of `errorType` at the current statement.
+  [[noreturn]] void Refuse(const char* errorType, const std::string& message) const;
+  // A shape PIO cannot express: a "CompileError".
+  [[noreturn]] void NotSupported(const std::string& message) const;
+  // Takes the line marker as the statement refusals point at.
+  void NoteStatement(const ir::DebugLine& marker);
 
   ir::DeviceConfig Device;
   std::vector<PIOAsmLine> Lines;
   // At most two entries: name -> "X" or "Y".
   std::vector<std::pair<std::string, std::string>> RegisterMap;
   std::int32_t LabelCounter = 0;
+  // The line marker of the statement being lowered, if any; within an
+  // inline expansion, the marker of the call's statement.
+  const ir::DebugLine* Statement = nullptr;
 };
 
 } // namespace tevko::pio

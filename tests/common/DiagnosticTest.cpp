@@ -119,6 +119,72 @@ TEST(Diagnostic, ErrorCarryingItsFileShowsThatFile) {
   EXPECT_EQ(Plain(noLine, Numbered(9), "main.py"), "lib/short.py:5:1: error: ImportError: gone\n");
 }
 
+// A long line shows 120 columns around the caret, "..." where it is cut; the
+// neighbouring lines are cut to the same columns so the excerpt stays aligned.
+TEST(Diagnostic, LongLinesAreCutAroundTheCaret) {
+  // Columns 1..500, each character the last digit of its column.
+  std::string line;
+  for (int c = 1; c <= 500; ++c) line += static_cast<char>('0' + c % 10);
+  const auto columns = [&](int first, int count) { return line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(count)); };
+  struct Case {
+    int column;
+    int length;
+    std::string shown;
+    std::string mark;
+  };
+  const Case cases[] = {
+      // Middle: 60 columns before the caret, "..." on both sides.
+      {250, 3, "..." + columns(190, 120) + "...", std::string(3 + 61, ' ') + "^~~"},
+      // Start: nothing cut on the left.
+      {1, 1, columns(1, 120) + "...", std::string(1, ' ') + "^"},
+      {30, 1, columns(1, 120) + "...", std::string(30, ' ') + "^"},
+      // End, and one past it: nothing cut on the right.
+      {500, 1, "..." + columns(381, 120), std::string(3 + 120, ' ') + "^"},
+      {501, 1, "..." + columns(381, 120), std::string(3 + 121, ' ') + "^"},
+      // A position beyond the line marks its end; a mark ends with the window.
+      {9999, 1, "..." + columns(381, 120), std::string(3 + 121, ' ') + "^"},
+      {400, 500, "..." + columns(340, 120) + "...", std::string(3 + 61, ' ') + "^" + std::string(59, '~')},
+  };
+  for (const Case& c : cases) {
+    CompilerError e("E", "m", 1, c.column, c.length);
+    EXPECT_EQ(Plain(e, line), "m.py:1:" + std::to_string(c.column) + ": error: E: m\n1 | " + c.shown + "\n   " + c.mark + "\n")
+        << c.column;
+  }
+
+  // 120 columns are shown whole, 121 are cut.
+  CompilerError e("E", "m", 1, 5, 1);
+  EXPECT_EQ(Plain(e, line.substr(0, 120)), "m.py:1:5: error: E: m\n1 | " + columns(1, 120) + "\n        ^\n");
+  EXPECT_EQ(Plain(e, line.substr(0, 121)), "m.py:1:5: error: E: m\n1 | " + columns(1, 120) + "...\n        ^\n");
+
+  // Neighbours: a long one cut like the error line, a short one reduced to "...".
+  CompilerError second("E", "m", 2, 250, 1);
+  EXPECT_EQ(Plain(second, line + "\n" + line + "\nshort\n"),
+            "m.py:2:250: error: E: m\n"
+            "1 | ..." + columns(190, 120) + "...\n"
+            "2 | ..." + columns(190, 120) + "...\n"
+            "   " + std::string(3 + 61, ' ') + "^\n"
+            "3 | ...\n");
+}
+
+// The cut falls between characters, and a column is a UTF-16 code unit: a
+// character beyond the Basic Multilingual Plane takes two.
+TEST(Diagnostic, LongLinesAreCutBetweenCharacters) {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += "\xC3\xA9";  // U+00E9, one column each
+  CompilerError e("E", "m", 1, 150, 1);
+  std::string expected = "...";
+  for (int i = 0; i < 120; ++i) expected += "\xC3\xA9";
+  expected += "...";
+  EXPECT_EQ(Plain(e, line), "m.py:1:150: error: E: m\n1 | " + expected + "\n   " + std::string(3 + 61, ' ') + "^\n");
+
+  std::string astral;
+  for (int i = 0; i < 100; ++i) astral += "\xF0\x9F\x98\x80";  // U+1F600, two columns each
+  CompilerError start("E", "m", 1, 1, 1);
+  expected.clear();
+  for (int i = 0; i < 60; ++i) expected += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(Plain(start, astral), "m.py:1:1: error: E: m\n1 | " + expected + "...\n    ^\n");
+}
+
 TEST(Diagnostic, InternalErrorLine) {
   testing::internal::CaptureStderr();
   Diagnostic::ReportInternal("oops [x]", "dir/m.py");

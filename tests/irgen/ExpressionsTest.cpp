@@ -226,18 +226,32 @@ TEST(ExpressionsTest, ADeepExpressionIsRefusedInsteadOfExhaustingTheStack) {
     for (int i = 1; i < terms; ++i) s += op + "y";
     return s + tail;
   };
-  const std::string cases[] = {
-      source("def f(y: uint8):\n    x = ", " + ", 20000, "\n"),
-      source("def f(y: uint8):\n    if ", " and ", 20000, ":\n        pass\n"),
-      source("def f(y: uint8):\n    while y:\n        y = ", " - ", 20000, "\n"),
+  const auto literals = [](const std::string& head, const std::string& literal, const std::string& op, int terms,
+                           const std::string& tail) {
+    std::string s = head + literal;
+    for (int i = 1; i < terms; ++i) s += op + literal;
+    return s + tail;
   };
-  for (const std::string& s : cases) {
+  const std::pair<std::string, int> cases[] = {
+      {source("def f(y: uint8):\n    x = ", " + ", 20000, "\n"), 2},
+      {source("def f(y: uint8):\n    if ", " and ", 20000, ":\n        pass\n"), 2},
+      {source("def f(y: uint8):\n    while y:\n        y = ", " - ", 20000, "\n"), 3},
+      // Constant folding, the range check of a literal and the text of a
+      // string sum walk the expression before any lowering does.
+      {literals("x = ", "1", " + ", 20000, "\n"), 1},
+      {literals("class C:\n    x = ", "1", " | ", 20000, "\n\n\nc = C()\n"), 2},
+      {literals("def f():\n    x: uint16 = ", "1", " + ", 20000, "\n"), 2},
+      {literals("print(", "'a'", " + ", 20000, ")\n"), 1},
+      {literals("def f():\n    assert ", "True", " and ", 20000, "\n"), 2},
+  };
+  for (const auto& [s, line] : cases) {
     try {
       CompileToIr(s);
-      ADD_FAILURE() << "accepted";
+      ADD_FAILURE() << "accepted: " << s.substr(0, 40);
     } catch (const tevko::common::CompilerError& e) {
-      EXPECT_EQ(e.ErrorType(), "RecursionError");
+      EXPECT_EQ(e.ErrorType(), "RecursionError") << s.substr(0, 40);
       EXPECT_EQ(e.Message(), "expression is nested too deeply (more than 1000 levels); split it into smaller expressions");
+      EXPECT_EQ(e.Line(), line) << s.substr(0, 40);
     }
   }
   // Below the limit a long expression is lowered.

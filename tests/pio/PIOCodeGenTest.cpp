@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "ir/IR.h"
-#include "pio/InvalidOperationError.h"
-#include "pio/NotSupportedError.h"
 #include "pio/PIOCodeGen.h"
+#include "pio/PioProgramError.h"
 
 using namespace tevko::ir;
-using tevko::pio::InvalidOperationError;
-using tevko::pio::NotSupportedError;
 using tevko::pio::PIOCodeGen;
+using tevko::pio::PioProgramError;
 
 namespace {
 
@@ -53,8 +51,8 @@ std::string Body(std::vector<InstrPtr> body) {
   return text.substr(kHeader.size());
 }
 
-// The refusal of `body`, with the kind of failure; "" when it compiles. A
-// refusal writes nothing.
+// The refusal of `body`, with its error type; "" when it compiles. A refusal
+// writes nothing.
 std::string Refusal(std::vector<InstrPtr> body) {
   ProgramIR program;
   program.Functions = {Fn("main", std::move(body))};
@@ -63,10 +61,8 @@ std::string Refusal(std::vector<InstrPtr> body) {
   std::string outcome;
   try {
     generator.Compile(program, out);
-  } catch (const NotSupportedError& e) {
-    outcome = std::string("not supported: ") + e.what();
-  } catch (const InvalidOperationError& e) {
-    outcome = std::string("invalid operation: ") + e.what();
+  } catch (const PioProgramError& e) {
+    outcome = e.ErrorType() + ": " + e.what();
   }
   EXPECT_EQ(outcome.empty(), !out.str().empty()) << outcome;
   return outcome;
@@ -182,7 +178,7 @@ TEST(PIOCodeGenTest, GivesTheFirstTwoNamesXAndY) {
   EXPECT_EQ(Body({CallOf("pull", {}, T("tmp_0")), Make<Copy>(C(1), V("a")), Make<Copy>(C(2), V("b"))}),
             "main:\n    PULL BLOCK\n    SET X, 1\n    SET Y, 2\n");
   // No liveness: a third name is refused even when the first two are dead.
-  const std::string third = "invalid operation: PIO only supports 2 active variables (mapped to X and Y).";
+  const std::string third = "CompileError: PIO only supports 2 active variables (mapped to X and Y).";
   EXPECT_EQ(Refusal({Make<Copy>(C(1), V("a")), Make<Copy>(C(2), V("b")), Make<Copy>(C(3), V("c"))}), third);
   struct Case {
     const char* what;
@@ -227,39 +223,39 @@ TEST(PIOCodeGenTest, RefusesWhatPioCannotExpress) {
     std::string refusal;
   };
   const Case cases[] = {
-      {Make<Unary>(UnaryOp::Not, V("a"), V("b")), "not supported: PIO Unary op not supported"},
-      {Make<Unary>(UnaryOp::Neg, V("a"), V("b")), "not supported: PIO Unary op not supported"},
+      {Make<Unary>(UnaryOp::Not, V("a"), V("b")), "CompileError: PIO Unary op not supported"},
+      {Make<Unary>(UnaryOp::Neg, V("a"), V("b")), "CompileError: PIO Unary op not supported"},
       {Make<Binary>(BinaryOp::Add, V("x"), C(1), V("x")),
-       "not supported: PIO: Arithmetic operations are not supported by PIO hardware."},
+       "CompileError: PIO: Arithmetic operations are not supported by PIO hardware."},
       {Make<Binary>(BinaryOp::BitAnd, V("x"), C(1), V("x")),
-       "not supported: PIO: Arithmetic operations are not supported by PIO hardware."},
+       "CompileError: PIO: Arithmetic operations are not supported by PIO hardware."},
       {Make<Binary>(BinaryOp::Sub, V("x"), C(2), V("x")),
-       "not supported: PIO: subtraction only supported as decrement (x = x - 1)"},
+       "CompileError: PIO: subtraction only supported as decrement (x = x - 1)"},
       {Make<Binary>(BinaryOp::Sub, V("x"), C(1), V("y")),
-       "not supported: PIO: subtraction only supported as decrement (x = x - 1)"},
+       "CompileError: PIO: subtraction only supported as decrement (x = x - 1)"},
       {Make<Binary>(BinaryOp::Sub, V("x"), V("y"), V("x")),
-       "not supported: PIO: subtraction only supported as decrement (x = x - 1)"},
+       "CompileError: PIO: subtraction only supported as decrement (x = x - 1)"},
       {Make<Binary>(BinaryOp::Sub, M(16), C(1), M(16)),
-       "invalid operation: PIO decrement only works on X or Y registers"},
-      {Make<JumpIfZero>(M(0), "L_0"), "invalid operation: PIO JMP condition must be X or Y"},
-      {Make<JumpIfNotZero>(M(1), "L_0"), "invalid operation: PIO JMP condition must be X or Y"},
-      {Make<BitCheck>(V("a"), 1, V("b")), "not supported: PIO: BitCheck is not supported"},
-      {Make<BitWrite>(V("a"), 1, V("b")), "not supported: PIO: BitWrite is not supported"},
-      {Make<JumpIfBitSet>(V("a"), 1, "L_0"), "not supported: PIO: JumpIfBitSet is not supported"},
-      {Make<JumpIfBitClear>(V("a"), 1, "L_0"), "not supported: PIO: JumpIfBitClear is not supported"},
-      {Make<JumpIfEqual>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfEqual not supported"},
-      {Make<JumpIfNotEqual>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfNotEqual not supported"},
-      {Make<JumpIfLessThan>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfLessThan not supported"},
-      {Make<JumpIfLessOrEqual>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfLessOrEqual not supported"},
-      {Make<JumpIfGreaterThan>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfGreaterThan not supported"},
-      {Make<JumpIfGreaterOrEqual>(V("a"), C(1), "L_0"), "not supported: PIO: JumpIfGreaterOrEqual not supported"},
-      {Make<AugAssign>(BinaryOp::Add, V("a"), C(1)), "not supported: PIO: AugAssign is not yet implemented"},
-      {Make<LoadIndirect>(V("a"), V("b"), DataType::UINT8), "not supported: PIO: LoadIndirect not yet implemented"},
-      {Make<StoreIndirect>(V("a"), V("b"), DataType::UINT8), "not supported: PIO: StoreIndirect not yet implemented"},
-      {CallOf("out", {M(0)}), "not supported: PIO: out() needs 2 arguments"},
-      {CallOf("in_", {M(0)}), "not supported: PIO: in_() needs 2 arguments"},
-      {CallOf("wait", {C(1), M(2)}), "not supported: PIO: wait() needs 3 arguments"},
-      {CallOf("wait", {}), "not supported: PIO: wait() needs 3 arguments"},
+       "CompileError: PIO decrement only works on X or Y registers"},
+      {Make<JumpIfZero>(M(0), "L_0"), "CompileError: PIO JMP condition must be X or Y"},
+      {Make<JumpIfNotZero>(M(1), "L_0"), "CompileError: PIO JMP condition must be X or Y"},
+      {Make<BitCheck>(V("a"), 1, V("b")), "CompileError: PIO: BitCheck is not supported"},
+      {Make<BitWrite>(V("a"), 1, V("b")), "CompileError: PIO: BitWrite is not supported"},
+      {Make<JumpIfBitSet>(V("a"), 1, "L_0"), "CompileError: PIO: JumpIfBitSet is not supported"},
+      {Make<JumpIfBitClear>(V("a"), 1, "L_0"), "CompileError: PIO: JumpIfBitClear is not supported"},
+      {Make<JumpIfEqual>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfEqual not supported"},
+      {Make<JumpIfNotEqual>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfNotEqual not supported"},
+      {Make<JumpIfLessThan>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfLessThan not supported"},
+      {Make<JumpIfLessOrEqual>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfLessOrEqual not supported"},
+      {Make<JumpIfGreaterThan>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfGreaterThan not supported"},
+      {Make<JumpIfGreaterOrEqual>(V("a"), C(1), "L_0"), "CompileError: PIO: JumpIfGreaterOrEqual not supported"},
+      {Make<AugAssign>(BinaryOp::Add, V("a"), C(1)), "CompileError: PIO: AugAssign is not yet implemented"},
+      {Make<LoadIndirect>(V("a"), V("b"), DataType::UINT8), "CompileError: PIO: LoadIndirect not yet implemented"},
+      {Make<StoreIndirect>(V("a"), V("b"), DataType::UINT8), "CompileError: PIO: StoreIndirect not yet implemented"},
+      {CallOf("out", {M(0)}), "CompileError: PIO: out() needs 2 arguments"},
+      {CallOf("in_", {M(0)}), "CompileError: PIO: in_() needs 2 arguments"},
+      {CallOf("wait", {C(1), M(2)}), "CompileError: PIO: wait() needs 3 arguments"},
+      {CallOf("wait", {}), "CompileError: PIO: wait() needs 3 arguments"},
   };
   for (const Case& c : cases) EXPECT_EQ(Refusal({c.instruction}), c.refusal);
 }
@@ -272,29 +268,81 @@ TEST(PIOCodeGenTest, NeverChangesOrDropsAValueSilently) {
     std::string refusal;
   };
   const Case cases[] = {
-      {Make<Copy>(C(37), V("x")), "not supported: PIO: SET value 37 out of range 0..31"},
-      {Make<Copy>(C(32), V("x")), "not supported: PIO: SET value 32 out of range 0..31"},
-      {Make<Copy>(C(-1), V("x")), "not supported: PIO: SET value -1 out of range 0..31"},
-      {Make<BitSet>(M(0), 5), "not supported: PIO: SET bit 5 out of range 0..4"},
-      {Make<BitSet>(M(0), 31), "not supported: PIO: SET bit 31 out of range 0..4"},
-      {Make<BitSet>(M(0), -1), "not supported: PIO: SET bit -1 out of range 0..4"},
-      {Make<BitClear>(M(0), 5), "not supported: PIO: SET bit 5 out of range 0..4"},
-      {Make<ArrayLoad>("buf", C(0), V("x"), DataType::UINT8, 4), "not supported: PIO: ArrayLoad is not supported"},
-      {Make<ArrayLoadFlash>("tbl", C(0), V("x")), "not supported: PIO: ArrayLoadFlash is not supported"},
-      {Make<FlashLoadPtr>(V("p"), C(0), V("x")), "not supported: PIO: FlashLoadPtr is not supported"},
-      {Make<ArrayStore>("buf", C(0), C(1), DataType::UINT8, 4), "not supported: PIO: ArrayStore is not supported"},
-      {Make<BytearrayLoad>("b", C(0), V("x")), "not supported: PIO: BytearrayLoad is not supported"},
-      {Make<BytearrayStore>("b", C(0), C(1)), "not supported: PIO: BytearrayStore is not supported"},
-      {Make<Bitcast>(V("a"), V("b")), "not supported: PIO: Bitcast is not supported"},
-      {Make<IndirectCall>(V("f"), Args({}), Make<NoneVal>()), "not supported: PIO: IndirectCall is not supported"},
-      {Make<GcAlloc>(C(4), V("x")), "not supported: PIO: GcAlloc is not supported"},
+      {Make<Copy>(C(37), V("x")), "ValueError: PIO: SET value 37 out of range 0..31"},
+      {Make<Copy>(C(32), V("x")), "ValueError: PIO: SET value 32 out of range 0..31"},
+      {Make<Copy>(C(-1), V("x")), "ValueError: PIO: SET value -1 out of range 0..31"},
+      {Make<BitSet>(M(0), 5), "ValueError: PIO: SET bit 5 out of range 0..4"},
+      {Make<BitSet>(M(0), 31), "ValueError: PIO: SET bit 31 out of range 0..4"},
+      {Make<BitSet>(M(0), -1), "ValueError: PIO: SET bit -1 out of range 0..4"},
+      {Make<BitClear>(M(0), 5), "ValueError: PIO: SET bit 5 out of range 0..4"},
+      {Make<ArrayLoad>("buf", C(0), V("x"), DataType::UINT8, 4), "CompileError: PIO: ArrayLoad is not supported"},
+      {Make<ArrayLoadFlash>("tbl", C(0), V("x")), "CompileError: PIO: ArrayLoadFlash is not supported"},
+      {Make<FlashLoadPtr>(V("p"), C(0), V("x")), "CompileError: PIO: FlashLoadPtr is not supported"},
+      {Make<ArrayStore>("buf", C(0), C(1), DataType::UINT8, 4), "CompileError: PIO: ArrayStore is not supported"},
+      {Make<BytearrayLoad>("b", C(0), V("x")), "CompileError: PIO: BytearrayLoad is not supported"},
+      {Make<BytearrayStore>("b", C(0), C(1)), "CompileError: PIO: BytearrayStore is not supported"},
+      {Make<Bitcast>(V("a"), V("b")), "CompileError: PIO: Bitcast is not supported"},
+      {Make<IndirectCall>(V("f"), Args({}), Make<NoneVal>()), "CompileError: PIO: IndirectCall is not supported"},
+      {Make<GcAlloc>(C(4), V("x")), "CompileError: PIO: GcAlloc is not supported"},
       {Make<VirtualCall>("A", "A", "m", 0, Make<Variable>("main.a", DataType::UINT16), Args({}), Make<NoneVal>()),
-       "not supported: PIO: VirtualCall is not supported"},
-      {CallOf("helper", {}), "not supported: PIO: call of 'helper' is not supported"},
-      {CallOf("__tevko_outline_0", {}), "not supported: PIO: call of '__tevko_outline_0' is not supported"},
-      {CallOf("Pull", {}), "not supported: PIO: call of 'Pull' is not supported"},
+       "CompileError: PIO: VirtualCall is not supported"},
+      {CallOf("helper", {}), "CompileError: PIO: call of 'helper' is not supported"},
+      {CallOf("__tevko_outline_0", {}), "CompileError: PIO: call of '__tevko_outline_0' is not supported"},
+      {CallOf("Pull", {}), "CompileError: PIO: call of 'Pull' is not supported"},
   };
   for (const Case& c : cases) EXPECT_EQ(Refusal({c.instruction}), c.refusal);
+}
+
+// A refusal is a user error at the statement whose code it is: the line of
+// the last line marker, the mark under the statement's text, and the file
+// the marker names; with no marker in the function, line 0 (no excerpt).
+TEST(PIOCodeGenTest, RefusalsPointAtTheirStatement) {
+  struct Where {
+    std::string type;
+    int line, column, length;
+    std::string file;
+  };
+  const auto where = [](std::vector<Function> functions) {
+    ProgramIR program;
+    program.Functions = std::move(functions);
+    PIOCodeGen generator(DeviceConfig{});
+    std::ostringstream out;
+    try {
+      generator.Compile(program, out);
+    } catch (const PioProgramError& e) {
+      return Where{e.ErrorType(), e.Line(), e.Column(), e.Length(), e.SourceFile()};
+    }
+    return Where{"accepted", 0, 0, 0, ""};
+  };
+  const auto marker = [](std::int32_t line, const char* text, const char* file = "main.py") {
+    return Make<DebugLine>(line, text, file, false);
+  };
+  const auto check = [](const Where& got, const Where& expected) {
+    EXPECT_EQ(got.type, expected.type);
+    EXPECT_EQ(got.line, expected.line);
+    EXPECT_EQ(got.column, expected.column);
+    EXPECT_EQ(got.length, expected.length);
+    EXPECT_EQ(got.file, expected.file);
+  };
+  // A value out of range, in the second of two statements.
+  check(where({Fn("main", {marker(2, "x = 1"), Make<Copy>(C(1), V("x")), marker(3, "    x = 40  "),
+                           Make<Copy>(C(40), V("x"))})}),
+        {"ValueError", 3, 5, 6, "main.py"});
+  // The third name is refused while registers are chosen, before any code.
+  check(where({Fn("main", {marker(2, "\ta = 1"), Make<Copy>(C(1), V("a")), marker(4, "b = 2"),
+                           Make<Copy>(C(2), V("b")), marker(7, "  c = \xC3\xA9"), Make<Copy>(C(3), V("c"))})}),
+        {"CompileError", 7, 3, 5, "main.py"});
+  // An imported module's statement names that module.
+  check(where({Fn("blink_run", {marker(9, "    helper()", "blink.py"), CallOf("helper", {})})}),
+        {"CompileError", 9, 5, 8, "blink.py"});
+  // The lines of an inline expansion carry the caller's file name: the
+  // call's statement stands for them.
+  check(where({Fn("main", {marker(5, "    steps.go()"), Make<DebugLine>(3, "    x = 40", "main.py", true),
+                           Make<Copy>(C(40), V("x"))})}),
+        {"ValueError", 5, 5, 10, "main.py"});
+  // No marker in the refused function: no line, even after one in another.
+  check(where({Fn("first", {marker(5, "pass")}), Fn("main", {Make<Binary>(BinaryOp::Add, V("x"), C(1), V("x"))})}),
+        {"CompileError", 0, 0, 1, ""});
 }
 
 TEST(PIOCodeGenTest, RunsThePeepholeOverTheWholeList) {

@@ -1,7 +1,8 @@
-"""Compiles INPUT_DIR/main.py to PIO text twice, in a fresh folder and in one
-holding an earlier out.pio, expecting a refusal: exit status 1, and the output
-left exactly as it was (absent, or the earlier file) with nothing else written.
-Prints the first line of the diagnostic for FileCheck.
+"""Compiles INPUT_DIR/main.py (beside the other files of INPUT_DIR) to PIO
+text twice, in a fresh folder and in one holding an earlier out.pio, expecting
+a refusal: exit status 1, and the output left exactly as it was (absent, or
+the earlier file) with nothing else written. Prints the diagnostic for
+FileCheck.
 
     refused_output.py TEVKOC INPUT_DIR [TEVKOC ARGS...]"""
 import os
@@ -17,7 +18,8 @@ first_line = None
 
 for earlier in (False, True):
     with tempfile.TemporaryDirectory() as work:
-        shutil.copy(os.path.join(source_dir, "main.py"), work)
+        for name in os.listdir(source_dir):
+            shutil.copy(os.path.join(source_dir, name), work)
         if earlier:
             with open(os.path.join(work, "out.pio"), "wb") as f:
                 f.write(EARLIER)
@@ -41,4 +43,7 @@ for earlier in (False, True):
 for failure in failures:
     sys.stderr.write(f"refused_output: {failure}\n")
 print(first_line)
+# The excerpt under it, for the checks that follow the line.
+for line in proc.stderr.splitlines()[1:]:
+    print(line)
 sys.exit(1 if failures else 0)

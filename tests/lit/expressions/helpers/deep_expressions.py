@@ -1,0 +1,97 @@
+"""Compiles every form of a very long expression in every place an expression
+can stand, and checks that each is refused with exit status 1, the exact
+error line at the expression's line, a short excerpt, and no output file.
+
+    deep_expressions.py TEVKOC [TERMS]
+
+Prints "<form> <place>: ok" per case in table order, or what went wrong, and
+"<n> cases ok" at the end; a mismatch fails."""
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+tevkoc = os.path.abspath(sys.argv[1])
+terms = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+
+TOO_DEEP = "RecursionError: expression is nested too deeply (more than 1000 levels); split it into smaller expressions"
+BRACKETS = re.compile(r"\d+: error: SyntaxError: (Expected function definition, import, or valid statement\. "
+                      r"Original error: )?Too deeply nested: more than 200 levels of brackets, "
+                      r"operators or blocks; split the code into smaller parts$")
+
+
+def chain(operator, operand="1"):
+    return (" " + operator + " ").join([operand] * terms)
+
+
+# Each form: its expression, who refuses it (the generator, past its depth
+# limit, or the parser, past its limit of brackets and right-associative
+# operators), and whether it folds to a constant.
+FORMS = [(name, chain(op), "generator", True) for name, op in [
+    ("add", "+"), ("sub", "-"), ("mul", "*"), ("truediv", "/"), ("floordiv", "//"), ("mod", "%"),
+    ("lshift", "<<"), ("rshift", ">>"), ("and", "&"), ("or", "|"), ("xor", "^")]]
+FORMS += [(name, chain(op), "generator", False) for name, op in [
+    ("less", "<"), ("less-equal", "<="), ("equal", "=="), ("not-equal", "!="), ("greater", ">"),
+    ("greater-equal", ">="), ("is", "is"), ("in", "in"),
+    ("logical-and", "and"), ("logical-or", "or")]]
+FORMS += [("variables", chain("+", "v"), "generator", False),
+          ("string", chain("+", "'a'"), "generator", True),
+          ("power", chain("**"), "parser", True),
+          ("nested-calls", "f(" * terms + "1" + ")" * terms, "parser", False)]
+
+HEAD = "def f(v: int) -> int:\n    return v\n\n\nv: int = 1\n"
+# Each place: the program around the expression E, and its line.
+PLACES = [
+    ("top-level", HEAD + "x = E\n", 6),
+    ("function", HEAD + "def g():\n    x = E\n\n\ng()\n", 7),
+    ("class-attribute", HEAD + "class C:\n    x = E\n\n\nc = C()\n", 7),
+    ("return", HEAD + "def g() -> int:\n    return E\n\n\ng()\n", 7),
+    ("print", HEAD + "print(E)\n", 6),
+    ("call-argument", HEAD + "f(E)\n", 6),
+]
+
+
+def run(case):
+    form, expression, refuser, folds, place, program, line = case
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "main.py"), "w", encoding="utf-8") as out:
+            out.write(program.replace("E", expression))
+        proc = subprocess.run([tevkoc, "main.py", "--emit-ir", "out.mir"], cwd=work,
+                              capture_output=True, text=True)
+        left = sorted(os.listdir(work))
+    header = proc.stderr.splitlines()[0] if proc.stderr else ""
+    problems = []
+    # A class attribute keeps only a value that folds to a constant; any
+    # other initialiser is never walked, so nothing refuses it.
+    if place == "class-attribute" and refuser == "generator" and not folds and proc.returncode == 0:
+        return f"{form} {place}: ok", problems
+    if proc.returncode != 1:
+        problems.append(f"exit status {proc.returncode}, expected 1")
+    prefix = f"main.py:{line}:"
+    if refuser == "parser":
+        if not (header.startswith(prefix) and BRACKETS.search(header[len(prefix):])):
+            problems.append(f"error line {header!r}")
+    elif header != f"{prefix}1: error: {TOO_DEEP}":
+        problems.append(f"error line {header!r}")
+    # The excerpt shows a window of the line, not the whole line.
+    if len(proc.stderr) > 2000:
+        problems.append(f"{len(proc.stderr)} characters on standard error")
+    if left != ["main.py"]:
+        problems.append(f"the folder holds {left}")
+    return f"{form} {place}: " + ("ok" if not problems else "failed"), problems
+
+
+cases = [(form, expression, refuser, folds, place, program, line)
+         for form, expression, refuser, folds in FORMS for place, program, line in PLACES]
+failed = False
+with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+    for summary, problems in pool.map(run, cases):
+        print(summary)
+        for problem in problems:
+            failed = True
+            print(f"  {problem}")
+if not failed:
+    print(f"{len(cases)} cases ok")
+sys.exit(1 if failed else 0)

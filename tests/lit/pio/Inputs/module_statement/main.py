@@ -1,0 +1,5 @@
+import steps
+
+
+def main():
+    steps.go()
