@@ -38,6 +38,9 @@ std::optional<std::string> StaticType(const Expression* expr, const TypeInferenc
   switch (expr->Kind) {
   case NodeKind::IntegerLiteral:
     return TypeInference::TypeOfLiteral(*Cast<IntegerLiteral>(expr));
+  case NodeKind::BooleanLiteral:
+    // The language's bool: a byte holding 0 or 1.
+    return "uint8";
   case NodeKind::VariableExpr: {
     auto it = scope.find(Cast<VariableExpr>(expr)->Name);
     if (it == scope.end()) return std::nullopt;
@@ -97,6 +100,144 @@ std::optional<std::string> StaticType(const Expression* expr, const TypeInferenc
   default:
     return std::nullopt;
   }
+}
+
+// The type a stored value gives an unannotated local, as wide as the type the
+// IR generator gives it or wider: the generator keeps a stored constant as
+// int32, and may widen +, -, * and << one step to keep the result in range.
+std::optional<std::string> StoredType(const Expression* expr, const TypeInference::Scope& scope,
+                                      const TypeInference::ReturnTable& returns, int depth) {
+  if (expr == nullptr || depth > kMaxExprDepth) return std::nullopt;
+  switch (expr->Kind) {
+  case NodeKind::IntegerLiteral:
+  case NodeKind::BooleanLiteral:
+    return "int32";
+  case NodeKind::UnaryExpr: {
+    const auto* u = Cast<UnaryExpr>(expr);
+    if (u->Op != UnaryOp::Negate && u->Op != UnaryOp::BitNot) break;
+    auto t = StoredType(u->Operand, scope, returns, depth + 1);
+    if (!t) return std::nullopt;
+    return u->Op == UnaryOp::Negate ? TypeInference::Join(*t, "int8") : *t;
+  }
+  case NodeKind::BinaryExpr: {
+    const auto* b = Cast<BinaryExpr>(expr);
+    switch (b->Op) {
+    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::LShift:
+    case BinaryOp::BitAnd: case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::RShift:
+    case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::And: case BinaryOp::Or: {
+      auto l = StoredType(b->Left, scope, returns, depth + 1);
+      if (!l) return std::nullopt;
+      auto r = StoredType(b->Right, scope, returns, depth + 1);
+      if (!r) return std::nullopt;
+      TypeInference::RankInfo joined = TypeInference::Rank(TypeInference::Join(*l, *r));
+      const bool widens = b->Op == BinaryOp::Add || b->Op == BinaryOp::Sub || b->Op == BinaryOp::Mul ||
+                          b->Op == BinaryOp::LShift;
+      if (widens) joined.Level = std::min(2, joined.Level + 1);
+      return TypeInference::Name(joined);
+    }
+    default:
+      break;
+    }
+    break;
+  }
+  case NodeKind::TernaryExpr: {
+    const auto* t = Cast<TernaryExpr>(expr);
+    auto a = StoredType(t->TrueValue, scope, returns, depth + 1);
+    if (!a) return std::nullopt;
+    auto b = StoredType(t->FalseValue, scope, returns, depth + 1);
+    if (!b) return std::nullopt;
+    return TypeInference::Join(*a, *b);
+  }
+  default:
+    break;
+  }
+  return StaticType(expr, scope, returns, depth);
+}
+
+// Adds to `scope` the unannotated locals of `function` that only plain and
+// augmented assignments write: the join of the types of every stored value.
+// A local written any other way (a loop, an unpacking) gets no type.
+void AddAssignedLocals(const FunctionDef& function, TypeInference::Scope& scope,
+                       const TypeInference::ReturnTable& returns) {
+  // Stands for the value a range loop stores into its counter.
+  static const IntegerLiteral kCounter;
+  std::unordered_map<std::string, std::vector<const Expression*>> stores;
+  std::unordered_set<std::string> untyped;
+  std::vector<Statement*> stmts;
+  TypeInference::WalkStatements(BodyOf(function.Body), stmts);
+  for (Statement* s : stmts) {
+    if (auto* a = As<AssignStmt>(s)) {
+      if (auto* name = As<VariableExpr>(a->Target)) {
+        if (!scope.count(name->Name)) stores[name->Name].push_back(a->Value);
+      } else if (auto* tuple = As<TupleExpr>(a->Target)) {
+        for (Expression* e : tuple->Elements)
+          if (auto* element = As<VariableExpr>(e)) untyped.insert(element->Name);
+      }
+    } else if (auto* aug = As<AugAssignStmt>(s)) {
+      if (auto* name = As<VariableExpr>(aug->Target); name != nullptr && !scope.count(name->Name))
+        stores[name->Name].push_back(aug->Value);
+    } else if (auto* loop = As<ForStmt>(s)) {
+      // A counter over a range holds a value of its bounds: at most int32.
+      if (loop->Iterable == nullptr && loop->RangeStop != nullptr && loop->Var2.empty() &&
+          !scope.count(loop->Var)) {
+        stores[loop->Var].push_back(&kCounter);
+      } else {
+        untyped.insert(loop->Var);
+        if (!loop->Var2.empty()) untyped.insert(loop->Var2);
+      }
+    }
+  }
+  for (const std::string& name : untyped) stores.erase(name);
+  // Locals read one another: each round types the locals whose values are
+  // typed by now, and a round that types none ends the walk.
+  for (std::size_t round = 0; round <= stores.size(); ++round) {
+    bool progress = false;
+    for (auto it = stores.begin(); it != stores.end();) {
+      std::optional<std::string> joined;
+      bool complete = true;
+      for (const Expression* value : it->second) {
+        // The generator types a local by its first store and converts later
+        // ones to it: joining every stored value covers whichever runs first.
+        auto type = StoredType(value, scope, returns, 0);
+        if (!type) {
+          complete = false;
+          break;
+        }
+        joined = joined ? TypeInference::Join(*joined, *type) : *type;
+      }
+      if (complete && joined) {
+        scope[it->first] = *joined;
+        it = stores.erase(it);
+        progress = true;
+      } else {
+        ++it;
+      }
+    }
+    if (!progress) break;
+  }
+}
+
+// The module's variables as the functions of the module read them: the
+// annotated ones by their annotation, and those given an integer or truth
+// literal without one as int32, the widest type such a variable is given.
+TypeInference::Scope ModuleVariableTypes(const ProgramNode& module) {
+  TypeInference::Scope scope = TypeInference::ModuleScopeTypes(module);
+  std::unordered_set<std::string> other;
+  for (Statement* s : module.Statements) {
+    auto* a = As<AssignStmt>(s);
+    auto* name = a != nullptr ? As<VariableExpr>(a->Target) : nullptr;
+    if (name == nullptr) continue;
+    const Expression* value = a->Value;
+    if (const auto* u = As<UnaryExpr>(value); u != nullptr && u->Op == UnaryOp::Negate) value = u->Operand;
+    if (Is<IntegerLiteral>(value) || Is<BooleanLiteral>(value))
+      scope.emplace(name->Name, "int32");
+    else
+      other.insert(name->Name);
+  }
+  // A name also given another kind of value has no single type.
+  for (const std::string& name : other)
+    if (auto it = scope.find(name); it != scope.end() && it->second == "int32") scope.erase(it);
+  return scope;
 }
 
 bool HasReturnCandidateShape(const FunctionDef& f) {
@@ -304,7 +445,29 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
       if (untypedParam || HasReturnCandidateShape(*f)) candidates.push_back(f);
     }
   }
-  if (candidates.empty()) return;
+  // Functions whose return type alone is inferred: @inline functions and
+  // the methods of top-level classes. A method is called through its
+  // instance, never by bare name, so its type enters no table.
+  struct ReturnOnly {
+    FunctionDef* Function;
+    const ProgramNode* Tree;
+    bool ByName;
+  };
+  std::vector<ReturnOnly> returnOnly;
+  for (ProgramNode* tree : trees) {
+    for (FunctionDef* f : tree->Functions)
+      if (f->IsInline && !f->IsExtern && !f->IsInterrupt && !f->IsNaked && HasReturnCandidateShape(*f)) {
+        const auto named = std::count_if(tree->Functions.begin(), tree->Functions.end(),
+                                         [&](const FunctionDef* g) { return g->Name == f->Name; });
+        returnOnly.push_back({f, tree, named == 1});
+      }
+    for (Statement* s : tree->Statements)
+      if (auto* cls = As<ClassDef>(s); cls != nullptr && cls->Body != nullptr)
+        for (Statement* member : cls->Body->Statements)
+          if (auto* method = As<FunctionDef>(member); method != nullptr && HasReturnCandidateShape(*method))
+            returnOnly.push_back({method, tree, false});
+  }
+  if (candidates.empty() && returnOnly.empty()) return;
 
   // A call site names a function by bare name only, so a name defined twice,
   // in one module or in two, cannot say which definition it feeds: such names
@@ -318,10 +481,38 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
     for (FunctionDef* f : tree->Functions)
       if (auto found = definitions.find(f->Name); found != definitions.end()) ++found->second;
   std::erase_if(candidates, [&](const FunctionDef* f) { return definitions.find(f->Name)->second != 1; });
-  if (candidates.empty()) return;
+  if (candidates.empty() && returnOnly.empty()) return;
+
+  // The module each candidate is defined in, for the module variables its
+  // returns may read.
+  std::vector<const ProgramNode*> candidateTrees;
+  candidateTrees.reserve(candidates.size());
+  for (FunctionDef* f : candidates)
+    for (ProgramNode* tree : trees)
+      if (std::find(tree->Functions.begin(), tree->Functions.end(), f) != tree->Functions.end()) {
+        candidateTrees.push_back(tree);
+        break;
+      }
+  std::unordered_map<const ProgramNode*, Scope> moduleScopes;
+  for (ProgramNode* tree : trees) moduleScopes.emplace(tree, ModuleVariableTypes(*tree));
 
   ReturnTable returns;
   returns.reserve(functionCount);
+  // The joined type of every returned value, read in the function's scope:
+  // its parameters and annotated names, the module's variables, and the
+  // locals plain and augmented assignments type.
+  auto inferReturn = [&](const FunctionDef& f, const ProgramNode& tree) -> std::optional<std::string> {
+    Scope scope = ScopeTypes(f);
+    for (const auto& [name, type] : moduleScopes.at(&tree)) scope.emplace(name, type);
+    AddAssignedLocals(f, scope, returns);
+    std::optional<std::string> joined;
+    for (Expression* value : CollectReturns(BodyOf(f.Body))) {
+      auto type = StaticTypeOf(value, scope, returns);
+      if (!type) return std::nullopt;
+      joined = joined ? Join(*joined, *type) : *type;
+    }
+    return joined;
+  };
   for (ProgramNode* tree : trees)
     for (FunctionDef* f : tree->Functions)
       if (!f->ReturnType.empty()) returns[f->Name] = f->ReturnType;
@@ -352,21 +543,17 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
       for (std::size_t p = 0; p < f.Params.size(); ++p)
         if (f.Params[p].Type.empty() && argTypes[i][p]) f.Params[p].Type = *argTypes[i][p];
       if (!HasReturnCandidateShape(f)) continue;
-      Scope scope = ScopeTypes(f);
-      std::optional<std::string> joined;
-      bool complete = true;
-      for (Expression* value : CollectReturns(BodyOf(f.Body))) {
-        auto type = StaticTypeOf(value, scope, returns);
-        if (!type) {
-          complete = false;
-          break;
-        }
-        joined = joined ? Join(*joined, *type) : *type;
+      if (auto joined = inferReturn(f, *candidateTrees[i])) {
+        f.ReturnType = *joined;
+        returns[f.Name] = *joined;
       }
-      if (!complete || !joined) continue;
-      f.ReturnType = *joined;
-      returns[f.Name] = *joined;
     }
+    for (const ReturnOnly& r : returnOnly)
+      if (HasReturnCandidateShape(*r.Function))
+        if (auto joined = inferReturn(*r.Function, *r.Tree)) {
+          r.Function->ReturnType = *joined;
+          if (r.ByName) returns[r.Function->Name] = *joined;
+        }
   }
 }
 

@@ -147,8 +147,13 @@ void Generator::VisitAssign(AssignStmt& s) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
-      const std::string* cls =
-          left != nullptr ? State.InstanceClass.find(ScopedNameText(Fn, left->Name).View()) : nullptr;
+      const std::optional<NamedInstance> instance =
+          left != nullptr && !dunder.empty() ? InstanceNamed(left->Name) : std::nullopt;
+      // An unnamed instance on the left (a call, a field) is built into a
+      // hidden local first, to which the method applies the same way.
+      const std::optional<std::string> unnamed =
+          left == nullptr && !dunder.empty() ? StaticClassOf(*binary->Left) : std::nullopt;
+      const std::string* cls = instance ? &instance->Class : unnamed ? &*unnamed : nullptr;
       const FunctionInfo* method =
           cls != nullptr && !dunder.empty() ? State.Functions.find(*cls + "_" + std::string(dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
@@ -73,15 +74,20 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
   const std::string_view dunder = BinaryOpDunder(op);
   if (!dunder.empty()) {
     if (const auto* left = As<VariableExpr>(e.Left)) {
-      const ScopedNameText self(Fn, left->Name);
-      if (const std::string* cls = State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty()) {
-        const std::string key = *cls + "_" + std::string(dunder);
+      if (std::optional<NamedInstance> instance = InstanceNamed(left->Name)) {
+        const std::string key = instance->Class + "_" + std::string(dunder);
         if (State.Functions.contains(key)) {
+          // A constructed operand is not the target awaiting the result.
+          std::string pending = std::exchange(State.PendingConstructTarget, std::string());
           VisitExpression(*e.Left);
           ValPtr b = VisitExpression(*e.Right);
-          return EmitDunderCall(std::string(self.View()), *cls, key, {b}, nullptr);
+          State.PendingConstructTarget = std::move(pending);
+          return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
         }
       }
+    } else if (std::optional<std::string> cls = StaticClassOf(*e.Left)) {
+      const std::string key = *cls + "_" + std::string(dunder);
+      if (State.Functions.contains(key)) return EmitDunderOnValue(e, *cls, key);
     }
   }
 
@@ -410,6 +416,85 @@ ValPtr Generator::VisitPower(BinaryExpr& e) {
     accumulator = t;
   }
   return accumulator;
+}
+
+std::optional<Generator::NamedInstance> Generator::InstanceNamed(const std::string& name) {
+  const ScopedNameText self(Fn, name);
+  if (const std::string* cls = State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
+    return NamedInstance{std::string(self.View()), *cls};
+  // A module-level instance (read by the top-level code, or by a function)
+  // is recorded under the name the binding resolves to, not as a local.
+  if (State.InstanceClass.empty()) return std::nullopt;
+  const ValPtr bound = ResolveBinding(name);
+  const auto* variable = ir::As<ir::Variable>(bound);
+  if (variable == nullptr) return std::nullopt;
+  if (const std::string* cls = State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())
+    return NamedInstance{variable->Name, *cls};
+  return std::nullopt;
+}
+
+std::optional<std::string> Generator::StaticClassOf(const Expression& e) {
+  if (const auto* call = As<CallExpr>(&e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) return std::nullopt;
+    const std::string resolved = ResolveCallee(callee->Name);
+    if (HasConstructor(resolved)) return resolved;
+    if (const ClassInfo* returned = ClassNamed(DeclaredReturnType(resolved)); returned != nullptr)
+      return ResolveCallee(DeclaredReturnType(resolved));
+    return std::nullopt;
+  }
+  if (const auto* member = As<MemberAccessExpr>(&e)) {
+    const auto* object = As<VariableExpr>(member->Object);
+    if (object == nullptr) return std::nullopt;
+    const std::optional<NamedInstance> owner = InstanceNamed(object->Name);
+    if (!owner) return std::nullopt;
+    if (const std::string* held = FieldClassOf(owner->Class, member->Member)) return ResolveConcreteClass(*held);
+    if (const std::string* cls = State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
+    return std::nullopt;
+  }
+  if (const auto* index = As<IndexExpr>(&e)) {
+    const auto* array = As<VariableExpr>(index->Object);
+    if (array == nullptr) return std::nullopt;
+    std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
+    if (!State.InstanceArrayClasses.contains(key)) key = array->Name;
+    if (const std::string* cls = State.InstanceArrayClasses.find(key)) return *cls;
+  }
+  return std::nullopt;
+}
+
+ValPtr Generator::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const std::string& key) {
+  const std::string symbol(BinaryOpSymbol(e.Op));
+  // The class as the program names it, without its module prefix.
+  std::string shown = cls;
+  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+    if (prefix + bare == cls) shown = bare;
+  auto refuse = [&](const char* what) {
+    return TypedError<TypeError>("operator '" + symbol + "' of class '" + shown + "' cannot take " + what +
+                                 " as its left operand; build a named instance first, as in v = " + shown +
+                                 "(...), and write v " + symbol + " ...");
+  };
+  // An element lives in the array's storage, not as an instance a method
+  // can take as `self`.
+  if (Is<IndexExpr>(e.Left)) throw refuse("an array element");
+  // The operand is built into a hidden local, which then stands as `self`
+  // like any named instance.
+  auto* target = State.GeneratedNodes.Make<VariableExpr>(Names.NewOperandName());
+  target->Line = e.Line;
+  auto* store = State.GeneratedNodes.Make<AssignStmt>();
+  store->Line = e.Line;
+  store->Target = target;
+  store->Value = e.Left;
+  // The assignment the operator stands in may await the method's
+  // constructed result: neither operand is built into its target.
+  std::string pending = std::exchange(State.PendingConstructTarget, std::string());
+  VisitAssign(*store);
+  State.PendingConstructTarget.clear();
+  const std::optional<NamedInstance> instance = InstanceNamed(target->Name);
+  if (!instance || instance->Class != cls)
+    throw refuse("this value");
+  ValPtr b = VisitExpression(*e.Right);
+  State.PendingConstructTarget = std::move(pending);
+  return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 
 bool Generator::IsNoneValued(const Expression& e) const {

@@ -188,6 +188,9 @@ public:
   void VisitReturn(frontend::ReturnStmt& stmt);
   // The value a `return` gives back (the expression lowering's value).
   ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);
+  // A value returned from a function that has no return type: neither
+  // annotated nor inferred, it would be dropped.
+  void RefuseUntypedReturnValue(const frontend::ReturnStmt& stmt);
   // An import inside an inline expansion.
   void VisitInlineImport(const frontend::ImportStmt& import);
   // The return type text a function was declared with ("" when unknown).
@@ -919,6 +922,18 @@ public:
   // The class of the instance a source name denotes, through its aliases
   // (never through a temporary); none when it holds no instance.
   std::optional<std::string> InstanceClassOfName(const std::string& name);
+  // The instance a plain name holds, by the name its fields are recorded
+  // under, and its class; none for a name holding no instance.
+  struct NamedInstance {
+    std::string Name;
+    std::string Class;
+  };
+  std::optional<NamedInstance> InstanceNamed(const std::string& name);
+  // The class of the instance an unnamed operand gives: a constructor call,
+  // a call of a function returning an instance, a field holding one.
+  std::optional<std::string> StaticClassOf(const frontend::Expression& e);
+  // An operator method applied to such an operand.
+  ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
   // Follows at most kAliasWalkLimit alias links from `name`, stopping before
   // a temporary.
   std::string ChaseBeforeTemporary(const std::string& name) const;

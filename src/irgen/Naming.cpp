@@ -134,6 +134,8 @@ std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
 }
 std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
 
+std::string Naming::NewOperandName() { return Numbered("__operand", TempCounter++); }
+
 std::string Naming::NewFlashString(std::int32_t line) {
   std::string name = Numbered("__cstr_", FlashStringCounter++);
   CheckGenerated(name, "flash string block", line);

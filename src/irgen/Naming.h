@@ -68,6 +68,9 @@ public:
   // "__unpack0", ...: the snapshot of a value a tuple unpacking reads before
   // it writes any target; numbered with the temporaries' counter.
   std::string NewUnpackName();
+  // "__operand0", ...: the local holding an unnamed instance an operator
+  // method is applied to; numbered with the temporaries' counter.
+  std::string NewOperandName();
   // "L_0", "L_1", ...; one counter for the whole program.
   std::string NewLabel() { return std::string(LabelNames.Of(LabelCounter++)); }
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.

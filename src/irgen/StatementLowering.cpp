@@ -155,6 +155,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   // 5. A constructor call returned as the instance.
   if (!inlining && EmitConstructorReturn(stmt)) return;
 
+  RefuseUntypedReturnValue(stmt);
+
   // 6. An ordinary value.
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
   if (!inlining) {
@@ -162,6 +164,24 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     return;
   }
   EmitInlineReturn(value);
+}
+
+void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
+  const Expression* v = stmt.Value;
+  if (v == nullptr || Is<NoneLiteral>(v)) return;
+  const std::string& key = Fn.InlineStack.empty() ? Fn.Name : Fn.InlineStack.back().FunctionName;
+  const FunctionInfo* info = State.Functions.find(key);
+  const FunctionDef* def = info != nullptr ? info->Definition : nullptr;
+  // Without an annotation the parser writes "void", and type inference
+  // replaces it wherever every returned value has a type.
+  if (def == nullptr || def->ReturnType != "void") return;
+  // An instance goes back as the instance, whatever the annotation.
+  if (const auto* call = As<CallExpr>(v))
+    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
+      return;
+  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceClassOfName(name->Name)) return;
+  throw UserError("cannot infer the return type of '" + def->Name + "'; annotate it, as in def " + def->Name +
+                  "(...) -> uint16:");
 }
 
 ir::ValPtr Generator::LowerReturnValue(ReturnStmt& stmt) { return VisitExpression(*stmt.Value); }
