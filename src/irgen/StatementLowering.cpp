@@ -169,6 +169,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
 void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
   const Expression* v = stmt.Value;
   if (v == nullptr || Is<NoneLiteral>(v)) return;
+  // A lookup table has no value to return: lowering it says why.
+  if (Is<DictExpr>(v) || Is<SetExpr>(v)) return;
   const std::string& key = Fn.InlineStack.empty() ? Fn.Name : Fn.InlineStack.back().FunctionName;
   const FunctionInfo* info = State.Functions.find(key);
   const FunctionDef* def = info != nullptr ? info->Definition : nullptr;

@@ -91,9 +91,11 @@ std::size_t Generator::ExitParameterCount(const std::string& context) {
 
 void Generator::VisitWith(WithStmt& w) {
   const auto* context = As<VariableExpr>(w.Context);
-  if (auto* call = As<CallExpr>(w.Context); call != nullptr && context == nullptr) {
+  if (auto* call = As<CallExpr>(w.Context);
+      call != nullptr && context == nullptr && StaticClassOf(*w.Context).has_value()) {
     // `with Lock():` holds the object in a hidden local for the length of
-    // the statement, then runs as `with name:` over it.
+    // the statement, then runs as `with name:` over it. A call that gives no
+    // object is refused below, as any other context that is not a name.
     common::Arena& arena = State.GeneratedNodes;
     const std::string hidden = "__ctx" + std::to_string(++State.ConstructorTempCounter);
     auto* assign = arena.Make<AssignStmt>();

@@ -61,7 +61,7 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def g():\n    return 5\n", "g() -> uint8\n"},
       {"def g(c: uint8):\n    if c:\n        return 5\n    return 300\n", "g(c: uint8) -> uint16\n"},
       {"def g(c: uint8):\n    if c:\n        return 1.5\n    return 3\n", "g(c: uint8) -> void\n"},
-      {"def g():\n    y = 1\n    return y\n", "g() -> void\n"},
+      {"def g():\n    y = 1\n    return y\n", "g() -> int32\n"},
       {"def g():\n    return 1, 2\n", "g() -> void\n"},
       {"def h(x: uint8):\n    return x << 4\n", "h(x: uint8) -> uint8\n"},
       {"def h(x: int):\n    return x\n", "h(x: int) -> int16\n"},

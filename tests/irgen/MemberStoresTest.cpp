@@ -62,7 +62,9 @@ const std::string kP = "class P:\n    def __init__(self, v: uint16):\n        se
 // What a flattened field is known to hold at compile time.
 TEST(MemberStoresTest, FlattenedFieldsKeepOneConstantAndBecomeRunTimeOnASecond) {
   const auto same = BodyOf(kP + "def f() -> uint16:\n    p = P(1)\n    p.v = 1\n    return p.v\n", "f");
-  EXPECT_TRUE(HasRun(same, {"ret(Value=const(1))"})) << Joined(same);
+  // The known value is read at the field's declared width.
+  EXPECT_TRUE(HasRun(same, {"copy(Src=const(1), Dst=tmp(\"tmp_0\", UINT16))", "ret(Value=tmp(\"tmp_0\", UINT16))"}))
+      << Joined(same);
 
   const auto two = BodyOf(kP + "def f() -> uint16:\n    p = P(1)\n    p.v = 2\n    p.v = 1\n    return p.v\n", "f");
   EXPECT_TRUE(HasRun(two, {"copy(Src=const(1), Dst=var(\"f.p_v\", UINT16))", "ret(Value=var(\"f.p_v\", UINT16))"}))

@@ -61,5 +61,4 @@ def main():
     loud = Loud("big")
     loud.say("yo")
     log = Log()
-    log.put(7)
     log.put("seven")
