@@ -97,8 +97,9 @@ ValPtr Generator::TryVisitNonNumberOperands(BinaryExpr& e) {
     // A side's text by its form, else by the string id it lowers to.
     auto textOf = [this](Expression& side) -> std::optional<std::string> {
       if (!IsTextOperand(side)) return std::nullopt;
-      if (std::optional<std::string> text = StaticStringOf(*this, side)) return text;
+      // Lowered first, as every operand is: its text takes its string id.
       const std::optional<std::int32_t> id = ir::ConstantValue(*VisitExpression(side));
+      if (std::optional<std::string> text = StaticStringOf(*this, side)) return text;
       const std::string* text = id ? State.StringTexts.find(*id) : nullptr;
       return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
     };
