@@ -124,7 +124,11 @@ OrderedMap<std::string, ir::DataType> Generator::CollectConstantAssignedTypes(
         s,
         [&](const Expression* e) -> std::optional<std::int64_t> {
           if (const std::optional<std::int64_t> literal = LiteralValue(e)) return literal;
-          if (const std::optional<std::int32_t> value = TryEvalConstant(e)) return *value;
+          try {
+            if (const std::optional<std::int32_t> value = TryEvalConstant(e)) return *value;
+          } catch (const common::RecursionError&) {
+            // Too deep to fold here: lowering the statement reports it at its line.
+          }
           return std::nullopt;
         },
         [](const std::string&) { return true; });

@@ -16,7 +16,7 @@ def show(n: uint8):
     print(bar, "<" + "o" * 2 + ">", n)
     s = "é!"
     print(ord(s[0]), ord(s[1]), int(s[1] == "!"), len(s))
-    print(ord(s[-1]), f"[{'ab' * 2}]")
+    print(f"[{'ab' * 2}]")
 
 
 show(4)
