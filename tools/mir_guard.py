@@ -13,7 +13,7 @@ Each is compiled from its own folder with the test fixtures on the search
 path, with the target and architecture its "# target:" / "# arch:" header
 gives, optimised and unoptimised (TEVKO_NO_OPT=1). A compile that writes a
 .mir is recorded by the hash of the file; one that fails, by the hash of its
-exit status and its error text, with the file paths taken out.
+exit status and its error output, with the file paths taken out.
 """
 
 import argparse
@@ -71,7 +71,8 @@ def compile_one(tevkoc, path, optimise):
         if run.returncode == 0 and os.path.exists(mir):
             with open(mir, "rb") as f:
                 return "mir " + hashlib.sha256(f.read()).hexdigest()
-        text = (run.stdout + run.stderr).decode("utf-8", "replace")
+        # stdout carries phase timings; the refusal is what stderr says.
+        text = run.stderr.decode("utf-8", "replace")
         text = text.replace(os.path.dirname(path), "<dir>").replace(out, "<out>")
         return f"refused {run.returncode} " + hashlib.sha256(text.encode()).hexdigest()
 
@@ -97,16 +98,14 @@ def main():
     now = outcomes(os.path.abspath(a.tevkoc), a.jobs)
     if a.mode == "record":
         with open(a.file, "w", encoding="utf-8") as f:
-            f.writelines(f"{k} {v}\n" for k, v in sorted(now.items()))
+            f.writelines(f"{k}\t{v}\n" for k, v in sorted(now.items()))
         print(f"recorded {len(now)} compiles")
         return 0
     before = {}
     with open(a.file, encoding="utf-8") as f:
         for line in f:
-            key, _, value = line.rstrip("\n").rpartition(" ")
-            name, _, kind = key.rpartition(" ")
-            # key is "<path> <mode> <kind>"; the value is the hash.
-            before[name] = kind + " " + value
+            key, _, value = line.rstrip("\n").partition("\t")
+            before[key] = value
     differ = sorted(k for k in set(before) | set(now) if before.get(k) != now.get(k))
     for k in differ:
         print(f"differs: {k}: {before.get(k, 'absent')} -> {now.get(k, 'absent')}")
