@@ -454,7 +454,7 @@ bool Generator::LooksSigned(const Expression& e) const {
 // Walked with a stack of its own, not by recursion: the check runs before
 // any lowering, on chains of any length. Past the generator's nesting limit
 // there is nothing to check: lowering or folding the value refuses it.
-std::optional<std::int64_t> Generator::TryLiteralInt(const Expression& e) {
+std::optional<std::int64_t> TryLiteralInt(const Expression& e) {
   // Operators waiting for their operands, each with its left value once known.
   struct Pending {
     const Expression* Node;
@@ -514,7 +514,7 @@ std::optional<std::int64_t> Generator::TryLiteralInt(const Expression& e) {
   }
 }
 
-void Generator::CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
+void CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
   if (e == nullptr) return;
   auto x = TryLiteralInt(*e);
   if (!x) return;

@@ -312,7 +312,7 @@ std::optional<std::int32_t> Generator::FoldTextBuiltinArgument(CallExpr& call, c
   return c;
 }
 
-std::optional<std::string> Generator::BuiltinText(const std::string& name, std::int32_t value) {
+std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   if (name == "hex") return "0x" + Digits(bits, 16);
   if (name == "bin") return "0b" + Digits(bits, 2);
@@ -341,7 +341,7 @@ ValPtr Generator::EmitPowBuiltin(CallExpr& call, const std::string&) {
   return Const(WrappingPower(*ca, *cb));
 }
 
-DataType Generator::DivmodOperandType(const ValPtr& v) {
+DataType DivmodOperandType(const ValPtr& v) {
   DataType t = DataType::UINT8;
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     // A negative constant below the 16-bit range keeps its value in 32 bits.

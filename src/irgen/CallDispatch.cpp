@@ -44,7 +44,7 @@ void Generator::RefuseUnloweredBuiltin(std::string_view name) const {
   throw UserError(text + " as a call here");
 }
 
-std::int32_t Generator::RoundFloatToInt32(double value) {
+std::int32_t RoundFloatToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
@@ -52,7 +52,7 @@ std::int32_t Generator::RoundFloatToInt32(double value) {
   return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
-std::int32_t Generator::TruncateFloatToInt32(double value) {
+std::int32_t TruncateFloatToInt32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "irgen/Generator.h"
+#include "irgen/TypeTables.h"
 
 namespace tevko::irgen {
 
@@ -13,19 +14,7 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-std::optional<DataType> Generator::TypeTierOf(std::string_view name) {
-  if (name == "uint8") return DataType::UINT8;
-  if (name == "uint16") return DataType::UINT16;
-  if (name == "uint32") return DataType::UINT32;
-  if (name == "int8") return DataType::INT8;
-  if (name == "int16") return DataType::INT16;
-  if (name == "int32") return DataType::INT32;
-  if (name == "int") return DataType::INT16;
-  if (name == "float") return DataType::FLOAT;
-  return std::nullopt;
-}
-
-std::int32_t Generator::NarrowConstant(std::int32_t value, DataType type) {
+std::int32_t NarrowConstant(std::int32_t value, DataType type) {
   const auto bits = static_cast<std::uint32_t>(value);
   switch (type) {
   case DataType::UINT8: return static_cast<std::int32_t>(bits & 0xFFu);

@@ -12,7 +12,7 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using ir::ValPtr;
 
-bool Generator::HoldsCall(const Expression* e) {
+bool HoldsCall(const Expression* e) {
   // A lambda's body runs only when the lambda is called.
   static constexpr NodeKindSet kEntered =
       NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});

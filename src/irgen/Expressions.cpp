@@ -102,7 +102,7 @@ std::string Generator::ScopedName(std::string_view name) const {
   return std::string(name);
 }
 
-DataType Generator::ConstantValType(std::int32_t value) {
+DataType ConstantValType(std::int32_t value) {
   if (value >= 0 && value <= 255) return DataType::UINT8;
   if (value >= -128 && value <= -1) return DataType::INT8;
   if (value >= 256 && value <= 65535) return DataType::UINT16;
@@ -226,7 +226,7 @@ ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   return Const(0);
 }
 
-bool Generator::IsNumberByForm(const Expression& e) {
+bool IsNumberByForm(const Expression& e) {
   switch (e.Kind) {
     case NodeKind::IntegerLiteral:
     case NodeKind::BooleanLiteral:

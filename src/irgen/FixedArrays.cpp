@@ -72,7 +72,7 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
   std::vector<ValPtr> values;
   auto take = [&](Expression* e, std::size_t index) {
     if (const std::optional<std::int32_t> c = gen.TryEvalConstant(e)) {
-      const ValueRange range = Generator::RangeOfType(t);
+      const ValueRange range = RangeOfType(t);
       if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
         throw gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
                                                  " at index " + std::to_string(index) + " is out of range for " +

@@ -343,7 +343,7 @@ void Generator::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sl
   VisitStatement(*loop);
 }
 
-bool Generator::LoopBodyHasBreakOrContinue(const Statement* s) {
+bool LoopBodyHasBreakOrContinue(const Statement* s) {
   if (s == nullptr) return false;
   constexpr NodeKindSet enter = {NodeKind::Block, NodeKind::IfStmt, NodeKind::MatchStmt, NodeKind::WithStmt};
   // A try is entered except for its finally statements.

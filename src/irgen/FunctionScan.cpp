@@ -58,7 +58,7 @@ bool Generator::RegisterByOverloadRule(const std::string& key, FunctionInfo info
   return false;
 }
 
-bool Generator::IsFixedArrayParamType(std::string_view t) {
+bool IsFixedArrayParamType(std::string_view t) {
   if (t.empty() || !t.ends_with("]")) return false;
   const std::size_t open = t.find('[');
   if (open == std::string_view::npos || open < 1) return false;

@@ -31,6 +31,7 @@
 #include "ir/ProgramIR.h"
 #include "irgen/FunctionState.h"
 #include "irgen/GeneratorRecords.h"
+#include "irgen/LoweringRules.h"
 #include "irgen/IRGenerator.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
@@ -164,8 +165,6 @@ public:
   // defined twice, under `key` + "___" + its overload suffix. True when it
   // went in under the plain key.
   bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
-  // "uint8[4]" and the like: a fixed array, which cannot be a parameter.
-  static bool IsFixedArrayParamType(std::string_view type);
   // A first parameter of a class type (not a buffer, flash string, string or
   // pointer): the function is an interrupt-handler template.
   static bool TakesInstance(const TypeAnnotation& first);
@@ -243,11 +242,6 @@ public:
   ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
   ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
-  // A float passed where an integer is expected: rounded to nearest, ties to
-  // even, saturated to 32 bits, NaN giving 0.
-  static std::int32_t RoundFloatToInt32(double value);
-  // Truncated toward zero, saturated to 32 bits, NaN giving 0.
-  static std::int32_t TruncateFloatToInt32(double value);
 
   // Keyword arguments and defaults bound at compile time: the arguments in
   // parameter order, defaults filled in where a keyword skips a parameter.
@@ -382,9 +376,6 @@ public:
   // VisitExpression, which never returns an absent value.
   ir::ValPtr VisitExpression(frontend::Expression& e);
   ir::DataType GetValType(const ir::ValPtr& v) const;
-  // The type of a constant operand: the smallest of UINT8, INT8, UINT16,
-  // INT16 that holds it, else INT32.
-  static ir::DataType ConstantValType(std::int32_t value);
   std::string GetValClass(const ir::ValPtr& v) const;
   ir::ValPtr VisitUnary(frontend::UnaryExpr& u);
   ir::ValPtr VisitTernary(frontend::TernaryExpr& t);
@@ -401,9 +392,6 @@ public:
   // '*' of one and a count, a name with a text, a call of the builtin hex,
   // bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
-  // Whether an f-string interpolation is a number by its form: a number or
-  // boolean literal, or operators over which no operand is a string.
-  static bool IsNumberByForm(const frontend::Expression& e);
   // Element type of what a pointer operand points to.
   ir::DataType RuntimePtrElem(const ir::ValPtr& pointer) const;
   // An error of the given class at UserError's line.
@@ -414,7 +402,6 @@ public:
   }
   // Counts one level of expression nesting for its lifetime; past
   // kMaxExpressionDepth levels the expression is refused.
-  static constexpr int kMaxExpressionDepth = 1000;
   class ExpressionDepthGuard {
   public:
     explicit ExpressionDepthGuard(Generator& gen);
@@ -437,7 +424,6 @@ public:
   // is refused; a list under an arithmetic or comparison operator is
   // refused. Null when both operands are numbers.
   ir::ValPtr TryVisitNonNumberOperands(frontend::BinaryExpr& e);
-  static bool IsArithmeticOperator(frontend::BinaryOp op);
   // A string by its form: any string literal, or a compile-time string.
   bool IsTextOperand(const frontend::Expression& e) const;
   // A list by its form: a list literal or comprehension, or a name of a
@@ -468,22 +454,10 @@ public:
   // Evaluation order (EvaluationOrder.cpp): the value of an earlier operand,
   // read into a temporary when a call in `later` may write what it reads.
   ir::ValPtr ReadBeforeCalls(const ir::ValPtr& earlier, const frontend::Expression* later);
-  static bool HoldsCall(const frontend::Expression* e);
   bool CallMayWrite(const ir::ValPtr& v) const;
 
   // Value ranges (ValueRanges.cpp).
-  static ValueRange RangeOfType(ir::DataType t);
   ValueRange ValRange(const ir::ValPtr& v) const;
-  static std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
-                                                     ValueRange b);
-  static ir::DataType BumpTier(ir::DataType t);
-  // Result type of an integer operator before widening: the larger operand
-  // type; of two of one size the left one's, unless only the left is a
-  // constant.
-  static ir::DataType IntegerResultType(ir::DataType left, ir::DataType right, bool leftConstant,
-                                        bool rightConstant);
-  // a ** n for n >= 0 in 32-bit wrap-around arithmetic, by repeated squaring.
-  static std::int32_t WrappingPower(std::int32_t a, std::int32_t n);
 
   // Assignments (Assignments.cpp).
   void VisitAssign(frontend::AssignStmt& s);
@@ -501,9 +475,6 @@ public:
   void RecordAlias(const std::string& from, const std::string& to);
   std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
   bool LooksSigned(const frontend::Expression& e) const;
-  static std::optional<std::int64_t> TryLiteralInt(const frontend::Expression& e);
-  static void CheckIntLiteralRange(const frontend::Expression* e, ir::DataType t,
-                                   std::int32_t line);
   void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
   // The compile-time values a store makes or drops for a name.
   // A function-reference variable copied from another one calls a function
@@ -622,14 +593,6 @@ public:
   std::int32_t InternString(const std::string& text);
   // The source lines of the module whose prefix is in force.
   const SourceLines& SourceLinesForCurrentPrefix() const;
-  // "const", or "const[...]".
-  static bool IsConstType(std::string_view type);
-  // The overload-suffix text of a type: "int8", "uint16", "int16", "uint32",
-  // "int32"; "uint8" for every other type.
-  static std::string_view DataTypeToSuffixStr(ir::DataType type);
-  // The parameters' annotation texts (`self` left out, "uint8" where none is
-  // written) joined with "_"; "void" when nothing remains.
-  static std::string BuildOverloadSuffix(const std::vector<frontend::Param>& params);
   // A static guess of an expression's type, for choosing overloads and
   // output formats; it reads literals, names and binary operators only.
   ir::DataType InferExprType(const frontend::Expression* expr) const;
@@ -659,8 +622,6 @@ public:
   // What a string literal of `text` lowers to: the character code of a
   // one-character text, else the text's compile-time string id.
   ir::ValPtr CompileTimeString(const std::string& text);
-  // The code point of a one-character text.
-  static std::optional<std::int32_t> SingleCharacterCode(std::string_view text);
   // `__name__` and `__CHIP__` where the program binds no such name itself;
   // null for any other name.
   ir::ValPtr ResolveCompileTimeName(const std::string& name);
@@ -694,16 +655,7 @@ public:
   ir::ValPtr EmitAnyAll(frontend::CallExpr& call, bool isAll);
   // The folded argument of hex(), bin() or str(); refused when it does not fold.
   std::optional<std::int32_t> FoldTextBuiltinArgument(frontend::CallExpr& call, const std::string& name);
-  // The text hex(), bin() or str() gives for a value (negative values as
-  // 32-bit two's complement in hex and bin); none for another name.
-  static std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value);
-  // An operand's type for divmod's result: a constant by its range, a named
-  // value by its own type, anything else UINT8.
-  static ir::DataType DivmodOperandType(const ir::ValPtr& v);
   // Numeric casts, bitcast, gc_alloc and asm (Casts.cpp).
-  static std::optional<ir::DataType> TypeTierOf(std::string_view name);
-  // A constant narrowed to an integer type, as a run-time Copy would.
-  static std::int32_t NarrowConstant(std::int32_t value, ir::DataType type);
   ir::ValPtr EmitNumericCastBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
@@ -831,9 +783,6 @@ public:
   void EmitFlashStringLoop(frontend::ForStmt& f, const std::string& text);
   void EmitListLoop(frontend::ForStmt& f, const std::string& list);
   void EmitRuntimeSliceLoop(frontend::ForStmt& f, frontend::IndexExpr& index, frontend::SliceExpr& slice);
-  // Whether a break or continue in the statement belongs to the loop whose
-  // body it is (not to a nested loop, not inside a finally).
-  static bool LoopBodyHasBreakOrContinue(const frontend::Statement* s);
   // One copy of an unrolled body; with a break label, its continue jumps to
   // the end of the copy and its break past the whole loop.
   void EmitUnrolledIteration(frontend::Statement& body, const std::string& breakLabel);
@@ -901,7 +850,6 @@ public:
   // breaks or continues; refused past the copy limit.
   void UnrollCopies(frontend::ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
                     const std::function<void()>& unbind);
-  static bool TryEvalConstElement(const frontend::Expression& e, std::int32_t& value);
   // An integer literal, or a name bound to a constant under its local name.
   std::optional<std::int32_t> EvalLoopConst(const frontend::Expression* e) const;
   using FixedArray = irgen::FixedArray;
@@ -924,10 +872,7 @@ public:
   std::optional<std::string> InstanceClassOfName(const std::string& name);
   // The instance a plain name holds, by the name its fields are recorded
   // under, and its class; none for a name holding no instance.
-  struct NamedInstance {
-    std::string Name;
-    std::string Class;
-  };
+  using NamedInstance = irgen::NamedInstance;
   std::optional<NamedInstance> InstanceNamed(const std::string& name);
   // The class of the instance an unnamed operand gives: a constructor call,
   // a call of a function returning an instance, a field holding one.

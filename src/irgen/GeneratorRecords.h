@@ -65,4 +65,11 @@ struct FieldAddress {
   ir::DataType Type = ir::DataType::UINT8;
 };
 
+// An instance a plain name holds: the name its fields are recorded under,
+// and its class.
+struct NamedInstance {
+  std::string Name;
+  std::string Class;
+};
+
 } // namespace tevko::irgen

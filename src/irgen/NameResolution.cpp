@@ -42,7 +42,7 @@ std::vector<std::uint32_t> CodePoints(std::string_view text) {
 
 } // namespace
 
-std::optional<std::int32_t> Generator::SingleCharacterCode(std::string_view text) {
+std::optional<std::int32_t> SingleCharacterCode(std::string_view text) {
   std::vector<std::uint32_t> points = CodePoints(text);
   if (points.size() != 1) return std::nullopt;
   return static_cast<std::int32_t>(points[0]);

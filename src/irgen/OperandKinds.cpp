@@ -19,7 +19,7 @@ constexpr std::size_t kMaxRepeatedText = 4096;
 
 } // namespace
 
-bool Generator::IsArithmeticOperator(BinaryOp op) {
+bool IsArithmeticOperator(BinaryOp op) {
   switch (op) {
     case BinaryOp::Add:
     case BinaryOp::Sub:

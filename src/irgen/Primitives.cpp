@@ -75,11 +75,11 @@ const SourceLines& Generator::SourceLinesForCurrentPrefix() const {
   return lines != nullptr ? **lines : *State.MainSourceLines;
 }
 
-bool Generator::IsConstType(std::string_view type) {
+bool IsConstType(std::string_view type) {
   return type == "const" || (type.starts_with("const[") && type.ends_with("]"));
 }
 
-std::string_view Generator::DataTypeToSuffixStr(DataType type) {
+std::string_view DataTypeToSuffixStr(DataType type) {
   switch (type) {
     case DataType::INT8: return "int8";
     case DataType::UINT16: return "uint16";
@@ -90,7 +90,7 @@ std::string_view Generator::DataTypeToSuffixStr(DataType type) {
   }
 }
 
-std::string Generator::BuildOverloadSuffix(const std::vector<Param>& params) {
+std::string BuildOverloadSuffix(const std::vector<Param>& params) {
   std::string suffix;
   for (const Param& p : params) {
     if (p.Name == "self") continue;

@@ -340,7 +340,7 @@ std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
   if (IsTextBuiltinCall(gen, e)) {
     const auto* call = Cast<CallExpr>(&e);
     if (std::optional<std::int32_t> c = gen.TryEvalConstant(call->Args[0]))
-      return gen.BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
+      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
     return std::nullopt;
   }
   if (IsChrCall(gen, e)) {

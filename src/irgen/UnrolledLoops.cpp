@@ -29,7 +29,7 @@ std::int64_t RangeLength(std::int64_t start, std::int64_t stop, std::int64_t ste
 
 } // namespace
 
-bool Generator::TryEvalConstElement(const Expression& e, std::int32_t& value) {
+bool TryEvalConstElement(const Expression& e, std::int32_t& value) {
   value = 0;
   if (const auto* literal = As<IntegerLiteral>(&e)) {
     value = literal->Value;

@@ -9,7 +9,7 @@ namespace tevko::irgen {
 
 using ir::DataType;
 
-ValueRange Generator::RangeOfType(DataType t) {
+ValueRange RangeOfType(DataType t) {
   switch (t) {
     case DataType::UINT8: return {0, 255};
     case DataType::INT8: return {-128, 127};
@@ -31,7 +31,7 @@ ValueRange Generator::ValRange(const ir::ValPtr& v) const {
   return RangeOfType(DataType::INT32);
 }
 
-std::optional<ValueRange> Generator::BinaryResultRange(frontend::BinaryOp op, ValueRange a,
+std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
                                                        ValueRange b) {
   switch (op) {
     case frontend::BinaryOp::Add: return ValueRange{a.Min + b.Min, a.Max + b.Max};
@@ -49,7 +49,7 @@ std::optional<ValueRange> Generator::BinaryResultRange(frontend::BinaryOp op, Va
   }
 }
 
-DataType Generator::BumpTier(DataType t) {
+DataType BumpTier(DataType t) {
   switch (t) {
     case DataType::UINT8: return DataType::UINT16;
     case DataType::INT8: return DataType::INT16;
@@ -59,7 +59,7 @@ DataType Generator::BumpTier(DataType t) {
   }
 }
 
-DataType Generator::IntegerResultType(DataType left, DataType right, bool leftConstant,
+DataType IntegerResultType(DataType left, DataType right, bool leftConstant,
                                       bool rightConstant) {
   const std::int32_t sl = ir::DataTypeExtensions::SizeOf(left);
   const std::int32_t sr = ir::DataTypeExtensions::SizeOf(right);
@@ -67,7 +67,7 @@ DataType Generator::IntegerResultType(DataType left, DataType right, bool leftCo
   return sl > sr ? left : right;
 }
 
-std::int32_t Generator::WrappingPower(std::int32_t a, std::int32_t n) {
+std::int32_t WrappingPower(std::int32_t a, std::int32_t n) {
   std::uint32_t result = 1;
   std::uint32_t base = static_cast<std::uint32_t>(a);
   for (std::uint32_t e = static_cast<std::uint32_t>(n); e != 0; e >>= 1) {

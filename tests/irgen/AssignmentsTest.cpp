@@ -24,7 +24,7 @@ TEST(AssignmentsTest, LiteralIntegersOfExpressions) {
       {"~1", std::nullopt},  {"1 // 2", std::nullopt}, {"x + 1", std::nullopt}, {"1.5", std::nullopt},
   };
   for (const auto& [text, expected] : cases)
-    EXPECT_EQ(Generator::TryLiteralInt(*tevko::testing::ParseExpressionText(text, arena)), expected) << text;
+    EXPECT_EQ(tevko::irgen::TryLiteralInt(*tevko::testing::ParseExpressionText(text, arena)), expected) << text;
 }
 
 TEST(AssignmentsTest, IntegerLiteralRanges) {
@@ -53,11 +53,11 @@ TEST(AssignmentsTest, IntegerLiteralRanges) {
   for (const Case& c : cases) {
     const auto* e = tevko::testing::ParseExpressionText(c.text, arena);
     if (*c.message == '\0') {
-      EXPECT_NO_THROW(Generator::CheckIntLiteralRange(e, c.type, 7)) << c.text;
+      EXPECT_NO_THROW(tevko::irgen::CheckIntLiteralRange(e, c.type, 7)) << c.text;
       continue;
     }
     try {
-      Generator::CheckIntLiteralRange(e, c.type, 7);
+      tevko::irgen::CheckIntLiteralRange(e, c.type, 7);
       ADD_FAILURE() << c.text << " accepted";
     } catch (const CompilerError& error) {
       EXPECT_EQ(error.ErrorType(), "ValueError");
@@ -65,7 +65,7 @@ TEST(AssignmentsTest, IntegerLiteralRanges) {
       EXPECT_EQ(error.Line(), 7);
     }
   }
-  EXPECT_NO_THROW(Generator::CheckIntLiteralRange(nullptr, DataType::UINT8, 1));
+  EXPECT_NO_THROW(tevko::irgen::CheckIntLiteralRange(nullptr, DataType::UINT8, 1));
 }
 
 TEST(AssignmentsTest, TypeNameTables) {

@@ -9,6 +9,7 @@
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "irgen/TypeTables.h"
 #include "support/pipeline/CompileToIr.h"
 
 using namespace tevko::ir;
@@ -147,12 +148,12 @@ TEST(BuiltinsTest, InlineAssemblyKeepsItsOperandListAbsentWhenThereIsNone) {
 }
 
 TEST(BuiltinsTest, CastsNarrowConstantsAsACopyWould) {
-  EXPECT_EQ(Generator::NarrowConstant(-1, DataType::UINT8), 255);
-  EXPECT_EQ(Generator::NarrowConstant(128, DataType::INT8), -128);
-  EXPECT_EQ(Generator::NarrowConstant(-32769, DataType::INT16), 32767);
-  EXPECT_EQ(Generator::NarrowConstant(-1, DataType::UINT32), -1);
-  EXPECT_EQ(Generator::TypeTierOf("int"), DataType::INT16);
-  EXPECT_FALSE(Generator::TypeTierOf("double").has_value());
+  EXPECT_EQ(tevko::irgen::NarrowConstant(-1, DataType::UINT8), 255);
+  EXPECT_EQ(tevko::irgen::NarrowConstant(128, DataType::INT8), -128);
+  EXPECT_EQ(tevko::irgen::NarrowConstant(-32769, DataType::INT16), 32767);
+  EXPECT_EQ(tevko::irgen::NarrowConstant(-1, DataType::UINT32), -1);
+  EXPECT_EQ(tevko::irgen::TypeTierOf("int"), DataType::INT16);
+  EXPECT_FALSE(tevko::irgen::TypeTierOf("double").has_value());
 }
 
 } // namespace

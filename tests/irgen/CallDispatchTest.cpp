@@ -20,8 +20,8 @@ TEST(CallDispatchTest, FloatsBecomeIntegersWithoutUndefinedConversions) {
       {inf, 2147483647, 2147483647}, {-inf, -2147483647 - 1, -2147483647 - 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Generator::RoundFloatToInt32(c.value), c.rounded) << c.value;
-    EXPECT_EQ(Generator::TruncateFloatToInt32(c.value), c.truncated) << c.value;
+    EXPECT_EQ(tevko::irgen::RoundFloatToInt32(c.value), c.rounded) << c.value;
+    EXPECT_EQ(tevko::irgen::TruncateFloatToInt32(c.value), c.truncated) << c.value;
   }
 }
 

@@ -58,7 +58,7 @@ TEST(FunctionScanTest, FixedArrayParameterTypes) {
       {"uint8[4]", true}, {"bool[2]", true},   {"float[10]", true}, {"bytearray", false},
       {"list[uint8]", false}, {"uint8[N]", false}, {"Point[2]", false}, {"uint8[]", false}, {"[4]", false},
   };
-  for (const auto& [type, fixed] : cases) EXPECT_EQ(Generator::IsFixedArrayParamType(type), fixed) << type;
+  for (const auto& [type, fixed] : cases) EXPECT_EQ(tevko::irgen::IsFixedArrayParamType(type), fixed) << type;
 }
 
 TEST(ClassScanTest, ExceptionCodesInScanOrder) {

@@ -43,23 +43,23 @@ TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
 }
 
 TEST(PrimitivesTest, TypeTextsForOverloads) {
-  EXPECT_TRUE(Generator::IsConstType("const"));
-  EXPECT_TRUE(Generator::IsConstType("const[uint8[4]]"));
-  EXPECT_FALSE(Generator::IsConstType("constant"));
-  EXPECT_FALSE(Generator::IsConstType("const[uint8"));
+  EXPECT_TRUE(tevko::irgen::IsConstType("const"));
+  EXPECT_TRUE(tevko::irgen::IsConstType("const[uint8[4]]"));
+  EXPECT_FALSE(tevko::irgen::IsConstType("constant"));
+  EXPECT_FALSE(tevko::irgen::IsConstType("const[uint8"));
   const std::pair<DataType, const char*> suffixes[] = {
       {DataType::UINT8, "uint8"},   {DataType::INT8, "int8"},   {DataType::UINT16, "uint16"},
       {DataType::INT16, "int16"},   {DataType::UINT32, "uint32"}, {DataType::INT32, "int32"},
       {DataType::FLOAT, "uint8"},   {DataType::UNKNOWN, "uint8"},
   };
-  for (const auto& [type, text] : suffixes) EXPECT_EQ(Generator::DataTypeToSuffixStr(type), text);
+  for (const auto& [type, text] : suffixes) EXPECT_EQ(tevko::irgen::DataTypeToSuffixStr(type), text);
   using P = tevko::frontend::Param;
-  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"self", "", nullptr}, P{"a", "uint8", nullptr},
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"self", "", nullptr}, P{"a", "uint8", nullptr},
                                             P{"b", "int16", nullptr}}),
             "uint8_int16");
-  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"self", "", nullptr}}), "void");
-  EXPECT_EQ(Generator::BuildOverloadSuffix({}), "void");
-  EXPECT_EQ(Generator::BuildOverloadSuffix({P{"x", "", nullptr}, P{"y", "bytearray", nullptr}}),
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"self", "", nullptr}}), "void");
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({}), "void");
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"x", "", nullptr}, P{"y", "bytearray", nullptr}}),
             "uint8_bytearray");
 }
 

@@ -22,7 +22,7 @@ TEST(ValueRangesTest, RangesOfTypes) {
       {DataType::UINT32, {0, kU32Max}},      {DataType::INT32, {-2147483648LL, 2147483647LL}},
       {DataType::FLOAT, {-2147483648LL, 2147483647LL}},
   };
-  for (const auto& [type, range] : cases) EXPECT_TRUE(Generator::RangeOfType(type) == range) << static_cast<int>(type);
+  for (const auto& [type, range] : cases) EXPECT_TRUE(tevko::irgen::RangeOfType(type) == range) << static_cast<int>(type);
 }
 
 TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
@@ -50,14 +50,14 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
       {BinaryOp::FloorDiv, u8, u8, std::nullopt},
   };
   for (const Case& c : cases) {
-    auto got = Generator::BinaryResultRange(c.op, c.a, c.b);
+    auto got = tevko::irgen::BinaryResultRange(c.op, c.a, c.b);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << static_cast<int>(c.op);
     if (got) {
       EXPECT_TRUE(*got == *c.expected) << static_cast<int>(c.op);
     }
   }
   // A UINT32 product does not fit UINT32: the result widens no further.
-  EXPECT_FALSE(Generator::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(Generator::RangeOfType(DataType::UINT32)));
+  EXPECT_FALSE(tevko::irgen::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(tevko::irgen::RangeOfType(DataType::UINT32)));
 }
 
 TEST(ValueRangesTest, TiersAndResultTypes) {
@@ -66,30 +66,30 @@ TEST(ValueRangesTest, TiersAndResultTypes) {
       {DataType::INT16, DataType::INT32},  {DataType::UINT32, DataType::UINT32}, {DataType::INT32, DataType::INT32},
       {DataType::FLOAT, DataType::FLOAT},
   };
-  for (const auto& [from, to] : bumps) EXPECT_EQ(Generator::BumpTier(from), to);
+  for (const auto& [from, to] : bumps) EXPECT_EQ(tevko::irgen::BumpTier(from), to);
   // Not the promoted type: UINT8 op INT8 stays UINT8; a constant on the left
   // gives way to the other operand's type of the same size.
-  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, false, false), DataType::UINT8);
-  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, true, false), DataType::INT8);
-  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT8, true, true), DataType::UINT8);
-  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT8, DataType::INT16, false, false), DataType::INT16);
-  EXPECT_EQ(Generator::IntegerResultType(DataType::UINT32, DataType::INT16, false, true), DataType::UINT32);
+  EXPECT_EQ(tevko::irgen::IntegerResultType(DataType::UINT8, DataType::INT8, false, false), DataType::UINT8);
+  EXPECT_EQ(tevko::irgen::IntegerResultType(DataType::UINT8, DataType::INT8, true, false), DataType::INT8);
+  EXPECT_EQ(tevko::irgen::IntegerResultType(DataType::UINT8, DataType::INT8, true, true), DataType::UINT8);
+  EXPECT_EQ(tevko::irgen::IntegerResultType(DataType::UINT8, DataType::INT16, false, false), DataType::INT16);
+  EXPECT_EQ(tevko::irgen::IntegerResultType(DataType::UINT32, DataType::INT16, false, true), DataType::UINT32);
 }
 
 TEST(ValueRangesTest, PowersWrapAndTakeLogarithmicTime) {
-  EXPECT_EQ(Generator::WrappingPower(2, 10), 1024);
-  EXPECT_EQ(Generator::WrappingPower(7, 0), 1);
-  EXPECT_EQ(Generator::WrappingPower(-3, 3), -27);
-  EXPECT_EQ(Generator::WrappingPower(2, 31), INT32_MIN);
-  EXPECT_EQ(Generator::WrappingPower(2, 32), 0);
+  EXPECT_EQ(tevko::irgen::WrappingPower(2, 10), 1024);
+  EXPECT_EQ(tevko::irgen::WrappingPower(7, 0), 1);
+  EXPECT_EQ(tevko::irgen::WrappingPower(-3, 3), -27);
+  EXPECT_EQ(tevko::irgen::WrappingPower(2, 31), INT32_MIN);
+  EXPECT_EQ(tevko::irgen::WrappingPower(2, 32), 0);
   // The same value as two billion multiplications, computed at once.
   std::uint32_t expected = 1;
   std::uint32_t base = 3;
   for (std::uint32_t e = 2000000000u; e != 0; e >>= 1, base *= base) {
     if (e & 1u) expected *= base;
   }
-  EXPECT_EQ(Generator::WrappingPower(3, 2000000000), static_cast<std::int32_t>(expected));
-  EXPECT_EQ(Generator::WrappingPower(3, 4), 81);
+  EXPECT_EQ(tevko::irgen::WrappingPower(3, 2000000000), static_cast<std::int32_t>(expected));
+  EXPECT_EQ(tevko::irgen::WrappingPower(3, 4), 81);
 }
 
 } // namespace

@@ -143,9 +143,9 @@ TEST(VariableIndexedArraysTest, InlineChainsAreExaminedOncePerDefinition) {
 
 TEST(VariableIndexedArraysTest, FixedArrayParameterTypes) {
   for (std::string_view t : {"uint8[4]", "int32[16]", "bool[1]", "float[2]"})
-    EXPECT_TRUE(Generator::IsFixedArrayParamType(t)) << t;
+    EXPECT_TRUE(tevko::irgen::IsFixedArrayParamType(t)) << t;
   for (std::string_view t : {"uint8[]", "[4]", "bytearray", "list[uint8]", "uint8[N]", "Point[2]", "uint8[4"})
-    EXPECT_FALSE(Generator::IsFixedArrayParamType(t)) << t;
+    EXPECT_FALSE(tevko::irgen::IsFixedArrayParamType(t)) << t;
 }
 
 } // namespace
@@ -174,7 +174,7 @@ TEST(LoopBodiesTest, BreakAndContinueOfTheLoopItself) {
     ProgramNode* tree = tevko::testing::ParseSource(std::string("for i in range(3):\n") + c.body, arena);
     const auto* loop = As<ForStmt>(tree->Statements.front());
     ASSERT_NE(loop, nullptr) << c.body;
-    EXPECT_EQ(Generator::LoopBodyHasBreakOrContinue(loop->Body), c.expected) << c.body;
+    EXPECT_EQ(tevko::irgen::LoopBodyHasBreakOrContinue(loop->Body), c.expected) << c.body;
   }
 }
 

@@ -1,0 +1,76 @@
+// Rules of the generator that depend on no state: integer types and
+// ranges, constant arithmetic and narrowing, and what an expression or a type
+// text is by its form. Free functions, so the lowering steps and the tests
+// share them without going through the generator.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/DataType.h"
+#include "ir/Val.h"
+#include "irgen/ValueRange.h"
+
+namespace tevko::irgen {
+
+// How deeply expressions may nest before lowering refuses them, rather than
+// exhausting the stack.
+inline constexpr int kMaxExpressionDepth = 1000;
+
+// A float passed where an integer is expected: rounded to nearest, ties to
+// even, saturated to 32 bits, NaN giving 0.
+std::int32_t RoundFloatToInt32(double value);
+// Truncated toward zero, saturated to 32 bits, NaN giving 0.
+std::int32_t TruncateFloatToInt32(double value);
+// The type of a constant operand: the smallest of UINT8, INT8, UINT16,
+// INT16 that holds it, else INT32.
+ir::DataType ConstantValType(std::int32_t value);
+// Whether an f-string interpolation is a number by its form: a number or
+// boolean literal, or operators over which no operand is a string.
+bool IsNumberByForm(const frontend::Expression& e);
+bool IsArithmeticOperator(frontend::BinaryOp op);
+bool HoldsCall(const frontend::Expression* e);
+ValueRange RangeOfType(ir::DataType t);
+std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
+                                            ValueRange b);
+ir::DataType BumpTier(ir::DataType t);
+// Result type of an integer operator before widening: the larger operand
+// type; of two of one size the left one's, unless only the left is a
+// constant.
+ir::DataType IntegerResultType(ir::DataType left, ir::DataType right, bool leftConstant,
+                               bool rightConstant);
+// a ** n for n >= 0 in 32-bit wrap-around arithmetic, by repeated squaring.
+std::int32_t WrappingPower(std::int32_t a, std::int32_t n);
+std::optional<std::int64_t> TryLiteralInt(const frontend::Expression& e);
+void CheckIntLiteralRange(const frontend::Expression* e, ir::DataType t,
+                          std::int32_t line);
+// "const", or "const[...]".
+bool IsConstType(std::string_view type);
+// The overload-suffix text of a type: "int8", "uint16", "int16", "uint32",
+// "int32"; "uint8" for every other type.
+std::string_view DataTypeToSuffixStr(ir::DataType type);
+// The parameters' annotation texts (`self` left out, "uint8" where none is
+// written) joined with "_"; "void" when nothing remains.
+std::string BuildOverloadSuffix(const std::vector<frontend::Param>& params);
+// The code point of a one-character text.
+std::optional<std::int32_t> SingleCharacterCode(std::string_view text);
+// The text hex(), bin() or str() gives for a value (negative values as
+// 32-bit two's complement in hex and bin); none for another name.
+std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value);
+// An operand's type for divmod's result: a constant by its range, a named
+// value by its own type, anything else UINT8.
+ir::DataType DivmodOperandType(const ir::ValPtr& v);
+// A constant narrowed to an integer type, as a run-time Copy would.
+std::int32_t NarrowConstant(std::int32_t value, ir::DataType type);
+// Whether a break or continue in the statement belongs to the loop whose
+// body it is (not to a nested loop, not inside a finally).
+bool LoopBodyHasBreakOrContinue(const frontend::Statement* s);
+bool TryEvalConstElement(const frontend::Expression& e, std::int32_t& value);
+// "uint8[4]" and the like: a fixed array, which cannot be a parameter.
+bool IsFixedArrayParamType(std::string_view type);
+
+} // namespace tevko::irgen
