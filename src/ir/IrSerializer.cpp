@@ -164,9 +164,15 @@ std::string IrSerializer::SerializeToString(const ProgramIR& program) {
 
 void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::path& path) {
   // Opened first, so an unwritable path is reported before any work; a failed
-  // rendering or write leaves whatever the path held before.
+  // rendering or write leaves whatever the path held before. The text goes to
+  // the temporary file in chunks: the document (about 15 times the source) is
+  // never in memory whole.
   OutputFile file(path);
-  file.WriteAll(SerializeToString(program));
+  JsonWriter w;
+  w.StreamTo([&file](std::string_view chunk) { file.WriteAll(chunk); }, kStreamChunkBytes);
+  DocumentWriter doc(w);
+  doc.Record(program);
+  w.Flush();
   file.Commit();
 }
 

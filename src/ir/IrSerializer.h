@@ -4,6 +4,7 @@
 // the same program always gives the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
   // The document as text. Throws std::invalid_argument for a non-finite
   // FloatConstant.
   static std::string SerializeToString(const ProgramIR& program);
+
+  // How much text Serialize renders before writing it out.
+  static constexpr std::size_t kStreamChunkBytes = 1 << 20;
 };
 
 } // namespace tevko::ir

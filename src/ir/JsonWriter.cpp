@@ -186,6 +186,19 @@ void JsonWriter::Close(char c) {
   out_.push_back(c);
   --depth_;
   needComma_ = true;
+  if (out_.size() >= chunkBytes_ && sink_) Flush();
+}
+
+void JsonWriter::StreamTo(Sink sink, std::size_t chunkBytes) {
+  sink_ = std::move(sink);
+  chunkBytes_ = chunkBytes;
+  out_.reserve(chunkBytes + chunkBytes / 8);
+}
+
+void JsonWriter::Flush() {
+  if (!sink_ || out_.empty()) return;
+  sink_(out_);
+  out_.clear();  // keeps the capacity for the next chunk
 }
 
 void JsonWriter::BeginObject() { Open('{'); }

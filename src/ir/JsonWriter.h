@@ -1,9 +1,11 @@
-// Compact JSON writer rendering into an in-memory string. It produces exactly
-// the text the .mir readers expect: no white space, a fixed escaping table
-// (ASCII-only output), and doubles in their shortest round-trip form.
+// Compact JSON writer rendering into an in-memory string, or streaming it to a
+// sink in chunks. It produces exactly the text the .mir readers expect: no
+// white space, a fixed escaping table (ASCII-only output), and doubles in
+// their shortest round-trip form.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,13 @@ public:
   std::string Take() { return std::move(out_); }
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
 
+  // From here on, hands the text to `sink` whenever a container closes with
+  // at least `chunkBytes` pending, so a large document is never held whole;
+  // Flush() hands over the rest.
+  using Sink = std::function<void(std::string_view)>;
+  void StreamTo(Sink sink, std::size_t chunkBytes);
+  void Flush();
+
   // The escaped form of `value` without the surrounding quotes, and the text
   // of a double; exposed for the tests of the two tables.
   static void AppendEscaped(std::string& out, std::string_view value);
@@ -55,6 +64,8 @@ private:
   void Close(char c);
 
   std::string out_;
+  Sink sink_;
+  std::size_t chunkBytes_ = 0;
   int depth_ = 0;
   bool needComma_ = false;
 };

@@ -340,12 +340,25 @@ TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
   EXPECT_EQ(ReadFile(out), IrSerializer::SerializeToString(WorkedExample()));
 }
 
-// A rendering failure, even late in a long document, leaves the path as it
-// was: the previous document, or no file; never a partial document.
+// A document larger than one streamed chunk is written whole, byte for byte.
+TEST_F(IrSerializerFile, StreamedDocumentMatchesTheText) {
+  const fs::path out = dir_ / "big.mir";
+  std::vector<InstrPtr> body;
+  for (int i = 0; i < 30000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT16)));
+  const ProgramIR p = ProgramOf(std::move(body));
+  const std::string text = IrSerializer::SerializeToString(p);
+  ASSERT_GT(text.size(), 2 * IrSerializer::kStreamChunkBytes);
+  IrSerializer::Serialize(p, out);
+  EXPECT_TRUE(ReadFile(out) == text);
+}
+
+// A rendering failure, even late in a long document (after chunks of it went
+// to the temporary file), leaves the path as it was: the previous document,
+// or no file; never a partial document.
 TEST_F(IrSerializerFile, RenderingFailureLeavesThePathAsItWas) {
   const fs::path out = dir_ / "out.mir";
   std::vector<InstrPtr> body;
-  for (int i = 0; i < 5000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
+  for (int i = 0; i < 30000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
   body.push_back(Make<Return>(Make<FloatConstant>(std::numeric_limits<double>::infinity())));
   ProgramIR p = ProgramOf(std::move(body));
 

@@ -151,6 +151,33 @@ TEST(JsonWriterStructure, CompactWithCommasInTheRightPlaces) {
             "\"x\\u0022y\",{\"k\\u003C\":0.5},[]],\"\":\"\"}");
 }
 
+// Streamed in small chunks, the pieces put together are the same text.
+TEST(JsonWriterStructure, StreamedChunksJoinToTheSameText) {
+  auto write = [](JsonWriter& w) {
+    w.BeginArray();
+    for (int i = 0; i < 50; ++i) {
+      w.BeginObject();
+      w.Name("n");
+      w.Int(i);
+      w.Name("s");
+      w.String("a\"b");
+      w.EndObject();
+    }
+    w.EndArray();
+  };
+  JsonWriter whole;
+  write(whole);
+  std::string joined;
+  int chunks = 0;
+  JsonWriter streamed;
+  streamed.StreamTo([&](std::string_view c) { joined.append(c); ++chunks; }, 64);
+  write(streamed);
+  streamed.Flush();
+  EXPECT_EQ(joined, whole.Text());
+  EXPECT_GT(chunks, 10);
+  EXPECT_TRUE(streamed.Text().empty());
+}
+
 TEST(JsonWriterStructure, NestingLimit) {
   JsonWriter w;
   for (int i = 0; i < JsonWriter::MaxDepth; ++i) w.BeginArray();
