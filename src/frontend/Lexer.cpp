@@ -238,6 +238,48 @@ std::optional<std::uint8_t> Lexer::HexEscape(std::string_view text, std::size_t 
   return static_cast<std::uint8_t>(HexValue(hi) * 16 + HexValue(lo));
 }
 
+std::optional<char> Lexer::ControlEscape(char letter) {
+  switch (letter) {
+  case 'n': return '\n';
+  case 'r': return '\r';
+  case 't': return '\t';
+  case 'a': return '\a';
+  case 'b': return '\b';
+  case 'f': return '\f';
+  case 'v': return '\v';
+  case '\\':
+  case '\'':
+  case '"': return letter;
+  default: return std::nullopt;
+  }
+}
+
+std::optional<Lexer::UnicodeEscapeValue> Lexer::UnicodeEscape(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size() || (text[at + 1] != 'u' && text[at + 1] != 'U')) return std::nullopt;
+  const std::size_t digits = text[at + 1] == 'u' ? 4 : 8;
+  if (at + 1 + digits >= text.size()) return std::nullopt;
+  char32_t value = 0;
+  for (std::size_t k = 0; k < digits; ++k) {
+    const auto d = static_cast<unsigned char>(text[at + 2 + k]);
+    if (!IsHexDigit(d)) return std::nullopt;
+    value = value * 16 + static_cast<char32_t>(HexValue(d));
+  }
+  if (value > 0x10FFFF) return std::nullopt;
+  return UnicodeEscapeValue{value, 2 + digits};
+}
+
+std::string Lexer::BadUnicodeEscape(std::string_view text, std::size_t at) {
+  const char letter = at + 1 < text.size() ? text[at + 1] : 'u';
+  if (letter == 'N')
+    return "\\N{...} escapes need the Unicode character names, which this compiler does not have; write the "
+           "character itself, or its \\u escape";
+  const std::size_t digits = letter == 'u' ? 4 : 8;
+  bool complete = at + 1 + digits < text.size();
+  for (std::size_t k = 0; complete && k < digits; ++k) complete = IsHexDigit(static_cast<unsigned char>(text[at + 2 + k]));
+  if (complete) return "illegal Unicode character in \\U escape";
+  return letter == 'u' ? "truncated \\uXXXX escape" : "truncated \\UXXXXXXXX escape";
+}
+
 std::optional<Lexer::OctalEscapeValue> Lexer::OctalEscape(std::string_view text, std::size_t at) {
   OctalEscapeValue escape{0, 0};
   for (std::size_t i = at + 1; i < text.size() && escape.Digits < 3 && text[i] >= '0' && text[i] <= '7'; ++i) {

@@ -44,6 +44,20 @@ public:
     std::size_t Digits;
   };
   static std::optional<OctalEscapeValue> OctalEscape(std::string_view text, std::size_t at);
+  // The character a one-letter escape stands for in a string ("\\n", "\\a",
+  // "\\\"", ...), when `letter` is one.
+  static std::optional<char> ControlEscape(char letter);
+  // The "\\uXXXX" or "\\UXXXXXXXX" escape whose backslash is text[at]: its
+  // code point and its length from the backslash. Nothing when the digits are
+  // missing or the code point is beyond U+10FFFF (the caller says which).
+  struct UnicodeEscapeValue {
+    char32_t Value;
+    std::size_t Length;
+  };
+  static std::optional<UnicodeEscapeValue> UnicodeEscape(std::string_view text, std::size_t at);
+  // The message for a "\\u", "\\U" or "\\N" escape at text[at] that cannot be
+  // translated.
+  static std::string BadUnicodeEscape(std::string_view text, std::size_t at);
   // Appends the UTF-8 form of a code point.
   static void AppendUtf8(std::string& out, char32_t cp);
 

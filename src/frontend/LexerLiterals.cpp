@@ -130,14 +130,38 @@ void Lexer::TakeLiteralChar(std::string& out, std::size_t& runStart) {
 
 bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
   if (pos_ + 1 >= source_.size()) return false;
-  char translated;
-  switch (source_[pos_ + 1]) {
-  case 'n': translated = '\n'; break;
-  case 'r': translated = '\r'; break;
-  case 't': translated = '\t'; break;
-  case '\\': translated = '\\'; break;
-  case '\'': translated = '\''; break;
-  case '"': translated = '"'; break;
+  const char letter = source_[pos_ + 1];
+  if (const std::optional<char> control = ControlEscape(letter)) {
+    out.append(source_.substr(runStart, pos_ - runStart));
+    out.push_back(*control);
+    pos_ += 2;
+    column_ += 2;
+    runStart = pos_;
+    return true;
+  }
+  switch (letter) {
+  case '\n':
+  case '\r': {
+    // A backslash at the end of a line joins the next line to the text.
+    out.append(source_.substr(runStart, pos_ - runStart));
+    pos_ += 2;
+    if (letter == '\r' && pos_ < source_.size() && source_[pos_] == '\n') ++pos_;
+    LiteralLineBreak();
+    runStart = pos_;
+    return true;
+  }
+  case 'u':
+  case 'U':
+  case 'N':
+    if (auto value = UnicodeEscape(source_, pos_)) {
+      out.append(source_.substr(runStart, pos_ - runStart));
+      AppendUtf8(out, value->Value);
+      pos_ += value->Length;
+      column_ += static_cast<int>(value->Length);
+      runStart = pos_;
+      return true;
+    }
+    Error(BadUnicodeEscape(source_, pos_));
   case 'x':
     // \xHH is the character U+00HH; a \x without two hex digits stays as written.
     if (auto value = HexEscape(source_, pos_)) {
@@ -161,12 +185,6 @@ bool Lexer::TakeStringEscape(std::string& out, std::size_t& runStart) {
     }
     return false;
   }
-  out.append(source_.substr(runStart, pos_ - runStart));
-  out.push_back(translated);
-  pos_ += 2;
-  column_ += 2;
-  runStart = pos_;
-  return true;
 }
 
 Token Lexer::StringLiteral(char quote, int startColumn) {
@@ -254,6 +272,10 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
     case 'n': push('\n'); break;
     case 'r': push('\r'); break;
     case 't': push('\t'); break;
+    case 'a': push('\a'); break;
+    case 'b': push('\b'); break;
+    case 'f': push('\f'); break;
+    case 'v': push('\v'); break;
     case 'x':
       if (auto byte = HexEscape(source_, pos_ - 1)) {
         push(*byte);
@@ -271,12 +293,15 @@ Token Lexer::BytesLiteral(char quote, int startColumn) {
         break;
       }
       if (e >= 0x80) Error("bytes can only contain ASCII literal characters");
-      push(e); // covers \\, \' and \" too: the character's own code
       if (e == '\n') {
+        // A backslash at the end of a line joins the next line to the bytes.
         ++pos_;
         LiteralLineBreak();
         continue;
       }
+      // \\, \' and \" are the character itself; any other keeps its backslash.
+      if (e != '\\' && e != '\'' && e != '"') push('\\');
+      push(e);
       break;
     }
     ++pos_;

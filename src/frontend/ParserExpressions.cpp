@@ -673,13 +673,21 @@ Expression* Parser::ParseFString(const Token& token) {
       Error("Unexpected '}' in f-string");
     } else if (c == '\\' && i + 1 < s.size()) {
       char d = s[i + 1];
+      if (const std::optional<char> control = Lexer::ControlEscape(d)) {
+        run += *control;
+        i += 2;
+        continue;
+      }
       switch (d) {
-      case 'n': run += '\n'; break;
-      case 'r': run += '\r'; break;
-      case 't': run += '\t'; break;
-      case '\\':
-      case '\'':
-      case '"': run += d; break;
+      case 'u':
+      case 'U':
+      case 'N':
+        if (auto value = Lexer::UnicodeEscape(s, i)) {
+          Lexer::AppendUtf8(run, value->Value);
+          i += value->Length - 2;
+          break;
+        }
+        Error(Lexer::BadUnicodeEscape(s, i));
       case 'x':
         // \xHH as in every other literal; without two hex digits it stays as written.
         if (auto value = Lexer::HexEscape(s, i)) {

@@ -10,32 +10,13 @@
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
+#include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
-
-namespace {
-
-// The code points of UTF-8 text (the lexer leaves no malformed sequence).
-std::vector<std::int32_t> CodePoints(std::string_view text) {
-  std::vector<std::int32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::int32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
-
-
-} // namespace
 
 ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
@@ -83,14 +64,14 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       Emit(ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(q, FlashPtrType()), VisitExpression(*e.Index), t));
       return t;
     }
-    if (std::optional<std::string> text = ResolveStrConstant(q)) {
+    // A text of the function, or of the module level.
+    if (std::optional<std::string> text = GetStr(*object)) {
       // A character is its code point, so the text is indexed by characters.
       const ValPtr indexValue = VisitExpression(*e.Index);
       if (std::optional<std::int32_t> index = ir::ConstantValue(*indexValue)) {
-        const std::vector<std::int32_t> characters = CodePoints(*text);
-        if (*index < 0 || *index >= static_cast<std::int32_t>(characters.size()))
-          throw UserError("String subscript index out of range");
-        return ir::Make<ir::Constant>(characters[static_cast<std::size_t>(*index)]);
+        const std::optional<std::int32_t> character = CharacterAt(*text, *index);
+        if (!character) throw UserError("String subscript index out of range");
+        return ir::Make<ir::Constant>(*character);
       }
       // Flash holds the text's bytes: a run-time index counts characters
       // only while each is one byte.
@@ -104,6 +85,29 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
     }
   }
   return EmitBitRead(base, *e.Index, bitRefusal);
+}
+
+std::optional<std::string> Generator::CharacterTextOf(const Expression& e) {
+  if (const auto* literal = As<StringLiteral>(&e)) {
+    if (CharacterCount(literal->Value) == 1) return literal->Value;
+    return std::nullopt;
+  }
+  const auto* index = As<IndexExpr>(&e);
+  if (index == nullptr || Is<SliceExpr>(index->Index)) return std::nullopt;
+  const std::optional<std::string> text = GetStr(*index->Object);
+  if (!text) return std::nullopt;
+  const std::optional<std::int32_t> at = TryEvalConstant(index->Index);
+  if (!at) return std::nullopt;
+  if (const std::optional<std::int32_t> character = CharacterAt(*text, *at)) return Utf8Of(*character);
+  return std::nullopt;
+}
+
+bool Generator::IsRuntimeStringSubscript(const Expression& e) {
+  const auto* index = As<IndexExpr>(&e);
+  if (index == nullptr || Is<SliceExpr>(index->Index) || TryEvalConstant(index->Index)) return false;
+  if (GetStr(*index->Object)) return true;
+  const auto* object = As<VariableExpr>(index->Object);
+  return object != nullptr && State.FlashStrParams.contains(ScopedName(object->Name));
 }
 
 ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index, std::string_view bitRefusal) {

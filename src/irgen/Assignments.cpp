@@ -391,10 +391,13 @@ void Generator::RecordStoredValue(const std::string& name, const Expression& sou
   // ends the text (the branch merge decides what holds after an if).
   const auto c = ir::ConstantValue(*v);
   const std::string* text = c ? State.StringTexts.find(*c) : nullptr;
-  const bool isText = text != nullptr && IsCompileTimeString(source);
-  const std::string newText = isText ? *text : std::string();
+  std::optional<std::string> newText;
+  if (text != nullptr && IsCompileTimeString(source)) newText = *text;
+  // A one-character text is held as its code, but it is still a text:
+  // print writes the character, len() counts one.
+  else if (c) newText = CharacterTextOf(source);
   DropCtValue(name, std::nullopt);
-  if (isText) State.StringValues[name] = newText;
+  if (newText) State.StringValues[name] = std::move(*newText);
 }
 
 void Generator::InvalidateAliasesForWrite(const std::string& n) {

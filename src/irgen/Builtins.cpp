@@ -11,6 +11,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
 
@@ -54,14 +55,6 @@ constexpr std::array kBuiltins = {
     BuiltinEntry{"gc_alloc", &Generator::EmitGcAllocBuiltin},
     BuiltinEntry{"asm", &Generator::EmitAsmBuiltin},
 };
-
-// Code points of UTF-8 text: every byte that does not continue a sequence.
-std::int32_t CharacterCount(std::string_view text) {
-  std::int32_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 std::string Digits(std::uint32_t value, unsigned base) {
   if (value == 0) return "0";

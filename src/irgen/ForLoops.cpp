@@ -10,6 +10,7 @@
 #include "irgen/IrValues.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/ScopedNameText.h"
+#include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
 
@@ -87,7 +88,13 @@ void Generator::VisitFor(ForStmt& f) {
   }
   Expression& iterable = *f.Iterable;
   if (std::optional<std::string> text = GetStr(iterable)) {
-    if (text->size() > 8) {
+    if (CharacterCount(*text) > 8) {
+      // Flash holds the text's bytes: a loop at run time gives characters
+      // only while each is one byte.
+      if (CharacterCount(*text) != static_cast<std::int32_t>(text->size()))
+        throw UserError("a loop at run time over a string with non-ASCII characters would give its bytes, not "
+                        "its characters; keep the character codes in an array and loop over that, as in "
+                        "cs: uint16[2] = [233, 33]");
       EmitFlashStringLoop(f, *text);
       return;
     }

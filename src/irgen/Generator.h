@@ -392,6 +392,12 @@ public:
   // '*' of one and a count, a name with a text, a call of the builtin hex,
   // bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
+  // The text of a one-character value known while compiling: a literal of
+  // one character, or a constant string subscripted by a constant.
+  std::optional<std::string> CharacterTextOf(const frontend::Expression& e);
+  // Whether `e` subscripts a string with an index known only at run time
+  // (its value is the character's code).
+  bool IsRuntimeStringSubscript(const frontend::Expression& e);
   // Element type of what a pointer operand points to.
   ir::DataType RuntimePtrElem(const ir::ValPtr& pointer) const;
   // An error of the given class at UserError's line.

@@ -264,6 +264,10 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
         return;
       }
   }
+  // A text given once is that text everywhere: functions count, index and
+  // iterate it as they do an annotated const[str].
+  if (type.empty() && !reassigned.contains(name))
+    if (const auto* text = As<StringLiteral>(init)) State.StringValues[qualified] = text->Value;
   // 3. A constant, an address, or a variable.
   DataType declared = ir::DataTypeExtensions::StringToDataType(type);
   // An unannotated variable holds every constant the program gives it.

@@ -7,6 +7,7 @@
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
 #include "irgen/ScopedNameText.h"
+#include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
 
@@ -25,27 +26,12 @@ bool HasTwoDots(std::string_view name) {
   return first != std::string_view::npos && name.find('.', first + 1) != std::string_view::npos;
 }
 
-// The code points of a valid UTF-8 text (the front end decodes every source).
-std::vector<std::uint32_t> CodePoints(std::string_view text) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
-
 } // namespace
 
 std::optional<std::int32_t> SingleCharacterCode(std::string_view text) {
-  std::vector<std::uint32_t> points = CodePoints(text);
+  std::vector<std::int32_t> points = CodePoints(text);
   if (points.size() != 1) return std::nullopt;
-  return static_cast<std::int32_t>(points[0]);
+  return points[0];
 }
 
 ir::ValPtr Generator::CompileTimeString(const std::string& text) {
@@ -172,7 +158,7 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
   // Most functions see no compile-time string: no call to look for one.
   if (!State.StringValues.empty())
-    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(InternString(*text));
+    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
   if (State.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
@@ -279,7 +265,7 @@ std::string Generator::InternStringAsFlash(const std::string& text) {
   if (const std::string* block = State.FlashStrings.find(text)) return *block;
   std::string name = Names.NewFlashString(Pos.Line >= 1 ? Pos.Line : 1);
   std::vector<std::int32_t> bytes;
-  for (std::uint32_t cp : CodePoints(text)) bytes.push_back(cp < 0x80 ? static_cast<std::int32_t>(cp) : '?');
+  for (std::int32_t cp : CodePoints(text)) bytes.push_back(cp < 0x80 ? cp : '?');
   bytes.push_back(0);
   State.ArraySizes[name] = static_cast<std::int32_t>(bytes.size());
   State.ArrayElemTypes[name] = DataType::UINT8;

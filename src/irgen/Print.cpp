@@ -81,7 +81,7 @@ void EmitPrintArgument(Generator& gen, const std::string& writeStr, const std::s
 
 void EmitStreamExpr(Generator& gen, const std::string& writeFloat, Expression& e) {
   // A character known only at run time is one byte of output.
-  if (IsChrCall(gen, e)) {
+  if (IsChrCall(gen, e) || gen.IsRuntimeStringSubscript(e)) {
     SyntaxBuilder b(gen.State.GeneratedNodes, e.Line);
     gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn(gen)), {&e}));
     return;
@@ -347,6 +347,7 @@ std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
     std::optional<std::int32_t> c = gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
     if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
   }
+  if (Is<IndexExpr>(&e)) return gen.CharacterTextOf(e);
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
 
@@ -143,11 +144,15 @@ bool Generator::TryEmitUnrolledFor(ForStmt& f) {
   const std::string q = ScopedName(f.Var);
   auto forgetQ = [&]() { State.Constants.erase(q); };
 
-  if (std::optional<std::string> text = GetStr(iterable); text && text->size() <= 8) {
-    const std::string s = *text;
-    UnrollCopies(f, static_cast<std::int64_t>(s.size()),
-                 [&](std::int32_t k) { State.Constants[q] = static_cast<unsigned char>(s[static_cast<std::size_t>(k)]); },
-                 nullptr);
+  if (std::optional<std::string> text = GetStr(iterable); text && CharacterCount(*text) <= 8) {
+    // Character by character, as Python iterates a string; each copy holds
+    // its character as a one-character text, which print writes as text.
+    const std::vector<std::int32_t> characters = CodePoints(*text);
+    UnrollCopies(f, static_cast<std::int64_t>(characters.size()), [&](std::int32_t k) {
+      const std::int32_t character = characters[static_cast<std::size_t>(k)];
+      State.Constants[q] = character;
+      State.StringValues[q] = Utf8Of(character);
+    }, [&]() { State.StringValues.erase(q); });
     forgetQ();
     return true;
   }

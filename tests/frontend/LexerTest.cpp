@@ -319,7 +319,7 @@ TEST(LexerStrings, LiteralKinds) {
       {"b'AB'", {T(TT::BytesLiteral, "65,66", 1, 1, 5)}},
       {R"(b'\x41\n')", {T(TT::BytesLiteral, "65,10", 1, 1, 9)}},
       {R"(b'\0\0')", {T(TT::BytesLiteral, "0,0", 1, 1, 7)}},
-      {R"(b'\xfF\q\'')", {T(TT::BytesLiteral, "255,113,39", 1, 1, 11)}},
+      {R"(b'\xfF\q\'')", {T(TT::BytesLiteral, "255,92,113,39", 1, 1, 11)}},
       {"b''", {T(TT::BytesLiteral, "", 1, 1, 3)}},
       {R"(f'{x}\n')", {T(TT::FString, "{x}\\n", 1, 1, 8)}},
       {R"(f"a\"b")", {T(TT::FString, "a\\\"b", 1, 1, 7)}},

@@ -141,10 +141,10 @@ TEST(AssignmentsTest, StoresIntoNames) {
   EXPECT_TRUE(l.gen.State.NoneValuedNames.contains("f.d"));
   l.Lower("    d = 1\n");
   EXPECT_FALSE(l.gen.State.NoneValuedNames.contains("f.d"));
-  // A compile-time text follows the variable; a one-character text is a
-  // character code, not a text.
+  // A compile-time text follows the variable; a one-character text too
+  // (its value is the character code; print writes the character).
   EXPECT_EQ(l.gen.State.StringValues.at("f.g"), "abcd");
-  EXPECT_FALSE(l.gen.State.StringValues.contains("f.e"));
+  EXPECT_EQ(l.gen.State.StringValues.at("f.e"), "A");
   // Locals hold no compile-time constants: they are read at run time.
   EXPECT_FALSE(l.gen.State.Constants.contains("f.a"));
 }
