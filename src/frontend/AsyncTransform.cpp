@@ -10,6 +10,7 @@
 #include "frontend/AsyncTransformBuilder.h"
 #include "frontend/AsyncTransformRewriter.h"
 #include "frontend/AsyncTransformSupport.h"
+#include "frontend/ExpressionNesting.h"
 #include "frontend/NodeChildren.h"
 
 namespace tevko::frontend {
@@ -226,6 +227,12 @@ void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena) {
       Fail("this module uses `async def` but never imports asyncio. Add `import asyncio` (or `import "
            "tevko.asyncio as asyncio`) and await `asyncio.sleep(...)`.");
   }
+  // The lowering's walks recurse through expressions: one nested too deeply
+  // is refused first, where it stands, as the IR generator would refuse it.
+  for (const std::vector<FunctionDef*>* functions : {&coroutines, &generators})
+    for (const FunctionDef* f : *functions)
+      ForEachNestedStatement(f->Body, NodeKindSet::Family(NodeFamily::Statement),
+                             [](const Statement* s) { RefuseDeepExpressions(*s); });
   std::unordered_set<const FunctionDef*> lowered(coroutines.begin(), coroutines.end());
   lowered.insert(generators.begin(), generators.end());
   std::erase_if(module.Functions, [&](const FunctionDef* f) { return lowered.count(f) != 0; });

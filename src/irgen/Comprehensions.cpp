@@ -44,6 +44,42 @@ DataType Promote(DataType a, DataType b) {
   return size == 1 ? DataType::INT8 : size == 2 ? DataType::INT16 : DataType::INT32;
 }
 
+// The children SubstituteVar rebuilds its way through, in order, absent
+// (null) members included; the kinds not listed are kept as they are.
+template <class Fn>
+void ForEachRebuiltChild(Expression* e, Fn&& fn) {
+  switch (e->Kind) {
+    case NodeKind::CallExpr: {
+      const auto* call = Cast<CallExpr>(e);
+      fn(call->Callee);
+      for (Expression* arg : call->Args) fn(arg);
+      return;
+    }
+    case NodeKind::MemberAccessExpr: fn(Cast<MemberAccessExpr>(e)->Object); return;
+    case NodeKind::BinaryExpr: {
+      const auto* b = Cast<BinaryExpr>(e);
+      fn(b->Left);
+      fn(b->Right);
+      return;
+    }
+    case NodeKind::UnaryExpr: fn(Cast<UnaryExpr>(e)->Operand); return;
+    case NodeKind::IndexExpr: {
+      const auto* i = Cast<IndexExpr>(e);
+      fn(i->Object);
+      fn(i->Index);
+      return;
+    }
+    case NodeKind::KeywordArgExpr: fn(Cast<KeywordArgExpr>(e)->Value); return;
+    case NodeKind::TupleExpr:
+      for (Expression* x : Cast<TupleExpr>(e)->Elements) fn(x);
+      return;
+    case NodeKind::ListExpr:
+      for (Expression* x : Cast<ListExpr>(e)->Elements) fn(x);
+      return;
+    default: return;
+  }
+}
+
 } // namespace
 
 std::optional<std::int32_t> Generator::EvalConst(const Expression* e) {
@@ -207,51 +243,93 @@ void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::in
 Expression* Generator::SubstituteVar(Expression* e, const std::string& name, Expression* replacement,
                                      common::Arena& arena) {
   if (e == nullptr) return nullptr;
-  auto sub = [&](Expression* x) { return SubstituteVar(x, name, replacement, arena); };
-  switch (e->Kind) {
-    case NodeKind::VariableExpr: return Cast<VariableExpr>(e)->Name == name ? replacement : e;
-    case NodeKind::CallExpr: {
-      const auto* call = Cast<CallExpr>(e);
-      auto* out = arena.Make<CallExpr>();
-      out->Callee = sub(call->Callee);
-      for (Expression* arg : call->Args) out->Args.push_back(sub(arg));
-      return out;
-    }
-    case NodeKind::MemberAccessExpr: {
-      const auto* m = Cast<MemberAccessExpr>(e);
-      return arena.Make<MemberAccessExpr>(sub(m->Object), m->Member);
-    }
-    case NodeKind::BinaryExpr: {
-      const auto* b = Cast<BinaryExpr>(e);
-      return arena.Make<BinaryExpr>(b->Op, sub(b->Left), sub(b->Right));
-    }
-    case NodeKind::UnaryExpr: {
-      const auto* u = Cast<UnaryExpr>(e);
-      return arena.Make<UnaryExpr>(u->Op, sub(u->Operand));
-    }
-    case NodeKind::IndexExpr: {
-      const auto* i = Cast<IndexExpr>(e);
-      return arena.Make<IndexExpr>(sub(i->Object), sub(i->Index));
-    }
-    case NodeKind::KeywordArgExpr: {
-      const auto* kw = Cast<KeywordArgExpr>(e);
-      auto* out = arena.Make<KeywordArgExpr>();
-      out->Name = kw->Name;
-      out->Value = sub(kw->Value);
-      return out;
-    }
-    case NodeKind::TupleExpr: {
-      auto* out = arena.Make<TupleExpr>();
-      for (Expression* x : Cast<TupleExpr>(e)->Elements) out->Elements.push_back(sub(x));
-      return out;
-    }
-    case NodeKind::ListExpr: {
-      auto* out = arena.Make<ListExpr>();
-      for (Expression* x : Cast<ListExpr>(e)->Elements) out->Elements.push_back(sub(x));
-      return out;
-    }
-    default: return e;
+  // Iterative, so that an element of any length is substituted: the nodes
+  // in pre-order, then rebuilt last first, so that each node finds the
+  // results of its children on a stack, its first child's on top.
+  std::vector<Expression*> order;
+  std::vector<Expression*> pending{e};
+  while (!pending.empty()) {
+    Expression* node = pending.back();
+    pending.pop_back();
+    order.push_back(node);
+    const std::size_t mark = pending.size();
+    ForEachRebuiltChild(node, [&](Expression* child) {
+      if (child != nullptr) pending.push_back(child);
+    });
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
   }
+  std::vector<Expression*> results;
+  auto sub = [&](Expression* child) -> Expression* {
+    if (child == nullptr) return nullptr;
+    Expression* result = results.back();
+    results.pop_back();
+    return result;
+  };
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Expression* node = *it;
+    Expression* out = node;
+    switch (node->Kind) {
+      case NodeKind::VariableExpr:
+        if (Cast<VariableExpr>(node)->Name == name) out = replacement;
+        break;
+      case NodeKind::CallExpr: {
+        const auto* call = Cast<CallExpr>(node);
+        auto* copy = arena.Make<CallExpr>();
+        copy->Callee = sub(call->Callee);
+        for (Expression* arg : call->Args) copy->Args.push_back(sub(arg));
+        out = copy;
+        break;
+      }
+      case NodeKind::MemberAccessExpr: {
+        const auto* m = Cast<MemberAccessExpr>(node);
+        out = arena.Make<MemberAccessExpr>(sub(m->Object), m->Member);
+        break;
+      }
+      case NodeKind::BinaryExpr: {
+        const auto* b = Cast<BinaryExpr>(node);
+        Expression* left = sub(b->Left);
+        Expression* right = sub(b->Right);
+        out = arena.Make<BinaryExpr>(b->Op, left, right);
+        break;
+      }
+      case NodeKind::UnaryExpr: {
+        const auto* u = Cast<UnaryExpr>(node);
+        out = arena.Make<UnaryExpr>(u->Op, sub(u->Operand));
+        break;
+      }
+      case NodeKind::IndexExpr: {
+        const auto* i = Cast<IndexExpr>(node);
+        Expression* object = sub(i->Object);
+        Expression* index = sub(i->Index);
+        out = arena.Make<IndexExpr>(object, index);
+        break;
+      }
+      case NodeKind::KeywordArgExpr: {
+        const auto* kw = Cast<KeywordArgExpr>(node);
+        auto* copy = arena.Make<KeywordArgExpr>();
+        copy->Name = kw->Name;
+        copy->Value = sub(kw->Value);
+        out = copy;
+        break;
+      }
+      case NodeKind::TupleExpr: {
+        auto* copy = arena.Make<TupleExpr>();
+        for (Expression* x : Cast<TupleExpr>(node)->Elements) copy->Elements.push_back(sub(x));
+        out = copy;
+        break;
+      }
+      case NodeKind::ListExpr: {
+        auto* copy = arena.Make<ListExpr>();
+        for (Expression* x : Cast<ListExpr>(node)->Elements) copy->Elements.push_back(sub(x));
+        out = copy;
+        break;
+      }
+      default:
+        break;
+    }
+    results.push_back(out);
+  }
+  return results.back();
 }
 
 std::optional<ExpressionList> Generator::ExpandCtListComp(ListCompExpr& c) {

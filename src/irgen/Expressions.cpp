@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/NumberText.h"
+#include "frontend/ExpressionNesting.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
@@ -16,13 +17,25 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
+namespace {
+
+static_assert(kMaxExpressionDepth == kMaxExpressionNesting, "one limit for every pass");
+
+common::RecursionError TooDeep(const Generator& gen) {
+  return gen.TypedError<common::RecursionError>(ExpressionTooDeepMessage());
+}
+
+} // namespace
+
 Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
   if (++Depth > kMaxExpressionDepth) {
     --Depth;
-    throw gen.TypedError<common::RecursionError>("expression is nested too deeply (more than " +
-                                                 common::ToDecimal(kMaxExpressionDepth) +
-                                                 " levels); split it into smaller expressions");
+    throw TooDeep(gen);
   }
+}
+
+void Generator::ExpressionDepthGuard::Check(Generator& gen, const Expression& e) {
+  if (NestsDeeperThan(e, kMaxExpressionDepth - gen.Fn.ExpressionDepth)) throw TooDeep(gen);
 }
 
 ValPtr Generator::VisitExpression(Expression& e) {
@@ -227,26 +240,29 @@ ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
 }
 
 bool IsNumberByForm(const Expression& e) {
-  switch (e.Kind) {
-    case NodeKind::IntegerLiteral:
-    case NodeKind::BooleanLiteral:
-      return true;
-    case NodeKind::UnaryExpr: {
-      const Expression* operand = Cast<UnaryExpr>(&e)->Operand;
-      return !Is<StringLiteral>(operand) && !Is<FStringExpr>(operand) &&
-             (Is<UnaryExpr>(operand) || Is<BinaryExpr>(operand) ? IsNumberByForm(*operand) : true);
+  if (e.Kind == NodeKind::IntegerLiteral || e.Kind == NodeKind::BooleanLiteral) return true;
+  if (!Is<UnaryExpr>(&e) && !Is<BinaryExpr>(&e)) return false;
+  // Every operator reached through operators must have no string operand; a
+  // work list, not recursion, so that a chain of any length is looked at.
+  std::vector<const Expression*> operators{&e};
+  while (!operators.empty()) {
+    const Expression* op = operators.back();
+    operators.pop_back();
+    const Expression* sides[2] = {nullptr, nullptr};
+    if (const auto* u = As<UnaryExpr>(op)) {
+      sides[0] = u->Operand;
+    } else {
+      const auto* b = Cast<BinaryExpr>(op);
+      sides[0] = b->Left;
+      sides[1] = b->Right;
     }
-    case NodeKind::BinaryExpr: {
-      const auto* b = Cast<BinaryExpr>(&e);
-      for (const Expression* side : {b->Left, b->Right}) {
-        if (Is<StringLiteral>(side) || Is<FStringExpr>(side)) return false;
-        if ((Is<UnaryExpr>(side) || Is<BinaryExpr>(side)) && !IsNumberByForm(*side)) return false;
-      }
-      return true;
+    for (const Expression* side : sides) {
+      if (side == nullptr) continue;
+      if (Is<StringLiteral>(side) || Is<FStringExpr>(side)) return false;
+      if (Is<UnaryExpr>(side) || Is<BinaryExpr>(side)) operators.push_back(side);
     }
-    default:
-      return false;
   }
+  return true;
 }
 
 ValPtr Generator::VisitFStringExpr(FStringExpr& f) {

@@ -412,6 +412,8 @@ public:
   public:
     explicit ExpressionDepthGuard(Generator& gen);
     ~ExpressionDepthGuard() { --Depth; }
+    // Refuses `e` alike when it alone nests past the limit, measured without recursion.
+    static void Check(Generator& gen, const frontend::Expression& e);
     ExpressionDepthGuard(const ExpressionDepthGuard&) = delete;
     ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
 

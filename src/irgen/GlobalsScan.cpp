@@ -225,6 +225,9 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (name.empty() || init == nullptr) continue;
       Pos.Line = s->Line;
       const std::optional<std::int32_t> value = TryEvalConstant(init);
+      // An initialiser that does not fold is never lowered; nested too
+      // deeply, it is refused here as anywhere else.
+      if (!value) ExpressionDepthGuard::Check(*this, *init);
       key.assign(Fn.Prefix).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};

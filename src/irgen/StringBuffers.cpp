@@ -20,12 +20,24 @@ namespace {
 constexpr std::string_view kStrfmtModule = "tevko.strfmt";
 
 // The interpolations of nested f-strings without a format specification
-// become parts of the outer one.
+// become parts of the outer one, in order; the f-strings being read are
+// held on a list of their own, however deeply they nest.
 void Flatten(const FStringExpr& fs, std::vector<const FStringPart*>& out) {
-  for (const FStringPart& part : fs.Parts) {
+  struct Reading {
+    const FStringExpr* String;
+    std::size_t Next;
+  };
+  std::vector<Reading> open{{&fs, 0}};
+  while (!open.empty()) {
+    Reading& top = open.back();
+    if (top.Next == top.String->Parts.size()) {
+      open.pop_back();
+      continue;
+    }
+    const FStringPart& part = top.String->Parts[top.Next++];
     const auto* inner = part.IsExpression ? As<FStringExpr>(part.Expr) : nullptr;
     if (inner != nullptr && part.FormatSpec.empty())
-      Flatten(*inner, out);
+      open.push_back({inner, 0});
     else
       out.push_back(&part);
   }

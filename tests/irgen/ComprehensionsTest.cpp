@@ -71,6 +71,18 @@ TEST(ComprehensionsTest, SubstitutionSharesTheReplacementAndRebuildsOnlyThePath)
   // Kinds the substitution does not rebuild come back as they are.
   auto* text = arena.Make<StringLiteral>("x");
   EXPECT_EQ(tevko::irgen::Generator::SubstituteVar(text, "x", item, target), text);
+  // A chain of any length is substituted without recursion, down to its
+  // innermost operand.
+  Expression* chain = x;
+  for (int i = 0; i < 200000; ++i) chain = arena.Make<BinaryExpr>(BinaryOp::Add, chain, y);
+  const Expression* node = tevko::irgen::Generator::SubstituteVar(chain, "x", item, target);
+  int depth = 0;
+  for (; Is<BinaryExpr>(node); ++depth) {
+    EXPECT_EQ(Cast<BinaryExpr>(node)->Right, y);
+    node = Cast<BinaryExpr>(node)->Left;
+  }
+  EXPECT_EQ(depth, 200000);
+  EXPECT_EQ(node, item);
 }
 
 TEST(ComprehensionsTest, Refusals) {

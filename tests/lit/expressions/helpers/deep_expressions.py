@@ -28,18 +28,31 @@ def chain(operator, operand="1"):
 
 # Each form: its expression, who refuses it (the generator, past its depth
 # limit, or the parser, past its limit of brackets and right-associative
-# operators), and whether it folds to a constant.
-FORMS = [(name, chain(op), "generator", True) for name, op in [
+# operators), and the places where another refusal comes first, with its
+# message.
+NOT_A_NUMBER = "CompileError: argument 'v' of 'f' is a number (int); got a string"
+NOT_CALLABLE = ("CompileError: only a name, a method or an array element can be called; assign the callable "
+                "to a name first, as in f = ...; f()")
+FORMS = [(name, chain(op), "generator", {}) for name, op in [
     ("add", "+"), ("sub", "-"), ("mul", "*"), ("truediv", "/"), ("floordiv", "//"), ("mod", "%"),
-    ("lshift", "<<"), ("rshift", ">>"), ("and", "&"), ("or", "|"), ("xor", "^")]]
-FORMS += [(name, chain(op), "generator", False) for name, op in [
+    ("lshift", "<<"), ("rshift", ">>"), ("and", "&"), ("or", "|"), ("xor", "^"),
     ("less", "<"), ("less-equal", "<="), ("equal", "=="), ("not-equal", "!="), ("greater", ">"),
     ("greater-equal", ">="), ("is", "is"), ("in", "in"),
     ("logical-and", "and"), ("logical-or", "or")]]
-FORMS += [("variables", chain("+", "v"), "generator", False),
-          ("string", chain("+", "'a'"), "generator", True),
-          ("power", chain("**"), "parser", True),
-          ("nested-calls", "f(" * terms + "1" + ")" * terms, "parser", False)]
+FORMS += [("variables", chain("+", "v"), "generator", {}),
+          ("string", chain("+", "'a'"), "generator", {}),
+          ("power", chain("**"), "parser", {}),
+          ("nested-calls", "f(" * terms + "1" + ")" * terms, "parser", {}),
+          # An f-string whose interpolation is the chain, a chain of
+          # f-strings, and a chain of f-strings each holding another.
+          ("fstring-interpolation", 'f"{' + chain("+") + '}"', "generator", {"call-argument": NOT_A_NUMBER}),
+          ("fstring-chain", chain("+", "f'{v}'"), "generator", {}),
+          ("nested-fstrings", chain("+", "f'{f\"a\"}{v}'"), "generator", {}),
+          # Suffixes chain without brackets around them.
+          ("call-chain", "f" + "(1)" * terms, "generator", {place: NOT_CALLABLE for place in [
+              "top-level", "function", "return", "print", "call-argument"]}),
+          ("member-chain", "v" + ".x" * terms, "generator", {}),
+          ("index-chain", "v" + "[0]" * terms, "generator", {})]
 
 HEAD = "def f(v: int) -> int:\n    return v\n\n\nv: int = 1\n"
 # Each place: the program around the expression E, and its line.
@@ -54,7 +67,7 @@ PLACES = [
 
 
 def run(case):
-    form, expression, refuser, folds, place, program, line = case
+    form, expression, refuser, others, place, program, line = case
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "main.py"), "w", encoding="utf-8") as out:
             out.write(program.replace("E", expression))
@@ -63,14 +76,13 @@ def run(case):
         left = sorted(os.listdir(work))
     header = proc.stderr.splitlines()[0] if proc.stderr else ""
     problems = []
-    # A class attribute keeps only a value that folds to a constant; any
-    # other initialiser is never walked, so nothing refuses it.
-    if place == "class-attribute" and refuser == "generator" and not folds and proc.returncode == 0:
-        return f"{form} {place}: ok", problems
     if proc.returncode != 1:
         problems.append(f"exit status {proc.returncode}, expected 1")
     prefix = f"main.py:{line}:"
-    if refuser == "parser":
+    if place in others:
+        if header != f"{prefix}1: error: {others[place]}":
+            problems.append(f"error line {header!r}")
+    elif refuser == "parser":
         if not (header.startswith(prefix) and BRACKETS.search(header[len(prefix):])):
             problems.append(f"error line {header!r}")
     elif header != f"{prefix}1: error: {TOO_DEEP}":
@@ -83,8 +95,15 @@ def run(case):
     return f"{form} {place}: " + ("ok" if not problems else "failed"), problems
 
 
-cases = [(form, expression, refuser, folds, place, program, line)
-         for form, expression, refuser, folds in FORMS for place, program, line in PLACES]
+cases = [(form, expression, refuser, others, place, program, line)
+         for form, expression, refuser, others in FORMS for place, program, line in PLACES]
+# The element of a comprehension is copied once per value, name by name; a
+# generator's body is rewritten into a class before any lowering.
+cases.append(("add", chain("+") + " + i", "generator", {}, "comprehension-element",
+              HEAD + "def g():\n    xs: uint8[2] = [E for i in range(2)]\n\n\ng()\n", 7))
+cases += [(form, expression, "generator", {}, "generator-body",
+           HEAD + "def g():\n    while True:\n        yield E\n", 8)
+          for form, expression in [("add", chain("+")), ("logical-or", chain("or", "v")), ("member-chain", "v" + ".x" * terms)]]
 failed = False
 with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
     for summary, problems in pool.map(run, cases):
