@@ -149,7 +149,7 @@ ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) 
     if (list.empty()) return nullptr;
     const DataType elem = State.TypedListVars.at(list);
     const ValPtr address = EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), VisitExpression(indexExpr),
-                                        ir::DataTypeExtensions::SizeOf(elem));
+                                        ir::DataTypeExtensions::SizeOf(elem), true);
     ValPtr t = MakeTemp(elem);
     Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
     return t;

@@ -214,7 +214,12 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
         taken = EmitListAppend(value, *call.Args.front());
         return "";
       }
-      throw UserError("list." + m + "(): method not supported");
+      if (m == "pop" && call.Args.size() <= 1) {
+        taken = EmitListPop(value, call.Args.empty() ? nullptr : call.Args.front());
+        return "";
+      }
+      throw UserError("typed lists have the methods append(x) and pop(); write '" + m +
+                      "' with them, indexing and a loop");
     }
     std::string cls = ReceiverClass(v);
     if (!cls.empty()) {

@@ -49,6 +49,18 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
     return holds ? 2 : -1;
   };
 
+  // A typed list is true while it holds an element.
+  const auto* unaryNot = As<UnaryExpr>(&cond);
+  const bool notList = unaryNot != nullptr && unaryNot->Op == UnaryOp::Not;
+  if (const auto* name = As<VariableExpr>(notList ? unaryNot->Operand : &cond)) {
+    if (const std::string list = ResolveListVarQualified(name->Name); !list.empty()) {
+      ValPtr length = EmitListLoad(ir::Make<ir::Variable>(list, DataType::GC_REF), 0, DataType::UINT8);
+      if (jumpIfTrue != notList) Emit(ir::Make<ir::JumpIfNotZero>(length, label));
+      else Emit(ir::Make<ir::JumpIfZero>(length, label));
+      return 1;
+    }
+  }
+
   if (auto* binary = As<BinaryExpr>(&cond)) {
     const BinaryOp op = binary->Op;
     if (op == BinaryOp::And || op == BinaryOp::Or) {

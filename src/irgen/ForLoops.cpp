@@ -45,6 +45,19 @@ Span SpanOfType(DataType t) {
   }
 }
 
+// What a counted loop writes each element to: the module global where the
+// loop variable is one (reads see the global), else the local `local`.
+ValPtr LoopVariable(Generator& gen, const std::string& var, const std::string& local, DataType type) {
+  gen.State.Constants.erase(local);
+  std::string globalKey;
+  if (const std::string* global = gen.LoopGlobal(var, globalKey)) {
+    gen.State.Constants.erase(*global);
+    return ir::Make<ir::Variable>(*global, gen.State.GlobalTypes.at(*global));
+  }
+  gen.State.VarTypes[local] = type;
+  return ir::Make<ir::Variable>(local, type);
+}
+
 } // namespace
 
 const std::string* Generator::LoopGlobal(const std::string& var, std::string& key) const {
@@ -273,9 +286,7 @@ void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const std::string block = InternStringAsFlash(text);
   const std::string q = ScopedName(f.Var);
   ForgetLoopWrites(f, Fn.Body.size());
-  State.Constants.erase(q);
-  State.VarTypes[q] = DataType::UINT8;
-  ValPtr x = ir::Make<ir::Variable>(q, DataType::UINT8);
+  ValPtr x = LoopVariable(*this, f.Var, q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
   ValPtr i = ir::Make<ir::Variable>(q + "__si", indexType);
@@ -294,21 +305,20 @@ void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
   const DataType element = State.TypedListVars.at(list);
   const std::string q = ScopedName(f.Var);
   ForgetLoopWrites(f, Fn.Body.size());
-  State.Constants.erase(q);
   ValPtr r = ir::Make<ir::Variable>(list, DataType::GC_REF);
-  // The length is read once: appending inside the body does not extend the loop.
-  ValPtr n = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::LoadIndirect>(r, n, DataType::UINT8));
   const std::string indexName = (Fn.InlinePrefix.empty() ? Fn.Name + "." : Fn.InlinePrefix) + "__list_i" +
                                 Names.NewTemporary().substr(4);
   ValPtr i = ir::Make<ir::Variable>(indexName, DataType::UINT8);
   State.VarTypes[indexName] = DataType::UINT8;
   Emit(ir::Make<ir::Copy>(Const(0), i));
-  ValPtr x = ir::Make<ir::Variable>(q, element);
-  State.VarTypes[q] = element;
+  ValPtr x = LoopVariable(*this, f.Var, q, element);
 
   const CountedLoop loop = OpenCountedLoop();
   const std::string& end = loop.End;
+  // The length is read on every pass, as Python's list iterator does: the
+  // body may append or pop.
+  ValPtr n = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::LoadIndirect>(r, n, DataType::UINT8));
   ValPtr done = MakeTemp(DataType::UINT8);
   Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, i, n, done));
   Emit(ir::Make<ir::JumpIfNotZero>(done, end));

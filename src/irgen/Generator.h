@@ -754,11 +754,15 @@ public:
   std::string ResolveListVarQualified(const std::string& name) const;
   ir::ValPtr EmitListLoad(const ir::ValPtr& list, std::int32_t offset, ir::DataType type);
   void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
-  // The address of element `index` of a list (no bounds check).
-  ir::ValPtr EmitElemAddr(const ir::ValPtr& list, const ir::ValPtr& index, std::int32_t elementSize);
+  // The address of element `index` of a list; `checked`, a negative index counts from the end and
+  // one outside the list raises IndexError, as Python's indexing does.
+  ir::ValPtr EmitElemAddr(const ir::ValPtr& list, const ir::ValPtr& index, std::int32_t elementSize,
+                          bool checked = false);
   // `list.append(value)`, growing the block when it is full; a list of 255
   // elements cannot grow and the append is an IndexError.
   ir::ValPtr EmitListAppend(const ir::ValPtr& list, frontend::Expression& value);
+  // `list.pop()` or `list.pop(index)`: the element taken out; the later ones move down.
+  ir::ValPtr EmitListPop(const ir::ValPtr& list, frontend::Expression* index);
   // `name: list[T] = ...`.
   void EmitListAnnAssign(frontend::AnnAssign& a);
 

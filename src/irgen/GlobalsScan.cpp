@@ -273,6 +273,8 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
     if (const auto* text = As<StringLiteral>(init)) State.StringValues[qualified] = text->Value;
   // 3. A constant, an address, or a variable.
   DataType declared = ir::DataTypeExtensions::StringToDataType(type);
+  // A typed list global holds the address of its heap block.
+  if (type.starts_with("list[") && type.ends_with("]")) declared = DataType::GC_REF;
   // An unannotated variable holds every constant the program gives it.
   if (type.empty())
     if (const DataType* held = constantTypes.find(name)) declared = *held;

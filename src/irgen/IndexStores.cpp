@@ -149,7 +149,7 @@ void EmitElementStore(Generator& gen, IndexExpr& target, const std::function<Val
       ValPtr index = indexValue();
       ValPtr v = value();
       ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
-                                    ir::DataTypeExtensions::SizeOf(e));
+                                    ir::DataTypeExtensions::SizeOf(e), true);
       gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
       return;
     }
@@ -205,7 +205,7 @@ ValPtr ReadElementForUpdate(Generator& gen, IndexExpr& target, const ValPtr& ind
     if (!list.empty()) {
       const DataType e = gen.State.TypedListVars.at(list);
       ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
-                                    ir::DataTypeExtensions::SizeOf(e));
+                                    ir::DataTypeExtensions::SizeOf(e), true);
       ValPtr r = gen.MakeTemp(e);
       gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
       return r;

@@ -20,6 +20,9 @@ ValPtr EmitPrintBuiltin(Generator& gen, CallExpr& call, const std::string&) {
   for (Expression* arg : call.Args) {
     auto* keyword = As<KeywordArgExpr>(arg);
     if (keyword == nullptr) {
+      if (const auto* name = As<VariableExpr>(arg); name != nullptr && !gen.ResolveListVarQualified(name->Name).empty())
+        throw gen.UserError("a typed list cannot be printed whole; print its elements, as in print(" + name->Name +
+                            "[0], " + name->Name + "[1])");
       positional.push_back(arg);
       continue;
     }

@@ -23,6 +23,45 @@ ValPtr AsAddress(const ValPtr& pointer) {
 
 constexpr std::int32_t kMaxListLength = 255;
 
+// The index within 0..length-1 that `index` names, counting a negative one
+// from the end; any other index raises IndexError.
+ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index) {
+  ValPtr length = gen.MakeTemp(DataType::UINT8);
+  gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  const std::string ok = gen.MakeLabel();
+  const std::optional<std::int32_t> constant =
+      ir::Is<ir::Constant>(index) ? ir::ConstantValue(*index) : std::optional<std::int32_t>();
+  const DataType type = gen.GetValType(index);
+  if ((constant && *constant >= 0) || (!constant && !ir::DataTypeExtensions::IsSigned(type))) {
+    gen.Emit(ir::Make<ir::JumpIfLessThan>(index, length, ok));
+    gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), gen.InnermostCatchLabel()));
+    gen.Emit(ir::Make<ir::Label>(ok));
+    return index;
+  }
+  const std::string fail = gen.MakeLabel();
+  const DataType wide = ir::DataTypeExtensions::SizeOf(type) > 2 ? DataType::INT32 : DataType::INT16;
+  ValPtr at = gen.MakeTemp(wide);
+  if (constant) {
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, index, at));
+    gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(at, gen.Const(0), ok));
+  } else {
+    const std::string negative = gen.MakeLabel();
+    const std::string inRange = gen.MakeLabel();
+    gen.Emit(ir::Make<ir::JumpIfLessThan>(index, gen.Const(0), negative));
+    gen.Emit(ir::Make<ir::Copy>(index, at));
+    gen.Emit(ir::Make<ir::Jump>(inRange));
+    gen.Emit(ir::Make<ir::Label>(negative));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, length, at));
+    gen.Emit(ir::Make<ir::JumpIfLessThan>(at, gen.Const(0), fail));
+    gen.Emit(ir::Make<ir::Label>(inRange));
+    gen.Emit(ir::Make<ir::JumpIfLessThan>(at, length, ok));
+  }
+  gen.Emit(ir::Make<ir::Label>(fail));
+  gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), gen.InnermostCatchLabel()));
+  gen.Emit(ir::Make<ir::Label>(ok));
+  return at;
+}
+
 } // namespace
 
 std::string Generator::ResolveListVarQualified(const std::string& name) const {
@@ -55,7 +94,8 @@ void Generator::EmitListStore(const ValPtr& list, std::int32_t offset, const Val
   Emit(ir::Make<ir::StoreIndirect>(value, address, type));
 }
 
-ValPtr Generator::EmitElemAddr(const ValPtr& list, const ValPtr& index, std::int32_t elementSize) {
+ValPtr Generator::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::int32_t elementSize, bool checked) {
+  const ValPtr index = checked ? CheckedListIndex(*this, list, element) : element;
   ValPtr result = MakeTemp(DataType::UINT16);
   ValPtr offset;
   if (elementSize == 1) {
@@ -151,11 +191,58 @@ ValPtr Generator::EmitListAppend(const ValPtr& list, Expression& value) {
   return ir::Make<ir::NoneVal>();
 }
 
+ValPtr Generator::EmitListPop(const ValPtr& list, Expression* index) {
+  const std::string* name = ir::NameOf(*list);
+  const DataType* found = name != nullptr ? State.TypedListVars.find(*name) : nullptr;
+  const DataType element = found != nullptr ? *found : DataType::UINT8;
+  const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
+
+  // pop() of an empty list, or an index outside it, is an IndexError.
+  ValPtr at;
+  if (index != nullptr) at = CheckedListIndex(*this, list, VisitExpression(*index));
+  ValPtr length = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  if (index == nullptr) {
+    const std::string ok = MakeLabel();
+    Emit(ir::Make<ir::JumpIfNotZero>(length, ok));
+    Emit(ir::Make<ir::SignalError>(Const(3), InnermostCatchLabel()));
+    Emit(ir::Make<ir::Label>(ok));
+  }
+  ValPtr last = MakeTemp(DataType::UINT8);
+  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, length, Const(1), last));
+  ValPtr result = MakeTemp(element);
+  if (index == nullptr) {
+    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, last, size), result, element));
+  } else {
+    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, at, size), result, element));
+    // Each later element moves down one place.
+    ValPtr k = MakeTemp(DataType::UINT16);
+    Emit(ir::Make<ir::Copy>(at, k));
+    const std::string loop = MakeLabel();
+    const std::string done = MakeLabel();
+    Emit(ir::Make<ir::Label>(loop));
+    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(k, last, done));
+    ValPtr next = MakeTemp(DataType::UINT16);
+    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, k, Const(1), next));
+    ValPtr moved = MakeTemp(element);
+    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, next, size), moved, element));
+    Emit(ir::Make<ir::StoreIndirect>(moved, EmitElemAddr(list, k, size), element));
+    Emit(ir::Make<ir::Copy>(next, k));
+    Emit(ir::Make<ir::Jump>(loop));
+    Emit(ir::Make<ir::Label>(done));
+  }
+  Emit(ir::Make<ir::StoreIndirect>(last, list, DataType::UINT8));
+  return result;
+}
+
 void Generator::EmitListAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   const DataType element = ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
-  const std::string q = ScopedName(a.Name);
+  // A list declared in the top-level code is the module global every
+  // function reads, not a local of main.
+  std::string q = ScopedName(a.Name);
+  if (IsMainTopLevelStatement(a) && State.GlobalTypes.contains(a.Name)) q = a.Name;
   State.TypedListVars[q] = element;
   State.VarTypes[q] = DataType::GC_REF;
   if (a.Init == nullptr) return;

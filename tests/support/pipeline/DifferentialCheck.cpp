@@ -36,7 +36,8 @@ std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResu
     differences.push_back("output: unoptimised \"" + unoptimised.output + "\", optimised \"" +
                           optimised.output + "\"");
   for (const ir::VariablePtr& global : optimisedProgram.Globals) {
-    if (!global) continue;
+    // A heap reference is an address: the builds may allocate differently.
+    if (!global || global->Type == ir::DataType::GC_REF) continue;
     const auto a = unoptimised.Variable(global->Name);
     const auto b = optimised.Variable(global->Name);
     if (a.has_value() != b.has_value() || (a && !(*a == *b)))

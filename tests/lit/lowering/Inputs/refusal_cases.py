@@ -49,6 +49,10 @@ CASES = [
     ("list-literal", MAIN + "    xs: list[uint8] = [" + ", ".join(["1"] * 256) + "]\n", [],
      "main.py:2:1: error: CompileError: list literal has 256 elements: a typed list holds at most 255 "
      "elements"),
-    ("list-method", MAIN + "    xs: list[uint8] = [1]\n    xs.pop()\n", [],
-     "main.py:3:1: error: CompileError: list.pop(): method not supported"),
+    ("list-method", MAIN + "    xs: list[uint8] = [1]\n    xs.insert(0, 2)\n", [],
+     "main.py:3:1: error: CompileError: typed lists have the methods append(x) and pop(); write 'insert' "
+     "with them, indexing and a loop"),
+    ("list-print", "xs: list[uint8] = [1, 2]\nprint(xs)\n", [],
+     "main.py:2:1: error: CompileError: a typed list cannot be printed whole; print its elements, as in "
+     "print(xs[0], xs[1])"),
 ]
