@@ -103,6 +103,8 @@ std::optional<std::string> Generator::CharacterTextOf(const Expression& e) {
 }
 
 bool Generator::IsRuntimeStringSubscript(const Expression& e) {
+  if (const auto* var = As<VariableExpr>(&e))
+    return !Fn.RuntimeCharacters.empty() && Fn.RuntimeCharacters.contains(ScopedName(var->Name));
   const auto* index = As<IndexExpr>(&e);
   if (index == nullptr || Is<SliceExpr>(index->Index) || TryEvalConstant(index->Index)) return false;
   if (GetStr(*index->Object)) return true;

@@ -383,6 +383,7 @@ void Generator::InheritFuncrefReturnType(const std::string& to, const ValPtr& v)
 }
 
 void Generator::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
+  if (!Fn.RuntimeCharacters.empty()) Fn.RuntimeCharacters.erase(name);
   if (Fn.Name.empty()) {
     if (const auto c = ir::ConstantValue(*v); c && !State.GlobalTypes.contains(name)) State.Constants[name] = *c;
     return;

@@ -297,7 +297,9 @@ void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const std::string& end = loop.End;
   Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Const(static_cast<std::int32_t>(text.size())), end));
   Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
+  Fn.RuntimeCharacters.insert(q);
   if (f.Body != nullptr) VisitStatement(*f.Body);
+  Fn.RuntimeCharacters.erase(q);
   CloseCountedLoop(loop, i, Const(1));
 }
 

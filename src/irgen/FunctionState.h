@@ -60,6 +60,9 @@ struct FunctionState {
   int TryDepth = 0;
   // Arrays of the function indexed by a value known only at run time.
   NameSet VarIndexedArrays;
+  // Loop variables holding a character of a text read at run time: print
+  // writes the character, not its code.
+  NameSet RuntimeCharacters;
   // The definition lowered, and the names its parameters and body write,
   // gathered on the first construction of a local instance (whose field
   // variables must not meet a local).

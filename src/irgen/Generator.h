@@ -395,7 +395,8 @@ public:
   // The text of a one-character value known while compiling: a literal of
   // one character, or a constant string subscripted by a constant.
   std::optional<std::string> CharacterTextOf(const frontend::Expression& e);
-  // Whether `e` subscripts a string with an index known only at run time
+  // Whether `e` is a character of a text known only at run time: a string
+  // subscripted by a run-time index, or a loop variable over a long text
   // (its value is the character's code).
   bool IsRuntimeStringSubscript(const frontend::Expression& e);
   // Element type of what a pointer operand points to.

@@ -35,6 +35,9 @@ def run():
     for ch in LONG:
         if ch == "e":
             n += 10
+        if ch < "d":
+            print(ch, end="")
+    print()
     print(n, len(WORD), len(LONG))
     u = "ok"
     for ch in u:
