@@ -31,6 +31,21 @@ BinaryOp RewriteOperator(AugOp op) {
   return BinaryOp::Add;
 }
 
+// `x //= d` and `x %= d` raise ZeroDivisionError as `x // d` does: a divisor
+// known only at run time is checked there; a constant zero is refused where
+// the statement is certain to run. A float target divides as floats do.
+void CheckAugDivisor(Generator& gen, AugOp op, const ValPtr& target, const ValPtr& divisor) {
+  if (op != AugOp::FloorDiv && op != AugOp::Mod) return;
+  if (gen.IsFloating(target) || gen.IsFloating(divisor) || gen.GetValType(target) == DataType::FLOAT ||
+      gen.GetValType(divisor) == DataType::FLOAT)
+    return;
+  const std::optional<std::int32_t> c =
+      ir::Is<ir::MemoryAddress>(divisor) ? std::nullopt : ir::ConstantValue(*divisor);
+  if (c && *c != 0) return;
+  if (c && !gen.InRuntimeRegion()) throw gen.TypedError<common::ValueError>("integer division or modulo by zero");
+  gen.EmitZeroDivisorCheck(divisor);
+}
+
 } // namespace
 
 void Generator::VisitAugAssign(AugAssignStmt& s) {
@@ -53,6 +68,7 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     if (callInValue) v = VisitExpression(*s.Value);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
+    CheckAugDivisor(*this, s.Op, cur, v);
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
     EmitElementStore(*this, *index, [&]() { return r; }, nullptr, s.Line, i);
@@ -69,6 +85,7 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     if (callInValue) v = VisitExpression(*s.Value);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
+    CheckAugDivisor(*this, s.Op, cur, v);
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
     if (TryExpandPropertySetter(*member, [&]() { return r; })) return;
@@ -78,14 +95,16 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     EmitMemberAssign(*store, *member, r);
     return;
   }
-  ValPtr held;
-  if (name != nullptr && callInValue) held = ReadBeforeCalls(ResolveBinding(name->Name), s.Value);
-  const ValPtr v = VisitExpression(*s.Value);
-  if (name != nullptr) {
-    EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
+  if (name == nullptr) {
+    // A register or pointer target is read before a value that calls
+    // something runs: the value is lowered after the read.
+    EmitValueAugAssign(s, *member, callInValue ? nullptr : VisitExpression(*s.Value));
     return;
   }
-  EmitValueAugAssign(s, *member, v);
+  ValPtr held;
+  if (callInValue) held = ReadBeforeCalls(ResolveBinding(name->Name), s.Value);
+  const ValPtr v = VisitExpression(*s.Value);
+  EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
 }
 
 bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
@@ -173,6 +192,7 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
     InvalidateAliasesForWrite(n);
   }
   if (const auto* written = ir::As<ir::Variable>(d)) DropCtValue(written->Name, std::nullopt);
+  CheckAugDivisor(*this, s.Op, d, v);
   if (held) {
     const ValPtr r = MakeTemp(GetValType(d));
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
@@ -182,14 +202,21 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
   Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
 }
 
-void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
+void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& given) {
   ValPtr p = VisitExpression(*target.Object);
+  // The value, lowered here when the caller left it to run after the read.
+  ValPtr v = given;
+  auto value = [&]() {
+    if (!v) v = VisitExpression(*s.Value);
+    return v;
+  };
   const std::string* w = ir::NameOf(*p);
   if (w != nullptr) {
     if (const DataType* elem = State.PointerElemTypes.find(*w)) {
       const DataType e = *elem;
       ValPtr loaded = MakeTemp(e);
       Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
+      CheckAugDivisor(*this, s.Op, loaded, value());
       ValPtr updated = MakeTemp(e);
       Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
       Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
@@ -202,8 +229,14 @@ void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, c
   }
   if (const auto* memory = ir::As<ir::MemoryAddress>(p)) {
     const DataType t = memory->Type;
+    ValPtr current = p;
+    if (!v) {
+      current = MakeTemp(t);
+      Emit(ir::Make<ir::Copy>(p, current));
+    }
+    CheckAugDivisor(*this, s.Op, current, value());
     ValPtr r = MakeTemp(t);
-    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), p, v, r));
+    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
     Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
     return;
   }

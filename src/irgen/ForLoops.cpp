@@ -58,6 +58,23 @@ ValPtr LoopVariable(Generator& gen, const std::string& var, const std::string& l
   return ir::Make<ir::Variable>(local, type);
 }
 
+// Whether code outside the loop's body names its variable: after the loop
+// it must then hold the last value the loop gave it. Where the definition
+// lowered is not known, the answer is yes.
+bool VariableUsedOutsideLoop(Generator& gen, const ForStmt& f) {
+  const FunctionDef* def = gen.Fn.Definition;
+  if (!gen.Fn.InlinePrefix.empty()) {
+    if (gen.Fn.InlineStack.empty()) return true;
+    const FunctionInfo* info = gen.State.Functions.find(gen.Fn.InlineStack.back().FunctionName);
+    def = info != nullptr ? info->Definition : nullptr;
+  }
+  if (def == nullptr || def->Body == nullptr) return true;
+  auto [entry, fresh] = gen.Fn.NameUses.try_emplace(def);
+  if (fresh) entry->second = CountNameUses(def->Body);
+  const auto uses = entry->second.find(f.Var);
+  return uses != entry->second.end() && uses->second > CountNameUses(f.Body, f.Var);
+}
+
 } // namespace
 
 const std::string* Generator::LoopGlobal(const std::string& var, std::string& key) const {
@@ -245,12 +262,15 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   }
   // A body that writes the variable, or a global (any call may write it),
   // must not change the iteration: the loop then counts in a hidden counter
-  // and gives the variable its value at the head of each iteration.
+  // and gives the variable its value at the head of each iteration. So does
+  // a loop whose variable is read after it: counting in the variable would
+  // leave it one step past the last value the loop gave it.
   bool hidden = global != nullptr;
   if (!hidden && f.Body != nullptr) {
     const std::vector<std::string> bodyWrites = CollectLoopWrites(nullptr, f.Body);
     hidden = std::find(bodyWrites.begin(), bodyWrites.end(), f.Var) != bodyWrites.end();
   }
+  if (!hidden) hidden = VariableUsedOutsideLoop(*this, f);
   ValPtr counter = v;
   if (hidden) {
     const std::string name = q + "__for" + std::to_string(Names.ReserveTemporaryNumbers(1));

@@ -15,6 +15,7 @@
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
+#include "irgen/LoopWrites.h"
 #include "irgen/LoopLabels.h"
 #include "irgen/NameHash.h"
 
@@ -69,6 +70,9 @@ struct FunctionState {
   const frontend::FunctionDef* Definition = nullptr;
   bool OwnNamesGathered = false;
   NameSet OwnNames;
+  // How often each name appears in a definition whose range loops are being
+  // lowered (the function's own, or an expansion's), counted once each.
+  std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
 
   // ---- Branches and loops (Branches.cpp) ----
   // Where each enclosing run-time branch or loop began in Body, outermost

@@ -832,7 +832,7 @@ public:
   // `held`, when given, is the target's value read before `v` was lowered.
   void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v,
                          const ir::ValPtr& held = nullptr);
-  // `reg.value op= v` and `p.value op= v`.
+  // `reg.value op= v` and `p.value op= v`; a null `v` is lowered after the read.
   void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
   void VisitGlobal(frontend::GlobalStmt& g);
   void VisitNonlocal(frontend::NonlocalStmt& nl);

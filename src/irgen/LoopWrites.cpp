@@ -145,6 +145,35 @@ std::vector<std::string> CollectLoopWrites(const Expression* condition, const St
 
 namespace {
 
+template <class Fn>
+void ForEachNameUse(const Statement* root, Fn&& fn) {
+  static constexpr NodeKindSet kStatements = NodeKindSet::Family(NodeFamily::Statement);
+  static constexpr NodeKindSet kExpressions = NodeKindSet::Family(NodeFamily::Expression);
+  ForEachNestedStatement(root, kStatements, [&](const Statement* stmt) {
+    ForEachChildExpression(stmt, [&](const Expression* e) {
+      ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
+        if (const auto* name = As<VariableExpr>(nested)) fn(name->Name);
+      });
+    });
+  });
+}
+
+} // namespace
+
+NameUseCounts CountNameUses(const Statement* root) {
+  NameUseCounts counts;
+  ForEachNameUse(root, [&](const std::string& name) { ++counts[name]; });
+  return counts;
+}
+
+std::size_t CountNameUses(const Statement* root, std::string_view name) {
+  std::size_t count = 0;
+  ForEachNameUse(root, [&](const std::string& used) { count += used == name ? 1 : 0; });
+  return count;
+}
+
+namespace {
+
 bool HasCompileTimeValue(const ProgramState& state, const HashedName& name) {
   return state.Constants.contains(name) || state.FloatValues.contains(name) || state.KnownAddresses.contains(name) ||
          state.StringValues.contains(name);

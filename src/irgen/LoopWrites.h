@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -18,6 +20,13 @@ namespace tevko::irgen {
 // entered.
 std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
                                            const frontend::Statement* body);
+
+// How often each name appears as a name expression in `root` (reads and
+// plain-name targets alike, nested definitions included).
+using NameUseCounts = std::unordered_map<std::string, std::size_t>;
+NameUseCounts CountNameUses(const frontend::Statement* root);
+// The same count for one name.
+std::size_t CountNameUses(const frontend::Statement* root, std::string_view name);
 
 class Generator;
 

@@ -66,7 +66,8 @@ public:
   // Takes `count` temporary numbers for names made elsewhere; the first.
   std::int32_t ReserveTemporaryNumbers(std::int32_t count);
   // "__unpack0", ...: the snapshot of a value a tuple unpacking reads before
-  // it writes any target; numbered with the temporaries' counter.
+  // it writes any target, or a print before it writes any text; numbered
+  // with the temporaries' counter.
   std::string NewUnpackName();
   // "__operand0", ...: the local holding an unnamed instance an operator
   // method is applied to; numbered with the temporaries' counter.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontend/Ast.h"
 #include "ir/Val.h"
@@ -19,6 +20,11 @@ class Generator;
 // print and output streams (Print.cpp).
 // print(...) as calls of the writer routines.
 ir::ValPtr EmitPrintBuiltin(Generator& gen, frontend::CallExpr& call, const std::string& name);
+// print's positional arguments with every value taken, in order, before
+// any of the line is written, when a piece after the first calls something
+// (PrintArguments.cpp); the arguments themselves otherwise.
+std::vector<frontend::Expression*> TakePrintArguments(Generator& gen,
+                                                      const std::vector<frontend::Expression*>& positional);
 // One positional argument of print, by the first rule of its form.
 void EmitPrintArgument(Generator& gen, const std::string& writeStr, const std::string& writeFloat,
                        frontend::Expression& a);

@@ -32,6 +32,7 @@ ValPtr EmitPrintBuiltin(Generator& gen, CallExpr& call, const std::string&) {
     if (text == nullptr) throw gen.UserError("print() '" + keyword->Name + "' must be a compile-time string literal");
     (keyword->Name == "sep" ? sep : end) = text->Value;
   }
+  positional = TakePrintArguments(gen, positional);
   const std::string writeStr = ResolveWriteStrFn(gen);
   const std::string writeFloat = ResolveFloatWriteFn(gen);
   for (std::size_t i = 0; i < positional.size(); ++i) {

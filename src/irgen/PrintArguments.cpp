@@ -1,0 +1,155 @@
+// print runs every argument, and every replacement field of its f-strings,
+// before it writes any of the line. Writing piece by piece as the values
+// come would put an earlier argument's text out before a later argument's
+// call runs (a call that may print, raise, or write what an earlier
+// argument reads). So when a call comes after the line's first piece, every
+// value is taken first, in order, each into a hidden local when it cannot
+// simply be read again; the writes then read those. A print without such a
+// call is written piece by piece as before.
+#include <algorithm>
+#include <string_view>
+
+#include "frontend/NodeChildren.h"
+#include "frontend/NodeKindSet.h"
+#include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
+#include "irgen/OutputStreams.h"
+#include "irgen/TypeTables.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+using ir::DataType;
+using ir::ValPtr;
+
+namespace {
+
+// Builtins that neither print nor write anything a print argument reads.
+constexpr std::string_view kQuietBuiltins[] = {"abs", "all", "any", "bin", "bool", "chr", "float", "hex", "int",
+                                               "len", "max", "min", "ord", "pow", "round", "str", "sum"};
+
+bool IsQuietCall(const Generator& gen, const CallExpr& call) {
+  const auto* callee = As<VariableExpr>(call.Callee);
+  if (callee == nullptr) return false;
+  const std::string& n = callee->Name;
+  const bool builtin = IsBuiltinTypeName(n) || std::find(std::begin(kQuietBuiltins), std::end(kQuietBuiltins),
+                                                          std::string_view(n)) != std::end(kQuietBuiltins);
+  return builtin && gen.ResolveCallee(n) == n;
+}
+
+// Whether lowering `e` calls something of the program's.
+bool RunsCalls(const Generator& gen, const Expression* e) {
+  // A lambda's body runs only when the lambda is called.
+  static constexpr NodeKindSet kEntered =
+      NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
+  bool found = false;
+  ForEachNestedExpression(e, kEntered, [&](const Expression* child) {
+    if (const auto* call = As<CallExpr>(child); call != nullptr && !IsQuietCall(gen, *call)) found = true;
+  });
+  return found;
+}
+
+// Whether a piece after the line's first one calls something. `written`
+// says whether a piece came before.
+bool CallAfterFirstPiece(const Generator& gen, const Expression* e, bool& written) {
+  if (const auto* fs = As<FStringExpr>(e)) {
+    for (const FStringPart& part : fs->Parts) {
+      if (!part.IsExpression) {
+        written = written || !part.Text.empty();
+        continue;
+      }
+      if (CallAfterFirstPiece(gen, part.Expr, written)) return true;
+    }
+    return false;
+  }
+  const bool late = written && RunsCalls(gen, e);
+  written = true;
+  return late;
+}
+
+bool IsConstant(const ValPtr& v) {
+  return ir::Is<ir::FloatConstant>(v) || (ir::ConstantValue(*v) && !ir::Is<ir::MemoryAddress>(v));
+}
+
+class ArgumentTaker {
+public:
+  explicit ArgumentTaker(Generator& gen) : Gen(gen) {}
+
+  // `e`, or what stands for its value taken now.
+  Expression* Take(Expression* e) {
+    if (auto* fs = As<FStringExpr>(e)) {
+      auto* taken = Gen.State.GeneratedNodes.Make<FStringExpr>();
+      taken->Line = fs->Line;
+      taken->Parts = fs->Parts;
+      for (FStringPart& part : taken->Parts)
+        if (part.IsExpression) part.Expr = Take(part.Expr);
+      return taken;
+    }
+    if (Is<BooleanLiteral>(e) || Is<IntegerLiteral>(e) || Is<FloatLiteral>(e) || Is<NoneLiteral>(e)) return e;
+    if (StaticStringOf(Gen, *e)) return e;
+    if (const auto* var = As<VariableExpr>(e)) {
+      // Texts, arrays and instances are written from where they live.
+      if (TryGetRuntimeStr(Gen, var->Name) || ResolveArrayVar(Gen, var->Name) ||
+          Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) || Gen.InstanceClassOfName(var->Name))
+        return e;
+      const ValPtr v = Gen.VisitExpression(*e);
+      if (!IsConstant(v) && !Gen.CallMayWrite(v)) return e;
+      return Hold(v, *e, IsBoolExpr(Gen, *e));
+    }
+    // A byte array's slice is written from the array.
+    if (const auto* index = As<IndexExpr>(e); index != nullptr && Is<SliceExpr>(index->Index)) return e;
+    // chr, hex, bin and str keep their form: their argument is taken.
+    if (auto* call = As<CallExpr>(e); call != nullptr && (IsChrCall(Gen, *e) || IsTextBuiltinCall(Gen, *e))) {
+      Expression* argument = Take(call->Args[0]);
+      if (argument == call->Args[0]) return e;
+      auto* taken = Gen.State.GeneratedNodes.Make<CallExpr>();
+      taken->Line = call->Line;
+      taken->Callee = call->Callee;
+      taken->Args.push_back(argument);
+      return taken;
+    }
+    const bool calls = RunsCalls(Gen, e);
+    const ValPtr v = Gen.VisitExpression(*e);
+    // Read again when written: a variable no call can change. A value known
+    // while compiling (a field's, a global's) may be known no longer then.
+    if (!calls && ir::Is<ir::Variable>(v) && !Gen.CallMayWrite(v)) return e;
+    return Hold(v, *e, false);
+  }
+
+private:
+  Expression* Hold(const ValPtr& v, const Expression& from, bool truth) {
+    DataType type = Gen.GetValType(v);
+    if (ir::Is<ir::FloatConstant>(v)) type = DataType::FLOAT;
+    if (type == DataType::UNKNOWN) type = DataType::UINT8;
+    const std::string name = Gen.Names.NewUnpackName();
+    const std::string scoped = Gen.ScopedName(name);
+    Gen.State.VarTypes[scoped] = type;
+    Gen.Emit(ir::Make<ir::Copy>(v, Gen.Operands.Variable(scoped, type)));
+    if (truth) Gen.State.BoolBoundNames.NoteBool(name);
+    auto* held = Gen.State.GeneratedNodes.Make<VariableExpr>(name);
+    held->Line = from.Line;
+    return held;
+  }
+
+  Generator& Gen;
+};
+
+} // namespace
+
+std::vector<Expression*> TakePrintArguments(Generator& gen, const std::vector<Expression*>& positional) {
+  bool written = false;
+  bool needed = false;
+  for (const Expression* arg : positional)
+    if (CallAfterFirstPiece(gen, arg, written)) {
+      needed = true;
+      break;
+    }
+  if (!needed) return positional;
+  ArgumentTaker taker(gen);
+  std::vector<Expression*> taken;
+  taken.reserve(positional.size());
+  for (Expression* arg : positional) taken.push_back(taker.Take(arg));
+  return taken;
+}
+
+} // namespace tevko::irgen
