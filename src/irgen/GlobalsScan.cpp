@@ -310,8 +310,9 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
                                                 *callee == "PIORegister")) ||
                          (!type.empty() && (type.find("ptr") != std::string::npos ||
                                             type.find("PIORegister") != std::string::npos));
-    // A capitalised name is a constant, unless the program assigns it again.
-    if (address || (!HasLowerCase(name) && !reassigned.contains(name))) {
+    // A capitalised name is a constant, unless it is annotated and the
+    // program assigns it again.
+    if (address || (!HasLowerCase(name) && (type.empty() || !reassigned.contains(name)))) {
       const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;

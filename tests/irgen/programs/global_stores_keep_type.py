@@ -1,7 +1,7 @@
 # Annotated module globals keep their type and sign through every later store
 # (plain, augmented, mixing widths with negative constants, from a call), at
-# top level and in a function under global; a capitalised name given a new
-# value is a variable, not a constant.
+# top level and in a function under global; an annotated capitalised name
+# given a new value is a variable, not a constant.
 # library: yes
 from tevko.types import *
 import drivers.uart
@@ -23,7 +23,6 @@ fm: int32 = -225
 fn: int32 = 359
 fu: uint16 = 253
 fx: int32 = 579
-STEP = 7
 
 
 def minus(k: int32) -> int32:
@@ -35,7 +34,7 @@ def third() -> int32:
 
 
 def work():
-    global fg, fh, fm, fn, fu, fx, STEP
+    global fg, fh, fm, fn, fu, fx
     fg = fg
     fh = fh % 20001 - 10000
     fm = ((0 + fm) % (4 % 7 + 1))
@@ -46,8 +45,7 @@ def work():
     print(fg, fh, fm, fn, fu, fx)
     print(f"{fx:x} {fh:x}")
     fg = minus(fg)
-    STEP = STEP + 1
-    print(fg, STEP)
+    print(fg)
 
 
 g = g
