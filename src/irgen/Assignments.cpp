@@ -7,6 +7,7 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/ScopedNameText.h"
@@ -74,6 +75,68 @@ void ForgetAliasesOfWrite(ProgramState& state, const HashedName* inlineName, con
 }
 
 } // namespace
+
+// A module variable without an annotation has the smallest type its
+// constants need; a store of a value that type cannot hold would cut it
+// silently, so it is refused with the annotation to write instead. The
+// result of arithmetic is typed wide enough for any carry; the operands
+// decide: a constant or a name of a wider type. Arithmetic that only
+// overflows wraps at the width, as for an annotated variable.
+std::optional<DataType> DeclaredNameType(const Generator& generator, const std::string& name) {
+  const std::string qualified = generator.Fn.Prefix + name;
+  const DataType* global = generator.State.GlobalTypes.find(qualified);
+  if (global != nullptr && (generator.Fn.GlobalDecls.contains(name) || generator.Fn.Name == "main")) return *global;
+  // A module constant is its value, though the top-level code copies it too.
+  if (const SymbolInfo* symbol = generator.State.Symbols.find(qualified); symbol != nullptr && !symbol->IsAddress)
+    return ConstantValType(symbol->Value);
+  if (const std::optional<DataType> t = generator.LookupDeclaredType(name)) return t;
+  if (global != nullptr) return *global;
+  return std::nullopt;
+}
+
+std::optional<std::string> NarrowingGlobalStore(const Generator& generator, const std::string& global,
+                                                const std::string& shown, const ValPtr& v, const Expression* source) {
+  const ProgramState& state = generator.State;
+  if (!state.UnannotatedGlobals.contains(global)) return std::nullopt;
+  const DataType* held = state.GlobalTypes.find(global);
+  if (held == nullptr || !ir::DataTypeExtensions::IsInteger(*held)) return std::nullopt;
+  const ValueRange holds = RangeOfType(*held);
+  auto refusal = [&](DataType needed) -> std::optional<std::string> {
+    needed = ir::DataTypeExtensions::GetPromotedType(*held, needed);
+    return "module variable '" + shown + "' is " + LowerTypeName(*held) +
+           " (the smallest type that holds the constants assigned to it) and cannot hold every value stored "
+           "here; annotate it, as in " + shown + ": " + LowerTypeName(needed) + " = 0";
+  };
+  if (const auto c = ir::ConstantValue(*v)) {
+    if (ValueRange{*c, *c}.Within(holds)) return std::nullopt;
+    return refusal(ConstantValType(*c));
+  }
+  if (!ir::Is<ir::Temporary>(v) && !ir::Is<ir::Variable>(v)) return std::nullopt;
+  const DataType type = ir::TypeOf(*v);
+  if (!ir::DataTypeExtensions::IsInteger(type) || RangeOfType(type).Within(holds)) return std::nullopt;
+  if (ir::Is<ir::Variable>(v) || source == nullptr ||
+      (!Is<BinaryExpr>(source) && !Is<UnaryExpr>(source)))
+    return refusal(type);
+  // The operands of the arithmetic, walked with a stack of their own.
+  std::vector<const Expression*> pending{source};
+  while (!pending.empty()) {
+    const Expression* e = pending.back();
+    pending.pop_back();
+    if (const auto* b = As<BinaryExpr>(e)) {
+      pending.push_back(b->Left);
+      pending.push_back(b->Right);
+    } else if (const auto* u = As<UnaryExpr>(e)) {
+      pending.push_back(u->Operand);
+    } else if (const auto* literal = As<IntegerLiteral>(e)) {
+      const auto value = static_cast<std::int32_t>(literal->Value);
+      if (!ValueRange{value, value}.Within(holds)) return refusal(ConstantValType(value));
+    } else if (const auto* name = As<VariableExpr>(e)) {
+      const std::optional<DataType> t = DeclaredNameType(generator, name->Name);
+      if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return refusal(*t);
+    }
+  }
+  return std::nullopt;
+}
 
 void Generator::VisitAssign(AssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
@@ -300,6 +363,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   const std::string& g = Fn.Prefix.empty() ? n : prefixedText;
   if (!inFunction || Fn.GlobalDecls.contains(name) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
+    if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Fn.GlobalDecls.contains(name))
+      if (auto refusal = NarrowingGlobalStore(*this, global->Name, n, v, s.Value)) throw UserError(*refusal);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
@@ -324,8 +389,14 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
         candidate = ir::TypeOf(*v);
       else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && State.LastInlineReturnType != DataType::UNKNOWN)
         candidate = State.LastInlineReturnType;
-      if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(State.GlobalTypes.at(g)))
+      const DataType held = State.GlobalTypes.at(g);
+      if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         State.GlobalTypes[g] = candidate;
+      else if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::IsInteger(held) &&
+               !RangeOfType(candidate).Within(RangeOfType(held)))
+        State.GlobalTypes[g] = ir::DataTypeExtensions::GetPromotedType(held, candidate);
+    } else if (auto refusal = NarrowingGlobalStore(*this, g, n, v, s.Value)) {
+      throw UserError(*refusal);
     }
     d = Operands.Variable(g, State.GlobalTypes.at(g));
   } else {

@@ -1,6 +1,7 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/SlotConstruction.h"
@@ -165,6 +166,8 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
       variable != nullptr && State.GlobalTypes.contains(variable->Name) &&
       (Fn.GlobalDecls.contains(n) || Fn.Name == "main" || Fn.Name.empty()) && Fn.InlinePrefix.empty())
     own = variable->Name;
+  if (own != scoped)
+    if (auto refusal = NarrowingGlobalStore(*this, own, n, v, s.Value)) throw UserError(*refusal);
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&

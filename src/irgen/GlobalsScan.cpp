@@ -55,6 +55,24 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
   const OrderedMap<std::string, DataType> constantTypes = CollectConstantAssignedTypes(program, withGlobalStatements);
+  // A name annotated at module level has that type for good: its plain
+  // assignments, before or after the annotation, are stores of that type.
+  // An annotation without a value leaves the declaring to the first
+  // assignment, which takes the annotated type.
+  struct Annotation {
+    const std::string* Type = nullptr;
+    bool HasValue = false;
+  };
+  OrderedMap<std::string_view, Annotation, NameHash> annotated;
+  auto annotate = [&](const std::string& name, const std::string& type, const Expression* init) {
+    if (type.empty()) return;
+    Annotation& a = annotated[name];
+    if (a.Type == nullptr || (init != nullptr && !a.HasValue)) a = Annotation{&type, init != nullptr};
+  };
+  for (const Statement* s : program.Statements) {
+    if (const auto* decl = As<VarDecl>(s)) annotate(decl->Name, decl->TypeName, decl->Init);
+    if (const auto* ann = As<AnnAssign>(s)) annotate(ann->Name, ann->TypeName, ann->Init);
+  }
 
   // Views of the names and types in the tree, which outlives the scan.
   static const std::string kNoType;
@@ -84,6 +102,10 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
         auto* assign = Cast<AssignStmt>(s);
         const auto* target = As<VariableExpr>(assign->Target);
         if (target == nullptr) continue;
+        if (const Annotation* a = annotated.find(target->Name)) {
+          if (a->HasValue) continue;
+          type = a->Type;
+        }
         name = &target->Name;
         init = assign->Value;
         TryRegisterModuleBytearray(*name, init);
@@ -281,6 +303,7 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
   auto variable = [&]() {
     ClaimName(qualified, NameKind::Global, name, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;
+    if (type.empty()) State.UnannotatedGlobals.insert(qualified);
     if (scope != nullptr) scope->MutableGlobals[name] = declared;
   };
   // An imported module's top-level code is not run, so its variables get
@@ -296,7 +319,9 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
                                                 *callee == "PIORegister")) ||
                          (!type.empty() && (type.find("ptr") != std::string::npos ||
                                             type.find("PIORegister") != std::string::npos));
-    if (address || !HasLowerCase(name)) {
+    // A capitalised name is a constant, unless it is annotated and the
+    // program assigns it again.
+    if (address || (!HasLowerCase(name) && (type.empty() || !reassigned.contains(name)))) {
       const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;

@@ -209,6 +209,7 @@ struct ProgramState {
   // Module symbol prefix -> why the module refuses to be used on the target.
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified
+  NameSet UnannotatedGlobals;  // qualified
   UnorderedNameSet ConstGlobalNames;  // bare
   NameMap<ir::DataType> TypedListVars;  // bare list name -> element type
   NameMap<frontend::DictExpr*> DictBindings;  // qualified
