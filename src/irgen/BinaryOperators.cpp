@@ -246,7 +246,16 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
       type != DataType::FLOAT) {
     range = BinaryResultRange(op, ValRange(a), ValRange(b));
     if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
+    // A negative result of unsigned operands needs a signed type; where no
+    // 32-bit type holds the range, the unsigned one stays.
+    if (range && !range->Within(RangeOfType(type)) && range->Min < 0 &&
+        !ir::DataTypeExtensions::IsSigned(type) && range->Within(RangeOfType(DataType::INT32)))
+      type = SignedTypeHolding(*range);
   }
+  if (!range && !IsComparison(op))
+    if (std::optional<DataType> mixed =
+            MixedSignednessType(op, GetValType(a), ValRange(a), ca.has_value(), GetValType(b), ValRange(b), cb.has_value()))
+      type = *mixed;
   if (castHint && castType != DataType::FLOAT) type = castType;
   // The result temporary is made before folding, so a folded expression
   // still takes a number.

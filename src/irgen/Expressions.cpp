@@ -188,7 +188,11 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     Emit(ir::Make<ir::LoadIndirect>(operand, ValPtr(t), elem));
     return t;
   }
-  auto t = MakeTemp(GetValType(operand));
+  // The negation of an unsigned value is negative: it needs a signed type.
+  DataType type = GetValType(operand);
+  if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot)
+    type = NegationResultType(type, ValRange(operand), u.Op == UnaryOp::BitNot);
+  auto t = MakeTemp(type);
   Emit(ir::Make<ir::Unary>(MapUnaryOp(u.Op), operand, ValPtr(t)));
   return t;
 }

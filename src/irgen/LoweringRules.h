@@ -38,6 +38,17 @@ ValueRange RangeOfType(ir::DataType t);
 std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
                                             ValueRange b);
 ir::DataType BumpTier(ir::DataType t);
+// The smallest signed type that holds the range; INT32 when none does.
+ir::DataType SignedTypeHolding(ValueRange r);
+// The type of -x or ~x: the operand's own type while the result fits it,
+// else a signed type wide enough.
+ir::DataType NegationResultType(ir::DataType operand, ValueRange range, bool complement);
+// When one integer operand is unsigned and the other signed (a negative
+// constant counts as signed), the signed type of an operator's result that
+// no range decides.
+std::optional<ir::DataType> MixedSignednessType(frontend::BinaryOp op, ir::DataType left, ValueRange leftRange,
+                                                bool leftConstant, ir::DataType right, ValueRange rightRange,
+                                                bool rightConstant);
 // Result type of an integer operator before widening: the larger operand
 // type; of two of one size the left one's, unless only the left is a
 // constant.

@@ -59,6 +59,46 @@ DataType BumpTier(DataType t) {
   }
 }
 
+DataType SignedTypeHolding(ValueRange r) {
+  for (DataType t : {DataType::INT8, DataType::INT16})
+    if (r.Within(RangeOfType(t))) return t;
+  return DataType::INT32;
+}
+
+DataType NegationResultType(DataType operand, ValueRange range, bool complement) {
+  if (!ir::DataTypeExtensions::IsInteger(operand)) return operand;
+  const RangeInt shift = complement ? 1 : 0;
+  const ValueRange result{-range.Max - shift, -range.Min - shift};
+  if (result.Within(RangeOfType(operand))) return operand;
+  // A signed operand overflows only at its minimum; its type is kept.
+  if (ir::DataTypeExtensions::IsSigned(operand)) return operand;
+  return SignedTypeHolding(result);
+}
+
+std::optional<DataType> MixedSignednessType(frontend::BinaryOp op, DataType left, ValueRange leftRange,
+                                            bool leftConstant, DataType right, ValueRange rightRange,
+                                            bool rightConstant) {
+  // -1 signed, 1 unsigned, 0 neither (a constant of zero or more, a float).
+  auto side = [](DataType t, ValueRange r, bool constant) {
+    if (constant) return r.Min < 0 ? -1 : 0;
+    if (!ir::DataTypeExtensions::IsInteger(t)) return 0;
+    return ir::DataTypeExtensions::IsSigned(t) ? -1 : 1;
+  };
+  const int leftSide = side(left, leftRange, leftConstant);
+  const int rightSide = side(right, rightRange, rightConstant);
+  if (leftSide * rightSide >= 0) return std::nullopt;
+  // Masking with a value of zero or more stays within that value's type.
+  if (op == frontend::BinaryOp::BitAnd) return leftSide > 0 ? left : right;
+  // A signed type holding both operands holds the result of the operators
+  // that do not grow a value; a floor division may negate its dividend.
+  ValueRange both{std::min(leftRange.Min, rightRange.Min), std::max(leftRange.Max, rightRange.Max)};
+  if (op == frontend::BinaryOp::FloorDiv)
+    both = {std::min(both.Min, -leftRange.Max), std::max(both.Max, -leftRange.Min)};
+  const DataType type = SignedTypeHolding(both);
+  // A shift by a run-time count grows the value as an unknown product does.
+  return op == frontend::BinaryOp::LShift ? BumpTier(type) : type;
+}
+
 DataType IntegerResultType(DataType left, DataType right, bool leftConstant,
                                       bool rightConstant) {
   const std::int32_t sl = ir::DataTypeExtensions::SizeOf(left);

@@ -58,7 +58,7 @@ TEST(BranchesTest, ALoopDropsTheValuesOfTheNamesItWritesAndKeepsThemInTheirVaria
   EXPECT_EQ(body[1], "lbl(Name=\"L_0\")");
   // The condition is tested at run time, not folded to true for ever.
   EXPECT_EQ(body[2], "jle(Src1=var(\"f.n\", UINT8), Src2=const(0), Target=\"L_1\")");
-  EXPECT_EQ(body[3], "binary(Op=Sub, Src1=var(\"f.n\", UINT8), Src2=const(3), Dst=tmp(\"tmp_0\", UINT16))");
+  EXPECT_EQ(body[3], "binary(Op=Sub, Src1=var(\"f.n\", UINT8), Src2=const(3), Dst=tmp(\"tmp_0\", INT16))");
 }
 
 TEST(BranchesTest, ADropInsideARunTimeBranchIsCopiedAtTheStartOfTheOutermostRegion) {

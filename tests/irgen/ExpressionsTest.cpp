@@ -32,12 +32,15 @@ std::string Copy(const std::string& src, const std::string& dst, const std::stri
   return "copy(Src=" + src + ", Dst=var(\"" + dst + "\", " + type + "))";
 }
 
-// The type of the temporary the last Binary of `f` writes.
-DataType LastBinaryType(const ProgramIR& program) {
+// The type of the temporary the last Binary or Unary of `f` writes.
+DataType LastOperatorType(const ProgramIR& program) {
   DataType type = DataType::UNKNOWN;
   for (const Function& f : program.Functions)
     for (const InstrPtr& i : f.Body)
-      if (const auto* b = As<Binary>(i)) type = TypeOf(*b->Dst);
+      if (const auto* b = As<Binary>(i))
+        type = TypeOf(*b->Dst);
+      else if (const auto* u = As<Unary>(i))
+        type = TypeOf(*u->Dst);
   return type;
 }
 
@@ -159,15 +162,19 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
   const Case cases[] = {
       {"p + q", DataType::UINT16},  {"p & q", DataType::UINT8},   {"p << 2", DataType::UINT16},
       {"p << q", DataType::UINT16}, {"w * w", DataType::UINT32},  {"u + u", DataType::UINT32},
-      {"p & s", DataType::UINT8},   {"s & p", DataType::INT8},    {"1 & s", DataType::INT8},
-      {"(p & 100) + 1", DataType::UINT16}, {"(p >> 1) - 1", DataType::UINT16},
+      {"p & s", DataType::UINT8},   {"s & p", DataType::UINT8},   {"1 & s", DataType::INT8},
+      {"(p & 100) + 1", DataType::UINT16}, {"(p >> 1) - 1", DataType::INT16},
+      {"-p", DataType::INT16},      {"~w", DataType::INT32},      {"-s", DataType::INT8},
+      {"p - q", DataType::INT16},   {"p // -2", DataType::INT16}, {"p % -3", DataType::INT16},
+      {"s | p", DataType::INT16},   {"-9 >> p", DataType::INT16}, {"w - 1", DataType::INT32},
+      {"u - 1", DataType::UINT32},
       {"p * 2 + 1", DataType::UINT16},
       {"p < q", DataType::UINT8},   {"w == p", DataType::UINT16},
   };
   for (const Case& c : cases) {
     const std::string source = std::string("def f(p: uint8, q: uint8, s: int8, w: uint16, u: uint32):\n    x = ") +
                                c.expr + "\n";
-    EXPECT_EQ(LastBinaryType(CompileToIr(source)), c.type) << c.expr;
+    EXPECT_EQ(LastOperatorType(CompileToIr(source)), c.type) << c.expr;
   }
 }
 
