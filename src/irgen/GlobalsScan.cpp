@@ -225,11 +225,6 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (name.empty() || init == nullptr) continue;
       Pos.Line = s->Line;
       const std::optional<std::int32_t> value = TryEvalConstant(init);
-      // Nothing runs a class body: a computed value would never be stored.
-      if (!value && !isEnum && (Is<CallExpr>(init) || Is<BinaryExpr>(init) || Is<UnaryExpr>(init)))
-        throw UserError("class attribute '" + cls.Name + "." + std::string(name) +
-                        "' must be a constant the compiler can compute; set it in __init__, as in self." +
-                        std::string(name) + " = ..., or compute it at module level");
       key.assign(Fn.Prefix).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
