@@ -286,9 +286,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   const std::string r = ChaseBeforeTemporary(*valueName);
   const HashedName hashedR(r);
   const std::string* cls = State.InstanceClass.find(hashedR);
-  if (cls != nullptr && !State.PropertyGetters.empty() &&
-      State.PropertyGetters.contains(HashedName(ScopedNameText(*cls, true, m).View())))
-    return EmitPropertyGetterCall(e);
+  if (cls != nullptr && HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // An instance held in its slot array.
   if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
     if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
@@ -296,6 +294,17 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       const std::string owner = *cls;
       return TagSlotFieldClass(
           EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
+    }
+  }
+  // A one-field instance returned by a function is held as its field's value.
+  if (cls != nullptr && State.SingleValueInstances.contains(hashedR)) {
+    const FieldLayout* layout = ClassLayoutOf(*cls);
+    if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && FieldClassOf(*cls, m) == nullptr) {
+      const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
+      if (!ir::DataTypeExtensions::IsInteger(type) || GetValType(v) == type) return v;
+      ValPtr typed = MakeTemp(type);
+      Emit(ir::Make<ir::Copy>(v, typed));
+      return typed;
     }
   }
   std::string key;

@@ -218,7 +218,7 @@ void Generator::VisitAssign(AssignStmt& s) {
           left == nullptr && !dunder.empty() ? StaticClassOf(*binary->Left) : std::nullopt;
       const std::string* cls = instance ? &instance->Class : unnamed ? &*unnamed : nullptr;
       const FunctionInfo* method =
-          cls != nullptr && !dunder.empty() ? State.Functions.find(*cls + "_" + std::string(dunder)) : nullptr;
+          cls != nullptr && !dunder.empty() ? State.Functions.find(OperatorMethodKey(*cls, dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
         bool constructs = false;
         for (const Statement* stmt : method->Definition->Body->Statements) {

@@ -72,24 +72,8 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
 
   // 3. An operator method of the left operand's class.
   const std::string_view dunder = BinaryOpDunder(op);
-  if (!dunder.empty()) {
-    if (const auto* left = As<VariableExpr>(e.Left)) {
-      if (std::optional<NamedInstance> instance = InstanceNamed(left->Name)) {
-        const std::string key = instance->Class + "_" + std::string(dunder);
-        if (State.Functions.contains(key)) {
-          // A constructed operand is not the target awaiting the result.
-          std::string pending = std::exchange(State.PendingConstructTarget, std::string());
-          VisitExpression(*e.Left);
-          ValPtr b = VisitExpression(*e.Right);
-          State.PendingConstructTarget = std::move(pending);
-          return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
-        }
-      }
-    } else if (std::optional<std::string> cls = StaticClassOf(*e.Left)) {
-      const std::string key = *cls + "_" + std::string(dunder);
-      if (State.Functions.contains(key)) return EmitDunderOnValue(e, *cls, key);
-    }
-  }
+  if (!dunder.empty())
+    if (ValPtr v = VisitInstanceOperator(e, dunder)) return v;
 
   if (ValPtr v = TryVisitNonNumberOperands(e)) return v;
 
@@ -471,6 +455,104 @@ std::optional<std::string> Generator::StaticClassOf(const Expression& e) {
   return std::nullopt;
 }
 
+std::string Generator::OperatorMethodKey(const std::string& cls, std::string_view dunder) const {
+  std::string key = cls + "_" + std::string(dunder);
+  if (State.Functions.contains(key)) return key;
+  // A method the class inherits from the base that defines it.
+  const std::string owner = ResolveMROMethod(cls, std::string(dunder));
+  if (owner != cls && State.Functions.contains(owner + "_" + std::string(dunder)))
+    return owner + "_" + std::string(dunder);
+  return "";
+}
+
+std::optional<std::string> Generator::OperandClass(const Expression& e) {
+  if (const auto* name = As<VariableExpr>(&e)) {
+    if (std::optional<NamedInstance> instance = InstanceNamed(name->Name)) return instance->Class;
+    return std::nullopt;
+  }
+  return StaticClassOf(e);
+}
+
+ValPtr Generator::ApplyOperatorMethod(BinaryExpr& e, const std::string& cls, const std::string& key) {
+  if (const auto* left = As<VariableExpr>(e.Left)) {
+    const std::optional<NamedInstance> instance = InstanceNamed(left->Name);
+    // A constructed operand is not the target awaiting the result.
+    std::string pending = std::exchange(State.PendingConstructTarget, std::string());
+    VisitExpression(*e.Left);
+    ValPtr b = ClassTaggedOperand(*e.Right);
+    State.PendingConstructTarget = std::move(pending);
+    return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
+  }
+  return EmitDunderOnValue(e, cls, key);
+}
+
+ValPtr Generator::ClassTaggedOperand(Expression& e) {
+  ValPtr v = VisitExpression(e);
+  if (!ir::Is<ir::Temporary>(v) || !GetValClass(v).empty()) return v;
+  // A one-field instance a function returned is a plain value: it is
+  // recorded as an instance of its class for the method.
+  if (std::optional<std::string> cls = StaticClassOf(e))
+    if (const FieldLayout* layout = ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
+      return TagAsInstance(v, *cls);
+  return v;
+}
+
+ValPtr Generator::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) {
+  const BinaryOp op = e.Op;
+  const std::optional<std::string> leftClass = OperandClass(*e.Left);
+  if (leftClass) {
+    const std::string key = OperatorMethodKey(*leftClass, dunder);
+    if (!key.empty()) return ApplyOperatorMethod(e, *leftClass, key);
+    // a != b without __ne__ is the negation of a == b.
+    if (op == BinaryOp::NotEqual)
+      if (const std::string eq = OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
+        const ValPtr equal = ApplyOperatorMethod(e, *leftClass, eq);
+        ValPtr t = MakeTemp(DataType::UINT8);
+        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, equal, Const(0), ValPtr(t)));
+        return t;
+      }
+  }
+  const std::optional<std::string> rightClass = OperandClass(*e.Right);
+  if (!leftClass && !rightClass) return nullptr;
+  // a > b with only b.__lt__ is b < a, as Python reflects a comparison.
+  std::optional<BinaryOp> mirrored;
+  if (op == BinaryOp::Greater) mirrored = BinaryOp::Less;
+  if (op == BinaryOp::Less) mirrored = BinaryOp::Greater;
+  if (op == BinaryOp::GreaterEq) mirrored = BinaryOp::LessEq;
+  if (op == BinaryOp::LessEq) mirrored = BinaryOp::GreaterEq;
+  if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) mirrored = op;
+  if (leftClass && rightClass && mirrored) {
+    const std::string key = OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
+    if (!key.empty()) {
+      auto* swapped = State.GeneratedNodes.Make<BinaryExpr>(*mirrored, e.Right, e.Left);
+      swapped->Line = e.Line;
+      return ApplyOperatorMethod(*swapped, *rightClass, key);
+    }
+  }
+  auto shown = [&](const std::optional<std::string>& cls) -> std::string {
+    if (!cls) return "int";
+    for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+      if (prefix + bare == *cls) return bare;
+    return *cls;
+  };
+  const std::string symbol(BinaryOpSymbol(op));
+  const std::string operands = "'" + shown(leftClass) + "' and '" + shown(rightClass) + "'";
+  const std::string owner = shown(leftClass ? leftClass : rightClass);
+  if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
+    throw TypedError<TypeError>("'" + symbol + "' between " + operands + " would compare the objects themselves: '" +
+                                owner + "' has no __eq__; define __eq__ in '" + owner +
+                                "', or compare the fields, as in a.x " + symbol + " b.x");
+  if (IsComparison(op))
+    throw TypedError<TypeError>("'" + symbol + "' not supported between instances of " + operands + "; define " +
+                                std::string(BinaryOpDunder(op)) + " in '" + owner + "'");
+  if (!leftClass)
+    throw TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands +
+                                "; only the left operand's operator method is called: write the instance first, "
+                                "with " + std::string(dunder) + " defined in '" + owner + "'");
+  throw TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands + "; define " +
+                              std::string(dunder) + " in '" + owner + "'");
+}
+
 ValPtr Generator::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const std::string& key) {
   const std::string symbol(BinaryOpSymbol(e.Op));
   // The class as the program names it, without its module prefix.
@@ -501,7 +583,7 @@ ValPtr Generator::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const
   const std::optional<NamedInstance> instance = InstanceNamed(target->Name);
   if (!instance || instance->Class != cls)
     throw refuse("this value");
-  ValPtr b = VisitExpression(*e.Right);
+  ValPtr b = ClassTaggedOperand(*e.Right);
   State.PendingConstructTarget = std::move(pending);
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
@@ -562,6 +644,15 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
     } else if (const auto* var = ir::As<ir::Variable>(args[j])) {
       RecordAlias(p, var->Name);
       State.VarTypes[p] = type;
+    } else if (const std::string cls = GetValClass(args[j]); !cls.empty()) {
+      // A one-field instance held as its value keeps the value's type and
+      // stays an instance of its class inside the method.
+      const DataType held = GetValType(args[j]);
+      State.VarTypes[p] = held;
+      Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, held))));
+      State.InstanceClass[p] = cls;
+      if (const FieldLayout* layout = ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+        State.SingleValueInstances.insert(p);
     } else {
       State.VarTypes[p] = type;
       Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, type))));

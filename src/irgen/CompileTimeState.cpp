@@ -46,12 +46,41 @@ std::string Generator::WalkAliases(const std::string& start, int maxSteps) const
 
 namespace {
 
-// Copies every entry of `table` under from + sep + rest to to + sep + rest.
+// Whether `rest`, the text after "<instance>_", names a field of the instance
+// or something below one (or an element of an array named after it): it
+// starts with a member name some code assigns, followed by its end or "_". A local "led_pin" beside an instance "led"
+// is no field unless some class has a member "pin".
+bool IsFieldKey(std::string_view rest, const UnorderedNameSet& members) {
+  // "x__0": an element of an array named after x.
+  if (rest.starts_with('_')) return true;
+  for (std::size_t end = 1; end <= rest.size(); ++end)
+    if ((end == rest.size() || rest[end] == '_') && members.contains(rest.substr(0, end))) return true;
+  return false;
+}
+
+// Copies every entry of `table` under from + sep + rest to to + sep + rest;
+// with '_', only the entries of fields.
 template <class Table>
-void CopyDescendants(Table& table, const std::string& from, const std::string& to, char sep) {
+void CopyDescendants(Table& table, const std::string& from, const std::string& to, char sep,
+                     const UnorderedNameSet& members) {
   const std::string prefix = from + sep;
-  for (auto& [name, value] : table.WithPrefix(prefix))
-    table[to + sep + name.substr(prefix.size())] = std::move(value);
+  for (auto& [name, value] : table.WithPrefix(prefix)) {
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (sep == '_' && !IsFieldKey(rest, members)) continue;
+    table[to + sep + std::string(rest)] = std::move(value);
+  }
+}
+
+// Erases the entries of `table` below `name`; with '_', only those of fields.
+template <class Table>
+void EraseDescendants(Table& table, const std::string& name, char sep, const UnorderedNameSet& members) {
+  const std::string prefix = name + sep;
+  if (sep == '.') {
+    table.EraseWithPrefix(prefix);
+    return;
+  }
+  for (const auto& [key, value] : table.WithPrefix(prefix))
+    if (IsFieldKey(std::string_view(key).substr(prefix.size()), members)) table.erase(key);
 }
 
 } // namespace
@@ -61,24 +90,25 @@ void Generator::PropagateCtState(const std::string& from, const std::string& to)
     State.InstanceClass[to] = *cls;
     State.FlattenedInstances.insert(to);
   }
+  const UnorderedNameSet& members = State.AssignedMemberNames;
   for (char sep : {'.', '_'}) {
-    CopyDescendants(State.Constants, from, to, sep);
-    CopyDescendants(State.StringValues, from, to, sep);
-    CopyDescendants(State.FloatValues, from, to, sep);
-    CopyDescendants(State.KnownAddresses, from, to, sep);
-    CopyDescendants(State.InstanceClass, from, to, sep);
+    CopyDescendants(State.Constants, from, to, sep, members);
+    CopyDescendants(State.StringValues, from, to, sep, members);
+    CopyDescendants(State.FloatValues, from, to, sep, members);
+    CopyDescendants(State.KnownAddresses, from, to, sep, members);
+    CopyDescendants(State.InstanceClass, from, to, sep, members);
   }
 }
 
 void Generator::CleanCtState(const std::string& name) {
   State.InstanceClass.erase(name);
+  const UnorderedNameSet& members = State.AssignedMemberNames;
   for (char sep : {'.', '_'}) {
-    const std::string prefix = name + sep;
-    State.Constants.EraseWithPrefix(prefix);
-    State.StringValues.EraseWithPrefix(prefix);
-    State.FloatValues.EraseWithPrefix(prefix);
-    State.KnownAddresses.EraseWithPrefix(prefix);
-    State.InstanceClass.EraseWithPrefix(prefix);
+    EraseDescendants(State.Constants, name, sep, members);
+    EraseDescendants(State.StringValues, name, sep, members);
+    EraseDescendants(State.FloatValues, name, sep, members);
+    EraseDescendants(State.KnownAddresses, name, sep, members);
+    EraseDescendants(State.InstanceClass, name, sep, members);
   }
 }
 

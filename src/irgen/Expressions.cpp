@@ -171,9 +171,15 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
   if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot) {
     const std::string cls = GetValClass(operand);
     if (!cls.empty()) {
-      const std::string key = cls + "_" + (u.Op == UnaryOp::Negate ? "__neg__" : "__invert__");
-      if (State.Functions.contains(key))
-        return EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+      const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
+      const std::string key = OperatorMethodKey(cls, dunder);
+      if (!key.empty()) return EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+      std::string shown = cls;
+      for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+        if (prefix + bare == cls) shown = bare;
+      throw TypedError<common::TypeError>("bad operand type for unary " +
+                                          std::string(u.Op == UnaryOp::Negate ? "-" : "~") + ": '" + shown +
+                                          "'; define " + std::string(dunder) + " in '" + shown + "'");
     }
   }
   if (u.Op == UnaryOp::BitNot && IsFloating(operand))

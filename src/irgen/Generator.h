@@ -345,6 +345,11 @@ public:
   // self arguments: strings go as flash addresses, as a regular call
   // passes them.
   void LowerMethodArguments(frontend::CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args);
+  // The arguments of a call of an outlined method in the order of its
+  // parameters after the `selfCount` self parameters: keywords bound by name,
+  // defaults filled in; a missing, surplus or unknown argument is refused.
+  std::vector<frontend::Expression*> BindMethodArguments(const frontend::CallExpr& call, const std::string& method,
+                                                         std::size_t selfCount);
   // A string literal, f-string or name holding a compile-time string.
   bool IsStringArgument(const frontend::Expression& arg) const;
   // Refuses a string argument for a parameter that holds a number.
@@ -892,6 +897,22 @@ public:
   std::optional<std::string> StaticClassOf(const frontend::Expression& e);
   // An operator method applied to such an operand.
   ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
+  // The key of operator method `dunder` of `cls`, its own or inherited; ""
+  // when the class has none.
+  std::string OperatorMethodKey(const std::string& cls, std::string_view dunder) const;
+  // The class of an operand holding an instance: a named one or a
+  // StaticClassOf form; none for anything else.
+  std::optional<std::string> OperandClass(const frontend::Expression& e);
+  // The operator method `key` applied to the left operand of `e`.
+  ir::ValPtr ApplyOperatorMethod(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
+  // An operator with an instance operand: its operator method (the
+  // reflected comparison of the right operand's class, or != as the
+  // negation of __eq__), else refused naming the classes. Null when
+  // neither operand holds an instance.
+  ir::ValPtr VisitInstanceOperator(frontend::BinaryExpr& e, std::string_view dunder);
+  // The right operand of an operator method, recorded as an instance when
+  // it is one held as a plain value.
+  ir::ValPtr ClassTaggedOperand(frontend::Expression& e);
   // Follows at most kAliasWalkLimit alias links from `name`, stopping before
   // a temporary.
   std::string ChaseBeforeTemporary(const std::string& name) const;
@@ -900,6 +921,9 @@ public:
   const frontend::FunctionDef* TryResolveInstanceMethodAst(const std::string& name, const std::string& method);
   // `obj.m` where obj's class has a property getter m.
   bool IsPropertyGetterRead(const frontend::MemberAccessExpr& m);
+  // Whether `cls` or the base that defines `member` has a property getter
+  // of that name: a subclass inherits its base's properties.
+  bool HasPropertyGetter(const std::string& cls, std::string_view member) const;
   // A temporary read from field `field` of class `cls` holds an instance
   // when the field does: records its class. Returns `v`.
   ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);

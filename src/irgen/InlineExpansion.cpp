@@ -186,6 +186,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   // obj.__init__(...) initialises obj again: a method call, not a construction.
   const bool constructor = IsConstructorName(q) && (member == nullptr || member->Member != "__init__");
   bool selfBound = constructor;
+  bool receiverBound = false;
   // The expansion's own `self`, named once for the tables below.
   std::string self;
   if (!constructor) {
@@ -200,6 +201,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
             State.AliasMap[self] = *name;
             State.InstanceClass[self] = cls2;
             selfBound = true;
+            receiverBound = true;
           }
         }
       }
@@ -289,7 +291,9 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   std::string savedPrefix = std::exchange(Fn.Prefix, std::move(prefix));
   std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
   if ((!ownerClass.empty() || constructor) && self.empty()) self.append(localPrefix).append("self");
-  if (!ownerClass.empty()) State.InstanceClass[self] = ownerClass;
+  // The receiver's own class stays self's: a method inherited from a base
+  // calls the overrides of the receiver's class on self.
+  if (!ownerClass.empty() && !receiverBound) State.InstanceClass[self] = ownerClass;
 
   std::string instance;
   if (constructor) {

@@ -2,6 +2,7 @@
 // the instance a source name denotes, the definition of one of its methods,
 // property getters, and the class of a value read from a field.
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -41,7 +42,14 @@ bool Generator::IsPropertyGetterRead(const MemberAccessExpr& m) {
   const auto* object = As<VariableExpr>(m.Object);
   if (object == nullptr) return false;
   const std::optional<std::string> cls = InstanceClassOfName(object->Name);
-  return cls && State.PropertyGetters.contains(*cls + "." + m.Member);
+  return cls && HasPropertyGetter(*cls, m.Member);
+}
+
+bool Generator::HasPropertyGetter(const std::string& cls, std::string_view member) const {
+  if (State.PropertyGetters.empty()) return false;
+  if (State.PropertyGetters.contains(HashedName(ScopedNameText(cls, true, member).View()))) return true;
+  const std::string owner = ResolveMROMethod(cls, std::string(member));
+  return owner != cls && State.PropertyGetters.contains(HashedName(ScopedNameText(owner, true, member).View()));
 }
 
 ValPtr Generator::TagSlotFieldClass(const ValPtr& v, const std::string& cls, const std::string& field) {

@@ -96,7 +96,18 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw UserError("Unknown member access in assignment: " + m);
-  EmitFlattenedFieldStore(s, WalkAliases(*name), m, v);
+  const std::string r = WalkAliases(*name);
+  // A one-field instance returned by a function is held as its field's value.
+  if (const std::string* cls = State.SingleValueInstances.contains(r) ? State.InstanceClass.find(r) : nullptr) {
+    const FieldLayout* layout = ClassLayoutOf(*cls);
+    if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
+      const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
+      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(r, type)));
+      DropCtValue(r, std::nullopt);
+      return;
+    }
+  }
+  EmitFlattenedFieldStore(s, r, m, v);
 }
 
 void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, const std::string& m, const ValPtr& v) {

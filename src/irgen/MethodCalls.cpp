@@ -3,6 +3,8 @@
 // instance) or expanded at its call like an inline function. An outlined
 // method that changes the only field of a class returns the new value, which
 // the caller writes back into the instance.
+#include <algorithm>
+
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 
@@ -39,9 +41,43 @@ ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
   return value;
 }
 
+std::vector<Expression*> Generator::BindMethodArguments(const CallExpr& call, const std::string& method,
+                                                       std::size_t selfCount) {
+  const FunctionInfo* info = State.Functions.find(method);
+  if (info == nullptr || info->Definition == nullptr) return call.Args;
+  const auto all = info->Params();
+  const auto params = all.subspan(std::min(selfCount, all.size()));
+  const std::string& name = info->Definition->Name;
+  std::vector<Expression*> bound(params.size(), nullptr);
+  std::size_t positional = 0;
+  for (Expression* arg : call.Args) {
+    auto* keyword = As<KeywordArgExpr>(arg);
+    if (keyword == nullptr) {
+      if (positional >= params.size())
+        throw UserError("method '" + name + "' takes " + std::to_string(params.size()) +
+                        " argument(s) besides self; " + std::to_string(call.Args.size()) + " given");
+      bound[positional++] = arg;
+      continue;
+    }
+    std::size_t index = 0;
+    while (index < params.size() && params[index].Name != keyword->Name) ++index;
+    if (index == params.size())
+      throw UserError("unknown keyword argument '" + keyword->Name + "' in call to '" + name + "'");
+    if (bound[index] != nullptr)
+      throw UserError("multiple values for argument '" + keyword->Name + "' in call to '" + name + "'");
+    bound[index] = keyword->Value;
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (bound[i] == nullptr) bound[i] = params[i].Default;
+    if (bound[i] == nullptr)
+      throw UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
+  }
+  return bound;
+}
+
 void Generator::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
   const FunctionInfo* info = State.Functions.find(method);
-  for (Expression* arg : call.Args) {
+  for (Expression* arg : BindMethodArguments(call, method, args.size())) {
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())

@@ -60,7 +60,12 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   const HashedName property(propertyText.View());
   const std::string* setter = State.PropertySetters.find(property);
   if (setter == nullptr) {
-    if (State.PropertyGetters.contains(property))
+    // A setter the class inherits from the base that defines the property.
+    const std::string owner = ResolveMROMethod(*found, target.Member);
+    if (owner != *found) setter = State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
+  }
+  if (setter == nullptr) {
+    if (HasPropertyGetter(*found, target.Member))
       throw UserError("cannot assign to read-only property '" + target.Member + "': it has a @property getter but no @" +
                       target.Member + ".setter");
     return false;

@@ -87,6 +87,10 @@ void Generator::BindArrayElement(const std::string& target, const FixedArray& ar
   }
   const std::string element = array.Name + "__" + std::to_string(k);
   if (instances && ElementHoldsInstance(element)) {
+    if (const std::string* cls = State.InstanceClass.find(element)) {
+      const std::string held = *cls;
+      RefuseFieldNameClash(target, held);
+    }
     PropagateCtState(element, target);
     return;
   }
