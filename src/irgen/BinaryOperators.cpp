@@ -536,7 +536,9 @@ ValPtr Generator::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) 
     return *cls;
   };
   const std::string symbol(BinaryOpSymbol(op));
-  const std::string operands = "'" + shown(leftClass) + "' and '" + shown(rightClass) + "'";
+  // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
+  std::string operands(1, '\'');
+  operands.append(shown(leftClass)).append("' and '").append(shown(rightClass)).push_back('\'');
   const std::string owner = shown(leftClass ? leftClass : rightClass);
   if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
     throw TypedError<TypeError>("'" + symbol + "' between " + operands + " would compare the objects themselves: '" +
