@@ -120,11 +120,17 @@ TEST(PrimitivesTest, CompileTimeStateFollowsDescendantsOnly) {
   s.KnownAddresses["a.p"] = 0x25;
   s.InstanceClass["a"] = "Led";
   s.InstanceClass["a.inner"] = "Pin";
+  // Flattened fields (a_y, a_f) belong to `a` only when the program assigns
+  // a member of that name.
+  s.AssignedMemberNames.insert("y");
+  s.AssignedMemberNames.insert("f");
+  s.Constants["a_pin"] = 6;  // a local named like a field nobody assigns
   s.Constants["b.x"] = 9;  // replaced
   gen.PropagateCtState("a", "b");
   EXPECT_EQ(s.Constants.at("b.x"), 1);
   EXPECT_EQ(s.Constants.at("b_y"), 2);
   EXPECT_FALSE(s.Constants.contains("bb"));
+  EXPECT_FALSE(s.Constants.contains("b_pin"));
   EXPECT_FALSE(s.Constants.contains("b"));
   EXPECT_EQ(s.StringValues.at("b.s"), "hi");
   EXPECT_EQ(s.FloatValues.at("b_f"), 1.5);
@@ -138,6 +144,7 @@ TEST(PrimitivesTest, CompileTimeStateFollowsDescendantsOnly) {
   EXPECT_FALSE(s.Constants.contains("a_y"));
   EXPECT_TRUE(s.Constants.contains("ab"));
   EXPECT_TRUE(s.Constants.contains("a"));  // the name's own value stays
+  EXPECT_TRUE(s.Constants.contains("a_pin"));
   EXPECT_FALSE(s.StringValues.contains("a.s"));
   EXPECT_FALSE(s.InstanceClass.contains("a"));
   EXPECT_FALSE(s.InstanceClass.contains("a.inner"));
