@@ -230,10 +230,11 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
       type != DataType::FLOAT) {
     range = BinaryResultRange(op, ValRange(a), ValRange(b));
     if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
-    // A negative result of unsigned operands needs a signed type; where no
-    // 32-bit type holds the range, the unsigned one stays.
-    if (range && !range->Within(RangeOfType(type)) && range->Min < 0 &&
-        !ir::DataTypeExtensions::IsSigned(type) && range->Within(RangeOfType(DataType::INT32)))
+    // A negative result of unsigned operands needs a signed type. Where no
+    // 32-bit type holds the range, a signed operand makes it signed too.
+    if (range && !range->Within(RangeOfType(type)) && range->Min < 0 && !ir::DataTypeExtensions::IsSigned(type) &&
+        (range->Within(RangeOfType(DataType::INT32)) ||
+         MixedSignednessType(op, GetValType(a), ValRange(a), ca.has_value(), GetValType(b), ValRange(b), cb.has_value())))
       type = SignedTypeHolding(*range);
   }
   if (!range && !IsComparison(op))

@@ -218,8 +218,16 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   const std::size_t hoisted = Fn.HoistedCopies;
   Emit(ir::Make<ir::Label>(elseLabel));
   ValPtr falseValue = VisitExpression(*t.FalseValue);
-  auto result = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue),
-                                                                 GetValType(falseValue)));
+  // A negative value and an unsigned one meet in a signed type holding both
+  // (as the operands of "|" do).
+  const bool tc = ir::ConstantValue(*trueValue).has_value();
+  const bool fc = ir::ConstantValue(*falseValue).has_value();
+  const std::optional<DataType> mixed = MixedSignednessType(frontend::BinaryOp::BitOr, GetValType(trueValue),
+                                                            ValRange(trueValue), tc, GetValType(falseValue),
+                                                            ValRange(falseValue), fc);
+  auto result = MakeTemp(mixed ? *mixed
+                               : ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue),
+                                                                         GetValType(falseValue)));
   Emit(ir::Make<ir::Copy>(falseValue, ValPtr(result)));
   Emit(ir::Make<ir::Label>(endLabel));
   Fn.RuntimeRegionStarts.resize(regionDepth);
