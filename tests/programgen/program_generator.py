@@ -147,7 +147,9 @@ class ProgramGenerator:
         info.cost = body.cost + 1
         signature = ", ".join(["self"] + [f"{p}: {t}" if t else p for p, t in params])
         returns = f" -> {return_type}" if return_type else ""
-        return info, [f"    def {name}({signature}){returns}:"] + out + body.lines
+        # A method that writes a module global declares it, as a function does.
+        declared = [f"        global {', '.join(sorted(body.global_names))}"] if body.global_names else []
+        return info, [f"    def {name}({signature}){returns}:"] + declared + out + body.lines
 
     def write_class(self, base=None):
         name = self.new_name("C" if not base else "D")
