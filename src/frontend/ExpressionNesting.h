@@ -26,7 +26,9 @@ inline std::string ExpressionTooDeepMessage() {
 inline bool NestsDeeperThan(const Expression& e, int levels) {
   std::vector<std::pair<const Expression*, int>> pending{{&e, 1}};
   while (!pending.empty()) {
-    const auto [node, level] = pending.back();
+    // Plain variables: clang 14 cannot capture structured bindings.
+    const Expression* node = pending.back().first;
+    const int level = pending.back().second;
     pending.pop_back();
     if (level > levels) return true;
     ForEachChildExpression(node, [&](const Expression* child) { pending.emplace_back(child, level + 1); });
