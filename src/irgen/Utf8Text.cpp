@@ -1,5 +1,7 @@
 #include "irgen/Utf8Text.h"
 
+#include "common/Utf8.h"
+
 namespace tevko::irgen {
 
 std::vector<std::int32_t> CodePoints(std::string_view text) {
@@ -26,22 +28,7 @@ std::int32_t CharacterCount(std::string_view text) {
 
 std::string Utf8Of(std::int32_t cp) {
   std::string out;
-  const auto u = static_cast<std::uint32_t>(cp);
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else if (u < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+  common::AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 
