@@ -23,12 +23,12 @@ bool HasEnumBase(const ClassDef& cls) {
 
 } // namespace
 
-const FieldLayout* Generator::ClassLayoutOf(const std::string& qualifiedClass) const {
+const FieldLayout* ProgramLowering::ClassLayoutOf(const std::string& qualifiedClass) const {
   const ClassInfo* info = State.Classes.find(qualifiedClass);
   return info != nullptr && info->Layout ? &*info->Layout : nullptr;
 }
 
-void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer, ClassInfo& info) {
+void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& outer, ClassInfo& info) {
   FieldLayout own = DeriveFieldLayout(cls.Body);
   const bool superInit = InitCallsSuperInit(cls.Body);
 
@@ -92,7 +92,7 @@ void Generator::DeriveClassLayout(const ClassDef& cls, const std::string& outer,
   info.Layout = std::move(layout);
 }
 
-void Generator::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+void ProgramLowering::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
                                      const std::string& qm, const MethodTable& methods) {
   // Entries of the class table never move: the layout is read in place.
   static const FieldLayout kNoFields;
@@ -121,7 +121,7 @@ void Generator::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, c
   RegisterOutlinedMethod(method, qualifiedClass, layout, qm, methods);
 }
 
-void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& qualifiedClass,
+void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::string& qualifiedClass,
                                        const FieldLayout& layout, const std::string& qm,
                                        const MethodTable& methods) {
   common::Arena& arena = State.GeneratedNodes;
@@ -162,14 +162,14 @@ void Generator::RegisterOutlinedMethod(FunctionDef& method, const std::string& q
 
   auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), returnType, body, false, false, 0);
   def->Line = method.Line;
-  State.FunctionWorkList.push_back(def, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
+  State.FunctionWorkList.push_back(def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
   info.OwnerClass = State.Signatures.Text(qualifiedClass);
   RegisterFunction(qm, std::move(info));
   State.OutlinedMethods[qm] = std::move(outlined);
 }
 
-const ClassInfo* Generator::ClassNamed(const std::string& text) const {
+const ClassInfo* ProgramLowering::ClassNamed(const std::string& text) const {
   if (text.empty()) return nullptr;
   const HashedName name(text);
   if (const ClassInfo* info = State.Classes.find(name)) return info;
@@ -179,78 +179,21 @@ const ClassInfo* Generator::ClassNamed(const std::string& text) const {
   return State.Classes.find(ResolveCallee(text));
 }
 
-void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
-  const ClassInfo* cls = ClassNamed(std::string(returnType.Text));
-  if (cls == nullptr) return;
-  // A one-field instance is returned as the value of its field.
-  if (const std::string* field = cls->SingleFieldType())
-    function.ReturnType = ir::DataTypeExtensions::StringToDataType(*field);
-  // An instance passed by reference is built in the caller's buffer, whose
-  // address comes in first and goes back as the result.
-  if (cls->ByRefSelf) {
-    const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
-    const std::string self = Fn.Name + ".__self";
-    function.Params.insert(function.Params.begin(), self);
-    State.BufferPointers.insert(self);
-    State.VarTypes[self] = pointer;
-    function.ReturnType = pointer;
-  }
-}
-
-bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
-  auto* call = As<CallExpr>(stmt.Value);
-  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr) return false;
-  const std::string cls = ResolveCallee(callee->Name);
-  if (cls != DeclaredReturnType(Fn.Name)) return false;
-  const ClassInfo* info = State.Classes.find(cls);
-  if (info == nullptr || !info->Layout) return false;
-  // The argument that feeds a field: its constructor parameter's position,
-  // `self` not counted.
-  auto argumentFor = [&](const FieldEntry& field) -> ValPtr {
-    std::size_t position = 0;
-    if (const FunctionInfo* init = State.Functions.find(cls + "___init__");
-        init != nullptr && !field.CtorParam.empty()) {
-      const auto params = init->Params();
-      for (std::size_t i = 1; i < params.size(); ++i)
-        if (params[i].Name == field.CtorParam) position = i - 1;
-    }
-    if (position >= call->Args.size()) return ir::Make<ir::Constant>(0);
-    return VisitExpression(*call->Args[position]);
-  };
-  if (info->Layout->size() == 1 && info->SingleFieldType() != nullptr) {
-    Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
-    return true;
-  }
-  if (!info->ByRefSelf) return false;
-  // Stored field by field into the caller's buffer, whose address goes back.
-  const std::string self = Fn.Name + ".__self";
-  const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
-  std::int32_t offset = 0;
-  for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v = SlotFieldArgument(*this, cls, field, call->Args, WrittenClassName(*this, cls));
-    EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
-    offset += layout::FieldSize(field);
-  }
-  Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));
-  return true;
-}
-
-void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {
+void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {
   if (HasEnumBase(nested) || nested.Body == nullptr) return;
   State.ClassNames.insert(nested.Name);
-  const std::string saved = Fn.Prefix;
+  const std::string saved = ModulePrefix();
   const std::string qualifiedClass = outerPrefix + nested.Name;
-  Fn.Prefix = outerPrefix + nested.Name + "_";
+  ModulePrefix() = outerPrefix + nested.Name + "_";
   State.Classes[qualifiedClass];
   for (Statement* member : nested.Body->Statements) {
     if (auto* inner = As<ClassDef>(member)) {
-      ScanNestedClassMembers(*inner, Fn.Prefix);
+      ScanNestedClassMembers(*inner, ModulePrefix());
       continue;
     }
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
-    const std::string qm = Fn.Prefix + method->Name;
+    const std::string qm = ModulePrefix() + method->Name;
     State.Classes[qualifiedClass].DirectMethods.insert(method->Name);
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertySetter) {
@@ -264,7 +207,7 @@ void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& oute
     if (!method->IsInline) {
       // Lowered as an ordinary function: nested classes get no layout and
       // no self handling.
-      State.FunctionWorkList.push_back(method, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
+      State.FunctionWorkList.push_back(method, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
       State.DeferredInlineMethods[qm] = method;
       if (!IsExpandedFunction(qm) && !State.OverloadedNames.contains(qm)) RegisterFunction(qm, std::move(record));
     } else {
@@ -272,7 +215,7 @@ void Generator::ScanNestedClassMembers(ClassDef& nested, const std::string& oute
       RegisterByOverloadRule(qm, std::move(record), true);
     }
   }
-  Fn.Prefix = saved;
+  ModulePrefix() = saved;
 }
 
 } // namespace tevko::irgen

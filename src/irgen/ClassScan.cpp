@@ -19,17 +19,17 @@ bool IsPseudoBase(std::string_view base) { return base == "Enum" || base == "Int
 
 } // namespace
 
-void Generator::ScanClasses(ProgramNode& program) {
+void ProgramLowering::ScanClasses(ProgramNode& program) {
   for (Statement* stmt : program.Statements)
     if (auto* cls = As<ClassDef>(stmt)) ScanClass(*cls);
 }
 
-bool Generator::IsExceptionBase(const std::string& base) const {
+bool ProgramLowering::IsExceptionBase(const std::string& base) const {
   return base == "Exception" || base == "BaseException" ||
          (State.Constants.contains(base) && State.ExceptionNames.contains(base));
 }
 
-void Generator::ScanClass(ClassDef& cls) {
+void ProgramLowering::ScanClass(ClassDef& cls) {
   Pos.Line = cls.Line;
   if (Contains(cls.Bases, "Enum") || Contains(cls.Bases, "IntEnum")) return;
   for (const std::string& base : cls.Bases) {
@@ -52,9 +52,9 @@ void Generator::ScanClass(ClassDef& cls) {
   }
   State.ClassNames.insert(cls.Name);
 
-  const std::string outer = Fn.Prefix;
+  const std::string outer = ModulePrefix();
   const std::string qualifiedClass = outer + cls.Name;
-  Fn.Prefix.assign(qualifiedClass).push_back('_');
+  ModulePrefix().assign(qualifiedClass).push_back('_');
   // Entries of the class table never move, so the record is found once.
   ClassInfo& info = State.Classes[qualifiedClass];
   DeriveClassLayout(cls, outer, info);
@@ -79,12 +79,12 @@ void Generator::ScanClass(ClassDef& cls) {
   std::string property;  // "Class.name" of a property
   for (Statement* member : cls.Body->Statements) {
     if (auto* nested = As<ClassDef>(member)) {
-      ScanNestedClassMembers(*nested, Fn.Prefix);
+      ScanNestedClassMembers(*nested, ModulePrefix());
       continue;
     }
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
-    qm.assign(Fn.Prefix).append(method->Name);
+    qm.assign(ModulePrefix()).append(method->Name);
     shown.assign(cls.Name).append(1, '.').append(method->Name);
     Pos.Line = method->Line;
     ClaimName(qm, NameKind::Method, shown, method, method->Line);
@@ -124,7 +124,7 @@ void Generator::ScanClass(ClassDef& cls) {
     State.ClassChildren[bp.substr(0, bp.size() - 1)].insert(qualifiedClass);
     std::vector<std::pair<std::string, std::string>> inherited;  // new key, base key
     for (const std::string& key : ExpandedKeysWithPrefix(bp)) {
-      std::string newKey = Fn.Prefix + key.substr(bp.size());
+      std::string newKey = ModulePrefix() + key.substr(bp.size());
       if (!State.Functions.contains(newKey)) inherited.emplace_back(std::move(newKey), key);
     }
     for (const auto& [newKey, baseKey] : inherited) {
@@ -134,10 +134,10 @@ void Generator::ScanClass(ClassDef& cls) {
       RegisterFunction(newKey, std::move(copy));
     }
   }
-  Fn.Prefix = outer;
+  ModulePrefix() = outer;
 }
 
-std::string Generator::ResolveBase(const std::string& base, const std::string& outer) const {
+std::string ProgramLowering::ResolveBase(const std::string& base, const std::string& outer) const {
   if (!outer.empty() && !ExpandedKeysWithPrefix(outer + base + "_").empty()) return outer + base + "_";
   if (!ExpandedKeysWithPrefix(base + "_").empty()) return base + "_";
   return outer + base + "_";

@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "common/NumberText.h"
-#include "frontend/ExpressionNesting.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
@@ -16,27 +15,6 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
-
-namespace {
-
-static_assert(kMaxExpressionDepth == kMaxExpressionNesting, "one limit for every pass");
-
-common::RecursionError TooDeep(const Generator& gen) {
-  return gen.TypedError<common::RecursionError>(ExpressionTooDeepMessage());
-}
-
-} // namespace
-
-Generator::ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
-  if (++Depth > kMaxExpressionDepth) {
-    --Depth;
-    throw TooDeep(gen);
-  }
-}
-
-void Generator::ExpressionDepthGuard::Check(Generator& gen, const Expression& e) {
-  if (NestsDeeperThan(e, kMaxExpressionDepth - gen.Fn.ExpressionDepth)) throw TooDeep(gen);
-}
 
 ValPtr Generator::VisitExpression(Expression& e) {
   ExpressionDepthGuard depth(*this);

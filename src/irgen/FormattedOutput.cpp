@@ -89,7 +89,7 @@ void EmitFormattedExpr(Generator& gen, Expression& e, const std::string& spec) {
 
 void EmitStreamFString(Generator& gen, const std::string& writeStr, const std::string& writeFloat, FStringExpr& fs) {
   // An f-string inside an f-string recurses: as deep as expressions may nest.
-  Generator::ExpressionDepthGuard depth(gen);
+  ExpressionDepthGuard depth(gen);
   std::string pending;
   auto flush = [&]() {
     EmitStreamStr(gen, writeStr, pending);

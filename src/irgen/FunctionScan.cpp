@@ -10,12 +10,12 @@ namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-void Generator::ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+void ProgramLowering::ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
                           std::int32_t line) {
   Names.Claim(mangled, NameOwner{kind, Pos.ModuleName, name, definition}, line >= 1 ? line : 1);
 }
 
-void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
+void ProgramLowering::RegisterFunction(const std::string& key, FunctionInfo info) {
   const std::size_t before = State.Functions.size();
   FunctionInfo& slot = State.Functions[key];
   // A key new to the table cannot be among the expanded ones: most
@@ -28,9 +28,9 @@ void Generator::RegisterFunction(const std::string& key, FunctionInfo info) {
   slot = std::move(info);
 }
 
-bool Generator::IsExpandedFunction(std::string_view key) const { return State.ExpandedFunctionKeys.contains(key); }
+bool ProgramLowering::IsExpandedFunction(std::string_view key) const { return State.ExpandedFunctionKeys.contains(key); }
 
-std::vector<std::string> Generator::ExpandedKeysWithPrefix(std::string_view prefix) const {
+std::vector<std::string> ProgramLowering::ExpandedKeysWithPrefix(std::string_view prefix) const {
   std::vector<std::string> keys;
   for (auto it = State.ExpandedFunctionKeys.lower_bound(prefix);
        it != State.ExpandedFunctionKeys.end() && it->starts_with(prefix); ++it)
@@ -38,7 +38,7 @@ std::vector<std::string> Generator::ExpandedKeysWithPrefix(std::string_view pref
   return keys;
 }
 
-bool Generator::RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method) {
+bool ProgramLowering::RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method) {
   if (!IsExpandedFunction(key) && !State.OverloadedNames.contains(key)) {
     RegisterFunction(key, std::move(info));
     return true;
@@ -71,13 +71,13 @@ bool IsFixedArrayParamType(std::string_view t) {
   return !count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-void Generator::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
+void ProgramLowering::ScanFunctions(ProgramNode& program, ModuleScope* scope) {
   for (FunctionDef* def : program.Functions) ScanTopLevelFunction(*def, scope);
   ScanClasses(program);
 }
 
-void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
-  const std::string q = Fn.Prefix + def.Name;
+void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
+  const std::string q = ModulePrefix() + def.Name;
   Pos.Line = def.Line;
   ClaimName(q, NameKind::Function, def.Name, &def, def.Line);
   if (def.IsAsync)
@@ -100,7 +100,7 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
 
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.TopLevel = true;
-  info.ModulePrefix = State.Signatures.Text(Fn.Prefix);
+  info.ModulePrefix = State.Signatures.Text(ModulePrefix());
   info.Expanded = def.IsInline && !def.IsExtern;
 
   if (def.IsExtern) {
@@ -121,10 +121,10 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
     RegisterFunction(q, std::move(info));
     if (takesInstance) {
       // Only a template for the interrupt wrappers bound to an instance.
-      State.InstanceHandlerTemplates[q] = InstanceHandlerTemplate{&def, Fn.Prefix};
+      State.InstanceHandlerTemplates[q] = InstanceHandlerTemplate{&def, ModulePrefix()};
       return;
     }
-    State.FunctionWorkList.push_back(&def, Fn.Prefix, Pos.File, Pos.Module, Pos.ModuleName);
+    State.FunctionWorkList.push_back(&def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
     return;
   }
   if (scope == nullptr) {
@@ -136,13 +136,13 @@ void Generator::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope) {
     scope->Functions[def.Name] = std::move(scoped);
 }
 
-bool Generator::TakesInstance(const TypeAnnotation& first) {
+bool ProgramLowering::TakesInstance(const TypeAnnotation& first) {
   if (first.Type != ir::DataType::UNKNOWN) return false;
   const std::string_view t = first.Text;
   return t != "bytearray" && t != "const[str]" && t != "str" && !t.starts_with("ptr");
 }
 
-void Generator::RegisterNestedFunction(FunctionDef& def) {
+void ProgramLowering::RegisterNestedFunction(FunctionDef& def) {
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.Expanded = true;
   RegisterFunction(def.Name, std::move(info));

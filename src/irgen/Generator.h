@@ -1,11 +1,11 @@
-// The IR generator behind the IRGenerator facade: its state and every
-// lowering step. The state is split three ways: ProgramState (tables that
-// live for the whole program), FunctionState (what the lowering of one
-// function starts afresh with) and SourcePosition (where errors point);
-// Naming makes every generated name. The methods are implemented one file
-// per concern, named in the groups below; some concerns are free functions
-// taking the generator, in their own headers (FixedArrays.h,
-// OutputStreams.h, IndexStores.h, SlotConstruction.h).
+// The function level of the IR generator behind the IRGenerator facade:
+// statements and expressions lowered one function at a time, on top of the
+// program level (ProgramLowering.h: the program-wide tables, the scans and
+// the work list). FunctionState is what the lowering of one function starts
+// afresh with. The methods are implemented one file per concern, named in
+// the groups below; some concerns are free functions taking the generator,
+// in their own headers (FixedArrays.h, OutputStreams.h, IndexStores.h,
+// SlotConstruction.h).
 //
 // Internal to the generator library: the driver includes IRGenerator.h only.
 // Tests include this header to reach single steps.
@@ -29,12 +29,14 @@
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "ir/ProgramIR.h"
+#include "irgen/ExpressionDepthGuard.h"
 #include "irgen/FunctionState.h"
 #include "irgen/GeneratorRecords.h"
 #include "irgen/LoweringRules.h"
 #include "irgen/IRGenerator.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
+#include "irgen/ProgramLowering.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
 #include "irgen/UnboundNameMemo.h"
@@ -43,26 +45,15 @@
 
 namespace tevko::irgen {
 
-class Generator {
+class Generator final : public ProgramLowering {
 public:
-  Generator();
-  Generator(const Generator&) = delete;
-  Generator& operator=(const Generator&) = delete;
+  Generator() = default;
 
-  ProgramState State;
   FunctionState Fn;
-  SourcePosition Pos;
-  Naming Names;
-  // Operand records shared between the instructions that name the same
-  // constant or variable.
-  OperandPool Operands;
-  // Names ResolveBinding found bound by no program-wide table.
-  UnboundNameMemo UnboundNames;
-  // The memo's epoch: the program-wide tables that can bind a name only
-  // grow, so their summed sizes change whenever one gains a name.
-  std::size_t UnboundNamesEpoch() const {
-    return State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-  }
+
+  // The hooks of the program level.
+  void CheckExpressionDepth(const frontend::Expression& e) override { ExpressionDepthGuard::Check(*this, e); }
+  std::string& ModulePrefix() override { return Fn.Prefix; }
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
   // Set when an instruction entering the function's body copies into a
@@ -70,112 +61,8 @@ public:
   // saved and restored around another keeps it set: that costs a walk only.
   bool BodyHasGcRefStores = false;
 
-  // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
-  // order. The trees must have been through coroutine lowering and type
-  // inference; the generator reads them and adds nodes of its own (a
-  // synthesised main, statements moved into main), which `arena` owns.
-  std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
-                                          const ir::DeviceConfig& device,
-                                          const SourceLines& mainLines,
-                                          const LinesMap& moduleLines, common::Arena& arena);
-  void SeedBuiltins();
-  void AddTypesModuleBuiltins(bool withFuncref);
-  // What becomes `main`: the user's main with the top-level code at its
-  // head, or a main made of that code, or none.
-  void DecideMain(frontend::ProgramNode& main, common::Arena& arena);
-  // Top-level statements that declare rather than run (imports, classes,
-  // compile-time dicts and sets, constant arrays, symbol declarations).
-  bool IsTopLevelPureDeclaration(const frontend::Statement& stmt) const;
-  // `pass`, or a call of a plain name starting with "_tevko_": statements a
-  // tool puts at the head of main, ahead of which nothing is inserted.
-  static bool IsInjectedPreamble(const frontend::Statement& stmt);
-  void LowerWorkList(ir::ProgramIR& program);
-  // Everything that goes into the program after its functions are lowered.
-  void AssembleProgram(ir::ProgramIR& program);
-
-  // Modules and imports (ModuleImports.cpp): the import maps, the scans of
-  // every module and of the main program, and the names each module and the
-  // main program take over from the modules they import.
-  void BuildMainImportMaps(frontend::ProgramNode& main, const ModuleMap& modules);
-  void BuildModuleImportMaps(const ModuleMap& modules);
-  void ScanModules(const ModuleMap& modules);
-  void CopyImportedModuleSymbols(const ModuleMap& modules);
-  void ScanMainProgram(frontend::ProgramNode& main);
-  void ImportMainGlobals(frontend::ProgramNode& main);
-  void ImportModuleFunctions(const ModuleMap& modules);
-  // The module that really defines `name` when `module` re-exports it by a
-  // plain from-import; follows at most nine hops.
-  static std::string ResolveReExport(const ModuleMap& modules, const std::string& module,
-                                     const std::string& name, int depth);
-
-  // Declaration scans (GlobalsScan.cpp, FunctionScan.cpp, ClassScan.cpp),
-  // run with the position and prefix of the module scanned; `scope` is null
-  // for the main program. A refusal points at the definition being read.
-  void ScanGlobals(frontend::ProgramNode& program, ModuleScope* scope);
-  void ScanFunctions(frontend::ProgramNode& program, ModuleScope* scope);
-  void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);
-  void ScanClasses(frontend::ProgramNode& program);
-  void ScanClass(frontend::ClassDef& cls);
-  // A base listed as Exception or BaseException, or an exception class
-  // registered before.
-  bool IsExceptionBase(const std::string& base) const;
-  // The prefix under which the methods of `base` are registered, seen from a
-  // class declared under `outer`.
-  std::string ResolveBase(const std::string& base, const std::string& outer) const;
-  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
-  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
-  void ScanClassAttributes(const frontend::ClassDef& cls);
-  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
-                             const OrderedSet<std::string>& reassigned, ModuleScope* scope,
-                             const OrderedMap<std::string, ir::DataType>& constantTypes);
-  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
-  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
-  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
-  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
-  // The bytes of such a table; a value that does not fold or does not fit a
-  // byte, and more values than bytes, are refused naming the table.
-  std::vector<std::int32_t> FlashTableBytes(const std::string& name, std::int32_t count,
-                                            const frontend::Expression* init);
-  // Array, flash-table and list names are bare, so one name may be declared
-  // by one module only.
-  void ClaimArrayName(const std::string& name);
-  // Module-level names bound more than once, and the names the `global`
-  // statements of the given top-level definitions list.
-  OrderedSet<std::string> CollectModuleReassignedNames(
-      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
-  // Per module-level name, the smallest type holding every integer constant
-  // assigned to it: in the module's own code, and in the given definitions
-  // under their `global` statements (range loops over it included).
-  OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
-      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
-  // The attribute names ever assigned and the names bound to True or False
-  // (or to anything else) in `stmt` and every body nested in it. True when
-  // a `global` statement is among them.
-  bool CollectNameFacts(const frontend::Statement* stmt);
-  void RecordMemberAssignTarget(const frontend::Expression* target);
-  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
-  // A name only ever bound to True or False, in any module or the main
-  // program; asked once the main program's globals are scanned.
-  bool IsBoolName(const std::string& name) const;
-  // Enters a function under `key`, keeping the index of expanded functions.
-  void RegisterFunction(const std::string& key, FunctionInfo info);
-  bool IsExpandedFunction(std::string_view key) const;
-  std::vector<std::string> ExpandedKeysWithPrefix(std::string_view prefix) const;
-  // Registers an inline function or method under `key`, or, once the name is
-  // defined twice, under `key` + "___" + its overload suffix. True when it
-  // went in under the plain key.
-  bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
-  // A first parameter of a class type (not a buffer, flash string, string or
-  // pointer): the function is an interrupt-handler template.
-  static bool TakesInstance(const TypeAnnotation& first);
-  // A nested @inline function, registered under its bare name.
-  void RegisterNestedFunction(frontend::FunctionDef& def);
-  // Records that a definition of the module being scanned owns `mangled`.
-  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
-                 std::int32_t line);
-
   // Function lowering (FunctionLowering.cpp).
-  ir::Function VisitFunction(frontend::FunctionDef& def);
+  ir::Function VisitFunction(frontend::FunctionDef& def) override;
   // Moves the function's instructions to `out`, sized exactly, registering
   // its heap references with the collector for the whole call and releasing
   // them before every return.
@@ -300,8 +187,6 @@ public:
   // Refuses a raise or except name that is no exception class and nothing
   // the program defined, at `line` (0: the statement being lowered).
   void CheckExceptionName(const std::string& name, int line) const;
-  // The exception classes every program knows, as a list for messages.
-  static std::string BuiltinExceptionNames();
   // Lowers a handler or else body under `catchLabel`, protecting its calls.
   void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
   // After statements lowered from `from` on: a BranchOnError to `label`
@@ -412,20 +297,6 @@ public:
     int line = Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
     return E(message, line, 1, 1);
   }
-  // Counts one level of expression nesting for its lifetime; past
-  // kMaxExpressionDepth levels the expression is refused.
-  class ExpressionDepthGuard {
-  public:
-    explicit ExpressionDepthGuard(Generator& gen);
-    ~ExpressionDepthGuard() { --Depth; }
-    // Refuses `e` alike when it alone nests past the limit, measured without recursion.
-    static void Check(Generator& gen, const frontend::Expression& e);
-    ExpressionDepthGuard(const ExpressionDepthGuard&) = delete;
-    ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
-
-  private:
-    int& Depth;
-  };
   // Inserts an instruction at a position of the current body, bypassing
   // Emit (no alias forgetting); hoisted copies already inserted ahead of
   // the position are accounted for by the caller through Fn.HoistedCopies.
@@ -573,23 +444,23 @@ public:
   // The folding itself: no value, and why, when the expression does not fold.
   std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
   // The same, with every failure meaning "not a constant".
-  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
-  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
+  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) override;
+  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) override;
   // The value of a name as EvaluateConstantExpr reads it.
   std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
   // An array count written in an annotation: decimal digits, a constant
   // name, or the product of two such; anything else is refused.
-  std::int32_t ResolveArraySizeExpr(std::string_view text);
+  std::int32_t ResolveArraySizeExpr(std::string_view text) override;
   std::int32_t ResolveArraySizeAtom(std::string_view text);
   // The type of a flash address on the target.
   ir::DataType FlashPtrType() const;
   // The line UserError reports.
-  int ErrorLine() const;
+  int ErrorLine() const override;
 
   // Primitives every lowering step uses (Primitives.cpp).
   // The error every lowering step raises: "CompileError" at the statement
   // being lowered (else the last line marker, else line 1), column 1, length 1.
-  common::CompilerError UserError(const std::string& message) const;
+  common::CompilerError UserError(const std::string& message) const override;
   // Appends to the body of the function being lowered. A label is a join
   // point: the aliases entered since the previous label are forgotten first.
   void Emit(ir::InstrPtr instruction);
@@ -628,7 +499,7 @@ public:
   // trailing 0), one per distinct text.
   std::string InternStringAsFlash(const std::string& text);
   // The qualified function name a call of `name` means.
-  std::string ResolveCallee(const std::string& name) const;
+  std::string ResolveCallee(const std::string& name) const override;
   // The one class a generic (hardware) class name stands for, if any.
   std::optional<std::string> ResolveConcreteClass(const std::string& name) const;
   std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
@@ -728,24 +599,7 @@ public:
   // The expanded definitions of an overloaded name, in registration order.
   std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
 
-  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
-  // pass of the function scan.
-  // The layout of a class: its own fields, or its base's (see the
-  // definition), with the fields holding instances and the super() flag,
-  // entered in the class's record.
-  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer, ClassInfo& info);
-  // Null for a class that is not laid out.
-  const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
-  // A non-inline (or `@outline`) method: outlined as an IR function of its
-  // own, or kept for expansion at its calls.
-  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
-                            const std::string& qm, const MethodTable& methods);
-  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
-                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
-  // The methods of a class defined in a class body.
-  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
-  // The class a type text names, by qualified or resolved name; null when none.
-  const ClassInfo* ClassNamed(const std::string& text) const;
+  // Functions returning instances (ClassReturns.cpp).
   // A function returning a one-field instance returns the field's value; one
   // returning an instance passed by reference gets the hidden result buffer.
   void ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType);

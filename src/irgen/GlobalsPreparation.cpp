@@ -84,7 +84,7 @@ ir::DataType SpanType(const ValueSpan& span) {
 
 } // namespace
 
-OrderedMap<std::string, ir::DataType> Generator::CollectConstantAssignedTypes(
+OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTypes(
     const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) {
   OrderedMap<std::string, ValueSpan> spans;
   auto note = [&](const std::string& name, std::int64_t value) {
@@ -142,7 +142,7 @@ OrderedMap<std::string, ir::DataType> Generator::CollectConstantAssignedTypes(
   return types;
 }
 
-OrderedSet<std::string> Generator::CollectModuleReassignedNames(
+OrderedSet<std::string> ProgramLowering::CollectModuleReassignedNames(
     const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) const {
   // Views into the tree, which outlives the scan.
   OrderedMap<std::string_view, int, NameHash> counts;
@@ -154,7 +154,7 @@ OrderedSet<std::string> Generator::CollectModuleReassignedNames(
   return names;
 }
 
-void Generator::RecordMemberAssignTarget(const Expression* target) {
+void ProgramLowering::RecordMemberAssignTarget(const Expression* target) {
   if (const auto* member = As<MemberAccessExpr>(target)) {
     State.AssignedMemberNames.insert(member->Member);
   } else if (const auto* index = As<IndexExpr>(target)) {
@@ -164,7 +164,7 @@ void Generator::RecordMemberAssignTarget(const Expression* target) {
   }
 }
 
-void Generator::NoteBoolBinding(const std::string& name, const Expression* value) {
+void ProgramLowering::NoteBoolBinding(const std::string& name, const Expression* value) {
   if (Is<BooleanLiteral>(value)) State.BoolBoundNames.NoteBool(name);
   else State.BoolBoundNames.NoteOther(name);
 }
@@ -172,7 +172,7 @@ void Generator::NoteBoolBinding(const std::string& name, const Expression* value
 // One walk over every statement kind that has a body, `finally` lists
 // included (an attribute assigned only there is assigned all the same),
 // collecting the assigned attribute names and the bool bindings together.
-bool Generator::CollectNameFacts(const Statement* stmt) {
+bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
   bool global = false;
   ForEachNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
     switch (s->Kind) {
@@ -225,7 +225,7 @@ bool Generator::CollectNameFacts(const Statement* stmt) {
   return global;
 }
 
-bool Generator::IsBoolName(const std::string& name) const {
+bool ProgramLowering::IsBoolName(const std::string& name) const {
   return State.BoolBoundNames.Contains(name);
 }
 

@@ -45,7 +45,7 @@ const std::string* PlainCallee(const Expression* e) {
 
 } // namespace
 
-void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
+void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   for (const Statement* s : program.Statements) CollectNameFacts(s);
   // An attribute assigned only inside a top-level function is assigned all
   // the same: leaving it out would refuse reads of it. The same walk tells
@@ -84,8 +84,8 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     switch (s->Kind) {
       case NodeKind::RaiseStmt: {
         const auto* raise = Cast<RaiseStmt>(s);
-        if (raise->ExcType == "CompileError" && !Fn.Prefix.empty() && !State.UnsupportedModules.contains(Fn.Prefix))
-          State.UnsupportedModules[Fn.Prefix] = UnsupportedModule{
+        if (raise->ExcType == "CompileError" && !ModulePrefix().empty() && !State.UnsupportedModules.contains(ModulePrefix()))
+          State.UnsupportedModules[ModulePrefix()] = UnsupportedModule{
               raise->Message.empty() ? std::string("module not supported on this target") : raise->Message,
               Pos.File, raise->Line};
         continue;
@@ -129,7 +129,7 @@ void Generator::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   }
 }
 
-void Generator::ClaimArrayName(const std::string& name) {
+void ProgramLowering::ClaimArrayName(const std::string& name) {
   const std::string* owner = State.ArrayOwners.find(name);
   if (owner == nullptr) {
     State.ArrayOwners[name] = Pos.ModuleName;
@@ -144,11 +144,11 @@ void Generator::ClaimArrayName(const std::string& name) {
                   "; array, flash table and list names are shared by the whole program, so rename one");
 }
 
-void Generator::ScanAnnotatedGlobal(const std::string& name, const std::string& type, Expression* init) {
+void ProgramLowering::ScanAnnotatedGlobal(const std::string& name, const std::string& type, Expression* init) {
   const bool constType = IsConstType(type);
   if (constType) State.ConstGlobalNames.insert(name);
   if ((type == "str" || type == "const[str]"))
-    if (const auto* text = As<StringLiteral>(init)) State.StringValues[Fn.Prefix + name] = text->Value;
+    if (const auto* text = As<StringLiteral>(init)) State.StringValues[ModulePrefix() + name] = text->Value;
 
   if (constType && type != "const") {
     const std::string_view inner = std::string_view(type).substr(6, type.size() - 7);
@@ -175,7 +175,7 @@ void Generator::ScanAnnotatedGlobal(const std::string& name, const std::string& 
   State.GlobalArrayNames.insert(name);
 }
 
-void Generator::RegisterFlashTable(const std::string& name, std::int32_t count, const Expression* init) {
+void ProgramLowering::RegisterFlashTable(const std::string& name, std::int32_t count, const Expression* init) {
   ClaimArrayName(name);
   State.ArraySizes[name] = count;
   State.ArrayElemTypes[name] = DataType::UINT8;
@@ -183,7 +183,7 @@ void Generator::RegisterFlashTable(const std::string& name, std::int32_t count, 
   State.MainPrologue.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(FlashTableBytes(name, count, init))));
 }
 
-std::vector<std::int32_t> Generator::FlashTableBytes(const std::string& name, std::int32_t count,
+std::vector<std::int32_t> ProgramLowering::FlashTableBytes(const std::string& name, std::int32_t count,
                                                      const Expression* init) {
   std::vector<std::int32_t> bytes(static_cast<std::size_t>(std::max(count, 0)), 0);
   if (const auto* list = As<ListExpr>(init)) {
@@ -205,7 +205,7 @@ std::vector<std::int32_t> Generator::FlashTableBytes(const std::string& name, st
   return bytes;
 }
 
-void Generator::TryRegisterModuleBytearray(const std::string& name, const Expression* value) {
+void ProgramLowering::TryRegisterModuleBytearray(const std::string& name, const Expression* value) {
   const std::string* callee = PlainCallee(value);
   if (callee == nullptr || *callee != "bytearray") return;
   const auto& call = *Cast<CallExpr>(value);
@@ -220,9 +220,9 @@ void Generator::TryRegisterModuleBytearray(const std::string& name, const Expres
   State.GlobalArrayNames.insert(name);
 }
 
-void Generator::ScanClassAttributes(const ClassDef& cls) {
-  const std::string outer = Fn.Prefix;
-  Fn.Prefix = outer + cls.Name + "_";
+void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
+  const std::string outer = ModulePrefix();
+  ModulePrefix() = outer + cls.Name + "_";
   State.ClassDeclPrefix[cls.Name] = outer;
   bool isEnum = false;
   for (const std::string& base : cls.Bases) isEnum = isEnum || base == "Enum" || base == "IntEnum";
@@ -249,8 +249,8 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       const std::optional<std::int32_t> value = TryEvalConstant(init);
       // An initialiser that does not fold is never lowered; nested too
       // deeply, it is refused here as anywhere else.
-      if (!value) ExpressionDepthGuard::Check(*this, *init);
-      key.assign(Fn.Prefix).append(name);
+      if (!value) CheckExpressionDepth(*init);
+      key.assign(ModulePrefix()).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
@@ -261,13 +261,13 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       }
     }
   }
-  Fn.Prefix = outer;
+  ModulePrefix() = outer;
 }
 
-void Generator::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
+void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
                                       const OrderedSet<std::string>& reassigned, ModuleScope* scope,
                                       const OrderedMap<std::string, DataType>& constantTypes) {
-  const std::string qualified = Fn.Prefix + name;
+  const std::string qualified = ModulePrefix() + name;
   // 1. Compile-time dicts and sets.
   if (auto* dict = As<DictExpr>(init)) {
     State.DictBindings[qualified] = dict;
@@ -279,7 +279,7 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
   }
   // 2. Another name for a symbol.
   if (const auto* source = As<VariableExpr>(init); source != nullptr && !reassigned.contains(name)) {
-    if (const SymbolInfo* symbol = State.Symbols.find(Fn.Prefix + source->Name)) {
+    if (const SymbolInfo* symbol = State.Symbols.find(ModulePrefix() + source->Name)) {
       State.Symbols[qualified] = *symbol;
       return;
     }

@@ -23,7 +23,7 @@ bool HasAlias(const ImportStmt& import, const std::string& name) {
 
 } // namespace
 
-std::string Generator::ResolveReExport(const ModuleMap& modules, const std::string& module,
+std::string ProgramLowering::ResolveReExport(const ModuleMap& modules, const std::string& module,
                                        const std::string& name, int depth) {
   std::string current = module;
   for (; depth < 9; ++depth) {
@@ -55,7 +55,7 @@ std::string Generator::ResolveReExport(const ModuleMap& modules, const std::stri
   return current;
 }
 
-void Generator::BuildMainImportMaps(ProgramNode& main, const ModuleMap& modules) {
+void ProgramLowering::BuildMainImportMaps(ProgramNode& main, const ModuleMap& modules) {
   for (ImportStmt* import : main.Imports) {
     if (import->Module == "tevko.types") AddTypesModuleBuiltins(true);
     if (import->Names.empty()) {
@@ -72,7 +72,7 @@ void Generator::BuildMainImportMaps(ProgramNode& main, const ModuleMap& modules)
   }
 }
 
-void Generator::BuildModuleImportMaps(const ModuleMap& modules) {
+void ProgramLowering::BuildModuleImportMaps(const ModuleMap& modules) {
   for (const auto& [moduleName, tree] : modules) {
     for (ImportStmt* import : tree->Imports) {
       if (import->Module == "tevko.types") AddTypesModuleBuiltins(false);
@@ -94,7 +94,7 @@ void Generator::BuildModuleImportMaps(const ModuleMap& modules) {
   }
 }
 
-void Generator::ScanModules(const ModuleMap& modules) {
+void ProgramLowering::ScanModules(const ModuleMap& modules) {
   // A tree loaded under two names is scanned once; the second name gets the
   // first one's scope and its inline functions and symbols under its own
   // prefix.
@@ -104,7 +104,7 @@ void Generator::ScanModules(const ModuleMap& modules) {
     Pos.Module = tree;
     Pos.ModuleName = moduleName;
     Pos.File = Naming::ModuleSourceFile(moduleName);
-    Fn.Prefix = prefix;
+    ModulePrefix() = prefix;
     State.ModuleNamesByPrefix.insert(prefix, moduleName);
     const auto* seen = firstSeen.find(tree);
     if (seen == nullptr) {
@@ -132,7 +132,7 @@ void Generator::ScanModules(const ModuleMap& modules) {
   }
 }
 
-void Generator::CopyImportedModuleSymbols(const ModuleMap& modules) {
+void ProgramLowering::CopyImportedModuleSymbols(const ModuleMap& modules) {
   for (const auto& [moduleName, tree] : modules) {
     std::shared_ptr<ModuleScope>* scopeRef = State.ModuleScopes.find(moduleName);
     if (scopeRef == nullptr) continue;
@@ -151,11 +151,11 @@ void Generator::CopyImportedModuleSymbols(const ModuleMap& modules) {
   }
 }
 
-void Generator::ScanMainProgram(ProgramNode& main) {
+void ProgramLowering::ScanMainProgram(ProgramNode& main) {
   Pos.Module = nullptr;
   Pos.ModuleName.clear();
   Pos.File = "main.py";
-  Fn.Prefix.clear();
+  ModulePrefix().clear();
   // Instance classes of the main program's from-imports.
   for (ImportStmt* import : main.Imports) {
     std::string prefix = Naming::ModulePrefix(import->Module);
@@ -175,7 +175,7 @@ void Generator::ScanMainProgram(ProgramNode& main) {
   ScanFunctions(main, nullptr);
 }
 
-void Generator::ImportMainGlobals(ProgramNode& main) {
+void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
   for (ImportStmt* import : main.Imports) {
     std::shared_ptr<ModuleScope>* scopeRef = State.ModuleScopes.find(import->Module);
     if (scopeRef == nullptr) continue;
@@ -190,7 +190,7 @@ void Generator::ImportMainGlobals(ProgramNode& main) {
   }
 }
 
-void Generator::ImportModuleFunctions(const ModuleMap& modules) {
+void ProgramLowering::ImportModuleFunctions(const ModuleMap& modules) {
   for (const auto& [moduleName, tree] : modules) {
     const std::string modulePrefix = Naming::ModulePrefix(moduleName);
     Pos.ModuleName = moduleName;

@@ -309,7 +309,7 @@ bool IsTextBuiltinCall(const Generator& gen, const Expression& e) {
 std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   // A chain of `+` recurses once per operand: as deep as the expression lowering allows.
-  Generator::ExpressionDepthGuard depth(gen);
+  ExpressionDepthGuard depth(gen);
   if (const auto* var = As<VariableExpr>(&e)) {
     // Follows aliases from `start`; the text found, else the last name.
     std::string last;

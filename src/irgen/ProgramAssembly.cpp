@@ -24,31 +24,31 @@ constexpr std::pair<const char*, std::int32_t> kBuiltinExceptions[] = {
 
 } // namespace
 
-std::string Generator::BuiltinExceptionNames() {
+std::string ProgramLowering::BuiltinExceptionNames() {
   std::string list;
   for (const auto& [name, code] : kBuiltinExceptions) list.append(list.empty() ? "" : ", ").append(name);
   return list;
 }
 
-Generator::Generator() {
+ProgramLowering::ProgramLowering() {
   for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
 }
 
-void Generator::SeedBuiltins() {
+void ProgramLowering::SeedBuiltins() {
   for (const char* name : {"uint8", "uint16", "uint32", "int8", "int16", "int32", "int", "print",
                            "input", "len", "sum", "any", "all", "hex", "bin", "str", "pow", "zip",
                            "reversed", "divmod", "bitcast", "gc_alloc"})
     State.BuiltinNames.insert(name);
 }
 
-void Generator::AddTypesModuleBuiltins(bool withFuncref) {
+void ProgramLowering::AddTypesModuleBuiltins(bool withFuncref) {
   for (const char* name : {"ptr", "const", "device_info", "inline", "naked", "interrupt", "asm",
                            "compile_isr", "_set_irq_zca_arg"})
     State.BuiltinNames.insert(name);
   if (withFuncref) State.BuiltinNames.insert("funcref");
 }
 
-std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const ModuleMap& modules,
+std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, const ModuleMap& modules,
                                                    const ir::DeviceConfig& device,
                                                    const SourceLines& mainLines,
                                                    const LinesMap& moduleLines, common::Arena& arena) {
@@ -93,7 +93,7 @@ std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const Modu
   return program;
 }
 
-void Generator::DecideMain(ProgramNode& main, common::Arena& arena) {
+void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena) {
   FunctionDef* userMain = nullptr;
   for (FunctionDef* def : main.Functions)
     if (def->Name == "main") {
@@ -139,7 +139,7 @@ void Generator::DecideMain(ProgramNode& main, common::Arena& arena) {
   body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), code.begin(), code.end());
 }
 
-bool Generator::IsTopLevelPureDeclaration(const Statement& stmt) const {
+bool ProgramLowering::IsTopLevelPureDeclaration(const Statement& stmt) const {
   switch (stmt.Kind) {
     case NodeKind::ImportStmt:
     case NodeKind::ClassDef:
@@ -165,7 +165,7 @@ bool Generator::IsTopLevelPureDeclaration(const Statement& stmt) const {
   }
 }
 
-bool Generator::IsInjectedPreamble(const Statement& stmt) {
+bool ProgramLowering::IsInjectedPreamble(const Statement& stmt) {
   if (Is<PassStmt>(&stmt)) return true;
   const auto* expr = As<ExprStmt>(&stmt);
   if (expr == nullptr) return false;
@@ -175,7 +175,7 @@ bool Generator::IsInjectedPreamble(const Statement& stmt) {
   return callee != nullptr && callee->Name.starts_with("_tevko_");
 }
 
-void Generator::LowerWorkList(ir::ProgramIR& program) {
+void ProgramLowering::LowerWorkList(ir::ProgramIR& program) {
   // One function per queued entry that is not inline, so the list is sized
   // once instead of doubling (a Function is a large record). Lowering may
   // queue further functions, so walk by index and copy the entry.
@@ -189,7 +189,7 @@ void Generator::LowerWorkList(ir::ProgramIR& program) {
     Pos.Module = origin.Module;
     Pos.ModuleName = origin.ModuleName;
     Pos.File = origin.SourceFile;
-    Fn.Prefix = origin.Prefix;
+    ModulePrefix() = origin.Prefix;
     // Inline functions are expanded at their call sites instead.
     if (entry.Definition->IsInline) continue;
     program.Functions.push_back(VisitFunction(*entry.Definition));
@@ -198,7 +198,7 @@ void Generator::LowerWorkList(ir::ProgramIR& program) {
   Pos.ModuleName.clear();
 }
 
-void Generator::AssembleProgram(ir::ProgramIR& program) {
+void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
   auto findMain = [&]() -> ir::Function* {
     for (ir::Function& f : program.Functions)
       if (f.Name == "main") return &f;

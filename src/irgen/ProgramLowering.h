@@ -1,0 +1,199 @@
+// The program level of the IR generator: the tables that live for the
+// whole program (classes, functions, globals, imports), the scans that fill
+// them from every module, the work list of functions to lower and the
+// assembly of the finished program. The function level (Generator) lowers
+// one function at a time on top of it; what the program level needs of it is
+// the small set of hooks at the end.
+//
+// Internal to the generator library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Arena.h"
+#include "common/CompilerError.h"
+#include "frontend/Ast.h"
+#include "ir/DeviceConfig.h"
+#include "ir/Function.h"
+#include "ir/OrderedMap.h"
+#include "ir/ProgramIR.h"
+#include "irgen/GeneratorRecords.h"
+#include "irgen/IRGenerator.h"
+#include "irgen/Naming.h"
+#include "irgen/OperandPool.h"
+#include "irgen/ProgramState.h"
+#include "irgen/SourcePosition.h"
+#include "irgen/UnboundNameMemo.h"
+
+namespace tevko::irgen {
+
+class ProgramLowering {
+public:
+  ProgramLowering();
+  ProgramLowering(const ProgramLowering&) = delete;
+  ProgramLowering& operator=(const ProgramLowering&) = delete;
+  virtual ~ProgramLowering() = default;
+
+  ProgramState State;
+  SourcePosition Pos;
+  Naming Names;
+  // Operand records shared between the instructions that name the same
+  // constant or variable.
+  OperandPool Operands;
+  // Names ResolveBinding found bound by no program-wide table.
+  UnboundNameMemo UnboundNames;
+  // The memo's epoch: the program-wide tables that can bind a name only
+  // grow, so their summed sizes change whenever one gains a name.
+  std::size_t UnboundNamesEpoch() const {
+    return State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
+  }
+
+  // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
+  // order. The trees must have been through coroutine lowering and type
+  // inference; the generator reads them and adds nodes of its own (a
+  // synthesised main, statements moved into main), which `arena` owns.
+  std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
+                                          const ir::DeviceConfig& device,
+                                          const SourceLines& mainLines,
+                                          const LinesMap& moduleLines, common::Arena& arena);
+  void SeedBuiltins();
+  void AddTypesModuleBuiltins(bool withFuncref);
+  // What becomes `main`: the user's main with the top-level code at its
+  // head, or a main made of that code, or none.
+  void DecideMain(frontend::ProgramNode& main, common::Arena& arena);
+  // Top-level statements that declare rather than run (imports, classes,
+  // compile-time dicts and sets, constant arrays, symbol declarations).
+  bool IsTopLevelPureDeclaration(const frontend::Statement& stmt) const;
+  // `pass`, or a call of a plain name starting with "_tevko_": statements a
+  // tool puts at the head of main, ahead of which nothing is inserted.
+  static bool IsInjectedPreamble(const frontend::Statement& stmt);
+  void LowerWorkList(ir::ProgramIR& program);
+  // Everything that goes into the program after its functions are lowered.
+  void AssembleProgram(ir::ProgramIR& program);
+
+  // Modules and imports (ModuleImports.cpp): the import maps, the scans of
+  // every module and of the main program, and the names each module and the
+  // main program take over from the modules they import.
+  void BuildMainImportMaps(frontend::ProgramNode& main, const ModuleMap& modules);
+  void BuildModuleImportMaps(const ModuleMap& modules);
+  void ScanModules(const ModuleMap& modules);
+  void CopyImportedModuleSymbols(const ModuleMap& modules);
+  void ScanMainProgram(frontend::ProgramNode& main);
+  void ImportMainGlobals(frontend::ProgramNode& main);
+  void ImportModuleFunctions(const ModuleMap& modules);
+  // The module that really defines `name` when `module` re-exports it by a
+  // plain from-import; follows at most nine hops.
+  static std::string ResolveReExport(const ModuleMap& modules, const std::string& module,
+                                     const std::string& name, int depth);
+
+  // Declaration scans (GlobalsScan.cpp, FunctionScan.cpp, ClassScan.cpp),
+  // run with the position and prefix of the module scanned; `scope` is null
+  // for the main program. A refusal points at the definition being read.
+  void ScanGlobals(frontend::ProgramNode& program, ModuleScope* scope);
+  void ScanFunctions(frontend::ProgramNode& program, ModuleScope* scope);
+  void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);
+  void ScanClasses(frontend::ProgramNode& program);
+  void ScanClass(frontend::ClassDef& cls);
+  // A base listed as Exception or BaseException, or an exception class
+  // registered before.
+  bool IsExceptionBase(const std::string& base) const;
+  // The prefix under which the methods of `base` are registered, seen from a
+  // class declared under `outer`.
+  std::string ResolveBase(const std::string& base, const std::string& outer) const;
+  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
+  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
+  void ScanClassAttributes(const frontend::ClassDef& cls);
+  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
+                             const OrderedSet<std::string>& reassigned, ModuleScope* scope,
+                             const OrderedMap<std::string, ir::DataType>& constantTypes);
+  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
+  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
+  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
+  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // The bytes of such a table; a value that does not fold or does not fit a
+  // byte, and more values than bytes, are refused naming the table.
+  std::vector<std::int32_t> FlashTableBytes(const std::string& name, std::int32_t count,
+                                            const frontend::Expression* init);
+  // Array, flash-table and list names are bare, so one name may be declared
+  // by one module only.
+  void ClaimArrayName(const std::string& name);
+  // Module-level names bound more than once, and the names the `global`
+  // statements of the given top-level definitions list.
+  OrderedSet<std::string> CollectModuleReassignedNames(
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
+  // Per module-level name, the smallest type holding every integer constant
+  // assigned to it: in the module's own code, and in the given definitions
+  // under their `global` statements (range loops over it included).
+  OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
+  // The attribute names ever assigned and the names bound to True or False
+  // (or to anything else) in `stmt` and every body nested in it. True when
+  // a `global` statement is among them.
+  bool CollectNameFacts(const frontend::Statement* stmt);
+  void RecordMemberAssignTarget(const frontend::Expression* target);
+  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
+  // A name only ever bound to True or False, in any module or the main
+  // program; asked once the main program's globals are scanned.
+  bool IsBoolName(const std::string& name) const;
+  // Enters a function under `key`, keeping the index of expanded functions.
+  void RegisterFunction(const std::string& key, FunctionInfo info);
+  bool IsExpandedFunction(std::string_view key) const;
+  std::vector<std::string> ExpandedKeysWithPrefix(std::string_view prefix) const;
+  // Registers an inline function or method under `key`, or, once the name is
+  // defined twice, under `key` + "___" + its overload suffix. True when it
+  // went in under the plain key.
+  bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
+  // A first parameter of a class type (not a buffer, flash string, string or
+  // pointer): the function is an interrupt-handler template.
+  static bool TakesInstance(const TypeAnnotation& first);
+  // A nested @inline function, registered under its bare name.
+  void RegisterNestedFunction(frontend::FunctionDef& def);
+  // Records that a definition of the module being scanned owns `mangled`.
+  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                 std::int32_t line);
+
+
+  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
+  // pass of the function scan.
+  // The layout of a class: its own fields, or its base's (see the
+  // definition), with the fields holding instances and the super() flag,
+  // entered in the class's record.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer, ClassInfo& info);
+  // Null for a class that is not laid out.
+  const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
+  // A non-inline (or `@outline`) method: outlined as an IR function of its
+  // own, or kept for expansion at its calls.
+  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                            const std::string& qm, const MethodTable& methods);
+  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
+                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
+  // The methods of a class defined in a class body.
+  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
+  // The class a type text names, by qualified or resolved name; null when none.
+  const ClassInfo* ClassNamed(const std::string& text) const;
+
+  // The exception classes every program knows, as a list for messages.
+  static std::string BuiltinExceptionNames();
+
+  // What the program level asks of the function level while it scans and
+  // assembles: lowering a function, folding constants and array sizes,
+  // resolving a callee, and errors at the position in force.
+  virtual ir::Function VisitFunction(frontend::FunctionDef& def) = 0;
+  virtual common::CompilerError UserError(const std::string& message) const = 0;
+  virtual int ErrorLine() const = 0;
+  virtual std::int32_t ResolveArraySizeExpr(std::string_view text) = 0;
+  virtual std::string ResolveCallee(const std::string& name) const = 0;
+  virtual std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) = 0;
+  virtual bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) = 0;
+  // Refuses an initialiser nested past the expression depth limit.
+  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
+  // The module prefix in force ("" for the main program).
+  virtual std::string& ModulePrefix() = 0;
+};
+
+} // namespace tevko::irgen
