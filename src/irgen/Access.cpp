@@ -419,7 +419,7 @@ ValPtr Generator::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   throw UserError("Unknown member access: " + e.Member);
 }
 
-bool Generator::IsKnownMethodName(const std::string& m) const {
+bool ProgramLowering::IsKnownMethodName(const std::string& m) const {
   for (const auto& [cls, info] : State.Classes)
     if (info.DirectMethods.contains(m)) return true;
   return false;

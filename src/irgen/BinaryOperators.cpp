@@ -456,7 +456,7 @@ std::optional<std::string> Generator::StaticClassOf(const Expression& e) {
   return std::nullopt;
 }
 
-std::string Generator::OperatorMethodKey(const std::string& cls, std::string_view dunder) const {
+std::string ProgramLowering::OperatorMethodKey(const std::string& cls, std::string_view dunder) const {
   std::string key = cls + "_" + std::string(dunder);
   if (State.Functions.contains(key)) return key;
   // A method the class inherits from the base that defines it.

@@ -159,7 +159,7 @@ std::int32_t Generator::ResolveArraySizeExpr(std::string_view text) {
   return static_cast<std::int32_t>(product);
 }
 
-ir::DataType Generator::FlashPtrType() const {
+ir::DataType ProgramLowering::FlashPtrType() const {
   return State.Device.PointerWidth() == 4 ? ir::DataType::UINT32 : ir::DataType::UINT16;
 }
 

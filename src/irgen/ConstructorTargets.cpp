@@ -11,7 +11,7 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-bool Generator::HasConstructor(const std::string& cls) const {
+bool ProgramLowering::HasConstructor(const std::string& cls) const {
   if (cls.empty()) return false;
   // Asked of most assignments from a call: the constructor's name is built
   // on the stack and hashed once for both tables.

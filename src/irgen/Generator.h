@@ -79,8 +79,6 @@ public:
   void RefuseUntypedReturnValue(const frontend::ReturnStmt& stmt);
   // An import inside an inline expansion.
   void VisitInlineImport(const frontend::ImportStmt& import);
-  // The return type text a function was declared with ("" when unknown).
-  std::string DeclaredReturnType(const std::string& function) const;
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
 
@@ -138,9 +136,6 @@ public:
   ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);
   // The refusals of a call whose callee is not known to exist.
   [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
-  // The function record of a callee that is called as a function (a
-  // registered name, or a module-dotted one with its first "." as "_").
-  const FunctionInfo* CalleeInfo(const std::string& callee) const;
 
   // Copies the body of an expanded function to the call site between two
   // markers, binding parameters at compile time where it can.
@@ -203,9 +198,6 @@ public:
   std::string ResolveOverloadedCallee(const std::string& name, const frontend::CallExpr& call) const;
   // The type word of one argument as overload suffixes spell it.
   std::string OverloadArgumentWord(const frontend::Expression& arg) const;
-  // The class name a (possibly module-prefixed) class name ends with, among
-  // the known class names; the name itself when none.
-  std::string ShortClassName(const std::string& name) const;
   // The class super() starts from: that of the innermost expansion, else the
   // owner of the function lowered, else the class prefix in force.
   std::string SuperCurrentClass() const;
@@ -421,8 +413,6 @@ public:
   ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
-  // Some class's own methods include `m`.
-  bool IsKnownMethodName(const std::string& m) const;
   // A name (not a module or class) whose value is an instance.
   bool HoldsInstance(const std::string& n) const;
   // `obj.prop` of a property getter: the call of the getter.
@@ -452,8 +442,6 @@ public:
   // name, or the product of two such; anything else is refused.
   std::int32_t ResolveArraySizeExpr(std::string_view text) override;
   std::int32_t ResolveArraySizeAtom(std::string_view text);
-  // The type of a flash address on the target.
-  ir::DataType FlashPtrType() const;
   // The line UserError reports.
   int ErrorLine() const override;
 
@@ -474,8 +462,6 @@ public:
   std::string MakeLabel();
   // Records that `name` now stands for `target`, forgotten at the next label.
   void SetAlias(const std::string& name, const std::string& target);
-  // The compile-time string id of a text: one per distinct text, from 256.
-  std::int32_t InternString(const std::string& text);
   // The source lines of the module whose prefix is in force.
   const SourceLines& SourceLinesForCurrentPrefix() const;
   // A static guess of an expression's type, for choosing overloads and
@@ -495,15 +481,8 @@ public:
     return ResolveStrConstant(HashedName(name));
   }
   std::optional<std::string> ResolveStrConstant(const HashedName& name) const;
-  // The flash block holding `text` (ASCII, "?" for other characters, a
-  // trailing 0), one per distinct text.
-  std::string InternStringAsFlash(const std::string& text);
   // The qualified function name a call of `name` means.
   std::string ResolveCallee(const std::string& name) const override;
-  // The one class a generic (hardware) class name stands for, if any.
-  std::optional<std::string> ResolveConcreteClass(const std::string& name) const;
-  std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
-                                                   const std::optional<std::string>& prefix) const;
   // What a string literal of `text` lowers to: the character code of a
   // one-character text, else the text's compile-time string id.
   ir::ValPtr CompileTimeString(const std::string& text);
@@ -594,10 +573,6 @@ public:
   // Whether an annotation declares a fixed array: a size in digits, or one
   // the size reader resolves.
   bool IsDeclaredArrayType(std::string_view type);
-  // The definition expanded under `key`; null for any other key.
-  const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
-  // The expanded definitions of an overloaded name, in registration order.
-  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
 
   // Functions returning instances (ClassReturns.cpp).
   // A function returning a one-field instance returns the field's value; one
@@ -679,8 +654,6 @@ public:
   ir::ValPtr EmitExternCall(frontend::CallExpr& call, const std::string& key, const std::string& symbol);
   // The value of an address expression known at compile time.
   std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
-  // The class (c or one of its bases) whose body defines method m; c when none.
-  std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
 
   // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp),
   // tuple unpacking (TupleUnpacking.cpp), with and assert (WithAndAssert.cpp) ----
@@ -751,9 +724,6 @@ public:
   std::optional<std::string> StaticClassOf(const frontend::Expression& e);
   // An operator method applied to such an operand.
   ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
-  // The key of operator method `dunder` of `cls`, its own or inherited; ""
-  // when the class has none.
-  std::string OperatorMethodKey(const std::string& cls, std::string_view dunder) const;
   // The class of an operand holding an instance: a named one or a
   // StaticClassOf form; none for anything else.
   std::optional<std::string> OperandClass(const frontend::Expression& e);
@@ -781,8 +751,6 @@ public:
   // A temporary read from field `field` of class `cls` holds an instance
   // when the field does: records its class. Returns `v`.
   ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);
-  // The registered class a field of `cls` holds; null when a number.
-  const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
   // The size of the fixed array an inline name stands for through its
   // aliases, and that array's name; -1 and "" when none.
   std::int32_t ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const;
@@ -814,8 +782,6 @@ public:
   std::size_t PropertyGettersSeen = 0;
 
   // Constructor targets (ConstructorTargets.cpp).
-  // Whether `cls` has an __init__ (plain or overloaded).
-  bool HasConstructor(const std::string& cls) const;
   // Records the class of a constructor or factory result for the name it
   // is assigned to, before the value is lowered.
   void EmitConstructorTargetSetup(frontend::AssignStmt& s, frontend::VariableExpr& target);
@@ -824,9 +790,6 @@ public:
 
   // Fields of instances in byte arrays (SlotFields.cpp).
   using SlotField = irgen::SlotField;
-  std::optional<SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
-  // The type of a field as the outlined method `method` sees it.
-  ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
   // The type of a field some write-back method returns, along the object's
   // aliases; none when no class on the way writes it back.
   std::optional<ir::DataType> TryGetWriteBackFieldType(const std::string& object, const std::string& field) const;

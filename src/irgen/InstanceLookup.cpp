@@ -65,7 +65,7 @@ ValPtr Generator::TagSlotFieldClass(const ValPtr& v, const std::string& cls, con
   return v;
 }
 
-const std::string* Generator::FieldClassOf(const std::string& cls, const std::string& field) const {
+const std::string* ProgramLowering::FieldClassOf(const std::string& cls, const std::string& field) const {
   const ClassInfo* info = State.Classes.find(cls);
   return info != nullptr ? info->FieldClasses.find(field) : nullptr;
 }

@@ -193,7 +193,7 @@ std::optional<std::int32_t> Generator::TryEvalConstAddress(Expression& e) {
   return std::nullopt;
 }
 
-std::string Generator::ResolveMROMethod(const std::string& c, const std::string& m) const {
+std::string ProgramLowering::ResolveMROMethod(const std::string& c, const std::string& m) const {
   std::string current = c;
   // Each step moves to a base; more steps than classes means a cycle.
   for (std::size_t steps = 0; steps <= State.Classes.size(); ++steps) {

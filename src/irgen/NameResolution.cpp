@@ -261,7 +261,7 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
   return std::nullopt;
 }
 
-std::string Generator::InternStringAsFlash(const std::string& text) {
+std::string ProgramLowering::InternStringAsFlash(const std::string& text) {
   if (const std::string* block = State.FlashStrings.find(text)) return *block;
   std::string name = Names.NewFlashString(Pos.Line >= 1 ? Pos.Line : 1);
   std::vector<std::int32_t> bytes;
@@ -302,7 +302,7 @@ std::string Generator::ResolveCallee(const std::string& n) const {
   return n;
 }
 
-std::optional<std::string> Generator::ResolveConcreteClass(const std::string& c) const {
+std::optional<std::string> ProgramLowering::ResolveConcreteClass(const std::string& c) const {
   if (c.empty()) return std::nullopt;
   if (State.Classes.contains(c)) return c;
   constexpr std::string_view kHal = "tevko_hal_";
@@ -316,7 +316,7 @@ std::optional<std::string> Generator::ResolveConcreteClass(const std::string& c)
   return UniqueClassEndingWith(c, c.substr(last), std::nullopt);
 }
 
-std::optional<std::string> Generator::UniqueClassEndingWith(const std::string& name, const std::string& suffix,
+std::optional<std::string> ProgramLowering::UniqueClassEndingWith(const std::string& name, const std::string& suffix,
                                                             const std::optional<std::string>& prefix) const {
   std::optional<std::string> found;
   for (const auto& [cls, info] : State.Classes) {

@@ -38,7 +38,7 @@ std::string JoinedTypes(const std::vector<const Param*>& params, std::size_t cou
 
 } // namespace
 
-std::string Generator::ShortClassName(const std::string& name) const {
+std::string ProgramLowering::ShortClassName(const std::string& name) const {
   for (const std::string& c : State.ClassNames) {
     if (c == name) return c;
     if (c.size() < name.size() && name.ends_with(c) && name[name.size() - c.size() - 1] == '_') return c;

@@ -61,7 +61,7 @@ void Generator::SetAlias(const std::string& name, const std::string& target) {
   State.AliasesSinceLabel.insert(name);
 }
 
-std::int32_t Generator::InternString(const std::string& text) {
+std::int32_t ProgramLowering::InternString(const std::string& text) {
   if (const std::int32_t* id = State.StringIds.find(text)) return *id;
   std::int32_t id = State.NextStringId++;
   State.StringIds[text] = id;

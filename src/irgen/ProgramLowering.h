@@ -177,6 +177,48 @@ public:
   // The class a type text names, by qualified or resolved name; null when none.
   const ClassInfo* ClassNamed(const std::string& text) const;
 
+  // ---- Queries of the program tables, whatever function is being lowered. ----
+  // Functions.
+  // The function record of a callee that is called as a function (a
+  // registered name, or a module-dotted one with its first "." as "_").
+  const FunctionInfo* CalleeInfo(const std::string& callee) const;
+  // The definition expanded under `key`; null for any other key.
+  const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+  // The return type text a function was declared with ("" when unknown).
+  std::string DeclaredReturnType(const std::string& function) const;
+  // Classes and their fields.
+  // The class name a (possibly module-prefixed) class name ends with, among
+  // the known class names; the name itself when none.
+  std::string ShortClassName(const std::string& name) const;
+  // The one class a generic (hardware) class name stands for, if any.
+  std::optional<std::string> ResolveConcreteClass(const std::string& name) const;
+  std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
+                                                   const std::optional<std::string>& prefix) const;
+  // Whether `cls` has an __init__ (plain or overloaded).
+  bool HasConstructor(const std::string& cls) const;
+  // Some class's own methods include `m`.
+  bool IsKnownMethodName(const std::string& m) const;
+  // The key of operator method `dunder` of `cls`, its own or inherited; ""
+  // when the class has none.
+  std::string OperatorMethodKey(const std::string& cls, std::string_view dunder) const;
+  // The class (c or one of its bases) whose body defines method m; c when none.
+  std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
+  // The registered class a field of `cls` holds; null when a number.
+  const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
+  std::optional<irgen::SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
+  // The type of a field as the outlined method `method` sees it.
+  ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
+  // Texts and flash.
+  // The compile-time string id of a text: one per distinct text, from 256.
+  std::int32_t InternString(const std::string& text);
+  // The flash block holding `text` (ASCII, "?" for other characters, a
+  // trailing 0), one per distinct text.
+  std::string InternStringAsFlash(const std::string& text);
+  // The type of a flash address on the target.
+  ir::DataType FlashPtrType() const;
+
   // The exception classes every program knows, as a list for messages.
   static std::string BuiltinExceptionNames();
 

@@ -54,7 +54,7 @@ void Generator::RefuseStringForNumber(const Expression& arg, std::string_view fu
                   "); got a string");
 }
 
-const FunctionInfo* Generator::CalleeInfo(const std::string& callee) const {
+const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {
   if (const FunctionInfo* info = State.Functions.find(callee)) return info;
   if (const std::size_t dot = callee.find('.'); dot != std::string::npos) {
     std::string underscored = callee;

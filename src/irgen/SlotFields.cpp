@@ -26,7 +26,7 @@ std::optional<DataType> TypeInLayout(const FieldLayout& layout, const std::strin
 
 } // namespace
 
-std::optional<Generator::SlotField> Generator::TryGetSlotFieldOffset(const std::string& cls,
+std::optional<Generator::SlotField> ProgramLowering::TryGetSlotFieldOffset(const std::string& cls,
                                                                      const std::string& field) const {
   const FieldLayout* layout = ClassLayoutOf(cls);
   if (layout == nullptr) return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<Generator::SlotField> Generator::TryGetSlotFieldOffset(const std::
   return std::nullopt;
 }
 
-DataType Generator::SlotMethodFieldType(const std::string& method, const std::string& field) const {
+DataType ProgramLowering::SlotMethodFieldType(const std::string& method, const std::string& field) const {
   const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
   if (outlined == nullptr) return DataType::UINT8;
   return TypeInLayout(outlined->Layout, field).value_or(DataType::UINT8);

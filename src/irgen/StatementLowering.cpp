@@ -130,7 +130,7 @@ bool IsIntegerTypeText(std::string_view type) {
 
 } // namespace
 
-std::string Generator::DeclaredReturnType(const std::string& function) const {
+std::string ProgramLowering::DeclaredReturnType(const std::string& function) const {
   const FunctionInfo* info = State.Functions.find(function);
   return info != nullptr ? std::string(info->ReturnType.Text) : std::string();
 }

@@ -127,12 +127,12 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
 
 } // namespace
 
-const FunctionDef* Generator::ExpandedDefinition(const std::string& key) const {
+const FunctionDef* ProgramLowering::ExpandedDefinition(const std::string& key) const {
   const FunctionInfo* info = State.Functions.find(key);
   return info != nullptr && info->Expanded ? info->Definition : nullptr;
 }
 
-std::vector<const FunctionDef*> Generator::OverloadVariants(const std::string& name) const {
+std::vector<const FunctionDef*> ProgramLowering::OverloadVariants(const std::string& name) const {
   std::vector<const FunctionDef*> variants;
   for (const std::string& key : ExpandedKeysWithPrefix(name + "___"))
     if (const FunctionDef* def = ExpandedDefinition(key)) variants.push_back(def);
