@@ -111,7 +111,7 @@ std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::
     const std::string prefix = handler.Definition->Params.front().Name + ".";
     const std::string instance = WalkAliases(inst);
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
-      if (!written.starts_with(prefix)) continue;
+      if (!written.starts_with(prefix) || written.ends_with("()")) continue;
       const std::string field = instance + "_" + written.substr(prefix.size());
       DropCtValue(field, std::nullopt);
       State.RuntimeFieldVars.insert(field);

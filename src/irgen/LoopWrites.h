@@ -16,8 +16,8 @@ namespace tevko::irgen {
 // Every name the condition and the body write, once each, in order of first
 // appearance: targets of assignments, augmented assignments, declarations,
 // tuple unpacking and `:=`, `for` variables, `with ... as` names, match
-// captures, and member stores as "x.f". Nested function definitions are not
-// entered.
+// captures, member stores as "x.f" and method calls on a name as "x.m()".
+// Nested function definitions are not entered.
 std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
                                            const frontend::Statement* body);
 

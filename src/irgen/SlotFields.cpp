@@ -51,9 +51,21 @@ std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& o
   for (int step = 0; step <= kAliasWalkLimit; ++step) {
     const HashedName name(*current);
     if (const std::string* cls = State.InstanceClass.find(name)) {
-      const ClassInfo* info = State.Classes.find(*cls);
-      if (info != nullptr && info->WriteBackFields.contains(field))
-        return info->Layout ? TypeInLayout(*info->Layout, field).value_or(DataType::UINT8) : DataType::UINT8;
+      // A write-back method inherited from a base writes the field as well.
+      std::string owner = *cls;
+      for (std::size_t up = 0; up <= State.Classes.size(); ++up) {
+        const ClassInfo* info = State.Classes.find(owner);
+        if (info == nullptr) break;
+        if (info->WriteBackFields.contains(field)) {
+          const ClassInfo* own = State.Classes.find(*cls);
+          const FieldLayout* layout = own != nullptr && own->Layout ? &*own->Layout : nullptr;
+          if (layout == nullptr && info->Layout) layout = &*info->Layout;
+          return layout != nullptr ? TypeInLayout(*layout, field).value_or(DataType::UINT8) : DataType::UINT8;
+        }
+        if (info->BaseMethodPrefix.empty()) break;
+        owner = info->BaseMethodPrefix;
+        if (owner.ends_with('_')) owner.pop_back();
+      }
     }
     const std::string* next = State.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
