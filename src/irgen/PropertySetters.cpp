@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 #include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
@@ -104,29 +105,16 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
       Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
   }
 
-  ++Fn.InlineDepth;
   std::string classPrefix;
   classPrefix.reserve(k.size() + 1);
   classPrefix.append(k).append("_");
-  std::string savedInline = std::exchange(Fn.InlinePrefix, prefix);
-  std::string savedPrefix = std::exchange(Fn.Prefix, std::move(classPrefix));
-  // Built in place on the stack of expansions: no context is moved there.
-  InlineContext& context = Fn.InlineStack.emplace_back();
-  context.ExitLabel = std::move(exitLabel);
-  context.FunctionName = std::move(setterKey);
-  context.LocalPrefix = std::move(prefix);
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = std::move(k);
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  context.ResultValues.assign(1, InlineResultValue{});
+  InlineExpansionScope scope(Fn, {.Prefix = std::move(classPrefix),
+                                  .LocalPrefix = std::move(prefix),
+                                  .FunctionName = std::move(setterKey),
+                                  .OwnerClass = std::move(k),
+                                  .ExitLabel = std::move(exitLabel)});
   if (def.Body != nullptr) VisitBlock(*def.Body);
-  Emit(ir::Make<ir::Label>(Fn.InlineStack.back().ExitLabel));
-  Fn.InlineStack.pop_back();
-  --Fn.InlineDepth;
-  Fn.InlinePrefix = std::move(savedInline);
-  Fn.Prefix = std::move(savedPrefix);
+  Emit(ir::Make<ir::Label>(scope.Context().ExitLabel));
   return true;
 }
 
