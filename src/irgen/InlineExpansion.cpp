@@ -121,10 +121,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   const std::string& f = def.Name;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
   if (IsExpansionActive(q))
-    throw common::RecursionError("function '" + f +
-                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
-                                     "methods, so recursion is not supported — rewrite it as a loop",
-                                 line, 1, 1);
+    throw RecursiveExpansionError(f, line);
   CheckExpansionDepth(f);
   if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
     const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";

@@ -49,4 +49,11 @@ void InlineExpansionScope::StartLineMarkersAfresh() {
   Fn.LastDebugLine = -1;
 }
 
+common::RecursionError RecursiveExpansionError(const std::string& function, int line) {
+  return common::RecursionError("function '" + function +
+                                    "' is recursive; Tevko has no call frame for inlined or ZCA methods, so "
+                                    "recursion is not supported — rewrite it as a loop",
+                                line >= 1 ? line : 1, 1, 1);
+}
+
 } // namespace tevko::irgen

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CompilerError.h"
 #include "ir/Val.h"
 #include "irgen/InlineContext.h"
 
@@ -66,5 +67,8 @@ class InlineExpansionScope {
   bool RestoresDebugLine = false;
   std::int32_t SavedDebugLine = -1;
 };
+
+// The refusal of an expansion of `function` inside its own body.
+common::RecursionError RecursiveExpansionError(const std::string& function, int line);
 
 } // namespace tevko::irgen

@@ -78,6 +78,10 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   std::string setterKey = *setter;
   const ValPtr v = value();
   FunctionDef& def = *State.Functions.at(setterKey).Definition;
+  // A setter that stores into its own property would expand without end.
+  if (IsExpansionActive(setterKey))
+    throw RecursiveExpansionError(def.Name, Pos.Line);
+  CheckExpansionDepth(def.Name);
   std::string exitLabel = MakeLabel();
   std::string prefix;
   prefix.append("inline").append(common::ToDecimal(Fn.InlineDepth + 1)).append(".");
@@ -112,7 +116,8 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
                                   .LocalPrefix = std::move(prefix),
                                   .FunctionName = std::move(setterKey),
                                   .OwnerClass = std::move(k),
-                                  .ExitLabel = std::move(exitLabel)});
+                                  .ExitLabel = std::move(exitLabel),
+                                  .GuardsRecursion = true});
   if (def.Body != nullptr) VisitBlock(*def.Body);
   Emit(ir::Make<ir::Label>(scope.Context().ExitLabel));
   return true;

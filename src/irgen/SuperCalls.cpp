@@ -66,10 +66,7 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   const std::string guardKey = owner + "_" + m;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
   if (IsExpansionActive(guardKey))
-    throw common::RecursionError("function '" + def->Name +
-                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
-                                     "methods, so recursion is not supported — rewrite it as a loop",
-                                 line, 1, 1);
+    throw RecursiveExpansionError(def->Name, line);
   CheckExpansionDepth(def->Name);
 
   const std::string exitLabel = MakeLabel();
