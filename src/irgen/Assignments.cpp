@@ -148,7 +148,8 @@ void Generator::VisitAssign(AssignStmt& s) {
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
   if (name != nullptr &&
-      (TryExpandFStringValue(*this, name->Name, *s.Value) || TryEmitJoinAssign(*this, name->Name, *s.Value)))
+      (OutputStreams(*this).TryExpandFStringValue(name->Name, *s.Value) ||
+       OutputStreams(*this).TryEmitJoinAssign(name->Name, *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(name->Name, *s.Value);

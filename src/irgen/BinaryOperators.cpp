@@ -11,6 +11,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 #include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/ScopedNameText.h"
@@ -667,31 +668,14 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
   if (returnText != "void" && returnText != "None")
     result = MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
 
-  std::string savedInline = std::move(Fn.InlinePrefix);
-  std::string savedPrefix = std::move(Fn.Prefix);
-  const int savedDepth = Fn.InlineDepth;
-  Fn.InlinePrefix = prefix;
-  Fn.Prefix = className + "_";
-  Fn.InlineDepth = depth;
-  InlineContext context;
-  context.ExitLabel = exitLabel;
-  context.Result = result;
-  context.FunctionName = methodKey;
-  context.LocalPrefix = prefix;
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = className;
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  // The returns of the body count their values here.
-  context.ResultValues.assign(1, InlineResultValue{});
-  Fn.InlineStack.push_back(std::move(context));
+  InlineExpansionScope scope(Fn, {.Prefix = className + "_",
+                                  .LocalPrefix = prefix,
+                                  .FunctionName = methodKey,
+                                  .OwnerClass = className,
+                                  .ExitLabel = exitLabel,
+                                  .Result = result});
   if (fn.Body != nullptr) VisitBlock(*fn.Body);
   Emit(ir::Make<ir::Label>(exitLabel));
-  Fn.InlineStack.pop_back();
-  Fn.InlinePrefix = std::move(savedInline);
-  Fn.Prefix = std::move(savedPrefix);
-  Fn.InlineDepth = savedDepth;
   return result ? result : Const(0);
 }
 

@@ -83,7 +83,8 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
   auto* var = As<VariableExpr>(arg);
   if (var != nullptr) {
     const std::string& n = var->Name;
-    if (std::optional<std::string> lengthVar = TryGetRuntimeStrLength(*this, n)) return ResolveBinding(*lengthVar);
+    if (std::optional<std::string> lengthVar = OutputTexts(*this).TryGetRuntimeStrLength(n))
+      return ResolveBinding(*lengthVar);
     if (DictExpr* dict = TryGetDictBinding(n)) return Const(static_cast<std::int32_t>(dict->Entries.size()));
     if (SetExpr* set = TryGetSetBinding(n)) return Const(static_cast<std::int32_t>(set->Elements.size()));
     if (ListExpr* list = ResolveListLiteralParam(n))

@@ -63,8 +63,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // Special forms, before anything else.
   if (ir::ValPtr v = TryEmitPioStateMachine(call)) return v;
   if (ir::ValPtr v = TryEmitSuperMethodCall(call)) return v;
-  if (ir::ValPtr v = TryEmitStreamMethodFString(*this, call)) return v;
-  if (ir::ValPtr v = TryEmitLcdMethodFString(*this, call)) return v;
+  if (ir::ValPtr v = OutputStreams(*this).TryEmitStreamMethodFString(call)) return v;
+  if (ir::ValPtr v = OutputStreams(*this).TryEmitLcdMethodFString(call)) return v;
   if (ir::ValPtr v = TryEmitDictMethod(call)) return v;
   if (ir::ValPtr v = TryEmitClassQualifiedMethodCall(call)) return v;
 
@@ -193,7 +193,7 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
     }
     if (State.ClassNames.contains(o)) return Fn.Prefix + o + "_" + m;
     if (o == "int") return "int_" + m;
-    if (m != "join" && (IsTextOperand(*object) || TryGetRuntimeStr(*this, o) ||
+    if (m != "join" && (IsTextOperand(*object) || OutputTexts(*this).TryGetRuntimeStr(o) ||
                         State.FlashStrParams.contains(ScopedName(o))))
       throw UserError("strings have no method '" + m + "' here");
     // A typed list and the mutators of an untyped one have messages of their own below.

@@ -13,7 +13,7 @@ using namespace tevko::frontend;
 
 ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
   if (BuiltinHandler handler = FindBuiltin(name)) return (this->*handler)(call, name);
-  if (name == "print") return EmitPrintBuiltin(*this, call, name);
+  if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, name);
   if (name == "ptr") return EmitPtrIntrinsic(call);
   const bool unlocked = State.BuiltinNames.contains(name);
   if (name == "const" && unlocked) return EmitConstIntrinsic(call);

@@ -39,7 +39,7 @@ void Generator::VisitVarDecl(VarDecl& d) {
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && TryExpandFStringValue(*this, d.Name, *init)) return;
+  if (init != nullptr && OutputStreams(*this).TryExpandFStringValue(d.Name, *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const std::string* callee = CalleeName(init)) {
     const std::string c = ResolveCallee(*callee);

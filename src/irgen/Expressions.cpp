@@ -270,7 +270,8 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     }
     // Texts by form: a one-character literal or chr() of a constant is a
     // character code as a value, but a character here.
-    if (std::optional<std::string> known = StaticStringOf(*this, *part.Expr); known && part.FormatSpec.empty()) {
+    if (std::optional<std::string> known = OutputStreams(*this).StaticStringOf(*part.Expr);
+        known && part.FormatSpec.empty()) {
       text += *known;
       continue;
     }
@@ -278,7 +279,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     auto constant = ir::ConstantValue(*value);
     if (constant && !part.FormatSpec.empty()) {
       if (ir::Is<ir::FloatConstant>(value)) throw UserError("f-string format spec is not supported for float values");
-      text += FormatConstant(*constant, ParseFormatSpec(*this, part.FormatSpec));
+      text += FormatConstant(*constant, OutputTexts(*this).ParseFormatSpec(part.FormatSpec));
       continue;
     }
     if (!constant)
@@ -322,7 +323,7 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
              ResolveStrConstant(ScopedName(Cast<VariableExpr>(&e)->Name)).has_value();
     case NodeKind::CallExpr:
       // hex, bin and str refuse an argument that does not fold.
-      return IsTextBuiltinCall(*this, e);
+      return OutputTexts(*this).IsTextBuiltinCall(e);
     default:
       return false;
   }

@@ -21,7 +21,7 @@ bool IsSignedType(DataType t) { return t == DataType::INT8 || t == DataType::INT
 
 } // namespace
 
-FormatSpec ParseFormatSpec(const Generator& gen, const std::string& spec) {
+FormatSpec OutputTexts::ParseFormatSpec(const std::string& spec) const {
   FormatSpec f;
   std::size_t i = 0;
   if (!spec.empty() && spec[0] == '0') {
@@ -40,7 +40,7 @@ FormatSpec ParseFormatSpec(const Generator& gen, const std::string& spec) {
   }
   char letter = 'd';
   if (i < spec.size()) letter = spec[i++];
-  if (i < spec.size() || tooWide) throw gen.UserError("unsupported f-string format spec ':" + spec + "'");
+  if (i < spec.size() || tooWide) throw Gen.UserError("unsupported f-string format spec ':" + spec + "'");
   switch (letter) {
     case 'd': f.Base = 10; break;
     case 'o': f.Base = 8; break;
@@ -48,7 +48,7 @@ FormatSpec ParseFormatSpec(const Generator& gen, const std::string& spec) {
     case 'X': f.Base = 16; break;
     case 'b': f.Base = 2; break;
     default:
-      throw gen.UserError(std::string("unsupported f-string format type '") + letter + "' (supported: d, x, X, b, o)");
+      throw Gen.UserError(std::string("unsupported f-string format type '") + letter + "' (supported: d, x, X, b, o)");
   }
   f.Upper = letter == 'X';
   f.Width = static_cast<std::int32_t>(width);
@@ -71,28 +71,28 @@ std::string FormatConstant(std::int32_t value, const FormatSpec& f) {
   return f.Fill == '0' ? sign + std::string(pad, '0') + digits : std::string(pad, ' ') + sign + digits;
 }
 
-void EmitFormattedExpr(Generator& gen, Expression& e, const std::string& spec) {
-  const FormatSpec f = ParseFormatSpec(gen, spec);
-  ValPtr v = gen.VisitExpression(e);
-  const DataType type = gen.GetValType(v);
+void OutputStreams::EmitFormattedExpr(Expression& e, const std::string& spec) {
+  const FormatSpec f = Texts.ParseFormatSpec(spec);
+  ValPtr v = Gen.VisitExpression(e);
+  const DataType type = Gen.GetValType(v);
   if (type == DataType::FLOAT || ir::Is<ir::FloatConstant>(v))
-    throw gen.UserError("f-string format spec is not supported for float values");
+    throw Gen.UserError("f-string format spec is not supported for float values");
   const std::int32_t flags =
       (f.Upper ? kFlagUpper : 0) + (IsSignedType(type) ? kFlagSigned : 0) + (f.Fill == '0' ? kFlagZeroFill : 0);
-  ValPtr t = gen.MakeTemp(DataType::INT32);
-  gen.Emit(ir::Make<ir::Copy>(v, t));
-  gen.Emit(ir::Make<ir::Call>(ResolveFmtFn(gen),
+  ValPtr t = Gen.MakeTemp(DataType::INT32);
+  Gen.Emit(ir::Make<ir::Copy>(v, t));
+  Gen.Emit(ir::Make<ir::Call>(ResolveFmtFn(),
                           ir::MakeValList({t, ir::Make<ir::Constant>(f.Base), ir::Make<ir::Constant>(f.Width),
                                            ir::Make<ir::Constant>(flags)}),
-                          gen.MakeTemp(DataType::UINT8)));
+                          Gen.MakeTemp(DataType::UINT8)));
 }
 
-void EmitStreamFString(Generator& gen, const std::string& writeStr, const std::string& writeFloat, FStringExpr& fs) {
+void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::string& writeFloat, FStringExpr& fs) {
   // An f-string inside an f-string recurses: as deep as expressions may nest.
-  ExpressionDepthGuard depth(gen);
+  ExpressionDepthGuard depth(Gen);
   std::string pending;
   auto flush = [&]() {
-    EmitStreamStr(gen, writeStr, pending);
+    EmitStreamStr(writeStr, pending);
     pending.clear();
   };
   for (FStringPart& part : fs.Parts) {
@@ -103,77 +103,77 @@ void EmitStreamFString(Generator& gen, const std::string& writeStr, const std::s
     Expression& e = *part.Expr;
     if (!part.FormatSpec.empty()) {
       flush();
-      EmitFormattedExpr(gen, e, part.FormatSpec);
+      EmitFormattedExpr(e, part.FormatSpec);
     } else if (auto* inner = As<FStringExpr>(&e)) {
       flush();
-      EmitStreamFString(gen, writeStr, writeFloat, *inner);
-    } else if (std::optional<std::string> text = StaticStringOf(gen, e)) {
+      EmitStreamFString(writeStr, writeFloat, *inner);
+    } else if (std::optional<std::string> text = StaticStringOf(e)) {
       pending += *text;
     } else if (const auto* flag = As<BooleanLiteral>(&e)) {
       pending += flag->Value ? "True" : "False";
-    } else if (IsBoolExpr(gen, e)) {
+    } else if (Texts.IsBoolExpr(e)) {
       flush();
-      EmitStreamBool(gen, writeStr, e);
-    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && TryGetRuntimeStr(gen, var->Name)) {
+      EmitStreamBool(writeStr, e);
+    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && Texts.TryGetRuntimeStr(var->Name)) {
       // A string buffer interpolated is its text, as printed on its own.
       flush();
-      EmitRuntimeStrStream(gen, var->Name, TryGetRuntimeStr(gen, var->Name)->LengthVar);
+      EmitRuntimeStrStream(var->Name, Texts.TryGetRuntimeStr(var->Name)->LengthVar);
     } else {
-      RejectInstanceInterpolation(gen, e);
+      RejectInstanceInterpolation(e);
       flush();
-      EmitStreamExpr(gen, writeFloat, e);
+      EmitStreamExpr(writeFloat, e);
     }
   }
   flush();
 }
 
-std::optional<DataType> DeclaredTypeOfExpr(const Generator& gen, const Expression& e) {
+std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) const {
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<DataType> t = gen.LookupDeclaredType(var->Name)) return t;
-    if (const DataType* t = gen.State.GlobalTypes.find(gen.Fn.Prefix + var->Name)) return *t;
-    if (const DataType* t = gen.State.GlobalTypes.find(var->Name)) return *t;
+    if (std::optional<DataType> t = Gen.LookupDeclaredType(var->Name)) return t;
+    if (const DataType* t = Gen.State.GlobalTypes.find(Gen.Fn.Prefix + var->Name)) return *t;
+    if (const DataType* t = Gen.State.GlobalTypes.find(var->Name)) return *t;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> StreamReceiverClass(Generator& gen, Expression* object, std::string_view suffix) {
+std::optional<std::string> OutputStreams::StreamReceiverClass(Expression* object, std::string_view suffix) {
   const auto* var = As<VariableExpr>(object);
   if (var == nullptr) return std::nullopt;
-  std::optional<std::string> cls = gen.InstanceClassOfName(var->Name);
+  std::optional<std::string> cls = Gen.InstanceClassOfName(var->Name);
   if (!cls || !cls->ends_with(suffix)) return std::nullopt;
   return cls;
 }
 
-ValPtr TryEmitStreamMethodFString(Generator& gen, CallExpr& call) {
+ValPtr OutputStreams::TryEmitStreamMethodFString(CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || (member->Member != "write_str" && member->Member != "println")) return nullptr;
   if (call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
   const auto* var = As<VariableExpr>(call.Args[0]);
-  std::optional<RuntimeStr> buffer = var != nullptr ? TryGetRuntimeStr(gen, var->Name) : std::nullopt;
+  std::optional<RuntimeStr> buffer = var != nullptr ? Texts.TryGetRuntimeStr(var->Name) : std::nullopt;
   if (fs == nullptr && !buffer) return nullptr;
-  if (!StreamReceiverClass(gen, member->Object, "UART")) return nullptr;
+  if (!StreamReceiverClass(member->Object, "UART")) return nullptr;
   // The program-wide writers, not the object's methods, write the text.
-  const std::string writeStr = ResolveWriteStrFn(gen);
+  const std::string writeStr = ResolveWriteStrFn();
   if (fs != nullptr)
-    EmitStreamFString(gen, writeStr, ResolveFloatWriteFn(gen), *fs);
+    EmitStreamFString(writeStr, ResolveFloatWriteFn(), *fs);
   else
-    EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
-  if (member->Member == "println") EmitStreamStr(gen, writeStr, "\n");
+    EmitRuntimeStrStream(var->Name, buffer->LengthVar);
+  if (member->Member == "println") EmitStreamStr(writeStr, "\n");
   return ir::Make<ir::NoneVal>();
 }
 
-ValPtr TryEmitLcdMethodFString(Generator& gen, CallExpr& call) {
+ValPtr OutputStreams::TryEmitLcdMethodFString(CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
-  if (fs == nullptr || !StreamReceiverClass(gen, member->Object, "LCD")) return nullptr;
-  SyntaxBuilder b(gen.State.GeneratedNodes, call.Line);
+  if (fs == nullptr || !StreamReceiverClass(member->Object, "LCD")) return nullptr;
+  SyntaxBuilder b(Gen.State.GeneratedNodes, call.Line);
   Expression* o = member->Object;
   std::string pending;
   auto flush = [&]() {
     if (pending.empty()) return;
-    gen.VisitCall(*b.Call(b.Member(o, "print_str"), {b.Str(pending)}));
+    Gen.VisitCall(*b.Call(b.Member(o, "print_str"), {b.Str(pending)}));
     pending.clear();
   };
   for (FStringPart& part : fs->Parts) {
@@ -182,19 +182,19 @@ ValPtr TryEmitLcdMethodFString(Generator& gen, CallExpr& call) {
       continue;
     }
     if (part.FormatSpec.empty())
-      if (std::optional<std::string> text = StaticStringOf(gen, *part.Expr)) {
+      if (std::optional<std::string> text = StaticStringOf(*part.Expr)) {
         pending += *text;
         continue;
       }
-    const FormatSpec f = part.FormatSpec.empty() ? FormatSpec{} : ParseFormatSpec(gen, part.FormatSpec);
+    const FormatSpec f = part.FormatSpec.empty() ? FormatSpec{} : Texts.ParseFormatSpec(part.FormatSpec);
     // A name's declared type; InferExprType reads names under the inline
     // prefix only, so a local float would pass as an integer.
-    const DataType type = DeclaredTypeOfExpr(gen, *part.Expr).value_or(gen.InferExprType(part.Expr));
-    if (type == DataType::FLOAT) throw gen.UserError("f-string format on an LCD is not supported for float values");
+    const DataType type = Texts.DeclaredTypeOfExpr(*part.Expr).value_or(Gen.InferExprType(part.Expr));
+    if (type == DataType::FLOAT) throw Gen.UserError("f-string format on an LCD is not supported for float values");
     const std::int32_t flags =
         (f.Upper ? kFlagUpper : 0) + (IsSignedType(type) ? kFlagSigned : 0) + (f.Fill == '0' ? kFlagZeroFill : 0);
     flush();
-    gen.VisitCall(*b.Call(b.Member(o, "print_fmt"), {part.Expr, b.Int(f.Base), b.Int(f.Width), b.Int(flags)}));
+    Gen.VisitCall(*b.Call(b.Member(o, "print_fmt"), {part.Expr, b.Int(f.Base), b.Int(f.Width), b.Int(flags)}));
   }
   flush();
   return ir::Make<ir::NoneVal>();

@@ -1,8 +1,8 @@
 // What the lowering of one function starts afresh with. VisitFunction resets
 // it by assigning a new value; the interrupt-wrapper synthesis, which lowers a
 // new function in the middle of another, saves and restores it as one value.
-// Inline expansions emit into the caller's body and keep this state, saving
-// and restoring only the fields they change themselves.
+// Inline expansions emit into the caller's body and keep this state; an
+// InlineExpansionScope changes and restores the few fields they switch.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +46,6 @@ struct FunctionState {
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
   // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
-  // Qualified names of the methods super() calls are expanding; the
-  // expansions of calls mark their contexts on InlineStack instead.
-  NameSet ActiveInlineFunctions;
   // Targets of the tuple unpacking that contains the call; 0 otherwise.
   int ExpectedTupleResults = 0;
   // The variables of the multi-value result the last expansion left for

@@ -33,9 +33,8 @@ struct InlineContext {
   ir::ValPtr Result;  // absent when the call's value is not used
   std::vector<std::string> ReturnNames;
   std::string FunctionName;
-  // Set by the expansion of a call: a call of FunctionName inside its body
-  // is recursion. (super() expansions guard theirs through
-  // FunctionState::ActiveInlineFunctions.)
+  // Set by the expansions of calls and super() calls: a call of FunctionName
+  // inside the body is recursion.
   bool GuardsRecursion = false;
   std::string LocalPrefix;
   int GuardDepth = 0;

@@ -15,6 +15,7 @@
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 #include "irgen/LoopWrites.h"
 
 namespace tevko::irgen {
@@ -90,7 +91,6 @@ void Generator::RefuseFieldNameClash(const std::string& instance, const std::str
 }
 
 bool Generator::IsExpansionActive(const std::string& key) const {
-  if (!Fn.ActiveInlineFunctions.empty() && Fn.ActiveInlineFunctions.contains(key)) return true;
   for (const InlineContext& context : Fn.InlineStack)
     if (context.GuardsRecursion && context.FunctionName == key) return true;
   return false;
@@ -121,10 +121,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   const std::string& f = def.Name;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
   if (IsExpansionActive(q))
-    throw common::RecursionError("function '" + f +
-                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
-                                     "methods, so recursion is not supported — rewrite it as a loop",
-                                 line, 1, 1);
+    throw RecursiveExpansionError(f, line);
   CheckExpansionDepth(f);
   if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
     const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
@@ -281,14 +278,12 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   std::string marker = def.IsInline ? "@inl:" + q : q;
   Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
-  ++Fn.InlineDepth;
   std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
                        : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
                                                             : Fn.Prefix;
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
-  std::string savedPrefix = std::exchange(Fn.Prefix, std::move(prefix));
   std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
   if ((!ownerClass.empty() || constructor) && self.empty()) self.append(localPrefix).append("self");
   // The receiver's own class stays self's: a method inherited from a base
@@ -312,26 +307,15 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     State.FlattenedInstances.insert(instance);
   }
 
-  // The stack of a function starts with room for a few levels, instead of
-  // moving its contexts at one, two and four.
-  if (Fn.InlineStack.capacity() == 0) Fn.InlineStack.reserve(8);
-  InlineContext& context = Fn.InlineStack.emplace_back();
-  context.ExitLabel = std::move(exitLabel);
-  context.Result = result;
-  context.ResultValues.assign(std::max<std::size_t>(returnNames.size(), 1), InlineResultValue{});
-  context.ReturnNames = std::move(returnNames);
-  context.FunctionName = q;
-  // Active only while its own body is lowered: f(f(1)) is no recursion.
-  context.GuardsRecursion = true;
-  context.LocalPrefix = localPrefix;
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = std::move(ownerClass);
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  // The prefix moves in and the caller's moves back out at the end, instead
-  // of being copied both ways.
-  std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, std::move(localPrefix));
+  InlineExpansionScope scope(Fn, {.Prefix = std::move(prefix),
+                                  .LocalPrefix = std::move(localPrefix),
+                                  .FunctionName = q,
+                                  .OwnerClass = std::move(ownerClass),
+                                  .ExitLabel = std::move(exitLabel),
+                                  .Result = result,
+                                  .ReturnNames = std::move(returnNames),
+                                  // Active only while its own body is lowered: f(f(1)) is no recursion.
+                                  .GuardsRecursion = true});
   const std::string& ownPrefix = Fn.InlinePrefix;
 
   auto paramType = [&](std::size_t i) {
@@ -405,7 +389,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
 
   // The body. A failure that is not a compiler error is reported at the call
   // like a user error, marked as an internal failure.
-  const std::int32_t savedDebugLine = std::exchange(Fn.LastDebugLine, -1);
+  scope.StartLineMarkersAfresh();
   ScanForVariableIndexedArrays(def.Body->Statements, Fn.Name.empty() ? std::string() : Fn.Name + ".");
   try {
     VisitBlock(*def.Body);
@@ -416,18 +400,11 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     wrapped.MarkWrapsInternalFailure();
     throw wrapped;
   }
-  Fn.LastDebugLine = savedDebugLine;
-  // The expansions nested in the body have left; the context on top is this one.
-  InlineContext& done = Fn.InlineStack.back();
+  InlineContext& done = scope.Context();
   Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
   Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
-
   if (!done.ReturnNames.empty()) Fn.LastInlineReturnNames = std::move(done.ReturnNames);
-  Fn.InlineStack.pop_back();
   State.LastInlineReturnType = returnType.Type;
-  Fn.InlinePrefix = std::move(savedInlinePrefix);
-  Fn.Prefix = std::move(savedPrefix);
-  --Fn.InlineDepth;
 
   if (result) return result;
   if (!instance.empty()) return ir::Make<ir::Variable>(instance, ir::DataType::UINT8);

@@ -85,8 +85,14 @@ std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::
   const std::string wrapper = Names.InterruptWrapper(h, inst, ErrorLine());
 
   // The wrapper is lowered in the middle of another function: that
-  // function's state is put aside whole and comes back unchanged.
-  FunctionState saved = std::move(Fn);
+  // function's state is put aside whole and comes back unchanged, also when
+  // the wrapper's body is refused (an expansion around this call then
+  // restores its fields into the caller's state, not the wrapper's).
+  struct PutBack {
+    FunctionState& Target;
+    FunctionState Saved;
+    ~PutBack() { Target = std::move(Saved); }
+  } putBack{Fn, std::move(Fn)};
   Fn = FunctionState{};
   Fn.Name = wrapper;
   Fn.Prefix = handler.ModulePrefix;
@@ -128,7 +134,6 @@ std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::
   function.Body = std::move(Fn.Body);
   State.SynthesizedFunctions.push_back(std::move(function));
 
-  Fn = std::move(saved);
   return wrapper;
 }
 

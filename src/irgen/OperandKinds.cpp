@@ -60,7 +60,7 @@ std::optional<std::string> Generator::RepeatedText(const BinaryExpr& e) {
   if (e.Op != BinaryOp::Mul) return std::nullopt;
   const bool leftText = IsTextOperand(*e.Left);
   if (leftText == IsTextOperand(*e.Right)) return std::nullopt;
-  const std::optional<std::string> text = StaticStringOf(*this, leftText ? *e.Left : *e.Right);
+  const std::optional<std::string> text = OutputStreams(*this).StaticStringOf(leftText ? *e.Left : *e.Right);
   const std::optional<std::int32_t> count = TryEvalConstant(leftText ? e.Right : e.Left);
   if (!text || !count) return std::nullopt;
   if (*count <= 0 || text->empty()) return std::string();
@@ -99,7 +99,7 @@ ValPtr Generator::TryVisitNonNumberOperands(BinaryExpr& e) {
       if (!IsTextOperand(side)) return std::nullopt;
       // Lowered first, as every operand is: its text takes its string id.
       const std::optional<std::int32_t> id = ir::ConstantValue(*VisitExpression(side));
-      if (std::optional<std::string> text = StaticStringOf(*this, side)) return text;
+      if (std::optional<std::string> text = OutputStreams(*this).StaticStringOf(side)) return text;
       const std::string* text = id ? State.StringTexts.find(*id) : nullptr;
       return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
     };

@@ -13,15 +13,17 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-ValPtr EmitPrintBuiltin(Generator& gen, CallExpr& call, const std::string&) {
+OutputStreams::OutputStreams(Generator& gen) : Gen(gen), Texts(gen) {}
+
+ValPtr OutputStreams::EmitPrintBuiltin(CallExpr& call, const std::string&) {
   std::string sep = " ";
   std::string end = "\n";
   std::vector<Expression*> positional;
   for (Expression* arg : call.Args) {
     auto* keyword = As<KeywordArgExpr>(arg);
     if (keyword == nullptr) {
-      if (const auto* name = As<VariableExpr>(arg); name != nullptr && !gen.ResolveListVarQualified(name->Name).empty())
-        throw gen.UserError("a typed list cannot be printed whole; print its elements, as in print(" + name->Name +
+      if (const auto* name = As<VariableExpr>(arg); name != nullptr && !Gen.ResolveListVarQualified(name->Name).empty())
+        throw Gen.UserError("a typed list cannot be printed whole; print its elements, as in print(" + name->Name +
                             "[0], " + name->Name + "[1])");
       positional.push_back(arg);
       continue;
@@ -29,102 +31,102 @@ ValPtr EmitPrintBuiltin(Generator& gen, CallExpr& call, const std::string&) {
     // flush= and file= mean nothing for a device that writes at once.
     if (keyword->Name != "sep" && keyword->Name != "end") continue;
     const auto* text = As<StringLiteral>(keyword->Value);
-    if (text == nullptr) throw gen.UserError("print() '" + keyword->Name + "' must be a compile-time string literal");
+    if (text == nullptr) throw Gen.UserError("print() '" + keyword->Name + "' must be a compile-time string literal");
     (keyword->Name == "sep" ? sep : end) = text->Value;
   }
-  positional = TakePrintArguments(gen, positional);
-  const std::string writeStr = ResolveWriteStrFn(gen);
-  const std::string writeFloat = ResolveFloatWriteFn(gen);
+  positional = TakePrintArguments(positional);
+  const std::string writeStr = ResolveWriteStrFn();
+  const std::string writeFloat = ResolveFloatWriteFn();
   for (std::size_t i = 0; i < positional.size(); ++i) {
-    if (i > 0) EmitStreamStr(gen, writeStr, sep);
-    EmitPrintArgument(gen, writeStr, writeFloat, *positional[i]);
+    if (i > 0) EmitStreamStr(writeStr, sep);
+    EmitPrintArgument(writeStr, writeFloat, *positional[i]);
   }
-  EmitStreamStr(gen, writeStr, end);
+  EmitStreamStr(writeStr, end);
   return ir::Make<ir::NoneVal>();
 }
 
-void EmitPrintArgument(Generator& gen, const std::string& writeStr, const std::string& writeFloat, Expression& a) {
+void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, Expression& a) {
   if (auto* fs = As<FStringExpr>(&a)) {
-    EmitStreamFString(gen, writeStr, writeFloat, *fs);
+    EmitStreamFString(writeStr, writeFloat, *fs);
     return;
   }
-  if (std::optional<std::string> text = StaticStringOf(gen, a)) {
-    EmitStreamStr(gen, writeStr, *text);
+  if (std::optional<std::string> text = StaticStringOf(a)) {
+    EmitStreamStr(writeStr, *text);
     return;
   }
   if (const auto* var = As<VariableExpr>(&a)) {
-    if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(gen, var->Name)) {
-      EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
+    if (std::optional<RuntimeStr> buffer = Texts.TryGetRuntimeStr(var->Name)) {
+      EmitRuntimeStrStream(var->Name, buffer->LengthVar);
       return;
     }
     // A const[str] parameter of a function of its own holds the text's
     // flash address: the library's string writer sends the text.
-    if (gen.Fn.InlinePrefix.empty() && gen.State.FlashStrParams.contains(gen.ScopedName(var->Name))) {
-      std::optional<std::string> writer = FindWriterRoutine(gen, "uart_write_str", false, {"_uart_write_str"});
-      const FunctionInfo* info = writer ? gen.State.Functions.find(*writer) : nullptr;
+    if (Gen.Fn.InlinePrefix.empty() && Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name))) {
+      std::optional<std::string> writer = FindWriterRoutine("uart_write_str", false, {"_uart_write_str"});
+      const FunctionInfo* info = writer ? Gen.State.Functions.find(*writer) : nullptr;
       if (info != nullptr && info->Expanded)
-        throw gen.UserError("cannot print the string parameter '" + var->Name +
+        throw Gen.UserError("cannot print the string parameter '" + var->Name +
                             "': the output library's uart_write_str is expanded inline and takes only "
                             "texts known at compile time; make it a function of its own");
-      SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
-      gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
+      SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
+      Gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
       return;
     }
   }
   if (const auto* flag = As<BooleanLiteral>(&a)) {
-    EmitStreamStr(gen, writeStr, flag->Value ? "True" : "False");
+    EmitStreamStr(writeStr, flag->Value ? "True" : "False");
     return;
   }
-  if (IsBoolExpr(gen, a)) {
-    EmitStreamBool(gen, writeStr, a);
+  if (Texts.IsBoolExpr(a)) {
+    EmitStreamBool(writeStr, a);
     return;
   }
-  if (TryEmitByteArrayReprArg(gen, writeStr, a)) return;
-  EmitStreamExpr(gen, writeFloat, a);
+  if (TryEmitByteArrayReprArg(writeStr, a)) return;
+  EmitStreamExpr(writeFloat, a);
 }
 
-void EmitStreamExpr(Generator& gen, const std::string& writeFloat, Expression& e) {
+void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
   // A character known only at run time is one byte of output.
-  if (IsChrCall(gen, e) || gen.IsRuntimeStringSubscript(e)) {
-    SyntaxBuilder b(gen.State.GeneratedNodes, e.Line);
-    gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn(gen)), {&e}));
+  if (Texts.IsChrCall(e) || Gen.IsRuntimeStringSubscript(e)) {
+    SyntaxBuilder b(Gen.State.GeneratedNodes, e.Line);
+    Gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn()), {&e}));
     return;
   }
-  RejectInstanceInterpolation(gen, e);
+  RejectInstanceInterpolation(e);
   // An array has no value of its own: its name would read a variable that
   // nothing writes.
-  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(gen, var->Name))
-    throw gen.UserError("cannot print the array '" + var->Name +
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(Gen, var->Name))
+    throw Gen.UserError("cannot print the array '" + var->Name +
                     "' as a value: print its elements, or a byte array through a library that defines "
                     "uart_write_byte_repr");
   // A text builtin whose argument folds only once lowered is still a text.
-  if (IsTextBuiltinCall(gen, e)) {
-    ValPtr id = gen.VisitExpression(e);
+  if (Texts.IsTextBuiltinCall(e)) {
+    ValPtr id = Gen.VisitExpression(e);
     const std::optional<std::int32_t> c = ir::ConstantValue(*id);
-    const std::string* text = c ? gen.State.StringTexts.find(*c) : nullptr;
+    const std::string* text = c ? Gen.State.StringTexts.find(*c) : nullptr;
     if (text != nullptr) {
-      EmitStreamStr(gen, ResolveWriteStrFn(gen), *text);
+      EmitStreamStr(ResolveWriteStrFn(), *text);
       return;
     }
   }
   const auto* literal = As<IntegerLiteral>(&e);
-  ValPtr v = gen.VisitExpression(e);
+  ValPtr v = Gen.VisitExpression(e);
   if (literal != nullptr && literal->Value < 0)
-    EmitStreamVal(gen, writeFloat, v, DataType::UINT32);
+    EmitStreamVal(writeFloat, v, DataType::UINT32);
   else
-    EmitStreamVal(gen, writeFloat, v);
+    EmitStreamVal(writeFloat, v);
 }
 
-std::optional<std::string> FindWriterRoutine(Generator& gen, std::string_view plain, bool expandedOnly,
-                                             std::initializer_list<std::string_view> suffixes) {
+std::optional<std::string> OutputStreams::FindWriterRoutine(std::string_view plain, bool expandedOnly,
+                                                            std::initializer_list<std::string_view> suffixes) {
   const std::string name(plain);
-  if (std::string resolved = gen.ResolveCallee(name); resolved != name) return resolved;
-  ProgramState::WriterRoutine& cached = gen.State.WriterRoutines[expandedOnly ? name + "|expanded" : name];
-  if (cached.FunctionCount == gen.State.Functions.size() && cached.FunctionCount != 0) return cached.Found;
-  cached = {gen.State.Functions.size(), std::nullopt};
+  if (std::string resolved = Gen.ResolveCallee(name); resolved != name) return resolved;
+  ProgramState::WriterRoutine& cached = Gen.State.WriterRoutines[expandedOnly ? name + "|expanded" : name];
+  if (cached.FunctionCount == Gen.State.Functions.size() && cached.FunctionCount != 0) return cached.Found;
+  cached = {Gen.State.Functions.size(), std::nullopt};
   // Writers are program-wide routines: a method of the same name (an LCD's
   // print_str) is never one.
-  for (const auto& [key, info] : gen.State.Functions) {
+  for (const auto& [key, info] : Gen.State.Functions) {
     if (!info.OwnerClass.empty() || (expandedOnly && !info.Expanded)) continue;
     for (std::string_view suffix : suffixes)
       if (key.ends_with(suffix)) {
@@ -135,19 +137,19 @@ std::optional<std::string> FindWriterRoutine(Generator& gen, std::string_view pl
   return std::nullopt;
 }
 
-std::string ResolveWriteStrFn(Generator& gen) {
+std::string OutputStreams::ResolveWriteStrFn() {
   for (std::string_view plain : {"print_str", "uart_write_str"}) {
     const std::string name(plain);
-    if (std::string resolved = gen.ResolveCallee(name); resolved != name) return resolved;
+    if (std::string resolved = Gen.ResolveCallee(name); resolved != name) return resolved;
   }
-  return FindWriterRoutine(gen, "uart_write_str", true, {"_print_str", "_uart_write_str"}).value_or("uart_write_str");
+  return FindWriterRoutine("uart_write_str", true, {"_print_str", "_uart_write_str"}).value_or("uart_write_str");
 }
 
-std::string ResolveFloatWriteFn(Generator& gen) {
-  return FindWriterRoutine(gen, "uart_write_float", false, {"uart_write_float"}).value_or("uart_write_float");
+std::string OutputStreams::ResolveFloatWriteFn() {
+  return FindWriterRoutine("uart_write_float", false, {"uart_write_float"}).value_or("uart_write_float");
 }
 
-DecimalWriter ResolveDecimalWriteFn(Generator& gen, DataType type) {
+DecimalWriter OutputStreams::ResolveDecimalWriteFn(DataType type) {
   DecimalWriter w;
   switch (type) {
     case DataType::INT8:
@@ -157,45 +159,45 @@ DecimalWriter ResolveDecimalWriteFn(Generator& gen, DataType type) {
     case DataType::INT32: w = {"uart_write_decimal_i32", DataType::INT32}; break;
     default: w = {"uart_write_decimal_u8", DataType::UINT8}; break;
   }
-  if (std::optional<std::string> found = FindWriterRoutine(gen, w.Routine, false, {w.Routine})) w.Routine = *found;
+  if (std::optional<std::string> found = FindWriterRoutine(w.Routine, false, {w.Routine})) w.Routine = *found;
   return w;
 }
 
-std::optional<std::string> ResolveByteReprFn(Generator& gen) {
-  return FindWriterRoutine(gen, "uart_write_byte_repr", false, {"uart_write_byte_repr"});
+std::optional<std::string> OutputStreams::ResolveByteReprFn() {
+  return FindWriterRoutine("uart_write_byte_repr", false, {"uart_write_byte_repr"});
 }
 
-std::string ResolveByteWriteFn(Generator& gen) {
-  return FindWriterRoutine(gen, "uart_write", false, {"uart_write"}).value_or("uart_write");
+std::string OutputStreams::ResolveByteWriteFn() {
+  return FindWriterRoutine("uart_write", false, {"uart_write"}).value_or("uart_write");
 }
 
-std::string ResolveFmtFn(Generator& gen) {
-  return FindWriterRoutine(gen, "uart_write_fmt", false, {"uart_write_fmt"}).value_or("uart_write_fmt");
+std::string OutputStreams::ResolveFmtFn() {
+  return FindWriterRoutine("uart_write_fmt", false, {"uart_write_fmt"}).value_or("uart_write_fmt");
 }
 
-void EmitStreamStr(Generator& gen, const std::string& writer, const std::string& text) {
+void OutputStreams::EmitStreamStr(const std::string& writer, const std::string& text) {
   if (text.empty()) return;
-  SyntaxBuilder b(gen.State.GeneratedNodes, gen.Pos.Line);
-  gen.VisitCall(*b.Call(b.Var(writer), {b.Str(text)}));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, Gen.Pos.Line);
+  Gen.VisitCall(*b.Call(b.Var(writer), {b.Str(text)}));
 }
 
-void EmitStreamBool(Generator& gen, const std::string& writer, Expression& e) {
+void OutputStreams::EmitStreamBool(const std::string& writer, Expression& e) {
   // Line 0: the if belongs to the statement being lowered, not to a line.
-  SyntaxBuilder b(gen.State.GeneratedNodes, 0);
-  auto* stmt = gen.State.GeneratedNodes.Make<IfStmt>();
+  SyntaxBuilder b(Gen.State.GeneratedNodes, 0);
+  auto* stmt = Gen.State.GeneratedNodes.Make<IfStmt>();
   stmt->Condition = b.Binary(&e, BinaryOp::NotEqual, b.Int(0));
   stmt->Then = b.Body({b.Statement(b.Call(b.Var(writer), {b.Str("True")}))});
   stmt->Else = b.Body({b.Statement(b.Call(b.Var(writer), {b.Str("False")}))});
-  gen.VisitStatement(*stmt);
+  Gen.VisitStatement(*stmt);
 }
 
-void EmitStreamVal(Generator& gen, const std::string& writeFloat, const ValPtr& v, std::optional<DataType> forced) {
+void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v, std::optional<DataType> forced) {
   const bool isFloat = ir::Is<ir::FloatConstant>(v) ||
                        ((ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) && ir::TypeOf(*v) == DataType::FLOAT);
   if (isFloat && !forced) {
-    ValPtr t = gen.MakeTemp(DataType::FLOAT);
-    gen.Emit(ir::Make<ir::Copy>(v, t));
-    gen.Emit(ir::Make<ir::Call>(writeFloat, ir::MakeValList({t}), t));
+    ValPtr t = Gen.MakeTemp(DataType::FLOAT);
+    Gen.Emit(ir::Make<ir::Copy>(v, t));
+    Gen.Emit(ir::Make<ir::Call>(writeFloat, ir::MakeValList({t}), t));
     return;
   }
   DataType type = DataType::UINT8;
@@ -210,160 +212,160 @@ void EmitStreamVal(Generator& gen, const std::string& writeFloat, const ValPtr& 
     else if (*c <= 65535) type = DataType::UINT16;
     else type = DataType::UINT32;
   }
-  const DecimalWriter w = ResolveDecimalWriteFn(gen, type);
-  ValPtr t = gen.MakeTemp(w.ArgType);
-  gen.Emit(ir::Make<ir::Copy>(v, t));
-  gen.Emit(ir::Make<ir::Call>(w.Routine, ir::MakeValList({t}), t));
+  const DecimalWriter w = ResolveDecimalWriteFn(type);
+  ValPtr t = Gen.MakeTemp(w.ArgType);
+  Gen.Emit(ir::Make<ir::Copy>(v, t));
+  Gen.Emit(ir::Make<ir::Call>(w.Routine, ir::MakeValList({t}), t));
 }
 
-bool IsBoolExpr(const Generator& gen, const Expression& e) {
+bool OutputTexts::IsBoolExpr(const Expression& e) const {
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return gen.IsBoolName(var->Name);
+  if (const auto* var = As<VariableExpr>(&e)) return Gen.IsBoolName(var->Name);
   return false;
 }
 
-void RejectInstanceInterpolation(Generator& gen, const Expression& e) {
+void OutputStreams::RejectInstanceInterpolation(const Expression& e) {
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return;
-  const std::optional<std::string> cls = gen.InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = Gen.InstanceClassOfName(var->Name);
   if (!cls) return;
   const std::size_t underscore = cls->rfind('_');
   const std::string shown = underscore == std::string::npos ? *cls : cls->substr(underscore + 1);
-  throw gen.UserError("cannot interpolate '" + var->Name + "', an instance of '" + shown +
+  throw Gen.UserError("cannot interpolate '" + var->Name + "', an instance of '" + shown +
                   "': Tevko resolves attributes at compile time and has no runtime __str__. Interpolate a value "
                   "instead, e.g. f\"{" +
                   var->Name + ".<field>}\" or a method that returns a number.");
 }
 
-bool TryEmitByteArrayReprArg(Generator& gen, const std::string& writeStr, Expression& a) {
+bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Expression& a) {
   auto isByteArray = [&](const std::string& array) {
-    const DataType* type = gen.State.ArrayElemTypes.find(array);
+    const DataType* type = Gen.State.ArrayElemTypes.find(array);
     return type == nullptr || *type == DataType::UINT8;
   };
   Expression* source = &a;
   std::vector<std::int32_t> indices;
   if (const auto* var = As<VariableExpr>(&a)) {
-    const auto array = ResolveArrayVar(gen, var->Name);
+    const auto array = ResolveArrayVar(Gen, var->Name);
     if (!array || !isByteArray(array->first)) return false;
     for (std::int32_t k = 0; k < array->second; ++k) indices.push_back(k);
   } else if (auto* index = As<IndexExpr>(&a); index != nullptr && Is<SliceExpr>(index->Index)) {
     source = index->Object;
     std::optional<std::int32_t> count;
     const auto* object = As<VariableExpr>(index->Object);
-    if (const auto array = object != nullptr ? ResolveArrayVar(gen, object->Name) : std::nullopt) {
+    if (const auto array = object != nullptr ? ResolveArrayVar(Gen, object->Name) : std::nullopt) {
       if (!isByteArray(array->first)) return false;
       count = array->second;
     } else {
-      const std::string cls = gen.GetValClass(gen.VisitExpression(*index->Object));
-      if (cls.empty() || !gen.State.Functions.contains(cls + "___getitem__")) return false;
-      count = DunderConstLen(gen, cls);
+      const std::string cls = Gen.GetValClass(Gen.VisitExpression(*index->Object));
+      if (cls.empty() || !Gen.State.Functions.contains(cls + "___getitem__")) return false;
+      count = DunderConstLen(Gen, cls);
     }
     if (!count) return false;
-    std::optional<std::vector<std::int32_t>> selected = TrySliceIndices(gen, *Cast<SliceExpr>(index->Index), *count);
+    std::optional<std::vector<std::int32_t>> selected = TrySliceIndices(Gen, *Cast<SliceExpr>(index->Index), *count);
     if (!selected) return false;
     indices = std::move(*selected);
   } else {
     return false;
   }
-  const std::optional<std::string> reprFn = ResolveByteReprFn(gen);
+  const std::optional<std::string> reprFn = ResolveByteReprFn();
   if (!reprFn) return false;
-  EmitStreamStr(gen, writeStr, "bytearray(b'");
-  SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
+  EmitStreamStr(writeStr, "bytearray(b'");
+  SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
   for (std::int32_t k : indices) {
-    ValPtr v = gen.VisitExpression(*b.Index(source, b.Int(k)));
-    ValPtr t = gen.MakeTemp(DataType::UINT8);
-    gen.Emit(ir::Make<ir::Copy>(v, t));
-    gen.Emit(ir::Make<ir::Call>(*reprFn, ir::MakeValList({t}), t));
+    ValPtr v = Gen.VisitExpression(*b.Index(source, b.Int(k)));
+    ValPtr t = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Copy>(v, t));
+    Gen.Emit(ir::Make<ir::Call>(*reprFn, ir::MakeValList({t}), t));
   }
-  EmitStreamStr(gen, writeStr, "')");
+  EmitStreamStr(writeStr, "')");
   return true;
 }
 
-void EmitRuntimeStrStream(Generator& gen, const std::string& buffer, const std::string& lengthVar) {
-  const std::string writer = ResolveByteWriteFn(gen);
-  const std::string i = "__fsp_" + std::to_string(gen.Names.ReserveTemporaryNumbers(1));
-  SyntaxBuilder b(gen.State.GeneratedNodes, std::max(gen.Fn.LastDebugLine, 0));
-  gen.VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
-  auto* loop = gen.State.GeneratedNodes.Make<WhileStmt>();
-  loop->Line = std::max(gen.Fn.LastDebugLine, 0);
+void OutputStreams::EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar) {
+  const std::string writer = ResolveByteWriteFn();
+  const std::string i = "__fsp_" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.Fn.LastDebugLine, 0));
+  Gen.VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
+  auto* loop = Gen.State.GeneratedNodes.Make<WhileStmt>();
+  loop->Line = std::max(Gen.Fn.LastDebugLine, 0);
   loop->Condition = b.Binary(b.Var(i), BinaryOp::Less, b.Var(lengthVar));
   loop->Body = b.Body({b.Statement(b.Call(b.Var(writer), {b.Index(b.Var(buffer), b.Var(i))})),
                        b.Assign(b.Var(i), b.Binary(b.Var(i), BinaryOp::Add, b.Int(1)))});
-  gen.VisitStatement(*loop);
+  Gen.VisitStatement(*loop);
 }
 
-bool IsChrCall(const Generator& gen, const Expression& e) {
+bool OutputTexts::IsChrCall(const Expression& e) const {
   const auto* call = As<CallExpr>(&e);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  return callee != nullptr && callee->Name == "chr" && call->Args.size() == 1 && gen.ResolveCallee("chr") == "chr";
+  return callee != nullptr && callee->Name == "chr" && call->Args.size() == 1 && Gen.ResolveCallee("chr") == "chr";
 }
 
-bool IsTextBuiltinCall(const Generator& gen, const Expression& e) {
+bool OutputTexts::IsTextBuiltinCall(const Expression& e) const {
   const auto* call = As<CallExpr>(&e);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr || call->Args.size() != 1) return false;
   const std::string& n = callee->Name;
-  return (n == "hex" || n == "bin" || n == "str") && gen.ResolveCallee(n) == n;
+  return (n == "hex" || n == "bin" || n == "str") && Gen.ResolveCallee(n) == n;
 }
 
-std::optional<std::string> StaticStringOf(Generator& gen, const Expression& e) {
+std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   // A chain of `+` recurses once per operand: as deep as the expression lowering allows.
-  ExpressionDepthGuard depth(gen);
+  ExpressionDepthGuard depth(Gen);
   if (const auto* var = As<VariableExpr>(&e)) {
     // Follows aliases from `start`; the text found, else the last name.
     std::string last;
     auto walk = [&](const std::string& start) -> const std::string* {
       last = start;
-      const std::string* found = gen.State.StringValues.find(start);
+      const std::string* found = Gen.State.StringValues.find(start);
       if (found != nullptr) return found;
-      last = gen.WalkAliases(start, gen.kAliasWalkLimit, [&](const std::string& next) {
-        found = gen.State.StringValues.find(next);
+      last = Gen.WalkAliases(start, Gen.kAliasWalkLimit, [&](const std::string& next) {
+        found = Gen.State.StringValues.find(next);
         return found != nullptr;
       });
-      return found != nullptr ? found : gen.State.StringValues.find(last);
+      return found != nullptr ? found : Gen.State.StringValues.find(last);
     };
-    if (const std::string* text = walk(gen.Fn.InlinePrefix + var->Name)) return *text;
+    if (const std::string* text = walk(Gen.Fn.InlinePrefix + var->Name)) return *text;
     const std::string reached = last;
-    if (!gen.Fn.Name.empty())
-      if (const std::string* text = walk(Naming::LocalName(gen.Fn.Name, var->Name))) return *text;
+    if (!Gen.Fn.Name.empty())
+      if (const std::string* text = walk(Naming::LocalName(Gen.Fn.Name, var->Name))) return *text;
     const std::size_t dot = reached.rfind('.');
     const std::string bare = dot == std::string::npos ? reached : reached.substr(dot + 1);
-    if (const std::string* text = gen.State.StringValues.find(gen.Fn.Prefix + bare)) return *text;
-    if (const std::string* text = gen.State.StringValues.find(bare)) return *text;
+    if (const std::string* text = Gen.State.StringValues.find(Gen.Fn.Prefix + bare)) return *text;
+    if (const std::string* text = Gen.State.StringValues.find(bare)) return *text;
     return std::nullopt;
   }
-  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul) return gen.RepeatedText(*b);
+  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul) return Gen.RepeatedText(*b);
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
-    std::optional<std::string> left = StaticStringOf(gen, *b->Left);
+    std::optional<std::string> left = StaticStringOf(*b->Left);
     if (!left) return std::nullopt;
-    std::optional<std::string> right = StaticStringOf(gen, *b->Right);
+    std::optional<std::string> right = StaticStringOf(*b->Right);
     if (!right) return std::nullopt;
     return *left + *right;
   }
-  if (IsTextBuiltinCall(gen, e)) {
+  if (Texts.IsTextBuiltinCall(e)) {
     const auto* call = Cast<CallExpr>(&e);
-    if (std::optional<std::int32_t> c = gen.TryEvalConstant(call->Args[0]))
+    if (std::optional<std::int32_t> c = Gen.TryEvalConstant(call->Args[0]))
       return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
     return std::nullopt;
   }
-  if (IsChrCall(gen, e)) {
-    std::optional<std::int32_t> c = gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
+  if (Texts.IsChrCall(e)) {
+    std::optional<std::int32_t> c = Gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
     if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
   }
-  if (Is<IndexExpr>(&e)) return gen.CharacterTextOf(e);
+  if (Is<IndexExpr>(&e)) return Gen.CharacterTextOf(e);
   return std::nullopt;
 }
 
-std::optional<RuntimeStr> TryGetRuntimeStr(const Generator& gen, const std::string& name) {
-  const std::string key = BufferKey(gen, name);
-  if (const ProgramState::StringBuffer* buffer = gen.State.StringBuffers.find(key))
+std::optional<RuntimeStr> OutputTexts::TryGetRuntimeStr(const std::string& name) const {
+  const std::string key = BufferKey(name);
+  if (const ProgramState::StringBuffer* buffer = Gen.State.StringBuffers.find(key))
     return RuntimeStr{buffer->LengthVar, buffer->Size};
   return std::nullopt;
 }
 
-std::optional<std::string> TryGetRuntimeStrLength(const Generator& gen, const std::string& name) {
-  if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(gen, name)) return buffer->LengthVar;
+std::optional<std::string> OutputTexts::TryGetRuntimeStrLength(const std::string& name) const {
+  if (std::optional<RuntimeStr> buffer = TryGetRuntimeStr(name)) return buffer->LengthVar;
   return std::nullopt;
 }
 

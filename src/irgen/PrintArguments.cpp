@@ -28,44 +28,45 @@ namespace {
 constexpr std::string_view kQuietBuiltins[] = {"abs", "all", "any", "bin", "bool", "chr", "float", "hex", "int",
                                                "len", "max", "min", "ord", "pow", "round", "str", "sum"};
 
-bool IsQuietCall(const Generator& gen, const CallExpr& call) {
+} // namespace
+
+bool OutputTexts::IsQuietCall(const CallExpr& call) const {
   const auto* callee = As<VariableExpr>(call.Callee);
   if (callee == nullptr) return false;
   const std::string& n = callee->Name;
   const bool builtin = IsBuiltinTypeName(n) || std::find(std::begin(kQuietBuiltins), std::end(kQuietBuiltins),
                                                           std::string_view(n)) != std::end(kQuietBuiltins);
-  return builtin && gen.ResolveCallee(n) == n;
+  return builtin && Gen.ResolveCallee(n) == n;
 }
 
-// Whether lowering `e` calls something of the program's.
-bool RunsCalls(const Generator& gen, const Expression* e) {
+bool OutputTexts::RunsCalls(const Expression* e) const {
   // A lambda's body runs only when the lambda is called.
   static constexpr NodeKindSet kEntered =
       NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
   bool found = false;
   ForEachNestedExpression(e, kEntered, [&](const Expression* child) {
-    if (const auto* call = As<CallExpr>(child); call != nullptr && !IsQuietCall(gen, *call)) found = true;
+    if (const auto* call = As<CallExpr>(child); call != nullptr && !IsQuietCall(*call)) found = true;
   });
   return found;
 }
 
-// Whether a piece after the line's first one calls something. `written`
-// says whether a piece came before.
-bool CallAfterFirstPiece(const Generator& gen, const Expression* e, bool& written) {
+bool OutputTexts::CallAfterFirstPiece(const Expression* e, bool& written) const {
   if (const auto* fs = As<FStringExpr>(e)) {
     for (const FStringPart& part : fs->Parts) {
       if (!part.IsExpression) {
         written = written || !part.Text.empty();
         continue;
       }
-      if (CallAfterFirstPiece(gen, part.Expr, written)) return true;
+      if (CallAfterFirstPiece(part.Expr, written)) return true;
     }
     return false;
   }
-  const bool late = written && RunsCalls(gen, e);
+  const bool late = written && RunsCalls(e);
   written = true;
   return late;
 }
+
+namespace {
 
 bool IsConstant(const ValPtr& v) {
   return ir::Is<ir::FloatConstant>(v) || (ir::ConstantValue(*v) && !ir::Is<ir::MemoryAddress>(v));
@@ -73,7 +74,7 @@ bool IsConstant(const ValPtr& v) {
 
 class ArgumentTaker {
 public:
-  explicit ArgumentTaker(Generator& gen) : Gen(gen) {}
+  ArgumentTaker(Generator& gen, OutputStreams& streams) : Gen(gen), Streams(streams), Texts(gen) {}
 
   // `e`, or what stands for its value taken now.
   Expression* Take(Expression* e) {
@@ -86,20 +87,20 @@ public:
       return taken;
     }
     if (Is<BooleanLiteral>(e) || Is<IntegerLiteral>(e) || Is<FloatLiteral>(e) || Is<NoneLiteral>(e)) return e;
-    if (StaticStringOf(Gen, *e)) return e;
+    if (Streams.StaticStringOf(*e)) return e;
     if (const auto* var = As<VariableExpr>(e)) {
       // Texts, arrays and instances are written from where they live.
-      if (TryGetRuntimeStr(Gen, var->Name) || ResolveArrayVar(Gen, var->Name) ||
+      if (Texts.TryGetRuntimeStr(var->Name) || ResolveArrayVar(Gen, var->Name) ||
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) || Gen.InstanceClassOfName(var->Name))
         return e;
       const ValPtr v = Gen.VisitExpression(*e);
       if (!IsConstant(v) && !Gen.CallMayWrite(v)) return e;
-      return Hold(v, *e, IsBoolExpr(Gen, *e));
+      return Hold(v, *e, Texts.IsBoolExpr(*e));
     }
     // A byte array's slice is written from the array.
     if (const auto* index = As<IndexExpr>(e); index != nullptr && Is<SliceExpr>(index->Index)) return e;
     // chr, hex, bin and str keep their form: their argument is taken.
-    if (auto* call = As<CallExpr>(e); call != nullptr && (IsChrCall(Gen, *e) || IsTextBuiltinCall(Gen, *e))) {
+    if (auto* call = As<CallExpr>(e); call != nullptr && (Texts.IsChrCall(*e) || Texts.IsTextBuiltinCall(*e))) {
       Expression* argument = Take(call->Args[0]);
       if (argument == call->Args[0]) return e;
       auto* taken = Gen.State.GeneratedNodes.Make<CallExpr>();
@@ -108,7 +109,7 @@ public:
       taken->Args.push_back(argument);
       return taken;
     }
-    const bool calls = RunsCalls(Gen, e);
+    const bool calls = Texts.RunsCalls(e);
     const ValPtr v = Gen.VisitExpression(*e);
     // Read again when written: a variable no call can change. A value known
     // while compiling (a field's, a global's) may be known no longer then.
@@ -132,20 +133,22 @@ private:
   }
 
   Generator& Gen;
+  OutputStreams& Streams;
+  OutputTexts Texts;
 };
 
 } // namespace
 
-std::vector<Expression*> TakePrintArguments(Generator& gen, const std::vector<Expression*>& positional) {
+std::vector<Expression*> OutputStreams::TakePrintArguments(const std::vector<Expression*>& positional) {
   bool written = false;
   bool needed = false;
   for (const Expression* arg : positional)
-    if (CallAfterFirstPiece(gen, arg, written)) {
+    if (Texts.CallAfterFirstPiece(arg, written)) {
       needed = true;
       break;
     }
   if (!needed) return positional;
-  ArgumentTaker taker(gen);
+  ArgumentTaker taker(Gen, *this);
   std::vector<Expression*> taken;
   taken.reserve(positional.size());
   for (Expression* arg : positional) taken.push_back(taker.Take(arg));

@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 #include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
@@ -77,6 +78,10 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   std::string setterKey = *setter;
   const ValPtr v = value();
   FunctionDef& def = *State.Functions.at(setterKey).Definition;
+  // A setter that stores into its own property would expand without end.
+  if (IsExpansionActive(setterKey))
+    throw RecursiveExpansionError(def.Name, Pos.Line);
+  CheckExpansionDepth(def.Name);
   std::string exitLabel = MakeLabel();
   std::string prefix;
   prefix.append("inline").append(common::ToDecimal(Fn.InlineDepth + 1)).append(".");
@@ -104,29 +109,17 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
       Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
   }
 
-  ++Fn.InlineDepth;
   std::string classPrefix;
   classPrefix.reserve(k.size() + 1);
   classPrefix.append(k).append("_");
-  std::string savedInline = std::exchange(Fn.InlinePrefix, prefix);
-  std::string savedPrefix = std::exchange(Fn.Prefix, std::move(classPrefix));
-  // Built in place on the stack of expansions: no context is moved there.
-  InlineContext& context = Fn.InlineStack.emplace_back();
-  context.ExitLabel = std::move(exitLabel);
-  context.FunctionName = std::move(setterKey);
-  context.LocalPrefix = std::move(prefix);
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = std::move(k);
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  context.ResultValues.assign(1, InlineResultValue{});
+  InlineExpansionScope scope(Fn, {.Prefix = std::move(classPrefix),
+                                  .LocalPrefix = std::move(prefix),
+                                  .FunctionName = std::move(setterKey),
+                                  .OwnerClass = std::move(k),
+                                  .ExitLabel = std::move(exitLabel),
+                                  .GuardsRecursion = true});
   if (def.Body != nullptr) VisitBlock(*def.Body);
-  Emit(ir::Make<ir::Label>(Fn.InlineStack.back().ExitLabel));
-  Fn.InlineStack.pop_back();
-  --Fn.InlineDepth;
-  Fn.InlinePrefix = std::move(savedInline);
-  Fn.Prefix = std::move(savedPrefix);
+  Emit(ir::Make<ir::Label>(scope.Context().ExitLabel));
   return true;
 }
 

@@ -62,31 +62,32 @@ std::int32_t FlashLength(std::string_view text) {
 
 } // namespace
 
-std::string BufferKey(const Generator& gen, const std::string& name) {
-  if (!gen.Fn.InlinePrefix.empty()) return gen.Fn.InlinePrefix + name;
-  if (!gen.Fn.Name.empty()) return Naming::LocalName(gen.Fn.Name, name);
+std::string OutputTexts::BufferKey(const std::string& name) const {
+  if (!Gen.Fn.InlinePrefix.empty()) return Gen.Fn.InlinePrefix + name;
+  if (!Gen.Fn.Name.empty()) return Naming::LocalName(Gen.Fn.Name, name);
   return name;
 }
 
-std::string PrepareStringBuffer(Generator& gen, const std::string& name, const std::string& lengthPrefix,
-                                std::int32_t size, std::string_view neededWhat, std::string_view messageTail) {
-  const std::string key = BufferKey(gen, name);
-  if (const ProgramState::StringBuffer* buffer = gen.State.StringBuffers.find(key)) {
+std::string OutputStreams::PrepareStringBuffer(const std::string& name, const std::string& lengthPrefix,
+                                               std::int32_t size, std::string_view neededWhat,
+                                               std::string_view messageTail) {
+  const std::string key = Texts.BufferKey(name);
+  if (const ProgramState::StringBuffer* buffer = Gen.State.StringBuffers.find(key)) {
     if (buffer->Size < size)
-      throw gen.UserError("'" + name + "' is re-assigned " + std::string(neededWhat) + " needing " +
+      throw Gen.UserError("'" + name + "' is re-assigned " + std::string(neededWhat) + " needing " +
                       common::ToDecimal(size) + " bytes but its buffer was sized " + common::ToDecimal(buffer->Size) +
                       " by an earlier assignment" + std::string(messageTail));
     return buffer->LengthVar;
   }
   const std::string lengthVar = lengthPrefix + name;
-  SyntaxBuilder b(gen.State.GeneratedNodes, std::max(gen.Fn.LastDebugLine, 0));
-  gen.VisitStatement(*b.Declare(name, "bytearray", b.Call(b.Var("bytearray"), {b.Int(size)})));
-  gen.VisitStatement(*b.Declare(lengthVar, "uint16", b.Int(0)));
-  gen.State.StringBuffers[key] = ProgramState::StringBuffer{lengthVar, size};
+  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.Fn.LastDebugLine, 0));
+  Gen.VisitStatement(*b.Declare(name, "bytearray", b.Call(b.Var("bytearray"), {b.Int(size)})));
+  Gen.VisitStatement(*b.Declare(lengthVar, "uint16", b.Int(0)));
+  Gen.State.StringBuffers[key] = ProgramState::StringBuffer{lengthVar, size};
   return lengthVar;
 }
 
-bool TryExpandFStringValue(Generator& gen, const std::string& name, Expression& value) {
+bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& value) {
   const auto* fs = As<FStringExpr>(&value);
   if (fs == nullptr) return false;
   std::vector<const FStringPart*> parts;
@@ -96,7 +97,7 @@ bool TryExpandFStringValue(Generator& gen, const std::string& name, Expression& 
   auto constantText = [&](const FStringPart& part) -> std::optional<std::string> {
     if (!part.IsExpression) return part.Text;
     if (!part.FormatSpec.empty()) return std::nullopt;
-    if (std::optional<std::string> text = StaticStringOf(gen, *part.Expr)) return text;
+    if (std::optional<std::string> text = StaticStringOf(*part.Expr)) return text;
     if (const auto* literal = As<IntegerLiteral>(part.Expr)) return LiteralText(*literal);
     return std::nullopt;
   };
@@ -104,24 +105,24 @@ bool TryExpandFStringValue(Generator& gen, const std::string& name, Expression& 
   for (const FStringPart* part : parts) {
     if (constantText(*part)) continue;
     const auto* var = As<VariableExpr>(part->Expr);
-    const bool constantName = var != nullptr && (gen.State.ConstGlobalNames.contains(var->Name) ||
-                                                 gen.State.Constants.contains(gen.Fn.InlinePrefix + var->Name) ||
-                                                 gen.State.Constants.contains(var->Name));
+    const bool constantName = var != nullptr && (Gen.State.ConstGlobalNames.contains(var->Name) ||
+                                                 Gen.State.Constants.contains(Gen.Fn.InlinePrefix + var->Name) ||
+                                                 Gen.State.Constants.contains(var->Name));
     // An interpolation that folds (1 + 2) is known here as well.
-    const bool folds = constantName || gen.TryEvalConstant(part->Expr).has_value();
+    const bool folds = constantName || Gen.TryEvalConstant(part->Expr).has_value();
     if (!part->FormatSpec.empty() || !folds) allConstant = false;
   }
   // Folded where the value is lowered.
   if (allConstant) return false;
 
   std::string alias;
-  for (const auto& [local, module] : gen.State.ImportedFrom)
+  for (const auto& [local, module] : Gen.State.ImportedFrom)
     if (module == kStrfmtModule) {
       alias = local;
       break;
     }
   if (alias.empty())
-    throw gen.UserError(
+    throw Gen.UserError(
         "assigning an f-string with runtime values needs the tevko.strfmt helpers; `tevko build` injects them "
         "automatically -- if invoking the compiler by hand, add `import tevko.strfmt as _tevko_strfmt` to the "
         "entry file.");
@@ -129,30 +130,30 @@ bool TryExpandFStringValue(Generator& gen, const std::string& name, Expression& 
   std::int32_t size = 1;  // the NUL
   for (const FStringPart* part : parts) {
     if (!part->FormatSpec.empty()) {
-      const FormatSpec f = ParseFormatSpec(gen, part->FormatSpec);
+      const FormatSpec f = Texts.ParseFormatSpec(part->FormatSpec);
       size += 1 + std::max(f.Width, MaxDigits(f.Base));
     } else if (std::optional<std::string> text = constantText(*part)) {
       size += FlashLength(*text);
     } else {
-      if (IsChrCall(gen, *part->Expr))
-        throw gen.UserError("chr() of a run-time value is not supported in an f-string assigned to '" + name + "'");
+      if (Texts.IsChrCall(*part->Expr))
+        throw Gen.UserError("chr() of a run-time value is not supported in an f-string assigned to '" + name + "'");
       size += 11;
     }
   }
 
-  const bool reused = gen.State.StringBuffers.contains(BufferKey(gen, name));
+  const bool reused = Gen.State.StringBuffers.contains(Texts.BufferKey(name));
   const std::string lengthVar =
-      PrepareStringBuffer(gen, name, "__fslen_", size, "an f-string",
+      PrepareStringBuffer(name, "__fslen_", size, "an f-string",
                           "; assign the longest f-string first (buffer size is fixed at the first assignment).");
-  SyntaxBuilder b(gen.State.GeneratedNodes, std::max(gen.Fn.LastDebugLine, 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.Fn.LastDebugLine, 0));
   // A buffer assigned before starts over.
-  if (reused) gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(0)));
+  if (reused) Gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(0)));
   auto call = [&](const char* routine, std::initializer_list<Expression*> rest) {
     std::vector<Expression*> args{b.Var(name), b.Var(lengthVar)};
     args.insert(args.end(), rest.begin(), rest.end());
     auto* c = b.Call(b.Member(b.Var(alias), routine), {});
     c->Args = std::move(args);
-    gen.VisitStatement(*b.Assign(b.Var(lengthVar), c));
+    Gen.VisitStatement(*b.Assign(b.Var(lengthVar), c));
   };
   std::string pending;
   auto flush = [&]() {
@@ -167,56 +168,56 @@ bool TryExpandFStringValue(Generator& gen, const std::string& name, Expression& 
     }
     flush();
     Expression* e = part->Expr;
-    const bool isSigned = gen.LooksSigned(*e);
+    const bool isSigned = Gen.LooksSigned(*e);
     if (part->FormatSpec.empty()) {
       call(isSigned ? "_fs_i32" : "_fs_u32", {e});
       continue;
     }
-    const FormatSpec f = ParseFormatSpec(gen, part->FormatSpec);
+    const FormatSpec f = Texts.ParseFormatSpec(part->FormatSpec);
     const std::int32_t flags = (f.Upper ? 1 : 0) + (isSigned ? 2 : 0) + (f.Fill == '0' ? 4 : 0);
     call("_fs_fmt", {e, b.Int(f.Base), b.Int(f.Width), b.Int(flags)});
   }
   flush();
-  gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Var(lengthVar)), b.Int(0)));
+  Gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Var(lengthVar)), b.Int(0)));
   return true;
 }
 
-bool TryEmitJoinAssign(Generator& gen, const std::string& name, Expression& value) {
+bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value) {
   const auto* call = As<CallExpr>(&value);
   const auto* member = call != nullptr ? As<MemberAccessExpr>(call->Callee) : nullptr;
   if (member == nullptr || member->Member != "join" || call->Args.size() != 1) return false;
-  const std::optional<std::string> sep = StaticStringOf(gen, *member->Object);
+  const std::optional<std::string> sep = StaticStringOf(*member->Object);
   if (!sep) return false;
 
   if (const auto* list = As<ListExpr>(call->Args[0])) {
     std::string text;
     for (std::size_t i = 0; i < list->Elements.size(); ++i) {
-      std::optional<std::string> item = StaticStringOf(gen, *list->Elements[i]);
+      std::optional<std::string> item = StaticStringOf(*list->Elements[i]);
       if (!item) return false;
       text += (i == 0 ? "" : *sep) + *item;
     }
-    const std::string key = BufferKey(gen, name);
-    gen.State.StringValues[key] = text;
-    gen.State.Constants.erase(key);
-    gen.State.AliasMap.erase(key);
+    const std::string key = Texts.BufferKey(name);
+    Gen.State.StringValues[key] = text;
+    Gen.State.Constants.erase(key);
+    Gen.State.AliasMap.erase(key);
     return true;
   }
 
   const auto* comp = As<ListCompExpr>(call->Args[0]);
   if (!sep->empty() || comp == nullptr || comp->Iterable2 != nullptr || comp->Condition != nullptr) return false;
   const auto* chr = As<CallExpr>(comp->Element);
-  const auto* item = chr != nullptr && IsChrCall(gen, *chr) ? As<VariableExpr>(chr->Args[0]) : nullptr;
+  const auto* item = chr != nullptr && Texts.IsChrCall(*chr) ? As<VariableExpr>(chr->Args[0]) : nullptr;
   const auto* iterable = As<VariableExpr>(comp->Iterable);
   if (item == nullptr || item->Name != comp->Var || iterable == nullptr) return false;
-  const auto array = ResolveArrayVar(gen, iterable->Name);
+  const auto array = ResolveArrayVar(Gen, iterable->Name);
   if (!array) return false;
   const std::int32_t count = array->second;
-  const std::string lengthVar = PrepareStringBuffer(gen, name, "__jnlen_", count + 1, "a join result", "");
-  SyntaxBuilder b(gen.State.GeneratedNodes, std::max(gen.Fn.LastDebugLine, 0));
+  const std::string lengthVar = PrepareStringBuffer(name, "__jnlen_", count + 1, "a join result", "");
+  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.Fn.LastDebugLine, 0));
   for (std::int32_t i = 0; i < count; ++i)
-    gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(i)), b.Index(b.Var(iterable->Name), b.Int(i))));
-  gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(count)), b.Int(0)));
-  gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(count)));
+    Gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(i)), b.Index(b.Var(iterable->Name), b.Int(i))));
+  Gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(count)), b.Int(0)));
+  Gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(count)));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 
 namespace tevko::irgen {
 
@@ -65,10 +66,7 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   const std::string guardKey = owner + "_" + m;
   const int line = Pos.Line >= 1 ? Pos.Line : 1;
   if (IsExpansionActive(guardKey))
-    throw common::RecursionError("function '" + def->Name +
-                                     "' is recursive; Tevko has no call frame for inlined or ZCA "
-                                     "methods, so recursion is not supported — rewrite it as a loop",
-                                 line, 1, 1);
+    throw RecursiveExpansionError(def->Name, line);
   CheckExpansionDepth(def->Name);
 
   const std::string exitLabel = MakeLabel();
@@ -175,55 +173,31 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   };
   for (const auto& [index, value] : bindings) bindParam(index, value);
 
-  ++Fn.InlineDepth;
-  const std::string savedInlinePrefix = std::exchange(Fn.InlinePrefix, prefix);
-  const std::string savedPrefix = std::exchange(Fn.Prefix, base);
-  Fn.ActiveInlineFunctions.insert(guardKey);
-  auto restore = [&] {
-    Fn.ActiveInlineFunctions.erase(guardKey);
-    Fn.InlinePrefix = savedInlinePrefix;
-    Fn.Prefix = savedPrefix;
-    --Fn.InlineDepth;
-  };
-
-  InlineContext context;
-  context.ExitLabel = exitLabel;
-  context.Result = result;
-  context.FunctionName = guardKey;
-  context.LocalPrefix = prefix;
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
-  context.OwnerClass = owner;
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  context.ResultValues.assign(1, InlineResultValue{});
-  Fn.InlineStack.push_back(std::move(context));
-  try {
-    for (std::size_t i = first; i < def->Params.size(); ++i) {
-      if (bound[i]) continue;
-      const Param& param = def->Params[i];
-      if (param.Default == nullptr) {
-        const std::size_t init = key.find("___init__", 1);
-        const std::string who = init != std::string::npos ? "constructor of '" + key.substr(0, init) + "'"
-                                                          : "'" + def->Name + "'";
-        throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
-                        std::to_string(paramCount) + " argument(s))");
-      }
-      if (Is<NoneLiteral>(param.Default)) {
-        State.NoneValuedNames.insert(prefix + param.Name);
-        continue;
-      }
-      bindParam(i, VisitExpression(*param.Default));
+  InlineExpansionScope scope(Fn, {.Prefix = base,
+                                  .LocalPrefix = prefix,
+                                  .FunctionName = guardKey,
+                                  .OwnerClass = owner,
+                                  .ExitLabel = exitLabel,
+                                  .Result = result,
+                                  .GuardsRecursion = true});
+  for (std::size_t i = first; i < def->Params.size(); ++i) {
+    if (bound[i]) continue;
+    const Param& param = def->Params[i];
+    if (param.Default == nullptr) {
+      const std::size_t init = key.find("___init__", 1);
+      const std::string who = init != std::string::npos ? "constructor of '" + key.substr(0, init) + "'"
+                                                        : "'" + def->Name + "'";
+      throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
+                      std::to_string(paramCount) + " argument(s))");
     }
-    VisitBlock(*def->Body);
-  } catch (...) {
-    Fn.InlineStack.pop_back();
-    restore();
-    throw;
+    if (Is<NoneLiteral>(param.Default)) {
+      State.NoneValuedNames.insert(prefix + param.Name);
+      continue;
+    }
+    bindParam(i, VisitExpression(*param.Default));
   }
+  VisitBlock(*def->Body);
   Emit(ir::Make<ir::Label>(exitLabel));
-  Fn.InlineStack.pop_back();
-  restore();
   if (result) return result;
   return ir::Make<ir::NoneVal>();
 }

@@ -11,6 +11,7 @@
 using namespace tevko::ir;
 using namespace tevko::testing;
 using tevko::irgen::Generator;
+using tevko::irgen::OutputTexts;
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(FormattedOutputTest, FormatSpecifications) {
   };
   Generator gen;
   for (const auto& c : accepted) {
-    const tevko::irgen::FormatSpec f = ParseFormatSpec(gen, c.spec);
+    const tevko::irgen::FormatSpec f = OutputTexts(gen).ParseFormatSpec(c.spec);
     EXPECT_EQ(f.Width, c.width) << c.spec;
     EXPECT_EQ(f.Base, c.base) << c.spec;
     EXPECT_EQ(f.Fill, c.fill) << c.spec;
@@ -47,7 +48,7 @@ TEST(FormattedOutputTest, FormatSpecifications) {
   };
   for (const auto& c : refused) {
     try {
-      ParseFormatSpec(gen, c.spec);
+      OutputTexts(gen).ParseFormatSpec(c.spec);
       ADD_FAILURE() << c.spec << " accepted";
     } catch (const tevko::common::CompilerError& e) {
       EXPECT_EQ(e.Message(), c.message) << c.spec;

@@ -11,6 +11,7 @@ using namespace tevko::ir;
 using namespace tevko::testing;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::OutputStreams;
 
 namespace {
 
@@ -121,24 +122,24 @@ TEST(PrintTest, WriterRoutinesResolveByImportSuffixOrPlainName) {
     info.OwnerClass = gen.State.Signatures.Text(owner);
     gen.State.Functions[key] = info;
   };
-  EXPECT_EQ(ResolveWriteStrFn(gen), "uart_write_str");
-  EXPECT_EQ(ResolveByteReprFn(gen), std::nullopt);
+  EXPECT_EQ(OutputStreams(gen).ResolveWriteStrFn(), "uart_write_str");
+  EXPECT_EQ(OutputStreams(gen).ResolveByteReprFn(), std::nullopt);
   // A method is never a writer, and the text writer must be expanded.
   enter("LCD_print_str", true, "LCD");
   enter("board_print_str", false, "");
-  EXPECT_EQ(ResolveWriteStrFn(gen), "uart_write_str");
+  EXPECT_EQ(OutputStreams(gen).ResolveWriteStrFn(), "uart_write_str");
   enter("drivers_uart_print_str", true, "");
-  EXPECT_EQ(ResolveWriteStrFn(gen), "drivers_uart_print_str");
+  EXPECT_EQ(OutputStreams(gen).ResolveWriteStrFn(), "drivers_uart_print_str");
   enter("LCD_uart_write_float", false, "LCD");
   enter("io_uart_write_float", false, "");
-  EXPECT_EQ(ResolveFloatWriteFn(gen), "io_uart_write_float");
+  EXPECT_EQ(OutputStreams(gen).ResolveFloatWriteFn(), "io_uart_write_float");
   // The argument type comes from the table, whatever name was found.
   enter("io_uart_write_decimal_i16", false, "");
-  const tevko::irgen::DecimalWriter w = ResolveDecimalWriteFn(gen, DataType::INT8);
+  const tevko::irgen::DecimalWriter w = OutputStreams(gen).ResolveDecimalWriteFn(DataType::INT8);
   EXPECT_EQ(w.Routine, "io_uart_write_decimal_i16");
   EXPECT_EQ(w.ArgType, DataType::INT16);
-  EXPECT_EQ(ResolveDecimalWriteFn(gen, DataType::FLOAT).Routine, "uart_write_decimal_u8");
-  EXPECT_EQ(ResolveByteWriteFn(gen), "uart_write");
+  EXPECT_EQ(OutputStreams(gen).ResolveDecimalWriteFn(DataType::FLOAT).Routine, "uart_write_decimal_u8");
+  EXPECT_EQ(OutputStreams(gen).ResolveByteWriteFn(), "uart_write");
 }
 
 TEST(PrintTest, LibraryWritersAndTheLcdModule) {

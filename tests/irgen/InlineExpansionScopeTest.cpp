@@ -1,0 +1,119 @@
+// Every kind of inline expansion leaves the caller's lowering state as it
+// found it, also when a compiler error leaves the body, however deeply nested.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/CompilerError.h"
+#include "irgen/InlineExpansionScope.h"
+#include "ScanTestSupport.h"
+
+using tevko::common::CompilerError;
+using tevko::irgen::FunctionState;
+using tevko::irgen::InlineExpansionScope;
+
+namespace {
+
+// `f` reaches a refused cast through an expansion of the given kind.
+struct Case {
+  const char* kind;
+  const char* source;
+  // The line of f's statement, whose marker stays in force, for the
+  // expansions that start their body's markers afresh (0: not checked).
+  int line;
+};
+
+const Case kCases[] = {
+    {"call",
+     "@inline\ndef inner(b: uint8) -> uint8:\n    return int(\"x\") + b\n\n"
+     "@inline\ndef outer(a: uint8) -> uint8:\n    return inner(a) + 1\n\n"
+     "def f(y: uint8) -> uint8:\n    z: uint8 = y + 1\n    return outer(z)\n",
+     11},
+    {"super()",
+     "class A:\n    def __init__(self, v: uint8):\n        self.v = int(\"x\") + v\n\n"
+     "class B(A):\n    def __init__(self, v: uint8):\n        super().__init__(v)\n\n"
+     "@inline\ndef outer(a: uint8) -> uint8:\n    b = B(a)\n    return b.v\n\n"
+     "def f(y: uint8) -> uint8:\n    z: uint8 = y + 1\n    return outer(z)\n",
+     16},
+    {"operator method",
+     "class V:\n    def __init__(self, x: uint8):\n        self.x = x\n\n"
+     "    def __add__(self, o: V) -> uint8:\n        return int(\"x\") + self.x\n\n"
+     "def f() -> uint8:\n    v = V(1)\n    return v + v\n",
+     0},
+    {"property setter",
+     "class T:\n    def __init__(self, raw: uint8):\n        self._raw = raw\n\n"
+     "    @property\n    def c(self) -> uint8:\n        return self._raw\n\n"
+     "    @c.setter\n    def c(self, v: uint8):\n        self._raw = int(\"x\") + v\n\n"
+     "def f():\n    t = T(1)\n    t.c = 3\n",
+     0},
+};
+
+TEST(InlineExpansionScopeTest, AnErrorInANestedExpansionRestoresTheCallersState) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    tevko::testing::GeneratorRun run;
+    try {
+      run.Run(c.source);
+      ADD_FAILURE() << "accepted";
+      continue;
+    } catch (const CompilerError& e) {
+      EXPECT_EQ(e.Message(), "int() argument must be numeric, not a string");
+    }
+    const FunctionState& fn = run.gen->Fn;
+    EXPECT_EQ(fn.Name, "f");
+    EXPECT_EQ(fn.InlineDepth, 0);
+    EXPECT_TRUE(fn.InlineStack.empty());
+    EXPECT_EQ(fn.InlinePrefix, "");
+    EXPECT_EQ(fn.Prefix, "");
+    if (c.line != 0) {
+      EXPECT_EQ(fn.LastDebugLine, c.line);
+    }
+  }
+}
+
+// The context stays reachable while nested expansions grow the stack past
+// its first allocation, and each level restores exactly what it changed.
+TEST(InlineExpansionScopeTest, NestedScopesKeepTheirContextsAndUnwindInOrder) {
+  FunctionState fn;
+  fn.Prefix = "mod_";
+  fn.LastDebugLine = 7;
+  fn.GuardDepth = 2;
+  constexpr int kLevels = 20;
+  auto enter = [&](auto& self, int level) -> void {
+    InlineExpansionScope scope(fn, {.Prefix = "c" + std::to_string(level) + "_",
+                                    .LocalPrefix = "inline" + std::to_string(level) + ".",
+                                    .FunctionName = "fn" + std::to_string(level),
+                                    .ReturnNames = {"r0", "r1", "r2"}});
+    scope.StartLineMarkersAfresh();
+    fn.LastDebugLine = 100 + level;
+    ++fn.GuardDepth;
+    EXPECT_EQ(fn.InlineDepth, level);
+    EXPECT_EQ(fn.InlinePrefix, "inline" + std::to_string(level) + ".");
+    if (level < kLevels) {
+      try {
+        self(self, level + 1);
+      } catch (const CompilerError&) {
+        EXPECT_EQ(fn.InlineDepth, level);
+        EXPECT_EQ(fn.InlineStack.size(), static_cast<std::size_t>(level));
+        EXPECT_EQ(fn.Prefix, "c" + std::to_string(level) + "_");
+        EXPECT_EQ(fn.InlinePrefix, "inline" + std::to_string(level) + ".");
+        EXPECT_EQ(fn.LastDebugLine, 100 + level);
+        EXPECT_EQ(scope.Context().FunctionName, "fn" + std::to_string(level));
+        EXPECT_EQ(scope.Context().GuardDepth, level + 1);
+        EXPECT_EQ(scope.Context().ResultValues.size(), 3u);
+        --fn.GuardDepth;
+        throw;
+      }
+    }
+    --fn.GuardDepth;
+    throw CompilerError("CompileError", "deepest", 1, 1, 1);
+  };
+  EXPECT_THROW(enter(enter, 1), CompilerError);
+  EXPECT_EQ(fn.InlineDepth, 0);
+  EXPECT_TRUE(fn.InlineStack.empty());
+  EXPECT_EQ(fn.Prefix, "mod_");
+  EXPECT_EQ(fn.InlinePrefix, "");
+  EXPECT_EQ(fn.LastDebugLine, 7);
+}
+
+} // namespace
