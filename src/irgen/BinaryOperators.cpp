@@ -626,6 +626,9 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
                                  const OrderedMap<std::size_t, ListExpr*>* listArgs) {
   const FunctionInfo& info = State.Functions.at(methodKey);
   FunctionDef& fn = *info.Definition;
+  // An operator method that applies its own operator would expand without end.
+  if (IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Pos.Line);
+  CheckExpansionDepth(fn.Name);
   const std::string exitLabel = MakeLabel();
   const int depth = Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
@@ -673,7 +676,8 @@ ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string&
                                   .FunctionName = methodKey,
                                   .OwnerClass = className,
                                   .ExitLabel = exitLabel,
-                                  .Result = result});
+                                  .Result = result,
+                                  .GuardsRecursion = true});
   if (fn.Body != nullptr) VisitBlock(*fn.Body);
   Emit(ir::Make<ir::Label>(exitLabel));
   return result ? result : Const(0);

@@ -1,12 +1,15 @@
 // Every kind of inline expansion leaves the caller's lowering state as it
-// found it, also when a compiler error leaves the body, however deeply nested.
+// found it, also when a compiler error leaves the body, however deeply nested;
+// and none expands itself again inside its own body.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "common/CompilerError.h"
 #include "irgen/InlineExpansionScope.h"
 #include "ScanTestSupport.h"
+#include "StatementTestSupport.h"
 
 using tevko::common::CompilerError;
 using tevko::irgen::FunctionState;
@@ -114,6 +117,29 @@ TEST(InlineExpansionScopeTest, NestedScopesKeepTheirContextsAndUnwindInOrder) {
   EXPECT_EQ(fn.Prefix, "mod_");
   EXPECT_EQ(fn.InlinePrefix, "");
   EXPECT_EQ(fn.LastDebugLine, 7);
+}
+
+// An operator method or property setter that applies itself again is
+// refused at the statement that starts the chain, as recursive calls are.
+TEST(InlineExpansionScopeTest, SelfApplyingOperatorMethodsAndSettersAreRecursion) {
+  const std::string v = "class V:\n    def __init__(self, x: uint8):\n        self.x = x\n\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {v + "    def __add__(self, o: V) -> uint8:\n        y: uint8 = self + o\n        return y\n\n"
+           "def main():\n    v = V(1)\n    w = v + v\n",
+       "11: RecursionError: function '__add__' is recursive"},
+      {v + "    def __getitem__(self, i: uint8) -> uint8:\n        return self[i]\n\n"
+           "def main():\n    v = V(1)\n    q = v[0]\n",
+       "10: RecursionError: function '__getitem__' is recursive"},
+      {"class A:\n    def __init__(self):\n        self._x = 0\n\n"
+       "    @property\n    def x(self) -> uint8:\n        return self._x\n\n"
+       "    @x.setter\n    def x(self, v: uint8):\n        self.x = v\n\n"
+       "def main():\n    a = A()\n    a.x = 3\n",
+       "15: RecursionError: function 'x' is recursive"},
+  };
+  for (const auto& [source, refusal] : cases)
+    EXPECT_EQ(tevko::testing::RefusalOf(source),
+              refusal + "; Tevko has no call frame for inlined or ZCA methods, so recursion is not supported — "
+                        "rewrite it as a loop");
 }
 
 } // namespace

@@ -205,14 +205,6 @@ TEST(MemberStoresTest, PropertySetters) {
   EXPECT_EQ(RefusalOf(temp + "def f(x: uint8):\n    t = Temp(x)\n    t.kelvin = nothing_of_that_name()\n"),
             "19: CompileError: cannot assign to read-only property 'kelvin': it has a @property getter but no "
             "@kelvin.setter");
-
-  // A setter storing into its own property would expand without end.
-  EXPECT_EQ(RefusalOf("class A:\n    def __init__(self):\n        self._x = 0\n\n"
-                      "    @property\n    def x(self) -> uint8:\n        return self._x\n\n"
-                      "    @x.setter\n    def x(self, v: uint8):\n        self.x = v\n\n"
-                      "def main():\n    a = A()\n    a.x = 3\n"),
-            "15: RecursionError: function 'x' is recursive; Tevko has no call frame for inlined or ZCA methods, so "
-            "recursion is not supported — rewrite it as a loop");
 }
 
 // The refusals of member reads and stores and of subscripts of list
