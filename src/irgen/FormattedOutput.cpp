@@ -155,9 +155,12 @@ ValPtr TryEmitStreamMethodFString(Generator& gen, CallExpr& call) {
   if (!StreamReceiverClass(gen, member->Object, "UART")) return nullptr;
   // The program-wide writers, not the object's methods, write the text.
   const std::string writeStr = ResolveWriteStrFn(gen);
-  if (fs != nullptr)
-    EmitStreamFString(gen, writeStr, ResolveFloatWriteFn(gen), *fs);
-  else
+  if (fs != nullptr) {
+    // As print does: a field that calls or may raise is taken before any
+    // piece is written.
+    const std::vector<Expression*> taken = TakePrintArguments(gen, {fs});
+    EmitStreamFString(gen, writeStr, ResolveFloatWriteFn(gen), *Cast<FStringExpr>(taken.front()));
+  } else
     EmitRuntimeStrStream(gen, var->Name, buffer->LengthVar);
   if (member->Member == "println") EmitStreamStr(gen, writeStr, "\n");
   return ir::Make<ir::NoneVal>();

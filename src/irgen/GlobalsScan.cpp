@@ -246,10 +246,23 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       }
       if (name.empty() || init == nullptr) continue;
       Pos.Line = s->Line;
-      const std::optional<std::int32_t> value = TryEvalConstant(init);
+      std::optional<std::int32_t> value = TryEvalConstant(init);
+      // The class body sees the module's constants too.
+      if (!value) {
+        const std::string inner = Fn.Prefix;
+        Fn.Prefix = outer;
+        value = TryEvalConstant(init);
+        Fn.Prefix = inner;
+      }
       // An initialiser that does not fold is never lowered; nested too
       // deeply, it is refused here as anywhere else.
       if (!value) ExpressionDepthGuard::Check(*this, *init);
+      // Nothing runs a class body: a value the compiler cannot compute
+      // would never be stored, and every read would see something else.
+      if (!value && !isEnum)
+        throw UserError("class attribute '" + cls.Name + "." + std::string(name) +
+                        "' must be a constant the compiler can compute; set it in __init__, as in self." +
+                        std::string(name) + " = ..., or compute it at module level");
       key.assign(Fn.Prefix).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
@@ -257,7 +270,13 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
         std::string shown = cls.Name;
         shown.append(1, '.').append(name);
         ClaimName(key, NameKind::Global, shown, init, s->Line);
-        State.GlobalTypes[key] = ir::DataTypeExtensions::StringToDataType(type);
+        // The attribute is a variable the program may reassign; it starts
+        // with its value at the head of main.
+        const DataType declared =
+            type.empty() ? ConstantValType(*value) : ir::DataTypeExtensions::StringToDataType(type);
+        State.GlobalTypes[key] = declared;
+        State.MainPrologue.push_back(
+            ir::Make<ir::Copy>(ir::Make<ir::Constant>(*value), ir::Make<ir::Variable>(key, declared)));
       }
     }
   }
@@ -319,9 +338,9 @@ void Generator::ScanGlobalInitialiser(const std::string& name, const std::string
                                                 *callee == "PIORegister")) ||
                          (!type.empty() && (type.find("ptr") != std::string::npos ||
                                             type.find("PIORegister") != std::string::npos));
-    // A capitalised name is a constant, unless it is annotated and the
-    // program assigns it again.
-    if (address || (!HasLowerCase(name) && (type.empty() || !reassigned.contains(name)))) {
+    // A capitalised name bound once is a constant; one the program assigns
+    // again (at top level or under `global`) is a variable like any other.
+    if (address || (!HasLowerCase(name) && !reassigned.contains(name))) {
       const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;
