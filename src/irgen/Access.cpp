@@ -4,6 +4,7 @@
 // values, properties, and instance fields in all their forms.
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/NumberText.h"
@@ -309,6 +310,25 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     return EmitValueRead(e);
   }
 
+  // A member of an operator method's result: the result is built into a
+  // hidden local, as an assignment builds it into its target, and read
+  // from there.
+  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && OperandClass(*binary->Left)) {
+    auto* target = State.GeneratedNodes.Make<VariableExpr>(Names.NewOperandName());
+    target->Line = e.Line;
+    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = e.Line;
+    store->Target = target;
+    store->Value = binary;
+    std::string pending = std::exchange(State.PendingConstructTarget, std::string());
+    VisitAssign(*store);
+    State.PendingConstructTarget = std::move(pending);
+    auto* read = State.GeneratedNodes.Make<MemberAccessExpr>();
+    read->Line = e.Line;
+    read->Object = target;
+    read->Member = m;
+    return VisitMemberAccess(*read);
+  }
   const ValPtr v = VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {

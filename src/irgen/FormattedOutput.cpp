@@ -171,6 +171,9 @@ ValPtr TryEmitLcdMethodFString(Generator& gen, CallExpr& call) {
   if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
   if (fs == nullptr || !StreamReceiverClass(gen, member->Object, "LCD")) return nullptr;
+  // As print does: a field that calls or may raise is taken before any
+  // piece is written.
+  fs = Cast<FStringExpr>(TakePrintArguments(gen, {fs}).front());
   SyntaxBuilder b(gen.State.GeneratedNodes, call.Line);
   Expression* o = member->Object;
   std::string pending;
