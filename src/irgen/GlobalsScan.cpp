@@ -259,10 +259,13 @@ void Generator::ScanClassAttributes(const ClassDef& cls) {
       if (!value) ExpressionDepthGuard::Check(*this, *init);
       // Nothing runs a class body: a value the compiler cannot compute
       // would never be stored, and every read would see something else.
-      if (!value && !isEnum)
+      // Python's own names (__slots__, __doc__) are no values of the program.
+      const bool dunder = name.size() > 4 && name.starts_with("__") && name.ends_with("__");
+      if (!value && !isEnum && !dunder)
         throw UserError("class attribute '" + cls.Name + "." + std::string(name) +
                         "' must be a constant the compiler can compute; set it in __init__, as in self." +
                         std::string(name) + " = ..., or compute it at module level");
+      if (!value && !isEnum) continue;
       key.assign(Fn.Prefix).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};

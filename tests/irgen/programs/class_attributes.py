@@ -1,6 +1,7 @@
 # Class attributes written as constants are read through the class, through
 # an instance, through self and through a subclass, capitalised or not; one
-# the program reassigns through the class is a variable.
+# the program reassigns through the class is a variable; __slots__ is left
+# alone.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -45,3 +46,13 @@ def main():
     print(Meter.count, k.top)
     g = Fine(4)
     print(g.step + g.SCALE, g.scaled())
+
+
+class Slotted:
+    __slots__ = ("a",)
+
+    def __init__(self, a: uint8):
+        self.a: uint8 = a
+
+
+print(Slotted(6).a)
