@@ -645,17 +645,44 @@ Expression* Parser::ParseFString(const Token& token) {
   std::size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
+    // A doubled brace is the brace itself.
+    if ((c == '{' || c == '}') && i + 1 < s.size() && s[i + 1] == c) {
+      run += c;
+      i += 2;
+      continue;
+    }
     if (c == '{') {
       flush();
-      std::size_t close = s.find('}', i + 1);
+      // The field ends at the first '}' outside braces and quotes, so a
+      // nested f-string or a dict display inside it is part of it.
+      std::size_t close = std::string::npos;
+      int braces = 0;
+      char quote = 0;
+      for (std::size_t k = i + 1; k < s.size() && close == std::string::npos; ++k) {
+        const char d = s[k];
+        if (quote != 0) {
+          if (d == quote) quote = 0;
+        } else if (d == '\'' || d == '"') {
+          quote = d;
+        } else if (d == '{') {
+          ++braces;
+        } else if (d == '}') {
+          if (braces == 0) close = k;
+          else --braces;
+        }
+      }
       if (close == std::string::npos) Error("Unterminated '{' in f-string");
       std::string_view inner(s.data() + i + 1, close - i - 1);
       // The format specification starts at the first ':' outside brackets.
       int depth = 0;
       std::size_t colon = std::string_view::npos;
+      quote = 0;
       for (std::size_t k = 0; k < inner.size(); ++k) {
         char d = inner[k];
-        if (d == '(' || d == '[' || d == '{') ++depth;
+        if (quote != 0) {
+          if (d == quote) quote = 0;
+        } else if (d == '\'' || d == '"') quote = d;
+        else if (d == '(' || d == '[' || d == '{') ++depth;
         else if (d == ')' || d == ']' || d == '}') --depth;
         else if (d == ':' && depth == 0) {
           colon = k;
@@ -666,6 +693,9 @@ Expression* Parser::ParseFString(const Token& token) {
       part.IsExpression = true;
       std::string_view exprText = inner.substr(0, colon);
       if (colon != std::string_view::npos) part.FormatSpec = std::string(inner.substr(colon + 1));
+      if (part.FormatSpec.find('{') != std::string::npos)
+        Error("a format specification cannot hold a replacement field; write the width or precision as a "
+              "number, as in f\"{x:4}\"");
       part.Expr = ParseInterpolation(token, exprText, i + 1);
       fstring->Parts.push_back(std::move(part));
       i = close + 1;

@@ -4,12 +4,14 @@
 // values, properties, and instance fields in all their forms.
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
+#include "irgen/SlotConstruction.h"
 #include "irgen/Utf8Text.h"
 
 namespace tevko::irgen {
@@ -17,6 +19,38 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
+
+namespace {
+
+// Whether instances of `cls` may hold a field `m`: one of its laid-out
+// fields, or a name some statement of the program assigns as an attribute.
+// A class without a layout is not judged.
+bool IsLaidOutField(const Generator& gen, const std::string& cls, const std::string& m) {
+  const ClassInfo* info = gen.State.Classes.find(cls);
+  if (info == nullptr || !info->Layout) return true;
+  for (const FieldEntry& entry : *info->Layout)
+    if (entry.Field == m) return true;
+  return false;
+}
+
+// The constant or variable that the class attribute `m` of `cls`, or of one
+// of its bases, names; null when neither defines it.
+ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::string& m) {
+  std::string current = cls;
+  // Each step moves to a base; more steps than classes means a cycle.
+  for (std::size_t steps = 0; steps <= gen.State.Classes.size(); ++steps) {
+    const std::string key = current + "_" + m;
+    if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return gen.SymbolOperand(*symbol);
+    if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
+    const ClassInfo* info = gen.State.Classes.find(current);
+    if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
+    current = info->BaseMethodPrefix;
+    if (current.ends_with('_')) current.pop_back();
+  }
+  return nullptr;
+}
+
+} // namespace
 
 ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
@@ -276,6 +310,25 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     return EmitValueRead(e);
   }
 
+  // A member of an operator method's result: the result is built into a
+  // hidden local, as an assignment builds it into its target, and read
+  // from there.
+  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && OperandClass(*binary->Left)) {
+    auto* target = State.GeneratedNodes.Make<VariableExpr>(Names.NewOperandName());
+    target->Line = e.Line;
+    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = e.Line;
+    store->Target = target;
+    store->Value = binary;
+    std::string pending = std::exchange(State.PendingConstructTarget, std::string());
+    VisitAssign(*store);
+    State.PendingConstructTarget = std::move(pending);
+    auto* read = State.GeneratedNodes.Make<MemberAccessExpr>();
+    read->Line = e.Line;
+    read->Object = target;
+    read->Member = m;
+    return VisitMemberAccess(*read);
+  }
   const ValPtr v = VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
@@ -287,6 +340,20 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   const HashedName hashedR(r);
   const std::string* cls = State.InstanceClass.find(hashedR);
   if (cls != nullptr && HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
+  // Not a field: an attribute of the class, or nothing the instance has.
+  if (cls != nullptr && !IsLaidOutField(*this, *cls, m)) {
+    const bool assigned = State.AssignedMemberNames.contains(m);
+    if (ValPtr attribute = ClassAttributeOperand(*this, *cls, m)) {
+      // An attribute assigned through an instance would hide the class's.
+      if (!assigned) return attribute;
+      const std::string shown = WrittenClassName(*this, *cls);
+      throw UserError("'" + m + "' is a class attribute of '" + shown +
+                      "' and is also assigned as an attribute; read it as " + shown + "." + m +
+                      ", or make it a field set in __init__, as in self." + m + " = ...");
+    }
+    if (!assigned && !IsKnownMethodName(m))
+      throw UserError("'" + WrittenClassName(*this, *cls) + "' has no attribute '" + m + "'");
+  }
   // An instance held in its slot array.
   if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
     if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {

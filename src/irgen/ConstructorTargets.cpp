@@ -74,7 +74,12 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
   if (const FunctionInfo* info = State.Functions.find(f); info == nullptr || info->Expanded) return;
   const ClassInfo* returned = ClassNamed(DeclaredReturnType(f));
   if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
-  const std::string key = ScopedName(target.Name);
+  // Recorded under the variable the name is stored in: a module global's
+  // own name in the top-level code.
+  std::string key = ScopedName(target.Name);
+  if (const auto* bound = ir::As<ir::Variable>(ResolveBinding(target.Name));
+      bound != nullptr && State.GlobalTypes.contains(bound->Name))
+    key = bound->Name;
   State.InstanceClass[key] = ResolveCallee(DeclaredReturnType(f));
   State.SingleValueInstances.insert(key);
 }

@@ -165,7 +165,18 @@ bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
 
 bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elemText) {
   const ClassInfo* cls = gen.ClassNamed(elemText);
-  if (cls == nullptr || !cls->Layout || (!cls->ByRefSelf && cls->Layout->size() < 2)) return false;
+  if (cls == nullptr || !cls->Layout) return false;
+  // An instance of a one-field class is held as its field's value, never in
+  // memory, so there is no element to lay out.
+  if (!cls->ByRefSelf && cls->Layout->size() == 1) {
+    const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
+    const FieldEntry& field = cls->Layout->front();
+    const std::string count = a.TypeName.substr(elemText.size());
+    throw gen.UserError("an array of '" + elemText + "' instances cannot be kept, as '" + elemText +
+                        "' has one field; keep an array of that field instead, as in " + shown + "_" + field.Field +
+                        ": " + (field.Type.empty() ? std::string("uint8") : field.Type) + count + " = [...]");
+  }
+  if (!cls->ByRefSelf && cls->Layout->size() < 2) return false;
   const std::string qualified = gen.State.Classes.contains(elemText) ? elemText : gen.ResolveCallee(elemText);
   const std::int64_t stride = layout::InstanceSize(*cls->Layout);
   const std::int64_t n = DeclaredCount(gen, a, stride);

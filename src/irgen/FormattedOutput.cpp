@@ -155,9 +155,12 @@ ValPtr OutputStreams::TryEmitStreamMethodFString(CallExpr& call) {
   if (!StreamReceiverClass(member->Object, "UART")) return nullptr;
   // The program-wide writers, not the object's methods, write the text.
   const std::string writeStr = ResolveWriteStrFn();
-  if (fs != nullptr)
-    EmitStreamFString(writeStr, ResolveFloatWriteFn(), *fs);
-  else
+  if (fs != nullptr) {
+    // As print does: a field that calls or may raise is taken before any
+    // piece is written.
+    const std::vector<Expression*> taken = TakePrintArguments({fs});
+    EmitStreamFString(writeStr, ResolveFloatWriteFn(), *Cast<FStringExpr>(taken.front()));
+  } else
     EmitRuntimeStrStream(var->Name, buffer->LengthVar);
   if (member->Member == "println") EmitStreamStr(writeStr, "\n");
   return ir::Make<ir::NoneVal>();
@@ -168,6 +171,9 @@ ValPtr OutputStreams::TryEmitLcdMethodFString(CallExpr& call) {
   if (member == nullptr || member->Member != "print_str" || call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
   if (fs == nullptr || !StreamReceiverClass(member->Object, "LCD")) return nullptr;
+  // As print does: a field that calls or may raise is taken before any
+  // piece is written.
+  fs = Cast<FStringExpr>(TakePrintArguments({fs}).front());
   SyntaxBuilder b(Gen.State.GeneratedNodes, call.Line);
   Expression* o = member->Object;
   std::string pending;

@@ -246,10 +246,26 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
       }
       if (name.empty() || init == nullptr) continue;
       Pos.Line = s->Line;
-      const std::optional<std::int32_t> value = TryEvalConstant(init);
+      std::optional<std::int32_t> value = TryEvalConstant(init);
+      // The class body sees the module's constants too.
+      if (!value) {
+        const std::string inner = ModulePrefix();
+        ModulePrefix() = outer;
+        value = TryEvalConstant(init);
+        ModulePrefix() = inner;
+      }
       // An initialiser that does not fold is never lowered; nested too
       // deeply, it is refused here as anywhere else.
       if (!value) CheckExpressionDepth(*init);
+      // Nothing runs a class body: a value the compiler cannot compute
+      // would never be stored, and every read would see something else.
+      // Python's own names (__slots__, __doc__) are no values of the program.
+      const bool dunder = name.size() > 4 && name.starts_with("__") && name.ends_with("__");
+      if (!value && !isEnum && !dunder)
+        throw UserError("class attribute '" + cls.Name + "." + std::string(name) +
+                        "' must be a constant the compiler can compute; set it in __init__, as in self." +
+                        std::string(name) + " = ..., or compute it at module level");
+      if (!value && !isEnum) continue;
       key.assign(ModulePrefix()).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
@@ -257,7 +273,13 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
         std::string shown = cls.Name;
         shown.append(1, '.').append(name);
         ClaimName(key, NameKind::Global, shown, init, s->Line);
-        State.GlobalTypes[key] = ir::DataTypeExtensions::StringToDataType(type);
+        // The attribute is a variable the program may reassign; it starts
+        // with its value at the head of main.
+        const DataType declared =
+            type.empty() ? ConstantValType(*value) : ir::DataTypeExtensions::StringToDataType(type);
+        State.GlobalTypes[key] = declared;
+        State.MainPrologue.push_back(
+            ir::Make<ir::Copy>(ir::Make<ir::Constant>(*value), ir::Make<ir::Variable>(key, declared)));
       }
     }
   }
@@ -319,9 +341,9 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
                                                 *callee == "PIORegister")) ||
                          (!type.empty() && (type.find("ptr") != std::string::npos ||
                                             type.find("PIORegister") != std::string::npos));
-    // A capitalised name is a constant, unless it is annotated and the
-    // program assigns it again.
-    if (address || (!HasLowerCase(name) && (type.empty() || !reassigned.contains(name)))) {
+    // A capitalised name bound once is a constant; one the program assigns
+    // again (at top level or under `global`) is a variable like any other.
+    if (address || (!HasLowerCase(name) && !reassigned.contains(name))) {
       const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;

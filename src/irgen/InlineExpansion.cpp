@@ -105,7 +105,10 @@ void Generator::CheckExpansionDepth(const std::string& f) {
                                      "regular (non-@inline) function",
                                  line, 1, 1);
   // Stack use is measured from the outermost expansion of the function.
-  if (Fn.InlineDepth == 0) Fn.InlineStackBase = StackAddress();
+  // Operator methods, setters and super calls expand without this check,
+  // so the first checked expansion may already be nested: it sets the base
+  // then, or a never-set base would read as the whole stack used.
+  if (Fn.InlineDepth == 0 || Fn.InlineStackBase == 0) Fn.InlineStackBase = StackAddress();
   const std::uintptr_t here = StackAddress();
   const std::uintptr_t used = Fn.InlineStackBase > here ? Fn.InlineStackBase - here : here - Fn.InlineStackBase;
   static const std::uintptr_t budget = InlineStackBudget();

@@ -2,10 +2,11 @@
 // before it writes any of the line. Writing piece by piece as the values
 // come would put an earlier argument's text out before a later argument's
 // call runs (a call that may print, raise, or write what an earlier
-// argument reads). So when a call comes after the line's first piece, every
-// value is taken first, in order, each into a hidden local when it cannot
-// simply be read again; the writes then read those. A print without such a
-// call is written piece by piece as before.
+// argument reads), and a division by zero that raises would leave
+// the earlier pieces written. So when such a piece comes after the line's
+// first one, every value is taken first, in order, each into a hidden local
+// when it cannot simply be read again; the writes then read those. A print
+// without such a piece is written piece by piece as before.
 #include <algorithm>
 #include <string_view>
 
@@ -50,6 +51,32 @@ bool OutputTexts::RunsCalls(const Expression* e) const {
   return found;
 }
 
+namespace {
+
+// Whether lowering `e` may raise without a call: a division or modulo by
+// a value not written as a number.
+bool MayRaise(const Expression* e) {
+  static constexpr NodeKindSet kEntered =
+      NodeKindSet::Family(NodeFamily::Expression).Without({NodeKind::LambdaExpr});
+  auto literal = [](const Expression* x) {
+    if (const auto* u = As<UnaryExpr>(x); u != nullptr && u->Op == UnaryOp::Negate) x = u->Operand;
+    return Is<IntegerLiteral>(x) || Is<FloatLiteral>(x);
+  };
+  bool found = false;
+  ForEachNestedExpression(e, kEntered, [&](const Expression* child) {
+    if (found) return;
+    if (const auto* b = As<BinaryExpr>(child)) {
+      const bool divides = b->Op == BinaryOp::Div || b->Op == BinaryOp::FloorDiv || b->Op == BinaryOp::Mod;
+      found = divides && !literal(b->Right);
+    }
+  });
+  return found;
+}
+
+} // namespace
+
+// Whether a piece after the line's first one calls something or may raise.
+// `written` says whether a piece came before.
 bool OutputTexts::CallAfterFirstPiece(const Expression* e, bool& written) const {
   if (const auto* fs = As<FStringExpr>(e)) {
     for (const FStringPart& part : fs->Parts) {
@@ -61,7 +88,7 @@ bool OutputTexts::CallAfterFirstPiece(const Expression* e, bool& written) const 
     }
     return false;
   }
-  const bool late = written && RunsCalls(e);
+  const bool late = written && (RunsCalls(e) || MayRaise(e));
   written = true;
   return late;
 }

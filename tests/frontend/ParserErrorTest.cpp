@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         // errors inside an interpolation at their place inside the literal.
         ErrorCase{"def f():\n    x = f\"a{b\" + 1\n", kSyntax, "Unterminated '{' in f-string", 2, 16},
         ErrorCase{"def f():\n    x = f\"a}\" + 1\n", kSyntax, "Unexpected '}' in f-string", 2, 15},
-        ErrorCase{"def f():\n    x = f\"{{x}}\"\n", kSyntax, "Unexpected EOF while parsing", 2, 14},
+        ErrorCase{"def f():\n    x = f\"{{x}\" + 1\n", kSyntax, "Unexpected '}' in f-string", 2, 17},
         ErrorCase{"def f():\n    x = f\"ab{ x}\"\n", kSyntax, "Expected expression", 2, 15},
         ErrorCase{"def f():\n    x = f\"ab{}\"\n", kSyntax, "Unexpected EOF while parsing", 2, 14},
         ErrorCase{"def f():\n    x = f\"ab{(1 +}\"\n", kSyntax, "Unexpected EOF while parsing", 2, 18},

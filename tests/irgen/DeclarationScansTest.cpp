@@ -122,7 +122,7 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
              "PORTC = ptr(0x28)\nALIAS = LED_PIN\nTWICE = LED_PIN\nTWICE = 3\nflag = True\nlabel: const[str] = \"hi\"\n"
              "d = {1: 2}\ns = {1, 2}\nbuf = bytearray([1, 2, 3])\nempty = bytearray(0)\nother = n + 1\n"
              "class Color(IntEnum):\n    RED = 1\n    GREEN = x + 1\n"
-             "class Cfg:\n    LIMIT = 4\n    rate = 9\n    later = x\n"
+             "class Cfg:\n    LIMIT = 4\n    rate = 9\n    later = LED_PIN + 1\n"
              "raise CompileError(\"no such chip\")\nraise CompileError(\"second\")\n"}});
   const auto& s = gen.State;
   EXPECT_EQ(s.Symbols.at("m_LED_PIN").Value, 5);
@@ -133,7 +133,8 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
   EXPECT_EQ(s.Symbols.at("m_PORTB").Type, DataType::UINT8);
   EXPECT_TRUE(s.Symbols.at("m_PORTC").IsAddress);
   EXPECT_EQ(s.Symbols.at("m_ALIAS").Value, 5);
-  EXPECT_EQ(s.Symbols.at("m_TWICE").Value, 3);  // assigned twice: evaluated, not aliased
+  EXPECT_TRUE(s.GlobalTypes.contains("m_TWICE"));  // assigned twice: a variable
+  EXPECT_FALSE(s.Symbols.contains("m_TWICE"));
   EXPECT_EQ(s.StringValues.at("m_label"), "hi");
   EXPECT_TRUE(s.DictBindings.contains("m_d"));
   EXPECT_TRUE(s.SetBindings.contains("m_s"));
@@ -148,7 +149,7 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
   EXPECT_FALSE(s.GlobalTypes.contains("m_Color_GREEN"));
   EXPECT_EQ(s.Symbols.at("m_Cfg_LIMIT").Value, 4);
   EXPECT_TRUE(s.GlobalTypes.contains("m_Cfg_rate"));
-  EXPECT_TRUE(s.GlobalTypes.contains("m_Cfg_later"));
+  EXPECT_TRUE(s.GlobalTypes.contains("m_Cfg_later"));  // the module's constants fold in a class body
   EXPECT_EQ(s.ClassDeclPrefix.at("Cfg"), "m_");
   EXPECT_EQ(s.UnsupportedModules.at("m_").Message, "no such chip");
   EXPECT_EQ(s.UnsupportedModules.at("m_").Line, 23);

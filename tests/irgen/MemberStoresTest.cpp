@@ -231,7 +231,7 @@ TEST(MemberStoresTest, Refusals) {
       {"@inline\ndef g(t: list) -> uint8:\n    return t[5]\n\ndef f() -> uint8:\n    return g([1, 2, 3])\n",
        "6: CompileError: Tuple/list parameter subscript index out of range"},
       {kP + "def main():\n    p = P(1)\n    x = p.vv\n",
-       "7: CompileError: object has no attribute 'vv' (typo, or a field never assigned)"},
+       "7: CompileError: 'P' has no attribute 'vv'"},
       {"class T:\n    def __init__(self, n: uint8):\n        self.n = n\n\ndef main():\n    t = T(1)\n"
        "    if t:\n        pass\n",
        "7: CompileError: 't' is an instance of 'T' with no __bool__ or __len__, so it has no truth value. Test a "
@@ -252,14 +252,13 @@ TEST(MemberStoresTest, Refusals) {
   EXPECT_EQ(RefusalOf(points + "    x = pts[-5].y\n"), "11: IndexError: array index -5 out of range for size 4");
 }
 
-// A misspelt attribute is refused only where an architecture other than PIO
-// is set.
-TEST(MemberStoresTest, UnassignedAttributesDependOnTheArchitecture) {
+// An attribute the instance's class lacks is refused on every architecture.
+TEST(MemberStoresTest, AttributesTheClassLacksAreRefusedEverywhere) {
   const std::string source = kP + "def main():\n    p = P(1)\n    x = p.vv\n";
   CompileOptions pio;
   pio.Arch = "pio";
-  EXPECT_EQ(RefusalOf(source), "accepted");
-  EXPECT_EQ(RefusalOf(source, pio), "accepted");
+  EXPECT_EQ(RefusalOf(source), "7: CompileError: 'P' has no attribute 'vv'");
+  EXPECT_EQ(RefusalOf(source, pio), "7: CompileError: 'P' has no attribute 'vv'");
 }
 
 } // namespace
