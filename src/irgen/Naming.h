@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,18 @@ public:
   static std::string LocalName(std::string_view function, std::string_view variable);
   // The same name appended to `out`.
   static void AppendLocalName(std::string& out, std::string_view function, std::string_view variable);
+
+  // Whether `name` is a variable a flattened instance named `instance`
+  // keeps a field in ("<instance>_<field>"), or lies below one (the fields of
+  // an instance held in a field), for a field of `fields`. With
+  // `nameIsInstance`, also whether a field of `instance` lies below the
+  // instance `name`, where the fields of the two may meet ("a" with a field
+  // "b_c" and an instance "a_b" with a field "c" both keep "a_b_c").
+  static bool FieldStorageMeets(std::string_view instance, std::string_view name,
+                                const std::set<std::string, std::less<>>& fields, bool nameIsInstance);
+  // The name an instance is given when its fields' names are taken: the
+  // instance's own name followed by `number`.
+  static std::string RenamedInstance(std::string_view instance, std::int32_t number);
 
   // Records that `mangled` names `owner`. A name already owned by a different
   // definition of another name or module is refused with a CompileError at
