@@ -562,7 +562,8 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
 
 } // namespace
 
-void InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules, const ProgramNode*& failing) {
+std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
+                                                           const ProgramNode*& failing) {
   ProgramFacts facts;
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
@@ -578,6 +579,10 @@ void InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules, const 
     RenameModuleInstances(*module, name, renaming);
   }
   failing = nullptr;
+  std::set<std::string, std::less<>> dunder;
+  for (auto it = facts.AllNames.lower_bound("__"); it != facts.AllNames.end() && it->starts_with("__"); ++it)
+    dunder.insert(*it);
+  return dunder;
 }
 
 } // namespace tevko::irgen

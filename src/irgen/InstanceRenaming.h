@@ -9,6 +9,9 @@
 // stay as written.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "irgen/IRGenerator.h"
 
 namespace tevko::irgen {
@@ -19,8 +22,10 @@ public:
   // whose fields would meet another name of its scope. An instance at the
   // top level of a module other than the main program cannot be renamed
   // without its importers: a collision there is refused, with `failing`
-  // naming the module whose code is being looked at.
-  static void Apply(frontend::ProgramNode& main, const ModuleMap& modules, const frontend::ProgramNode*& failing);
+  // naming the module whose code is being looked at. Returns the names the
+  // program uses that start with "__", which hidden instances must avoid.
+  static std::set<std::string, std::less<>> Apply(frontend::ProgramNode& main, const ModuleMap& modules,
+                                                  const frontend::ProgramNode*& failing);
 };
 
 } // namespace tevko::irgen

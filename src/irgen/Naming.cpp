@@ -160,7 +160,30 @@ std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
 }
 std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
 
-std::string Naming::NewOperandName() { return Numbered("__operand", TempCounter++); }
+std::string Naming::NewOperandName() {
+  std::string name = Numbered("__operand", TempCounter++);
+  while (FieldsMeetProgramName(name)) name = Numbered("__operand", TempCounter++);
+  return name;
+}
+
+std::string Naming::NewHiddenInstance(std::string_view stem, std::int32_t& counter) const {
+  std::string name;
+  do {
+    name.assign(stem);
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, ++counter).ptr;
+    name.append(digits, static_cast<std::size_t>(end - digits));
+  } while (FieldsMeetProgramName(name));
+  return name;
+}
+
+bool Naming::FieldsMeetProgramName(std::string_view name) const {
+  if (DunderNames.empty()) return false;
+  std::string below(name);
+  below.push_back('_');
+  const auto first = DunderNames.lower_bound(below);
+  return first != DunderNames.end() && first->starts_with(below);
+}
 
 std::string Naming::NewFlashString(std::int32_t line) {
   std::string name = Numbered("__cstr_", FlashStringCounter++);

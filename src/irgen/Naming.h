@@ -85,6 +85,13 @@ public:
   // "__operand0", ...: the local holding an unnamed instance an operator
   // method is applied to; numbered with the temporaries' counter.
   std::string NewOperandName();
+  // The names the program itself uses that start with "__", the stem of the
+  // hidden instances' names: a hidden instance is never named so that one
+  // of its fields ("__c3_pin") would be one of them.
+  void KeepProgramNames(std::set<std::string, std::less<>> names) { DunderNames = std::move(names); }
+  // `stem` and the next value of `counter` ("__c1", "__zca2", ...): a local
+  // holding an instance the program does not name.
+  std::string NewHiddenInstance(std::string_view stem, std::int32_t& counter) const;
   // "L_0", "L_1", ...; one counter for the whole program.
   std::string NewLabel() { return std::string(LabelNames.Of(LabelCounter++)); }
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.
@@ -95,6 +102,9 @@ public:
                                std::int32_t line) const;
 
 private:
+  // Whether the fields of a hidden instance named `name` would meet a name
+  // of the program.
+  bool FieldsMeetProgramName(std::string_view name) const;
   // Refuses a generated program-level name that a definition owns.
   void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
 
@@ -126,6 +136,7 @@ private:
   CountedName TempNames{"tmp_"};
   CountedName LabelNames{"L_"};
   std::int32_t FlashStringCounter = 0;
+  std::set<std::string, std::less<>> DunderNames;
 };
 
 } // namespace tevko::irgen

@@ -77,7 +77,7 @@ std::unique_ptr<ir::ProgramIR> Generator::Generate(ProgramNode* main, const Modu
 
   // A flattened instance whose fields would share a variable with another
   // name is renamed before anything records its names.
-  InstanceRenaming::Apply(*main, modules, Pos.Module);
+  Names.KeepProgramNames(InstanceRenaming::Apply(*main, modules, Pos.Module));
 
   // Where each imported name comes from, then the declarations of every
   // module and of the main program; then what becomes main, and the names
