@@ -57,7 +57,7 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   const ClassInfo* cls = State.Classes.find(ResolveCallee(callee->Name));
   if (cls == nullptr || !cls->ByRefSelf) return arg;
   common::Arena& arena = State.GeneratedNodes;
-  const std::string name = "__zca" + std::to_string(++State.ConstructorTempCounter);
+  const std::string name = Names.NewHiddenInstance("__zca", State.ConstructorTempCounter);
   auto* assign = arena.Make<AssignStmt>();
   assign->Line = call->Line;
   assign->Target = arena.Make<VariableExpr>(name);
@@ -68,6 +68,9 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   return hoisted;
 }
 
+// Instances whose fields would meet another name are renamed before lowering
+// (InstanceRenaming); this guards the forms of binding an instance that the
+// renaming cannot see, so that they are refused rather than sharing storage.
 void Generator::RefuseFieldNameClash(const std::string& instance, const std::string& cls) {
   if (Fn.Name.empty() || Fn.Definition == nullptr || instance.size() <= Fn.Name.size() ||
       !instance.starts_with(Fn.Name) || instance[Fn.Name.size()] != '.')
@@ -300,8 +303,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     if (!State.PendingConstructTarget.empty()) {
       instance = std::exchange(State.PendingConstructTarget, std::string());
     } else {
-      instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + ".__c" +
-                 std::to_string(++State.ConstructorTempCounter);
+      instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + "." +
+                 Names.NewHiddenInstance("__c", State.ConstructorTempCounter);
     }
     RefuseFieldNameClash(instance, cls);
     State.AliasMap[self] = instance;

@@ -70,6 +70,32 @@ std::string Naming::LocalName(std::string_view function, std::string_view variab
   return name;
 }
 
+bool Naming::FieldStorageMeets(std::string_view instance, std::string_view name,
+                               const std::set<std::string, std::less<>>& fields, bool nameIsInstance) {
+  if (name.size() <= instance.size() + 1 || !name.starts_with(instance) || name[instance.size()] != '_')
+    return false;
+  const std::string_view rest = name.substr(instance.size() + 1);
+  // A field named by the whole rest, or by a part of it that ends at a '_'.
+  for (std::size_t end = rest.find('_'); ; end = rest.find('_', end + 1)) {
+    if (fields.contains(rest.substr(0, end))) return true;
+    if (end == std::string_view::npos) break;
+  }
+  if (!nameIsInstance) return false;
+  // A field "<rest>_..." of the instance lies below the instance `name`.
+  std::string below(rest);
+  below.push_back('_');
+  const auto first = fields.lower_bound(below);
+  return first != fields.end() && first->starts_with(below);
+}
+
+std::string Naming::RenamedInstance(std::string_view instance, std::int32_t number) {
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  std::string name(instance);
+  name.append(digits, static_cast<std::size_t>(end - digits));
+  return name;
+}
+
 void Naming::AppendLocalName(std::string& out, std::string_view function, std::string_view variable) {
   out.reserve(out.size() + function.size() + 1 + variable.size());
   out.append(function).push_back('.');
@@ -134,7 +160,30 @@ std::int32_t Naming::ReserveTemporaryNumbers(std::int32_t count) {
 }
 std::string Naming::NewUnpackName() { return Numbered("__unpack", TempCounter++); }
 
-std::string Naming::NewOperandName() { return Numbered("__operand", TempCounter++); }
+std::string Naming::NewOperandName() {
+  std::string name = Numbered("__operand", TempCounter++);
+  while (FieldsMeetProgramName(name)) name = Numbered("__operand", TempCounter++);
+  return name;
+}
+
+std::string Naming::NewHiddenInstance(std::string_view stem, std::int32_t& counter) const {
+  std::string name;
+  do {
+    name.assign(stem);
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, ++counter).ptr;
+    name.append(digits, static_cast<std::size_t>(end - digits));
+  } while (FieldsMeetProgramName(name));
+  return name;
+}
+
+bool Naming::FieldsMeetProgramName(std::string_view name) const {
+  if (DunderNames.empty()) return false;
+  std::string below(name);
+  below.push_back('_');
+  const auto first = DunderNames.lower_bound(below);
+  return first != DunderNames.end() && first->starts_with(below);
+}
 
 std::string Naming::NewFlashString(std::int32_t line) {
   std::string name = Numbered("__cstr_", FlashStringCounter++);

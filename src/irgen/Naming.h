@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,18 @@ public:
   // The same name appended to `out`.
   static void AppendLocalName(std::string& out, std::string_view function, std::string_view variable);
 
+  // Whether `name` is a variable a flattened instance named `instance`
+  // keeps a field in ("<instance>_<field>"), or lies below one (the fields of
+  // an instance held in a field), for a field of `fields`. With
+  // `nameIsInstance`, also whether a field of `instance` lies below the
+  // instance `name`, where the fields of the two may meet ("a" with a field
+  // "b_c" and an instance "a_b" with a field "c" both keep "a_b_c").
+  static bool FieldStorageMeets(std::string_view instance, std::string_view name,
+                                const std::set<std::string, std::less<>>& fields, bool nameIsInstance);
+  // The name an instance is given when its fields' names are taken: the
+  // instance's own name followed by `number`.
+  static std::string RenamedInstance(std::string_view instance, std::int32_t number);
+
   // Records that `mangled` names `owner`. A name already owned by a different
   // definition of another name or module is refused with a CompileError at
   // `line`; a second definition of one name in one module is left to the
@@ -72,6 +85,13 @@ public:
   // "__operand0", ...: the local holding an unnamed instance an operator
   // method is applied to; numbered with the temporaries' counter.
   std::string NewOperandName();
+  // The names the program itself uses that start with "__", the stem of the
+  // hidden instances' names: a hidden instance is never named so that one
+  // of its fields ("__c3_pin") would be one of them.
+  void KeepProgramNames(std::set<std::string, std::less<>> names) { DunderNames = std::move(names); }
+  // `stem` and the next value of `counter` ("__c1", "__zca2", ...): a local
+  // holding an instance the program does not name.
+  std::string NewHiddenInstance(std::string_view stem, std::int32_t& counter) const;
   // "L_0", "L_1", ...; one counter for the whole program.
   std::string NewLabel() { return std::string(LabelNames.Of(LabelCounter++)); }
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.
@@ -82,6 +102,9 @@ public:
                                std::int32_t line) const;
 
 private:
+  // Whether the fields of a hidden instance named `name` would meet a name
+  // of the program.
+  bool FieldsMeetProgramName(std::string_view name) const;
   // Refuses a generated program-level name that a definition owns.
   void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
 
@@ -113,6 +136,7 @@ private:
   CountedName TempNames{"tmp_"};
   CountedName LabelNames{"L_"};
   std::int32_t FlashStringCounter = 0;
+  std::set<std::string, std::less<>> DunderNames;
 };
 
 } // namespace tevko::irgen

@@ -8,6 +8,7 @@
 
 #include "common/NameHash.h"
 #include "irgen/Generator.h"
+#include "irgen/InstanceRenaming.h"
 #include "irgen/ProgramChecks.h"
 
 namespace tevko::irgen {
@@ -73,6 +74,10 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
     State.Constants["F_CPU"] = low;
   }
   for (const auto& [name, code] : kBuiltinExceptions) State.Constants[name] = code;
+
+  // A flattened instance whose fields would share a variable with another
+  // name is renamed before anything records its names.
+  Names.KeepProgramNames(InstanceRenaming::Apply(*main, modules, Pos.Module));
 
   // Where each imported name comes from, then the declarations of every
   // module and of the main program; then what becomes main, and the names

@@ -97,7 +97,7 @@ void Generator::VisitWith(WithStmt& w) {
     // the statement, then runs as `with name:` over it. A call that gives no
     // object is refused below, as any other context that is not a name.
     common::Arena& arena = State.GeneratedNodes;
-    const std::string hidden = "__ctx" + std::to_string(++State.ConstructorTempCounter);
+    const std::string hidden = Names.NewHiddenInstance("__ctx", State.ConstructorTempCounter);
     auto* assign = arena.Make<AssignStmt>();
     assign->Line = w.Line;
     assign->Target = arena.Make<VariableExpr>(hidden);

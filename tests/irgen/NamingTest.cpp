@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/CompilerError.h"
@@ -111,6 +112,46 @@ TEST(NamingTest, GeneratedNamesMayNotMeetADefinition) {
   EXPECT_EQ(names.NewFlashString(9), "__cstr_1");
   EXPECT_THROW(names.InterruptWrapper("h", "led", 5), CompilerError);
   EXPECT_EQ(names.InterruptWrapper("h", "blue", 5), "_irq_synth_h_blue");
+}
+
+TEST(NamingTest, FieldStorageMeetsTheNamesItsFieldsAreKeptUnder) {
+  const std::set<std::string, std::less<>> fields{"pin", "b_c", "io"};
+  struct Case {
+    const char* Instance;
+    const char* Name;
+    bool NameIsInstance;
+    bool Meets;
+  };
+  const Case cases[] = {
+      {"led", "led_pin", false, true},      // the field itself
+      {"led", "led_io_n", false, true},     // a field of the instance held in `io`
+      {"led", "led_b_c", false, true},      // a field whose name has a '_'
+      {"led", "led_count", false, false},   // no such field
+      {"led", "led_pi", false, false},      // a field's name must end where a '_' or the name does
+      {"led", "led_pins", false, false},
+      {"led", "led", false, false},
+      {"led", "le_pin", false, false},
+      {"led", "ledpin", false, false},
+      {"led", "led_b", false, false},       // a plain name below no field
+      {"led", "led_b", true, true},         // an instance whose field "c" is led.b_c's variable
+      {"led", "led_x", true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Naming::FieldStorageMeets(c.Instance, c.Name, fields, c.NameIsInstance), c.Meets)
+        << c.Instance << " / " << c.Name;
+}
+
+TEST(NamingTest, HiddenInstancesAvoidTheProgramsOwnNames) {
+  Naming names;
+  std::int32_t counter = 0;
+  EXPECT_EQ(names.NewHiddenInstance("__c", counter), "__c1");
+  // The program writes "__c2_pin" and "__operand1_x": the hidden instances
+  // skip the numbers whose fields would be those names.
+  names.KeepProgramNames({"__c2_pin", "__c30", "__operand1_x"});
+  EXPECT_EQ(names.NewHiddenInstance("__c", counter), "__c3");
+  EXPECT_EQ(names.NewTemporary(), "tmp_0");
+  EXPECT_EQ(names.NewOperandName(), "__operand2");
+  EXPECT_EQ(names.NewTemporary(), "tmp_3");
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+// A flattened instance keeps each field in a variable of its scope named
+// "<instance>_<field>" (and "<instance>_<field>_<subfield>" for an instance
+// held in a field). Where one of those names is also a name of the scope (a
+// local, a parameter, a global the scope reads, another instance's field),
+// the two would share one variable. Before lowering, such an instance is
+// given a name of its own in its scope, so the field and the other name each
+// keep their own value: the fields' names are claimed for the fields, and the
+// names the program writes, globals above all (the back ends read them),
+// stay as written.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "irgen/IRGenerator.h"
+
+namespace tevko::irgen {
+
+class InstanceRenaming {
+public:
+  // Renames, in place, every instance of the main program and the modules
+  // whose fields would meet another name of its scope. An instance at the
+  // top level of a module other than the main program cannot be renamed
+  // without its importers: a collision there is refused, with `failing`
+  // naming the module whose code is being looked at. Returns the names the
+  // program uses that start with "__", which hidden instances must avoid.
+  static std::set<std::string, std::less<>> Apply(frontend::ProgramNode& main, const ModuleMap& modules,
+                                                  const frontend::ProgramNode*& failing);
+};
+
+} // namespace tevko::irgen
