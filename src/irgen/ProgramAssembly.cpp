@@ -136,12 +136,56 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena) {
     }
     if (!IsTopLevelPureDeclaration(*stmt)) code.push_back(stmt);
   }
+  // `main()` as the last top-level statement, bare or under
+  // `if __name__ == "__main__":`, is what running main after that code
+  // already does; anywhere else main would run inside itself.
+  if (!code.empty() && IsMainCallStatement(*code.back())) code.pop_back();
+  for (const Statement* stmt : code)
+    if (IsMainCallStatement(*stmt)) {
+      Pos.Line = stmt->Line;
+      throw UserError(
+          "main() is called before the end of the top-level code, which runs at the start of main; call it only "
+          "as the last top-level statement, as in if __name__ == \"__main__\": main()");
+    }
   if (code.empty()) return;
   if (userMain->Body == nullptr) userMain->Body = arena.Make<Block>();
   StatementList& body = userMain->Body->Statements;
   std::size_t at = 0;
   while (at < body.size() && IsInjectedPreamble(*body[at])) ++at;
   body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), code.begin(), code.end());
+}
+
+namespace {
+
+bool IsMainCall(const Statement& stmt) {
+  const auto* expr = As<ExprStmt>(&stmt);
+  const auto* call = expr != nullptr ? As<CallExpr>(expr->Expr) : nullptr;
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  return callee != nullptr && callee->Name == "main" && call->Args.empty();
+}
+
+bool IsNameIsMainTest(const Expression* e) {
+  const auto* test = As<BinaryExpr>(e);
+  if (test == nullptr || test->Op != BinaryOp::Equal) return false;
+  auto isName = [](const Expression* x) {
+    const auto* v = As<VariableExpr>(x);
+    return v != nullptr && v->Name == "__name__";
+  };
+  auto isMain = [](const Expression* x) {
+    const auto* text = As<StringLiteral>(x);
+    return text != nullptr && text->Value == "__main__";
+  };
+  return (isName(test->Left) && isMain(test->Right)) || (isMain(test->Left) && isName(test->Right));
+}
+
+} // namespace
+
+bool ProgramLowering::IsMainCallStatement(const Statement& stmt) {
+  if (IsMainCall(stmt)) return true;
+  const auto* test = As<IfStmt>(&stmt);
+  return test != nullptr && test->Elifs.empty() && test->Else == nullptr && test->Then != nullptr &&
+         test->Then->Statements.size() == 1 && IsMainCall(*test->Then->Statements.front()) &&
+         IsNameIsMainTest(test->Condition);
 }
 
 bool ProgramLowering::IsTopLevelPureDeclaration(const Statement& stmt) const {

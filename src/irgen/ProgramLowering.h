@@ -72,6 +72,8 @@ public:
   // `pass`, or a call of a plain name starting with "_tevko_": statements a
   // tool puts at the head of main, ahead of which nothing is inserted.
   static bool IsInjectedPreamble(const frontend::Statement& stmt);
+  // `main()`, bare or as the whole of `if __name__ == "__main__":`.
+  static bool IsMainCallStatement(const frontend::Statement& stmt);
   void LowerWorkList(ir::ProgramIR& program);
   // Everything that goes into the program after its functions are lowered.
   void AssembleProgram(ir::ProgramIR& program);
