@@ -43,7 +43,7 @@ std::optional<std::int32_t> Generator::ConstantThroughAliases(const std::string&
 }
 
 void Generator::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
-                                     const InlineArg& arg) {
+                                     const InlineArg& arg, bool bodyMayWrite) {
   std::string p;
   p.reserve(Fn.InlinePrefix.size() + paramName.size());
   p.append(Fn.InlinePrefix).append(paramName);
@@ -107,8 +107,12 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
                       "constant range with a simple body); otherwise select with explicit constants "
                       "(if/elif or match)");
     }
-    bindAlias(var->Name);
-    return;
+    // A global or a field the body may write is read at the call, as the
+    // callee's parameter holds the value it had then.
+    if (!bodyMayWrite || !CallMayWrite(value)) {
+      bindAlias(var->Name);
+      return;
+    }
   }
   if (const auto* temp = ir::As<ir::Temporary>(value)) {
     std::optional<std::string> text = ResolveStrConstant(temp->Name);
@@ -172,10 +176,11 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
 }
 
 void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
-                                  const ir::ValPtr& value, const std::string* literal) {
+                                  const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite) {
   const std::string p = Fn.InlinePrefix + paramName;
   State.ListLiteralParams.erase(p);
-  const auto* var = ir::As<ir::Variable>(value);
+  // A global or a field the body may write is copied, not aliased.
+  const auto* var = bodyMayWrite && CallMayWrite(value) ? nullptr : ir::As<ir::Variable>(value);
   if (var != nullptr) {
     State.AliasMap[p] = var->Name;
   } else {
