@@ -109,7 +109,8 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
     }
     // A global or a field the body may write is read at the call, as the
     // callee's parameter holds the value it had then.
-    if (!bodyMayWrite || !CallMayWrite(value)) {
+    // (A list is passed as the reference it is.)
+    if (!bodyMayWrite || !CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
       bindAlias(var->Name);
       return;
     }
@@ -180,7 +181,9 @@ void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnota
   const std::string p = Fn.InlinePrefix + paramName;
   State.ListLiteralParams.erase(p);
   // A global or a field the body may write is copied, not aliased.
-  const auto* var = bodyMayWrite && CallMayWrite(value) ? nullptr : ir::As<ir::Variable>(value);
+  const auto* var = bodyMayWrite && CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
+                        ? nullptr
+                        : ir::As<ir::Variable>(value);
   if (var != nullptr) {
     State.AliasMap[p] = var->Name;
   } else {
