@@ -242,6 +242,11 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
     if (std::optional<DataType> mixed =
             MixedSignednessType(op, GetValType(a), ValRange(a), ca.has_value(), GetValType(b), ValRange(b), cb.has_value()))
       type = *mixed;
+  // A constant operand need not fit the other operand's type (200 & an
+  // int8, 225 | an int8): the result type must hold what the operator gives.
+  if (!range && type != DataType::FLOAT && (ca || cb))
+    if (std::optional<ValueRange> needed = UnrangedResultRange(op, ValRange(a), ValRange(b)))
+      type = WidenToHold(type, *needed);
   if (castHint && castType != DataType::FLOAT) type = castType;
   // The result temporary is made before folding, so a folded expression
   // still takes a number.
@@ -255,6 +260,19 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
   if (range && range->Within(RangeOfType(type)) && !(ca && cb)) State.TempRanges[*ir::NameOf(*t)] = *range;
+  // The narrow ranges carry through arithmetic to a loop bound: in
+  // (n & 7) + 2 the sum's range is that of the mask plus 2.
+  if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
+    auto narrow = [&](const ValPtr& v) {
+      if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
+        if (const ValueRange* r = State.BoundRanges.find(*name)) return *r;
+      return ValRange(v);
+    };
+    std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
+                                            : UnrangedResultRange(op, narrow(a), narrow(b));
+    if (bound && bound->Within(RangeOfType(type)) && !(range && *bound == *range))
+      State.BoundRanges[*ir::NameOf(*t)] = *bound;
+  }
 
   if (ca && cb && !zeroDivisor) {
     if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {

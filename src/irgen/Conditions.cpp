@@ -94,12 +94,9 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
     };
     if (isNone(*binary->Left) || isNone(*binary->Right) || isText(*binary->Left) || isText(*binary->Right))
       return 0;
-    if (const auto* left = As<VariableExpr>(binary->Left)) {
-      const std::string* cls = State.InstanceClass.find(ScopedNameText(Fn, left->Name).View());
-      if (cls != nullptr && !cls->empty() &&
-          State.Functions.contains(*cls + "_" + std::string(BinaryOpDunder(op))))
-        return 0;
-    }
+    // An instance on either side compares through its operator method, as
+    // VisitBinary lowers it (a module-level instance, a call's result too).
+    if (OperandClass(*binary->Left) || OperandClass(*binary->Right)) return 0;
 
     ValPtr a = VisitExpression(*binary->Left);
     ValPtr b = VisitExpression(*binary->Right);

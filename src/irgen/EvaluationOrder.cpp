@@ -3,6 +3,10 @@
 // write a global, an instance field or a register the earlier one reads;
 // that read is then taken into a temporary before the later operand runs.
 // Operands without a call keep reading in place.
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
@@ -21,6 +25,44 @@ bool HoldsCall(const Expression* e) {
     if (child->Kind == NodeKind::CallExpr) found = true;
   });
   return found;
+}
+
+bool BodyMayWriteOutside(const Statement* body) {
+  // Calls of these names read their arguments and write nothing else.
+  static constexpr std::string_view kPure[] = {"print", "len",    "int",    "int8", "int16", "int32", "uint8",
+                                               "uint16", "uint32", "bool",  "abs",  "min",   "max",   "hex",
+                                               "bin",   "str",    "ord",    "chr",  "range", "float"};
+  auto pureCall = [](const Expression* e) {
+    const auto* call = static_cast<const CallExpr*>(e);
+    const auto* callee = As<VariableExpr>(call->Callee);
+    return callee != nullptr && std::find(std::begin(kPure), std::end(kPure), callee->Name) != std::end(kPure);
+  };
+  auto writesOutside = [&](const Expression* e) {
+    bool found = false;
+    ForEachNestedExpression(e, NodeKindSet::Family(NodeFamily::Expression), [&](const Expression* child) {
+      if (child->Kind == NodeKind::CallExpr && !pureCall(child)) found = true;
+    });
+    return found;
+  };
+  return AnyNestedStatement(body, kSameScopeBodies, [&](Statement* stmt) {
+    switch (stmt->Kind) {
+      case NodeKind::GlobalStmt:
+      case NodeKind::NonlocalStmt: return true;
+      case NodeKind::AssignStmt:
+        if (!Is<VariableExpr>(static_cast<AssignStmt*>(stmt)->Target)) return true;
+        break;
+      case NodeKind::AugAssignStmt:
+        if (!Is<VariableExpr>(static_cast<AugAssignStmt*>(stmt)->Target)) return true;
+        break;
+      case NodeKind::AnnAssign:
+        if (static_cast<AnnAssign*>(stmt)->Name.find('.') != std::string::npos) return true;
+        break;
+      default: break;
+    }
+    bool found = false;
+    ForEachChildExpression(stmt, [&](Expression* e) { found = found || writesOutside(e); });
+    return found;
+  });
 }
 
 bool Generator::CallMayWrite(const ValPtr& v) const {

@@ -203,9 +203,15 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   const std::optional<DataType> mixed = MixedSignednessType(frontend::BinaryOp::BitOr, GetValType(trueValue),
                                                             ValRange(trueValue), tc, GetValType(falseValue),
                                                             ValRange(falseValue), fc);
-  auto result = MakeTemp(mixed ? *mixed
-                               : ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue),
-                                                                         GetValType(falseValue)));
+  DataType type = mixed ? *mixed : ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue), GetValType(falseValue));
+  // Two constants (461 and -12) are typed by their values alone: the result
+  // must hold both.
+  const ValueRange tr = ValRange(trueValue);
+  const ValueRange fr = ValRange(falseValue);
+  if (ir::DataTypeExtensions::IsInteger(GetValType(trueValue)) &&
+      ir::DataTypeExtensions::IsInteger(GetValType(falseValue)))
+    type = WidenToHold(type, ValueRange{std::min(tr.Min, fr.Min), std::max(tr.Max, fr.Max)});
+  auto result = MakeTemp(type);
   Emit(ir::Make<ir::Copy>(falseValue, ValPtr(result)));
   Emit(ir::Make<ir::Label>(endLabel));
   Fn.RuntimeRegionStarts.resize(regionDepth);

@@ -185,6 +185,14 @@ DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, co
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) return {*c, *c};
     const DataType t = GetValType(v);
     if (ir::DataTypeExtensions::IsSigned(t)) signedOnly = true;
+    // A computed bound ((n & 7) + 2) has a narrower range than its type: a
+    // counter typed by it keeps arithmetic on it (i - 14) in a signed type.
+    if (const auto* temp = ir::As<ir::Temporary>(v)) {
+      if (const std::int32_t* c = State.Constants.find(temp->Name)) return {*c, *c};
+      const ValueRange* narrow = State.BoundRanges.find(temp->Name);
+      const ValueRange r = narrow != nullptr ? *narrow : ValRange(v);
+      return {static_cast<std::int64_t>(r.Min), static_cast<std::int64_t>(r.Max)};
+    }
     return SpanOfType(t);
   };
   const Span a = span(start);

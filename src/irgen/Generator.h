@@ -153,9 +153,9 @@ public:
   // One argument of an expansion, lowered before the expansion begins.
   using InlineArg = irgen::InlineArg;
   void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
-                            const InlineArg& arg);
+                            const InlineArg& arg, bool bodyMayWrite = false);
   void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
-                         const ir::ValPtr& value, const std::string* literal);
+                         const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite = false);
   // Forgets what is known at compile time about an inline local.
   void ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
                            bool aliases);

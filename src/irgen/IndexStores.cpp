@@ -129,6 +129,13 @@ void EmitIndexAssign(Generator& gen, AssignStmt& s, IndexExpr& target) {
     if (TryEmitSliceAssign(gen, s, target, *slice) || TryEmitDunderSliceAssign(gen, s, target, *slice)) return;
     throw gen.UserError(kGeneralSliceMessage);
   }
+  // The value runs before the subscript: a call in the subscript runs after
+  // it and may write what the value read.
+  if (HoldsCall(target.Index) && !Is<ListExpr>(s.Value) && !Is<TupleExpr>(s.Value)) {
+    const ValPtr v = gen.ReadBeforeCalls(gen.VisitExpression(*s.Value), target.Index);
+    EmitElementStore(gen, target, [&]() { return v; }, s.Value, s.Line, nullptr);
+    return;
+  }
   EmitElementStore(gen, target, [&]() { return gen.VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
 }
 

@@ -43,7 +43,7 @@ std::optional<std::int32_t> Generator::ConstantThroughAliases(const std::string&
 }
 
 void Generator::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
-                                     const InlineArg& arg) {
+                                     const InlineArg& arg, bool bodyMayWrite) {
   std::string p;
   p.reserve(Fn.InlinePrefix.size() + paramName.size());
   p.append(Fn.InlinePrefix).append(paramName);
@@ -107,8 +107,13 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
                       "constant range with a simple body); otherwise select with explicit constants "
                       "(if/elif or match)");
     }
-    bindAlias(var->Name);
-    return;
+    // A global or a field the body may write is read at the call, as the
+    // callee's parameter holds the value it had then.
+    // (A list is passed as the reference it is.)
+    if (!bodyMayWrite || !CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
+      bindAlias(var->Name);
+      return;
+    }
   }
   if (const auto* temp = ir::As<ir::Temporary>(value)) {
     std::optional<std::string> text = ResolveStrConstant(temp->Name);
@@ -172,10 +177,13 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
 }
 
 void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
-                                  const ir::ValPtr& value, const std::string* literal) {
+                                  const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite) {
   const std::string p = Fn.InlinePrefix + paramName;
   State.ListLiteralParams.erase(p);
-  const auto* var = ir::As<ir::Variable>(value);
+  // A global or a field the body may write is copied, not aliased.
+  const auto* var = bodyMayWrite && CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
+                        ? nullptr
+                        : ir::As<ir::Variable>(value);
   if (var != nullptr) {
     State.AliasMap[p] = var->Name;
   } else {

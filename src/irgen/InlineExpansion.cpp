@@ -331,9 +331,10 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   // The positional arguments bind the parameters from firstParam up to
   // `next`; a parameter behind them is bound when a keyword names it.
   std::size_t next = firstParam;
+  const bool bodyMayWrite = BodyMayWriteOutside(def.Body);
   for (const InlineArg& arg : args) {
     if (!arg.Keyword.empty()) continue;
-    BindInlinePositional(def.Params[next].Name, paramType(next), arg);
+    BindInlinePositional(def.Params[next].Name, paramType(next), arg, bodyMayWrite);
     ++next;
   }
   bool keywords = false;
@@ -344,7 +345,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
       throw UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
-    BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal);
+    BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal, bodyMayWrite);
   }
   auto boundByKeyword = [&](const std::string& name) {
     return keywords &&

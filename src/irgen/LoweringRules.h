@@ -34,6 +34,10 @@ ir::DataType ConstantValType(std::int32_t value);
 bool IsNumberByForm(const frontend::Expression& e);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
+// Whether running the body may write anything but its own locals: a store
+// to a member or element, a global statement, or a call of anything but a
+// builtin that only reads.
+bool BodyMayWriteOutside(const frontend::Statement* body);
 ValueRange RangeOfType(ir::DataType t);
 std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
                                             ValueRange b);
@@ -49,6 +53,13 @@ ir::DataType NegationResultType(ir::DataType operand, ValueRange range, bool com
 std::optional<ir::DataType> MixedSignednessType(frontend::BinaryOp op, ir::DataType left, ValueRange leftRange,
                                                 bool leftConstant, ir::DataType right, ValueRange rightRange,
                                                 bool rightConstant);
+// The values an operator whose result the operand types do not bound by
+// arithmetic (bit operators, right shift, floor division, modulo) can give;
+// none for the others.
+std::optional<ValueRange> UnrangedResultRange(frontend::BinaryOp op, ValueRange a, ValueRange b);
+// The type itself when it holds the range, else the smallest integer type
+// at least as wide that does (signed for a negative bound).
+ir::DataType WidenToHold(ir::DataType type, ValueRange needed);
 // Result type of an integer operator before widening: the larger operand
 // type; of two of one size the left one's, unless only the left is a
 // constant.

@@ -162,6 +162,10 @@ struct ProgramState {
   NameMap<std::string> LambdaBindings;  // name -> lambda
   // Value ranges known for temporaries (results of +, -, * and <<).
   NameMap<ValueRange> TempRanges;
+  // Ranges of the results of &, |, ^, >>, // and %, narrower than their
+  // types: only a loop counter's type takes them, other arithmetic keeps
+  // typing by the type.
+  NameMap<ValueRange> BoundRanges;
   // Lines already warned about for true division of integers.
   std::unordered_set<std::int32_t> WarnedDivisionLines;
   // Set by the numeric casts around their argument; read and cleared by the

@@ -67,6 +67,11 @@ ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index)
 std::string Generator::ResolveListVarQualified(const std::string& name) const {
   if (!Fn.InlinePrefix.empty() && State.TypedListVars.contains(Fn.InlinePrefix + name))
     return Fn.InlinePrefix + name;
+  // An inline parameter bound to the caller's list names that list.
+  if (!Fn.InlinePrefix.empty())
+    if (const std::string* target = State.AliasMap.find(Fn.InlinePrefix + name);
+        target != nullptr && State.TypedListVars.contains(*target))
+      return *target;
   if (const std::string local = Fn.Name + "." + name; State.TypedListVars.contains(local)) return local;
   if (State.TypedListVars.contains(name)) return name;
   return "";

@@ -99,6 +99,52 @@ std::optional<DataType> MixedSignednessType(frontend::BinaryOp op, DataType left
   return op == frontend::BinaryOp::LShift ? BumpTier(type) : type;
 }
 
+std::optional<ValueRange> UnrangedResultRange(frontend::BinaryOp op, ValueRange a, ValueRange b) {
+  const auto hull = [](ValueRange x, ValueRange y) {
+    return ValueRange{std::min(x.Min, y.Min), std::max(x.Max, y.Max)};
+  };
+  // The bits of two values: every value of [0, 2^k) or [-2^k, 2^k) combines
+  // with another of the same span into that span.
+  const auto bits = [](ValueRange x, ValueRange y) {
+    RangeInt span = 1;
+    while (span <= std::max(x.Max, y.Max) || -span > std::min(x.Min, y.Min)) span *= 2;
+    return std::min(x.Min, y.Min) < 0 ? ValueRange{-span, span - 1} : ValueRange{0, span - 1};
+  };
+  switch (op) {
+    case frontend::BinaryOp::BitAnd:
+      // Masking with a value of zero or more gives at most that value.
+      if (a.Min >= 0 && b.Min >= 0) return ValueRange{0, std::min(a.Max, b.Max)};
+      if (a.Min >= 0) return ValueRange{0, a.Max};
+      if (b.Min >= 0) return ValueRange{0, b.Max};
+      return bits(a, b);
+    case frontend::BinaryOp::BitOr:
+    case frontend::BinaryOp::BitXor: return bits(a, b);
+    case frontend::BinaryOp::RShift: return hull(a, ValueRange{0, 0});
+    case frontend::BinaryOp::FloorDiv: {
+      if (b.Min >= 0) return hull(a, ValueRange{0, 0});
+      const RangeInt m = std::max(a.Max, -a.Min);
+      return ValueRange{-m, m};
+    }
+    case frontend::BinaryOp::Mod:
+      // The result takes the divisor's sign and is smaller than it.
+      // (A zero divisor raises.)
+      if (b.Min >= 0) return ValueRange{0, std::max<RangeInt>(b.Max - 1, 0)};
+      if (b.Max <= 0) return ValueRange{std::min<RangeInt>(b.Min + 1, 0), 0};
+      return ValueRange{b.Min + 1, b.Max - 1};
+    default: return std::nullopt;
+  }
+}
+
+DataType WidenToHold(DataType type, ValueRange needed) {
+  if (!ir::DataTypeExtensions::IsInteger(type) || needed.Within(RangeOfType(type))) return type;
+  for (DataType t : {DataType::UINT8, DataType::INT8, DataType::UINT16, DataType::INT16, DataType::UINT32,
+                     DataType::INT32})
+    if (ir::DataTypeExtensions::SizeOf(t) >= ir::DataTypeExtensions::SizeOf(type) &&
+        needed.Within(RangeOfType(t)))
+      return t;
+  return type;
+}
+
 DataType IntegerResultType(DataType left, DataType right, bool leftConstant,
                                       bool rightConstant) {
   const std::int32_t sl = ir::DataTypeExtensions::SizeOf(left);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -58,6 +59,66 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
   }
   // A UINT32 product does not fit UINT32: the result widens no further.
   EXPECT_FALSE(tevko::irgen::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(tevko::irgen::RangeOfType(DataType::UINT32)));
+}
+
+// Every result Python gives for operands of the ranges lies in the range
+// the rule gives: a loop counter is typed by it.
+TEST(ValueRangesTest, UnrangedResultRangesHoldEveryResult) {
+  const ValueRange ranges[] = {{0, 7},    {0, 255},   {-128, 127}, {-45, -45}, {200, 200},
+                               {-3, 5},   {1, 9},     {-9, -1},    {0, 0},     {128, 129}};
+  auto floorDiv = [](std::int64_t x, std::int64_t y) {
+    std::int64_t q = x / y;
+    if ((x % y != 0) && ((x < 0) != (y < 0))) --q;
+    return q;
+  };
+  const BinaryOp ops[] = {BinaryOp::BitAnd, BinaryOp::BitOr, BinaryOp::BitXor,
+                          BinaryOp::RShift, BinaryOp::FloorDiv, BinaryOp::Mod};
+  for (BinaryOp op : ops)
+    for (const ValueRange& a : ranges)
+      for (const ValueRange& b : ranges) {
+        const std::optional<ValueRange> r = tevko::irgen::UnrangedResultRange(op, a, b);
+        ASSERT_TRUE(r.has_value());
+        for (auto x = static_cast<std::int64_t>(a.Min); x <= a.Max; ++x)
+          for (auto y = static_cast<std::int64_t>(b.Min); y <= b.Max; ++y) {
+            std::int64_t v = 0;
+            switch (op) {
+              case BinaryOp::BitAnd: v = x & y; break;
+              case BinaryOp::BitOr: v = x | y; break;
+              case BinaryOp::BitXor: v = x ^ y; break;
+              case BinaryOp::RShift:
+                if (y < 0) continue;
+                v = x >> std::min<std::int64_t>(y, 63);
+                break;
+              case BinaryOp::FloorDiv:
+                if (y == 0) continue;
+                v = floorDiv(x, y);
+                break;
+              default:
+                if (y == 0) continue;
+                v = x - floorDiv(x, y) * y;
+                break;
+            }
+            ASSERT_TRUE(v >= r->Min && v <= r->Max)
+                << static_cast<int>(op) << ": " << x << ", " << y << " gives " << v;
+          }
+      }
+  EXPECT_FALSE(tevko::irgen::UnrangedResultRange(BinaryOp::Add, ranges[0], ranges[0]).has_value());
+}
+
+TEST(ValueRangesTest, WideningToHoldARange) {
+  struct Case {
+    DataType type;
+    ValueRange needed;
+    DataType expected;
+  };
+  const Case cases[] = {
+      {DataType::UINT8, {0, 10}, DataType::UINT8},      {DataType::INT8, {0, 200}, DataType::UINT8},
+      {DataType::INT8, {-45, 129}, DataType::INT16},    {DataType::UINT16, {-12, 461}, DataType::INT16},
+      {DataType::UINT16, {0, 70000}, DataType::UINT32}, {DataType::UINT32, {-1, kU32Max}, DataType::UINT32},
+      {DataType::FLOAT, {-1, 1}, DataType::FLOAT},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tevko::irgen::WidenToHold(c.type, c.needed), c.expected) << static_cast<int>(c.type);
 }
 
 TEST(ValueRangesTest, TiersAndResultTypes) {
