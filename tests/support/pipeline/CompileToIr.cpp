@@ -87,6 +87,10 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
   if (optimised) {
     *program = opt::Optimizer::Optimize(*program);
     Check(*program, "after optimisation", true);
+  } else if (options.Stage != IrStage::Generated) {
+    // As the compiler does without the optimiser: recursion is refused in
+    // both modes alike, and the globals shared with interrupts are listed.
+    opt::Optimizer::CheckWithoutOptimizing(*program);
   }
   if (options.Stage != IrStage::Generated) {
     opt::CanFailAnalyzer::Analyze(*program);

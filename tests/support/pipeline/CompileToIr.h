@@ -19,7 +19,7 @@ namespace tevko::testing {
 
 enum class IrStage : std::uint8_t {
   Generated,   // the IR generator's output
-  Unoptimised, // generated, then the can-fail analysis and its error branches
+  Unoptimised, // generated, checked as without the optimiser, then the can-fail analysis
   Optimised,   // generated, optimised, then the can-fail analysis
 };
 
