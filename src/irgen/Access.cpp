@@ -351,7 +351,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
                       "' and is also assigned as an attribute; read it as " + shown + "." + m +
                       ", or make it a field set in __init__, as in self." + m + " = ...");
     }
-    if (!assigned && !IsKnownMethodName(m))
+    if (!State.StoredMemberNames.contains(m) && !IsKnownMethodName(m))
       throw UserError("'" + WrittenClassName(*this, *cls) + "' has no attribute '" + m + "'");
   }
   // An instance held in its slot array.

@@ -154,13 +154,18 @@ OrderedSet<std::string> ProgramLowering::CollectModuleReassignedNames(
   return names;
 }
 
-void ProgramLowering::RecordMemberAssignTarget(const Expression* target) {
+void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool augmented) {
+  auto record = [&](const std::string& member) {
+    State.AssignedMemberNames.insert(member);
+    if (!augmented) State.StoredMemberNames.insert(member);
+  };
   if (const auto* member = As<MemberAccessExpr>(target)) {
-    State.AssignedMemberNames.insert(member->Member);
+    record(member->Member);
   } else if (const auto* index = As<IndexExpr>(target)) {
+    // An element store reads the attribute: it is no store of it.
     if (const auto* owner = As<MemberAccessExpr>(index->Object)) State.AssignedMemberNames.insert(owner->Member);
   } else if (const auto* tuple = As<TupleExpr>(target)) {
-    for (const Expression* e : tuple->Elements) RecordMemberAssignTarget(e);
+    for (const Expression* e : tuple->Elements) RecordMemberAssignTarget(e, augmented);
   }
 }
 
@@ -181,7 +186,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
         return;
       case NodeKind::ForStmt: {
         const auto* loop = Cast<ForStmt>(s);
-        if (loop->Var.find('.') != std::string::npos) State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
+        if (loop->Var.find('.') != std::string::npos) {
+          State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
+          State.StoredMemberNames.insert(AfterLastDot(loop->Var));
+        }
         if (!loop->Var.empty()) State.BoolBoundNames.NoteOther(loop->Var);
         if (!loop->Var2.empty()) State.BoolBoundNames.NoteOther(loop->Var2);
         return;
@@ -205,14 +213,16 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           State.BoolBoundNames.NoteOther(name->Name);
           return;
         }
-        RecordMemberAssignTarget(aug->Target);
+        RecordMemberAssignTarget(aug->Target, true);
         return;
       }
       case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
-        if (ann->Name.find('.') != std::string::npos)
+        if (ann->Name.find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
+          State.StoredMemberNames.insert(AfterLastDot(ann->Name));
+        }
         else
           NoteBoolBinding(ann->Name, ann->Init);
         return;

@@ -137,7 +137,7 @@ public:
   // (or to anything else) in `stmt` and every body nested in it. True when
   // a `global` statement is among them.
   bool CollectNameFacts(const frontend::Statement* stmt);
-  void RecordMemberAssignTarget(const frontend::Expression* target);
+  void RecordMemberAssignTarget(const frontend::Expression* target, bool augmented = false);
   void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.

@@ -220,6 +220,9 @@ struct ProgramState {
   NameMap<frontend::SetExpr*> SetBindings;  // qualified
   NameMap<std::string> ClassDeclPrefix;  // bare class name -> prefix
   UnorderedNameSet AssignedMemberNames;
+  // Those of them stored by something other than an augmented assignment:
+  // `o.q += 1` alone reads an attribute nothing gave a value.
+  UnorderedNameSet StoredMemberNames;
   BoolNames BoolBoundNames;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
