@@ -692,6 +692,13 @@ Expression* Parser::ParseFString(const Token& token) {
       FStringPart part;
       part.IsExpression = true;
       std::string_view exprText = inner.substr(0, colon);
+      // A conversion (`!r`, `!s`, `!a`) ends the expression; the language has
+      // no repr of its values to convert with.
+      std::string_view trimmed = exprText;
+      while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+      if (trimmed.size() >= 2 && trimmed[trimmed.size() - 2] == '!' &&
+          (trimmed.back() == 'r' || trimmed.back() == 's' || trimmed.back() == 'a'))
+        Error("an f-string conversion (!r, !s or !a) is not available; write the value itself, as in f\"{x}\"");
       if (colon != std::string_view::npos) part.FormatSpec = std::string(inner.substr(colon + 1));
       if (part.FormatSpec.find('{') != std::string::npos)
         Error("a format specification cannot hold a replacement field; write the width or precision as a "

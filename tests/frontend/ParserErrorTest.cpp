@@ -250,7 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"class A:\n    def m(self):\n        x = +1\n", kSyntax, kWrap + "Expected expression", 3, 13},
         ErrorCase{"x = 1\n  y = 2\n", kSyntax, kWrap + "Expected expression", 2, 3},
         ErrorCase{"if x:\npass\n", "IndentationError", "Expected an indented block", 2, 1},
-        ErrorCase{"x = f\"{a!r}\"\n", "LexicalError", "Invalid syntax. Did you mean 'not' or '!='?", 1, 10},
+        ErrorCase{"x = f\"{a!r}\"\n", kSyntax,
+                  kWrap + "an f-string conversion (!r, !s or !a) is not available; write the value itself, as in "
+                          "f\"{x}\"",
+                  1, 1},
         ErrorCase{"y = 1\nx = f\"{1 +}\"\n", kSyntax, kWrap + "Expected expression", 2, 1}));
 
 // The tokens are lexed as the parser reads them, yet a lexical error anywhere
