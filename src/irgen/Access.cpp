@@ -44,8 +44,7 @@ ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::
     if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
     const ClassInfo* info = gen.State.Classes.find(current);
     if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
-    current = info->BaseMethodPrefix;
-    if (current.ends_with('_')) current.pop_back();
+    current = info->BaseClass();
   }
   return nullptr;
 }

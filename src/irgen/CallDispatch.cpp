@@ -275,8 +275,7 @@ std::string Generator::ReceiverClass(const std::string& name) {
       }
       const ClassInfo* info = State.Classes.find(owner);
       if (info == nullptr || info->BaseMethodPrefix.empty()) break;
-      const std::string& base = info->BaseMethodPrefix;
-      owner = base.ends_with('_') ? base.substr(0, base.size() - 1) : base;
+      owner = info->BaseClass();
     }
   }
   return "";

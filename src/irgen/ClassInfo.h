@@ -18,6 +18,11 @@ struct ClassInfo {
   // Prefix under which the methods of the class's base are registered
   // ("A_"); "" for a class without a base.
   std::string BaseMethodPrefix;
+  // The registered name of the base class ("A"); "" for a class without one.
+  std::string BaseClass() const {
+    return BaseMethodPrefix.ends_with('_') ? BaseMethodPrefix.substr(0, BaseMethodPrefix.size() - 1)
+                                           : BaseMethodPrefix;
+  }
 
   // ---- Layout and method lowering (ClassLayouts.cpp). ----
   // The fields of an instance; absent for a class that is not laid out.

@@ -206,8 +206,7 @@ std::string ProgramLowering::ResolveMROMethod(const std::string& c, const std::s
     if (info == nullptr) return c;
     if (info->DirectMethods.contains(m)) return current;
     if (info->BaseMethodPrefix.empty()) return c;
-    current = info->BaseMethodPrefix;
-    if (current.ends_with('_')) current.pop_back();
+    current = info->BaseClass();
   }
   return c;
 }

@@ -339,8 +339,7 @@ ir::ValPtr Generator::TryEmitClassQualifiedMethodCall(CallExpr& call) {
     }
     const ClassInfo* info = State.Classes.find(current);
     if (info == nullptr) break;
-    current = info->BaseMethodPrefix;
-    if (current.ends_with('_')) current.pop_back();
+    current = info->BaseClass();
   }
   if (!derived)
     throw UserError("'" + written + "(...)' needs an instance of '" + object->Name + "' first; '" +

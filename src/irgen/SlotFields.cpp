@@ -63,8 +63,7 @@ std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& o
           return layout != nullptr ? TypeInLayout(*layout, field).value_or(DataType::UINT8) : DataType::UINT8;
         }
         if (info->BaseMethodPrefix.empty()) break;
-        owner = info->BaseMethodPrefix;
-        if (owner.ends_with('_')) owner.pop_back();
+        owner = info->BaseClass();
       }
     }
     const std::string* next = State.AliasMap.find(name);
