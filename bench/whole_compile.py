@@ -418,6 +418,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs per measurement (best is kept)")
     parser.add_argument("--shapes", default="all",
                         help="comma-separated shape names for the shape table, 'all', or 'none'")
+    parser.add_argument("--baseline", metavar="TEVKOC",
+                        help="an earlier tevkoc binary measured in the same run, shown beside the "
+                             "shape table's figures (before and after a change)")
     parser.add_argument("--keep", metavar="DIR",
                         help="also write the generated programs into DIR (for profiling)")
     args = parser.parse_args()
@@ -425,6 +428,10 @@ def main():
     tevkoc = os.path.abspath(args.tevkoc)
     if not os.access(tevkoc, os.X_OK):
         sys.exit(f"no tevkoc at {tevkoc}: build it first (make bench)")
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
+        if not os.access(args.baseline, os.X_OK):
+            sys.exit(f"no tevkoc at {args.baseline}")
     if not os.access(GNU_TIME, os.X_OK):
         print(f"note: no {GNU_TIME}: peak RSS below includes this script's own memory")
     if sys.version_info[:2] != (3, 11):
@@ -508,7 +515,10 @@ def shape_table(tevkoc, workdir, forms, args):
         return
     print(f"\nprogram shapes, best of {args.runs}; targets: speed-up >= 5x, peak RSS <= 40 B/src B at "
           f"0.4 MB and <= 25 from 1.5 MB, time at 6 MB <= 17x time at 0.4 MB")
-    print(f"{'shape':<15} {'size':>7} {'bytes':>9} {'mir/src':>7} {'tevkoc ms':>9} {'CPython ms':>10} "
+    before = f" {'before ms':>9} {'speed-up':>8} {'B/src B':>7} " if args.baseline else ""
+    if args.baseline:
+        print(f"'before' columns: {args.baseline}, measured in the same run")
+    print(f"{'shape':<15} {'size':>7} {'bytes':>9} {'mir/src':>7}{before} {'tevkoc ms':>9} {'CPython ms':>10} "
           f"{'speed-up':>8} {'B/src B':>7}  targets")
     for name, unit in shapes:
         rows = []
@@ -521,6 +531,8 @@ def shape_table(tevkoc, workdir, forms, args):
             m = measure(tevkoc, workdir, text, args.runs)
             m["label"], m["bytes"] = label, len(text.encode())
             m["mir"] = os.path.getsize(os.path.join(workdir, "out.mir"))
+            if args.baseline:
+                m["before"] = measure(args.baseline, workdir, text, args.runs)
             rows.append(m)
         for m in rows:
             rss = m["peak_kb"] * 1024 / m["bytes"]
@@ -532,7 +544,12 @@ def shape_table(tevkoc, workdir, forms, args):
                 misses.append("RSS")
             if m is rows[-1] and m["tevkoc"] > 17 * rows[0]["tevkoc"]:
                 misses.append(f"growth x{m['tevkoc'] / rows[0]['tevkoc']:.1f}")
-            print(f"{name:<15} {m['label']:>7} {m['bytes']:>9} {m['mir'] / m['bytes']:>7.1f} "
+            was = ""
+            if "before" in m:
+                b = m["before"]
+                was = (f" {fmt_ms(b['tevkoc'])} {b['cpython'] / b['tevkoc']:>7.2f}x "
+                       f"{b['peak_kb'] * 1024 / m['bytes']:>7.1f} ")
+            print(f"{name:<15} {m['label']:>7} {m['bytes']:>9} {m['mir'] / m['bytes']:>7.1f}{was} "
                   f"{fmt_ms(m['tevkoc'])} {fmt_ms(m['cpython']):>10} {speed:>7.2f}x {rss:>7.1f}  "
                   f"{'met' if not misses else 'missed: ' + ', '.join(misses)}")
 
