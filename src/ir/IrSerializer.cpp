@@ -133,18 +133,7 @@ private:
   }
   // Record member names are C++ identifiers: nothing to escape, only the
   // first letter to lower-case.
-  void MemberName(std::string_view name) {
-    char buf[32];
-    std::string longName;
-    char* p = buf;
-    if (name.size() > sizeof buf) {
-      longName.resize(name.size());
-      p = longName.data();
-    }
-    name.copy(p, name.size());
-    if (!name.empty() && p[0] >= 'A' && p[0] <= 'Z') p[0] = static_cast<char>(p[0] - 'A' + 'a');
-    w_.PlainName(std::string_view(p, name.size()));
-  }
+  void MemberName(std::string_view name) { w_.LowerFirstName(name); }
 
   JsonWriter& w_;
 };

@@ -1,5 +1,6 @@
 #include "ir/JsonWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -173,32 +174,38 @@ void JsonWriter::AppendDouble(std::string& out, double value) {
   }
 }
 
+void JsonWriter::Grow(std::size_t n) {
+  out_.resize(std::max(used_ + n, out_.size() + out_.size() / 2 + 256));
+}
+
 void JsonWriter::Open(char c) {
   if (depth_ >= MaxDepth) throw std::length_error("JSON nesting deeper than 64 levels");
-  Separate();
-  out_.push_back(c);
+  char* p = Room(2);
+  if (needComma_) *p++ = ',';
+  *p++ = c;
+  used_ = static_cast<std::size_t>(p - out_.data());
   ++depth_;
   needComma_ = false;
 }
 
 void JsonWriter::Close(char c) {
   if (depth_ == 0) throw std::logic_error("JSON writer: closing more containers than were opened");
-  out_.push_back(c);
+  Put(c);
   --depth_;
   needComma_ = true;
-  if (out_.size() >= chunkBytes_ && sink_) Flush();
+  if (used_ >= chunkBytes_ && sink_) Flush();
 }
 
 void JsonWriter::StreamTo(Sink sink, std::size_t chunkBytes) {
   sink_ = std::move(sink);
   chunkBytes_ = chunkBytes;
-  out_.reserve(chunkBytes + chunkBytes / 8);
+  Reserve(chunkBytes + chunkBytes / 8);
 }
 
 void JsonWriter::Flush() {
-  if (!sink_ || out_.empty()) return;
-  sink_(out_);
-  out_.clear();  // keeps the capacity for the next chunk
+  if (!sink_ || used_ == 0) return;
+  sink_(Text());
+  used_ = 0; // keeps the room for the next chunk
 }
 
 void JsonWriter::BeginObject() { Open('{'); }
@@ -206,44 +213,66 @@ void JsonWriter::EndObject() { Close('}'); }
 void JsonWriter::BeginArray() { Open('['); }
 void JsonWriter::EndArray() { Close(']'); }
 
+namespace {
+
+bool NeedsNoEscape(std::string_view text) {
+  for (const char c : text)
+    if (ByteTable[static_cast<unsigned char>(c)] != 0) return false;
+  return true;
+}
+
+} // namespace
+
 void JsonWriter::Name(std::string_view name) {
-  Separate();
-  out_.push_back('"');
-  AppendEscaped(out_, name);
-  out_.append("\":", 2);
-  needComma_ = false;
+  if (NeedsNoEscape(name)) return PlainName(name);
+  std::string escaped;
+  AppendEscaped(escaped, name);
+  PlainName(escaped);
 }
 
 void JsonWriter::PlainName(std::string_view name) {
-  Separate();
-  out_.push_back('"');
-  out_.append(name);
-  out_.append("\":", 2);
+  char* p = Room(name.size() + 4);
+  if (needComma_) *p++ = ',';
+  *p++ = '"';
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = '"';
+  *p++ = ':';
+  used_ = static_cast<std::size_t>(p - out_.data());
   needComma_ = false;
 }
 
+void JsonWriter::LowerFirstName(std::string_view name) {
+  const std::size_t first = used_ + (needComma_ ? 2 : 1);
+  PlainName(name);
+  char& c = out_[first];
+  if (!name.empty() && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 void JsonWriter::PlainString(std::string_view value) {
-  Separate();
-  out_.push_back('"');
-  out_.append(value);
-  out_.push_back('"');
+  char* p = Room(value.size() + 3);
+  if (needComma_) *p++ = ',';
+  *p++ = '"';
+  std::memcpy(p, value.data(), value.size());
+  p += value.size();
+  *p++ = '"';
+  used_ = static_cast<std::size_t>(p - out_.data());
   needComma_ = true;
 }
 
 void JsonWriter::String(std::string_view value) {
-  Separate();
-  out_.push_back('"');
-  AppendEscaped(out_, value);
-  out_.push_back('"');
-  needComma_ = true;
+  if (NeedsNoEscape(value)) return PlainString(value);
+  std::string escaped;
+  AppendEscaped(escaped, value);
+  PlainString(escaped);
 }
 
 template <class T>
 void JsonWriter::WriteInteger(T value) {
-  Separate();
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, res.ptr);
+  char* p = Room(24);
+  if (needComma_) *p++ = ',';
+  p = std::to_chars(p, p + 22, value).ptr;
+  used_ = static_cast<std::size_t>(p - out_.data());
   needComma_ = true;
 }
 
@@ -251,22 +280,22 @@ void JsonWriter::Int(std::int64_t value) { WriteInteger(value); }
 void JsonWriter::Uint(std::uint64_t value) { WriteInteger(value); }
 
 void JsonWriter::Double(double value) {
-  if (!std::isfinite(value))  // refuse before anything of it is written
-    AppendDouble(out_, value);
+  std::string text; // throws for NaN and the infinities before anything is written
+  AppendDouble(text, value);
   Separate();
-  AppendDouble(out_, value);
+  Put(text);
   needComma_ = true;
 }
 
 void JsonWriter::Bool(bool value) {
   Separate();
-  out_.append(value ? "true" : "false");
+  Put(value ? std::string_view("true") : std::string_view("false"));
   needComma_ = true;
 }
 
 void JsonWriter::Null() {
   Separate();
-  out_.append("null", 4);
+  Put(std::string_view("null"));
   needComma_ = true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ public:
   // The same for a name (and a string value) known to need no escaping, such
   // as an identifier: skips the escaping scan on the hot path.
   void PlainName(std::string_view name);
+  // A plain name written with its first letter lower-cased, as record member
+  // names (C++ identifiers) appear in the document.
+  void LowerFirstName(std::string_view name);
   void PlainString(std::string_view value);
 
   void String(std::string_view value);
@@ -38,9 +42,15 @@ public:
   void Bool(bool value);
   void Null();
 
-  const std::string& Text() const { return out_; }
-  std::string Take() { return std::move(out_); }
-  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+  std::string_view Text() const { return {out_.data(), used_}; }
+  std::string Take() {
+    out_.resize(used_);
+    used_ = 0;
+    return std::move(out_);
+  }
+  void Reserve(std::size_t bytes) {
+    if (bytes > out_.size()) out_.resize(bytes);
+  }
 
   // From here on, hands the text to `sink` whenever a container closes with
   // at least `chunkBytes` pending, so a large document is never held whole;
@@ -57,13 +67,28 @@ public:
 private:
   template <class T>
   void WriteInteger(T value);
+  // Room for `n` more characters at the end of the text, written in place:
+  // one capacity test per value instead of one per piece.
+  char* Room(std::size_t n) {
+    if (out_.size() - used_ < n) Grow(n);
+    return out_.data() + used_;
+  }
+  void Grow(std::size_t n);
+  void Put(char c) { *Room(1) = c, ++used_; }
+  void Put(std::string_view text) {
+    char* p = Room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    used_ += text.size();
+  }
   void Separate() {
-    if (needComma_) out_.push_back(',');
+    if (needComma_) Put(',');
   }
   void Open(char c);
   void Close(char c);
 
+  // The text is out_'s first used_ characters; the rest is room to write into.
   std::string out_;
+  std::size_t used_ = 0;
   Sink sink_;
   std::size_t chunkBytes_ = 0;
   int depth_ = 0;

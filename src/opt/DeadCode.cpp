@@ -33,10 +33,13 @@ class TempUses {
 public:
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory)
       // A function of n instructions names at most 3n temporaries.
-      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), unreadDef_(memory), lastWrite_(memory), lastExposed_(memory),
-        removableDst_(memory), useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
+      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), state_(memory), removableDst_(memory),
+        useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
+    // Most instructions define one temporary, read soon after.
+    state_.reserve(instructions + 64);
     removableDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
+    uses_.reserve(instructions + instructions / 2);
   }
 
   void Add(const Instruction& instr, std::uint32_t block) {
@@ -50,29 +53,31 @@ public:
       if (tmp == nullptr) return;
       const std::uint32_t id = Intern(*tmp);
       uses_.push_back(id);
-      if (lastWrite_[id] != block + 1 && lastExposed_[id] != block + 1) {
-        lastExposed_[id] = block + 1;
+      TempState& t = state_[id];
+      if (t.LastWrite != block + 1 && t.LastExposed != block + 1) {
+        t.LastExposed = block + 1;
         exposed_.push_back({id, block});
       }
-      if (unreadDef_[id] == block + 1) {
-        unreadDef_[id] = 0;
+      if (t.UnreadDef == block + 1) {
+        t.UnreadDef = 0;
         --unread_;
       }
     });
     std::uint32_t dst = kNone;
     if (const auto* tmp = As<Temporary>(GetDst(instr))) {
       const std::uint32_t id = Intern(*tmp);
-      if (lastWrite_[id] != block + 1) written_.push_back({id, block});
-      lastWrite_[id] = block + 1;
+      TempState& t = state_[id];
+      if (t.LastWrite != block + 1) written_.push_back({id, block});
+      t.LastWrite = block + 1;
       // A definition written over before any read is dead.
-      if (unreadDef_[id] == block + 1) {
+      if (t.UnreadDef == block + 1) {
         mayBeDead_ = true;
-        unreadDef_[id] = 0;
+        t.UnreadDef = 0;
         --unread_;
       }
       if (instr.Kind != InstrKind::Call) {
         dst = id;
-        unreadDef_[id] = block + 1;
+        t.UnreadDef = block + 1;
         ++unread_;
       }
     }
@@ -114,9 +119,7 @@ private:
       const auto [id, added] = ids_.Insert(tmp.Name, count_);
       if (added) {
         ++count_;
-        lastWrite_.push_back(0);
-        lastExposed_.push_back(0);
-        unreadDef_.push_back(0);
+        state_.push_back({});
       }
       return id;
     });
@@ -134,13 +137,17 @@ private:
   NumberedNameIndex ids_;
   RecordIdCache seen_;
   std::uint32_t count_ = 0;
-  // For the quick test above: per temporary, block + 1 while a removable
-  // definition of it in that block is unread; how many are; the block.
-  List unreadDef_;
+  // Per temporary, what the numbering walk last saw of it, as block + 1.
+  struct TempState {
+    std::uint32_t LastWrite = 0, LastExposed = 0;
+    // For the quick test above: while a removable definition in that block is unread.
+    std::uint32_t UnreadDef = 0;
+  };
+  std::pmr::vector<TempState> state_;
+  // How many definitions are unread in the current block; the block.
   std::uint32_t unread_ = 0;
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
-  List lastWrite_, lastExposed_; // block + 1 seen last while numbering
   List removableDst_, useStart_, uses_;
   std::pmr::vector<Pair> exposed_, written_;
 };

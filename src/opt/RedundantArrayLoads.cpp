@@ -1,11 +1,15 @@
 #include "opt/RedundantArrayLoads.h"
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -13,23 +17,6 @@ namespace tevko::opt {
 using namespace tevko::ir;
 
 namespace {
-
-// The index's key: "c" and the value for a constant, "v"/"t" and the name
-// for a variable or temporary; empty for anything else (never tracked).
-// Built by appending: GCC 12 reports a false -Wrestrict for "c" + text in
-// optimised builds.
-std::string Tagged(char tag, std::string_view text) {
-  std::string key(1, tag);
-  key += text;
-  return key;
-}
-
-std::string KeyOf(const ValPtr& index) {
-  if (const auto k = GetConstant(index)) return Tagged('c', std::to_string(*k));
-  if (const auto* v = As<Variable>(index)) return Tagged('v', v->Name);
-  if (const auto* t = As<Temporary>(index)) return Tagged('t', t->Name);
-  return {};
-}
 
 bool KeepsTable(InstrKind kind) {
   switch (kind) {
@@ -44,71 +31,101 @@ bool KeepsTable(InstrKind kind) {
   }
 }
 
-struct Entry {
-  std::string Array;
-  std::string Key;
-  ValPtr Holder;
-};
-
 // The loaded elements, with reverse indexes from array name and from the
 // names an entry depends on (its holder and its index), so that each write
-// removes only its own entries.
+// removes only its own entries. Names are numbered as they are met (array
+// names and operand names alike: each index is read by one role only), and
+// an element is its array's number with its index: a constant, or the
+// number of a variable's or a temporary's name.
 class LoadTable {
 public:
+  enum IndexKind : std::uint64_t { kConstant = 0, kVariable = 1, kTemporary = 2 };
+
   bool Empty() const { return live_ == 0; }
 
-  const ValPtr* Find(const std::string& array, const std::string& key) const {
-    auto it = byElement_.find(array + '\0' + key);
+  // The number of `name`, numbering it if new.
+  std::uint32_t Number(std::string_view name) {
+    const auto [id, added] = names_.Insert(name, static_cast<std::uint32_t>(byArray_.size()));
+    if (added) {
+      byArray_.emplace_back();
+      byName_.emplace_back();
+    }
+    return id;
+  }
+
+  static std::uint64_t Element(std::uint32_t array, IndexKind kind, std::uint32_t index) {
+    // Fewer than 2^30 names in one function.
+    return (static_cast<std::uint64_t>(array) << 34) | (kind << 32) | index;
+  }
+
+  const ValPtr* Find(std::uint64_t element) const {
+    auto it = byElement_.find(element);
     return it == byElement_.end() || !entries_[it->second].Holder ? nullptr : &entries_[it->second].Holder;
   }
 
-  void Put(const std::string& array, const std::string& key, const ValPtr& holder) {
-    const std::string element = array + '\0' + key;
+  // `indexName` is the number of the index's name, or kNoName for a constant.
+  void Put(std::uint32_t array, std::uint64_t element, std::uint32_t indexName, const ValPtr& holder) {
     if (auto it = byElement_.find(element); it != byElement_.end()) Remove(it->second);
-    const std::size_t id = entries_.size();
-    entries_.push_back({array, key, holder});
+    const auto id = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back({element, holder});
     byElement_[element] = id;
-    byArray_[array].push_back(id);
-    if (const std::string* name = NameOf(holder)) byName_[*name].push_back(id);
-    if (key[0] == 'v' || key[0] == 't') byName_[key.substr(1)].push_back(id);
+    Depend(byArray_, array, id);
+    if (const std::string* name = NameOf(holder)) Depend(byName_, Number(*name), id);
+    if (indexName != kNoName) Depend(byName_, indexName, id);
     ++live_;
   }
 
-  void RemoveArray(const std::string& array) { RemoveAll(byArray_, array); }
-  void RemoveName(const std::string& name) { RemoveAll(byName_, name); }
+  void RemoveArray(std::string_view array) { RemoveAll(byArray_, names_.Find(array)); }
+  void RemoveName(std::string_view name) { RemoveAll(byName_, names_.Find(name)); }
 
   // An unordered map's clear() wipes every bucket even when it holds
   // nothing, and clearing comes at every label.
   void Clear() {
     entries_.clear();
     if (!byElement_.empty()) byElement_.clear();
-    if (!byArray_.empty()) byArray_.clear();
-    if (!byName_.empty()) byName_.clear();
+    for (const auto& [index, name] : touched_) (*index)[name].clear();
+    touched_.clear();
     live_ = 0;
   }
 
-private:
-  using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
+  static constexpr std::uint32_t kNoName = NameIndex::kAbsent;
 
-  void RemoveAll(Index& index, const std::string& name) {
-    auto it = index.find(name);
-    if (it == index.end()) return;
-    for (std::size_t id : it->second) Remove(id);
-    index.erase(it);
+private:
+  struct Entry {
+    std::uint64_t Element;
+    ValPtr Holder;
+  };
+  using Dependents = std::vector<std::uint32_t>;
+  // The lists keep their capacity across clears.
+  using Index = std::vector<Dependents>;
+
+  void Depend(Index& index, std::uint32_t name, std::uint32_t id) {
+    Dependents& list = index[name];
+    if (list.empty()) touched_.emplace_back(&index, name);
+    list.push_back(id);
   }
-  void Remove(std::size_t id) {
+  void RemoveAll(Index& index, std::uint32_t name) {
+    if (name == NameIndex::kAbsent) return;
+    Dependents& list = index[name];
+    for (const std::uint32_t id : list) Remove(id);
+    list.clear();
+  }
+  void Remove(std::uint32_t id) {
     Entry& e = entries_[id];
     if (!e.Holder) return;
-    auto it = byElement_.find(e.Array + '\0' + e.Key);
+    auto it = byElement_.find(e.Element);
     if (it != byElement_.end() && it->second == id) byElement_.erase(it);
     e.Holder = nullptr;
     --live_;
   }
 
+  NameIndex names_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> byElement_;
+  std::unordered_map<std::uint64_t, std::uint32_t> byElement_;
+  // Per name number; touched_ says which lists may hold something.
   Index byArray_;
   Index byName_;
+  std::vector<std::pair<Index*, std::uint32_t>> touched_;
   std::size_t live_ = 0;
 };
 
@@ -140,7 +157,8 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
       continue;
     }
     const ValPtr dst = GetDst(instr);
-    if (const std::string* name = NameOf(dst); name != nullptr && !table.Empty()) table.RemoveName(*name);
+    const std::string* dstName = NameOf(dst);
+    if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
     const std::string* array = nullptr;
     ValPtr index;
@@ -151,16 +169,33 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
       array = &flash->ArrayName;
       index = flash->Index;
     }
-    if (array == nullptr || isrShared.contains(*array)) continue;
-    const std::string key = KeyOf(index);
-    if (key.empty()) continue;
-    // A load into its own index ends the key it was found under.
-    if (const std::string* name = NameOf(dst); name != nullptr && key.substr(1) == *name) continue;
-    if (const ValPtr* held = table.Find(*array, key); held != nullptr && !SameValue(held->get(), dst.get())) {
+    if (array == nullptr || (!isrShared.empty() && isrShared.contains(*array))) continue;
+    // The element's index: a constant, a variable or a temporary; anything
+    // else is never tracked.
+    LoadTable::IndexKind kind;
+    std::uint32_t value = 0;
+    std::uint32_t indexName = LoadTable::kNoName;
+    if (const auto k = GetConstant(index)) {
+      // A load into its own index ends the key it was found under.
+      char text[16];
+      const auto end = std::to_chars(text, text + sizeof text, *k).ptr;
+      if (dstName != nullptr && std::string_view(text, static_cast<std::size_t>(end - text)) == *dstName) continue;
+      kind = LoadTable::kConstant;
+      value = static_cast<std::uint32_t>(*k);
+    } else if (const std::string* name = NameOf(index)) {
+      if (dstName != nullptr && *name == *dstName) continue;
+      kind = Is<Variable>(index) ? LoadTable::kVariable : LoadTable::kTemporary;
+      indexName = value = table.Number(*name);
+    } else {
+      continue;
+    }
+    const std::uint32_t arrayId = table.Number(*array);
+    const std::uint64_t element = LoadTable::Element(arrayId, kind, value);
+    if (const ValPtr* held = table.Find(element); held != nullptr && !SameValue(held->get(), dst.get())) {
       slot = Make<Copy>(*held, dst);
       changed = true;
     } else {
-      table.Put(*array, key, dst);
+      table.Put(arrayId, element, indexName, dst);
     }
   }
   return changed;
