@@ -75,6 +75,10 @@ private:
 class SortedNames {
 public:
   void Add(std::string_view pooled) { Names.push_back(pooled); }
+  void Clear() {
+    Names.clear();
+    Texts.clear();
+  }
   void Seal() {
     std::sort(Names.begin(), Names.end(), ByAddress);
     Names.erase(std::unique(Names.begin(), Names.end(), SameAddress), Names.end());
@@ -135,6 +139,15 @@ struct Rename {
 // uses, pooled; the sets are sealed once the scope is gathered.
 struct Scope {
   explicit Scope(NamePool& pool) : Pool(&pool) {}
+
+  void Clear() {
+    Names.Clear();
+    Bound.Clear();
+    Globals.Clear();
+    Params.Clear();
+    Instances.clear();
+    Displays.clear();
+  }
 
   void Seal() {
     Names.Seal();
@@ -496,17 +509,18 @@ void Gather(const Statement* root, Scope& scope) {
   });
 }
 
-Scope GatherFunction(const FunctionDef& def, NamePool& pool) {
-  Scope scope(pool);
+// Gathers the names of one function into `scope`, which may hold another
+// function's: its buffers are reused.
+void GatherFunction(const FunctionDef& def, Scope& scope) {
+  scope.Clear();
   for (const Param& p : def.Params) {
-    const std::string_view name = pool.Intern(p.Name);
+    const std::string_view name = scope.Pool->Intern(p.Name);
     scope.Names.Add(name);
     scope.Bound.Add(name);
     scope.Params.Add(name);
   }
   if (def.Body != nullptr) Gather(def.Body, scope);
   scope.Seal();
-  return scope;
 }
 
 // Renames `from` to `to` wherever the statements of one scope name it.
@@ -659,45 +673,36 @@ std::vector<FunctionDef*> FunctionsOf(ProgramNode& program) {
   return functions;
 }
 
-void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
-                           NamePool& pool) {
-  std::vector<FunctionDef*> functions = FunctionsOf(program);
+// The instances of the module's own code: a function reads a global under
+// its own name, and the main program's `main` runs the top-level code among
+// its own names.
+void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
+                             const std::vector<FunctionDef*>& functions, Scope& module) {
+  NamePool& pool = *module.Pool;
   std::vector<Scope> scopes;
   scopes.reserve(functions.size());
-  for (const FunctionDef* def : functions) scopes.push_back(GatherFunction(*def, pool));
-
-  // The module's own code binds its globals; a function reads a global
-  // under its own name, and the main program's `main` runs the top-level
-  // code among its own names.
-  Scope module(pool);
-  for (const Statement* stmt : program.Statements) Gather(stmt, module);
-  module.Seal();
-  // The names of the whole module matter only to an instance of its own code.
-  if (renaming.HoldsInstance(module, nullptr)) {
-    for (std::size_t i = 0; i < functions.size(); ++i) {
-      const Scope& scope = scopes[i];
-      module.Names.Add(pool.Intern(functions[i]->Name));
-      const bool runsTopLevel = moduleName.empty() && functions[i]->Name == "main";
-      for (const std::string_view name : scope.Names.Unordered())
-        if (runsTopLevel || !scope.Bound.contains(name) || scope.Globals.contains(name)) module.Names.Add(name);
-    }
-    for (const ImportStmt* import : program.Imports) {
-      for (const std::string& name : import->Names) module.Names.Add(pool.Intern(name));
-      for (const auto& [alias, original] : import->Aliases) module.Names.Add(pool.Intern(alias));
-      if (!import->ModuleAlias.empty()) module.Names.Add(pool.Intern(import->ModuleAlias));
-    }
-    module.Seal();
+  for (const FunctionDef* def : functions) GatherFunction(*def, scopes.emplace_back(pool));
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    const Scope& scope = scopes[i];
+    module.Names.Add(pool.Intern(functions[i]->Name));
+    const bool runsTopLevel = moduleName.empty() && functions[i]->Name == "main";
+    for (const std::string_view name : scope.Names.Unordered())
+      if (runsTopLevel || !scope.Bound.contains(name) || scope.Globals.contains(name)) module.Names.Add(name);
   }
+  for (const ImportStmt* import : program.Imports) {
+    for (const std::string& name : import->Names) module.Names.Add(pool.Intern(name));
+    for (const auto& [alias, original] : import->Aliases) module.Names.Add(pool.Intern(alias));
+    if (!import->ModuleAlias.empty()) module.Names.Add(pool.Intern(import->ModuleAlias));
+  }
+  module.Seal();
 
-  // Until a rename rewrites the tree, the scopes gathered above still hold.
-  bool rewritten = false;
   for (const Rename& rename : renaming.Decide(module, nullptr)) {
-    rewritten = true;
     const Candidate& instance = rename.Instance;
     if (!moduleName.empty())
       throw common::CompilerError("CompileError",
-                                  "a field of the instance '" + std::string(instance.Name) + "' of module '" + moduleName +
-                                      "' would share its variable with '" + rename.Met + "'; rename one of them",
+                                  "a field of the instance '" + std::string(instance.Name) + "' of module '" +
+                                      moduleName + "' would share its variable with '" + rename.Met +
+                                      "'; rename one of them",
                                   instance.Line, 1, 1);
     Renamer renamer(std::string(instance.Name), rename.Fresh);
     for (Statement* stmt : program.Statements) renamer.InScope(stmt);
@@ -711,16 +716,28 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
       if (def.Body != nullptr) renamer.InScope(def.Body);
     }
   }
+}
 
-  for (std::size_t i = 0; i < functions.size(); ++i) {
-    FunctionDef& def = *functions[i];
-    if (def.Body == nullptr) continue;
-    // The names gathered before a rename may be stale: gather again.
-    Scope scope = rewritten ? GatherFunction(def, pool) : std::move(scopes[i]);
+void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
+                           NamePool& pool) {
+  std::vector<FunctionDef*> functions = FunctionsOf(program);
+
+  // The module's own code binds its globals.
+  Scope module(pool);
+  for (const Statement* stmt : program.Statements) Gather(stmt, module);
+  module.Seal();
+  // Only an instance of the module's own code needs the names of every
+  // function at once; otherwise each function is looked at alone, one scope
+  // at a time.
+  if (renaming.HoldsInstance(module, nullptr)) RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+
+  Scope scope(pool);
+  for (FunctionDef* def : functions) {
+    if (def->Body == nullptr) continue;
+    GatherFunction(*def, scope);
     for (const Rename& rename : renaming.Decide(scope, &module)) {
-      rewritten = true;
       Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
-      renamer.InScope(def.Body);
+      renamer.InScope(def->Body);
     }
   }
 }
