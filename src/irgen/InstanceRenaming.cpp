@@ -1,12 +1,15 @@
 #include "irgen/InstanceRenaming.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/CompilerError.h"
+#include "common/NameHash.h"
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
 #include "irgen/Naming.h"
@@ -26,9 +29,99 @@ constexpr NodeKindSet kExpressionsOutsideLambdas = kEveryExpression.Without({Nod
 
 std::string_view Head(std::string_view name) { return name.substr(0, name.find('.')); }
 
+// Every name the walk meets, held once. The scopes keep views of these
+// texts, which stay put while the renames rewrite the syntax tree's own
+// strings; a name is copied once per program, not once per mention.
+class NamePool {
+public:
+  std::string_view Intern(std::string_view name) { return Entry(name).first; }
+  // The pooled text of `name`; an empty view of no text when none is pooled.
+  std::string_view Find(std::string_view name) const {
+    const auto found = Texts.find(name);
+    return found != Texts.end() ? std::string_view(found->first) : std::string_view();
+  }
+
+  // Records a name the program writes somewhere.
+  void NoteWritten(std::string_view name) { Entry(name).second = true; }
+  bool Written(std::string_view name) const {
+    const auto found = Texts.find(name);
+    return found != Texts.end() && found->second;
+  }
+
+  // The written names that start with `prefix`, in order.
+  std::set<std::string, std::less<>> WrittenStartingWith(std::string_view prefix) const {
+    std::set<std::string, std::less<>> names;
+    for (const auto& [text, written] : Texts)
+      if (written && text.starts_with(prefix)) names.insert(text);
+    return names;
+  }
+
+private:
+  std::pair<const std::string, bool>& Entry(std::string_view name) {
+    auto found = Texts.find(name);
+    if (found == Texts.end()) found = Texts.emplace(std::string(name), false).first;
+    return *found;
+  }
+
+  // Node-based: a text keeps its address while the table grows.
+  std::unordered_map<std::string, bool, common::NameHash, std::equal_to<>> Texts;
+};
+
+// A set of pooled names gathered in bulk: appended while a scope is walked,
+// then sorted once. A pooled name is one text, so the set is ordered and
+// searched by the text's address, not by comparing texts; the order by
+// text, which the search for names under a prefix needs, is made only for
+// the few scopes that hold an instance.
+class SortedNames {
+public:
+  void Add(std::string_view pooled) { Names.push_back(pooled); }
+  void Clear() {
+    Names.clear();
+    Texts.clear();
+  }
+  void Seal() {
+    std::sort(Names.begin(), Names.end(), ByAddress);
+    Names.erase(std::unique(Names.begin(), Names.end(), SameAddress), Names.end());
+    Texts.clear();
+  }
+  // Adds one name to a sealed set.
+  void Insert(std::string_view pooled) {
+    const auto at = std::lower_bound(Names.begin(), Names.end(), pooled, ByAddress);
+    if (at != Names.end() && SameAddress(*at, pooled)) return;
+    Names.insert(at, pooled);
+    if (!Texts.empty()) Texts.insert(std::lower_bound(Texts.begin(), Texts.end(), pooled), pooled);
+  }
+  bool contains(std::string_view pooled) const {
+    return std::binary_search(Names.begin(), Names.end(), pooled, ByAddress);
+  }
+  // The first name not below `text` in the order of the texts.
+  std::vector<std::string_view>::const_iterator lower_bound(std::string_view text) const {
+    const std::vector<std::string_view>& texts = InTextOrder();
+    return std::lower_bound(texts.begin(), texts.end(), text);
+  }
+  std::vector<std::string_view>::const_iterator end() const { return InTextOrder().end(); }
+  // The names in no set order, for copying into another set.
+  const std::vector<std::string_view>& Unordered() const { return Names; }
+
+private:
+  static bool ByAddress(std::string_view a, std::string_view b) { return std::less<>()(a.data(), b.data()); }
+  static bool SameAddress(std::string_view a, std::string_view b) { return a.data() == b.data(); }
+
+  const std::vector<std::string_view>& InTextOrder() const {
+    if (Texts.size() != Names.size()) {
+      Texts = Names;
+      std::sort(Texts.begin(), Texts.end());
+    }
+    return Texts;
+  }
+
+  std::vector<std::string_view> Names;
+  mutable std::vector<std::string_view> Texts;
+};
+
 // A name that may hold an instance, and the expression it takes it from.
 struct Candidate {
-  std::string Name;
+  std::string_view Name;  // pooled
   const Expression* Source = nullptr;
   bool Elements = false;  // Source is what a loop walks: the instance is one of its elements
   int Line = 1;
@@ -42,14 +135,34 @@ struct Rename {
   std::string Fresh;
 };
 
-// The names one scope (a function body, or a module's own code) binds and uses.
+// The names one scope (a function body, or a module's own code) binds and
+// uses, pooled; the sets are sealed once the scope is gathered.
 struct Scope {
-  NameSet Names;   // every name bound or read
-  NameSet Bound;   // bound here, parameters included
-  NameSet Globals; // declared global
-  NameSet Params;
+  explicit Scope(NamePool& pool) : Pool(&pool) {}
+
+  void Clear() {
+    Names.Clear();
+    Bound.Clear();
+    Globals.Clear();
+    Params.Clear();
+    Instances.clear();
+    Displays.clear();
+  }
+
+  void Seal() {
+    Names.Seal();
+    Bound.Seal();
+    Globals.Seal();
+    Params.Seal();
+  }
+
+  NamePool* Pool;
+  SortedNames Names;   // every name bound or read
+  SortedNames Bound;   // bound here, parameters included
+  SortedNames Globals; // declared global
+  SortedNames Params;
   std::vector<Candidate> Instances;
-  std::map<std::string, const Expression*, std::less<>> Displays;  // names bound to a list or tuple display
+  std::map<std::string_view, const Expression*, std::less<>> Displays;  // names bound to a list or tuple display
 };
 
 // What the whole program knows before lowering: which fields each class may
@@ -57,9 +170,27 @@ struct Scope {
 class ProgramFacts {
 public:
   void AddModule(const ProgramNode& program) {
-    for (const FunctionDef* def : program.Functions) AddTree(def);
-    for (const Statement* stmt : program.Statements) AddTree(stmt);
-    for (const ImportStmt* import : program.Imports) AddImport(*import);
+    Programs.push_back(&program);
+    AddNames(program, true);
+  }
+
+  // Whether the program writes `name`. The table of every name written is
+  // made on the first question, which comes before any rename: most
+  // programs rename nothing and never ask.
+  bool Written(std::string_view name) {
+    if (!AllNoted) {
+      AllNoted = true;
+      for (const ProgramNode* program : Programs) AddNames(*program, false);
+    }
+    return Names.Written(name);
+  }
+  void NoteWritten(std::string_view name) {
+    Written(name);
+    Names.NoteWritten(name);
+  }
+  // The names written that start with "__".
+  std::set<std::string, std::less<>> DunderNames() const {
+    return AllNoted ? Names.WrittenStartingWith("__") : Dunders;
   }
 
   // Adds the fields of each class's bases to its own, a few levels deep.
@@ -115,23 +246,37 @@ public:
     return fields;
   }
 
-  NameSet AllNames;
+  NamePool Names;  // once asked about, every name the program writes is noted
 
 private:
-  void AddImport(const ImportStmt& import) {
-    for (const std::string& name : import.Names) AllNames.insert(name);
-    for (const auto& [alias, original] : import.Aliases) {
-      AllNames.insert(alias);
-      AllNames.insert(original);
-    }
-    if (!import.ModuleAlias.empty()) AllNames.insert(import.ModuleAlias);
-    AllNames.insert(std::string(Head(import.Module)));
+  void AddNames(const ProgramNode& program, bool facts) {
+    for (const FunctionDef* def : program.Functions) AddTree(def, facts);
+    for (const Statement* stmt : program.Statements) AddTree(stmt, facts);
+    for (const ImportStmt* import : program.Imports) AddImport(*import);
   }
 
-  void AddTree(const Statement* root) {
+  void NoteName(std::string_view name) {
+    if (AllNoted) Names.NoteWritten(name);
+    else if (name.starts_with("__")) Dunders.emplace(name);
+  }
+
+  void AddImport(const ImportStmt& import) {
+    for (const std::string& name : import.Names) NoteName(name);
+    for (const auto& [alias, original] : import.Aliases) {
+      NoteName(alias);
+      NoteName(original);
+    }
+    if (!import.ModuleAlias.empty()) NoteName(import.ModuleAlias);
+    NoteName(Head(import.Module));
+  }
+
+  // The names `root` writes, and with `facts` its classes and functions.
+  void AddTree(const Statement* root, bool facts) {
     ForEachNestedStatement(root, kEveryBody, [&](const Statement* s) {
-      if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
-      if (const auto* def = As<FunctionDef>(s)) AddFunction(*def);
+      if (facts)
+        if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
+      if (facts)
+        if (const auto* def = As<FunctionDef>(s)) AddFunction(*def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       ForEachChildExpression(s, [&](const Expression* e) {
@@ -142,26 +287,26 @@ private:
 
   void AddStatementNames(const Statement& s) {
     switch (s.Kind) {
-      case NodeKind::VarDecl: AllNames.insert(Cast<VarDecl>(&s)->Name); return;
-      case NodeKind::AnnAssign: AllNames.insert(std::string(Head(Cast<AnnAssign>(&s)->Name))); return;
+      case NodeKind::VarDecl: NoteName(Cast<VarDecl>(&s)->Name); return;
+      case NodeKind::AnnAssign: NoteName(Head(Cast<AnnAssign>(&s)->Name)); return;
       case NodeKind::TupleUnpackStmt:
-        for (const std::string& name : Cast<TupleUnpackStmt>(&s)->Names) AllNames.insert(std::string(Head(name)));
+        for (const std::string& name : Cast<TupleUnpackStmt>(&s)->Names) NoteName(Head(name));
         return;
       case NodeKind::ForStmt:
-        AllNames.insert(std::string(Head(Cast<ForStmt>(&s)->Var)));
-        AllNames.insert(std::string(Head(Cast<ForStmt>(&s)->Var2)));
+        NoteName(Head(Cast<ForStmt>(&s)->Var));
+        NoteName(Head(Cast<ForStmt>(&s)->Var2));
         return;
-      case NodeKind::WithStmt: AllNames.insert(Cast<WithStmt>(&s)->AsName); return;
+      case NodeKind::WithStmt: NoteName(Cast<WithStmt>(&s)->AsName); return;
       case NodeKind::GlobalStmt:
-        for (const std::string& name : Cast<GlobalStmt>(&s)->Names) AllNames.insert(name);
+        for (const std::string& name : Cast<GlobalStmt>(&s)->Names) NoteName(name);
         return;
       case NodeKind::MatchStmt:
-        for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) AllNames.insert(branch.CaptureName);
+        for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) NoteName(branch.CaptureName);
         return;
-      case NodeKind::ClassDef: AllNames.insert(Cast<ClassDef>(&s)->Name); return;
+      case NodeKind::ClassDef: NoteName(Cast<ClassDef>(&s)->Name); return;
       case NodeKind::FunctionDef:
-        AllNames.insert(Cast<FunctionDef>(&s)->Name);
-        for (const Param& p : Cast<FunctionDef>(&s)->Params) AllNames.insert(p.Name);
+        NoteName(Cast<FunctionDef>(&s)->Name);
+        for (const Param& p : Cast<FunctionDef>(&s)->Params) NoteName(p.Name);
         return;
       default: return;
     }
@@ -169,14 +314,14 @@ private:
 
   void AddExpressionNames(const Expression& e) {
     switch (e.Kind) {
-      case NodeKind::VariableExpr: AllNames.insert(Cast<VariableExpr>(&e)->Name); return;
-      case NodeKind::WalrusExpr: AllNames.insert(Cast<WalrusExpr>(&e)->Name); return;
+      case NodeKind::VariableExpr: NoteName(Cast<VariableExpr>(&e)->Name); return;
+      case NodeKind::WalrusExpr: NoteName(Cast<WalrusExpr>(&e)->Name); return;
       case NodeKind::ListCompExpr:
-        AllNames.insert(Cast<ListCompExpr>(&e)->Var);
-        AllNames.insert(Cast<ListCompExpr>(&e)->Var2);
+        NoteName(Cast<ListCompExpr>(&e)->Var);
+        NoteName(Cast<ListCompExpr>(&e)->Var2);
         return;
       case NodeKind::LambdaExpr:
-        for (const Param& p : Cast<LambdaExpr>(&e)->Params) AllNames.insert(p.Name);
+        for (const Param& p : Cast<LambdaExpr>(&e)->Params) NoteName(p.Name);
         return;
       default: return;
     }
@@ -237,31 +382,36 @@ private:
     });
   }
 
-  std::map<std::string, NameSet, std::less<>> ClassFields;
+  std::vector<const ProgramNode*> Programs;
+  bool AllNoted = false;
+  std::set<std::string, std::less<>> Dunders;  // noted before the table is made
+  std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> ClassFields;
   std::map<std::string, NameSet, std::less<>> ClassBases;
-  std::map<std::string, NameSet, std::less<>> FactoryClasses;
+  std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> FactoryClasses;
 };
 
 void NoteExpressionNames(const Expression* root, Scope& scope) {
   ForEachNestedExpression(root, kEveryExpression, [&](const Expression* e) {
     switch (e->Kind) {
-      case NodeKind::VariableExpr: scope.Names.insert(Cast<VariableExpr>(e)->Name); return;
+      case NodeKind::VariableExpr: scope.Names.Add(scope.Pool->Intern(Cast<VariableExpr>(e)->Name)); return;
       case NodeKind::WalrusExpr: {
         const auto* walrus = Cast<WalrusExpr>(e);
-        scope.Names.insert(walrus->Name);
-        scope.Bound.insert(walrus->Name);
-        scope.Instances.push_back({walrus->Name, walrus->Value, false, walrus->Line});
+        const std::string_view name = scope.Pool->Intern(walrus->Name);
+        scope.Names.Add(name);
+        scope.Bound.Add(name);
+        scope.Instances.push_back({name, walrus->Value, false, walrus->Line});
         return;
       }
       case NodeKind::ListCompExpr:
         for (const std::string* var : {&Cast<ListCompExpr>(e)->Var, &Cast<ListCompExpr>(e)->Var2})
           if (!var->empty()) {
-            scope.Names.insert(*var);
-            scope.Bound.insert(*var);
+            const std::string_view name = scope.Pool->Intern(*var);
+            scope.Names.Add(name);
+            scope.Bound.Add(name);
           }
         return;
       case NodeKind::LambdaExpr:
-        for (const Param& p : Cast<LambdaExpr>(e)->Params) scope.Names.insert(p.Name);
+        for (const Param& p : Cast<LambdaExpr>(e)->Params) scope.Names.Add(scope.Pool->Intern(p.Name));
         return;
       default: return;
     }
@@ -270,15 +420,17 @@ void NoteExpressionNames(const Expression* root, Scope& scope) {
 
 void Bind(Scope& scope, std::string_view name) {
   if (name.empty()) return;
-  scope.Names.insert(std::string(Head(name)));
-  if (name.find('.') == std::string_view::npos) scope.Bound.insert(std::string(name));
+  const std::string_view head = scope.Pool->Intern(Head(name));
+  scope.Names.Add(head);
+  if (head.size() == name.size()) scope.Bound.Add(head);
 }
 
-void BindValue(Scope& scope, const std::string& name, const Expression* value, int line) {
+void BindValue(Scope& scope, std::string_view name, const Expression* value, int line) {
   Bind(scope, name);
-  if (value == nullptr || name.find('.') != std::string::npos) return;
-  if (Is<ListExpr>(value) || Is<TupleExpr>(value)) scope.Displays[name] = value;
-  scope.Instances.push_back({name, value, false, line});
+  if (value == nullptr || name.find('.') != std::string_view::npos) return;
+  const std::string_view pooled = scope.Pool->Intern(name);
+  if (Is<ListExpr>(value) || Is<TupleExpr>(value)) scope.Displays[pooled] = value;
+  scope.Instances.push_back({pooled, value, false, line});
 }
 
 void NoteBindings(const Statement& s, Scope& scope) {
@@ -315,7 +467,7 @@ void NoteBindings(const Statement& s, Scope& scope) {
       Bind(scope, loop->Var);
       Bind(scope, loop->Var2);
       if (loop->Iterable != nullptr && !loop->Var.empty() && loop->Var.find('.') == std::string::npos)
-        scope.Instances.push_back({loop->Var, loop->Iterable, true, line});
+        scope.Instances.push_back({scope.Pool->Intern(loop->Var), loop->Iterable, true, line});
       return;
     }
     case NodeKind::WithStmt: {
@@ -328,12 +480,13 @@ void NoteBindings(const Statement& s, Scope& scope) {
       return;
     case NodeKind::GlobalStmt:
       for (const std::string& name : Cast<GlobalStmt>(&s)->Names) {
-        scope.Globals.insert(name);
-        scope.Names.insert(name);
+        const std::string_view pooled = scope.Pool->Intern(name);
+        scope.Globals.Add(pooled);
+        scope.Names.Add(pooled);
       }
       return;
     case NodeKind::NonlocalStmt:
-      for (const std::string& name : Cast<NonlocalStmt>(&s)->Names) scope.Names.insert(name);
+      for (const std::string& name : Cast<NonlocalStmt>(&s)->Names) scope.Names.Add(scope.Pool->Intern(name));
       return;
     case NodeKind::FunctionDef: Bind(scope, Cast<FunctionDef>(&s)->Name); return;
     case NodeKind::ClassDef: Bind(scope, Cast<ClassDef>(&s)->Name); return;
@@ -356,15 +509,18 @@ void Gather(const Statement* root, Scope& scope) {
   });
 }
 
-Scope GatherFunction(const FunctionDef& def) {
-  Scope scope;
+// Gathers the names of one function into `scope`, which may hold another
+// function's: its buffers are reused.
+void GatherFunction(const FunctionDef& def, Scope& scope) {
+  scope.Clear();
   for (const Param& p : def.Params) {
-    scope.Names.insert(p.Name);
-    scope.Bound.insert(p.Name);
-    scope.Params.insert(p.Name);
+    const std::string_view name = scope.Pool->Intern(p.Name);
+    scope.Names.Add(name);
+    scope.Bound.Add(name);
+    scope.Params.Add(name);
   }
   if (def.Body != nullptr) Gather(def.Body, scope);
-  return scope;
+  scope.Seal();
 }
 
 // Renames `from` to `to` wherever the statements of one scope name it.
@@ -440,6 +596,17 @@ class ProgramRenaming {
 public:
   explicit ProgramRenaming(ProgramFacts& facts) : Facts(facts) {}
 
+  // Whether one scope binds a name to a value with fields: only then may a
+  // rename be needed in it.
+  bool HoldsInstance(const Scope& scope, const Scope* module) const {
+    for (const Candidate& c : scope.Instances) {
+      if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) continue;
+      if (!(c.Elements ? Facts.FieldsOfElements(c.Source, scope, module) : Facts.FieldsOfValue(c.Source)).empty())
+        return true;
+    }
+    return false;
+  }
+
   // The instances of one scope whose fields meet another of its names, with
   // the name each is given instead, in the order the scope binds them.
   std::vector<Rename> Decide(Scope& scope, const Scope* module) {
@@ -451,23 +618,24 @@ public:
       if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) continue;
       NameSet own = c.Elements ? Facts.FieldsOfElements(c.Source, scope, module) : Facts.FieldsOfValue(c.Source);
       if (own.empty()) continue;
-      auto [entry, added] = fields.try_emplace(c.Name);
+      auto [entry, added] = fields.try_emplace(std::string(c.Name));
       if (added) order.push_back(&c);
       entry->second.insert(own.begin(), own.end());
     }
     for (const Candidate* c : order) {
-      const NameSet& own = fields[c->Name];
+      const NameSet& own = fields.find(c->Name)->second;
       std::string met = Meets(c->Name, own, scope, fields);
       if (met.empty()) continue;
       std::string fresh;
       for (std::int32_t number = 1;; ++number) {
         fresh = Naming::RenamedInstance(c->Name, number);
-        if (!Facts.AllNames.contains(fresh) && !scope.Names.contains(fresh) && Meets(fresh, own, scope, fields).empty())
+        if (!Facts.Written(fresh) && !scope.Names.contains(Facts.Names.Find(fresh)) &&
+            Meets(fresh, own, scope, fields).empty())
           break;
       }
-      Facts.AllNames.insert(fresh);
-      scope.Names.insert(fresh);
-      NameSet moved = fields[c->Name];
+      Facts.NoteWritten(fresh);
+      scope.Names.Insert(Facts.Names.Intern(fresh));
+      NameSet moved = fields.find(c->Name)->second;
       fields[fresh] = std::move(moved);
       renames.push_back({*c, std::move(met), std::move(fresh)});
     }
@@ -477,13 +645,14 @@ public:
 private:
   // The name of the scope with which the instance `name` with `own` fields
   // would share a variable, either way round; "" when there is none.
-  static std::string Meets(const std::string& name, const NameSet& own, const Scope& scope,
+  static std::string Meets(std::string_view name, const NameSet& own, const Scope& scope,
                     const std::map<std::string, NameSet, std::less<>>& instances) {
-    const std::string below = name + "_";
+    std::string below(name);
+    below.push_back('_');
     for (auto it = scope.Names.lower_bound(below); it != scope.Names.end() && it->starts_with(below); ++it)
-      if (Naming::FieldStorageMeets(name, *it, own, instances.contains(*it))) return *it;
-    for (std::size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 1))
-      if (const auto outer = instances.find(std::string_view(name).substr(0, at)); outer != instances.end())
+      if (Naming::FieldStorageMeets(name, *it, own, instances.contains(*it))) return std::string(*it);
+    for (std::size_t at = name.find('_'); at != std::string_view::npos; at = name.find('_', at + 1))
+      if (const auto outer = instances.find(name.substr(0, at)); outer != instances.end())
         if (Naming::FieldStorageMeets(outer->first, name, outer->second, true)) return outer->first;
     return {};
   }
@@ -504,38 +673,38 @@ std::vector<FunctionDef*> FunctionsOf(ProgramNode& program) {
   return functions;
 }
 
-void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming) {
-  std::vector<FunctionDef*> functions = FunctionsOf(program);
+// The instances of the module's own code: a function reads a global under
+// its own name, and the main program's `main` runs the top-level code among
+// its own names.
+void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
+                             const std::vector<FunctionDef*>& functions, Scope& module) {
+  NamePool& pool = *module.Pool;
   std::vector<Scope> scopes;
   scopes.reserve(functions.size());
-  for (const FunctionDef* def : functions) scopes.push_back(GatherFunction(*def));
-
-  // The module's own code binds its globals; a function reads a global
-  // under its own name, and the main program's `main` runs the top-level
-  // code among its own names.
-  Scope module;
-  for (const Statement* stmt : program.Statements) Gather(stmt, module);
+  for (const FunctionDef* def : functions) GatherFunction(*def, scopes.emplace_back(pool));
   for (std::size_t i = 0; i < functions.size(); ++i) {
     const Scope& scope = scopes[i];
-    module.Names.insert(functions[i]->Name);
+    module.Names.Add(pool.Intern(functions[i]->Name));
     const bool runsTopLevel = moduleName.empty() && functions[i]->Name == "main";
-    for (const std::string& name : scope.Names)
-      if (runsTopLevel || !scope.Bound.contains(name) || scope.Globals.contains(name)) module.Names.insert(name);
+    for (const std::string_view name : scope.Names.Unordered())
+      if (runsTopLevel || !scope.Bound.contains(name) || scope.Globals.contains(name)) module.Names.Add(name);
   }
   for (const ImportStmt* import : program.Imports) {
-    for (const std::string& name : import->Names) module.Names.insert(name);
-    for (const auto& [alias, original] : import->Aliases) module.Names.insert(alias);
-    if (!import->ModuleAlias.empty()) module.Names.insert(import->ModuleAlias);
+    for (const std::string& name : import->Names) module.Names.Add(pool.Intern(name));
+    for (const auto& [alias, original] : import->Aliases) module.Names.Add(pool.Intern(alias));
+    if (!import->ModuleAlias.empty()) module.Names.Add(pool.Intern(import->ModuleAlias));
   }
+  module.Seal();
 
   for (const Rename& rename : renaming.Decide(module, nullptr)) {
     const Candidate& instance = rename.Instance;
     if (!moduleName.empty())
       throw common::CompilerError("CompileError",
-                                  "a field of the instance '" + instance.Name + "' of module '" + moduleName +
-                                      "' would share its variable with '" + rename.Met + "'; rename one of them",
+                                  "a field of the instance '" + std::string(instance.Name) + "' of module '" +
+                                      moduleName + "' would share its variable with '" + rename.Met +
+                                      "'; rename one of them",
                                   instance.Line, 1, 1);
-    Renamer renamer(instance.Name, rename.Fresh);
+    Renamer renamer(std::string(instance.Name), rename.Fresh);
     for (Statement* stmt : program.Statements) renamer.InScope(stmt);
     for (std::size_t i = 0; i < functions.size(); ++i) {
       FunctionDef& def = *functions[i];
@@ -547,15 +716,28 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
       if (def.Body != nullptr) renamer.InScope(def.Body);
     }
   }
+}
 
-  for (std::size_t i = 0; i < functions.size(); ++i) {
-    FunctionDef& def = *functions[i];
-    if (def.Body == nullptr) continue;
-    // The names gathered before the module's renames may be stale: gather again.
-    Scope scope = GatherFunction(def);
+void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
+                           NamePool& pool) {
+  std::vector<FunctionDef*> functions = FunctionsOf(program);
+
+  // The module's own code binds its globals.
+  Scope module(pool);
+  for (const Statement* stmt : program.Statements) Gather(stmt, module);
+  module.Seal();
+  // Only an instance of the module's own code needs the names of every
+  // function at once; otherwise each function is looked at alone, one scope
+  // at a time.
+  if (renaming.HoldsInstance(module, nullptr)) RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+
+  Scope scope(pool);
+  for (FunctionDef* def : functions) {
+    if (def->Body == nullptr) continue;
+    GatherFunction(*def, scope);
     for (const Rename& rename : renaming.Decide(scope, &module)) {
-      Renamer renamer(rename.Instance.Name, rename.Fresh);
-      renamer.InScope(def.Body);
+      Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
+      renamer.InScope(def->Body);
     }
   }
 }
@@ -572,17 +754,14 @@ std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, co
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
   failing = nullptr;
-  RenameModuleInstances(main, "", renaming);
+  RenameModuleInstances(main, "", renaming, facts.Names);
   for (const auto& [name, module] : modules) {
     if (!done.insert(module).second) continue;
     failing = module;
-    RenameModuleInstances(*module, name, renaming);
+    RenameModuleInstances(*module, name, renaming, facts.Names);
   }
   failing = nullptr;
-  std::set<std::string, std::less<>> dunder;
-  for (auto it = facts.AllNames.lower_bound("__"); it != facts.AllNames.end() && it->starts_with("__"); ++it)
-    dunder.insert(*it);
-  return dunder;
+  return facts.DunderNames();
 }
 
 } // namespace tevko::irgen
