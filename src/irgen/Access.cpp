@@ -77,7 +77,7 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
       ValPtr index = VisitExpression(*e.Index);
       if (ir::Is<ir::Constant>(index))
-        index = ir::Make<ir::Constant>(CheckedConstIndex(*this, *ir::ConstantValue(*index), n));
+        index = ir::Make<ir::Constant>(IndexStores(*this).CheckedConstIndex(*ir::ConstantValue(*index), n));
       ValPtr t = MakeTemp(elem);
       Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
       return t;
@@ -345,13 +345,13 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (ValPtr attribute = ClassAttributeOperand(*this, *cls, m)) {
       // An attribute assigned through an instance would hide the class's.
       if (!assigned) return attribute;
-      const std::string shown = WrittenClassName(*this, *cls);
+      const std::string shown = SlotLookup(*this).WrittenClassName(*cls);
       throw UserError("'" + m + "' is a class attribute of '" + shown +
                       "' and is also assigned as an attribute; read it as " + shown + "." + m +
                       ", or make it a field set in __init__, as in self." + m + " = ...");
     }
     if (!State.StoredMemberNames.contains(m) && !IsKnownMethodName(m))
-      throw UserError("'" + WrittenClassName(*this, *cls) + "' has no attribute '" + m + "'");
+      throw UserError("'" + SlotLookup(*this).WrittenClassName(*cls) + "' has no attribute '" + m + "'");
   }
   // An instance held in its slot array.
   if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {

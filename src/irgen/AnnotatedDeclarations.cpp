@@ -53,7 +53,7 @@ bool Generator::EmitMemberArrayAnnAssign(AnnAssign& a) {
   State.ArrayElemTypes[array] = t;
   State.VarTypes[array] = t;
   Fn.VarIndexedArrays.insert(array);
-  const std::vector<ValPtr> values = ArrayInitialValues(*this, a.Init, a.Name, n, t, a);
+  const std::vector<ValPtr> values = FixedArrays(*this).ArrayInitialValues(a.Init, a.Name, n, t, a);
   for (std::int32_t k = 0; k < n; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Const(0);
     Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, t, n));

@@ -58,7 +58,7 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
   for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v = SlotFieldArgument(*this, cls, field, call->Args, WrittenClassName(*this, cls));
+    const ValPtr v = SlotConstruction(*this).SlotFieldArgument(cls, field, call->Args, SlotLookup(*this).WrittenClassName(cls));
     EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
     offset += layout::FieldSize(field);
   }

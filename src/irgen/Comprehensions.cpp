@@ -212,7 +212,7 @@ std::vector<ValPtr> Generator::ListCompValues(ListCompExpr& c, std::int32_t coun
 
 void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
   const std::vector<ValPtr> values = ListCompValues(c, count);
-  const bool memory = ArrayInMemory(*this, array);
+  const bool memory = ArrayLookup(*this).ArrayInMemory(array);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr& v = values[static_cast<std::size_t>(k)];
     if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
@@ -380,12 +380,12 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   if (declared != nullptr && static_cast<std::int64_t>(elements.size()) > *declared)
     throw UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
                     "' of size " + std::to_string(*declared));
-  const bool memory = declared != nullptr && ArrayInMemory(*this, name);
+  const bool memory = declared != nullptr && ArrayLookup(*this).ArrayInMemory(name);
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
-      if (const std::optional<std::string> cls = ResolveCtorClass(*this, *call)) {
+      if (const std::optional<std::string> cls = SlotLookup(*this).ResolveCtorClass(*call)) {
         const std::string element = name + "__" + std::to_string(k);
         State.VarTypes[element] = DataType::UINT8;
         State.InstanceClass[element] = *cls;
@@ -410,7 +410,7 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
   DataType t = type.value_or(DataType::UINT8);
   std::int32_t count = static_cast<std::int32_t>(elements.size());
   if (declared != nullptr) {
-    t = ArrayElemType(*this, name);
+    t = ArrayLookup(*this).ArrayElemType(name);
     count = *declared;
   }
   State.ArraySizes[name] = count;

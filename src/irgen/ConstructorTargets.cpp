@@ -87,7 +87,7 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
 void Generator::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
   const FieldLayout* layout = ClassLayoutOf(cls);
   if (layout == nullptr) return;
-  const std::string key = SlotInstanceKey(*this, name);
+  const std::string key = SlotLookup(*this).SlotInstanceKey(name);
   if (State.InstanceSlots.contains(key)) return;
 
   // The fields' current values, read from the flattened instance.

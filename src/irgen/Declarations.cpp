@@ -230,7 +230,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
     EmitListAnnAssign(a);
     return;
   }
-  if (EmitFixedArrayAnnAssign(*this, a) || EmitPointerAnnAssign(*this, a)) return;
+  if (FixedArrays(*this).EmitFixedArrayAnnAssign(a) || FixedArrays(*this).EmitPointerAnnAssign(a)) return;
   // The initial value of a typed module global, stored at the head of main.
   if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
     const std::string q = Fn.Prefix + a.Name;

@@ -175,7 +175,7 @@ bool Generator::InstanceDefinesNext(const std::string& name) {
 }
 
 void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
-  ForgetLoopWrittenValues(*this, CollectLoopWrites(nullptr, &f), loopStart);
+  LoopWrittenValues(*this).ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f), loopStart);
 }
 
 DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
@@ -258,7 +258,7 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   const std::string* global = LoopGlobal(f.Var, globalKey);
   const DataType counterType = RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
-  ForgetLoopWrittenValues(*this, writes, Fn.Body.size());
+  LoopWrittenValues(*this).ForgetLoopWrittenValues(writes, Fn.Body.size());
   State.Constants.erase(q);
   ValPtr v;
   if (global != nullptr) {

@@ -109,7 +109,7 @@ std::optional<Generator::FieldAddress> Generator::TryInstanceArrayFieldAddr(Inde
   if (ir::Is<ir::Constant>(index)) {
     const std::int32_t* bytes = State.ArraySizes.find(hashedKey);
     const std::int32_t count = bytes != nullptr ? *bytes / stride : 0;
-    index = Const(CheckedConstIndex(*this, *ir::ConstantValue(*index), count));
+    index = Const(IndexStores(*this).CheckedConstIndex(*ir::ConstantValue(*index), count));
   }
   // Addresses are as wide as the target's pointers.
   const DataType pointer = FlashPtrType();
