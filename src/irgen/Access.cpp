@@ -9,6 +9,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -288,14 +289,14 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     const std::string& f = innermost();
     const OutlinedMethod* inner = State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      const ValPtr field = EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
+      const ValPtr field = SlotFields(*this).EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
       const FunctionInfo* info = State.Functions.find(Fn.Name);
       return TagSlotFieldClass(field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
   }
   // A field of an element of an array of instances.
   if (auto* index = As<IndexExpr>(e.Object))
-    if (std::optional<FieldAddress> field = TryInstanceArrayFieldAddr(*index, m)) {
+    if (std::optional<FieldAddress> field = SlotFields(*this).TryInstanceArrayFieldAddr(*index, m)) {
       ValPtr t = MakeTemp(field->Type);
       Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
       return t;
@@ -359,7 +360,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       const std::int32_t* size = State.ArraySizes.find(*slot);
       const std::string owner = *cls;
       return TagSlotFieldClass(
-          EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
+          SlotFields(*this).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
     }
   }
   // A one-field instance returned by a function is held as its field's value.

@@ -7,6 +7,10 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/ConstructorTargets.h"
+#include "irgen/MemberStores.h"
+#include "irgen/PropertySetters.h"
+#include "irgen/Comprehensions.h"
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
@@ -203,7 +207,7 @@ void Generator::VisitAssign(AssignStmt& s) {
     }
   }
 
-  if (name != nullptr) EmitConstructorTargetSetup(s, *name);
+  if (name != nullptr) ConstructorTargets(*this).EmitConstructorTargetSetup(s, *name);
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
@@ -261,7 +265,7 @@ void Generator::VisitAssign(AssignStmt& s) {
         }
       }
     }
-    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && EmitPropertySetterAssign(s, *member))
+    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && PropertySetters(*this).EmitPropertySetterAssign(s, *member))
       return;
   }
 
@@ -272,17 +276,17 @@ void Generator::VisitAssign(AssignStmt& s) {
     State.LastLambdaName.clear();
     return;
   }
-  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && TryEmitCtListAssign(s, *name))
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && Comprehensions(*this).TryEmitCtListAssign(s, *name))
     return;
 
   ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {
     EmitScalarVarAssign(s, *name, v);
-    if (!materializeName.empty()) MaterializeSlotFromFlattened(materializeName, materializeClass);
+    if (!materializeName.empty()) ConstructorTargets(*this).MaterializeSlotFromFlattened(materializeName, materializeClass);
     return;
   }
   if (member != nullptr) {
-    EmitMemberAssign(s, *member, v);
+    MemberStores(*this).EmitMemberAssign(s, *member, v);
     return;
   }
   if (const auto* deref = As<UnaryExpr>(s.Target); deref && deref->Op == UnaryOp::Deref) {

@@ -1,6 +1,8 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/MemberStores.h"
+#include "irgen/PropertySetters.h"
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OperatorMaps.h"
@@ -89,11 +91,11 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     CheckAugDivisor(*this, s.Op, cur, v);
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    if (TryExpandPropertySetter(*member, [&]() { return r; })) return;
+    if (PropertySetters(*this).TryExpandPropertySetter(*member, [&]() { return r; })) return;
     auto* store = State.GeneratedNodes.Make<AssignStmt>();
     store->Target = s.Target;
     store->Line = s.Line;
-    EmitMemberAssign(*store, *member, r);
+    MemberStores(*this).EmitMemberAssign(*store, *member, r);
     return;
   }
   if (name == nullptr) {

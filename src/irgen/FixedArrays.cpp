@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
@@ -102,7 +103,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
     for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
     for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
   } else if (auto* comprehension = As<ListCompExpr>(init)) {
-    values = Gen.ListCompValues(*comprehension, count);
+    values = Comprehensions(Gen).ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
     const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
@@ -139,7 +140,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
     Gen.State.ArraySizes[q] = count;
     Gen.State.ArrayElemTypes[q] = t;
     Gen.State.VarTypes[q] = t;
-    Gen.VisitListComp(*comprehension, q, count, t);
+    Comprehensions(Gen).VisitListComp(*comprehension, q, count, t);
     return true;
   }
   std::vector<ValPtr> values = ArrayInitialValues(a.Init, a.Name, count, t, a);

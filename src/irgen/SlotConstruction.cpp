@@ -4,6 +4,7 @@
 // Fields are laid out in the class's field order without gaps; values wider
 // than a byte are little-endian.
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -171,7 +172,7 @@ void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::str
   std::int32_t offset = 0;
   for (const FieldEntry& field : *Gen.State.Classes.at(cls).Layout) {
     const ValPtr v = FieldArgument(cls, def, field, args, target.Name);
-    Gen.EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
+    SlotFields(Gen).EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
     offset += layout::FieldSize(field);
   }
   Gen.State.InstanceClass[key] = cls;
