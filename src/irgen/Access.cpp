@@ -9,6 +9,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -77,7 +78,7 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
       ValPtr index = VisitExpression(*e.Index);
       if (ir::Is<ir::Constant>(index))
-        index = ir::Make<ir::Constant>(CheckedConstIndex(*this, *ir::ConstantValue(*index), n));
+        index = ir::Make<ir::Constant>(IndexStores(*this).CheckedConstIndex(*ir::ConstantValue(*index), n));
       ValPtr t = MakeTemp(elem);
       Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
       return t;
@@ -288,14 +289,14 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     const std::string& f = innermost();
     const OutlinedMethod* inner = State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      const ValPtr field = EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
+      const ValPtr field = SlotFields(*this).EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
       const FunctionInfo* info = State.Functions.find(Fn.Name);
       return TagSlotFieldClass(field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
   }
   // A field of an element of an array of instances.
   if (auto* index = As<IndexExpr>(e.Object))
-    if (std::optional<FieldAddress> field = TryInstanceArrayFieldAddr(*index, m)) {
+    if (std::optional<FieldAddress> field = SlotFields(*this).TryInstanceArrayFieldAddr(*index, m)) {
       ValPtr t = MakeTemp(field->Type);
       Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
       return t;
@@ -345,13 +346,13 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (ValPtr attribute = ClassAttributeOperand(*this, *cls, m)) {
       // An attribute assigned through an instance would hide the class's.
       if (!assigned) return attribute;
-      const std::string shown = WrittenClassName(*this, *cls);
+      const std::string shown = SlotLookup(*this).WrittenClassName(*cls);
       throw UserError("'" + m + "' is a class attribute of '" + shown +
                       "' and is also assigned as an attribute; read it as " + shown + "." + m +
                       ", or make it a field set in __init__, as in self." + m + " = ...");
     }
     if (!State.StoredMemberNames.contains(m) && !IsKnownMethodName(m))
-      throw UserError("'" + WrittenClassName(*this, *cls) + "' has no attribute '" + m + "'");
+      throw UserError("'" + SlotLookup(*this).WrittenClassName(*cls) + "' has no attribute '" + m + "'");
   }
   // An instance held in its slot array.
   if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
@@ -359,7 +360,7 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
       const std::int32_t* size = State.ArraySizes.find(*slot);
       const std::string owner = *cls;
       return TagSlotFieldClass(
-          EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
+          SlotFields(*this).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
     }
   }
   // A one-field instance returned by a function is held as its field's value.

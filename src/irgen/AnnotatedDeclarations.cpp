@@ -3,6 +3,7 @@
 // tables in flash declared inside functions, and scalars typed by a
 // bracketed annotation (`x: const[int16] = -5`).
 #include "irgen/Generator.h"
+#include "irgen/AnnotatedDeclarations.h"
 
 #include "common/Utils.h"
 #include "ir/ConstantFolding.h"
@@ -28,60 +29,60 @@ std::optional<std::pair<std::string, std::string>> SplitSized(std::string_view t
 
 } // namespace
 
-bool Generator::EmitMemberArrayAnnAssign(AnnAssign& a) {
+bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   const std::size_t dot = a.Name.find('.');
   if (dot == std::string::npos) return false;
   const std::string object = a.Name.substr(0, dot);
   const std::string member = a.Name.substr(dot + 1);
   const auto sized = SplitSized(a.TypeName);
   if (!sized || sized->second.empty())
-    throw UserError("Instance-member annotation must be an array type, e.g. uint8[N]");
-  const std::int32_t n = ResolveArraySizeExpr(sized->second);
-  if (n < 0) throw UserError("Array size '" + sized->second + "' is negative");
+    throw Gen.UserError("Instance-member annotation must be an array type, e.g. uint8[N]");
+  const std::int32_t n = Gen.ResolveArraySizeExpr(sized->second);
+  if (n < 0) throw Gen.UserError("Array size '" + sized->second + "' is negative");
   if (n > 65536)
-    throw UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
+    throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
   const DataType t = ir::DataTypeExtensions::StringToDataType(sized->first);
 
   VariableExpr objectExpr(object);
   objectExpr.Line = a.Line;
-  const ValPtr o = VisitExpression(objectExpr);
+  const ValPtr o = Gen.VisitExpression(objectExpr);
   const std::string* name =
       ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const std::string*>(nullptr);
-  if (name == nullptr || name->empty()) throw UserError("Cannot resolve instance for member array '" + a.Name + "'");
-  const std::string array = WalkAliases(*name) + "_" + member;
-  State.ArraySizes[array] = n;
-  State.ArrayElemTypes[array] = t;
-  State.VarTypes[array] = t;
-  Fn.VarIndexedArrays.insert(array);
-  const std::vector<ValPtr> values = ArrayInitialValues(*this, a.Init, a.Name, n, t, a);
+  if (name == nullptr || name->empty()) throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
+  const std::string array = Gen.WalkAliases(*name) + "_" + member;
+  Gen.State.ArraySizes[array] = n;
+  Gen.State.ArrayElemTypes[array] = t;
+  Gen.State.VarTypes[array] = t;
+  Gen.Fn.VarIndexedArrays.insert(array);
+  const std::vector<ValPtr> values = FixedArrays(Gen).ArrayInitialValues(a.Init, a.Name, n, t, a);
   for (std::int32_t k = 0; k < n; ++k) {
-    const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Const(0);
-    Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, t, n));
+    const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Gen.Const(0);
+    Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(k), v, t, n));
   }
   return true;
 }
 
-bool Generator::EmitFlashTableAnnAssign(AnnAssign& a) {
+bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   if (a.Name.find('.') != std::string::npos || !type.starts_with("const[") || !type.ends_with("]")) return false;
   const auto sized = SplitSized(std::string_view(type).substr(6, type.size() - 7));
   if (!sized || sized->first.empty() || ir::DataTypeExtensions::StringToDataType(sized->first) != DataType::UINT8)
     return false;
-  const std::int32_t n = ResolveArraySizeExpr(sized->second);
-  if (n < 0) throw UserError("Array size '" + sized->second + "' is negative");
+  const std::int32_t n = Gen.ResolveArraySizeExpr(sized->second);
+  if (n < 0) throw Gen.UserError("Array size '" + sized->second + "' is negative");
   if (n > 65536)
-    throw UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
-  std::string name = Fn.Name.empty() ? a.Name : Naming::LocalName(Fn.Name, a.Name);
-  if (!State.FlashArrayNames.contains(name) && State.FlashArrayNames.contains(a.Name)) name = a.Name;
-  State.ArraySizes[name] = n;
-  State.ArrayElemTypes[name] = DataType::UINT8;
-  State.VarTypes[name] = DataType::UINT8;
-  State.FlashArrayNames.insert(name);
-  Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(FlashTableBytes(a.Name, n, a.Init))));
+    throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
+  std::string name = Gen.Fn.Name.empty() ? a.Name : Naming::LocalName(Gen.Fn.Name, a.Name);
+  if (!Gen.State.FlashArrayNames.contains(name) && Gen.State.FlashArrayNames.contains(a.Name)) name = a.Name;
+  Gen.State.ArraySizes[name] = n;
+  Gen.State.ArrayElemTypes[name] = DataType::UINT8;
+  Gen.State.VarTypes[name] = DataType::UINT8;
+  Gen.State.FlashArrayNames.insert(name);
+  Gen.Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(Gen.FlashTableBytes(a.Name, n, a.Init))));
   return true;
 }
 
-void Generator::EmitScalarAnnAssign(AnnAssign& a) {
+void AnnotatedDeclarations::EmitScalarAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   DataType t = DataType::UINT8;
   const std::string_view inner =
@@ -94,16 +95,16 @@ void Generator::EmitScalarAnnAssign(AnnAssign& a) {
   } else if (type.find("uint32") != std::string::npos) {
     t = DataType::UINT32;
   }
-  std::string q = ScopedName(a.Name);
-  if (Fn.InlinePrefix.empty() && State.GlobalTypes.contains(Fn.Prefix + a.Name)) q = Fn.Prefix + a.Name;
-  State.VarTypes[q] = t;
+  std::string q = Gen.ScopedName(a.Name);
+  if (Gen.Fn.InlinePrefix.empty() && Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + a.Name)) q = Gen.Fn.Prefix + a.Name;
+  Gen.State.VarTypes[q] = t;
   if (a.Init == nullptr) return;
-  ValPtr v = VisitExpression(*a.Init);
+  ValPtr v = Gen.VisitExpression(*a.Init);
   if (const auto* address = ir::As<ir::MemoryAddress>(v)) v = ir::Make<ir::MemoryAddress>(address->Address, t);
-  Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
   // A constant never changes: its uses fold.
-  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Fn.Name.empty())
-    State.Constants[q] = ir::NarrowTo(t, *c);
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Gen.Fn.Name.empty())
+    Gen.State.Constants[q] = ir::NarrowTo(t, *c);
 }
 
 } // namespace tevko::irgen

@@ -7,6 +7,10 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/ConstructorTargets.h"
+#include "irgen/MemberStores.h"
+#include "irgen/PropertySetters.h"
+#include "irgen/Comprehensions.h"
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
@@ -82,21 +86,21 @@ void ForgetAliasesOfWrite(ProgramState& state, const HashedName* inlineName, con
 // result of arithmetic is typed wide enough for any carry; the operands
 // decide: a constant or a name of a wider type. Arithmetic that only
 // overflows wraps at the width, as for an annotated variable.
-std::optional<DataType> DeclaredNameType(const Generator& generator, const std::string& name) {
-  const std::string qualified = generator.Fn.Prefix + name;
-  const DataType* global = generator.State.GlobalTypes.find(qualified);
-  if (global != nullptr && (generator.Fn.GlobalDecls.contains(name) || generator.Fn.Name == "main")) return *global;
+std::optional<DataType> GlobalStores::DeclaredNameType(const std::string& name) const {
+  const std::string qualified = Gen.Fn.Prefix + name;
+  const DataType* global = Gen.State.GlobalTypes.find(qualified);
+  if (global != nullptr && (Gen.Fn.GlobalDecls.contains(name) || Gen.Fn.Name == "main")) return *global;
   // A module constant is its value, though the top-level code copies it too.
-  if (const SymbolInfo* symbol = generator.State.Symbols.find(qualified); symbol != nullptr && !symbol->IsAddress)
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(qualified); symbol != nullptr && !symbol->IsAddress)
     return ConstantValType(symbol->Value);
-  if (const std::optional<DataType> t = generator.LookupDeclaredType(name)) return t;
+  if (const std::optional<DataType> t = Gen.LookupDeclaredType(name)) return t;
   if (global != nullptr) return *global;
   return std::nullopt;
 }
 
-std::optional<std::string> NarrowingGlobalStore(const Generator& generator, const std::string& global,
-                                                const std::string& shown, const ValPtr& v, const Expression* source) {
-  const ProgramState& state = generator.State;
+std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string& global, const std::string& shown,
+                                                              const ValPtr& v, const Expression* source) const {
+  const ProgramState& state = Gen.State;
   if (!state.UnannotatedGlobals.contains(global)) return std::nullopt;
   const DataType* held = state.GlobalTypes.find(global);
   if (held == nullptr || !ir::DataTypeExtensions::IsInteger(*held)) return std::nullopt;
@@ -131,7 +135,7 @@ std::optional<std::string> NarrowingGlobalStore(const Generator& generator, cons
       const auto value = static_cast<std::int32_t>(literal->Value);
       if (!ValueRange{value, value}.Within(holds)) return refusal(ConstantValType(value));
     } else if (const auto* name = As<VariableExpr>(e)) {
-      const std::optional<DataType> t = DeclaredNameType(generator, name->Name);
+      const std::optional<DataType> t = DeclaredNameType(name->Name);
       if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return refusal(*t);
     }
   }
@@ -143,7 +147,7 @@ void Generator::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && IsDeclaredConst(*this, name->Name))
+  if (name != nullptr && SlotLookup(*this).IsDeclaredConst(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
@@ -189,21 +193,21 @@ void Generator::VisitAssign(AssignStmt& s) {
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
-    if (TryEmitSlotAssign(*this, s)) return;
-    EmitIndexAssign(*this, s, *index);
+    if (SlotConstruction(*this).TryEmitSlotAssign(s)) return;
+    IndexStores(*this).EmitIndexAssign(s, *index);
     return;
   }
   if (name != nullptr) {
-    if (TryEmitSlotAssign(*this, s)) return;
+    if (SlotConstruction(*this).TryEmitSlotAssign(s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
-      if (source != nullptr && TryEmitInferredSliceArray(*this, *name, *source, *Cast<SliceExpr>(slice->Index))) return;
+      if (source != nullptr && IndexStores(*this).TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
       throw UserError("a slice can only be taken of a named fixed-size array here, as in ys = xs[1:3] with "
                       "xs: uint8[4]");
     }
   }
 
-  if (name != nullptr) EmitConstructorTargetSetup(s, *name);
+  if (name != nullptr) ConstructorTargets(*this).EmitConstructorTargetSetup(s, *name);
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
@@ -261,7 +265,7 @@ void Generator::VisitAssign(AssignStmt& s) {
         }
       }
     }
-    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && EmitPropertySetterAssign(s, *member))
+    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && PropertySetters(*this).EmitPropertySetterAssign(s, *member))
       return;
   }
 
@@ -272,17 +276,17 @@ void Generator::VisitAssign(AssignStmt& s) {
     State.LastLambdaName.clear();
     return;
   }
-  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && TryEmitCtListAssign(s, *name))
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && Comprehensions(*this).TryEmitCtListAssign(s, *name))
     return;
 
   ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {
     EmitScalarVarAssign(s, *name, v);
-    if (!materializeName.empty()) MaterializeSlotFromFlattened(materializeName, materializeClass);
+    if (!materializeName.empty()) ConstructorTargets(*this).MaterializeSlotFromFlattened(materializeName, materializeClass);
     return;
   }
   if (member != nullptr) {
-    EmitMemberAssign(s, *member, v);
+    MemberStores(*this).EmitMemberAssign(s, *member, v);
     return;
   }
   if (const auto* deref = As<UnaryExpr>(s.Target); deref && deref->Op == UnaryOp::Deref) {
@@ -365,7 +369,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (!inFunction || Fn.GlobalDecls.contains(name) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
     if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Fn.GlobalDecls.contains(name))
-      if (auto refusal = NarrowingGlobalStore(*this, global->Name, n, v, s.Value)) throw UserError(*refusal);
+      if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(global->Name, n, v, s.Value)) throw UserError(*refusal);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
@@ -396,7 +400,7 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       else if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::IsInteger(held) &&
                !RangeOfType(candidate).Within(RangeOfType(held)))
         State.GlobalTypes[g] = ir::DataTypeExtensions::GetPromotedType(held, candidate);
-    } else if (auto refusal = NarrowingGlobalStore(*this, g, n, v, s.Value)) {
+    } else if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(g, n, v, s.Value)) {
       throw UserError(*refusal);
     }
     d = Operands.Variable(g, State.GlobalTypes.at(g));

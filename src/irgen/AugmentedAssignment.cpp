@@ -1,6 +1,8 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/MemberStores.h"
+#include "irgen/PropertySetters.h"
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OperatorMaps.h"
@@ -51,7 +53,7 @@ void CheckAugDivisor(Generator& gen, AugOp op, const ValPtr& target, const ValPt
 
 void Generator::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && IsDeclaredConst(*this, name->Name))
+  if (name != nullptr && SlotLookup(*this).IsDeclaredConst(name->Name))
     throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 
@@ -65,14 +67,14 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     const bool callInValue = HoldsCall(s.Value);
     ValPtr v = callInValue ? nullptr : VisitExpression(*s.Value);
     const ValPtr i = ReadBeforeCalls(VisitExpression(*index->Index), s.Value);
-    const ValPtr cur = ReadBeforeCalls(ReadElementForUpdate(*this, *index, i), s.Value);
+    const ValPtr cur = ReadBeforeCalls(IndexStores(*this).ReadElementForUpdate(*index, i), s.Value);
     if (callInValue) v = VisitExpression(*s.Value);
     DataType t = GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
     CheckAugDivisor(*this, s.Op, cur, v);
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    EmitElementStore(*this, *index, [&]() { return r; }, nullptr, s.Line, i);
+    IndexStores(*this).EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
     return;
   }
   auto* member = As<MemberAccessExpr>(s.Target);
@@ -89,11 +91,11 @@ void Generator::VisitAugAssign(AugAssignStmt& s) {
     CheckAugDivisor(*this, s.Op, cur, v);
     const ValPtr r = MakeTemp(t);
     Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    if (TryExpandPropertySetter(*member, [&]() { return r; })) return;
+    if (PropertySetters(*this).TryExpandPropertySetter(*member, [&]() { return r; })) return;
     auto* store = State.GeneratedNodes.Make<AssignStmt>();
     store->Target = s.Target;
     store->Line = s.Line;
-    EmitMemberAssign(*store, *member, r);
+    MemberStores(*this).EmitMemberAssign(*store, *member, r);
     return;
   }
   if (name == nullptr) {
@@ -167,7 +169,7 @@ void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const 
       (Fn.GlobalDecls.contains(n) || Fn.Name == "main" || Fn.Name.empty()) && Fn.InlinePrefix.empty())
     own = variable->Name;
   if (own != scoped)
-    if (auto refusal = NarrowingGlobalStore(*this, own, n, v, s.Value)) throw UserError(*refusal);
+    if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(own, n, v, s.Value)) throw UserError(*refusal);
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&

@@ -364,7 +364,7 @@ void Generator::VisitWhile(WhileStmt& w) {
   // A value known before the loop does not hold once the body writes the
   // name: drop it, leaving it in the variable.
   const std::size_t loopStart = Fn.Body.size();
-  ForgetLoopWrittenValues(*this, CollectLoopWrites(w.Condition, w.Body), loopStart);
+  LoopWrittenValues(*this).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
   const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
   Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
 

@@ -6,6 +6,7 @@
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/Intrinsics.h"
 #include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
@@ -132,7 +133,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (const std::string* symbol = State.ExternFunctions.find(hashed)) return EmitExternCall(call, name, *symbol);
+  if (const std::string* symbol = State.ExternFunctions.find(hashed)) return Intrinsics(*this).EmitExternCall(call, name, *symbol);
   if (FunctionInfo* info = State.Functions.find(hashed); info != nullptr && info->Expanded)
     return EmitInlineFunctionCall(call, name, *info->Definition);
   return EmitRegularFunctionCall(call, name);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "irgen/Generator.h"
+#include "irgen/Intrinsics.h"
 #include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
@@ -18,9 +19,9 @@ ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name
   const bool unlocked = State.BuiltinNames.contains(name);
   if (name == "const" && unlocked) return EmitConstIntrinsic(call);
   if ((name == "funcref" || name == "tevko_types_funcref") && State.BuiltinNames.contains("funcref"))
-    return EmitFuncrefIntrinsic(call);
-  if (name == "_set_irq_zca_arg" && unlocked) return EmitSetIrqZcaArgIntrinsic(call);
-  if (name == "compile_isr" && unlocked) return EmitCompileIsrIntrinsic(call);
+    return Intrinsics(*this).EmitFuncrefIntrinsic(call);
+  if (name == "_set_irq_zca_arg" && unlocked) return Intrinsics(*this).EmitSetIrqZcaArgIntrinsic(call);
+  if (name == "compile_isr" && unlocked) return Intrinsics(*this).EmitCompileIsrIntrinsic(call);
   // Every other name the program may call as a builtin ("input", "zip", ...)
   // has no lowering, unless the program defines a function of that name.
   if (unlocked && !State.Functions.contains(name)) RefuseUnloweredBuiltin(name);
@@ -38,7 +39,7 @@ ir::ValPtr Generator::EmitPtrIntrinsic(CallExpr& call) {
   Expression* arg = call.Args[0];
   if (Is<StringLiteral>(arg) || Is<FStringExpr>(arg))
     throw UserError("ptr() argument must be a numeric address, not a string");
-  if (std::optional<std::int32_t> address = TryEvalConstAddress(*arg))
+  if (std::optional<std::int32_t> address = Intrinsics(*this).TryEvalConstAddress(*arg))
     return ir::Make<ir::MemoryAddress>(*address, ir::DataType::UINT8);
   ir::ValPtr value = VisitExpression(*arg);
   if (std::optional<std::int32_t> address = ir::ConstantValue(*value))

@@ -1,6 +1,7 @@
 // Functions returning instances: the return type a class gives a function,
 // and `return C(...)` of a one-field or by-reference instance.
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
@@ -58,8 +59,8 @@ bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
   for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v = SlotFieldArgument(*this, cls, field, call->Args, WrittenClassName(*this, cls));
-    EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
+    const ValPtr v = SlotConstruction(*this).SlotFieldArgument(cls, field, call->Args, SlotLookup(*this).WrittenClassName(cls));
+    SlotFields(*this).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
     offset += layout::FieldSize(field);
   }
   Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));

@@ -2,6 +2,7 @@
 // at run time. A comprehension's loop runs while compiling, with its variable
 // bound to each value in turn; the values it produces fill a fixed array.
 #include "irgen/Generator.h"
+#include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/SlotConstruction.h"
 
@@ -82,16 +83,16 @@ void ForEachRebuiltChild(Expression* e, Fn&& fn) {
 
 } // namespace
 
-std::optional<std::int32_t> Generator::EvalConst(const Expression* e) {
+std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
   if (e == nullptr) return std::nullopt;
-  ExpressionDepthGuard depth(*this);
+  ExpressionDepthGuard depth(Gen);
   switch (e->Kind) {
     case NodeKind::IntegerLiteral: return Cast<IntegerLiteral>(e)->Value;
     case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
     case NodeKind::VariableExpr: {
       const auto* var = Cast<VariableExpr>(e);
-      if (const std::int32_t* v = State.Constants.find(ScopedName(var->Name))) return *v;
-      return TryEvalConstant(e);
+      if (const std::int32_t* v = Gen.State.Constants.find(Gen.ScopedName(var->Name))) return *v;
+      return Gen.TryEvalConstant(e);
     }
     case NodeKind::UnaryExpr: {
       const auto* u = Cast<UnaryExpr>(e);
@@ -121,11 +122,11 @@ std::optional<std::int32_t> Generator::EvalConst(const Expression* e) {
   }
 }
 
-std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
+std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
   std::vector<std::int32_t> out;
   auto fold = [&](const Expression* part) {
     const std::optional<std::int32_t> v = EvalConst(part);
-    if (!v) throw UserError("List comprehension const err");
+    if (!v) throw Gen.UserError("List comprehension const err");
     return *v;
   };
   if (const auto* call = As<CallExpr>(e)) {
@@ -139,13 +140,13 @@ std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
       stop = fold(call->Args[1]);
       if (call->Args.size() > 2) step = fold(call->Args[2]);
     }
-    if (step == 0) throw UserError("List comprehension range() step cannot be zero");
+    if (step == 0) throw Gen.UserError("List comprehension range() step cannot be zero");
     // Sized once: the count is known before the first value.
     const std::int64_t span = step > 0 ? stop - start : start - stop;
     const std::int64_t stride = step > 0 ? step : -step;
     if (span > 0) out.reserve(static_cast<std::size_t>(std::min((span + stride - 1) / stride, kMaxComprehensionValues)));
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
-      if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(*this);
+      if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(Gen);
       out.push_back(static_cast<std::int32_t>(i));
     }
     return out;
@@ -160,59 +161,59 @@ std::vector<std::int32_t> Generator::CollectIterable(const Expression* e) {
   return out;
 }
 
-std::vector<ValPtr> Generator::ListCompValues(ListCompExpr& c, std::int32_t count) {
+std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t count) {
   const bool twoClauses = !c.Var2.empty() && c.Iterable2 != nullptr;
-  const std::string p = ScopedName(c.Var);
-  const std::string q = twoClauses ? ScopedName(c.Var2) : std::string();
+  const std::string p = Gen.ScopedName(c.Var);
+  const std::string q = twoClauses ? Gen.ScopedName(c.Var2) : std::string();
   // The loop variables are the comprehension's own: whatever the names held
   // before comes back afterwards.
-  const std::int32_t* heldP = State.Constants.find(p);
+  const std::int32_t* heldP = Gen.State.Constants.find(p);
   const bool hadP = heldP != nullptr;
   const std::int32_t savedP = hadP ? *heldP : 0;
-  const std::int32_t* heldQ = twoClauses ? State.Constants.find(q) : nullptr;
+  const std::int32_t* heldQ = twoClauses ? Gen.State.Constants.find(q) : nullptr;
   const bool hadQ = heldQ != nullptr;
   const std::int32_t savedQ = hadQ ? *heldQ : 0;
   std::vector<ValPtr> values;
   std::int64_t steps = 0;
   auto take = [&]() {
-    if (++steps > kMaxComprehensionValues) TooMany(*this);
+    if (++steps > kMaxComprehensionValues) TooMany(Gen);
     if (c.Condition != nullptr) {
       const std::optional<std::int32_t> keep = EvalConst(c.Condition);
-      if (!keep) throw UserError("filter error");
+      if (!keep) throw Gen.UserError("filter error");
       if (*keep == 0) return;
     }
-    values.push_back(VisitExpression(*c.Element));
+    values.push_back(Gen.VisitExpression(*c.Element));
   };
   // The loop variable's name is hashed once; its entry is looked up anew
   // each step, as lowering the element may drop it.
   const HashedName hashedP(p);
   for (std::int32_t x : CollectIterable(c.Iterable)) {
-    if (std::int32_t* entry = State.Constants.find(hashedP))
+    if (std::int32_t* entry = Gen.State.Constants.find(hashedP))
       *entry = x;
     else
-      State.Constants[p] = x;
+      Gen.State.Constants[p] = x;
     if (!twoClauses) {
       take();
       continue;
     }
     for (std::int32_t y : CollectIterable(c.Iterable2)) {
-      State.Constants[q] = y;
+      Gen.State.Constants[q] = y;
       take();
     }
-    State.Constants.erase(q);
-    if (hadQ) State.Constants[q] = savedQ;
+    Gen.State.Constants.erase(q);
+    if (hadQ) Gen.State.Constants[q] = savedQ;
   }
-  State.Constants.erase(p);
-  if (hadP) State.Constants[p] = savedP;
+  Gen.State.Constants.erase(p);
+  if (hadP) Gen.State.Constants[p] = savedP;
   if (values.size() != static_cast<std::size_t>(count))
-    throw UserError("List comprehension generated " + std::to_string(values.size()) + " but array is " +
+    throw Gen.UserError("List comprehension generated " + std::to_string(values.size()) + " but array is " +
                     std::to_string(count));
   return values;
 }
 
-void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
+void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
   const std::vector<ValPtr> values = ListCompValues(c, count);
-  const bool memory = ArrayInMemory(*this, array);
+  const bool memory = ArrayLookup(Gen).ArrayInMemory(array);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr& v = values[static_cast<std::size_t>(k)];
     if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
@@ -221,7 +222,7 @@ void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::in
         std::string type(ir::DataTypeName(t));
         for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         const std::size_t dot = array.rfind('.');
-        throw TypedError<common::ValueError>("array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) +
+        throw Gen.TypedError<common::ValueError>("array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) +
                                              "': the value " + std::to_string(*folded) + " at index " +
                                              std::to_string(k) + " is out of range for " + type + " (valid range " +
                                              std::to_string(static_cast<long long>(range.Min)) + ".." +
@@ -229,18 +230,18 @@ void Generator::VisitListComp(ListCompExpr& c, const std::string& array, std::in
       }
     }
     if (memory) {
-      Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(k), v, t, count));
       continue;
     }
     const std::string element = array + "__" + std::to_string(k);
-    State.VarTypes[element] = t;
-    Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
-    DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(v)) PropagateCtState(from->Name, element);
+    Gen.State.VarTypes[element] = t;
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
 }
 
-Expression* Generator::SubstituteVar(Expression* e, const std::string& name, Expression* replacement,
+Expression* Comprehensions::SubstituteVar(Expression* e, const std::string& name, Expression* replacement,
                                      common::Arena& arena) {
   if (e == nullptr) return nullptr;
   // Iterative, so that an element of any length is substituted: the nodes
@@ -332,9 +333,9 @@ Expression* Generator::SubstituteVar(Expression* e, const std::string& name, Exp
   return results.back();
 }
 
-std::optional<ExpressionList> Generator::ExpandCtListComp(ListCompExpr& c) {
+std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) {
   if (!c.Var2.empty() || c.Iterable2 != nullptr || c.Condition != nullptr) return std::nullopt;
-  common::Arena& arena = State.GeneratedNodes;
+  common::Arena& arena = Gen.State.GeneratedNodes;
   ExpressionList items;
   if (const auto* list = As<ListExpr>(c.Iterable)) {
     items = list->Elements;
@@ -345,15 +346,15 @@ std::optional<ExpressionList> Generator::ExpandCtListComp(ListCompExpr& c) {
     if (callee == nullptr || callee->Name != "range" || call->Args.empty()) return std::nullopt;
     std::int64_t start = 0, stop = 0, step = 1;
     if (call->Args.size() == 1) {
-      stop = EvaluateConstantExpr(call->Args[0]);
+      stop = Gen.EvaluateConstantExpr(call->Args[0]);
     } else {
-      start = EvaluateConstantExpr(call->Args[0]);
-      stop = EvaluateConstantExpr(call->Args[1]);
-      if (call->Args.size() > 2) step = EvaluateConstantExpr(call->Args[2]);
+      start = Gen.EvaluateConstantExpr(call->Args[0]);
+      stop = Gen.EvaluateConstantExpr(call->Args[1]);
+      if (call->Args.size() > 2) step = Gen.EvaluateConstantExpr(call->Args[2]);
     }
-    if (step == 0) throw UserError("List comprehension range() step cannot be zero");
+    if (step == 0) throw Gen.UserError("List comprehension range() step cannot be zero");
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
-      if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany(*this);
+      if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany(Gen);
       items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
     }
   } else {
@@ -365,38 +366,38 @@ std::optional<ExpressionList> Generator::ExpandCtListComp(ListCompExpr& c) {
   return out;
 }
 
-bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList& elements) {
+bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const ExpressionList& elements) {
   const std::string& n = target.Name;
-  InvalidateAliasesForWrite(n);
-  std::string name = ScopedName(n);
-  if (!State.ArraySizes.contains(name)) {
-    if (Fn.InlinePrefix.empty() && State.ArraySizes.contains(HashedName(ScopedNameText(Fn.Prefix, false, n).View())))
-      name = Fn.Prefix + n;
-    else if (State.ArraySizes.contains(n))
+  Gen.InvalidateAliasesForWrite(n);
+  std::string name = Gen.ScopedName(n);
+  if (!Gen.State.ArraySizes.contains(name)) {
+    if (Gen.Fn.InlinePrefix.empty() && Gen.State.ArraySizes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, n).View())))
+      name = Gen.Fn.Prefix + n;
+    else if (Gen.State.ArraySizes.contains(n))
       name = n;
   }
   // An array declared before keeps its type, size and storage.
-  const std::int32_t* declared = State.ArraySizes.find(name);
+  const std::int32_t* declared = Gen.State.ArraySizes.find(name);
   if (declared != nullptr && static_cast<std::int64_t>(elements.size()) > *declared)
-    throw UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
+    throw Gen.UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
                     "' of size " + std::to_string(*declared));
-  const bool memory = declared != nullptr && ArrayInMemory(*this, name);
+  const bool memory = declared != nullptr && ArrayLookup(Gen).ArrayInMemory(name);
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
-      if (const std::optional<std::string> cls = ResolveCtorClass(*this, *call)) {
+      if (const std::optional<std::string> cls = SlotLookup(Gen).ResolveCtorClass(*call)) {
         const std::string element = name + "__" + std::to_string(k);
-        State.VarTypes[element] = DataType::UINT8;
-        State.InstanceClass[element] = *cls;
-        State.FlattenedInstances.insert(element);
-        State.PendingConstructTarget = element;
-        VisitExpression(*call);
-        State.PendingConstructTarget.clear();
+        Gen.State.VarTypes[element] = DataType::UINT8;
+        Gen.State.InstanceClass[element] = *cls;
+        Gen.State.FlattenedInstances.insert(element);
+        Gen.State.PendingConstructTarget = element;
+        Gen.VisitExpression(*call);
+        Gen.State.PendingConstructTarget.clear();
         continue;
       }
     }
-    values[k] = VisitExpression(*elements[k]);
+    values[k] = Gen.VisitExpression(*elements[k]);
     const ValPtr& v = values[k];
     DataType t = DataType::UINT8;
     if (const std::optional<std::int32_t> c = ir::ConstantValue(*v))
@@ -404,40 +405,40 @@ bool Generator::TryVisitCtListAssign(VariableExpr& target, const ExpressionList&
     else if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))
       t = ir::TypeOf(*v);
     else
-      t = GetValType(v);
+      t = Gen.GetValType(v);
     type = type ? Promote(*type, t) : t;
   }
   DataType t = type.value_or(DataType::UINT8);
   std::int32_t count = static_cast<std::int32_t>(elements.size());
   if (declared != nullptr) {
-    t = ArrayElemType(*this, name);
+    t = ArrayLookup(Gen).ArrayElemType(name);
     count = *declared;
   }
-  State.ArraySizes[name] = count;
-  State.ArrayElemTypes[name] = t;
-  State.VarTypes[name] = t;
+  Gen.State.ArraySizes[name] = count;
+  Gen.State.ArrayElemTypes[name] = t;
+  Gen.State.VarTypes[name] = t;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (!values[k]) continue;
     if (memory) {
-      Emit(ir::Make<ir::ArrayStore>(name, Const(static_cast<std::int32_t>(k)), values[k], t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(name, Gen.Const(static_cast<std::int32_t>(k)), values[k], t, count));
       continue;
     }
     const std::string element = name + "__" + std::to_string(k);
-    State.VarTypes[element] = t;
-    Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(element, t))));
-    DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(values[k])) PropagateCtState(from->Name, element);
+    Gen.State.VarTypes[element] = t;
+    Gen.Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(values[k])) Gen.PropagateCtState(from->Name, element);
   }
   return true;
 }
 
-bool Generator::TryEmitCtListAssign(AssignStmt& s, VariableExpr& target) {
+bool Comprehensions::TryEmitCtListAssign(AssignStmt& s, VariableExpr& target) {
   if (const auto* list = As<ListExpr>(s.Value)) return TryVisitCtListAssign(target, list->Elements);
   auto* comprehension = As<ListCompExpr>(s.Value);
   if (comprehension == nullptr) return false;
   if (const std::optional<ExpressionList> elements = ExpandCtListComp(*comprehension))
     return TryVisitCtListAssign(target, *elements);
-  throw UserError("a list comprehension with a filter or two for clauses fills a declared array only; write '" +
+  throw Gen.UserError("a list comprehension with a filter or two for clauses fills a declared array only; write '" +
                   target.Name + ": T[N] = [...]'");
 }
 

@@ -2,6 +2,8 @@
 // result is assigned to becomes the instance before the value is lowered,
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
+#include "irgen/ConstructorTargets.h"
+#include "irgen/SlotFields.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 
@@ -20,16 +22,16 @@ bool ProgramLowering::HasConstructor(const std::string& cls) const {
   return State.Functions.contains(init) || State.OverloadedNames.contains(init);
 }
 
-void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) {
+void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) {
   auto* call = As<CallExpr>(s.Value);
   if (call == nullptr) return;
   std::string cls;
   const auto* calleeName = As<VariableExpr>(call->Callee);
   if (calleeName != nullptr) {
-    cls = ResolveCallee(calleeName->Name);
+    cls = Gen.ResolveCallee(calleeName->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
-    if (const auto* module = As<VariableExpr>(member->Object); module && State.ModuleScopes.contains(module->Name)) {
-      const std::string* from = State.ImportedFrom.find(module->Name);
+    if (const auto* module = As<VariableExpr>(member->Object); module && Gen.State.ModuleScopes.contains(module->Name)) {
+      const std::string* from = Gen.State.ImportedFrom.find(module->Name);
       std::string dotted = from != nullptr ? *from : module->Name;
       for (char& c : dotted)
         if (c == '.') c = '_';
@@ -39,9 +41,9 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
 
   // A factory function: the class it constructs in its returns (the last
   // such return wins).
-  bool constructs = HasConstructor(cls);
+  bool constructs = Gen.HasConstructor(cls);
   if (!cls.empty() && !constructs) {
-    if (const FunctionInfo* factory = State.Functions.find(cls); factory != nullptr && factory->Expanded &&
+    if (const FunctionInfo* factory = Gen.State.Functions.find(cls); factory != nullptr && factory->Expanded &&
                                                                  factory->Definition != nullptr &&
                                                                  factory->Definition->Body != nullptr) {
       for (const Statement* stmt : factory->Definition->Body->Statements) {
@@ -49,7 +51,7 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
         const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
         const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
         if (callee == nullptr) continue;
-        if (std::string c = ResolveCallee(callee->Name); HasConstructor(c)) {
+        if (std::string c = Gen.ResolveCallee(callee->Name); Gen.HasConstructor(c)) {
           cls = std::move(c);
           constructs = true;
         }
@@ -58,37 +60,37 @@ void Generator::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr& target) 
   }
 
   if (constructs) {
-    std::string key = ScopedName(target.Name);
-    if (Fn.InlinePrefix.empty() && !Fn.Name.empty() &&
-        State.GlobalTypes.contains(HashedName(ScopedNameText(Fn.Prefix, false, target.Name).View())))
-      key = Fn.Prefix + target.Name;
-    State.InstanceClass[key] = cls;
-    State.PendingConstructTarget = key;
-    State.FlattenedInstances.insert(key);
+    std::string key = Gen.ScopedName(target.Name);
+    if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() &&
+        Gen.State.GlobalTypes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, target.Name).View())))
+      key = Gen.Fn.Prefix + target.Name;
+    Gen.State.InstanceClass[key] = cls;
+    Gen.State.PendingConstructTarget = key;
+    Gen.State.FlattenedInstances.insert(key);
     return;
   }
 
   // A function returning a one-field instance returns its field's value.
   if (calleeName == nullptr) return;
-  const std::string f = ResolveCallee(calleeName->Name);
-  if (const FunctionInfo* info = State.Functions.find(f); info == nullptr || info->Expanded) return;
-  const ClassInfo* returned = ClassNamed(DeclaredReturnType(f));
+  const std::string f = Gen.ResolveCallee(calleeName->Name);
+  if (const FunctionInfo* info = Gen.State.Functions.find(f); info == nullptr || info->Expanded) return;
+  const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(f));
   if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
   // Recorded under the variable the name is stored in: a module global's
   // own name in the top-level code.
-  std::string key = ScopedName(target.Name);
-  if (const auto* bound = ir::As<ir::Variable>(ResolveBinding(target.Name));
-      bound != nullptr && State.GlobalTypes.contains(bound->Name))
+  std::string key = Gen.ScopedName(target.Name);
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(target.Name));
+      bound != nullptr && Gen.State.GlobalTypes.contains(bound->Name))
     key = bound->Name;
-  State.InstanceClass[key] = ResolveCallee(DeclaredReturnType(f));
-  State.SingleValueInstances.insert(key);
+  Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.DeclaredReturnType(f));
+  Gen.State.SingleValueInstances.insert(key);
 }
 
-void Generator::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
-  const FieldLayout* layout = ClassLayoutOf(cls);
+void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
+  const FieldLayout* layout = Gen.ClassLayoutOf(cls);
   if (layout == nullptr) return;
-  const std::string key = SlotInstanceKey(*this, name);
-  if (State.InstanceSlots.contains(key)) return;
+  const std::string key = SlotLookup(Gen).SlotInstanceKey(name);
+  if (Gen.State.InstanceSlots.contains(key)) return;
 
   // The fields' current values, read from the flattened instance.
   struct Pending {
@@ -98,26 +100,26 @@ void Generator::MaterializeSlotFromFlattened(const std::string& name, const std:
   };
   std::vector<Pending> fields;
   std::int32_t offset = 0;
-  common::Arena& arena = State.GeneratedNodes;
+  common::Arena& arena = Gen.State.GeneratedNodes;
   for (const FieldEntry& entry : *layout) {
     const DataType t = ir::DataTypeExtensions::StringToDataType(entry.Type);
     auto* object = arena.Make<VariableExpr>();
     object->Name = name;
     auto* read = arena.Make<MemberAccessExpr>(object, entry.Field);
-    fields.push_back(Pending{offset, t, VisitExpression(*read)});
+    fields.push_back(Pending{offset, t, Gen.VisitExpression(*read)});
     offset += layout::FieldSize(entry);
   }
 
   const std::string slot = key + "__slot";
-  State.ArraySizes[slot] = offset;
-  State.ArrayElemTypes[slot] = DataType::UINT8;
-  State.GlobalArrayNames.insert(slot);
-  State.AliasMap.erase(key);
-  State.FlattenedInstances.erase(key);
-  State.InstanceClass[key] = cls;
-  State.InstanceSlots[key] = slot;
+  Gen.State.ArraySizes[slot] = offset;
+  Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
+  Gen.State.GlobalArrayNames.insert(slot);
+  Gen.State.AliasMap.erase(key);
+  Gen.State.FlattenedInstances.erase(key);
+  Gen.State.InstanceClass[key] = cls;
+  Gen.State.InstanceSlots[key] = slot;
   for (const Pending& field : fields)
-    EmitSlotFieldStore(slot, false, field.Offset, field.Type, field.Value, offset, true);
+    SlotFields(Gen).EmitSlotFieldStore(slot, false, field.Offset, field.Type, field.Value, offset, true);
 }
 
 } // namespace tevko::irgen

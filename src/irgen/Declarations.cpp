@@ -4,6 +4,7 @@
 // an array that belongs to an instance.
 #include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
+#include "irgen/AnnotatedDeclarations.h"
 #include "irgen/IrValues.h"
 #include "irgen/OutputStreams.h"
 
@@ -225,12 +226,12 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
   // A const declared in a function is that function's own.
   if (a.Name.find('.') == std::string::npos && IsConstType(type))
     State.ConstGlobalNames.insert(Fn.Name.empty() || IsMainTopLevelStatement(a) ? a.Name : ScopedName(a.Name));
-  if (EmitMemberArrayAnnAssign(a) || EmitFlashTableAnnAssign(a)) return;
+  if (AnnotatedDeclarations(*this).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(*this).EmitFlashTableAnnAssign(a)) return;
   if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
     EmitListAnnAssign(a);
     return;
   }
-  if (EmitFixedArrayAnnAssign(*this, a) || EmitPointerAnnAssign(*this, a)) return;
+  if (FixedArrays(*this).EmitFixedArrayAnnAssign(a) || FixedArrays(*this).EmitPointerAnnAssign(a)) return;
   // The initial value of a typed module global, stored at the head of main.
   if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
     const std::string q = Fn.Prefix + a.Name;
@@ -246,7 +247,7 @@ void Generator::VisitAnnAssign(AnnAssign& a) {
       return;
     }
   }
-  EmitScalarAnnAssign(a);
+  AnnotatedDeclarations(*this).EmitScalarAnnAssign(a);
 }
 
 std::string Generator::ResolveMemberArrayName(MemberAccessExpr& m) {

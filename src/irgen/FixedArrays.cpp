@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
@@ -40,51 +41,51 @@ std::string LowerName(DataType t) {
   return name;
 }
 
+} // namespace
+
 // The element count N of `name: T[N]`, whose elements take `elementSize`
 // bytes (or slots) each, checked against the array limit.
-std::int64_t DeclaredCount(Generator& gen, const AnnAssign& a, std::int64_t elementSize) {
+std::int64_t FixedArrays::DeclaredCount(const AnnAssign& a, std::int64_t elementSize) {
   const std::string& type = a.TypeName;
   const std::size_t open = type.find('[');
   const std::string sizeText(common::Utils::Trim(std::string_view(type).substr(open + 1, type.size() - open - 2)));
-  const std::int64_t n = gen.ResolveArraySizeExpr(sizeText);
-  if (n < 0) throw gen.UserError("Array size '" + sizeText + "' is negative");
+  const std::int64_t n = Gen.ResolveArraySizeExpr(sizeText);
+  if (n < 0) throw Gen.UserError("Array size '" + sizeText + "' is negative");
   if (n * elementSize > kMaxArrayElements)
-    throw gen.UserError("array '" + a.Name + "' has " + std::to_string(n * elementSize) +
+    throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n * elementSize) +
                         " elements, more than the limit of " + std::to_string(kMaxArrayElements));
   return n;
 }
 
 // The array's key: scoped to the function, or the module-level array of that
 // name when the main program's top-level code declares it.
-std::string DeclaredArrayKey(Generator& gen, const AnnAssign& a) {
-  std::string q = gen.ScopedName(a.Name);
-  if (gen.Fn.InlinePrefix.empty() &&
-      gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(gen.Fn.Prefix, false, a.Name).View())))
-    q = gen.Fn.Prefix + a.Name;
+std::string FixedArrays::DeclaredArrayKey(const AnnAssign& a) {
+  std::string q = Gen.ScopedName(a.Name);
+  if (Gen.Fn.InlinePrefix.empty() &&
+      Gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, a.Name).View())))
+    q = Gen.Fn.Prefix + a.Name;
   return q;
 }
 
-} // namespace
-
 // The initial values, each run-time element lowered once.
-std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const std::string& shown, std::int32_t count,
+std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std::string& shown, std::int32_t count,
                                        DataType t, Statement& s) {
   std::vector<ValPtr> values;
   auto take = [&](Expression* e, std::size_t index) {
-    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(e)) {
+    if (const std::optional<std::int32_t> c = Gen.TryEvalConstant(e)) {
       const ValueRange range = RangeOfType(t);
       if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
-        throw gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
+        throw Gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
                                                  " at index " + std::to_string(index) + " is out of range for " +
                                                  LowerName(t) + " (valid range " +
                                                  std::to_string(static_cast<long long>(range.Min)) + ".." +
                                                  std::to_string(static_cast<long long>(range.Max)) + ")");
       return Const(*c);
     }
-    return gen.VisitExpression(*e);
+    return Gen.VisitExpression(*e);
   };
   auto tooMany = [&](std::size_t listed) {
-    return gen.UserError("array '" + shown + "' holds " + std::to_string(count) +
+    return Gen.UserError("array '" + shown + "' holds " + std::to_string(count) +
                          " elements but its initialiser lists " + std::to_string(listed) + " values");
   };
   if (init == nullptr || Is<NoneLiteral>(init)) {
@@ -94,25 +95,25 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
   } else if (auto* repeat = As<BinaryExpr>(init); repeat != nullptr && repeat->Op == BinaryOp::Mul &&
                                                      Is<ListExpr>(repeat->Left)) {
     auto* items = Cast<ListExpr>(repeat->Left);
-    const std::int64_t times = gen.EvaluateConstantExpr(repeat->Right);
-    if (items->Elements.empty()) throw gen.UserError("cannot fill array '" + shown + "' from an empty list");
+    const std::int64_t times = Gen.EvaluateConstantExpr(repeat->Right);
+    if (items->Elements.empty()) throw Gen.UserError("cannot fill array '" + shown + "' from an empty list");
     const std::int64_t listed = times > 0 ? times * static_cast<std::int64_t>(items->Elements.size()) : 0;
     if (listed > count) throw tooMany(static_cast<std::size_t>(listed));
     std::vector<ValPtr> once;
     for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
     for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
   } else if (auto* comprehension = As<ListCompExpr>(init)) {
-    values = gen.ListCompValues(*comprehension, count);
+    values = Comprehensions(Gen).ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
-    const auto source = ResolveArrayVar(gen, Cast<VariableExpr>(index->Object)->Name);
-    if (!source) throw gen.UserError("Slice initializer target must be a named fixed-size array");
-    const std::vector<std::int32_t> indices = SliceIndices(gen, *Cast<SliceExpr>(index->Index), source->second);
+    const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
+    if (!source) throw Gen.UserError("Slice initializer target must be a named fixed-size array");
+    const std::vector<std::int32_t> indices = IndexStores(Gen).SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
     if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
-    for (std::int32_t i : indices) values.push_back(ReadArrayElement(gen, source->first, i));
+    for (std::int32_t i : indices) values.push_back(IndexStores(Gen).ReadArrayElement(source->first, i));
   } else {
     (void)s;
-    throw gen.UserError("array '" + shown +
+    throw Gen.UserError("array '" + shown +
                         "' can only be initialised from a list, a repeated list, a list comprehension or a "
                         "slice of an array; fill it element by element instead, as in " + shown +
                         "[0] = ...");
@@ -121,50 +122,50 @@ std::vector<ValPtr> ArrayInitialValues(Generator& gen, Expression* init, const s
   return values;
 }
 
-bool EmitFixedArrayAnnAssign(Generator& gen, AnnAssign& a) {
+bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   const std::size_t open = type.find('[');
   if (open == std::string::npos || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
   const std::string elemText = type.substr(0, open);
-  if (EmitInstanceArrayDecl(gen, a, elemText)) return true;
-  if (elemText == "Callable") return EmitCallableArrayDecl(gen, a);
+  if (EmitInstanceArrayDecl(a, elemText)) return true;
+  if (elemText == "Callable") return EmitCallableArrayDecl(a);
   static constexpr std::string_view kNumberTypes[] = {"uint8", "int8", "uint16", "int16", "uint32", "int32", "float"};
   if (std::find(std::begin(kNumberTypes), std::end(kNumberTypes), elemText) == std::end(kNumberTypes)) return false;
   const DataType t = ir::DataTypeExtensions::StringToDataType(elemText);
   if (!IsNumberType(t)) return false;
-  const auto count = static_cast<std::int32_t>(DeclaredCount(gen, a, 1));
-  const std::string q = DeclaredArrayKey(gen, a);
+  const auto count = static_cast<std::int32_t>(DeclaredCount(a, 1));
+  const std::string q = DeclaredArrayKey(a);
 
   if (auto* comprehension = As<ListCompExpr>(a.Init)) {
-    gen.State.ArraySizes[q] = count;
-    gen.State.ArrayElemTypes[q] = t;
-    gen.State.VarTypes[q] = t;
-    gen.VisitListComp(*comprehension, q, count, t);
+    Gen.State.ArraySizes[q] = count;
+    Gen.State.ArrayElemTypes[q] = t;
+    Gen.State.VarTypes[q] = t;
+    Comprehensions(Gen).VisitListComp(*comprehension, q, count, t);
     return true;
   }
-  std::vector<ValPtr> values = ArrayInitialValues(gen, a.Init, a.Name, count, t, a);
+  std::vector<ValPtr> values = ArrayInitialValues(a.Init, a.Name, count, t, a);
 
-  gen.State.ArraySizes[q] = count;
-  gen.State.ArrayElemTypes[q] = t;
-  gen.State.VarTypes[q] = t;
-  const bool memory = ArrayInMemory(gen, q);
+  Gen.State.ArraySizes[q] = count;
+  Gen.State.ArrayElemTypes[q] = t;
+  Gen.State.VarTypes[q] = t;
+  const bool memory = ArrayLookup(Gen).ArrayInMemory(q);
   for (std::int32_t i = 0; i < count; ++i) {
     const ValPtr v = static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : Const(0);
     if (memory) {
-      gen.Emit(ir::Make<ir::ArrayStore>(q, Const(i), v, t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(q, Const(i), v, t, count));
       continue;
     }
     const std::string element = q + "__" + std::to_string(i);
-    gen.State.VarTypes[element] = t;
-    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
-    gen.DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(v)) gen.PropagateCtState(from->Name, element);
+    Gen.State.VarTypes[element] = t;
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.DropCtValue(element, std::nullopt);
+    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
   return true;
 }
 
-bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elemText) {
-  const ClassInfo* cls = gen.ClassNamed(elemText);
+bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemText) {
+  const ClassInfo* cls = Gen.ClassNamed(elemText);
   if (cls == nullptr || !cls->Layout) return false;
   // An instance of a one-field class is held as its field's value, never in
   // memory, so there is no element to lay out.
@@ -172,23 +173,23 @@ bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elem
     const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
     const FieldEntry& field = cls->Layout->front();
     const std::string count = a.TypeName.substr(elemText.size());
-    throw gen.UserError("an array of '" + elemText + "' instances cannot be kept, as '" + elemText +
+    throw Gen.UserError("an array of '" + elemText + "' instances cannot be kept, as '" + elemText +
                         "' has one field; keep an array of that field instead, as in " + shown + "_" + field.Field +
                         ": " + (field.Type.empty() ? std::string("uint8") : field.Type) + count + " = [...]");
   }
   if (!cls->ByRefSelf && cls->Layout->size() < 2) return false;
-  const std::string qualified = gen.State.Classes.contains(elemText) ? elemText : gen.ResolveCallee(elemText);
+  const std::string qualified = Gen.State.Classes.contains(elemText) ? elemText : Gen.ResolveCallee(elemText);
   const std::int64_t stride = layout::InstanceSize(*cls->Layout);
-  const std::int64_t n = DeclaredCount(gen, a, stride);
-  const std::string q = gen.Fn.Name.empty() ? a.Name : Naming::LocalName(gen.Fn.Name, a.Name);
-  gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
-  gen.State.ArrayElemTypes[q] = DataType::UINT8;
-  gen.State.VarTypes[q] = DataType::UINT8;
-  gen.Fn.VarIndexedArrays.insert(q);
-  gen.State.GlobalArrayNames.insert(q);
-  gen.State.InstanceArrayClasses[q] = qualified;
-  gen.State.InstanceArrayStrides[q] = static_cast<std::int32_t>(stride);
-  FillInstanceArray(gen, a, q, qualified, n);
+  const std::int64_t n = DeclaredCount(a, stride);
+  const std::string q = Gen.Fn.Name.empty() ? a.Name : Naming::LocalName(Gen.Fn.Name, a.Name);
+  Gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
+  Gen.State.ArrayElemTypes[q] = DataType::UINT8;
+  Gen.State.VarTypes[q] = DataType::UINT8;
+  Gen.Fn.VarIndexedArrays.insert(q);
+  Gen.State.GlobalArrayNames.insert(q);
+  Gen.State.InstanceArrayClasses[q] = qualified;
+  Gen.State.InstanceArrayStrides[q] = static_cast<std::int32_t>(stride);
+  FillInstanceArray(a, q, qualified, n);
   return true;
 }
 
@@ -196,37 +197,37 @@ bool EmitInstanceArrayDecl(Generator& gen, AnnAssign& a, const std::string& elem
 // element, as `pts[i] = P(...)` would; elements not listed stay zero. Any
 // other initialiser is refused rather than dropped, which would leave the
 // program reading zeros it never wrote.
-void FillInstanceArray(Generator& gen, AnnAssign& a, const std::string& q, const std::string& cls, std::int64_t n) {
+void FixedArrays::FillInstanceArray(AnnAssign& a, const std::string& q, const std::string& cls, std::int64_t n) {
   if (a.Init == nullptr || Is<NoneLiteral>(a.Init)) return;
   const auto* list = As<ListExpr>(a.Init);
   const std::string shown = a.Name.substr(a.Name.rfind('.') == std::string::npos ? 0 : a.Name.rfind('.') + 1);
   auto refuse = [&]() {
-    return gen.UserError("the array of instances '" + shown + "' can be initialised only by a list of constructor "
+    return Gen.UserError("the array of instances '" + shown + "' can be initialised only by a list of constructor "
                          "calls; assign other values element by element (" + shown + "[0] = ...)");
   };
   if (list == nullptr) throw refuse();
   if (list->Elements.size() > static_cast<std::size_t>(n))
-    throw gen.UserError("array '" + shown + "' holds " + std::to_string(n) + " elements but its initialiser lists " +
+    throw Gen.UserError("array '" + shown + "' holds " + std::to_string(n) + " elements but its initialiser lists " +
                         std::to_string(list->Elements.size()) + " values");
-  SyntaxBuilder b(gen.State.GeneratedNodes, a.Line);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
   for (std::size_t i = 0; i < list->Elements.size(); ++i) {
     const auto* call = As<CallExpr>(list->Elements[i]);
-    const std::optional<std::string> constructed = call != nullptr ? ResolveCtorClass(gen, *call) : std::nullopt;
+    const std::optional<std::string> constructed = call != nullptr ? SlotLookup(Gen).ResolveCtorClass(*call) : std::nullopt;
     if (!constructed || *constructed != cls) throw refuse();
-    EmitInstanceArrayStore(gen, q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
+    SlotConstruction(Gen).EmitInstanceArrayStore(q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
   }
 }
 
-bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {
-  const auto count = static_cast<std::int32_t>(DeclaredCount(gen, a, 1));
-  const std::string q = DeclaredArrayKey(gen, a);
-  gen.State.ArraySizes[q] = count;
-  gen.State.ArrayElemTypes[q] = DataType::FUNCREF;
-  gen.State.VarTypes[q] = DataType::FUNCREF;
+bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
+  const auto count = static_cast<std::int32_t>(DeclaredCount(a, 1));
+  const std::string q = DeclaredArrayKey(a);
+  Gen.State.ArraySizes[q] = count;
+  Gen.State.ArrayElemTypes[q] = DataType::FUNCREF;
+  Gen.State.VarTypes[q] = DataType::FUNCREF;
   const auto* list = As<ListExpr>(a.Init);
   if (list == nullptr) return true;
   if (list->Elements.size() > static_cast<std::size_t>(count))
-    throw gen.UserError("array '" + a.Name + "' holds " + std::to_string(count) +
+    throw Gen.UserError("array '" + a.Name + "' holds " + std::to_string(count) +
                         " elements but its initialiser lists " + std::to_string(list->Elements.size()) + " values");
   // Each element names a function (or funcref(f)); resolved like a call of
   // it, so imported functions are found and kept.
@@ -235,47 +236,47 @@ bool EmitCallableArrayDecl(Generator& gen, AnnAssign& a) {
       const auto* callee = As<VariableExpr>(call->Callee);
       if (callee != nullptr && callee->Name == "funcref" && call->Args.size() == 1) e = call->Args[0];
     }
-    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(gen.ResolveCallee(name->Name));
+    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.ResolveCallee(name->Name));
     return Const(0);
   };
-  const bool memory = ArrayInMemory(gen, q);
+  const bool memory = ArrayLookup(Gen).ArrayInMemory(q);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < list->Elements.size()
                          ? reference(list->Elements[static_cast<std::size_t>(k)])
                          : Const(0);
     if (memory) {
-      gen.Emit(ir::Make<ir::ArrayStore>(q, Const(k), v, DataType::FUNCREF, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(q, Const(k), v, DataType::FUNCREF, count));
       continue;
     }
     const std::string element = q + "__" + std::to_string(k);
-    gen.State.VarTypes[element] = DataType::FUNCREF;
-    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, DataType::FUNCREF))));
+    Gen.State.VarTypes[element] = DataType::FUNCREF;
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, DataType::FUNCREF))));
   }
   return true;
 }
 
-bool EmitPointerAnnAssign(Generator& gen, AnnAssign& a) {
+bool FixedArrays::EmitPointerAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   if (!type.starts_with("ptr[") || !type.ends_with("]") || a.Name.find('.') != std::string::npos) return false;
   const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
-  const DataType width = gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
+  const DataType width = Gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
   // A register declared at module level is already known by its address.
-  if (gen.Fn.InlinePrefix.empty() && gen.State.Symbols.contains(gen.Fn.Prefix + a.Name)) return true;
-  const std::string q = gen.ScopedName(a.Name);
-  gen.State.PointerElemTypes[q] = elem;
+  if (Gen.Fn.InlinePrefix.empty() && Gen.State.Symbols.contains(Gen.Fn.Prefix + a.Name)) return true;
+  const std::string q = Gen.ScopedName(a.Name);
+  Gen.State.PointerElemTypes[q] = elem;
   if (a.Init == nullptr) {
-    gen.State.VarTypes[q] = width;
+    Gen.State.VarTypes[q] = width;
     return true;
   }
-  if (const std::optional<std::int32_t> address = gen.TryEvalConstant(a.Init)) {
-    gen.State.KnownAddresses[q] = *address;
-    gen.State.VarTypes[q] = elem;
-    gen.State.PointerElemTypes.erase(q);
+  if (const std::optional<std::int32_t> address = Gen.TryEvalConstant(a.Init)) {
+    Gen.State.KnownAddresses[q] = *address;
+    Gen.State.VarTypes[q] = elem;
+    Gen.State.PointerElemTypes.erase(q);
     return true;
   }
-  const ValPtr v = gen.VisitExpression(*a.Init);
-  gen.State.VarTypes[q] = width;
-  gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, width))));
+  const ValPtr v = Gen.VisitExpression(*a.Init);
+  Gen.State.VarTypes[q] = width;
+  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, width))));
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/UnrolledLoops.h"
 #include "irgen/IrValues.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/ScopedNameText.h"
@@ -128,17 +129,17 @@ void Generator::VisitFor(ForStmt& f) {
       EmitFlashStringLoop(f, *text);
       return;
     }
-    if (TryEmitUnrolledFor(f)) return;
+    if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
   }
   if (GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
-    if (TryEmitUnrolledFor(f)) return;
+    if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
   if (const auto* call = As<CallExpr>(&iterable)) {
     if (const std::string* callee = CalleeName(*call)) {
       const bool twoVars = !f.Var2.empty();
       if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
           (*callee == "zip" && twoVars && call->Args.size() == 2) ||
           (*callee == "reversed" && call->Args.size() == 1))
-        if (TryEmitUnrolledFor(f)) return;
+        if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
     }
   }
   if (const auto* var = As<VariableExpr>(&iterable)) {
@@ -146,7 +147,7 @@ void Generator::VisitFor(ForStmt& f) {
       EmitListLoop(f, list);
       return;
     }
-    if (!ResolveFixedArrayName(var->Name).empty() && TryEmitUnrolledFor(f)) return;
+    if (!ResolveFixedArrayName(var->Name).empty() && UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
   }
   if (auto* index = As<IndexExpr>(&iterable)) {
     const auto* array = As<VariableExpr>(index->Object);
@@ -154,7 +155,7 @@ void Generator::VisitFor(ForStmt& f) {
     if (array != nullptr && slice != nullptr && !ResolveFixedArrayName(array->Name).empty()) {
       const bool constantBounds = (slice->Start == nullptr || TryEvalConstant(slice->Start)) &&
                                   (slice->Stop == nullptr || TryEvalConstant(slice->Stop));
-      if (constantBounds && TryEmitUnrolledFor(f)) return;
+      if (constantBounds && UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
       EmitRuntimeSliceLoop(f, *index, *slice);
       return;
     }
@@ -175,7 +176,7 @@ bool Generator::InstanceDefinesNext(const std::string& name) {
 }
 
 void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
-  ForgetLoopWrittenValues(*this, CollectLoopWrites(nullptr, &f), loopStart);
+  LoopWrittenValues(*this).ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f), loopStart);
 }
 
 DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
@@ -258,7 +259,7 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   const std::string* global = LoopGlobal(f.Var, globalKey);
   const DataType counterType = RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
-  ForgetLoopWrittenValues(*this, writes, Fn.Body.size());
+  LoopWrittenValues(*this).ForgetLoopWrittenValues(writes, Fn.Body.size());
   State.Constants.erase(q);
   ValPtr v;
   if (global != nullptr) {

@@ -3,9 +3,13 @@
 // program level (ProgramLowering.h: the program-wide tables, the scans and
 // the work list). FunctionState is what the lowering of one function starts
 // afresh with. The methods are implemented one file per concern, named in
-// the groups below; some concerns are free functions taking the generator,
-// in their own headers (FixedArrays.h, OutputStreams.h, IndexStores.h,
-// SlotConstruction.h).
+// the groups below. Other concerns are small objects holding the generator,
+// made where they are used, each in its own header: OutputStreams.h,
+// IndexStores.h, SlotConstruction.h, FixedArrays.h, GlobalStores.h,
+// LoopWrites.h, UnrolledLoops.h, Comprehensions.h, Intrinsics.h,
+// PropertySetters.h, SlotFields.h, TupleUnpacking.h, WithAndAssert.h,
+// MemberStores.h, AnnotatedDeclarations.h and ConstructorTargets.h. A
+// read-only question takes a const generator, through a class of its own.
 //
 // Internal to the generator library: the driver includes IRGenerator.h only.
 // Tests include this header to reach single steps.
@@ -619,8 +623,6 @@ public:
   // `key`), or null: in the top-level code every module global is the
   // global for reads and stores alike, and so is a name declared `global`.
   const std::string* LoopGlobal(const std::string& var, std::string& key) const;
-  // Gives such a global the value an unrolled copy binds its variable to.
-  void PublishUnrolledGlobal(const std::string& var);
   void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
   // The narrowest counter type that holds every value the counter of
   // range(start, stop, step) takes, the value failing the exit test too.
@@ -639,24 +641,8 @@ public:
   void EmitBufferDecl(frontend::VarDecl& d);
   void VisitAnnAssign(frontend::AnnAssign& a);
   std::string ResolveMemberArrayName(frontend::MemberAccessExpr& m);
-  // ---- Intrinsics and interrupt wrappers (Intrinsics.cpp). ----
-  ir::ValPtr EmitFuncrefIntrinsic(frontend::CallExpr& call);
-  // Always NoneVal; a wrong argument count binds nothing.
-  ir::ValPtr EmitSetIrqZcaArgIntrinsic(frontend::CallExpr& call);
-  // Always NoneVal; registers the handler (or its wrapper) for the vector.
-  ir::ValPtr EmitCompileIsrIntrinsic(frontend::CallExpr& call);
-  // The qualified function a handler argument names, through the inline
-  // prefix and the aliases its expansions recorded.
-  std::string ResolveHandlerName(const std::string& name) const;
-  // A parameterless function running handler `h` with its first parameter
-  // bound to instance `inst`; "" when `h` is no instance-handler template.
-  std::string SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst);
-  ir::ValPtr EmitExternCall(frontend::CallExpr& call, const std::string& key, const std::string& symbol);
-  // The value of an address expression known at compile time.
-  std::optional<std::int32_t> TryEvalConstAddress(frontend::Expression& e);
 
-  // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp),
-  // tuple unpacking (TupleUnpacking.cpp), with and assert (WithAndAssert.cpp) ----
+  // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp) ----
   void VisitAugAssign(frontend::AugAssignStmt& s);
   // An instance target: its in-place dunder, or the plain-dunder rewrite;
   // false when the name holds no instance.
@@ -668,50 +654,10 @@ public:
   void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
   void VisitGlobal(frontend::GlobalStmt& g);
   void VisitNonlocal(frontend::NonlocalStmt& nl);
-  void VisitTupleUnpack(frontend::TupleUnpackStmt& u);
-  void EmitPlainUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
-  void EmitStarredUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
-  // The variable an unpack target names: a declared global, else the local.
-  std::string UnpackTargetName(const std::string& n) const;
-  // Copies one value into an unpack target, typed by its declaration, else
-  // by `type`, else by the value.
-  void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type);
-  void VisitWith(frontend::WithStmt& w);
-  // Parameters of the context's __exit__ after self; 0 when it has none.
-  std::size_t ExitParameterCount(const std::string& context);
-  void VisitAssert(frontend::AssertStmt& s);
-  // Compile-time value of a condition (comparisons, True/False, not,
-  // and/or over constants); nothing when it is known only at run time.
-  std::optional<std::int32_t> FoldCondition(const frontend::Expression* e);
 
-  // ---- Unrolled for loops (UnrolledLoops.cpp) ----
-  // Lowers the unrolled forms of `for`; false when the iterable is none.
-  bool TryEmitUnrolledFor(frontend::ForStmt& f);
-  void EmitUnrolledRange(frontend::ForStmt& f, frontend::CallExpr& call);
-  void EmitUnrolledEnumerate(frontend::ForStmt& f, frontend::Expression& x);
-  void EmitUnrolledZip(frontend::ForStmt& f, frontend::Expression& a, frontend::Expression& b);
-  void EmitUnrolledReversed(frontend::ForStmt& f, frontend::Expression& x);
-  // One copy of the body per element, with loop labels when the body
-  // breaks or continues; refused past the copy limit.
-  void UnrollCopies(frontend::ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
-                    const std::function<void()>& unbind);
-  // An integer literal, or a name bound to a constant under its local name.
-  std::optional<std::int32_t> EvalLoopConst(const frontend::Expression* e) const;
   using FixedArray = irgen::FixedArray;
-  FixedArray ResolveArr(const frontend::Expression& e) const;
-  bool ElementHoldsInstance(const std::string& element) const;
-  // Binds `target` to element k: a load for an array in memory, else the
-  // element's constant, its instance, or a copy of its variable.
-  void BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k, bool instances);
-  std::vector<std::int32_t> CollectInts(frontend::Expression& e);
-  std::optional<std::vector<std::string>> TryCollectFuncRefs(const frontend::Expression& e) const;
 
-  // ---- Instances seen from names, member and property stores, and the
-  // fields of instances held in byte arrays (InstanceLookup.cpp,
-  // MemberStores.cpp, PropertySetters.cpp, ConstructorTargets.cpp,
-  // SlotFields.cpp). ----
-
-  // Instances seen from names (InstanceLookup.cpp).
+  // ---- Instances seen from names (InstanceLookup.cpp). ----
   // The class of the instance a source name denotes, through its aliases
   // (never through a temporary); none when it holds no instance.
   std::optional<std::string> InstanceClassOfName(const std::string& name);
@@ -755,90 +701,16 @@ public:
   // aliases, and that array's name; -1 and "" when none.
   std::int32_t ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const;
 
-  // Member stores (MemberStores.cpp).
-  // `o.m = v` with v already evaluated.
-  void EmitMemberAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
-  // `reg.value = v` and `p.value = v`.
-  void EmitValueStore(frontend::MemberAccessExpr& target, const ir::ValPtr& v);
-  // A field of an instance held as one variable per field.
-  void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
-                               const ir::ValPtr& v);
-  void DeclareGlobalField(const std::string& instance, const std::string& field, ir::DataType type);
-
-  // Property setters (PropertySetters.cpp).
-  // Declines (false) for a constructor call as value; else the expansion.
-  bool EmitPropertySetterAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target);
-  // Expands the class's setter inline; `value` is called once, only when a
-  // setter exists. A getter without setter is refused; false otherwise.
-  bool TryExpandPropertySetter(frontend::MemberAccessExpr& target, const std::function<ir::ValPtr()>& value);
-  // Whether some class has a property (setter or getter) named `member`.
-  // Most member stores are of plain fields: those need not evaluate their
-  // object to learn its class.
-  bool NamesSomeProperty(std::string_view member);
   // The member names of the properties, gathered from the first
-  // entries of the setter and getter tables (the tables only grow).
+  // entries of the setter and getter tables (the tables only grow); kept
+  // here for PropertySetters.
   UnorderedNameSet PropertyMembers;
   std::size_t PropertySettersSeen = 0;
   std::size_t PropertyGettersSeen = 0;
 
-  // Constructor targets (ConstructorTargets.cpp).
-  // Records the class of a constructor or factory result for the name it
-  // is assigned to, before the value is lowered.
-  void EmitConstructorTargetSetup(frontend::AssignStmt& s, frontend::VariableExpr& target);
-  // Gives a flattened instance a byte-array slot holding its current fields.
-  void MaterializeSlotFromFlattened(const std::string& name, const std::string& cls);
-
-  // Fields of instances in byte arrays (SlotFields.cpp).
+  // Fields of instances in byte arrays (SlotFields.h).
   using SlotField = irgen::SlotField;
-  // The type of a field some write-back method returns, along the object's
-  // aliases; none when no class on the way writes it back.
-  std::optional<ir::DataType> TryGetWriteBackFieldType(const std::string& object, const std::string& field) const;
-  ir::DataType FlattenedFieldType(const std::string& object, const std::string& field) const;
-  // `a[i].m` on an array of instances: the field's address and type; none
-  // when `a` is no such array. A constant index is bounds-checked.
   using FieldAddress = irgen::FieldAddress;
-  std::optional<FieldAddress> TryInstanceArrayFieldAddr(frontend::IndexExpr& e, const std::string& field);
-  // The address of a field: behind a byte pointer or in a slot array.
-  ir::ValPtr SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset);
-  ir::ValPtr EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
-                               std::int32_t count);
-  // Whole (one indirect store) or byte-wise, little-endian.
-  void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
-                          const ir::ValPtr& v, std::int32_t count, bool byteWise);
-
-  // ---- Bracketed declarations (AnnotatedDeclarations.cpp) ----
-  // `obj.member: T[N] = ...`: an array named after the instance, kept in
-  // memory; false for a plain name.
-  bool EmitMemberArrayAnnAssign(frontend::AnnAssign& a);
-  // `table: const[uint8[N]] = [...]` inside a function: its bytes in place.
-  bool EmitFlashTableAnnAssign(frontend::AnnAssign& a);
-  // What no other form takes: a scalar typed by its annotation (a numeric
-  // const[T] by T), stored from its initialiser.
-  void EmitScalarAnnAssign(frontend::AnnAssign& a);
-
-  // ---- List comprehensions and compile-time lists (Comprehensions.cpp) ----
-  // A comprehension's integer parts: literals, the loop variables and other
-  // constants, and the operators over them; none otherwise.
-  std::optional<std::int32_t> EvalConst(const frontend::Expression* e);
-  // The values of range(...) (with a step) or of a list or tuple literal;
-  // nothing for any other iterable.
-  std::vector<std::int32_t> CollectIterable(const frontend::Expression* e);
-  // The values a comprehension produces, each element lowered in turn; the
-  // array must take exactly `count` of them.
-  std::vector<ir::ValPtr> ListCompValues(frontend::ListCompExpr& c, std::int32_t count);
-  // `array: T[count] = [...]`: the values stored into the array, in
-  // memory or into its element variables.
-  void VisitListComp(frontend::ListCompExpr& c, const std::string& array, std::int32_t count, ir::DataType t);
-  // `e` with every name `name` replaced by `replacement` itself; the nodes
-  // rebuilt on the way are made in `arena`.
-  static frontend::Expression* SubstituteVar(frontend::Expression* e, const std::string& name,
-                                             frontend::Expression* replacement, common::Arena& arena);
-  // A one-clause comprehension without a filter as its element expressions.
-  std::optional<frontend::ExpressionList> ExpandCtListComp(frontend::ListCompExpr& c);
-  // `name = [a, b, ...]`: an array with one element per item; an array
-  // declared before keeps its type and storage.
-  bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
-  bool TryEmitCtListAssign(frontend::AssignStmt& s, frontend::VariableExpr& target);
 };
 
 } // namespace tevko::irgen

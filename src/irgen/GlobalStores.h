@@ -12,14 +12,21 @@ namespace tevko::irgen {
 
 class Generator;
 
-// The type a name has where it is read, as far as declarations tell.
-std::optional<ir::DataType> DeclaredNameType(const Generator& generator, const std::string& name);
+class GlobalStores {
+ public:
+  explicit GlobalStores(const Generator& gen) : Gen(gen) {}
 
-// The refusal of a store of `v`, the value of `source`, into the module
-// variable `global` (shown as `shown`) when the variable has no annotation
-// and its type cannot hold v.
-std::optional<std::string> NarrowingGlobalStore(const Generator& generator, const std::string& global,
-                                                const std::string& shown, const ir::ValPtr& v,
-                                                const frontend::Expression* source);
+  // The refusal of a store of `v`, the value of `source`, into the module
+  // variable `global` (shown as `shown`) when the variable has no annotation
+  // and its type cannot hold v.
+  std::optional<std::string> NarrowingGlobalStore(const std::string& global, const std::string& shown,
+                                                  const ir::ValPtr& v, const frontend::Expression* source) const;
+
+ private:
+  // The type a name has where it is read, as far as declarations tell.
+  std::optional<ir::DataType> DeclaredNameType(const std::string& name) const;
+
+  const Generator& Gen;
+};
 
 } // namespace tevko::irgen

@@ -23,15 +23,15 @@ const char* const kGeneralSliceMessage =
 
 } // namespace
 
-std::vector<std::int32_t> SliceIndices(Generator& gen, const SliceExpr& s, std::int32_t n) {
-  const std::int64_t step = s.Step != nullptr ? gen.EvaluateConstantExpr(s.Step) : 1;
-  if (step == 0) throw gen.UserError("Slice step cannot be zero");
+std::vector<std::int32_t> IndexStores::SliceIndices(const SliceExpr& s, std::int32_t n) {
+  const std::int64_t step = s.Step != nullptr ? Gen.EvaluateConstantExpr(s.Step) : 1;
+  if (step == 0) throw Gen.UserError("Slice step cannot be zero");
   const std::int64_t count = n;
   // Python's rule: a negative step starts at the last element and may run
   // down to the first.
   auto bound = [&](const Expression* e, std::int64_t fallback) {
     if (e == nullptr) return fallback;
-    std::int64_t v = gen.EvaluateConstantExpr(e);
+    std::int64_t v = Gen.EvaluateConstantExpr(e);
     if (v < 0) v += count;
     return step > 0 ? std::clamp<std::int64_t>(v, 0, count) : std::clamp<std::int64_t>(v, -1, count - 1);
   };
@@ -45,219 +45,219 @@ std::vector<std::int32_t> SliceIndices(Generator& gen, const SliceExpr& s, std::
   return out;
 }
 
-std::optional<std::vector<std::int32_t>> TrySliceIndices(Generator& gen, const SliceExpr& s, std::int32_t n) {
+std::optional<std::vector<std::int32_t>> IndexStores::TrySliceIndices(const SliceExpr& s, std::int32_t n) {
   try {
-    return SliceIndices(gen, s, n);
+    return SliceIndices(s, n);
   } catch (const common::CompilerError&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const Generator& gen, const std::string& a) {
-  auto sized = [&](const std::string& key) { return gen.State.ArraySizes.find(key); };
-  if (!gen.Fn.InlinePrefix.empty())
-    if (const std::int32_t* n = sized(gen.Fn.InlinePrefix + a)) return std::make_pair(gen.Fn.InlinePrefix + a, *n);
-  if (!gen.Fn.Name.empty())
-    if (const std::int32_t* n = sized(Naming::LocalName(gen.Fn.Name, a)))
-      return std::make_pair(Naming::LocalName(gen.Fn.Name, a), *n);
+std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar(const std::string& a) const {
+  auto sized = [&](const std::string& key) { return Gen.State.ArraySizes.find(key); };
+  if (!Gen.Fn.InlinePrefix.empty())
+    if (const std::int32_t* n = sized(Gen.Fn.InlinePrefix + a)) return std::make_pair(Gen.Fn.InlinePrefix + a, *n);
+  if (!Gen.Fn.Name.empty())
+    if (const std::int32_t* n = sized(Naming::LocalName(Gen.Fn.Name, a)))
+      return std::make_pair(Naming::LocalName(Gen.Fn.Name, a), *n);
   if (const std::int32_t* n = sized(a)) return std::make_pair(a, *n);
   return std::nullopt;
 }
 
-bool ArrayInMemory(const Generator& gen, const std::string& array) {
-  return gen.Fn.VarIndexedArrays.contains(array) || gen.State.GlobalArrayNames.contains(array);
+bool ArrayLookup::ArrayInMemory(const std::string& array) const {
+  return Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
 }
 
-DataType ArrayElemType(const Generator& gen, const std::string& array) {
-  const DataType* t = gen.State.ArrayElemTypes.find(array);
+DataType ArrayLookup::ArrayElemType(const std::string& array) const {
+  const DataType* t = Gen.State.ArrayElemTypes.find(array);
   return t != nullptr ? *t : DataType::UINT8;
 }
 
-std::string StorageName(const Generator& gen, const std::string& a) {
-  std::string key = gen.Fn.Name.empty() ? a : Naming::LocalName(gen.Fn.Name, a);
-  if (!gen.State.ArraySizes.contains(key) && gen.State.ArraySizes.contains(a)) key = a;
-  if (!gen.Fn.InlinePrefix.empty() && !gen.State.ArraySizes.contains(key) && !gen.State.BufferPointers.contains(key)) {
-    const std::string k2 = gen.Fn.InlinePrefix + a;
-    if (const std::string* alias = gen.State.AliasMap.find(k2)) return *alias;
-    if (gen.State.ArraySizes.contains(k2) || gen.State.BufferPointers.contains(k2)) return k2;
+std::string ArrayLookup::StorageName(const std::string& a) const {
+  std::string key = Gen.Fn.Name.empty() ? a : Naming::LocalName(Gen.Fn.Name, a);
+  if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
+  if (!Gen.Fn.InlinePrefix.empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
+    const std::string k2 = Gen.Fn.InlinePrefix + a;
+    if (const std::string* alias = Gen.State.AliasMap.find(k2)) return *alias;
+    if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
   return key;
 }
 
-std::int32_t CheckedConstIndex(Generator& gen, std::int32_t index, std::int32_t count) {
+std::int32_t IndexStores::CheckedConstIndex(std::int32_t index, std::int32_t count) {
   std::int64_t i = index;
   if (i < 0) i += count;
   if (i < 0 || i >= count)
-    throw gen.TypedError<common::IndexError>("array index " + std::to_string(index) + " out of range for size " +
+    throw Gen.TypedError<common::IndexError>("array index " + std::to_string(index) + " out of range for size " +
                                          std::to_string(count));
   return static_cast<std::int32_t>(i);
 }
 
-ValPtr ReadArrayElement(Generator& gen, const std::string& array, std::int32_t k) {
-  const DataType t = ArrayElemType(gen, array);
-  if (ArrayInMemory(gen, array)) {
-    ValPtr r = gen.MakeTemp(t);
-    gen.Emit(ir::Make<ir::ArrayLoad>(array, Const(k), r, t, gen.State.ArraySizes.at(array)));
+ValPtr IndexStores::ReadArrayElement(const std::string& array, std::int32_t k) {
+  const DataType t = Arrays.ArrayElemType(array);
+  if (Arrays.ArrayInMemory(array)) {
+    ValPtr r = Gen.MakeTemp(t);
+    Gen.Emit(ir::Make<ir::ArrayLoad>(array, Const(k), r, t, Gen.State.ArraySizes.at(array)));
     return r;
   }
   const std::string element = array + "__" + std::to_string(k);
-  if (const std::int32_t* c = gen.State.Constants.find(element)) return Const(*c);
+  if (const std::int32_t* c = Gen.State.Constants.find(element)) return Const(*c);
   return ir::Make<ir::Variable>(element, t);
 }
 
-void StoreArrayElement(Generator& gen, const std::string& array, const ValPtr& index, const ValPtr& value) {
-  const DataType t = ArrayElemType(gen, array);
-  const std::int32_t count = gen.State.ArraySizes.at(array);
+void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& index, const ValPtr& value) {
+  const DataType t = Arrays.ArrayElemType(array);
+  const std::int32_t count = Gen.State.ArraySizes.at(array);
   std::optional<std::int32_t> constant = ir::ConstantValue(*index);
   if (!constant)
     if (const std::string* name = ir::NameOf(*index))
-      if (const std::int32_t* c = gen.State.Constants.find(*name)) constant = *c;
-  if (ArrayInMemory(gen, array)) {
-    const ValPtr at = constant ? Const(CheckedConstIndex(gen, *constant, count)) : index;
-    gen.Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
+      if (const std::int32_t* c = Gen.State.Constants.find(*name)) constant = *c;
+  if (Arrays.ArrayInMemory(array)) {
+    const ValPtr at = constant ? Const(CheckedConstIndex(*constant, count)) : index;
+    Gen.Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
     return;
   }
-  if (!constant) throw gen.UserError("Array subscript must be a compile-time constant");
-  const std::string element = array + "__" + std::to_string(CheckedConstIndex(gen, *constant, count));
-  gen.State.VarTypes[element] = t;
-  gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
-  gen.DropCtValue(element, std::nullopt);
+  if (!constant) throw Gen.UserError("Array subscript must be a compile-time constant");
+  const std::string element = array + "__" + std::to_string(CheckedConstIndex(*constant, count));
+  Gen.State.VarTypes[element] = t;
+  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
+  Gen.DropCtValue(element, std::nullopt);
 }
 
-void EmitIndexAssign(Generator& gen, AssignStmt& s, IndexExpr& target) {
+void IndexStores::EmitIndexAssign(AssignStmt& s, IndexExpr& target) {
   if (auto* slice = As<SliceExpr>(target.Index)) {
-    if (TryEmitSliceAssign(gen, s, target, *slice) || TryEmitDunderSliceAssign(gen, s, target, *slice)) return;
-    throw gen.UserError(kGeneralSliceMessage);
+    if (TryEmitSliceAssign(s, target, *slice) || TryEmitDunderSliceAssign(s, target, *slice)) return;
+    throw Gen.UserError(kGeneralSliceMessage);
   }
   // The value runs before the subscript: a call in the subscript runs after
   // it and may write what the value read.
   if (HoldsCall(target.Index) && !Is<ListExpr>(s.Value) && !Is<TupleExpr>(s.Value)) {
-    const ValPtr v = gen.ReadBeforeCalls(gen.VisitExpression(*s.Value), target.Index);
-    EmitElementStore(gen, target, [&]() { return v; }, s.Value, s.Line, nullptr);
+    const ValPtr v = Gen.ReadBeforeCalls(Gen.VisitExpression(*s.Value), target.Index);
+    EmitElementStore(target, [&]() { return v; }, s.Value, s.Line, nullptr);
     return;
   }
-  EmitElementStore(gen, target, [&]() { return gen.VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
+  EmitElementStore(target, [&]() { return Gen.VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
 }
 
-void EmitElementStore(Generator& gen, IndexExpr& target, const std::function<ValPtr()>& value, Expression* literal,
+void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr()>& value, Expression* literal,
                       std::int32_t line, const ValPtr& evaluatedIndex) {
-  auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : gen.VisitExpression(*target.Index); };
+  auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index); };
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = StorageName(gen, object->Name);
-    if (gen.State.BufferPointers.contains(name)) {
+    const std::string name = Arrays.StorageName(object->Name);
+    if (Gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
-      gen.Emit(ir::Make<ir::BytearrayStore>(name, index, value()));
+      Gen.Emit(ir::Make<ir::BytearrayStore>(name, index, value()));
       return;
     }
-    std::string list = gen.State.TypedListVars.contains(name) ? name : std::string();
-    if (list.empty() && gen.State.TypedListVars.contains(object->Name)) list = object->Name;
+    std::string list = Gen.State.TypedListVars.contains(name) ? name : std::string();
+    if (list.empty() && Gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
-      const DataType e = gen.State.TypedListVars.at(list);
+      const DataType e = Gen.State.TypedListVars.at(list);
       ValPtr index = indexValue();
       ValPtr v = value();
-      ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = Gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
-      gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
+      Gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
       return;
     }
-    if (gen.State.ArraySizes.contains(name)) {
+    if (Gen.State.ArraySizes.contains(name)) {
       ValPtr index = indexValue();
-      StoreArrayElement(gen, name, index, value());
+      StoreArrayElement(name, index, value());
       return;
     }
   }
   if (auto* member = As<MemberAccessExpr>(target.Object)) {
-    if (const std::string array = gen.ResolveMemberArrayName(*member); !array.empty()) {
+    if (const std::string array = Gen.ResolveMemberArrayName(*member); !array.empty()) {
       ValPtr index = indexValue();
-      StoreArrayElement(gen, array, index, value());
+      StoreArrayElement(array, index, value());
       return;
     }
   }
 
-  ValPtr o = gen.VisitExpression(*target.Object);
-  const std::string cls = gen.GetValClass(o);
-  if (!cls.empty() && gen.State.Functions.contains(cls + "___setitem__")) {
+  ValPtr o = Gen.VisitExpression(*target.Object);
+  const std::string cls = Gen.GetValClass(o);
+  if (!cls.empty() && Gen.State.Functions.contains(cls + "___setitem__")) {
     const std::string* self = ir::NameOf(*o);
     ValPtr index = indexValue();
     ListExpr* list = As<ListExpr>(literal);
     if (list == nullptr)
       if (auto* tuple = As<TupleExpr>(literal)) {
-        list = gen.State.GeneratedNodes.Make<ListExpr>();
+        list = Gen.State.GeneratedNodes.Make<ListExpr>();
         list->Elements = tuple->Elements;
         list->Line = tuple->Line;
       }
     if (list != nullptr) {
       OrderedMap<std::size_t, ListExpr*> lists;
       lists[1] = list;
-      gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+      Gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
                      {index, ir::Make<ir::NoneVal>()}, &lists);
       return;
     }
-    gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__", {index, value()}, nullptr);
+    Gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__", {index, value()}, nullptr);
     return;
   }
-  EmitBitStore(gen, o, target, value(), line, evaluatedIndex);
+  EmitBitStore(o, target, value(), line, evaluatedIndex);
 }
 
-ValPtr ReadElementForUpdate(Generator& gen, IndexExpr& target, const ValPtr& index) {
+ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index) {
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = StorageName(gen, object->Name);
-    if (gen.State.BufferPointers.contains(name)) {
-      ValPtr r = gen.MakeTemp(DataType::UINT8);
-      gen.Emit(ir::Make<ir::BytearrayLoad>(name, index, r));
+    const std::string name = Arrays.StorageName(object->Name);
+    if (Gen.State.BufferPointers.contains(name)) {
+      ValPtr r = Gen.MakeTemp(DataType::UINT8);
+      Gen.Emit(ir::Make<ir::BytearrayLoad>(name, index, r));
       return r;
     }
-    std::string list = gen.State.TypedListVars.contains(name) ? name : std::string();
-    if (list.empty() && gen.State.TypedListVars.contains(object->Name)) list = object->Name;
+    std::string list = Gen.State.TypedListVars.contains(name) ? name : std::string();
+    if (list.empty() && Gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
-      const DataType e = gen.State.TypedListVars.at(list);
-      ValPtr address = gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      const DataType e = Gen.State.TypedListVars.at(list);
+      ValPtr address = Gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
-      ValPtr r = gen.MakeTemp(e);
-      gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
+      ValPtr r = Gen.MakeTemp(e);
+      Gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
       return r;
     }
-    if (const std::int32_t* count = gen.State.ArraySizes.find(name)) {
+    if (const std::int32_t* count = Gen.State.ArraySizes.find(name)) {
       std::optional<std::int32_t> constant = ir::ConstantValue(*index);
-      if (constant) return ReadArrayElement(gen, name, CheckedConstIndex(gen, *constant, *count));
-      if (!ArrayInMemory(gen, name)) throw gen.UserError("Array subscript must be const");
-      const DataType t = ArrayElemType(gen, name);
-      ValPtr r = gen.MakeTemp(t);
-      gen.Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
+      if (constant) return ReadArrayElement(name, CheckedConstIndex(*constant, *count));
+      if (!Arrays.ArrayInMemory(name)) throw Gen.UserError("Array subscript must be const");
+      const DataType t = Arrays.ArrayElemType(name);
+      ValPtr r = Gen.MakeTemp(t);
+      Gen.Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
       return r;
     }
   }
-  return gen.VisitIndex(target, "Bit index must be constant for augmented assignment");
+  return Gen.VisitIndex(target, "Bit index must be constant for augmented assignment");
 }
 
-ValPtr AsRegister(const Generator& gen, const ValPtr& o) {
+ValPtr ArrayLookup::AsRegister(const ValPtr& o) const {
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr) return o;
-  const std::int32_t* address = gen.State.KnownAddresses.find(*name);
+  const std::int32_t* address = Gen.State.KnownAddresses.find(*name);
   if (address == nullptr) return o;
-  const DataType* t = gen.Fn.InlinePrefix.empty() ? nullptr : gen.State.VarTypes.find(gen.Fn.InlinePrefix + *name);
-  if (t == nullptr) t = gen.State.VarTypes.find(*name);
+  const DataType* t = Gen.Fn.InlinePrefix.empty() ? nullptr : Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + *name);
+  if (t == nullptr) t = Gen.State.VarTypes.find(*name);
   return ir::Make<ir::MemoryAddress>(*address, t != nullptr ? *t : DataType::UINT8);
 }
 
-void EmitBitStore(Generator& gen, const ValPtr& object, IndexExpr& target, const ValPtr& v, std::int32_t line,
+void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const ValPtr& v, std::int32_t line,
                   const ValPtr& evaluatedIndex) {
-  const ValPtr o = AsRegister(gen, object);
-  const ValPtr b = evaluatedIndex ? evaluatedIndex : gen.VisitExpression(*target.Index);
+  const ValPtr o = Arrays.AsRegister(object);
+  const ValPtr b = evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index);
   std::optional<std::int32_t> bit = ir::ConstantValue(*b);
   if (!bit)
     if (const std::string* name = ir::NameOf(*b))
-      if (const std::int32_t* c = gen.State.Constants.find(*name)) bit = *c;
+      if (const std::int32_t* c = Gen.State.Constants.find(*name)) bit = *c;
   const DataType width = ir::TypeOf(*o) == DataType::UNKNOWN ? DataType::UINT8 : ir::TypeOf(*o);
   if (bit) {
-    gen.CheckBitNumber(*bit, width);
+    Gen.CheckBitNumber(*bit, width);
     if (const std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
       if (*c == 0)
-        gen.Emit(ir::Make<ir::BitClear>(o, *bit));
+        Gen.Emit(ir::Make<ir::BitClear>(o, *bit));
       else
-        gen.Emit(ir::Make<ir::BitSet>(o, *bit));
+        Gen.Emit(ir::Make<ir::BitSet>(o, *bit));
     } else {
-      gen.Emit(ir::Make<ir::BitWrite>(o, *bit, v));
+      Gen.Emit(ir::Make<ir::BitWrite>(o, *bit, v));
     }
     return;
   }
@@ -265,51 +265,51 @@ void EmitBitStore(Generator& gen, const ValPtr& object, IndexExpr& target, const
   if (memory == nullptr) {
     // The line of the statement at the outermost level, as every refusal.
     (void)line;
-    throw gen.TypedError<common::TypeError>(
+    throw Gen.TypedError<common::TypeError>(
         "runtime bit index is only supported on a chip register (a constant port address), not through a "
         "runtime pointer; use a constant bit index, or read, mask and write the value, as in v = p.value; "
         "p.value = v | (1 << n)");
   }
-  ValPtr mask = gen.MakeTemp(DataType::UINT8);
-  ValPtr cur = gen.MakeTemp(DataType::UINT8);
-  gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, Const(1), b, mask));
-  gen.Emit(ir::Make<ir::Copy>(o, cur));
-  ValPtr res = gen.MakeTemp(DataType::UINT8);
+  ValPtr mask = Gen.MakeTemp(DataType::UINT8);
+  ValPtr cur = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, Const(1), b, mask));
+  Gen.Emit(ir::Make<ir::Copy>(o, cur));
+  ValPtr res = Gen.MakeTemp(DataType::UINT8);
   const std::optional<std::int32_t> c = ir::ConstantValue(*v);
   if (c && *c == 0) {
-    ValPtr inv = gen.MakeTemp(DataType::UINT8);
-    gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, res));
+    ValPtr inv = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, res));
   } else if (c) {
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, cur, mask, res));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, cur, mask, res));
   } else {
-    ValPtr inv = gen.MakeTemp(DataType::UINT8);
-    ValPtr t1 = gen.MakeTemp(DataType::UINT8);
-    ValPtr t2 = gen.MakeTemp(DataType::UINT8);
-    ValPtr t3 = gen.MakeTemp(DataType::UINT8);
-    gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, t1));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, v, Const(1), t2));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, t2, mask, t3));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, t3, res));
+    ValPtr inv = Gen.MakeTemp(DataType::UINT8);
+    ValPtr t1 = Gen.MakeTemp(DataType::UINT8);
+    ValPtr t2 = Gen.MakeTemp(DataType::UINT8);
+    ValPtr t3 = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Unary>(ir::UnaryOp::BitNot, mask, inv));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, cur, inv, t1));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, v, Const(1), t2));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, t2, mask, t3));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, t3, res));
   }
-  gen.Emit(ir::Make<ir::Copy>(res, o));
+  Gen.Emit(ir::Make<ir::Copy>(res, o));
 }
 
-bool TryEmitSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
+bool IndexStores::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(target.Object);
   if (object == nullptr) return false;
-  const auto array = ResolveArrayVar(gen, object->Name);
+  const auto array = Arrays.ResolveArrayVar(object->Name);
   if (!array) return false;
-  const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(gen, slice, array->second);
+  const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(slice, array->second);
   if (!dst) return false;
   if (auto* list = As<ListExpr>(s.Value)) {
     if (list->Elements.size() != dst->size())
-      throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
+      throw Gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
                       " element(s), source list has " + std::to_string(list->Elements.size()));
     for (std::size_t k = 0; k < dst->size(); ++k) {
       Expression* element = list->Elements[k];
-      StoreArrayElement(gen, array->first, Const((*dst)[k]), gen.VisitExpression(*element));
+      StoreArrayElement(array->first, Const((*dst)[k]), Gen.VisitExpression(*element));
     }
     return true;
   }
@@ -321,38 +321,38 @@ bool TryEmitSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, SliceE
     if (sourceSlice == nullptr) source = nullptr;
   }
   if (source == nullptr) return false;
-  const auto from = ResolveArrayVar(gen, source->Name);
+  const auto from = Arrays.ResolveArrayVar(source->Name);
   if (!from) return false;
   std::vector<std::int32_t> src;
   if (sourceSlice != nullptr) {
-    const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(gen, *sourceSlice, from->second);
+    const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(*sourceSlice, from->second);
     if (!indices) return false;
     src = *indices;
   } else {
     for (std::int32_t i = 0; i < from->second; ++i) src.push_back(i);
   }
   if (src.size() != dst->size())
-    throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
+    throw Gen.UserError("slice assignment length mismatch: target selects " + std::to_string(dst->size()) +
                     " element(s), source selects " + std::to_string(src.size()));
   // Every value is read before the first store, so copies within one array
   // see the old elements.
   std::vector<ValPtr> values;
   values.reserve(src.size());
   for (std::int32_t i : src) {
-    ValPtr v = ReadArrayElement(gen, from->first, i);
+    ValPtr v = ReadArrayElement(from->first, i);
     if (from->first == array->first) {
-      ValPtr t = gen.MakeTemp(gen.GetValType(v));
-      gen.Emit(ir::Make<ir::Copy>(v, t));
+      ValPtr t = Gen.MakeTemp(Gen.GetValType(v));
+      Gen.Emit(ir::Make<ir::Copy>(v, t));
       v = t;
     }
     values.push_back(v);
   }
-  for (std::size_t k = 0; k < dst->size(); ++k) StoreArrayElement(gen, array->first, Const((*dst)[k]), values[k]);
+  for (std::size_t k = 0; k < dst->size(); ++k) StoreArrayElement(array->first, Const((*dst)[k]), values[k]);
   return true;
 }
 
-std::optional<std::int32_t> DunderConstLen(const Generator& gen, const std::string& cls) {
-  const FunctionInfo* len = gen.State.Functions.find(cls + "___len__");
+std::optional<std::int32_t> ArrayLookup::DunderConstLen(const std::string& cls) const {
+  const FunctionInfo* len = Gen.State.Functions.find(cls + "___len__");
   if (len == nullptr || len->Definition == nullptr || len->Definition->Body == nullptr) return std::nullopt;
   const StatementList& body = len->Definition->Body->Statements;
   if (body.size() != 1) return std::nullopt;
@@ -362,56 +362,56 @@ std::optional<std::int32_t> DunderConstLen(const Generator& gen, const std::stri
   return literal->Value;
 }
 
-bool TryEmitDunderSliceAssign(Generator& gen, AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
-  const ValPtr o = gen.VisitExpression(*target.Object);
-  const std::string cls = gen.GetValClass(o);
-  if (cls.empty() || !gen.State.Functions.contains(cls + "___setitem__")) return false;
-  const std::optional<std::int32_t> n = DunderConstLen(gen, cls);
+bool IndexStores::TryEmitDunderSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
+  const ValPtr o = Gen.VisitExpression(*target.Object);
+  const std::string cls = Gen.GetValClass(o);
+  if (cls.empty() || !Gen.State.Functions.contains(cls + "___setitem__")) return false;
+  const std::optional<std::int32_t> n = Arrays.DunderConstLen(cls);
   if (!n && (slice.Start == nullptr || slice.Stop == nullptr))
-    throw gen.UserError("slice assignment on this object needs explicit start and stop (its __len__ is not a "
+    throw Gen.UserError("slice assignment on this object needs explicit start and stop (its __len__ is not a "
                     "compile-time constant)");
-  const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(gen, slice, n.value_or(2147483647));
+  const std::optional<std::vector<std::int32_t>> indices = TrySliceIndices(slice, n.value_or(2147483647));
   if (!indices) return false;
   auto* list = As<ListExpr>(s.Value);
   if (list == nullptr)
-    throw gen.UserError("slice assignment to an object with __setitem__ needs a bytes or list literal source of the "
+    throw Gen.UserError("slice assignment to an object with __setitem__ needs a bytes or list literal source of the "
                     "same length");
   if (list->Elements.size() != indices->size())
-    throw gen.UserError("slice assignment length mismatch: target selects " + std::to_string(indices->size()) +
+    throw Gen.UserError("slice assignment length mismatch: target selects " + std::to_string(indices->size()) +
                     " element(s), source has " + std::to_string(list->Elements.size()));
   for (std::size_t k = 0; k < indices->size(); ++k) {
-    auto* index = gen.State.GeneratedNodes.Make<IndexExpr>(target.Object,
-                                                       gen.State.GeneratedNodes.Make<IntegerLiteral>((*indices)[k]));
+    auto* index = Gen.State.GeneratedNodes.Make<IndexExpr>(target.Object,
+                                                       Gen.State.GeneratedNodes.Make<IntegerLiteral>((*indices)[k]));
     index->Line = s.Line;
-    auto* store = gen.State.GeneratedNodes.Make<AssignStmt>();
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
     store->Target = index;
     store->Value = list->Elements[k];
     store->Line = s.Line;
-    gen.VisitStatement(*store);
+    Gen.VisitStatement(*store);
   }
   return true;
 }
 
-bool TryEmitInferredSliceArray(Generator& gen, VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
-  std::string key = gen.Fn.Name.empty() ? source.Name : Naming::LocalName(gen.Fn.Name, source.Name);
-  if (!gen.State.ArraySizes.contains(key)) key = source.Name;
-  const std::int32_t* n = gen.State.ArraySizes.find(key);
+bool IndexStores::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
+  std::string key = Gen.Fn.Name.empty() ? source.Name : Naming::LocalName(Gen.Fn.Name, source.Name);
+  if (!Gen.State.ArraySizes.contains(key)) key = source.Name;
+  const std::int32_t* n = Gen.State.ArraySizes.find(key);
   if (n == nullptr) return false;
-  const std::string t = gen.Fn.Name.empty() ? target.Name : Naming::LocalName(gen.Fn.Name, target.Name);
-  if (ArrayInMemory(gen, t))
-    throw gen.UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
+  const std::string t = Gen.Fn.Name.empty() ? target.Name : Naming::LocalName(Gen.Fn.Name, target.Name);
+  if (Arrays.ArrayInMemory(t))
+    throw Gen.UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
                     "explicit fixed-size annotation: '" + target.Name + ": <type>[N] = ...'");
-  const DataType e = ArrayElemType(gen, key);
-  const std::vector<std::int32_t> indices = SliceIndices(gen, slice, *n);
-  gen.State.ArraySizes[t] = static_cast<std::int32_t>(indices.size());
-  gen.State.ArrayElemTypes[t] = e;
-  gen.State.VarTypes[t] = e;
+  const DataType e = Arrays.ArrayElemType(key);
+  const std::vector<std::int32_t> indices = SliceIndices(slice, *n);
+  Gen.State.ArraySizes[t] = static_cast<std::int32_t>(indices.size());
+  Gen.State.ArrayElemTypes[t] = e;
+  Gen.State.VarTypes[t] = e;
   for (std::size_t j = 0; j < indices.size(); ++j) {
     const std::string element = t + "__" + std::to_string(j);
-    gen.State.VarTypes[element] = e;
-    ValPtr v = ReadArrayElement(gen, key, indices[j]);
-    gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
-    gen.DropCtValue(element, std::nullopt);
+    Gen.State.VarTypes[element] = e;
+    ValPtr v = ReadArrayElement(key, indices[j]);
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
+    Gen.DropCtValue(element, std::nullopt);
   }
   return true;
 }

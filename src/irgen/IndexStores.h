@@ -17,39 +17,59 @@ namespace tevko::irgen {
 
 class Generator;
 
-void EmitIndexAssign(Generator& gen, frontend::AssignStmt& s, frontend::IndexExpr& target);
-// Stores value() into target by the kind of its object: buffers, typed
-// lists, fixed and instance arrays, __setitem__ (a list or tuple literal
-// passed as such), else one bit.
-// The index is evaluated here unless evaluatedIndex holds it already.
-void EmitElementStore(Generator& gen, frontend::IndexExpr& target, const std::function<ir::ValPtr()>& value,
-                      frontend::Expression* literal, std::int32_t line, const ir::ValPtr& evaluatedIndex);
-void EmitBitStore(Generator& gen, const ir::ValPtr& object, frontend::IndexExpr& target, const ir::ValPtr& v,
-                  std::int32_t line, const ir::ValPtr& evaluatedIndex);
-// An element read for an update in place: fixed arrays, byte buffers and
-// typed lists here, every other object through VisitIndex.
-ir::ValPtr ReadElementForUpdate(Generator& gen, frontend::IndexExpr& target, const ir::ValPtr& index);
-bool TryEmitSliceAssign(Generator& gen, frontend::AssignStmt& s, frontend::IndexExpr& target,
-                        frontend::SliceExpr& slice);
-bool TryEmitDunderSliceAssign(Generator& gen, frontend::AssignStmt& s, frontend::IndexExpr& target,
-                              frontend::SliceExpr& slice);
-bool TryEmitInferredSliceArray(Generator& gen, frontend::VariableExpr& target, frontend::VariableExpr& source,
-                               frontend::SliceExpr& slice);
-// The indices a slice selects over n elements, Python's way.
-std::vector<std::int32_t> SliceIndices(Generator& gen, const frontend::SliceExpr& s, std::int32_t n);
-std::optional<std::vector<std::int32_t>> TrySliceIndices(Generator& gen, const frontend::SliceExpr& s,
-                                                         std::int32_t n);
-std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const Generator& gen, const std::string& a);
-std::optional<std::int32_t> DunderConstLen(const Generator& gen, const std::string& cls);
-// The array or buffer a subscripted name stores into.
-std::string StorageName(const Generator& gen, const std::string& a);
-bool ArrayInMemory(const Generator& gen, const std::string& array);
-ir::DataType ArrayElemType(const Generator& gen, const std::string& array);
-// A constant index brought into 0 .. count - 1, else the IndexError.
-std::int32_t CheckedConstIndex(Generator& gen, std::int32_t index, std::int32_t count);
-ir::ValPtr ReadArrayElement(Generator& gen, const std::string& array, std::int32_t k);
-void StoreArrayElement(Generator& gen, const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
-// A name bound to a register address as the register itself.
-ir::ValPtr AsRegister(const Generator& gen, const ir::ValPtr& o);
+// What a store asks about the arrays and registers a subscript names,
+// without lowering anything.
+class ArrayLookup {
+ public:
+  explicit ArrayLookup(const Generator& gen) : Gen(gen) {}
+
+  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const std::string& a) const;
+  std::optional<std::int32_t> DunderConstLen(const std::string& cls) const;
+  // The array or buffer a subscripted name stores into.
+  std::string StorageName(const std::string& a) const;
+  bool ArrayInMemory(const std::string& array) const;
+  ir::DataType ArrayElemType(const std::string& array) const;
+  // A name bound to a register address as the register itself.
+  ir::ValPtr AsRegister(const ir::ValPtr& o) const;
+
+ private:
+  const Generator& Gen;
+};
+
+// The stores through a subscript and the element reads and writes of fixed
+// arrays they share with the rest of the lowering.
+class IndexStores {
+ public:
+  explicit IndexStores(Generator& gen) : Gen(gen), Arrays(gen) {}
+
+  void EmitIndexAssign(frontend::AssignStmt& s, frontend::IndexExpr& target);
+  // Stores value() into target by the kind of its object: buffers, typed
+  // lists, fixed and instance arrays, __setitem__ (a list or tuple literal
+  // passed as such), else one bit.
+  // The index is evaluated here unless evaluatedIndex holds it already.
+  void EmitElementStore(frontend::IndexExpr& target, const std::function<ir::ValPtr()>& value,
+                        frontend::Expression* literal, std::int32_t line, const ir::ValPtr& evaluatedIndex);
+  // An element read for an update in place: fixed arrays, byte buffers and
+  // typed lists here, every other object through VisitIndex.
+  ir::ValPtr ReadElementForUpdate(frontend::IndexExpr& target, const ir::ValPtr& index);
+  bool TryEmitInferredSliceArray(frontend::VariableExpr& target, frontend::VariableExpr& source,
+                                 frontend::SliceExpr& slice);
+  // The indices a slice selects over n elements, Python's way.
+  std::vector<std::int32_t> SliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  std::optional<std::vector<std::int32_t>> TrySliceIndices(const frontend::SliceExpr& s, std::int32_t n);
+  // A constant index brought into 0 .. count - 1, else the IndexError.
+  std::int32_t CheckedConstIndex(std::int32_t index, std::int32_t count);
+  ir::ValPtr ReadArrayElement(const std::string& array, std::int32_t k);
+
+ private:
+  void EmitBitStore(const ir::ValPtr& object, frontend::IndexExpr& target, const ir::ValPtr& v, std::int32_t line,
+                    const ir::ValPtr& evaluatedIndex);
+  bool TryEmitSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  bool TryEmitDunderSliceAssign(frontend::AssignStmt& s, frontend::IndexExpr& target, frontend::SliceExpr& slice);
+  void StoreArrayElement(const std::string& array, const ir::ValPtr& index, const ir::ValPtr& value);
+
+  Generator& Gen;
+  ArrayLookup Arrays;
+};
 
 } // namespace tevko::irgen

@@ -6,6 +6,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/Intrinsics.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/OperatorMaps.h"
 
@@ -19,70 +20,70 @@ ir::ValPtr None() { return ir::Make<ir::NoneVal>(); }
 
 } // namespace
 
-std::string Generator::ResolveHandlerName(const std::string& name) const {
-  std::string reached = WalkAliases(Fn.InlinePrefix + name);
+std::string IntrinsicNames::ResolveHandlerName(const std::string& name) const {
+  std::string reached = Gen.WalkAliases(Gen.Fn.InlinePrefix + name);
   // A local or parameter qualified by its function or expansion names the
   // function by its plain name.
   if (const std::size_t dot = reached.rfind('.'); dot != std::string::npos) reached.erase(0, dot + 1);
-  return ResolveCallee(reached);
+  return Gen.ResolveCallee(reached);
 }
 
-ir::ValPtr Generator::EmitFuncrefIntrinsic(CallExpr& call) {
-  if (call.Args.size() != 1) throw UserError("funcref() expects exactly one argument: a function name");
+ir::ValPtr Intrinsics::EmitFuncrefIntrinsic(CallExpr& call) {
+  if (call.Args.size() != 1) throw Gen.UserError("funcref() expects exactly one argument: a function name");
   const auto* name = As<VariableExpr>(call.Args[0]);
-  if (name == nullptr) throw UserError("funcref() argument must be a function name identifier");
-  return ir::Make<ir::FunctionRef>(ResolveHandlerName(name->Name));
+  if (name == nullptr) throw Gen.UserError("funcref() argument must be a function name identifier");
+  return ir::Make<ir::FunctionRef>(IntrinsicNames(Gen).ResolveHandlerName(name->Name));
 }
 
-ir::ValPtr Generator::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
+ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
   if (call.Args.size() != 2) return None();
   std::string handler;
-  if (const auto* name = As<VariableExpr>(call.Args[0])) handler = ResolveHandlerName(name->Name);
+  if (const auto* name = As<VariableExpr>(call.Args[0])) handler = IntrinsicNames(Gen).ResolveHandlerName(name->Name);
   std::string instance;
-  const ir::ValPtr value = VisitExpression(*call.Args[1]);
-  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = WalkAliases(*ir::NameOf(*value));
-  if (!handler.empty() && !instance.empty()) State.IrqHandlerInstances[handler] = instance;
+  const ir::ValPtr value = Gen.VisitExpression(*call.Args[1]);
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases(*ir::NameOf(*value));
+  if (!handler.empty() && !instance.empty()) Gen.State.IrqHandlerInstances[handler] = instance;
   return None();
 }
 
-ir::ValPtr Generator::EmitCompileIsrIntrinsic(CallExpr& call) {
+ir::ValPtr Intrinsics::EmitCompileIsrIntrinsic(CallExpr& call) {
   if (call.Args.size() != 2)
-    throw UserError("compile_isr() expects exactly 2 arguments: compile_isr(handler, vector)");
-  const ir::ValPtr vectorValue = VisitExpression(*call.Args[1]);
+    throw Gen.UserError("compile_isr() expects exactly 2 arguments: compile_isr(handler, vector)");
+  const ir::ValPtr vectorValue = Gen.VisitExpression(*call.Args[1]);
   const std::optional<std::int32_t> vector =
       ir::Is<ir::Constant>(vectorValue) ? ir::ConstantValue(*vectorValue) : std::nullopt;
   if (!vector)
-    throw UserError("compile_isr() second argument (vector) must be a compile-time constant");
+    throw Gen.UserError("compile_isr() second argument (vector) must be a compile-time constant");
 
   const auto* name = As<VariableExpr>(call.Args[0]);
   if (name == nullptr) {
-    const ir::ValPtr handler = VisitExpression(*call.Args[0]);
+    const ir::ValPtr handler = Gen.VisitExpression(*call.Args[0]);
     if (!ir::Is<ir::Constant>(handler) || *ir::ConstantValue(*handler) != 0)
-      throw UserError("compile_isr() first argument must be a function reference or 0");
+      throw Gen.UserError("compile_isr() first argument must be a function reference or 0");
     return None();
   }
-  if (const std::int32_t* known = State.Constants.find(Fn.InlinePrefix + name->Name); known != nullptr && *known == 0)
+  if (const std::int32_t* known = Gen.State.Constants.find(Gen.Fn.InlinePrefix + name->Name); known != nullptr && *known == 0)
     return None();
 
-  const std::string handler = ResolveHandlerName(name->Name);
-  if (const std::string* bound = State.IrqHandlerInstances.find(handler); bound != nullptr && !bound->empty()) {
+  const std::string handler = IntrinsicNames(Gen).ResolveHandlerName(name->Name);
+  if (const std::string* bound = Gen.State.IrqHandlerInstances.find(handler); bound != nullptr && !bound->empty()) {
     const std::string instance = *bound;
-    State.IrqHandlerInstances.erase(handler);
+    Gen.State.IrqHandlerInstances.erase(handler);
     const std::string wrapper = SynthesizeZcaIsrWrapper(handler, instance);
     if (!wrapper.empty()) {
-      State.CompileIsrTable[wrapper] = *vector;
+      Gen.State.CompileIsrTable[wrapper] = *vector;
       return None();
     }
   }
-  State.CompileIsrTable[handler] = *vector;
+  Gen.State.CompileIsrTable[handler] = *vector;
   return None();
 }
 
-std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst) {
-  const InstanceHandlerTemplate* found = State.InstanceHandlerTemplates.find(h);
+std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std::string& inst) {
+  const InstanceHandlerTemplate* found = Gen.State.InstanceHandlerTemplates.find(h);
   if (found == nullptr || found->Definition == nullptr || found->Definition->Params.empty()) return "";
   const InstanceHandlerTemplate handler = *found;
-  const std::string wrapper = Names.InterruptWrapper(h, inst, ErrorLine());
+  const std::string wrapper = Gen.Names.InterruptWrapper(h, inst, Gen.ErrorLine());
 
   // The wrapper is lowered in the middle of another function: that
   // function's state is put aside whole and comes back unchanged, also when
@@ -92,78 +93,78 @@ std::string Generator::SynthesizeZcaIsrWrapper(const std::string& h, const std::
     FunctionState& Target;
     FunctionState Saved;
     ~PutBack() { Target = std::move(Saved); }
-  } putBack{Fn, std::move(Fn)};
-  Fn = FunctionState{};
-  Fn.Name = wrapper;
-  Fn.Prefix = handler.ModulePrefix;
-  Fn.InlinePrefix = wrapper + "_s_";
+  } putBack{Gen.Fn, std::move(Gen.Fn)};
+  Gen.Fn = FunctionState{};
+  Gen.Fn.Name = wrapper;
+  Gen.Fn.Prefix = handler.ModulePrefix;
+  Gen.Fn.InlinePrefix = wrapper + "_s_";
 
   // The first parameter stands for the instance: every use of it reaches the
   // instance's own fields and what is known of them.
-  const std::string self = Fn.InlinePrefix + handler.Definition->Params.front().Name;
-  SetAlias(self, inst);
-  if (const std::string* cls = State.InstanceClass.find(inst)) State.InstanceClass[self] = *cls;
+  const std::string self = Gen.Fn.InlinePrefix + handler.Definition->Params.front().Name;
+  Gen.SetAlias(self, inst);
+  if (const std::string* cls = Gen.State.InstanceClass.find(inst)) Gen.State.InstanceClass[self] = *cls;
   const std::string from = inst + ".";
   const std::string to = self + ".";
-  for (auto& [key, value] : State.Constants.WithPrefix(from)) State.Constants[to + key.substr(from.size())] = value;
-  for (auto& [key, value] : State.StringValues.WithPrefix(from))
-    State.StringValues[to + key.substr(from.size())] = value;
-  for (auto& [key, value] : State.InstanceClass.WithPrefix(from))
-    State.InstanceClass[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : Gen.State.Constants.WithPrefix(from)) Gen.State.Constants[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : Gen.State.StringValues.WithPrefix(from))
+    Gen.State.StringValues[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : Gen.State.InstanceClass.WithPrefix(from))
+    Gen.State.InstanceClass[to + key.substr(from.size())] = value;
 
   // The handler runs again and again: a field it writes holds, at its
   // entry, whatever the last run left, not what the constructor stored.
   if (handler.Definition->Body != nullptr) {
     const std::string prefix = handler.Definition->Params.front().Name + ".";
-    const std::string instance = WalkAliases(inst);
+    const std::string instance = Gen.WalkAliases(inst);
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
       if (!written.starts_with(prefix) || written.ends_with("()")) continue;
       const std::string field = instance + "_" + written.substr(prefix.size());
-      DropCtValue(field, std::nullopt);
-      State.RuntimeFieldVars.insert(field);
+      Gen.DropCtValue(field, std::nullopt);
+      Gen.State.RuntimeFieldVars.insert(field);
     }
   }
 
-  if (handler.Definition->Body != nullptr) VisitBlock(*handler.Definition->Body);
-  if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back())) Emit(ir::Make<ir::Return>(None()));
+  if (handler.Definition->Body != nullptr) Gen.VisitBlock(*handler.Definition->Body);
+  if (Gen.Fn.Body.empty() || !ir::Is<ir::Return>(Gen.Fn.Body.back())) Gen.Emit(ir::Make<ir::Return>(None()));
 
   ir::Function function;
   function.Name = wrapper;
   function.OriginalName = handler.Definition->Name;
   function.ReturnType = ir::DataType::VOID;
-  function.Body = std::move(Fn.Body);
-  State.SynthesizedFunctions.push_back(std::move(function));
+  function.Body = std::move(Gen.Fn.Body);
+  Gen.State.SynthesizedFunctions.push_back(std::move(function));
 
   return wrapper;
 }
 
-ir::ValPtr Generator::EmitExternCall(CallExpr& call, const std::string& key, const std::string& symbol) {
+ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, const std::string& symbol) {
   std::vector<ir::ValPtr> args;
   args.reserve(call.Args.size());
   for (Expression* arg : call.Args) {
-    ir::ValPtr value = VisitExpression(*arg);
+    ir::ValPtr value = Gen.VisitExpression(*arg);
     // C takes integers here: a float known at compile time is rounded.
     if (const auto* f = ir::As<ir::FloatConstant>(value)) {
       value = ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
     } else if (const auto* v = ir::As<ir::Variable>(value)) {
-      if (const double* known = State.FloatValues.find(v->Name)) value = ir::Make<ir::Constant>(RoundFloatToInt32(*known));
+      if (const double* known = Gen.State.FloatValues.find(v->Name)) value = ir::Make<ir::Constant>(RoundFloatToInt32(*known));
     }
     args.push_back(std::move(value));
   }
-  const FunctionInfo* info = State.Functions.find(key);
+  const FunctionInfo* info = Gen.State.Functions.find(key);
   if (info != nullptr && !info->ReturnType.Text.empty() && info->ReturnType.Text != "void" &&
       info->ReturnType.Text != "None") {
-    ir::ValPtr result = MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
-    Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), result));
+    ir::ValPtr result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
+    Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), result));
     return result;
   }
-  Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), None()));
+  Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), None()));
   return None();
 }
 
-std::optional<std::int32_t> Generator::TryEvalConstAddress(Expression& e) {
+std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
   if (const auto* literal = As<IntegerLiteral>(&e)) return literal->Value;
-  ExpressionDepthGuard depth(*this);
+  ExpressionDepthGuard depth(Gen);
   if (auto* binary = As<BinaryExpr>(&e)) {
     switch (binary->Op) {
     case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::Div:
@@ -188,10 +189,10 @@ std::optional<std::int32_t> Generator::TryEvalConstAddress(Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
-    for (const std::string& key : {Fn.InlinePrefix.empty() ? std::string() : Fn.InlinePrefix + name->Name,
-                                   Fn.Name + "." + name->Name, name->Name})
-      if (const std::int32_t* known = key.empty() ? nullptr : State.Constants.find(key)) return *known;
-    const ir::ValPtr value = VisitExpression(e);
+    for (const std::string& key : {Gen.Fn.InlinePrefix.empty() ? std::string() : Gen.Fn.InlinePrefix + name->Name,
+                                   Gen.Fn.Name + "." + name->Name, name->Name})
+      if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
+    const ir::ValPtr value = Gen.VisitExpression(e);
     if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);
     if (const auto* address = ir::As<ir::MemoryAddress>(value)) return address->Address;
   }

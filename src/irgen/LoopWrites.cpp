@@ -191,36 +191,32 @@ bool HasCompileTimeValue(const ProgramState& state, const HashedName& name) {
 
 } // namespace
 
-namespace {
-
 // The name the fields of the instance `object` names are recorded under: a
 // module-level instance's own, else the scoped local's.
-std::string FieldOwnerName(Generator& gen, const std::string& object) {
-  if (std::optional<NamedInstance> instance = gen.InstanceNamed(object)) return std::move(instance->Name);
-  return gen.ScopedName(object);
+std::string LoopWrittenValues::FieldOwnerName(const std::string& object) {
+  if (std::optional<NamedInstance> instance = Gen.InstanceNamed(object)) return std::move(instance->Name);
+  return Gen.ScopedName(object);
 }
 
 // The fields of `object` that method `method` of its class writes through
 // `self`, directly or through the methods it calls on self in turn.
-void AddMethodFieldWrites(Generator& gen, const std::string& object, const std::string& method, int depth,
+void LoopWrittenValues::AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
                           std::vector<std::string>& fields) {
-  const FunctionDef* def = gen.TryResolveInstanceMethodAst(object, method);
+  const FunctionDef* def = Gen.TryResolveInstanceMethodAst(object, method);
   if (def == nullptr || def->Body == nullptr || def->Params.empty() || depth > 4) return;
   const std::string self = def->Params.front().Name + ".";
   for (const std::string& written : CollectLoopWrites(nullptr, def->Body)) {
     if (!written.starts_with(self)) continue;
     std::string member = written.substr(self.size());
     if (member.ends_with("()")) {
-      AddMethodFieldWrites(gen, object, member.substr(0, member.size() - 2), depth + 1, fields);
+      AddMethodFieldWrites(object, member.substr(0, member.size() - 2), depth + 1, fields);
     } else if (std::find(fields.begin(), fields.end(), member) == fields.end()) {
       fields.push_back(std::move(member));
     }
   }
 }
 
-} // namespace
-
-void ForgetLoopWrittenValues(Generator& gen, const std::vector<std::string>& writes, std::size_t loopStart) {
+void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& writes, std::size_t loopStart) {
   for (const std::string& written : writes) {
     const std::size_t dot = written.find('.');
     if (dot != std::string::npos && written.ends_with("()")) {
@@ -228,20 +224,20 @@ void ForgetLoopWrittenValues(Generator& gen, const std::vector<std::string>& wri
       // what this pass left.
       const std::string object = written.substr(0, dot);
       std::vector<std::string> fields;
-      AddMethodFieldWrites(gen, object, written.substr(dot + 1, written.size() - dot - 3), 0, fields);
+      AddMethodFieldWrites(object, written.substr(dot + 1, written.size() - dot - 3), 0, fields);
       for (const std::string& field : fields) {
-        const std::string flattened = FieldOwnerName(gen, object) + "_" + field;
-        if (HasCompileTimeValue(gen.State, HashedName(flattened))) gen.DropCtValue(flattened, loopStart);
+        const std::string flattened = FieldOwnerName(object) + "_" + field;
+        if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Gen.DropCtValue(flattened, loopStart);
       }
     } else if (dot == std::string::npos) {
       // Most names a loop writes hold no compile-time value: the scoped name
       // is built on the stack to ask, and as a string only to drop one.
-      const ScopedNameText scoped(gen.Fn, written);
-      if (HasCompileTimeValue(gen.State, HashedName(scoped.View())))
-        gen.DropCtValue(std::string(scoped.View()), loopStart);
-      if (gen.Fn.GlobalDecls.contains(written)) gen.DropCtValue(written, loopStart);
+      const ScopedNameText scoped(Gen.Fn, written);
+      if (HasCompileTimeValue(Gen.State, HashedName(scoped.View())))
+        Gen.DropCtValue(std::string(scoped.View()), loopStart);
+      if (Gen.Fn.GlobalDecls.contains(written)) Gen.DropCtValue(written, loopStart);
     } else {
-      gen.DropCtValue(FieldOwnerName(gen, written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+      Gen.DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
     }
   }
 }

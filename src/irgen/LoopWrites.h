@@ -30,9 +30,22 @@ std::size_t CountNameUses(const frontend::Statement* root, std::string_view name
 
 class Generator;
 
-// Drops the compile-time values of `writes` (as CollectLoopWrites lists
-// them) that are known before the loop, leaving each in its variable from
-// `loopStart` on.
-void ForgetLoopWrittenValues(Generator& gen, const std::vector<std::string>& writes, std::size_t loopStart);
+// The compile-time values a loop's writes invalidate.
+class LoopWrittenValues {
+ public:
+  explicit LoopWrittenValues(Generator& gen) : Gen(gen) {}
+
+  // Drops the compile-time values of `writes` (as CollectLoopWrites lists
+  // them) that are known before the loop, leaving each in its variable from
+  // `loopStart` on.
+  void ForgetLoopWrittenValues(const std::vector<std::string>& writes, std::size_t loopStart);
+
+ private:
+  std::string FieldOwnerName(const std::string& object);
+  void AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
+                            std::vector<std::string>& fields);
+
+  Generator& Gen;
+};
 
 } // namespace tevko::irgen

@@ -4,6 +4,8 @@
 // pointer writes through `.value`. A flattened field also carries what is
 // known of it at compile time.
 #include "irgen/Generator.h"
+#include "irgen/MemberStores.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IrValues.h"
 #include "irgen/ScopedNameText.h"
 
@@ -25,17 +27,17 @@ std::string_view AliasWalkEnd(const Generator& gen, std::string_view start, std:
 
 } // namespace
 
-void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
+void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
   const std::string& m = target.Member;
   auto* object = As<VariableExpr>(target.Object);
 
   // A class attribute: the class's global.
-  if (object != nullptr && State.ClassNames.contains(object->Name)) {
-    const std::string* prefix = State.ClassDeclPrefix.find(object->Name);
-    const std::string g = (prefix != nullptr ? *prefix : Fn.Prefix) + object->Name + "_" + m;
-    if (const DataType* type = State.GlobalTypes.find(g)) {
-      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(g, *type)));
-      State.Constants.erase(g);
+  if (object != nullptr && Gen.State.ClassNames.contains(object->Name)) {
+    const std::string* prefix = Gen.State.ClassDeclPrefix.find(object->Name);
+    const std::string g = (prefix != nullptr ? *prefix : Gen.Fn.Prefix) + object->Name + "_" + m;
+    if (const DataType* type = Gen.State.GlobalTypes.find(g)) {
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(g, *type)));
+      Gen.State.Constants.erase(g);
       return;
     }
   }
@@ -44,15 +46,15 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
   // reference; inside an expansion of some other function's body `self` is
   // that function's own.
   if (object != nullptr && object->Name == "self") {
-    const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     if (offset != nullptr) {
       const std::string& f =
-          Fn.InlineStack.empty() || Fn.InlineStack.back().FunctionName.empty() ? Fn.Name
-                                                                               : Fn.InlineStack.back().FunctionName;
-      const OutlinedMethod* inner = f == Fn.Name ? method : State.OutlinedMethods.find(f);
-      if (f == Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
-        EmitSlotFieldStore(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), v, 0, false);
+          Gen.Fn.InlineStack.empty() || Gen.Fn.InlineStack.back().FunctionName.empty() ? Gen.Fn.Name
+                                                                               : Gen.Fn.InlineStack.back().FunctionName;
+      const OutlinedMethod* inner = f == Gen.Fn.Name ? method : Gen.State.OutlinedMethods.find(f);
+      if (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
+        SlotFields(Gen).EmitSlotFieldStore(Gen.Fn.Name + ".self", true, *offset, Gen.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
         return;
       }
     }
@@ -63,26 +65,26 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
     // Most names alias nothing and are their own key: the scoped name is
     // built on the stack, and a string only for a walk.
     std::string walked;
-    const ScopedNameText scoped(Fn, object->Name);
-    HashedName key(AliasWalkEnd(*this, scoped.View(), walked));
-    const std::string* slot = State.InstanceSlots.find(key);
+    const ScopedNameText scoped(Gen.Fn, object->Name);
+    HashedName key(AliasWalkEnd(Gen, scoped.View(), walked));
+    const std::string* slot = Gen.State.InstanceSlots.find(key);
     if (slot == nullptr) {
-      key = HashedName(AliasWalkEnd(*this, object->Name, walked));
-      slot = State.InstanceSlots.find(key);
+      key = HashedName(AliasWalkEnd(Gen, object->Name, walked));
+      slot = Gen.State.InstanceSlots.find(key);
     }
-    const std::string* cls = slot != nullptr ? State.InstanceClass.find(key) : nullptr;
+    const std::string* cls = slot != nullptr ? Gen.State.InstanceClass.find(key) : nullptr;
     if (slot != nullptr && cls != nullptr)
-      if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
-        const std::int32_t* size = State.ArraySizes.find(*slot);
-        EmitSlotFieldStore(*slot, false, field->Offset, field->Type, v, size != nullptr ? *size : 0, false);
+      if (std::optional<SlotField> field = Gen.TryGetSlotFieldOffset(*cls, m)) {
+        const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
+        SlotFields(Gen).EmitSlotFieldStore(*slot, false, field->Offset, field->Type, v, size != nullptr ? *size : 0, false);
         return;
       }
   }
 
   // A field of an element of an array of instances.
   if (auto* index = As<IndexExpr>(target.Object))
-    if (std::optional<FieldAddress> field = TryInstanceArrayFieldAddr(*index, m)) {
-      Emit(ir::Make<ir::StoreIndirect>(v, field->Address, field->Type));
+    if (std::optional<FieldAddress> field = SlotFields(Gen).TryInstanceArrayFieldAddr(*index, m)) {
+      Gen.Emit(ir::Make<ir::StoreIndirect>(v, field->Address, field->Type));
       return;
     }
 
@@ -92,108 +94,108 @@ void Generator::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const 
   }
 
   // The instance is held as one variable per field.
-  const ValPtr o = VisitExpression(*target.Object);
+  const ValPtr o = Gen.VisitExpression(*target.Object);
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
-    throw UserError("Unknown member access in assignment: " + m);
-  const std::string r = WalkAliases(*name);
+    throw Gen.UserError("Unknown member access in assignment: " + m);
+  const std::string r = Gen.WalkAliases(*name);
   // A one-field instance returned by a function is held as its field's value.
-  if (const std::string* cls = State.SingleValueInstances.contains(r) ? State.InstanceClass.find(r) : nullptr) {
-    const FieldLayout* layout = ClassLayoutOf(*cls);
+  if (const std::string* cls = Gen.State.SingleValueInstances.contains(r) ? Gen.State.InstanceClass.find(r) : nullptr) {
+    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
-      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(r, type)));
-      DropCtValue(r, std::nullopt);
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(r, type)));
+      Gen.DropCtValue(r, std::nullopt);
       return;
     }
   }
   EmitFlattenedFieldStore(s, r, m, v);
 }
 
-void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, const std::string& m, const ValPtr& v) {
+void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, const std::string& m, const ValPtr& v) {
   const std::string f = r + "_" + m;
   // The field's name is asked of many tables: hashed once for those that take it.
   const HashedName field(f);
   if (ir::Is<ir::NoneVal>(v)) {
-    State.NoneValuedNames.insert(f);
-    State.Constants.erase(f);
+    Gen.State.NoneValuedNames.insert(f);
+    Gen.State.Constants.erase(f);
     return;
   }
-  State.NoneValuedNames.erase(f);
+  Gen.State.NoneValuedNames.erase(f);
 
-  if (std::optional<DataType> t = TryGetWriteBackFieldType(r, m)) {
-    Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(f, *t)));
-    DropCtValue(f, std::nullopt);
-    State.RuntimeFieldVars.insert(f);
-    State.VarTypes[f] = *t;
+  if (std::optional<DataType> t = SlotFieldTypes(Gen).TryGetWriteBackFieldType(r, m)) {
+    Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(f, *t)));
+    Gen.DropCtValue(f, std::nullopt);
+    Gen.State.RuntimeFieldVars.insert(f);
+    Gen.State.VarTypes[f] = *t;
     DeclareGlobalField(r, f, *t);
     return;
   }
 
   // A field stored under a branch or loop decided at run time may or may
   // not hold the value afterwards.
-  const bool conditional = Fn.GuardDepth > 0 || InRuntimeRegion();
+  const bool conditional = Gen.Fn.GuardDepth > 0 || Gen.InRuntimeRegion();
   ValPtr value = v;
   if (const std::string* w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
-    if (const std::int32_t* address = State.KnownAddresses.find(*w)) {
-      State.KnownAddresses[f] = *address;
-      if (const DataType* type = State.VarTypes.find(*w)) State.VarTypes[f] = *type;
+    if (const std::int32_t* address = Gen.State.KnownAddresses.find(*w)) {
+      Gen.State.KnownAddresses[f] = *address;
+      if (const DataType* type = Gen.State.VarTypes.find(*w)) Gen.State.VarTypes[f] = *type;
       return;
     }
-    if (const std::int32_t* known = State.Constants.find(*w)) {
+    if (const std::int32_t* known = Gen.State.Constants.find(*w)) {
       if (!conditional) {
-        State.Constants[f] = *known;
+        Gen.State.Constants[f] = *known;
         return;
       }
-      value = Const(*known);
+      value = Gen.Const(*known);
     }
   }
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value); c && ir::Is<ir::Constant>(value)) {
-    const bool flattened = State.FlattenedInstances.contains(r);
-    const std::string* text = State.StringTexts.find(*c);
+    const bool flattened = Gen.State.FlattenedInstances.contains(r);
+    const std::string* text = Gen.State.StringTexts.find(*c);
     // Only a value that is a string by its form is a string: 256 stays 256.
-    if (flattened && text != nullptr && s.Value != nullptr && IsCompileTimeString(*s.Value) && !conditional) {
-      State.Constants[f] = *c;
-      State.StringValues[f] = *text;
+    if (flattened && text != nullptr && s.Value != nullptr && Gen.IsCompileTimeString(*s.Value) && !conditional) {
+      Gen.State.Constants[f] = *c;
+      Gen.State.StringValues[f] = *text;
       return;
     }
-    const std::int32_t* held = State.Constants.find(field);
+    const std::int32_t* held = Gen.State.Constants.find(field);
     if (conditional) {
       if (held == nullptr || *held != *c) {
-        DropCtValue(f, std::nullopt);
-        State.RuntimeFieldVars.insert(f);
+        Gen.DropCtValue(f, std::nullopt);
+        Gen.State.RuntimeFieldVars.insert(f);
       }
     } else if (flattened && r.starts_with("inline")) {
-      State.Constants[f] = *c;
-    } else if (!State.RuntimeFieldVars.contains(field)) {
+      Gen.State.Constants[f] = *c;
+    } else if (!Gen.State.RuntimeFieldVars.contains(field)) {
       if (held == nullptr || *held == *c) {
-        State.Constants[f] = *c;
+        Gen.State.Constants[f] = *c;
       } else {
-        DropCtValue(f, std::nullopt);
-        State.RuntimeFieldVars.insert(f);
+        Gen.DropCtValue(f, std::nullopt);
+        Gen.State.RuntimeFieldVars.insert(f);
       }
     }
-    State.StringValues.erase(f);
+    Gen.State.StringValues.erase(f);
   } else if (ir::Is<ir::MemoryAddress>(value)) {
-    State.KnownAddresses[f] = ir::As<ir::MemoryAddress>(value)->Address;
+    Gen.State.KnownAddresses[f] = ir::As<ir::MemoryAddress>(value)->Address;
     return;
   } else {
-    if (State.Constants.contains(field) || State.StringValues.contains(field)) {
-      DropCtValue(f, std::nullopt);
-      State.RuntimeFieldVars.insert(f);
+    if (Gen.State.Constants.contains(field) || Gen.State.StringValues.contains(field)) {
+      Gen.DropCtValue(f, std::nullopt);
+      Gen.State.RuntimeFieldVars.insert(f);
     }
     // A field given an instance holds that instance.
     if (const auto* variable = ir::As<ir::Variable>(value)) {
       std::string current = variable->Name;
-      for (int step = 0; step <= kAliasWalkLimit; ++step) {
-        if (const std::string* cls = State.InstanceClass.find(current)) {
-          State.InstanceClass[f] = *cls;
-          State.FlattenedInstances.insert(f);
-          RecordAlias(f, variable->Name);
+      for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
+        if (const std::string* cls = Gen.State.InstanceClass.find(current)) {
+          Gen.State.InstanceClass[f] = *cls;
+          Gen.State.FlattenedInstances.insert(f);
+          Gen.RecordAlias(f, variable->Name);
           return;
         }
-        const std::string* next = State.AliasMap.find(current);
+        const std::string* next = Gen.State.AliasMap.find(current);
         if (next == nullptr || *next == current) break;
         current = *next;
       }
@@ -202,54 +204,54 @@ void Generator::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, con
 
   // The store. A field of no known class keeps the type it was declared with
   // (an outlined method's `self_<field>` parameter).
-  DataType t = FlattenedFieldType(r, m);
+  DataType t = SlotFieldTypes(Gen).FlattenedFieldType(r, m);
   if (t == DataType::UINT8)
-    if (const DataType* declared = State.VarTypes.find(field)) t = *declared;
-  Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
-  if (t != DataType::UINT8) State.VarTypes[field] = t;
+    if (const DataType* declared = Gen.State.VarTypes.find(field)) t = *declared;
+  Gen.Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
+  if (t != DataType::UINT8) Gen.State.VarTypes[field] = t;
   DeclareGlobalField(r, f, t);
 }
 
 // The fields of a module-level instance live as long as it does: they are
 // globals of the program, which interrupt handlers and other functions share.
-void Generator::DeclareGlobalField(const std::string& instance, const std::string& field, DataType type) {
-  if (State.GlobalTypes.contains(instance) && !State.GlobalTypes.contains(field)) State.GlobalTypes[field] = type;
+void MemberStores::DeclareGlobalField(const std::string& instance, const std::string& field, DataType type) {
+  if (Gen.State.GlobalTypes.contains(instance) && !Gen.State.GlobalTypes.contains(field)) Gen.State.GlobalTypes[field] = type;
 }
 
-void Generator::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
-  ValPtr p = VisitExpression(*target.Object);
+void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
+  ValPtr p = Gen.VisitExpression(*target.Object);
   const auto* object = As<VariableExpr>(target.Object);
   const std::string* w =
       ir::Is<ir::Variable>(p) || ir::Is<ir::Temporary>(p) ? ir::NameOf(*p) : nullptr;
 
   // Through a typed pointer.
-  const DataType* elem = w != nullptr ? State.PointerElemTypes.find(*w) : nullptr;
+  const DataType* elem = w != nullptr ? Gen.State.PointerElemTypes.find(*w) : nullptr;
   if (elem == nullptr && object != nullptr) {
-    if (!Fn.InlinePrefix.empty()) elem = State.PointerElemTypes.find(Fn.InlinePrefix + object->Name);
-    if (elem == nullptr && !Fn.Name.empty())
-      elem = State.PointerElemTypes.find(Naming::LocalName(Fn.Name, object->Name));
-    if (elem == nullptr) elem = State.PointerElemTypes.find(object->Name);
+    if (!Gen.Fn.InlinePrefix.empty()) elem = Gen.State.PointerElemTypes.find(Gen.Fn.InlinePrefix + object->Name);
+    if (elem == nullptr && !Gen.Fn.Name.empty())
+      elem = Gen.State.PointerElemTypes.find(Naming::LocalName(Gen.Fn.Name, object->Name));
+    if (elem == nullptr) elem = Gen.State.PointerElemTypes.find(object->Name);
   }
   if (elem != nullptr) {
     const DataType e = *elem;
-    const ValPtr t = MakeTemp(e);
-    Emit(ir::Make<ir::Copy>(v, t));
-    Emit(ir::Make<ir::StoreIndirect>(t, p, e));
+    const ValPtr t = Gen.MakeTemp(e);
+    Gen.Emit(ir::Make<ir::Copy>(v, t));
+    Gen.Emit(ir::Make<ir::StoreIndirect>(t, p, e));
     return;
   }
 
   // A register.
   DataType t = DataType::UINT8;
   const auto* variable = ir::As<ir::Variable>(p);
-  if (const std::int32_t* address = variable != nullptr ? State.KnownAddresses.find(variable->Name) : nullptr) {
-    const DataType* type = State.VarTypes.find(variable->Name);
+  if (const std::int32_t* address = variable != nullptr ? Gen.State.KnownAddresses.find(variable->Name) : nullptr) {
+    const DataType* type = Gen.State.VarTypes.find(variable->Name);
     t = type != nullptr ? *type : DataType::UINT8;
     p = ir::Make<ir::MemoryAddress>(*address, t);
   } else {
-    const DataType* type = object != nullptr ? State.VarTypes.find(object->Name) : nullptr;
-    if (type == nullptr && object != nullptr && !Fn.InlinePrefix.empty())
-      type = State.VarTypes.find(Fn.InlinePrefix + object->Name);
-    if (type == nullptr && variable != nullptr) type = State.VarTypes.find(variable->Name);
+    const DataType* type = object != nullptr ? Gen.State.VarTypes.find(object->Name) : nullptr;
+    if (type == nullptr && object != nullptr && !Gen.Fn.InlinePrefix.empty())
+      type = Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + object->Name);
+    if (type == nullptr && variable != nullptr) type = Gen.State.VarTypes.find(variable->Name);
     if (type != nullptr)
       t = *type;
     else if (const auto* memory = ir::As<ir::MemoryAddress>(p))
@@ -260,17 +262,17 @@ void Generator::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
   switch (ir::DataTypeExtensions::SizeOf(t)) {
     case 1:
       if (memory != nullptr)
-        Emit(ir::Make<ir::Copy>(v, ir::Make<ir::MemoryAddress>(memory->Address, t)));
+        Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::MemoryAddress>(memory->Address, t)));
       else if (variable != nullptr)
-        Emit(ir::Make<ir::Copy>(v, p));
+        Gen.Emit(ir::Make<ir::Copy>(v, p));
       else
-        throw UserError("Cannot assign to .value of this expression type");
+        throw Gen.UserError("Cannot assign to .value of this expression type");
       return;
     case 2:
     case 4: {
       const std::int32_t size = ir::DataTypeExtensions::SizeOf(t);
       if (memory == nullptr)
-        throw UserError(size == 2 ? "16-bit .value assignment requires constant address"
+        throw Gen.UserError(size == 2 ? "16-bit .value assignment requires constant address"
                                   : "32-bit .value assignment requires constant address");
       if (std::optional<std::int32_t> c = ir::ConstantValue(*v);
           c && ir::Is<ir::Constant>(v) && ir::DataTypeExtensions::PointerSize() < 4) {
@@ -278,16 +280,16 @@ void Generator::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
         // high bytes go first.
         const auto bits = static_cast<std::uint32_t>(*c);
         for (std::int32_t k = size - 1; k >= 0; --k)
-          Emit(ir::Make<ir::Copy>(Const(static_cast<std::int32_t>((bits >> (8 * k)) & 0xFFU)),
+          Gen.Emit(ir::Make<ir::Copy>(Gen.Const(static_cast<std::int32_t>((bits >> (8 * k)) & 0xFFU)),
                                   ir::Make<ir::MemoryAddress>(memory->Address + k, DataType::UINT8)));
         return;
       }
-      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::MemoryAddress>(memory->Address, size == 2 ? DataType::UINT16
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::MemoryAddress>(memory->Address, size == 2 ? DataType::UINT16
                                                                                           : DataType::UINT32)));
       return;
     }
     default:
-      throw UserError("Unsupported type size for .value assignment");
+      throw Gen.UserError("Unsupported type size for .value assignment");
   }
 }
 

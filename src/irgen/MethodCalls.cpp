@@ -221,7 +221,7 @@ ir::ValPtr Generator::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcces
   if (std::optional<std::int32_t> constant = ir::ConstantValue(*index)) {
     const std::int32_t* bytes = State.ArraySizes.find(key);
     if (bytes != nullptr && stride > 0)
-      index = ir::Make<ir::Constant>(CheckedConstIndex(*this, *constant, *bytes / stride));
+      index = ir::Make<ir::Constant>(IndexStores(*this).CheckedConstIndex(*constant, *bytes / stride));
   }
   const ir::DataType pointer = PointerType();
   ir::ValPtr base = MakeTemp(pointer);

@@ -95,7 +95,7 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
   RejectInstanceInterpolation(e);
   // An array has no value of its own: its name would read a variable that
   // nothing writes.
-  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ResolveArrayVar(Gen, var->Name))
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ArrayLookup(Gen).ResolveArrayVar(var->Name))
     throw Gen.UserError("cannot print the array '" + var->Name +
                     "' as a value: print its elements, or a byte array through a library that defines "
                     "uart_write_byte_repr");
@@ -245,23 +245,23 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
   Expression* source = &a;
   std::vector<std::int32_t> indices;
   if (const auto* var = As<VariableExpr>(&a)) {
-    const auto array = ResolveArrayVar(Gen, var->Name);
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(var->Name);
     if (!array || !isByteArray(array->first)) return false;
     for (std::int32_t k = 0; k < array->second; ++k) indices.push_back(k);
   } else if (auto* index = As<IndexExpr>(&a); index != nullptr && Is<SliceExpr>(index->Index)) {
     source = index->Object;
     std::optional<std::int32_t> count;
     const auto* object = As<VariableExpr>(index->Object);
-    if (const auto array = object != nullptr ? ResolveArrayVar(Gen, object->Name) : std::nullopt) {
+    if (const auto array = object != nullptr ? ArrayLookup(Gen).ResolveArrayVar(object->Name) : std::nullopt) {
       if (!isByteArray(array->first)) return false;
       count = array->second;
     } else {
       const std::string cls = Gen.GetValClass(Gen.VisitExpression(*index->Object));
       if (cls.empty() || !Gen.State.Functions.contains(cls + "___getitem__")) return false;
-      count = DunderConstLen(Gen, cls);
+      count = ArrayLookup(Gen).DunderConstLen(cls);
     }
     if (!count) return false;
-    std::optional<std::vector<std::int32_t>> selected = TrySliceIndices(Gen, *Cast<SliceExpr>(index->Index), *count);
+    std::optional<std::vector<std::int32_t>> selected = IndexStores(Gen).TrySliceIndices(*Cast<SliceExpr>(index->Index), *count);
     if (!selected) return false;
     indices = std::move(*selected);
   } else {

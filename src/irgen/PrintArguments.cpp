@@ -117,7 +117,7 @@ public:
     if (Streams.StaticStringOf(*e)) return e;
     if (const auto* var = As<VariableExpr>(e)) {
       // Texts, arrays and instances are written from where they live.
-      if (Texts.TryGetRuntimeStr(var->Name) || ResolveArrayVar(Gen, var->Name) ||
+      if (Texts.TryGetRuntimeStr(var->Name) || ArrayLookup(Gen).ResolveArrayVar(var->Name) ||
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) || Gen.InstanceClassOfName(var->Name))
         return e;
       const ValPtr v = Gen.VisitExpression(*e);

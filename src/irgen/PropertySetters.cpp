@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/PropertySetters.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/ScopedNameText.h"
 
@@ -12,15 +13,15 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-bool Generator::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target) {
+bool PropertySetters::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target) {
   // A constructed value goes through the constructor's own target setup.
   if (const auto* call = As<CallExpr>(s.Value))
-    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
+    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
       return false;
-  return TryExpandPropertySetter(target, [&]() { return VisitExpression(*s.Value); });
+  return TryExpandPropertySetter(target, [&]() { return Gen.VisitExpression(*s.Value); });
 }
 
-bool Generator::NamesSomeProperty(std::string_view member) {
+bool PropertySetters::NamesSomeProperty(std::string_view member) {
   // The tables only grow (in insertion order), so only entries added since
   // the last call are gathered: classes nested in functions add theirs while
   // the code that stores into members is lowered.
@@ -28,16 +29,16 @@ bool Generator::NamesSomeProperty(std::string_view member) {
     for (auto it = table.begin() + static_cast<std::ptrdiff_t>(from); it != table.end(); ++it) {
       const std::string_view key = keyOf(*it);
       const std::size_t dot = key.rfind('.');
-      PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
+      Gen.PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
     }
     from = table.size();
   };
-  gather(State.PropertySetters, PropertySettersSeen, [](const auto& entry) -> std::string_view { return entry.first; });
-  gather(State.PropertyGetters, PropertyGettersSeen, [](const std::string& key) -> std::string_view { return key; });
-  return PropertyMembers.contains(member);
+  gather(Gen.State.PropertySetters, Gen.PropertySettersSeen, [](const auto& entry) -> std::string_view { return entry.first; });
+  gather(Gen.State.PropertyGetters, Gen.PropertyGettersSeen, [](const std::string& key) -> std::string_view { return key; });
+  return Gen.PropertyMembers.contains(member);
 }
 
-bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
+bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
   // Evaluating a name has no effect of its own, so a name's member that no
   // property has is no property's, whatever the name's class.
   if (Is<VariableExpr>(target.Object) && !NamesSomeProperty(target.Member)) return false;
@@ -45,81 +46,81 @@ bool Generator::TryExpandPropertySetter(MemberAccessExpr& target, const std::fun
   // would load a byte for nothing.
   if (const auto* index = As<IndexExpr>(target.Object))
     if (const auto* array = As<VariableExpr>(index->Object);
-        array != nullptr && (State.InstanceArrayClasses.contains(array->Name) ||
-                             State.InstanceArrayClasses.contains(
-                                 HashedName(ScopedNameText(Fn.Name, true, array->Name).View()))))
+        array != nullptr && (Gen.State.InstanceArrayClasses.contains(array->Name) ||
+                             Gen.State.InstanceArrayClasses.contains(
+                                 HashedName(ScopedNameText(Gen.Fn.Name, true, array->Name).View()))))
       return false;
-  const ValPtr o = VisitExpression(*target.Object);
+  const ValPtr o = Gen.VisitExpression(*target.Object);
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
   // Most member stores are no property's: the question is answered from
   // views of table entries and a key on the stack, copying nothing.
   const std::string* found =
-      State.InstanceClass.find(WalkAliases(*name, kAliasWalkLimit, [](const std::string&) { return false; }));
+      Gen.State.InstanceClass.find(Gen.WalkAliases(*name, Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
   if (found == nullptr) return false;
   const ScopedNameText propertyText(*found, true, target.Member);
   const HashedName property(propertyText.View());
-  const std::string* setter = State.PropertySetters.find(property);
+  const std::string* setter = Gen.State.PropertySetters.find(property);
   if (setter == nullptr) {
     // A setter the class inherits from the base that defines the property.
-    const std::string owner = ResolveMROMethod(*found, target.Member);
-    if (owner != *found) setter = State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
+    const std::string owner = Gen.ResolveMROMethod(*found, target.Member);
+    if (owner != *found) setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
   }
   if (setter == nullptr) {
-    if (HasPropertyGetter(*found, target.Member))
-      throw UserError("cannot assign to read-only property '" + target.Member + "': it has a @property getter but no @" +
+    if (Gen.HasPropertyGetter(*found, target.Member))
+      throw Gen.UserError("cannot assign to read-only property '" + target.Member + "': it has a @property getter but no @" +
                       target.Member + ".setter");
     return false;
   }
   // Each name is built once and moved to where it is kept: a setter store
   // runs on every `obj.prop = v`.
-  std::string r = WalkAliases(*name);
+  std::string r = Gen.WalkAliases(*name);
   std::string k = *found;
   std::string setterKey = *setter;
   const ValPtr v = value();
-  FunctionDef& def = *State.Functions.at(setterKey).Definition;
+  FunctionDef& def = *Gen.State.Functions.at(setterKey).Definition;
   // A setter that stores into its own property would expand without end.
-  if (IsExpansionActive(setterKey))
-    throw RecursiveExpansionError(def.Name, Pos.Line);
-  CheckExpansionDepth(def.Name);
-  std::string exitLabel = MakeLabel();
+  if (Gen.IsExpansionActive(setterKey))
+    throw RecursiveExpansionError(def.Name, Gen.Pos.Line);
+  Gen.CheckExpansionDepth(def.Name);
+  std::string exitLabel = Gen.MakeLabel();
   std::string prefix;
-  prefix.append("inline").append(common::ToDecimal(Fn.InlineDepth + 1)).append(".");
+  prefix.append("inline").append(common::ToDecimal(Gen.Fn.InlineDepth + 1)).append(".");
   prefix.append(def.Name).append("__setter.");
 
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  State.AliasMap[self] = std::move(r);
-  State.InstanceClass[self] = k;
+  Gen.State.AliasMap[self] = std::move(r);
+  Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
     std::string p;
     p.reserve(prefix.size() + param.Name.size());
     p.append(prefix).append(param.Name);
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
-    State.VarTypes[p] = t;
-    State.Constants.erase(p);
-    State.AliasMap.erase(p);
+    Gen.State.VarTypes[p] = t;
+    Gen.State.Constants.erase(p);
+    Gen.State.AliasMap.erase(p);
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))
-      RecordAlias(p, variable->Name);
+      Gen.RecordAlias(p, variable->Name);
     else if (ir::Is<ir::Temporary>(v))
-      Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
   }
 
   std::string classPrefix;
   classPrefix.reserve(k.size() + 1);
   classPrefix.append(k).append("_");
-  InlineExpansionScope scope(Fn, {.Prefix = std::move(classPrefix),
+  InlineExpansionScope scope(Gen.Fn, {.Prefix = std::move(classPrefix),
                                   .LocalPrefix = std::move(prefix),
                                   .FunctionName = std::move(setterKey),
                                   .OwnerClass = std::move(k),
                                   .ExitLabel = std::move(exitLabel),
                                   .GuardsRecursion = true});
-  if (def.Body != nullptr) VisitBlock(*def.Body);
-  Emit(ir::Make<ir::Label>(scope.Context().ExitLabel));
+  if (def.Body != nullptr) Gen.VisitBlock(*def.Body);
+  Gen.Emit(ir::Make<ir::Label>(scope.Context().ExitLabel));
   return true;
 }
 

@@ -4,6 +4,7 @@
 // Fields are laid out in the class's field order without gaps; values wider
 // than a byte are little-endian.
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -36,53 +37,53 @@ const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& f
   return nullptr;
 }
 
+} // namespace
+
 // `c` as the class a constructor call builds: a class with an __init__.
-std::optional<std::string> ConstructedClass(const Generator& gen, const std::string& c) {
-  if (!gen.HasConstructor(c)) return std::nullopt;
+std::optional<std::string> SlotLookup::ConstructedClass(const std::string& c) const {
+  if (!Gen.HasConstructor(c)) return std::nullopt;
   return c;
 }
 
 // The class's __init__, its name built on the stack.
-const FunctionInfo* InitOf(const Generator& gen, const std::string& cls) {
+const FunctionInfo* SlotLookup::InitOf(const std::string& cls) const {
   const ScopedNameText init(cls, false, "___init__");
-  return gen.State.Functions.find(HashedName(init.View()));
+  return Gen.State.Functions.find(HashedName(init.View()));
 }
 
-} // namespace
-
-std::string SlotInstanceKey(const Generator& gen, const std::string& name) {
-  if (gen.Fn.InlinePrefix.empty() && !gen.Fn.Name.empty() && gen.State.TopLevelCallTargets.contains(name) &&
-      ((gen.Fn.Name == "main" && gen.Fn.Prefix.empty()) || gen.Fn.GlobalDecls.contains(name)))
-    return gen.Fn.Prefix + name;
-  if (!gen.Fn.InlinePrefix.empty()) return gen.Fn.InlinePrefix + name;
-  if (!gen.Fn.Name.empty()) return Naming::LocalName(gen.Fn.Name, name);
+std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
+  if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.TopLevelCallTargets.contains(name) &&
+      ((Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty()) || Gen.Fn.GlobalDecls.contains(name)))
+    return Gen.Fn.Prefix + name;
+  if (!Gen.Fn.InlinePrefix.empty()) return Gen.Fn.InlinePrefix + name;
+  if (!Gen.Fn.Name.empty()) return Naming::LocalName(Gen.Fn.Name, name);
   return name;
 }
 
-std::optional<std::string> ResolveCtorClass(const Generator& gen, const CallExpr& call) {
+std::optional<std::string> SlotLookup::ResolveCtorClass(const CallExpr& call) const {
   std::string c;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    c = gen.ResolveCallee(callee->Name);
+    c = Gen.ResolveCallee(callee->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call.Callee)) {
     const auto* module = As<VariableExpr>(member->Object);
-    if (module != nullptr && gen.State.ModuleScopes.contains(module->Name)) {
+    if (module != nullptr && Gen.State.ModuleScopes.contains(module->Name)) {
       c = module->Name;
       for (char& ch : c)
         if (ch == '.') ch = '_';
       c += "_" + member->Member;
     }
   }
-  return ConstructedClass(gen, c);
+  return ConstructedClass(c);
 }
 
-bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
-  const ClassInfo* info = gen.State.Classes.find(cls);
+bool SlotLookup::IsPlainSlotConstructor(const std::string& cls) const {
+  const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->ByRefSelf || info->SuperInit || !info->Layout || info->Layout->empty()) return false;
   for (const FieldEntry& field : *info->Layout)
     if (field.CtorParam.empty() || !layout::IsScalarTypeName(field.Type)) return false;
   // Building the slot from the arguments skips the constructor's body: only
   // a body that does nothing but copy parameters into fields allows that.
-  const FunctionInfo* init = InitOf(gen, cls);
+  const FunctionInfo* init = InitOf(cls);
   if (init == nullptr || init->Definition == nullptr || init->Definition->Body == nullptr) return false;
   for (const Statement* stmt : init->Definition->Body->Statements) {
     if (Is<PassStmt>(stmt)) continue;
@@ -103,186 +104,182 @@ bool IsPlainSlotConstructor(const Generator& gen, const std::string& cls) {
   return true;
 }
 
-namespace {
-
 // The class's constructor definition; none without one.
-const FunctionDef* InitDefinitionOf(const Generator& gen, const std::string& cls) {
-  const FunctionInfo* init = InitOf(gen, cls);
+const FunctionDef* SlotLookup::InitDefinitionOf(const std::string& cls) const {
+  const FunctionInfo* init = InitOf(cls);
   return init != nullptr ? init->Definition : nullptr;
 }
 
 // As SlotFieldArgument, with `def` the class's __init__ (looked up once per
 // instance built, not per field).
-ValPtr FieldArgument(Generator& gen, const std::string& cls, const FunctionDef* def, const FieldEntry& field,
+ValPtr SlotConstruction::FieldArgument(const std::string& cls, const FunctionDef* def, const FieldEntry& field,
                      const ExpressionList& args, const std::string& array) {
   if (!field.CtorParam.empty() && def != nullptr) {
     for (Expression* arg : args)
       if (const auto* kw = As<KeywordArgExpr>(arg); kw != nullptr && kw->Name == field.CtorParam)
-        return gen.VisitExpression(*kw->Value);
+        return Gen.VisitExpression(*kw->Value);
     for (std::size_t p = 1; p < def->Params.size(); ++p) {
       if (def->Params[p].Name != field.CtorParam) continue;
       std::size_t positional = 0;
       for (Expression* arg : args) {
         if (Is<KeywordArgExpr>(arg)) continue;
-        if (positional++ == p - 1) return gen.VisitExpression(*arg);
+        if (positional++ == p - 1) return Gen.VisitExpression(*arg);
       }
-      if (def->Params[p].Default != nullptr) return gen.VisitExpression(*def->Params[p].Default);
+      if (def->Params[p].Default != nullptr) return Gen.VisitExpression(*def->Params[p].Default);
       return Const(0);
     }
   }
   // A field the constructor sets to a constant of its own.
   if (const Expression* value = InitAssignmentOf(def, field.Field))
-    if (const std::optional<std::int32_t> c = gen.TryEvalConstant(value)) return Const(*c);
-  throw gen.UserError("cannot build '" + WrittenClassName(gen, cls) + "' in an element of '" + array + "': field '" +
+    if (const std::optional<std::int32_t> c = Gen.TryEvalConstant(value)) return Const(*c);
+  throw Gen.UserError("cannot build '" + Slots.WrittenClassName(cls) + "' in an element of '" + array + "': field '" +
                   field.Field + "' is set in __init__ neither from a parameter nor to a constant");
 }
 
-} // namespace
-
-ValPtr SlotFieldArgument(Generator& gen, const std::string& cls, const FieldEntry& field, const ExpressionList& args,
+ValPtr SlotConstruction::SlotFieldArgument(const std::string& cls, const FieldEntry& field, const ExpressionList& args,
                          const std::string& array) {
-  return FieldArgument(gen, cls, InitDefinitionOf(gen, cls), field, args, array);
+  return FieldArgument(cls, Slots.InitDefinitionOf(cls), field, args, array);
 }
 
-bool IsDeclaredConst(const Generator& gen, const std::string& name) {
+bool SlotLookup::IsDeclaredConst(const std::string& name) const {
   // Most programs declare no const names: then nothing is built to look up.
-  if (gen.State.ConstGlobalNames.empty()) return false;
-  return gen.State.ConstGlobalNames.contains(name) ||
-         (!gen.Fn.Name.empty() && gen.State.ConstGlobalNames.contains(ScopedNameText(gen.Fn, name).View()));
+  if (Gen.State.ConstGlobalNames.empty()) return false;
+  return Gen.State.ConstGlobalNames.contains(name) ||
+         (!Gen.Fn.Name.empty() && Gen.State.ConstGlobalNames.contains(ScopedNameText(Gen.Fn, name).View()));
 }
 
-std::string WrittenClassName(const Generator& gen, const std::string& cls) {
-  for (const auto& [bare, prefix] : gen.State.ClassDeclPrefix)
+std::string SlotLookup::WrittenClassName(const std::string& cls) const {
+  for (const auto& [bare, prefix] : Gen.State.ClassDeclPrefix)
     if (prefix + bare == cls) return bare;
   return cls;
 }
 
-std::string RegisterInstanceSlot(Generator& gen, const std::string& key, const std::string& cls) {
+std::string SlotConstruction::RegisterInstanceSlot(const std::string& key, const std::string& cls) {
   const std::string slot = key + "__slot";
-  gen.State.ArraySizes[slot] = layout::InstanceSize(*gen.State.Classes.at(cls).Layout);
-  gen.State.ArrayElemTypes[slot] = DataType::UINT8;
-  gen.State.GlobalArrayNames.insert(slot);
+  Gen.State.ArraySizes[slot] = layout::InstanceSize(*Gen.State.Classes.at(cls).Layout);
+  Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
+  Gen.State.GlobalArrayNames.insert(slot);
   return slot;
 }
 
-void EmitSlotConstruction(Generator& gen, VariableExpr& target, const std::string& cls, const ExpressionList& args) {
-  const std::string key = SlotInstanceKey(gen, target.Name);
-  gen.InvalidateAliasesForWrite(target.Name);
-  gen.CleanCtState(key);
-  const std::string slot = RegisterInstanceSlot(gen, key, cls);
-  const std::int32_t size = gen.State.ArraySizes.at(slot);
-  const FunctionDef* def = InitDefinitionOf(gen, cls);
+void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
+  const std::string key = Slots.SlotInstanceKey(target.Name);
+  Gen.InvalidateAliasesForWrite(target.Name);
+  Gen.CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(key, cls);
+  const std::int32_t size = Gen.State.ArraySizes.at(slot);
+  const FunctionDef* def = Slots.InitDefinitionOf(cls);
   std::int32_t offset = 0;
-  for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
-    const ValPtr v = FieldArgument(gen, cls, def, field, args, target.Name);
-    gen.EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
+  for (const FieldEntry& field : *Gen.State.Classes.at(cls).Layout) {
+    const ValPtr v = FieldArgument(cls, def, field, args, target.Name);
+    SlotFields(Gen).EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
     offset += layout::FieldSize(field);
   }
-  gen.State.InstanceClass[key] = cls;
-  gen.State.InstanceSlots[key] = slot;
-  gen.State.FlattenedInstances.erase(key);
+  Gen.State.InstanceClass[key] = cls;
+  Gen.State.InstanceSlots[key] = slot;
+  Gen.State.FlattenedInstances.erase(key);
 }
 
-void EmitSlotFactoryCall(Generator& gen, VariableExpr& target, const std::string& function, const std::string& cls,
+void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
                          const ExpressionList& args) {
-  const std::string key = SlotInstanceKey(gen, target.Name);
-  gen.InvalidateAliasesForWrite(target.Name);
-  gen.CleanCtState(key);
-  const std::string slot = RegisterInstanceSlot(gen, key, cls);
+  const std::string key = Slots.SlotInstanceKey(target.Name);
+  Gen.InvalidateAliasesForWrite(target.Name);
+  Gen.CleanCtState(key);
+  const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;
   values.reserve(args.size() + 1);
   values.push_back(ir::Make<ir::ArrayBase>(slot));
-  for (Expression* arg : args) values.push_back(gen.VisitExpression(*arg));
-  gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
-  gen.State.InstanceClass[key] = cls;
-  gen.State.InstanceSlots[key] = slot;
-  gen.State.FlattenedInstances.erase(key);
+  for (Expression* arg : args) values.push_back(Gen.VisitExpression(*arg));
+  Gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
+  Gen.State.InstanceClass[key] = cls;
+  Gen.State.InstanceSlots[key] = slot;
+  Gen.State.FlattenedInstances.erase(key);
 }
 
-void EmitInstanceArrayStore(Generator& gen, const std::string& array, const std::string& cls, Expression& index,
+void SlotConstruction::EmitInstanceArrayStore(const std::string& array, const std::string& cls, Expression& index,
                             const ExpressionList& args) {
-  const std::int32_t stride = gen.State.InstanceArrayStrides.at(array);
-  const std::int32_t total = gen.State.ArraySizes.at(array);
+  const std::int32_t stride = Gen.State.InstanceArrayStrides.at(array);
+  const std::int32_t total = Gen.State.ArraySizes.at(array);
   const std::string shown = array.substr(array.rfind('.') == std::string::npos ? 0 : array.rfind('.') + 1);
-  ValPtr i = gen.VisitExpression(index);
+  ValPtr i = Gen.VisitExpression(index);
   std::optional<std::int32_t> constant = ir::ConstantValue(*i);
-  if (constant) constant = CheckedConstIndex(gen, *constant, stride > 0 ? total / stride : 0);
-  const FunctionDef* def = InitDefinitionOf(gen, cls);
+  if (constant) constant = IndexStores(Gen).CheckedConstIndex(*constant, stride > 0 ? total / stride : 0);
+  const FunctionDef* def = Slots.InitDefinitionOf(cls);
   std::int32_t offset = 0;
-  for (const FieldEntry& field : *gen.State.Classes.at(cls).Layout) {
-    const ValPtr v = FieldArgument(gen, cls, def, field, args, shown);
+  for (const FieldEntry& field : *Gen.State.Classes.at(cls).Layout) {
+    const ValPtr v = FieldArgument(cls, def, field, args, shown);
     const DataType t = FieldType(field);
     const std::int32_t n = layout::FieldSize(field);
     ValPtr base;
     if (constant) {
       base = Const(stride * *constant + offset);
     } else {
-      ValPtr scaled = gen.MakeTemp(DataType::UINT16);
-      gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, i, Const(stride), scaled));
-      base = gen.MakeTemp(DataType::UINT16);
-      gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(offset), base));
+      ValPtr scaled = Gen.MakeTemp(DataType::UINT16);
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, i, Const(stride), scaled));
+      base = Gen.MakeTemp(DataType::UINT16);
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(offset), base));
     }
     for (std::int32_t b = 0; b < n; ++b) {
-      ValPtr x = gen.MakeTemp(DataType::UINT8);
+      ValPtr x = Gen.MakeTemp(DataType::UINT8);
       if (b == 0) {
-        gen.Emit(ir::Make<ir::Copy>(v, x));
+        Gen.Emit(ir::Make<ir::Copy>(v, x));
       } else {
-        ValPtr s = gen.MakeTemp(t);
-        gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * b), s));
-        gen.Emit(ir::Make<ir::Copy>(s, x));
+        ValPtr s = Gen.MakeTemp(t);
+        Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * b), s));
+        Gen.Emit(ir::Make<ir::Copy>(s, x));
       }
       ValPtr at = base;
       if (b > 0 && constant) {
         at = Const(*ir::ConstantValue(*base) + b);
       } else if (b > 0) {
-        at = gen.MakeTemp(DataType::UINT16);
-        gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
+        at = Gen.MakeTemp(DataType::UINT16);
+        Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
       }
-      gen.Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
+      Gen.Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
     }
     offset += n;
   }
 }
 
-bool TryEmitSlotAssign(Generator& gen, AssignStmt& s) {
+bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
   auto* call = As<CallExpr>(s.Value);
   if (call == nullptr) return false;
   if (auto* target = As<VariableExpr>(s.Target)) {
     // A named callee is resolved once, for both the constructor and the
     // factory it may be.
     const auto* callee = As<VariableExpr>(call->Callee);
-    const std::string c = callee != nullptr ? gen.ResolveCallee(callee->Name) : std::string();
+    const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
     const std::optional<std::string> constructed =
-        callee != nullptr ? ConstructedClass(gen, c) : ResolveCtorClass(gen, *call);
-    if (constructed && IsPlainSlotConstructor(gen, *constructed)) {
-      if (IsDeclaredConst(gen, target->Name))
-        throw gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
-      EmitSlotConstruction(gen, *target, *constructed, call->Args);
+        callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
+    if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {
+      if (Slots.IsDeclaredConst(target->Name))
+        throw Gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
+      EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
     }
     if (callee == nullptr) return false;
-    const FunctionInfo* f = gen.State.Functions.find(c);
+    const FunctionInfo* f = Gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const std::string returned(f->ReturnType.Text);
-    const ClassInfo* cls = gen.ClassNamed(returned);
+    const ClassInfo* cls = Gen.ClassNamed(returned);
     if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
-    const std::string qualified = gen.State.Classes.contains(returned) ? returned : gen.ResolveCallee(returned);
-    EmitSlotFactoryCall(gen, *target, c, qualified, call->Args);
+    const std::string qualified = Gen.State.Classes.contains(returned) ? returned : Gen.ResolveCallee(returned);
+    EmitSlotFactoryCall(*target, c, qualified, call->Args);
     return true;
   }
   auto* index = As<IndexExpr>(s.Target);
   const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
-  std::string key = gen.Fn.Name.empty() ? array->Name : Naming::LocalName(gen.Fn.Name, array->Name);
-  const std::string* cls = gen.State.InstanceArrayClasses.find(key);
+  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+  const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) {
-    cls = gen.State.InstanceArrayClasses.find(array->Name);
+    cls = Gen.State.InstanceArrayClasses.find(array->Name);
     if (cls == nullptr) return false;
     key = array->Name;
   }
-  const std::optional<std::string> constructed = ResolveCtorClass(gen, *call);
+  const std::optional<std::string> constructed = Slots.ResolveCtorClass(*call);
   if (!constructed || *cls != *constructed) return false;
-  EmitInstanceArrayStore(gen, key, *cls, *index->Index, call->Args);
+  EmitInstanceArrayStore(key, *cls, *index->Index, call->Args);
   return true;
 }
 

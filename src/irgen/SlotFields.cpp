@@ -4,6 +4,7 @@
 // padding; a multi-byte value is little-endian.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 
@@ -44,20 +45,20 @@ DataType ProgramLowering::SlotMethodFieldType(const std::string& method, const s
   return TypeInLayout(outlined->Layout, field).value_or(DataType::UINT8);
 }
 
-std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& object,
+std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::string& object,
                                                             const std::string& field) const {
   // The walk follows the alias table's own names, copying none.
   const std::string* current = &object;
-  for (int step = 0; step <= kAliasWalkLimit; ++step) {
+  for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
     const HashedName name(*current);
-    if (const std::string* cls = State.InstanceClass.find(name)) {
+    if (const std::string* cls = Gen.State.InstanceClass.find(name)) {
       // A write-back method inherited from a base writes the field as well.
       std::string owner = *cls;
-      for (std::size_t up = 0; up <= State.Classes.size(); ++up) {
-        const ClassInfo* info = State.Classes.find(owner);
+      for (std::size_t up = 0; up <= Gen.State.Classes.size(); ++up) {
+        const ClassInfo* info = Gen.State.Classes.find(owner);
         if (info == nullptr) break;
         if (info->WriteBackFields.contains(field)) {
-          const ClassInfo* own = State.Classes.find(*cls);
+          const ClassInfo* own = Gen.State.Classes.find(*cls);
           const FieldLayout* layout = own != nullptr && own->Layout ? &*own->Layout : nullptr;
           if (layout == nullptr && info->Layout) layout = &*info->Layout;
           return layout != nullptr ? TypeInLayout(*layout, field).value_or(DataType::UINT8) : DataType::UINT8;
@@ -66,69 +67,69 @@ std::optional<DataType> Generator::TryGetWriteBackFieldType(const std::string& o
         owner = info->BaseClass();
       }
     }
-    const std::string* next = State.AliasMap.find(name);
+    const std::string* next = Gen.State.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
   return std::nullopt;
 }
 
-DataType Generator::FlattenedFieldType(const std::string& object, const std::string& field) const {
+DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std::string& field) const {
   // The walk follows the alias table's own names, copying none.
   const std::string* current = &object;
-  for (int step = 0; step <= kAliasWalkLimit; ++step) {
+  for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
     const HashedName name(*current);
-    if (const std::string* cls = State.InstanceClass.find(name))
-      if (const FieldLayout* layout = ClassLayoutOf(*cls))
+    if (const std::string* cls = Gen.State.InstanceClass.find(name))
+      if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = State.AliasMap.find(name);
+    const std::string* next = Gen.State.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
   return DataType::UINT8;
 }
 
-std::optional<Generator::FieldAddress> Generator::TryInstanceArrayFieldAddr(IndexExpr& e, const std::string& field) {
+std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(IndexExpr& e, const std::string& field) {
   const auto* array = As<VariableExpr>(e.Object);
   if (array == nullptr) return std::nullopt;
-  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
+  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
   // The key is asked of several tables: hashed once.
   HashedName hashedKey(key);
-  const std::string* cls = State.InstanceArrayClasses.find(hashedKey);
+  const std::string* cls = Gen.State.InstanceArrayClasses.find(hashedKey);
   if (cls == nullptr) {
-    cls = State.InstanceArrayClasses.find(array->Name);
+    cls = Gen.State.InstanceArrayClasses.find(array->Name);
     if (cls == nullptr) return std::nullopt;
     key = array->Name;
     hashedKey = HashedName(key);
   }
-  const std::optional<SlotField> slot = TryGetSlotFieldOffset(*cls, field);
+  const std::optional<SlotField> slot = Gen.TryGetSlotFieldOffset(*cls, field);
   if (!slot) return std::nullopt;
-  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(hashedKey);
+  const std::int32_t* strideEntry = Gen.State.InstanceArrayStrides.find(hashedKey);
   const std::int32_t stride = strideEntry != nullptr && *strideEntry > 0 ? *strideEntry : 1;
-  ValPtr index = VisitExpression(*e.Index);
+  ValPtr index = Gen.VisitExpression(*e.Index);
   if (ir::Is<ir::Constant>(index)) {
-    const std::int32_t* bytes = State.ArraySizes.find(hashedKey);
+    const std::int32_t* bytes = Gen.State.ArraySizes.find(hashedKey);
     const std::int32_t count = bytes != nullptr ? *bytes / stride : 0;
-    index = Const(CheckedConstIndex(*this, *ir::ConstantValue(*index), count));
+    index = Gen.Const(IndexStores(Gen).CheckedConstIndex(*ir::ConstantValue(*index), count));
   }
   // Addresses are as wide as the target's pointers.
-  const DataType pointer = FlashPtrType();
-  const ValPtr base = MakeTemp(pointer);
-  Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
-  const ValPtr scaled = MakeTemp(pointer);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Const(stride), scaled));
-  ValPtr address = MakeTemp(pointer);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, scaled, address));
+  const DataType pointer = Gen.FlashPtrType();
+  const ValPtr base = Gen.MakeTemp(pointer);
+  Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
+  const ValPtr scaled = Gen.MakeTemp(pointer);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Gen.Const(stride), scaled));
+  ValPtr address = Gen.MakeTemp(pointer);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, scaled, address));
   if (slot->Offset != 0) {
-    const ValPtr withOffset = MakeTemp(pointer);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, address, Const(slot->Offset), withOffset));
+    const ValPtr withOffset = Gen.MakeTemp(pointer);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, address, Gen.Const(slot->Offset), withOffset));
     address = withOffset;
   }
   return FieldAddress{address, slot->Type};
 }
 
-ValPtr Generator::SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset) {
-  const DataType pointer = FlashPtrType();
+ValPtr SlotFields::SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset) {
+  const DataType pointer = Gen.FlashPtrType();
   ValPtr base;
   if (isPointer) {
     base = ir::Make<ir::Variable>(name, pointer);
@@ -136,31 +137,31 @@ ValPtr Generator::SlotFieldAddr(const std::string& name, bool isPointer, std::in
   } else {
     base = ir::Make<ir::ArrayBase>(name);
   }
-  ValPtr address = MakeTemp(pointer);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(offset), address));
+  ValPtr address = Gen.MakeTemp(pointer);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Gen.Const(offset), address));
   return address;
 }
 
-ValPtr Generator::EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
+ValPtr SlotFields::EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
                                     std::int32_t count) {
-  ValPtr t = MakeTemp(type);
+  ValPtr t = Gen.MakeTemp(type);
   if (ir::DataTypeExtensions::SizeOf(type) > 1) {
-    Emit(ir::Make<ir::LoadIndirect>(SlotFieldAddr(name, isPointer, offset), t, type));
+    Gen.Emit(ir::Make<ir::LoadIndirect>(SlotFieldAddr(name, isPointer, offset), t, type));
   } else if (isPointer) {
-    Emit(ir::Make<ir::BytearrayLoad>(name, Const(offset), t));
+    Gen.Emit(ir::Make<ir::BytearrayLoad>(name, Gen.Const(offset), t));
   } else {
-    Emit(ir::Make<ir::ArrayLoad>(name, Const(offset), t, DataType::UINT8, count));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(name, Gen.Const(offset), t, DataType::UINT8, count));
   }
   return t;
 }
 
-void Generator::EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
+void SlotFields::EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, DataType type,
                                    const ValPtr& v, std::int32_t count, bool byteWise) {
   auto storeByte = [&](std::int32_t at, const ValPtr& value) {
     if (isPointer)
-      Emit(ir::Make<ir::BytearrayStore>(name, Const(at), value));
+      Gen.Emit(ir::Make<ir::BytearrayStore>(name, Gen.Const(at), value));
     else
-      Emit(ir::Make<ir::ArrayStore>(name, Const(at), value, DataType::UINT8, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(name, Gen.Const(at), value, DataType::UINT8, count));
   };
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
   if (size <= 1) {
@@ -168,17 +169,17 @@ void Generator::EmitSlotFieldStore(const std::string& name, bool isPointer, std:
     return;
   }
   if (!byteWise) {
-    Emit(ir::Make<ir::StoreIndirect>(v, SlotFieldAddr(name, isPointer, offset), type));
+    Gen.Emit(ir::Make<ir::StoreIndirect>(v, SlotFieldAddr(name, isPointer, offset), type));
     return;
   }
   for (std::int32_t k = 0; k < size; ++k) {
-    const ValPtr byte = MakeTemp(DataType::UINT8);
+    const ValPtr byte = Gen.MakeTemp(DataType::UINT8);
     if (k == 0) {
-      Emit(ir::Make<ir::Copy>(v, byte));
+      Gen.Emit(ir::Make<ir::Copy>(v, byte));
     } else {
-      const ValPtr shifted = MakeTemp(type);
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Const(8 * k), shifted));
-      Emit(ir::Make<ir::Copy>(shifted, byte));
+      const ValPtr shifted = Gen.MakeTemp(type);
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::RShift, v, Gen.Const(8 * k), shifted));
+      Gen.Emit(ir::Make<ir::Copy>(shifted, byte));
     }
     storeByte(offset + k, byte);
   }

@@ -1,6 +1,8 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
 #include "irgen/Generator.h"
+#include "irgen/WithAndAssert.h"
+#include "irgen/TupleUnpacking.h"
 
 namespace tevko::irgen {
 
@@ -66,10 +68,10 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitFor(*Cast<ForStmt>(&stmt));
       return;
     case NodeKind::WithStmt:
-      VisitWith(*Cast<WithStmt>(&stmt));
+      WithAndAssert(*this).VisitWith(*Cast<WithStmt>(&stmt));
       return;
     case NodeKind::AssertStmt:
-      VisitAssert(*Cast<AssertStmt>(&stmt));
+      WithAndAssert(*this).VisitAssert(*Cast<AssertStmt>(&stmt));
       return;
     // Assignments and declarations.
     case NodeKind::AssignStmt:
@@ -79,7 +81,7 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitAugAssign(*Cast<AugAssignStmt>(&stmt));
       return;
     case NodeKind::TupleUnpackStmt:
-      VisitTupleUnpack(*Cast<TupleUnpackStmt>(&stmt));
+      TupleUnpacking(*this).VisitTupleUnpack(*Cast<TupleUnpackStmt>(&stmt));
       return;
     case NodeKind::NonlocalStmt:
       VisitNonlocal(*Cast<NonlocalStmt>(&stmt));

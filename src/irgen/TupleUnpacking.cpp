@@ -1,6 +1,7 @@
 // Tuple unpacking: `a, b = x, y`, the starred form `first, *rest = ...`, and
 // the values of an inline function's multi-value return.
 #include "irgen/Generator.h"
+#include "irgen/TupleUnpacking.h"
 
 namespace tevko::irgen {
 
@@ -8,35 +9,35 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-std::string Generator::UnpackTargetName(const std::string& n) const {
-  if (Fn.InlinePrefix.empty() && Fn.GlobalDecls.contains(n)) {
-    if (State.GlobalTypes.contains(Fn.Prefix + n)) return Fn.Prefix + n;
+std::string UnpackTargets::UnpackTargetName(const std::string& n) const {
+  if (Gen.Fn.InlinePrefix.empty() && Gen.Fn.GlobalDecls.contains(n)) {
+    if (Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + n)) return Gen.Fn.Prefix + n;
     return n;
   }
-  return ScopedName(n);
+  return Gen.ScopedName(n);
 }
 
-void Generator::StoreUnpackTarget(const std::string& n, const ValPtr& value, std::optional<DataType> type) {
-  const std::string q = UnpackTargetName(n);
-  InvalidateAliasesForWrite(n);
+void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value, std::optional<DataType> type) {
+  const std::string q = UnpackTargets(Gen).UnpackTargetName(n);
+  Gen.InvalidateAliasesForWrite(n);
   DataType t;
-  if (const DataType* declared = State.VarTypes.find(q))
+  if (const DataType* declared = Gen.State.VarTypes.find(q))
     t = *declared;
-  else if (const DataType* global = State.GlobalTypes.find(q))
+  else if (const DataType* global = Gen.State.GlobalTypes.find(q))
     t = *global;
   else
-    t = type ? *type : GetValType(value);
+    t = type ? *type : Gen.GetValType(value);
   if (t == DataType::UNKNOWN) t = DataType::UINT8;
-  if (!State.GlobalTypes.contains(q)) State.VarTypes[q] = t;
-  Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(q, t))));
+  if (!Gen.State.GlobalTypes.contains(q)) Gen.State.VarTypes[q] = t;
+  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(q, t))));
   // A target's value is known only at run time, even when the value stored
   // is a constant: a loop around the statement may store another.
-  DropCtValue(q, std::nullopt);
-  State.StringValues.erase(q);
-  State.NoneValuedNames.erase(q);
+  Gen.DropCtValue(q, std::nullopt);
+  Gen.State.StringValues.erase(q);
+  Gen.State.NoneValuedNames.erase(q);
 }
 
-void Generator::VisitTupleUnpack(TupleUnpackStmt& u) {
+void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
   const std::size_t m = u.Names.size();
   if (auto* tuple = As<TupleExpr>(u.Value)) {
     if (u.StarIndex < 0) {
@@ -47,40 +48,40 @@ void Generator::VisitTupleUnpack(TupleUnpackStmt& u) {
     return;
   }
   if (auto* call = As<CallExpr>(u.Value)) {
-    if (u.StarIndex >= 0) throw UserError("Starred expressions not supported with inline multi-return.");
-    Fn.ExpectedTupleResults = static_cast<int>(m);
-    Fn.LastInlineReturnNames.clear();
-    VisitExpression(*call);
-    Fn.ExpectedTupleResults = 0;
-    const std::vector<std::string> sources = Fn.LastInlineReturnNames;
+    if (u.StarIndex >= 0) throw Gen.UserError("Starred expressions not supported with inline multi-return.");
+    Gen.Fn.ExpectedTupleResults = static_cast<int>(m);
+    Gen.Fn.LastInlineReturnNames.clear();
+    Gen.VisitExpression(*call);
+    Gen.Fn.ExpectedTupleResults = 0;
+    const std::vector<std::string> sources = Gen.Fn.LastInlineReturnNames;
     if (sources.size() != m)
-      throw UserError("Expected " + std::to_string(m) + " tuple results, got " + std::to_string(sources.size()));
+      throw Gen.UserError("Expected " + std::to_string(m) + " tuple results, got " + std::to_string(sources.size()));
     for (std::size_t i = 0; i < m; ++i) {
-      const std::string q = UnpackTargetName(u.Names[i]);
-      const DataType* declared = State.VarTypes.find(q);
-      const DataType* sourceType = State.VarTypes.find(sources[i]);
+      const std::string q = UnpackTargets(Gen).UnpackTargetName(u.Names[i]);
+      const DataType* declared = Gen.State.VarTypes.find(q);
+      const DataType* sourceType = Gen.State.VarTypes.find(sources[i]);
       const DataType t = declared != nullptr ? *declared : sourceType != nullptr ? *sourceType : DataType::UINT8;
       StoreUnpackTarget(u.Names[i], ir::Make<ir::Variable>(sources[i], t), t);
     }
     return;
   }
-  throw UserError("Tuple unpacking RHS must be a tuple literal or an inline function call returning a tuple.");
+  throw Gen.UserError("Tuple unpacking RHS must be a tuple literal or an inline function call returning a tuple.");
 }
 
-void Generator::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
-  if (elements.size() != u.Names.size()) throw UserError("Tuple size mismatch");
+void TupleUnpacking::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
+  if (elements.size() != u.Names.size()) throw Gen.UserError("Tuple size mismatch");
   // Every value is taken before any target is written, so `a, b = b, a`
   // swaps.
   std::vector<ValPtr> values;
   values.reserve(elements.size());
   for (Expression* element : elements) {
-    ValPtr v = VisitExpression(*element);
+    ValPtr v = Gen.VisitExpression(*element);
     if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) {
-      const DataType t = GetValType(v);
-      const std::string snapshot = Names.NewUnpackName();
-      State.VarTypes[snapshot] = t;
+      const DataType t = Gen.GetValType(v);
+      const std::string snapshot = Gen.Names.NewUnpackName();
+      Gen.State.VarTypes[snapshot] = t;
       ValPtr copy = ir::Make<ir::Variable>(snapshot, t);
-      Emit(ir::Make<ir::Copy>(v, copy));
+      Gen.Emit(ir::Make<ir::Copy>(v, copy));
       v = copy;
     }
     values.push_back(std::move(v));
@@ -88,38 +89,38 @@ void Generator::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& elemen
   for (std::size_t i = 0; i < values.size(); ++i) StoreUnpackTarget(u.Names[i], values[i], std::nullopt);
 }
 
-void Generator::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
+void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
   const std::size_t m = u.Names.size();
   const std::size_t n = elements.size();
-  if (n + 1 < m) throw UserError("Not enough values to unpack");
+  if (n + 1 < m) throw Gen.UserError("Not enough values to unpack");
   const std::size_t s = static_cast<std::size_t>(u.StarIndex);
   const std::size_t k = n - (m - 1);
   std::size_t next = 0;
-  for (std::size_t i = 0; i < s; ++i) StoreUnpackTarget(u.Names[i], VisitExpression(*elements[next++]), std::nullopt);
+  for (std::size_t i = 0; i < s; ++i) StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
 
   // The starred name becomes an array of k elements held as scalars, typed
   // to hold every one of its values.
-  const std::string star = UnpackTargetName(u.Names[s]);
+  const std::string star = UnpackTargets(Gen).UnpackTargetName(u.Names[s]);
   std::vector<ValPtr> values;
   values.reserve(k);
   DataType elem = DataType::UNKNOWN;
   for (std::size_t j = 0; j < k; ++j) {
-    values.push_back(VisitExpression(*elements[next++]));
-    const DataType t = GetValType(values.back());
+    values.push_back(Gen.VisitExpression(*elements[next++]));
+    const DataType t = Gen.GetValType(values.back());
     elem = elem == DataType::UNKNOWN ? t : IntegerResultType(elem, t, false, false);
   }
   if (elem == DataType::UNKNOWN) elem = DataType::UINT8;
-  State.ArraySizes[star] = static_cast<std::int32_t>(k);
-  State.ArrayElemTypes[star] = elem;
+  Gen.State.ArraySizes[star] = static_cast<std::int32_t>(k);
+  Gen.State.ArrayElemTypes[star] = elem;
   for (std::size_t j = 0; j < k; ++j) {
     const std::string name = star + "__" + std::to_string(j);
-    State.VarTypes[name] = elem;
-    Emit(ir::Make<ir::Copy>(values[j], ValPtr(ir::Make<ir::Variable>(name, elem))));
-    DropCtValue(name, std::nullopt);
+    Gen.State.VarTypes[name] = elem;
+    Gen.Emit(ir::Make<ir::Copy>(values[j], ValPtr(ir::Make<ir::Variable>(name, elem))));
+    Gen.DropCtValue(name, std::nullopt);
   }
 
   for (std::size_t i = s + 1; i < m; ++i)
-    StoreUnpackTarget(u.Names[i], VisitExpression(*elements[next++]), std::nullopt);
+    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
 }
 
 } // namespace tevko::irgen

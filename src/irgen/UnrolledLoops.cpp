@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/UnrolledLoops.h"
 #include "irgen/IrValues.h"
 #include "irgen/Utf8Text.h"
 
@@ -49,122 +50,122 @@ bool TryEvalConstElement(const Expression& e, std::int32_t& value) {
   return false;
 }
 
-std::optional<std::int32_t> Generator::EvalLoopConst(const Expression* e) const {
+std::optional<std::int32_t> UnrolledLoopValues::EvalLoopConst(const Expression* e) const {
   if (e == nullptr) return std::nullopt;
   if (const auto* literal = As<IntegerLiteral>(e)) return literal->Value;
   if (const auto* var = As<VariableExpr>(e))
-    if (const std::int32_t* v = State.Constants.find(ScopedName(var->Name))) return *v;
+    if (const std::int32_t* v = Gen.State.Constants.find(Gen.ScopedName(var->Name))) return *v;
   return std::nullopt;
 }
 
-Generator::FixedArray Generator::ResolveArr(const Expression& e) const {
+Generator::FixedArray UnrolledLoopValues::ResolveArr(const Expression& e) const {
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return {};
   FixedArray out;
-  out.Name = ResolveFixedArrayName(var->Name);
+  out.Name = Gen.ResolveFixedArrayName(var->Name);
   // An inline name standing for an array through its aliases.
-  if (out.Name.empty() && ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
-  out.Count = State.ArraySizes.at(out.Name);
-  const DataType* elem = State.ArrayElemTypes.find(out.Name);
+  if (out.Name.empty() && Gen.ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
+  out.Count = Gen.State.ArraySizes.at(out.Name);
+  const DataType* elem = Gen.State.ArrayElemTypes.find(out.Name);
   out.Type = elem != nullptr ? *elem : DataType::UINT8;
-  out.InMemory = Fn.VarIndexedArrays.contains(out.Name) || State.GlobalArrayNames.contains(out.Name);
+  out.InMemory = Gen.Fn.VarIndexedArrays.contains(out.Name) || Gen.State.GlobalArrayNames.contains(out.Name);
   return out;
 }
 
-bool Generator::ElementHoldsInstance(const std::string& element) const {
-  if (State.InstanceClass.contains(element)) return true;
-  return !State.InstanceClass.WithPrefix(element + ".").empty();
+bool UnrolledLoopValues::ElementHoldsInstance(const std::string& element) const {
+  if (Gen.State.InstanceClass.contains(element)) return true;
+  return !Gen.State.InstanceClass.WithPrefix(element + ".").empty();
 }
 
-void Generator::BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k,
+void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k,
                                  bool instances) {
-  State.VarTypes[target] = array.Type;
+  Gen.State.VarTypes[target] = array.Type;
   if (array.InMemory) {
-    ValPtr t = MakeTemp(array.Type);
-    Emit(ir::Make<ir::ArrayLoad>(array.Name, ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
-    Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(target, array.Type))));
+    ValPtr t = Gen.MakeTemp(array.Type);
+    Gen.Emit(ir::Make<ir::ArrayLoad>(array.Name, ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
+    Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(target, array.Type))));
     return;
   }
   const std::string element = array.Name + "__" + std::to_string(k);
-  if (instances && ElementHoldsInstance(element)) {
-    if (const std::string* cls = State.InstanceClass.find(element)) {
+  if (instances && UnrolledLoopValues(Gen).ElementHoldsInstance(element)) {
+    if (const std::string* cls = Gen.State.InstanceClass.find(element)) {
       const std::string held = *cls;
-      RefuseFieldNameClash(target, held);
+      Gen.RefuseFieldNameClash(target, held);
     }
-    PropagateCtState(element, target);
+    Gen.PropagateCtState(element, target);
     return;
   }
-  if (const std::int32_t* c = State.Constants.find(element)) {
-    State.Constants[target] = *c;
+  if (const std::int32_t* c = Gen.State.Constants.find(element)) {
+    Gen.State.Constants[target] = *c;
     return;
   }
-  Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(element, array.Type)),
+  Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(element, array.Type)),
                           ValPtr(ir::Make<ir::Variable>(target, array.Type))));
 }
 
-void Generator::UnrollCopies(ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
+void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
                              const std::function<void()>& unbind) {
   if (copies > kMaxUnrolledCopies)
-    throw UserError("for-in loop would be unrolled " + std::to_string(copies) + " times, more than the limit of " +
+    throw Gen.UserError("for-in loop would be unrolled " + std::to_string(copies) + " times, more than the limit of " +
                     std::to_string(kMaxUnrolledCopies) + "; use a range() header for a loop at run time");
   const bool labels = LoopBodyHasBreakOrContinue(f.Body);
-  const std::string breakLabel = labels ? MakeLabel() : std::string();
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  const std::string breakLabel = labels ? Gen.MakeLabel() : std::string();
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   if (labels) {
     // A break or continue decided at run time skips the copies after it:
     // what the body writes is not known at compile time past the loop's start.
-    ForgetLoopWrites(f, Fn.Body.size());
-    Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+    Gen.ForgetLoopWrites(f, Gen.Fn.Body.size());
+    Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
   }
   for (std::int64_t k = 0; k < copies; ++k) {
     // A refused element points at the loop's line.
-    if (Fn.InlineDepth == 0 && f.Line >= 1) Pos.Line = f.Line;
+    if (Gen.Fn.InlineDepth == 0 && f.Line >= 1) Gen.Pos.Line = f.Line;
     bind(static_cast<std::int32_t>(k));
     PublishUnrolledGlobal(f.Var);
     PublishUnrolledGlobal(f.Var2);
-    EmitUnrolledIteration(*f.Body, breakLabel);
+    Gen.EmitUnrolledIteration(*f.Body, breakLabel);
     if (unbind) unbind();
   }
   if (labels) {
-    Emit(ir::Make<ir::Label>(breakLabel));
-    Fn.RuntimeRegionStarts.resize(regionDepth);
+    Gen.Emit(ir::Make<ir::Label>(breakLabel));
+    Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
   }
 }
 
-void Generator::PublishUnrolledGlobal(const std::string& var) {
+void UnrolledLoops::PublishUnrolledGlobal(const std::string& var) {
   // A copy binds its variable at compile time; a module global loop
   // variable must also hold the value for whoever reads the global.
   std::string key;
-  const std::string* global = var.empty() ? nullptr : LoopGlobal(var, key);
+  const std::string* global = var.empty() ? nullptr : Gen.LoopGlobal(var, key);
   if (global == nullptr) return;
-  const std::string q = ScopedName(var);
-  const ValPtr target = ir::Make<ir::Variable>(*global, State.GlobalTypes.at(*global));
-  if (const std::int32_t* c = State.Constants.find(q)) Emit(ir::Make<ir::Copy>(Const(*c), target));
-  else if (const DataType* t = State.VarTypes.find(q)) Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
+  const std::string q = Gen.ScopedName(var);
+  const ValPtr target = ir::Make<ir::Variable>(*global, Gen.State.GlobalTypes.at(*global));
+  if (const std::int32_t* c = Gen.State.Constants.find(q)) Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*c), target));
+  else if (const DataType* t = Gen.State.VarTypes.find(q)) Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
 }
 
-bool Generator::TryEmitUnrolledFor(ForStmt& f) {
+bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   Expression& iterable = *f.Iterable;
-  const std::string q = ScopedName(f.Var);
-  auto forgetQ = [&]() { State.Constants.erase(q); };
+  const std::string q = Gen.ScopedName(f.Var);
+  auto forgetQ = [&]() { Gen.State.Constants.erase(q); };
 
-  if (std::optional<std::string> text = GetStr(iterable); text && CharacterCount(*text) <= 8) {
+  if (std::optional<std::string> text = Gen.GetStr(iterable); text && CharacterCount(*text) <= 8) {
     // Character by character, as Python iterates a string; each copy holds
     // its character as a one-character text, which print writes as text.
     const std::vector<std::int32_t> characters = CodePoints(*text);
     UnrollCopies(f, static_cast<std::int64_t>(characters.size()), [&](std::int32_t k) {
       const std::int32_t character = characters[static_cast<std::size_t>(k)];
-      State.Constants[q] = character;
-      State.StringValues[q] = Utf8Of(character);
-    }, [&]() { State.StringValues.erase(q); });
+      Gen.State.Constants[q] = character;
+      Gen.State.StringValues[q] = Utf8Of(character);
+    }, [&]() { Gen.State.StringValues.erase(q); });
     forgetQ();
     return true;
   }
-  if (ListExpr* param = GetListParam(iterable)) {
+  if (ListExpr* param = Gen.GetListParam(iterable)) {
     UnrollCopies(f, static_cast<std::int64_t>(param->Elements.size()), [&](std::int32_t k) {
       const auto* literal = As<IntegerLiteral>(param->Elements[static_cast<std::size_t>(k)]);
-      if (literal == nullptr) throw UserError("for-in list iterable elements must be compile-time integer constants.");
-      State.Constants[q] = literal->Value;
+      if (literal == nullptr) throw Gen.UserError("for-in list iterable elements must be compile-time integer constants.");
+      Gen.State.Constants[q] = literal->Value;
     }, nullptr);
     forgetQ();
     return true;
@@ -176,8 +177,8 @@ bool Generator::TryEmitUnrolledFor(ForStmt& f) {
     UnrollCopies(f, static_cast<std::int64_t>(literal->size()), [&](std::int32_t k) {
       std::int32_t value = 0;
       if (!TryEvalConstElement(*(*literal)[static_cast<std::size_t>(k)], value))
-        throw UserError("for-in list/tuple iterable elements must be compile-time integer constants.");
-      State.Constants[q] = value;
+        throw Gen.UserError("for-in list/tuple iterable elements must be compile-time integer constants.");
+      Gen.State.Constants[q] = value;
     }, nullptr);
     forgetQ();
     return true;
@@ -204,24 +205,24 @@ bool Generator::TryEmitUnrolledFor(ForStmt& f) {
     }
     return false;
   }
-  if (const FixedArray array = ResolveArr(iterable); !array.Name.empty()) {
+  if (const FixedArray array = UnrolledLoopValues(Gen).ResolveArr(iterable); !array.Name.empty()) {
     UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(q, array, k, true); }, [&]() {
-      CleanCtState(q);
-      State.Constants.erase(q);
+      Gen.CleanCtState(q);
+      Gen.State.Constants.erase(q);
     });
     return true;
   }
   if (auto* index = As<IndexExpr>(&iterable)) {
     auto* slice = As<SliceExpr>(index->Index);
-    const FixedArray array = index->Object != nullptr ? ResolveArr(*index->Object) : FixedArray{};
+    const FixedArray array = index->Object != nullptr ? UnrolledLoopValues(Gen).ResolveArr(*index->Object) : FixedArray{};
     if (slice == nullptr || array.Name.empty()) return false;
     const std::int64_t n = array.Count;
-    const std::int64_t step = slice->Step != nullptr ? EvaluateConstantExpr(slice->Step) : 1;
-    if (step == 0) throw UserError("for-in slice step cannot be zero.");
+    const std::int64_t step = slice->Step != nullptr ? Gen.EvaluateConstantExpr(slice->Step) : 1;
+    if (step == 0) throw Gen.UserError("for-in slice step cannot be zero.");
     // Python's slice rule: a negative step starts at the end.
     auto bound = [&](Expression* e, std::int64_t fallback) {
       if (e == nullptr) return fallback;
-      std::int64_t v = EvaluateConstantExpr(e);
+      std::int64_t v = Gen.EvaluateConstantExpr(e);
       if (v < 0) v += n;
       return step > 0 ? std::clamp<std::int64_t>(v, 0, n) : std::clamp<std::int64_t>(v, -1, n - 1);
     };
@@ -238,53 +239,53 @@ bool Generator::TryEmitUnrolledFor(ForStmt& f) {
   return false;
 }
 
-void Generator::EmitUnrolledRange(ForStmt& f, CallExpr& call) {
-  const std::string q = ScopedName(f.Var);
+void UnrolledLoops::EmitUnrolledRange(ForStmt& f, CallExpr& call) {
+  const std::string q = Gen.ScopedName(f.Var);
   std::int64_t start = 0, stop = 0, step = 1;
-  if (call.Args.empty()) throw UserError("for-in range() requires at least one argument.");
+  if (call.Args.empty()) throw Gen.UserError("for-in range() requires at least one argument.");
   if (call.Args.size() == 1) {
-    const std::optional<std::int32_t> n = EvalLoopConst(call.Args[0]);
-    if (!n) throw UserError("for-in range() argument must be a compile-time constant.");
+    const std::optional<std::int32_t> n = UnrolledLoopValues(Gen).EvalLoopConst(call.Args[0]);
+    if (!n) throw Gen.UserError("for-in range() argument must be a compile-time constant.");
     stop = *n;
   } else {
-    const std::optional<std::int32_t> a = EvalLoopConst(call.Args[0]);
-    const std::optional<std::int32_t> b = EvalLoopConst(call.Args[1]);
-    if (!a || !b) throw UserError("for-in range() arguments must be compile-time constants.");
+    const std::optional<std::int32_t> a = UnrolledLoopValues(Gen).EvalLoopConst(call.Args[0]);
+    const std::optional<std::int32_t> b = UnrolledLoopValues(Gen).EvalLoopConst(call.Args[1]);
+    if (!a || !b) throw Gen.UserError("for-in range() arguments must be compile-time constants.");
     start = *a;
     stop = *b;
     if (call.Args.size() > 2) {
-      const std::optional<std::int32_t> s = EvalLoopConst(call.Args[2]);
-      if (!s) throw UserError("for-in range() step must be a compile-time constant.");
+      const std::optional<std::int32_t> s = UnrolledLoopValues(Gen).EvalLoopConst(call.Args[2]);
+      if (!s) throw Gen.UserError("for-in range() step must be a compile-time constant.");
       step = *s;
     }
   }
-  if (step == 0) throw UserError("for-in range() step cannot be zero.");
+  if (step == 0) throw Gen.UserError("for-in range() step cannot be zero.");
   const std::int64_t copies = RangeLength(start, stop, step);
-  UnrollCopies(f, copies, [&](std::int32_t k) { State.Constants[q] = static_cast<std::int32_t>(start + step * k); },
+  UnrollCopies(f, copies, [&](std::int32_t k) { Gen.State.Constants[q] = static_cast<std::int32_t>(start + step * k); },
                nullptr);
-  State.Constants.erase(q);
+  Gen.State.Constants.erase(q);
 }
 
-void Generator::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
-  const std::string ci = ScopedName(f.Var);
-  const std::string cv = ScopedName(f.Var2);
+void UnrolledLoops::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
+  const std::string ci = Gen.ScopedName(f.Var);
+  const std::string cv = Gen.ScopedName(f.Var2);
   Expression* source = &x;
   if (const auto* var = As<VariableExpr>(&x))
-    if (ListExpr* list = ResolveListLiteralParam(var->Name)) source = list;
+    if (ListExpr* list = Gen.ResolveListLiteralParam(var->Name)) source = list;
   const ExpressionList* literal = nullptr;
   if (auto* list = As<ListExpr>(source)) literal = &list->Elements;
   if (auto* tuple = As<TupleExpr>(source)) literal = &tuple->Elements;
   auto forget = [&]() {
-    State.Constants.erase(ci);
-    State.Constants.erase(cv);
+    Gen.State.Constants.erase(ci);
+    Gen.State.Constants.erase(cv);
   };
   if (literal != nullptr) {
     UnrollCopies(f, static_cast<std::int64_t>(literal->size()), [&](std::int32_t k) {
       std::int32_t value = 0;
       if (!TryEvalConstElement(*(*literal)[static_cast<std::size_t>(k)], value))
-        throw UserError("enumerate() list/tuple elements must be compile-time integer constants.");
-      State.Constants[ci] = k;
-      State.Constants[cv] = value;
+        throw Gen.UserError("enumerate() list/tuple elements must be compile-time integer constants.");
+      Gen.State.Constants[ci] = k;
+      Gen.State.Constants[cv] = value;
     }, nullptr);
     forget();
     return;
@@ -292,44 +293,44 @@ void Generator::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
   if (auto* call = As<CallExpr>(source); call != nullptr && CalleeNameOf(*call) && *CalleeNameOf(*call) == "range") {
     std::int64_t start = 0, stop = 0, step = 1;
     if (call->Args.size() == 1) {
-      const std::optional<std::int32_t> n = EvalLoopConst(call->Args[0]);
-      if (!n) throw UserError("enumerate(range()) argument must be compile-time constant.");
+      const std::optional<std::int32_t> n = UnrolledLoopValues(Gen).EvalLoopConst(call->Args[0]);
+      if (!n) throw Gen.UserError("enumerate(range()) argument must be compile-time constant.");
       stop = *n;
     } else if (call->Args.size() >= 2) {
-      const std::optional<std::int32_t> a = EvalLoopConst(call->Args[0]);
-      const std::optional<std::int32_t> b = EvalLoopConst(call->Args[1]);
-      if (!a || !b) throw UserError("enumerate(range()) arguments must be compile-time constants.");
+      const std::optional<std::int32_t> a = UnrolledLoopValues(Gen).EvalLoopConst(call->Args[0]);
+      const std::optional<std::int32_t> b = UnrolledLoopValues(Gen).EvalLoopConst(call->Args[1]);
+      if (!a || !b) throw Gen.UserError("enumerate(range()) arguments must be compile-time constants.");
       start = *a;
       stop = *b;
       if (call->Args.size() > 2) {
-        const std::optional<std::int32_t> s = EvalLoopConst(call->Args[2]);
-        if (!s) throw UserError("enumerate(range()) step must be compile-time constant.");
+        const std::optional<std::int32_t> s = UnrolledLoopValues(Gen).EvalLoopConst(call->Args[2]);
+        if (!s) throw Gen.UserError("enumerate(range()) step must be compile-time constant.");
         step = *s;
       }
     }
-    if (step == 0) throw UserError("for-in range() step cannot be zero.");
+    if (step == 0) throw Gen.UserError("for-in range() step cannot be zero.");
     UnrollCopies(f, RangeLength(start, stop, step), [&](std::int32_t k) {
-      State.Constants[ci] = k;
-      State.Constants[cv] = static_cast<std::int32_t>(start + step * k);
+      Gen.State.Constants[ci] = k;
+      Gen.State.Constants[cv] = static_cast<std::int32_t>(start + step * k);
     }, nullptr);
     forget();
     return;
   }
-  if (const FixedArray array = ResolveArr(*source); !array.Name.empty()) {
+  if (const FixedArray array = UnrolledLoopValues(Gen).ResolveArr(*source); !array.Name.empty()) {
     UnrollCopies(f, array.Count, [&](std::int32_t k) {
-      State.Constants[ci] = k;
+      Gen.State.Constants[ci] = k;
       BindArrayElement(cv, array, k, true);
     }, [&]() {
-      CleanCtState(cv);
-      State.Constants.erase(cv);
+      Gen.CleanCtState(cv);
+      Gen.State.Constants.erase(cv);
     });
-    State.Constants.erase(ci);
+    Gen.State.Constants.erase(ci);
     return;
   }
-  throw UserError("enumerate() argument must be a constant list literal, range(N), or a fixed-size array.");
+  throw Gen.UserError("enumerate() argument must be a constant list literal, range(N), or a fixed-size array.");
 }
 
-std::vector<std::int32_t> Generator::CollectInts(Expression& e) {
+std::vector<std::int32_t> UnrolledLoops::CollectInts(Expression& e) {
   std::vector<std::int32_t> out;
   if (auto* list = As<ListExpr>(&e)) {
     for (Expression* element : list->Elements) {
@@ -337,60 +338,60 @@ std::vector<std::int32_t> Generator::CollectInts(Expression& e) {
         out.push_back(literal->Value);
         continue;
       }
-      const std::optional<std::int32_t> c = ir::ConstantValue(*VisitExpression(*element));
-      if (!c) throw UserError("zip() list elements must be compile-time integer constants.");
+      const std::optional<std::int32_t> c = ir::ConstantValue(*Gen.VisitExpression(*element));
+      if (!c) throw Gen.UserError("zip() list elements must be compile-time integer constants.");
       out.push_back(*c);
     }
     return out;
   }
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (const std::string array = ResolveFixedArrayName(var->Name); !array.empty()) {
-      const std::int32_t n = State.ArraySizes.at(array);
+    if (const std::string array = Gen.ResolveFixedArrayName(var->Name); !array.empty()) {
+      const std::int32_t n = Gen.State.ArraySizes.at(array);
       for (std::int32_t k = 0; k < n; ++k) {
-        const std::int32_t* c = State.Constants.find(array + "__" + std::to_string(k));
-        if (c == nullptr) throw UserError("zip() array elements must be compile-time integer constants.");
+        const std::int32_t* c = Gen.State.Constants.find(array + "__" + std::to_string(k));
+        if (c == nullptr) throw Gen.UserError("zip() array elements must be compile-time integer constants.");
         out.push_back(*c);
       }
       return out;
     }
   }
-  throw UserError("zip() arguments must be constant list literals or constant arrays.");
+  throw Gen.UserError("zip() arguments must be constant list literals or constant arrays.");
 }
 
-std::optional<std::vector<std::string>> Generator::TryCollectFuncRefs(const Expression& e) const {
+std::optional<std::vector<std::string>> UnrolledLoopValues::TryCollectFuncRefs(const Expression& e) const {
   const auto* list = As<ListExpr>(&e);
   if (list == nullptr) return std::nullopt;
   std::vector<std::string> out;
   for (const Expression* element : list->Elements) {
     const auto* var = As<VariableExpr>(element);
     if (var == nullptr) return std::nullopt;
-    const std::string resolved = ResolveCallee(var->Name);
-    if (!State.Functions.contains(resolved)) return std::nullopt;
+    const std::string resolved = Gen.ResolveCallee(var->Name);
+    if (!Gen.State.Functions.contains(resolved)) return std::nullopt;
     out.push_back(resolved);
   }
   return out;
 }
 
-void Generator::EmitUnrolledZip(ForStmt& f, Expression& a, Expression& b) {
-  const std::string ca = ScopedName(f.Var);
-  const std::string cb = ScopedName(f.Var2);
+void UnrolledLoops::EmitUnrolledZip(ForStmt& f, Expression& a, Expression& b) {
+  const std::string ca = Gen.ScopedName(f.Var);
+  const std::string cb = Gen.ScopedName(f.Var2);
   // Function references are found under the name as written.
-  const std::string ra = Fn.InlinePrefix + f.Var;
-  const std::string rb = Fn.InlinePrefix + f.Var2;
-  const FixedArray arrayA = ResolveArr(a);
-  const FixedArray arrayB = ResolveArr(b);
+  const std::string ra = Gen.Fn.InlinePrefix + f.Var;
+  const std::string rb = Gen.Fn.InlinePrefix + f.Var2;
+  const FixedArray arrayA = UnrolledLoopValues(Gen).ResolveArr(a);
+  const FixedArray arrayB = UnrolledLoopValues(Gen).ResolveArr(b);
   if (!arrayA.Name.empty() && !arrayB.Name.empty()) {
     UnrollCopies(f, std::min(arrayA.Count, arrayB.Count), [&](std::int32_t k) {
       BindArrayElement(ca, arrayA, k, false);
       BindArrayElement(cb, arrayB, k, false);
     }, [&]() {
-      State.Constants.erase(ca);
-      State.Constants.erase(cb);
+      Gen.State.Constants.erase(ca);
+      Gen.State.Constants.erase(cb);
     });
     return;
   }
-  const std::optional<std::vector<std::string>> fa = TryCollectFuncRefs(a);
-  const std::optional<std::vector<std::string>> fb = fa ? std::nullopt : TryCollectFuncRefs(b);
+  const std::optional<std::vector<std::string>> fa = UnrolledLoopValues(Gen).TryCollectFuncRefs(a);
+  const std::optional<std::vector<std::string>> fb = fa ? std::nullopt : UnrolledLoopValues(Gen).TryCollectFuncRefs(b);
   // Every element is collected before the first copy.
   const std::vector<std::int32_t> ia = fa ? std::vector<std::int32_t>{} : CollectInts(a);
   const std::vector<std::int32_t> ib = fb ? std::vector<std::int32_t>{} : CollectInts(b);
@@ -399,42 +400,42 @@ void Generator::EmitUnrolledZip(ForStmt& f, Expression& a, Expression& b) {
   UnrollCopies(f, static_cast<std::int64_t>(std::min(na, nb)), [&](std::int32_t k) {
     const auto i = static_cast<std::size_t>(k);
     if (fa)
-      State.FunctionRefBindings[ra] = (*fa)[i];
+      Gen.State.FunctionRefBindings[ra] = (*fa)[i];
     else
-      State.Constants[ca] = ia[i];
+      Gen.State.Constants[ca] = ia[i];
     if (fb)
-      State.FunctionRefBindings[rb] = (*fb)[i];
+      Gen.State.FunctionRefBindings[rb] = (*fb)[i];
     else
-      State.Constants[cb] = ib[i];
+      Gen.State.Constants[cb] = ib[i];
   }, nullptr);
-  if (fa) State.FunctionRefBindings.erase(ra);
-  if (fb) State.FunctionRefBindings.erase(rb);
-  State.Constants.erase(ca);
-  State.Constants.erase(cb);
+  if (fa) Gen.State.FunctionRefBindings.erase(ra);
+  if (fb) Gen.State.FunctionRefBindings.erase(rb);
+  Gen.State.Constants.erase(ca);
+  Gen.State.Constants.erase(cb);
 }
 
-void Generator::EmitUnrolledReversed(ForStmt& f, Expression& x) {
-  const std::string cv = ScopedName(f.Var);
+void UnrolledLoops::EmitUnrolledReversed(ForStmt& f, Expression& x) {
+  const std::string cv = Gen.ScopedName(f.Var);
   if (auto* list = As<ListExpr>(&x)) {
     const std::size_t n = list->Elements.size();
     UnrollCopies(f, static_cast<std::int64_t>(n), [&](std::int32_t k) {
       const auto* literal = As<IntegerLiteral>(list->Elements[n - 1 - static_cast<std::size_t>(k)]);
-      if (literal == nullptr) throw UserError("reversed() list elements must be compile-time integer constants.");
-      State.Constants[cv] = literal->Value;
+      if (literal == nullptr) throw Gen.UserError("reversed() list elements must be compile-time integer constants.");
+      Gen.State.Constants[cv] = literal->Value;
     }, nullptr);
-    State.Constants.erase(cv);
+    Gen.State.Constants.erase(cv);
     return;
   }
-  if (const FixedArray array = ResolveArr(x); !array.Name.empty()) {
+  if (const FixedArray array = UnrolledLoopValues(Gen).ResolveArr(x); !array.Name.empty()) {
     // An array kept in memory is read element by element like any other.
     UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(cv, array, array.Count - 1 - k, true); },
                  [&]() {
-                   CleanCtState(cv);
-                   State.Constants.erase(cv);
+                   Gen.CleanCtState(cv);
+                   Gen.State.Constants.erase(cv);
                  });
     return;
   }
-  throw UserError("reversed() argument must be a constant list literal or a constant array.");
+  throw Gen.UserError("reversed() argument must be a constant list literal or a constant array.");
 }
 
 } // namespace tevko::irgen

@@ -1,6 +1,7 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
 #include "irgen/Generator.h"
+#include "irgen/WithAndAssert.h"
 #include "irgen/OperatorMaps.h"
 
 #include "ir/ConstantFolding.h"
@@ -11,9 +12,9 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-std::optional<std::int32_t> Generator::FoldCondition(const Expression* e) {
+std::optional<std::int32_t> WithAndAssert::FoldCondition(const Expression* e) {
   if (e == nullptr) return std::nullopt;
-  ExpressionDepthGuard depth(*this);
+  ExpressionDepthGuard depth(Gen);
   switch (e->Kind) {
     case NodeKind::BooleanLiteral:
       return Cast<BooleanLiteral>(e)->Value ? 1 : 0;
@@ -48,7 +49,7 @@ std::optional<std::int32_t> Generator::FoldCondition(const Expression* e) {
         case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift:
           break;
         default:
-          return TryEvalConstant(e);
+          return Gen.TryEvalConstant(e);
       }
       const std::optional<std::int32_t> a = FoldCondition(binary.Left);
       if (!a) return std::nullopt;
@@ -57,31 +58,31 @@ std::optional<std::int32_t> Generator::FoldCondition(const Expression* e) {
       return ir::EvaluateBinary(MapBinaryOp(binary.Op), *a, *b);
     }
     default:
-      return TryEvalConstant(e);
+      return Gen.TryEvalConstant(e);
   }
 }
 
-void Generator::VisitAssert(AssertStmt& s) {
+void WithAndAssert::VisitAssert(AssertStmt& s) {
   // A condition known only at run time is not checked.
   const std::optional<std::int32_t> value = FoldCondition(s.Condition);
   if (!value || *value != 0) return;
-  throw UserError(s.Message.empty() ? std::string("AssertionError") : "AssertionError: " + s.Message);
+  throw Gen.UserError(s.Message.empty() ? std::string("AssertionError") : "AssertionError: " + s.Message);
 }
 
-std::size_t Generator::ExitParameterCount(const std::string& context) {
+std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // The object is found as any read of the name finds it: a module-level
   // instance is known by its global's name, not the function-local one.
   std::string owner;
-  if (const auto* bound = ir::As<ir::Variable>(ResolveBinding(context)))
-    owner = ReceiverClass(ChaseBeforeTemporary(bound->Name));
-  if (owner.empty()) owner = ReceiverClass(ScopedName(context));
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(context)))
+    owner = Gen.ReceiverClass(Gen.ChaseBeforeTemporary(bound->Name));
+  if (owner.empty()) owner = Gen.ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
-    if (const FunctionInfo* exit = State.Functions.find(owner + "___exit__");
+    if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
         exit != nullptr && exit->Definition != nullptr) {
       const std::size_t params = exit->Definition->Params.size();
       return params > 0 ? params - 1 : 0;
     }
-    const ClassInfo* info = State.Classes.find(owner);
+    const ClassInfo* info = Gen.State.Classes.find(owner);
     if (info == nullptr || info->BaseMethodPrefix.empty()) break;
     const std::string& base = info->BaseMethodPrefix;
     owner = base.ends_with('_') ? base.substr(0, base.size() - 1) : base;
@@ -89,32 +90,32 @@ std::size_t Generator::ExitParameterCount(const std::string& context) {
   return 0;
 }
 
-void Generator::VisitWith(WithStmt& w) {
+void WithAndAssert::VisitWith(WithStmt& w) {
   const auto* context = As<VariableExpr>(w.Context);
   if (auto* call = As<CallExpr>(w.Context);
-      call != nullptr && context == nullptr && StaticClassOf(*w.Context).has_value()) {
+      call != nullptr && context == nullptr && Gen.StaticClassOf(*w.Context).has_value()) {
     // `with Lock():` holds the object in a hidden local for the length of
     // the statement, then runs as `with name:` over it. A call that gives no
     // object is refused below, as any other context that is not a name.
-    common::Arena& arena = State.GeneratedNodes;
-    const std::string hidden = Names.NewHiddenInstance("__ctx", State.ConstructorTempCounter);
+    common::Arena& arena = Gen.State.GeneratedNodes;
+    const std::string hidden = Gen.Names.NewHiddenInstance("__ctx", Gen.State.ConstructorTempCounter);
     auto* assign = arena.Make<AssignStmt>();
     assign->Line = w.Line;
     assign->Target = arena.Make<VariableExpr>(hidden);
     assign->Target->Line = w.Line;
     assign->Value = call;
-    VisitAssign(*assign);
+    Gen.VisitAssign(*assign);
     auto* named = arena.Make<VariableExpr>(hidden);
     named->Line = w.Line;
     context = named;
   }
   if (context == nullptr)
-    throw UserError("with: the context must be a name bound to an object; assign it first (ctx = Lock()) "
+    throw Gen.UserError("with: the context must be a name bound to an object; assign it first (ctx = Lock()) "
                     "and write 'with ctx:'");
   const std::string& n = context->Name;
-  const std::string qn = ScopedName(n);
-  const std::string qa = w.AsName.empty() ? std::string() : ScopedName(w.AsName);
-  common::Arena& arena = State.GeneratedNodes;
+  const std::string qn = Gen.ScopedName(n);
+  const std::string qa = w.AsName.empty() ? std::string() : Gen.ScopedName(w.AsName);
+  common::Arena& arena = Gen.State.GeneratedNodes;
   auto methodCall = [&](const char* method, std::size_t zeros) {
     auto* object = arena.Make<VariableExpr>();
     object->Name = n;
@@ -133,22 +134,22 @@ void Generator::VisitWith(WithStmt& w) {
   };
 
   if (!qa.empty()) {
-    InvalidateAliasesForWrite(w.AsName);
+    Gen.InvalidateAliasesForWrite(w.AsName);
     // The name stands for the object through the whole body, whose try
     // lowering places labels: an alias made for one block would end there.
-    RecordAlias(qa, qn);
+    Gen.RecordAlias(qa, qn);
   }
-  const ValPtr entered = VisitExpression(*methodCall("__enter__", 0));
+  const ValPtr entered = Gen.VisitExpression(*methodCall("__enter__", 0));
   if (!qa.empty()) {
     const auto* variable = ir::As<ir::Variable>(entered);
     const bool self = ir::Is<ir::NoneVal>(entered) ||
                       (variable != nullptr && (variable->Name == qn || variable->Name == n));
     if (!self) {
-      State.AliasMap.erase(qa);
+      Gen.State.AliasMap.erase(qa);
       const DataType t = ir::Is<ir::Variable>(entered) || ir::Is<ir::Temporary>(entered) ? ir::TypeOf(*entered)
                                                                                           : DataType::UINT8;
-      State.VarTypes[qa] = t;
-      Emit(ir::Make<ir::Copy>(entered, ValPtr(ir::Make<ir::Variable>(qa, t))));
+      Gen.State.VarTypes[qa] = t;
+      Gen.Emit(ir::Make<ir::Copy>(entered, ValPtr(ir::Make<ir::Variable>(qa, t))));
     }
   }
 
@@ -161,7 +162,7 @@ void Generator::VisitWith(WithStmt& w) {
   guarded->Line = w.Line;
   guarded->Body.push_back(w.Body);
   guarded->Finally = StatementList{exitStmt};
-  VisitTry(*guarded);
+  Gen.VisitTry(*guarded);
 }
 
 } // namespace tevko::irgen

@@ -7,6 +7,7 @@
 #include "common/Arena.h"
 #include "frontend/Ast.h"
 #include "irgen/Generator.h"
+#include "irgen/Comprehensions.h"
 
 using tevko::testing::BodyOf;
 using tevko::testing::HasRun;
@@ -58,7 +59,7 @@ TEST(ComprehensionsTest, SubstitutionSharesTheReplacementAndRebuildsOnlyThePath)
   auto* sum = arena.Make<BinaryExpr>(BinaryOp::Add, call, arena.Make<UnaryExpr>(UnaryOp::Negate, x));
   auto* item = arena.Make<IntegerLiteral>(5);
   tevko::common::Arena target;
-  auto* out = As<BinaryExpr>(tevko::irgen::Generator::SubstituteVar(sum, "x", item, target));
+  auto* out = As<BinaryExpr>(tevko::irgen::Comprehensions::SubstituteVar(sum, "x", item, target));
   ASSERT_NE(out, nullptr);
   EXPECT_NE(out, sum);
   const auto* newCall = As<CallExpr>(out->Left);
@@ -70,12 +71,12 @@ TEST(ComprehensionsTest, SubstitutionSharesTheReplacementAndRebuildsOnlyThePath)
   EXPECT_EQ(call->Args[0], x);
   // Kinds the substitution does not rebuild come back as they are.
   auto* text = arena.Make<StringLiteral>("x");
-  EXPECT_EQ(tevko::irgen::Generator::SubstituteVar(text, "x", item, target), text);
+  EXPECT_EQ(tevko::irgen::Comprehensions::SubstituteVar(text, "x", item, target), text);
   // A chain of any length is substituted without recursion, down to its
   // innermost operand.
   Expression* chain = x;
   for (int i = 0; i < 200000; ++i) chain = arena.Make<BinaryExpr>(BinaryOp::Add, chain, y);
-  const Expression* node = tevko::irgen::Generator::SubstituteVar(chain, "x", item, target);
+  const Expression* node = tevko::irgen::Comprehensions::SubstituteVar(chain, "x", item, target);
   int depth = 0;
   for (; Is<BinaryExpr>(node); ++depth) {
     EXPECT_EQ(Cast<BinaryExpr>(node)->Right, y);

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "irgen/Generator.h"
+#include "irgen/Intrinsics.h"
 #include "support/ParseHelpers.h"
 
 using tevko::common::Arena;
 using tevko::irgen::ClassInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::IntrinsicNames;
+using tevko::irgen::Intrinsics;
 
 namespace {
 
@@ -16,7 +19,7 @@ struct IntrinsicsTest : ::testing::Test {
   Generator gen;
   Arena arena;
   std::optional<std::int32_t> Address(const char* text) {
-    return gen.TryEvalConstAddress(*tevko::testing::ParseExpressionText(text, arena));
+    return Intrinsics(gen).TryEvalConstAddress(*tevko::testing::ParseExpressionText(text, arena));
   }
   void AddClass(const std::string& name, const std::string& basePrefix, std::initializer_list<const char*> methods) {
     ClassInfo info;
@@ -86,7 +89,7 @@ TEST_F(IntrinsicsTest, HandlerNamesFollowBoundedAliasCycles) {
   gen.State.AliasMap["inline1.h"] = "inline1.g";
   gen.State.AliasMap["inline1.g"] = "inline1.h";
   gen.Fn.InlinePrefix = "inline1.";
-  const std::string resolved = gen.ResolveHandlerName("h");
+  const std::string resolved = IntrinsicNames(gen).ResolveHandlerName("h");
   EXPECT_TRUE(resolved == "h" || resolved == "g") << resolved;
 }
 

@@ -6,8 +6,11 @@
 
 #include "StatementTestSupport.h"
 #include "irgen/Generator.h"
+#include "irgen/SlotFields.h"
 #include "support/ir/IrInterpreter.h"
 
+using tevko::irgen::SlotFieldTypes;
+using tevko::irgen::SlotFields;
 using tevko::testing::BodyOf;
 using tevko::testing::BodyText;
 using tevko::testing::CompileOptions;
@@ -164,7 +167,7 @@ TEST(MemberStoresTest, AFlattenedInstanceIsMaterialisedIntoItsSlot) {
 TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
   tevko::irgen::Generator gen;
   gen.Fn.Name = "f";
-  gen.EmitSlotFieldStore("f.p__slot", false, 1, tevko::ir::DataType::UINT16,
+  SlotFields(gen).EmitSlotFieldStore("f.p__slot", false, 1, tevko::ir::DataType::UINT16,
                          tevko::ir::Make<tevko::ir::Variable>("f.v", tevko::ir::DataType::UINT16), 3, true);
   std::vector<std::string> body;
   for (const auto& i : gen.Fn.Body) body.push_back(tevko::ir::ToText(i));
@@ -182,8 +185,8 @@ TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
   tevko::irgen::Generator gen;
   gen.State.AliasMap["f.x"] = "f.y";
   gen.State.AliasMap["f.y"] = "f.x";
-  EXPECT_EQ(gen.FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
-  EXPECT_FALSE(gen.TryGetWriteBackFieldType("f.x", "v").has_value());
+  EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
+  EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }
 
 TEST(MemberStoresTest, PropertySetters) {
