@@ -302,7 +302,8 @@ private:
       } else if (const auto* call = As<CallExpr>(e); call != nullptr && Is<VariableExpr>(call->Callee)) {
         callees_.insert(call->Callee);
         // bitcast's first argument is a type, not a value.
-        if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() && Is<VariableExpr>(call->Args[0]))
+        if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() &&
+            Is<VariableExpr>(call->Args[0]))
           types_.insert(call->Args[0]);
       } else if (const auto* lambda = As<LambdaExpr>(e)) {
         for (const Param& param : lambda->Params) Expr(param.Default, scope);
@@ -330,10 +331,11 @@ private:
     if (types_.erase(&use) != 0) return;
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
     const std::string_view name = FirstComponent(use.Name);
+    const bool called = callees_.erase(&use) != 0;
     std::optional<NameBinding> binding = Resolve(name, scope, line);
     // A function the program calls without defining it is one outside the
     // program (a C function, a test's probe), found when the program is linked.
-    if (!binding && callees_.erase(&use) != 0) binding = NameBinding::External;
+    if (!binding && called) binding = NameBinding::External;
     if (!binding) Refuse(name, line);
     out_.Record(use, *binding);
   }
@@ -364,7 +366,8 @@ private:
         return *how == Declared::Global ? NameBinding::Global : NameBinding::Enclosing;
     }
     if (outer != nullptr)
-      if (const Declared* how = outer->Find(name)) return *how == Declared::Import ? NameBinding::Import : NameBinding::Global;
+      if (const Declared* how = outer->Find(name))
+        return *how == Declared::Import ? NameBinding::Import : NameBinding::Global;
     if (binder_.StarImportBinds(program_, name, 0)) return NameBinding::Import;
     if (IsPythonBuiltin(name) || IsCompilerName(name) || binder_.known_(name)) return NameBinding::Builtin;
     return std::nullopt;
