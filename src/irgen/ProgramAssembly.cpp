@@ -9,6 +9,7 @@
 #include "common/NameHash.h"
 #include "irgen/Generator.h"
 #include "irgen/InstanceRenaming.h"
+#include "irgen/NameBinder.h"
 #include "irgen/ProgramChecks.h"
 
 namespace tevko::irgen {
@@ -88,6 +89,16 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   CopyImportedModuleSymbols(modules);
   State.MainProgram = main;
   ScanMainProgram(*main);
+  // Every name the program reads, bound to what it names while the trees
+  // still hold only what the user wrote; a name nothing binds is refused.
+  Bindings = NameBinder::BindProgram(
+      *main, modules, mainLines, moduleLines,
+      [this](std::string_view text) {
+        const HashedName name(text);
+        return State.BuiltinNames.contains(name) || State.ExceptionNames.contains(name) ||
+               State.Constants.contains(name) || State.Symbols.contains(name);
+      },
+      Pos.Module);
   DecideMain(*main, arena);
   ImportMainGlobals(*main);
   ImportModuleFunctions(modules);

@@ -24,6 +24,7 @@
 #include "ir/ProgramIR.h"
 #include "irgen/GeneratorRecords.h"
 #include "irgen/IRGenerator.h"
+#include "irgen/NameBindings.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
 #include "irgen/ProgramState.h"
@@ -45,6 +46,8 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands;
+  // What each name the source reads stands for, decided before lowering.
+  NameBindings Bindings;
   // Names ResolveBinding found bound by no program-wide table.
   UnboundNameMemo UnboundNames;
   // The memo's epoch: the program-wide tables that can bind a name only

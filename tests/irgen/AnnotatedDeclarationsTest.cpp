@@ -76,7 +76,7 @@ TEST(AnnotatedDeclarationsTest, Refusals) {
        "2: CompileError: flash table 'table': the value at index 0 is not a compile-time constant"},
       {"def main():\n    table: const[uint8[3]] = [300]\n",
        "2: ValueError: flash table 'table': the value 300 at index 0 is out of range for uint8 (valid range 0..255)"},
-      {"def main():\n    buf: uint8[4] = src[1:3]\n",
+      {"def f(src: uint8):\n    buf: uint8[4] = src[1:3]\n",
        "2: CompileError: Slice initializer target must be a named fixed-size array"},
       {"N = -2\n\nclass B:\n    def __init__(self):\n        self.n = 0\n        self.buf: uint8[N]\n\n"
        "def main():\n    b = B()\n",

@@ -120,8 +120,8 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
       "from tevko.types import ptr\nimport m\n",
       {{"m", "from tevko.types import ptr, uint8\nLED_PIN = 5\nled_pin = 5\nPORTB: ptr[uint8] = ptr(0x25)\n"
              "PORTC = ptr(0x28)\nALIAS = LED_PIN\nTWICE = LED_PIN\nTWICE = 3\nflag = True\nlabel: const[str] = \"hi\"\n"
-             "d = {1: 2}\ns = {1, 2}\nbuf = bytearray([1, 2, 3])\nempty = bytearray(0)\nother = n + 1\n"
-             "class Color(IntEnum):\n    RED = 1\n    GREEN = x + 1\n"
+             "d = {1: 2}\ns = {1, 2}\nbuf = bytearray([1, 2, 3])\nempty = bytearray(0)\nother = n() + 1\n"
+             "class Color(IntEnum):\n    RED = 1\n    GREEN = x() + 1\n"
              "class Cfg:\n    LIMIT = 4\n    rate = 9\n    later = LED_PIN + 1\n"
              "raise CompileError(\"no such chip\")\nraise CompileError(\"second\")\n"}});
   const auto& s = gen.State;
@@ -169,7 +169,7 @@ TEST(GlobalsScanTest, PreparationWalks) {
   Generator& gen = run.Run(
       "import a\nimport other\n",
       {{"a", "x = 1\nx += 1\nflag = True\nk = 1\n\n@inline\ndef f(p: uint8):\n    global k\n    self_ok = False\n"
-             "    led.pin = 3\n    buf.data[0] = 1\n    for i in range(3):\n        pass\n\nclass Led:\n    pass\n\n"
+             "    led.pin = 3\n    led.data[0] = 1\n    for i in range(3):\n        pass\n\nclass Led:\n    pass\n\n"
              "led = Led()\n"},
        {"other", "flag2 = True\nflag = 0\n"}});
   EXPECT_FALSE(gen.IsBoolName("flag"));  // bound to 0 in another module

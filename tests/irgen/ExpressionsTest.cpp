@@ -87,7 +87,7 @@ TEST(ExpressionsTest, ConstantOperandsFoldWithoutInstructions) {
       "    f = ''\n"
       "    g = 'xy'\n"
       "    h = ''\n"
-      "    i = 1 if 1 else y\n"
+      "    i = 1 if 1 else a\n"
       "    j = f\"v{3}\"\n"
       "    k = -2147483648 // -1\n"
       "    l = -2147483648 % -1\n"

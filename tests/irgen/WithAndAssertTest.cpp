@@ -18,7 +18,7 @@ TEST(WithAndAssertTest, AssertionsAreDecidedWhileCompiling) {
       {"FLAG = 1\n\ndef main():\n    assert FLAG == 0, \"flag set\"\n",
        "4: CompileError: AssertionError: flag set"},
       {"def main():\n    assert not (1 < 2 and 3 >= 3)\n", "2: CompileError: AssertionError"},
-      {"def main():\n    assert 1 + 1 == 2\n    assert True or x\n", "accepted"},
+      {"def f(x: uint8):\n    assert 1 + 1 == 2\n    assert True or x\n", "accepted"},
       {"def f(x: uint8):\n    assert x > 0\n", "accepted"},
   };
   for (const auto& [source, expected] : cases) EXPECT_EQ(RefusalOf(source), expected) << source;

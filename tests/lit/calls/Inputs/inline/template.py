@@ -7,4 +7,4 @@ def on_tick(t: Timer):
 
 
 def main():
-    on_tick(timer)
+    on_tick(Timer())

@@ -1,0 +1,477 @@
+// The name-binding step over the source trees: one scope per module,
+// function, lambda, comprehension and class body, each holding the names it
+// binds anywhere in it, as Python decides a name's scope before running any
+// of it; every read is then looked up from its own scope outwards.
+#include "irgen/NameBinder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/CompilerError.h"
+#include "frontend/NodeChildren.h"
+
+namespace tevko::irgen {
+
+using namespace tevko::frontend;
+
+namespace {
+
+// How a scope came to hold a name.
+enum class Declared : std::uint8_t { Bound, Parameter, Import, Global, Nonlocal };
+enum class ScopeKind : std::uint8_t { Module, Function, Class, Comprehension };
+
+// Sorted, for a binary search.
+constexpr std::string_view kPythonBuiltins[] = {
+    "ArithmeticError", "AssertionError", "AttributeError", "BaseException", "BaseExceptionGroup",
+    "BlockingIOError", "BrokenPipeError", "BufferError", "BytesWarning", "ChildProcessError",
+    "ConnectionAbortedError", "ConnectionError", "ConnectionRefusedError", "ConnectionResetError",
+    "DeprecationWarning", "EOFError", "Ellipsis", "EncodingWarning", "EnvironmentError", "Exception",
+    "ExceptionGroup", "False", "FileExistsError", "FileNotFoundError", "FloatingPointError", "FutureWarning",
+    "GeneratorExit", "IOError", "ImportError", "ImportWarning", "IndentationError", "IndexError",
+    "InterruptedError", "IsADirectoryError", "KeyError", "KeyboardInterrupt", "LookupError", "MemoryError",
+    "ModuleNotFoundError", "NameError", "None", "NotADirectoryError", "NotImplemented", "NotImplementedError",
+    "OSError", "OverflowError", "PendingDeprecationWarning", "PermissionError", "ProcessLookupError",
+    "RecursionError", "ReferenceError", "ResourceWarning", "RuntimeError", "RuntimeWarning",
+    "StopAsyncIteration", "StopIteration", "SyntaxError", "SyntaxWarning", "SystemError", "SystemExit",
+    "TabError", "TimeoutError", "True", "TypeError", "UnboundLocalError", "UnicodeDecodeError",
+    "UnicodeEncodeError", "UnicodeError", "UnicodeTranslateError", "UnicodeWarning", "UserWarning",
+    "ValueError", "Warning", "ZeroDivisionError", "__build_class__", "__builtins__", "__debug__", "__doc__",
+    "__file__", "__import__", "__loader__", "__name__", "__package__", "__spec__", "abs", "aiter", "all",
+    "anext", "any", "ascii", "bin", "bool", "breakpoint", "bytearray", "bytes", "callable", "chr",
+    "classmethod", "compile", "complex", "copyright", "credits", "delattr", "dict", "dir", "divmod",
+    "enumerate", "eval", "exec", "exit", "filter", "float", "format", "frozenset", "getattr", "globals",
+    "hasattr", "hash", "help", "hex", "id", "input", "int", "isinstance", "issubclass", "iter", "len",
+    "license", "list", "locals", "map", "max", "memoryview", "min", "next", "object", "oct", "open", "ord",
+    "pow", "print", "property", "quit", "range", "repr", "reversed", "round", "set", "setattr", "slice",
+    "sorted", "staticmethod", "str", "sum", "super", "tuple", "type", "vars", "zip",
+};
+
+// Sorted, for a binary search.
+constexpr std::string_view kCompilerNames[] = {
+    "Callable", "CompileError", "F_CPU", "PIORegister", "StateMachine", "__CHIP__", "__FREQUENCY__",
+    "__FREQ__", "_set_irq_zca_arg", "asm", "asm_pio", "bitcast", "compile_isr", "const", "device_info",
+    "funcref", "gc_alloc", "gc_ref", "inline", "int16", "int32", "int8", "int_from_bytes", "interrupt",
+    "naked", "ptr", "rp2", "uint16", "uint32", "uint8", "void",
+};
+
+static_assert(std::is_sorted(std::begin(kPythonBuiltins), std::end(kPythonBuiltins)));
+static_assert(std::is_sorted(std::begin(kCompilerNames), std::end(kCompilerNames)));
+
+std::string_view FirstComponent(std::string_view name) { return name.substr(0, name.find('.')); }
+
+// The names an import binds where it stands (none for a star import).
+template <class Fn>
+void ForEachImportedName(const ImportStmt& import, Fn&& fn) {
+  if (import.Names.empty()) {
+    fn(import.ModuleAlias.empty() ? FirstComponent(import.Module) : std::string_view(import.ModuleAlias));
+    return;
+  }
+  for (const std::string& name : import.Names) {
+    if (name == "*") continue;
+    const std::string* alias = import.Aliases.find(name);
+    fn(alias != nullptr && !alias->empty() ? std::string_view(*alias) : std::string_view(name));
+  }
+}
+
+bool IsStarImport(const ImportStmt& import) {
+  return std::find(import.Names.begin(), import.Names.end(), "*") != import.Names.end();
+}
+
+// The names an assignment target stores to.
+template <class Fn>
+void ForEachTargetName(const Expression* target, Fn&& fn) {
+  if (const auto* name = As<VariableExpr>(target)) {
+    fn(std::string_view(name->Name));
+  } else if (const auto* tuple = As<TupleExpr>(target)) {
+    for (const Expression* element : tuple->Elements) ForEachTargetName(element, fn);
+  } else if (const auto* list = As<ListExpr>(target)) {
+    for (const Expression* element : list->Elements) ForEachTargetName(element, fn);
+  }
+}
+
+constexpr NodeKindSet kAllExpressions = NodeKindSet::Family(NodeFamily::Expression);
+constexpr NodeKindSet kAllStatements = NodeKindSet::Family(NodeFamily::Statement);
+// A lambda's and a comprehension's reads are looked up from their own scope.
+constexpr NodeKindSet kSameScopeExpressions = kAllExpressions.Without({NodeKind::LambdaExpr, NodeKind::ListCompExpr});
+
+// Calls bind(name, how) for each name `stmt` itself binds in the scope it
+// stands in (not those of the statements nested in it).
+template <class Fn>
+void ForEachBoundName(const Statement& stmt, Fn&& bind) {
+  switch (stmt.Kind) {
+    case NodeKind::AssignStmt:
+      ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](std::string_view n) { bind(n, Declared::Bound); });
+      break;
+    case NodeKind::AugAssignStmt:
+      if (const auto* name = As<VariableExpr>(Cast<AugAssignStmt>(&stmt)->Target)) bind(name->Name, Declared::Bound);
+      break;
+    case NodeKind::VarDecl:
+      bind(Cast<VarDecl>(&stmt)->Name, Declared::Bound);
+      break;
+    case NodeKind::AnnAssign: {
+      const std::string& name = Cast<AnnAssign>(&stmt)->Name;
+      if (name.find('.') == std::string::npos) bind(name, Declared::Bound);
+      break;
+    }
+    case NodeKind::TupleUnpackStmt:
+      for (const std::string& name : Cast<TupleUnpackStmt>(&stmt)->Names)
+        bind(std::string_view(name).substr(name.starts_with('*') ? 1 : 0), Declared::Bound);
+      break;
+    case NodeKind::ForStmt: {
+      const auto& loop = *Cast<ForStmt>(&stmt);
+      bind(loop.Var, Declared::Bound);
+      if (!loop.Var2.empty()) bind(loop.Var2, Declared::Bound);
+      break;
+    }
+    case NodeKind::WithStmt:
+      if (const std::string& name = Cast<WithStmt>(&stmt)->AsName; !name.empty()) bind(name, Declared::Bound);
+      break;
+    case NodeKind::ImportStmt:
+      ForEachImportedName(*Cast<ImportStmt>(&stmt), [&](std::string_view n) { bind(n, Declared::Import); });
+      break;
+    case NodeKind::ClassDef:
+      bind(Cast<ClassDef>(&stmt)->Name, Declared::Bound);
+      break;
+    case NodeKind::FunctionDef:
+      bind(Cast<FunctionDef>(&stmt)->Name, Declared::Bound);
+      break;
+    case NodeKind::GlobalStmt:
+      for (const std::string& name : Cast<GlobalStmt>(&stmt)->Names) bind(name, Declared::Global);
+      break;
+    case NodeKind::NonlocalStmt:
+      for (const std::string& name : Cast<NonlocalStmt>(&stmt)->Names) bind(name, Declared::Nonlocal);
+      break;
+    case NodeKind::MatchStmt:
+      // A pattern's bare names capture; every name in it counts as bound.
+      for (const CaseBranch& branch : Cast<MatchStmt>(&stmt)->Cases) {
+        if (!branch.CaptureName.empty()) bind(branch.CaptureName, Declared::Bound);
+        ForEachNestedExpression(branch.Pattern, kAllExpressions, [&](const Expression* e) {
+          if (const auto* name = As<VariableExpr>(e)) bind(name->Name, Declared::Bound);
+        });
+      }
+      break;
+    default:
+      break;
+  }
+  // An assignment expression binds in the scope of the statement holding
+  // it, from a comprehension too.
+  if (stmt.Kind == NodeKind::FunctionDef || stmt.Kind == NodeKind::ClassDef) return;
+  ForEachChildExpression(&stmt, [&](const Expression* child) {
+    ForEachNestedExpression(child, kAllExpressions, [&](const Expression* e) {
+      if (const auto* walrus = As<WalrusExpr>(e)) bind(walrus->Name, Declared::Bound);
+    });
+  });
+}
+
+// The column (from 1) of `name` as a whole word in `text`, or 1.
+int ColumnOf(std::string_view text, std::string_view name) {
+  auto isWordChar = [](char c) {
+    return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || !isWordChar(text[at - 1])) && (end == text.size() || !isWordChar(text[end])))
+      return static_cast<int>(at) + 1;
+  }
+  return 1;
+}
+
+} // namespace
+
+struct NameBinder::Scope {
+  Scope(ScopeKind kind, const Scope* parent) : Kind(kind), Parent(parent) {}
+
+  void Add(std::string_view name, Declared how, std::int32_t line) {
+    auto [entry, fresh] = Names.emplace(name, how);
+    // A declaration decides, wherever in the scope it stands.
+    if (!fresh && (how == Declared::Global || how == Declared::Nonlocal || how == Declared::Parameter))
+      entry->second = how;
+    if (how == Declared::Global) GlobalLines.emplace(name, line);
+  }
+  const Declared* Find(std::string_view name) const {
+    const auto found = Names.find(name);
+    return found != Names.end() ? &found->second : nullptr;
+  }
+  // Every statement of `body` that binds in this scope, at any depth short
+  // of a nested definition.
+  void Collect(const StatementList& body) {
+    for (const Statement* stmt : body)
+      ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
+        ForEachBoundName(*s, [&](std::string_view name, Declared how) { Add(name, how, s->Line); });
+      });
+  }
+
+  ScopeKind Kind;
+  const Scope* Parent;
+  std::unordered_map<std::string_view, Declared> Names;
+  // Where each `global` declaration of the scope stands.
+  std::unordered_map<std::string_view, std::int32_t> GlobalLines;
+};
+
+class NameBinder::Walk {
+public:
+  Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines, NameBindings& out)
+      : binder_(binder), program_(program), lines_(lines), out_(out) {}
+
+  void Run() {
+    Scope module(ScopeKind::Module, nullptr);
+    const ModuleNames& names = binder_.NamesOf(program_);
+    for (std::string_view name : names.Names) module.Add(name, Declared::Bound, 0);
+    for (std::string_view name : names.Imported) module.Add(name, Declared::Import, 0);
+    for (const FunctionDef* def : program_.Functions) Function(*def, module);
+    for (const Statement* stmt : program_.Statements) Visit(*stmt, module);
+  }
+
+private:
+  void Visit(const Statement& stmt, Scope& scope) {
+    const std::int32_t outer = line_;
+    if (stmt.Line >= 1) line_ = stmt.Line;
+    switch (stmt.Kind) {
+      case NodeKind::FunctionDef:
+        Function(*Cast<FunctionDef>(&stmt), scope);
+        break;
+      case NodeKind::ClassDef: {
+        const auto& cls = *Cast<ClassDef>(&stmt);
+        Scope body(ScopeKind::Class, &scope);
+        if (cls.Body != nullptr) {
+          body.Collect(cls.Body->Statements);
+          for (const Statement* s : cls.Body->Statements) Visit(*s, body);
+        }
+        break;
+      }
+      case NodeKind::AssignStmt: {
+        const auto& assign = *Cast<AssignStmt>(&stmt);
+        Expr(assign.Value, scope);
+        Target(assign.Target, scope);
+        break;
+      }
+      case NodeKind::MatchStmt: {
+        const auto& match = *Cast<MatchStmt>(&stmt);
+        Expr(match.Subject, scope);
+        for (const CaseBranch& branch : match.Cases) {
+          Expr(branch.Guard, scope);
+          if (branch.Body != nullptr) Visit(*branch.Body, scope);
+        }
+        break;
+      }
+      default:
+        ForEachChild(&stmt, [&](const Expression* e) { Expr(e, scope); },
+                     [&](const Statement* s) { Visit(*s, scope); });
+        break;
+    }
+    line_ = outer;
+  }
+
+  void Function(const FunctionDef& def, Scope& scope) {
+    // A PIO program is another language; its decorator's arguments with it.
+    if (def.IsPio) return;
+    const std::int32_t outer = line_;
+    if (def.Line >= 1) line_ = def.Line;
+    for (const Param& param : def.Params) Expr(param.Default, scope);
+    Scope body(ScopeKind::Function, &scope);
+    for (const Param& param : def.Params) body.Add(param.Name, Declared::Parameter, def.Line);
+    if (def.Body != nullptr) {
+      body.Collect(def.Body->Statements);
+      for (const Statement* s : def.Body->Statements) Visit(*s, body);
+    }
+    line_ = outer;
+  }
+
+  // A target's names are stored to; what it indexes or reaches through is read.
+  void Target(const Expression* target, Scope& scope) {
+    if (target == nullptr || Is<VariableExpr>(target)) return;
+    if (const auto* tuple = As<TupleExpr>(target)) {
+      for (const Expression* element : tuple->Elements) Target(element, scope);
+      return;
+    }
+    if (const auto* list = As<ListExpr>(target)) {
+      for (const Expression* element : list->Elements) Target(element, scope);
+      return;
+    }
+    Expr(target, scope);
+  }
+
+  void Expr(const Expression* root, Scope& scope) {
+    ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) {
+      if (const auto* name = As<VariableExpr>(e)) {
+        Read(*name, scope);
+      } else if (const auto* call = As<CallExpr>(e); call != nullptr && Is<VariableExpr>(call->Callee)) {
+        callees_.insert(call->Callee);
+        // bitcast's first argument is a type, not a value.
+        if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() &&
+            Is<VariableExpr>(call->Args[0]))
+          types_.insert(call->Args[0]);
+      } else if (const auto* lambda = As<LambdaExpr>(e)) {
+        for (const Param& param : lambda->Params) Expr(param.Default, scope);
+        Scope body(ScopeKind::Function, &scope);
+        for (const Param& param : lambda->Params) body.Add(param.Name, Declared::Parameter, line_);
+        // An assignment expression in a lambda binds in the lambda.
+        ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
+          if (const auto* walrus = As<WalrusExpr>(x)) body.Add(walrus->Name, Declared::Bound, line_);
+        });
+        Expr(lambda->Body, body);
+      } else if (const auto* comp = As<ListCompExpr>(e)) {
+        // The first iterable is evaluated where the comprehension stands.
+        Expr(comp->Iterable, scope);
+        Scope body(ScopeKind::Comprehension, &scope);
+        body.Add(comp->Var, Declared::Bound, line_);
+        if (!comp->Var2.empty()) body.Add(comp->Var2, Declared::Bound, line_);
+        Expr(comp->Iterable2, body);
+        Expr(comp->Condition, body);
+        Expr(comp->Element, body);
+      }
+    });
+  }
+
+  void Read(const VariableExpr& use, const Scope& scope) {
+    if (types_.erase(&use) != 0) return;
+    const std::int32_t line = use.Line >= 1 ? use.Line : line_;
+    const std::string_view name = FirstComponent(use.Name);
+    const bool called = callees_.erase(&use) != 0;
+    std::optional<NameBinding> binding = Resolve(name, scope, line);
+    // A function the program calls without defining it is one outside the
+    // program (a C function, a test's probe), found when the program is linked.
+    if (!binding && called) binding = NameBinding::External;
+    if (!binding) Refuse(name, line);
+    out_.Record(use, *binding);
+  }
+
+  std::optional<NameBinding> Resolve(std::string_view name, const Scope& scope, std::int32_t line) const {
+    if (const Declared* how = scope.Find(name)) {
+      switch (*how) {
+        case Declared::Global: {
+          const auto declared = scope.GlobalLines.find(name);
+          if (declared != scope.GlobalLines.end() && line >= 1 && line < declared->second)
+            throw common::SyntaxError("name '" + std::string(name) + "' is used prior to global declaration",
+                                      declared->second, ColumnAt(declared->second, "global"), 1);
+          return NameBinding::Global;
+        }
+        case Declared::Nonlocal: return NameBinding::Enclosing;
+        case Declared::Parameter: return NameBinding::Parameter;
+        case Declared::Import: return NameBinding::Import;
+        case Declared::Bound:
+          if (scope.Kind == ScopeKind::Module) return NameBinding::Global;
+          return scope.Kind == ScopeKind::Class ? NameBinding::ClassBody : NameBinding::Local;
+      }
+    }
+    // A function sees its enclosing functions' names, never a class body's.
+    const Scope* outer = scope.Parent;
+    for (; outer != nullptr && outer->Kind != ScopeKind::Module; outer = outer->Parent) {
+      if (outer->Kind == ScopeKind::Class) continue;
+      if (const Declared* how = outer->Find(name))
+        return *how == Declared::Global ? NameBinding::Global : NameBinding::Enclosing;
+    }
+    if (outer != nullptr)
+      if (const Declared* how = outer->Find(name))
+        return *how == Declared::Import ? NameBinding::Import : NameBinding::Global;
+    if (binder_.StarImportBinds(program_, name, 0)) return NameBinding::Import;
+    if (IsPythonBuiltin(name) || IsCompilerName(name) || binder_.known_(name)) return NameBinding::Builtin;
+    return std::nullopt;
+  }
+
+  int ColumnAt(std::int32_t line, std::string_view word) const {
+    if (lines_ == nullptr || line < 1 || static_cast<std::size_t>(line) > lines_->size()) return 1;
+    return ColumnOf((*lines_)[static_cast<std::size_t>(line) - 1], word);
+  }
+
+  [[noreturn]] void Refuse(std::string_view name, std::int32_t line) const {
+    const int column = ColumnAt(line, name);
+    throw common::NameError("name '" + std::string(name) + "' is not defined", line, column,
+                            column > 1 ? static_cast<int>(name.size()) : 1);
+  }
+
+  NameBinder& binder_;
+  const ProgramNode& program_;
+  const SourceLines* lines_;
+  NameBindings& out_;
+  std::int32_t line_ = 0;
+  // The plain names called in the expression being walked, met before they are read.
+  std::unordered_set<const Expression*> callees_;
+  // The type arguments among them, which name no value.
+  std::unordered_set<const Expression*> types_;
+};
+
+NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}
+
+bool NameBinder::IsPythonBuiltin(std::string_view name) {
+  return std::binary_search(std::begin(kPythonBuiltins), std::end(kPythonBuiltins), name);
+}
+
+bool NameBinder::IsCompilerName(std::string_view name) {
+  return std::binary_search(std::begin(kCompilerNames), std::end(kCompilerNames), name);
+}
+
+NameBindings NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
+                                     const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
+  NameBinder binder(modules, std::move(known));
+  NameBindings bindings;
+  // A tree loaded under two names is bound once.
+  std::unordered_set<const ProgramNode*> bound;
+  for (const auto& [moduleName, tree] : modules) {
+    if (!bound.insert(tree).second) continue;
+    failing = tree;
+    binder.Bind(*tree, moduleLines.find(moduleName), bindings);
+  }
+  failing = nullptr;
+  binder.Bind(main, &mainLines, bindings);
+  return bindings;
+}
+
+void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines, NameBindings& bindings) {
+  Walk(*this, program, lines, bindings).Run();
+}
+
+const frontend::ProgramNode* NameBinder::FindModule(const ImportStmt& import) const {
+  ProgramNode* const* found = modules_.find(import.Module);
+  return found != nullptr ? *found : nullptr;
+}
+
+const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
+  if (const auto found = moduleNames_.find(&program); found != moduleNames_.end()) return found->second;
+  ModuleNames& names = moduleNames_[&program];
+  auto import = [&](const ImportStmt& stmt) {
+    ForEachImportedName(stmt, [&](std::string_view n) { names.Imported.insert(n); });
+    if (!IsStarImport(stmt)) return;
+    if (const ProgramNode* source = FindModule(stmt)) names.StarSources.push_back(source);
+    else names.OpenStar = true;
+  };
+  for (const ImportStmt* stmt : program.Imports) import(*stmt);
+  for (const FunctionDef* def : program.Functions) names.Names.insert(def->Name);
+  for (const Statement* stmt : program.Statements)
+    ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
+      if (const auto* nested = As<ImportStmt>(s)) {
+        import(*nested);
+        return;
+      }
+      ForEachBoundName(*s, [&](std::string_view n, Declared how) {
+        if (how == Declared::Bound) names.Names.insert(n);
+      });
+    });
+  // A `global` declaration anywhere in the module may create the name.
+  auto declared = [&](const Statement* root) {
+    ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
+      if (const auto* global = As<GlobalStmt>(s))
+        for (const std::string& n : global->Names) names.Names.insert(n);
+    });
+  };
+  for (const FunctionDef* def : program.Functions) declared(def);
+  for (const Statement* stmt : program.Statements) declared(stmt);
+  return names;
+}
+
+bool NameBinder::StarImportBinds(const ProgramNode& program, std::string_view name, int depth) {
+  const ModuleNames& names = NamesOf(program);
+  if (names.OpenStar || (depth > 8 && !names.StarSources.empty())) return true;
+  for (const ProgramNode* source : names.StarSources) {
+    const ModuleNames& imported = NamesOf(*source);
+    if (imported.Names.contains(name) || imported.Imported.contains(name)) return true;
+    if (StarImportBinds(*source, name, depth + 1)) return true;
+  }
+  return false;
+}
+
+} // namespace tevko::irgen

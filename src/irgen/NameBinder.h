@@ -1,0 +1,75 @@
+// The name-binding step: before lowering, every name a program reads is
+// bound, by Python's scoping rules, to what it names (a local, parameter,
+// enclosing function's local, class-body name, module global, import or
+// builtin), over the trees as the user wrote them; lowering's own inventions
+// are not there yet. A name bound by nothing is refused as Python refuses it
+// when the read runs: NameError "name 'x' is not defined".
+//
+// Forms whose names are not Python's are not read: the bodies of PIO
+// programs, the arguments of their decorators and the patterns of match
+// cases (their bare names are captures, bound rather than read).
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "irgen/IRGenerator.h"
+#include "irgen/NameBindings.h"
+
+namespace tevko::irgen {
+
+class NameBinder {
+public:
+  // Whether the compiler itself defines `name` for every program (its
+  // builtins, intrinsics, type names, clock constants, chip symbols).
+  using KnownName = std::function<bool(std::string_view)>;
+
+  NameBinder(const ModuleMap& modules, KnownName known);
+
+  // Binds every name read in `program`, the main program or one of the
+  // modules, into `bindings`; `lines` are its source lines (for the column
+  // of a refused name), or null.
+  void Bind(const frontend::ProgramNode& program, const SourceLines* lines, NameBindings& bindings);
+
+  // Binds the names of the main program and of every module. A refusal
+  // leaves `failing` at the module whose code holds the name (null for the
+  // main program).
+  static NameBindings BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
+                                  const SourceLines& mainLines, const LinesMap& moduleLines, KnownName known,
+                                  const frontend::ProgramNode*& failing);
+
+  // Python's builtins, which every module sees, and the names the compiler
+  // gives every program (type names, intrinsics, clock constants).
+  static bool IsPythonBuiltin(std::string_view name);
+  static bool IsCompilerName(std::string_view name);
+
+private:
+  struct Scope;
+  class Walk;
+
+  // The names bound at the top level of `program` (or declared global in
+  // any of its functions), those its imports bind, the loaded modules it
+  // star-imports, and whether it star-imports one that is not loaded (which
+  // may bind any name).
+  struct ModuleNames {
+    std::unordered_set<std::string_view> Names;
+    std::unordered_set<std::string_view> Imported;
+    std::vector<const frontend::ProgramNode*> StarSources;
+    bool OpenStar = false;
+  };
+  const ModuleNames& NamesOf(const frontend::ProgramNode& program);
+  // Whether a star import of `program`, or of the modules it star-imports,
+  // binds `name`.
+  bool StarImportBinds(const frontend::ProgramNode& program, std::string_view name, int depth);
+  const frontend::ProgramNode* FindModule(const frontend::ImportStmt& import) const;
+
+  const ModuleMap& modules_;
+  KnownName known_;
+  std::unordered_map<const frontend::ProgramNode*, ModuleNames> moduleNames_;
+};
+
+} // namespace tevko::irgen

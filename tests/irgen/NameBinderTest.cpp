@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "common/Arena.h"
+#include "common/CompilerError.h"
+#include "frontend/NodeChildren.h"
+#include "irgen/NameBinder.h"
+#include "support/ParseHelpers.h"
+
+using tevko::frontend::Expression;
+using tevko::frontend::NodeFamily;
+using tevko::frontend::NodeKindSet;
+using tevko::frontend::ProgramNode;
+using tevko::frontend::Statement;
+using tevko::frontend::VariableExpr;
+using tevko::irgen::NameBinder;
+using tevko::irgen::NameBinding;
+using tevko::irgen::NameBindings;
+
+namespace {
+
+// Each name in `program` with what the step bound its reads to (the first
+// read of each name met by the walk).
+std::map<std::string, std::optional<NameBinding>> BindingsByName(const ProgramNode& program,
+                                                                  const NameBindings& bindings) {
+  std::map<std::string, std::optional<NameBinding>> out;
+  auto visitExpression = [&](const Expression* root) {
+    tevko::frontend::ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression),
+                                             [&](const Expression* e) {
+                                               const auto* v = tevko::frontend::As<VariableExpr>(e);
+                                               if (v == nullptr) return;
+                                               // A store's target is no read: a read of the name decides.
+                                               std::optional<NameBinding>& slot = out[v->Name];
+                                               if (!slot) slot = bindings.Of(*v);
+                                             });
+  };
+  auto visitStatement = [&](const Statement* root) {
+    tevko::frontend::ForEachNestedStatement(root, NodeKindSet::Family(NodeFamily::Statement),
+                                            [&](const Statement* s) {
+                                              tevko::frontend::ForEachChildExpression(s, visitExpression);
+                                            });
+  };
+  for (const auto* def : program.Functions) visitStatement(def);
+  for (const Statement* s : program.Statements) visitStatement(s);
+  return out;
+}
+
+struct Bound {
+  tevko::common::Arena arena;
+  tevko::irgen::ModuleMap modules;
+  ProgramNode* main = nullptr;
+  NameBindings bindings;
+
+  void Bind(const std::string& source) {
+    main = tevko::testing::ParseSource(source, arena);
+    const ProgramNode* failing = nullptr;
+    bindings = NameBinder::BindProgram(*main, modules, tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                                       [](std::string_view name) { return name == "F_KNOWN"; }, failing);
+  }
+};
+
+// Every kind of binding, told apart where Python's scoping tells them apart:
+// a method skips its class body, a nested function sees its enclosing
+// function's names, a comprehension's variable is its own.
+TEST(NameBinderTest, EachReadIsBoundToWhatItNames) {
+  Bound b;
+  b.Bind(
+      "import lib\n"
+      "from lib import thing as alias\n"
+      "limit = 3\n"
+      "\n"
+      "class Box:\n"
+      "    SIZE = 2\n"
+      "    TWICE = SIZE * 2\n"
+      "\n"
+      "    def get(self) -> int:\n"
+      "        return self.value\n"
+      "\n"
+      "def outer(param: int) -> int:\n"
+      "    local = param + limit\n"
+      "    @inline\n"
+      "    def inner(q: int) -> int:\n"
+      "        return q + local\n"
+      "    squares = [k * k for k in range(local)]\n"
+      "    return inner(alias) + lib.count + len(squares) + F_KNOWN + probe()\n");
+  const auto got = BindingsByName(*b.main, b.bindings);
+  const std::map<std::string, std::optional<NameBinding>> expected = {
+      {"SIZE", NameBinding::ClassBody},  {"self", NameBinding::Parameter}, {"param", NameBinding::Parameter},
+      {"limit", NameBinding::Global},     {"q", NameBinding::Parameter},    {"local", NameBinding::Enclosing},
+      {"k", NameBinding::Local},          {"range", NameBinding::Builtin},  {"inner", NameBinding::Local},
+      {"alias", NameBinding::Import},     {"lib", NameBinding::Import}, {"len", NameBinding::Builtin},
+      {"squares", NameBinding::Local},    {"F_KNOWN", NameBinding::Builtin}, {"probe", NameBinding::External},
+  };
+  for (const auto& [name, binding] : expected) {
+    const auto found = got.find(name);
+    ASSERT_NE(found, got.end()) << name;
+    EXPECT_EQ(found->second, binding) << name;
+  }
+}
+
+// A read of a name the program does not call is refused with Python's
+// NameError; a call of one is a function outside the program.
+TEST(NameBinderTest, OnlyAnUnboundValueIsRefused) {
+  Bound accepted;
+  EXPECT_NO_THROW(accepted.Bind("def f():\n    probe(1)\n"));
+  Bound refused;
+  try {
+    refused.Bind("def f():\n    probe(nope)\n");
+    FAIL() << "expected a NameError";
+  } catch (const tevko::common::CompilerError& e) {
+    EXPECT_EQ(e.ErrorType(), "NameError");
+    EXPECT_EQ(e.Message(), "name 'nope' is not defined");
+    EXPECT_EQ(e.Line(), 2);
+  }
+}
+
+} // namespace

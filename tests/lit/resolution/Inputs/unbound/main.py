@@ -1,0 +1,5 @@
+from sensor import reading
+
+
+def main():
+    print(reading(4))

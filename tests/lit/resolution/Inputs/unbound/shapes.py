@@ -1,0 +1,5 @@
+SIDES: int = 4
+
+
+def area(w: int, h: int) -> int:
+    return w * h
