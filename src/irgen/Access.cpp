@@ -9,6 +9,12 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/Declarations.h"
+#include "irgen/ForLoops.h"
+#include "irgen/Conditions.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
@@ -55,11 +61,12 @@ ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::
 ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
-    if (DictExpr* dict = TryGetDictBinding(object->Name)) return EmitDictLookup(*dict, *e.Index, nullptr);
+    if (DictExpr* dict = CompileTimeBindings(*this).TryGetDictBinding(object->Name))
+      return CompileTimeDicts(*this).EmitDictLookup(*dict, *e.Index, nullptr);
   if (Is<StringLiteral>(e.Index)) throw UserError("array index must be an integer, not a string");
   if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
   if (object != nullptr) {
-    if (ListExpr* list = ResolveListLiteralParam(object->Name)) {
+    if (ListExpr* list = CompileTimeBindings(*this).ResolveListLiteralParam(object->Name)) {
       std::optional<std::int32_t> index = TryEvalConstant(e.Index);
       if (!index) index = ir::ConstantValue(*VisitExpression(*e.Index));
       if (!index) throw UserError("Tuple/list parameter subscript must be a compile-time constant");
@@ -72,7 +79,7 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   }
   if (auto* member = As<MemberAccessExpr>(e.Object)) {
     // An array held in a field of an instance.
-    if (const std::string array = ResolveMemberArrayName(*member); !array.empty()) {
+    if (const std::string array = Declarations(*this).ResolveMemberArrayName(*member); !array.empty()) {
       const std::int32_t n = State.ArraySizes.at(array);
       const DataType* elemType = State.ArrayElemTypes.find(array);
       const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
@@ -99,7 +106,7 @@ ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       return t;
     }
     // A text of the function, or of the module level.
-    if (std::optional<std::string> text = GetStr(*object)) {
+    if (std::optional<std::string> text = LoopNames(*this).GetStr(*object)) {
       // A character is its code point, so the text is indexed by characters.
       const ValPtr indexValue = VisitExpression(*e.Index);
       if (std::optional<std::int32_t> index = ir::ConstantValue(*indexValue)) {
@@ -128,7 +135,7 @@ std::optional<std::string> Generator::CharacterTextOf(const Expression& e) {
   }
   const auto* index = As<IndexExpr>(&e);
   if (index == nullptr || Is<SliceExpr>(index->Index)) return std::nullopt;
-  const std::optional<std::string> text = GetStr(*index->Object);
+  const std::optional<std::string> text = LoopNames(*this).GetStr(*index->Object);
   if (!text) return std::nullopt;
   const std::optional<std::int32_t> at = TryEvalConstant(index->Index);
   if (!at) return std::nullopt;
@@ -141,7 +148,7 @@ bool Generator::IsRuntimeStringSubscript(const Expression& e) {
     return !Fn.RuntimeCharacters.empty() && Fn.RuntimeCharacters.contains(ScopedName(var->Name));
   const auto* index = As<IndexExpr>(&e);
   if (index == nullptr || Is<SliceExpr>(index->Index) || TryEvalConstant(index->Index)) return false;
-  if (GetStr(*index->Object)) return true;
+  if (LoopNames(*this).GetStr(*index->Object)) return true;
   const auto* object = As<VariableExpr>(index->Object);
   return object != nullptr && State.FlashStrParams.contains(ScopedName(object->Name));
 }
@@ -164,14 +171,14 @@ ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index, std::strin
   else if (const std::string* name = ir::NameOf(*bitValue))
     if (const std::int32_t* known = State.Constants.find(*name)) bit = *known;
   if (!bit) throw UserError(std::string(bitRefusal));
-  CheckBitNumber(*bit, width);
+  ConditionFacts(*this).CheckBitNumber(*bit, width);
   ValPtr t = MakeTemp(DataType::UINT8);
   Emit(ir::Make<ir::BitCheck>(base, *bit, t));
   return t;
 }
 
 ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
-  std::string x = ResolveFixedArrayName(object.Name);
+  std::string x = LoopNames(*this).ResolveFixedArrayName(object.Name);
   const std::string scoped = ScopedName(object.Name);
   if (x.empty() && State.BufferPointers.contains(scoped)) x = scoped;
   if (x.empty() && !Fn.InlinePrefix.empty()) {
@@ -181,11 +188,12 @@ ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) 
   }
   if (x.empty()) {
     // A typed heap list: the element is read through its address.
-    const std::string list = ResolveListVarQualified(object.Name);
+    const std::string list = TypedListNames(*this).ResolveListVarQualified(object.Name);
     if (list.empty()) return nullptr;
     const DataType elem = State.TypedListVars.at(list);
-    const ValPtr address = EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), VisitExpression(indexExpr),
-                                        ir::DataTypeExtensions::SizeOf(elem), true);
+    const ValPtr address =
+        TypedLists(*this).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), VisitExpression(indexExpr),
+                                       ir::DataTypeExtensions::SizeOf(elem), true);
     ValPtr t = MakeTemp(elem);
     Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
     return t;
@@ -225,7 +233,7 @@ ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) 
 // Python's slice rules, with the bounds known at compile time.
 ValPtr Generator::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(e.Object);
-  const std::string x = object != nullptr ? ResolveFixedArrayName(object->Name) : "";
+  const std::string x = object != nullptr ? LoopNames(*this).ResolveFixedArrayName(object->Name) : "";
   if (x.empty()) throw UserError("Slice indexing is only supported on named fixed-size arrays");
   const std::int32_t n = State.ArraySizes.at(x);
   const DataType* elemType = State.ArrayElemTypes.find(x);
@@ -289,9 +297,11 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     const std::string& f = innermost();
     const OutlinedMethod* inner = State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      const ValPtr field = SlotFields(*this).EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
+      const ValPtr field =
+          SlotFields(*this).EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
       const FunctionInfo* info = State.Functions.find(Fn.Name);
-      return TagSlotFieldClass(field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
+      return InstanceLookup(*this).TagSlotFieldClass(
+          field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
   }
   // A field of an element of an array of instances.
@@ -306,7 +316,8 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   if (object != nullptr && !HoldsInstance(object->Name))
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
   if (m == "value"sv) {
-    if (!State.PropertyGetters.empty() && IsPropertyGetterRead(e)) return EmitPropertyGetterCall(e);
+    if (!State.PropertyGetters.empty() && InstanceLookup(*this).IsPropertyGetterRead(e))
+      return EmitPropertyGetterCall(e);
     return EmitValueRead(e);
   }
 
@@ -336,10 +347,10 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = ChaseBeforeTemporary(*valueName);
+  const std::string r = InstanceNames(*this).ChaseBeforeTemporary(*valueName);
   const HashedName hashedR(r);
   const std::string* cls = State.InstanceClass.find(hashedR);
-  if (cls != nullptr && HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
+  if (cls != nullptr && InstanceNames(*this).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // Not a field: an attribute of the class, or nothing the instance has.
   if (cls != nullptr && !IsLaidOutField(*this, *cls, m)) {
     const bool assigned = State.AssignedMemberNames.contains(m);
@@ -359,8 +370,9 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
     if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
       const std::int32_t* size = State.ArraySizes.find(*slot);
       const std::string owner = *cls;
-      return TagSlotFieldClass(
-          SlotFields(*this).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0), owner, m);
+      return InstanceLookup(*this).TagSlotFieldClass(
+          SlotFields(*this).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0),
+          owner, m);
     }
   }
   // A one-field instance returned by a function is held as its field's value.
@@ -466,7 +478,7 @@ ValPtr Generator::TagAsInstance(const ValPtr& v, const std::string& cls) {
 
 ValPtr Generator::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   if (const auto* object = As<VariableExpr>(e.Object)) {
-    const std::string r = ChaseBeforeTemporary(Fn.InlinePrefix + object->Name);
+    const std::string r = InstanceNames(*this).ChaseBeforeTemporary(Fn.InlinePrefix + object->Name);
     if (const std::string* cls = State.InstanceClass.find(r)) {
       const FieldLayout* layout = ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {

@@ -48,7 +48,8 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   const ValPtr o = Gen.VisitExpression(objectExpr);
   const std::string* name =
       ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const std::string*>(nullptr);
-  if (name == nullptr || name->empty()) throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
+  if (name == nullptr || name->empty())
+    throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
   const std::string array = Gen.WalkAliases(*name) + "_" + member;
   Gen.State.ArraySizes[array] = n;
   Gen.State.ArrayElemTypes[array] = t;

@@ -7,6 +7,8 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/Declarations.h"
+#include "irgen/CompileTimeDicts.h"
 #include "irgen/ConstructorTargets.h"
 #include "irgen/MemberStores.h"
 #include "irgen/PropertySetters.h"
@@ -169,7 +171,7 @@ void Generator::VisitAssign(AssignStmt& s) {
         decl->Name = name->Name;
         decl->TypeName = "bytearray";
         decl->Init = s.Value;
-        VisitVarDecl(*decl);
+        Declarations(*this).VisitVarDecl(*decl);
         return;
       }
     }
@@ -189,7 +191,8 @@ void Generator::VisitAssign(AssignStmt& s) {
     }
   }
   if (index != nullptr) {
-    if (const auto* object = As<VariableExpr>(index->Object); object && TryGetDictBinding(object->Name))
+    if (const auto* object = As<VariableExpr>(index->Object);
+        object && CompileTimeBindings(*this).TryGetDictBinding(object->Name))
       throw UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -201,7 +204,9 @@ void Generator::VisitAssign(AssignStmt& s) {
     if (SlotConstruction(*this).TryEmitSlotAssign(s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
-      if (source != nullptr && IndexStores(*this).TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index))) return;
+      if (source != nullptr &&
+          IndexStores(*this).TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index)))
+        return;
       throw UserError("a slice can only be taken of a named fixed-size array here, as in ys = xs[1:3] with "
                       "xs: uint8[4]");
     }
@@ -265,7 +270,8 @@ void Generator::VisitAssign(AssignStmt& s) {
         }
       }
     }
-    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) && PropertySetters(*this).EmitPropertySetterAssign(s, *member))
+    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) &&
+        PropertySetters(*this).EmitPropertySetterAssign(s, *member))
       return;
   }
 
@@ -276,13 +282,15 @@ void Generator::VisitAssign(AssignStmt& s) {
     State.LastLambdaName.clear();
     return;
   }
-  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) && Comprehensions(*this).TryEmitCtListAssign(s, *name))
+  if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) &&
+      Comprehensions(*this).TryEmitCtListAssign(s, *name))
     return;
 
   ValPtr v = VisitExpression(*s.Value);
   if (name != nullptr) {
     EmitScalarVarAssign(s, *name, v);
-    if (!materializeName.empty()) ConstructorTargets(*this).MaterializeSlotFromFlattened(materializeName, materializeClass);
+    if (!materializeName.empty())
+      ConstructorTargets(*this).MaterializeSlotFromFlattened(materializeName, materializeClass);
     return;
   }
   if (member != nullptr) {
@@ -369,7 +377,8 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
   if (!inFunction || Fn.GlobalDecls.contains(name) || !Fn.InlinePrefix.empty()) {
     d = ResolveBinding(n);
     if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Fn.GlobalDecls.contains(name))
-      if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(global->Name, n, v, s.Value)) throw UserError(*refusal);
+      if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(global->Name, n, v, s.Value))
+        throw UserError(*refusal);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
@@ -585,7 +594,9 @@ std::optional<std::int64_t> TryLiteralInt(const Expression& e) {
         }
         const auto ux = static_cast<std::uint64_t>(*top.Left);
         const auto uy = static_cast<std::uint64_t>(value);
-        value = static_cast<std::int64_t>(b->Op == BinaryOp::Add ? ux + uy : b->Op == BinaryOp::Sub ? ux - uy : ux * uy);
+        value = static_cast<std::int64_t>(b->Op == BinaryOp::Add   ? ux + uy
+                                          : b->Op == BinaryOp::Sub ? ux - uy
+                                                                   : ux * uy);
       } else {
         value = static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(value));
       }

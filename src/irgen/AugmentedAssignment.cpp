@@ -1,6 +1,9 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/EvaluationOrder.h"
+#include "irgen/AugmentedAssignment.h"
+#include "irgen/CompileTimeDicts.h"
 #include "irgen/MemberStores.h"
 #include "irgen/PropertySetters.h"
 #include "irgen/GlobalStores.h"
@@ -51,76 +54,77 @@ void CheckAugDivisor(Generator& gen, AugOp op, const ValPtr& target, const ValPt
 
 } // namespace
 
-void Generator::VisitAugAssign(AugAssignStmt& s) {
+void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && SlotLookup(*this).IsDeclaredConst(name->Name))
-    throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name))
+    throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 
   if (auto* index = As<IndexExpr>(s.Target)) {
-    if (const auto* object = As<VariableExpr>(index->Object); object && TryGetDictBinding(object->Name))
-      throw UserError("'" + object->Name +
+    if (const auto* object = As<VariableExpr>(index->Object);
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+      throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
     // The index is evaluated once; the update stores where the read read.
     // A value that calls something runs after the read, as Python orders it.
     const bool callInValue = HoldsCall(s.Value);
-    ValPtr v = callInValue ? nullptr : VisitExpression(*s.Value);
-    const ValPtr i = ReadBeforeCalls(VisitExpression(*index->Index), s.Value);
-    const ValPtr cur = ReadBeforeCalls(IndexStores(*this).ReadElementForUpdate(*index, i), s.Value);
-    if (callInValue) v = VisitExpression(*s.Value);
-    DataType t = GetValType(cur);
+    ValPtr v = callInValue ? nullptr : Gen.VisitExpression(*s.Value);
+    const ValPtr i = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*index->Index), s.Value);
+    const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(IndexStores(Gen).ReadElementForUpdate(*index, i), s.Value);
+    if (callInValue) v = Gen.VisitExpression(*s.Value);
+    DataType t = Gen.GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(*this, s.Op, cur, v);
-    const ValPtr r = MakeTemp(t);
-    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    IndexStores(*this).EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
+    CheckAugDivisor(Gen, s.Op, cur, v);
+    const ValPtr r = Gen.MakeTemp(t);
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    IndexStores(Gen).EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
     return;
   }
   auto* member = As<MemberAccessExpr>(s.Target);
-  if (name == nullptr && member == nullptr) throw UserError("Invalid assignment target");
+  if (name == nullptr && member == nullptr) throw Gen.UserError("Invalid assignment target");
   // The target is read before a value that calls something runs.
   const bool callInValue = HoldsCall(s.Value);
   if (member != nullptr && member->Member != "value") {
     // Read, update, and store through a setter or into the member.
-    ValPtr v = callInValue ? nullptr : VisitExpression(*s.Value);
-    const ValPtr cur = ReadBeforeCalls(VisitMemberAccess(*member), s.Value);
-    if (callInValue) v = VisitExpression(*s.Value);
-    DataType t = GetValType(cur);
+    ValPtr v = callInValue ? nullptr : Gen.VisitExpression(*s.Value);
+    const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitMemberAccess(*member), s.Value);
+    if (callInValue) v = Gen.VisitExpression(*s.Value);
+    DataType t = Gen.GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(*this, s.Op, cur, v);
-    const ValPtr r = MakeTemp(t);
-    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
-    if (PropertySetters(*this).TryExpandPropertySetter(*member, [&]() { return r; })) return;
-    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    CheckAugDivisor(Gen, s.Op, cur, v);
+    const ValPtr r = Gen.MakeTemp(t);
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    if (PropertySetters(Gen).TryExpandPropertySetter(*member, [&]() { return r; })) return;
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
     store->Target = s.Target;
     store->Line = s.Line;
-    MemberStores(*this).EmitMemberAssign(*store, *member, r);
+    MemberStores(Gen).EmitMemberAssign(*store, *member, r);
     return;
   }
   if (name == nullptr) {
     // A register or pointer target is read before a value that calls
     // something runs: the value is lowered after the read.
-    EmitValueAugAssign(s, *member, callInValue ? nullptr : VisitExpression(*s.Value));
+    EmitValueAugAssign(s, *member, callInValue ? nullptr : Gen.VisitExpression(*s.Value));
     return;
   }
   ValPtr held;
-  if (callInValue) held = ReadBeforeCalls(ResolveBinding(name->Name), s.Value);
-  const ValPtr v = VisitExpression(*s.Value);
+  if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveBinding(name->Name), s.Value);
+  const ValPtr v = Gen.VisitExpression(*s.Value);
   EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
 }
 
-bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
+bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
   const std::string& n = target.Name;
-  const std::string* cls = State.InstanceClass.find(ScopedName(n));
-  if (cls == nullptr || cls->empty()) cls = State.InstanceClass.find(Fn.Prefix + n);
+  const std::string* cls = Gen.State.InstanceClass.find(Gen.ScopedName(n));
+  if (cls == nullptr || cls->empty()) cls = Gen.State.InstanceClass.find(Gen.Fn.Prefix + n);
   if (cls == nullptr || cls->empty()) return false;
   const std::string k = *cls;
 
   const std::string_view inPlace = AugOpInPlaceDunder(s.Op);
   const std::string binary = AugOpBinaryDunder(s.Op);
-  common::Arena& arena = State.GeneratedNodes;
-  if (!inPlace.empty() && State.Functions.contains(k + "_" + std::string(inPlace))) {
+  common::Arena& arena = Gen.State.GeneratedNodes;
+  if (!inPlace.empty() && Gen.State.Functions.contains(k + "_" + std::string(inPlace))) {
     auto* object = arena.Make<VariableExpr>();
     object->Name = n;
     object->Line = s.Line;
@@ -130,105 +134,106 @@ bool Generator::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
     call->Callee = callee;
     call->Args.push_back(s.Value);
     call->Line = s.Line;
-    VisitExpression(*call);
+    Gen.VisitExpression(*call);
     return true;
   }
-  if (!binary.empty() && State.Functions.contains(k + "_" + binary)) {
+  if (!binary.empty() && Gen.State.Functions.contains(k + "_" + binary)) {
     auto* rewritten = arena.Make<BinaryExpr>(RewriteOperator(s.Op), s.Target, s.Value);
     rewritten->Line = s.Line;
     auto* assign = arena.Make<AssignStmt>();
     assign->Target = s.Target;
     assign->Value = rewritten;
     assign->Line = s.Line;
-    VisitAssign(*assign);
+    Gen.VisitAssign(*assign);
     return true;
   }
-  throw UserError("'" + n + "' is a " + k + " instance: augmented assignment needs " + k + "." +
+  throw Gen.UserError("'" + n + "' is a " + k + " instance: augmented assignment needs " + k + "." +
                   (inPlace.empty() ? std::string("an in-place dunder") : std::string(inPlace)) +
                   " (or the matching binary dunder) defined");
 }
 
-void Generator::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v, const ValPtr& held) {
+void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v,
+                                            const ValPtr& held) {
   const std::string& n = target.Name;
-  const std::string scoped = ScopedName(n);
+  const std::string scoped = Gen.ScopedName(n);
   const HashedName name(n);
   const HashedName hashedScoped(scoped);
-  if (State.KnownAddresses.contains(name) || State.KnownAddresses.contains(hashedScoped))
-    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+  if (Gen.State.KnownAddresses.contains(name) || Gen.State.KnownAddresses.contains(hashedScoped))
+    throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
   // An augmented assignment never defines a module constant, not even at the
   // main program's top level.
-  RefuseSymbolStore(n, name, hashedScoped);
+  Gen.RefuseSymbolStore(n, name, hashedScoped);
 
-  ValPtr current = ResolveBinding(n);
+  ValPtr current = Gen.ResolveBinding(n);
   // The variable the statement writes: the global when the name is one,
   // else the local name.
   std::string own = scoped;
   if (const auto* variable = ir::As<ir::Variable>(current);
-      variable != nullptr && State.GlobalTypes.contains(variable->Name) &&
-      (Fn.GlobalDecls.contains(n) || Fn.Name == "main" || Fn.Name.empty()) && Fn.InlinePrefix.empty())
+      variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
+      (Gen.Fn.GlobalDecls.contains(n) || Gen.Fn.Name == "main" || Gen.Fn.Name.empty()) && Gen.Fn.InlinePrefix.empty())
     own = variable->Name;
   if (own != scoped)
-    if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(own, n, v, s.Value)) throw UserError(*refusal);
+    if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(own, n, v, s.Value)) throw Gen.UserError(*refusal);
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       State.AliasMap.contains(own) && !State.PinnedAliases.contains(own);
-  const bool pinned = currentVariable != nullptr && State.PinnedAliases.contains(own);
+                       Gen.State.AliasMap.contains(own) && !Gen.State.PinnedAliases.contains(own);
+  const bool pinned = currentVariable != nullptr && Gen.State.PinnedAliases.contains(own);
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.
-    const DataType* known = State.VarTypes.find(own);
-    const DataType type = known != nullptr ? *known : GetValType(current);
-    State.VarTypes[own] = type;
-    DropCtValue(own, std::nullopt);
-    d = Operands.Variable(own, type);
-    Emit(ir::Make<ir::Copy>(current, d));
+    const DataType* known = Gen.State.VarTypes.find(own);
+    const DataType type = known != nullptr ? *known : Gen.GetValType(current);
+    Gen.State.VarTypes[own] = type;
+    Gen.DropCtValue(own, std::nullopt);
+    d = Gen.Operands.Variable(own, type);
+    Gen.Emit(ir::Make<ir::Copy>(current, d));
   } else if (aliased) {
     // A write through an alias would change the alias's target: the name
     // takes its own copy of the value first.
-    const DataType* known = State.VarTypes.find(own);
-    const DataType type = known != nullptr ? *known : GetValType(current);
-    State.VarTypes[own] = type;
-    InvalidateAliasesForWrite(n);
-    d = Operands.Variable(own, type);
-    Emit(ir::Make<ir::Copy>(current, d));
+    const DataType* known = Gen.State.VarTypes.find(own);
+    const DataType type = known != nullptr ? *known : Gen.GetValType(current);
+    Gen.State.VarTypes[own] = type;
+    Gen.InvalidateAliasesForWrite(n);
+    d = Gen.Operands.Variable(own, type);
+    Gen.Emit(ir::Make<ir::Copy>(current, d));
   } else if (!pinned) {
-    InvalidateAliasesForWrite(n);
+    Gen.InvalidateAliasesForWrite(n);
   }
-  if (const auto* written = ir::As<ir::Variable>(d)) DropCtValue(written->Name, std::nullopt);
-  CheckAugDivisor(*this, s.Op, d, v);
+  if (const auto* written = ir::As<ir::Variable>(d)) Gen.DropCtValue(written->Name, std::nullopt);
+  CheckAugDivisor(Gen, s.Op, d, v);
   if (held) {
-    const ValPtr r = MakeTemp(GetValType(d));
-    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
-    Emit(ir::Make<ir::Copy>(r, d));
+    const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
+    Gen.Emit(ir::Make<ir::Copy>(r, d));
     return;
   }
-  Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
+  Gen.Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
 }
 
-void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& given) {
-  ValPtr p = VisitExpression(*target.Object);
+void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& given) {
+  ValPtr p = Gen.VisitExpression(*target.Object);
   // The value, lowered here when the caller left it to run after the read.
   ValPtr v = given;
   auto value = [&]() {
-    if (!v) v = VisitExpression(*s.Value);
+    if (!v) v = Gen.VisitExpression(*s.Value);
     return v;
   };
   const std::string* w = ir::NameOf(*p);
   if (w != nullptr) {
-    if (const DataType* elem = State.PointerElemTypes.find(*w)) {
+    if (const DataType* elem = Gen.State.PointerElemTypes.find(*w)) {
       const DataType e = *elem;
-      ValPtr loaded = MakeTemp(e);
-      Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
-      CheckAugDivisor(*this, s.Op, loaded, value());
-      ValPtr updated = MakeTemp(e);
-      Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
-      Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
+      ValPtr loaded = Gen.MakeTemp(e);
+      Gen.Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
+      CheckAugDivisor(Gen, s.Op, loaded, value());
+      ValPtr updated = Gen.MakeTemp(e);
+      Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
+      Gen.Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
       return;
     }
-    if (const std::int32_t* address = State.KnownAddresses.find(*w)) {
-      const DataType* t = State.VarTypes.find(*w);
+    if (const std::int32_t* address = Gen.State.KnownAddresses.find(*w)) {
+      const DataType* t = Gen.State.VarTypes.find(*w);
       p = ir::Make<ir::MemoryAddress>(*address, t != nullptr ? *t : DataType::UINT8);
     }
   }
@@ -236,29 +241,29 @@ void Generator::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, c
     const DataType t = memory->Type;
     ValPtr current = p;
     if (!v) {
-      current = MakeTemp(t);
-      Emit(ir::Make<ir::Copy>(p, current));
+      current = Gen.MakeTemp(t);
+      Gen.Emit(ir::Make<ir::Copy>(p, current));
     }
-    CheckAugDivisor(*this, s.Op, current, value());
-    ValPtr r = MakeTemp(t);
-    Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
-    Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
+    CheckAugDivisor(Gen, s.Op, current, value());
+    ValPtr r = Gen.MakeTemp(t);
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
+    Gen.Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
     return;
   }
-  throw UserError("augmented assignment to .value requires a pointer or register target");
+  throw Gen.UserError("augmented assignment to .value requires a pointer or register target");
 }
 
-void Generator::VisitGlobal(GlobalStmt& g) {
-  for (const std::string& name : g.Names) Fn.GlobalDecls.insert(name);
+void AugmentedAssignment::VisitGlobal(GlobalStmt& g) {
+  for (const std::string& name : g.Names) Gen.Fn.GlobalDecls.insert(name);
 }
 
-void Generator::VisitNonlocal(NonlocalStmt& nl) {
+void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   // Only an inline expansion has an enclosing function's locals to reach.
-  if (Fn.InlinePrefix.empty()) return;
+  if (Gen.Fn.InlinePrefix.empty()) return;
   for (const std::string& name : nl.Names) {
-    const std::string key = Fn.InlinePrefix + name;
-    RecordAlias(key, Naming::LocalName(Fn.Name, name));
-    State.PinnedAliases.insert(key);
+    const std::string key = Gen.Fn.InlinePrefix + name;
+    Gen.RecordAlias(key, Naming::LocalName(Gen.Fn.Name, name));
+    Gen.State.PinnedAliases.insert(key);
   }
 }
 

@@ -11,6 +11,10 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
+#include "irgen/ValueRanges.h"
+#include "irgen/EvaluationOrder.h"
+#include "irgen/CompileTimeDicts.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
@@ -76,7 +80,7 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
   if (!dunder.empty())
     if (ValPtr v = VisitInstanceOperator(e, dunder)) return v;
 
-  if (ValPtr v = TryVisitNonNumberOperands(e)) return v;
+  if (ValPtr v = OperandKinds(*this).TryVisitNonNumberOperands(e)) return v;
 
   switch (op) {
     case BinaryOp::In:
@@ -104,7 +108,7 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
       break;
   }
 
-  ValPtr a = ReadBeforeCalls(VisitExpression(*e.Left), e.Right);
+  ValPtr a = EvaluationOrder(*this).ReadBeforeCalls(VisitExpression(*e.Left), e.Right);
   ValPtr b = VisitExpression(*e.Right);
 
   // 9. Compile-time strings.
@@ -229,23 +233,26 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
   if ((op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul ||
        op == BinaryOp::LShift) &&
       type != DataType::FLOAT) {
-    range = BinaryResultRange(op, ValRange(a), ValRange(b));
+    range = BinaryResultRange(op, ValueRanges(*this).ValRange(a), ValueRanges(*this).ValRange(b));
     if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
     // A negative result of unsigned operands needs a signed type. Where no
     // 32-bit type holds the range, a signed operand makes it signed too.
     if (range && !range->Within(RangeOfType(type)) && range->Min < 0 && !ir::DataTypeExtensions::IsSigned(type) &&
         (range->Within(RangeOfType(DataType::INT32)) ||
-         MixedSignednessType(op, GetValType(a), ValRange(a), ca.has_value(), GetValType(b), ValRange(b), cb.has_value())))
+         MixedSignednessType(op, GetValType(a), ValueRanges(*this).ValRange(a), ca.has_value(), GetValType(b),
+                             ValueRanges(*this).ValRange(b), cb.has_value())))
       type = SignedTypeHolding(*range);
   }
   if (!range && !IsComparison(op))
     if (std::optional<DataType> mixed =
-            MixedSignednessType(op, GetValType(a), ValRange(a), ca.has_value(), GetValType(b), ValRange(b), cb.has_value()))
+            MixedSignednessType(op, GetValType(a), ValueRanges(*this).ValRange(a), ca.has_value(), GetValType(b),
+                                ValueRanges(*this).ValRange(b), cb.has_value()))
       type = *mixed;
   // A constant operand need not fit the other operand's type (200 & an
   // int8, 225 | an int8): the result type must hold what the operator gives.
   if (!range && type != DataType::FLOAT && (ca || cb))
-    if (std::optional<ValueRange> needed = UnrangedResultRange(op, ValRange(a), ValRange(b)))
+    if (std::optional<ValueRange> needed =
+            UnrangedResultRange(op, ValueRanges(*this).ValRange(a), ValueRanges(*this).ValRange(b)))
       type = WidenToHold(type, *needed);
   if (castHint && castType != DataType::FLOAT) type = castType;
   // The result temporary is made before folding, so a folded expression
@@ -266,7 +273,7 @@ ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPt
     auto narrow = [&](const ValPtr& v) {
       if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
         if (const ValueRange* r = State.BoundRanges.find(*name)) return *r;
-      return ValRange(v);
+      return ValueRanges(*this).ValRange(v);
     };
     std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
                                             : UnrangedResultRange(op, narrow(a), narrow(b));
@@ -326,9 +333,9 @@ ValPtr Generator::VisitMembership(BinaryExpr& e) {
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
-    if (SetExpr* boundSet = TryGetSetBinding(name->Name)) {
+    if (SetExpr* boundSet = CompileTimeBindings(*this).TryGetSetBinding(name->Name)) {
       candidates = boundSet->Elements;
-    } else if (DictExpr* boundDict = TryGetDictBinding(name->Name)) {
+    } else if (DictExpr* boundDict = CompileTimeBindings(*this).TryGetDictBinding(name->Name)) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
     } else {
       throw UserError(

@@ -3,6 +3,8 @@
 // branch or loop decided at run time: texts are merged over the paths that
 // can run, and the values of names a loop writes are dropped before it.
 #include "irgen/Generator.h"
+#include "irgen/Errors.h"
+#include "irgen/Conditions.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/TextMerge.h"
 
@@ -107,7 +109,7 @@ void Generator::DropCtValue(const std::string& name, std::optional<std::size_t> 
 }
 
 void Generator::VisitIf(IfStmt& s) {
-  Expression* condition = LowerInstanceTruthiness(*s.Condition);
+  Expression* condition = Conditions(*this).LowerInstanceTruthiness(*s.Condition);
   const bool hasMore = !s.Elifs.empty() || s.Else != nullptr;
   const std::string end = MakeLabel();
   std::string next = hasMore ? MakeLabel() : end;
@@ -121,7 +123,7 @@ void Generator::VisitIf(IfStmt& s) {
   // -1 (false, with the jump to `next` emitted when more clauses follow).
   auto test = [&](Expression& cond, bool isFirst) {
     const std::size_t start = Fn.Body.size();
-    int r = EmitOptimizedConditionalJump(cond, next, false);
+    int r = Conditions(*this).EmitOptimizedConditionalJump(cond, next, false);
     if (r == 0) {
       ValPtr value = VisitExpression(cond);
       if (auto c = ir::ConstantValue(*value)) {
@@ -356,7 +358,7 @@ void Generator::VisitMatch(MatchStmt& m) {
 }
 
 void Generator::VisitWhile(WhileStmt& w) {
-  Expression* condition = LowerInstanceTruthiness(*w.Condition);
+  Expression* condition = Conditions(*this).LowerInstanceTruthiness(*w.Condition);
   const std::string start = MakeLabel();
   const std::string end = MakeLabel();
   Fn.LoopStack.push_back(LoopLabels{start, end, Fn.FinallyStack.size()});
@@ -369,7 +371,7 @@ void Generator::VisitWhile(WhileStmt& w) {
   Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
 
   Emit(ir::Make<ir::Label>(start));
-  int r = EmitOptimizedConditionalJump(*condition, end, false);
+  int r = Conditions(*this).EmitOptimizedConditionalJump(*condition, end, false);
   if (r == -1) {
     Emit(ir::Make<ir::Label>(end));
   } else {
@@ -392,14 +394,14 @@ void Generator::VisitWhile(WhileStmt& w) {
 void Generator::VisitBreak(BreakStmt&) {
   if (Fn.LoopStack.empty()) throw UserError("Break statement outside of loop");
   const LoopLabels loop = Fn.LoopStack.back();
-  EmitPendingFinally(loop.FinallyDepth);
+  Errors(*this).EmitPendingFinally(loop.FinallyDepth);
   Emit(ir::Make<ir::Jump>(loop.BreakLabel));
 }
 
 void Generator::VisitContinue(ContinueStmt&) {
   if (Fn.LoopStack.empty()) throw UserError("Continue statement outside of loop");
   const LoopLabels loop = Fn.LoopStack.back();
-  EmitPendingFinally(loop.FinallyDepth);
+  Errors(*this).EmitPendingFinally(loop.FinallyDepth);
   Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
 }
 

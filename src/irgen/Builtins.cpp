@@ -9,6 +9,8 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
 #include "irgen/IrValues.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/Utf8Text.h"
@@ -85,9 +87,11 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
     const std::string& n = var->Name;
     if (std::optional<std::string> lengthVar = OutputTexts(*this).TryGetRuntimeStrLength(n))
       return ResolveBinding(*lengthVar);
-    if (DictExpr* dict = TryGetDictBinding(n)) return Const(static_cast<std::int32_t>(dict->Entries.size()));
-    if (SetExpr* set = TryGetSetBinding(n)) return Const(static_cast<std::int32_t>(set->Elements.size()));
-    if (ListExpr* list = ResolveListLiteralParam(n))
+    if (DictExpr* dict = CompileTimeBindings(*this).TryGetDictBinding(n))
+      return Const(static_cast<std::int32_t>(dict->Entries.size()));
+    if (SetExpr* set = CompileTimeBindings(*this).TryGetSetBinding(n))
+      return Const(static_cast<std::int32_t>(set->Elements.size()));
+    if (ListExpr* list = CompileTimeBindings(*this).ResolveListLiteralParam(n))
       return Const(static_cast<std::int32_t>(list->Elements.size()));
     if (!Fn.InlinePrefix.empty())
       if (const std::int32_t* count = State.ArraySizes.find(Fn.InlinePrefix + n)) return Const(*count);
@@ -111,7 +115,8 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
     }
   }
   // A typed heap list keeps its length in the block's first byte.
-  if (var != nullptr && !ResolveListVarQualified(var->Name).empty()) return EmitListLoad(value, 0, DataType::UINT8);
+  if (var != nullptr && !TypedListNames(*this).ResolveListVarQualified(var->Name).empty())
+    return TypedLists(*this).EmitListLoad(value, 0, DataType::UINT8);
   throw UserError("len() argument must be a fixed-size array or list literal");
 }
 

@@ -6,6 +6,11 @@
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
+#include "irgen/PioStateMachine.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
+#include "irgen/MethodCalls.h"
 #include "irgen/Intrinsics.h"
 #include "irgen/OutputStreams.h"
 
@@ -62,12 +67,12 @@ std::int32_t TruncateFloatToInt32(double value) {
 
 ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // Special forms, before anything else.
-  if (ir::ValPtr v = TryEmitPioStateMachine(call)) return v;
-  if (ir::ValPtr v = TryEmitSuperMethodCall(call)) return v;
+  if (ir::ValPtr v = PioStateMachine(*this).TryEmitPioStateMachine(call)) return v;
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitSuperMethodCall(call)) return v;
   if (ir::ValPtr v = OutputStreams(*this).TryEmitStreamMethodFString(call)) return v;
   if (ir::ValPtr v = OutputStreams(*this).TryEmitLcdMethodFString(call)) return v;
-  if (ir::ValPtr v = TryEmitDictMethod(call)) return v;
-  if (ir::ValPtr v = TryEmitClassQualifiedMethodCall(call)) return v;
+  if (ir::ValPtr v = CompileTimeDicts(*this).TryEmitDictMethod(call)) return v;
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitClassQualifiedMethodCall(call)) return v;
 
   // The callee name, by the form of the callee.
   std::string name;
@@ -78,7 +83,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
     name = MethodCalleeName(call, *member, taken);
     if (taken) return taken;
   } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
-    return EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
+    return MethodCalls(*this).EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
   } else {
     throw UserError("only a name, a method or an array element can be called; assign the callable to a "
                     "name first, as in f = ...; f()");
@@ -86,8 +91,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
 
   // Names bound to callables: a lambda, or a variable holding a function's
   // address.
-  if (ir::ValPtr v = TryEmitLambdaCall(call, name)) return v;
-  if (ir::ValPtr v = TryEmitFuncrefVariableCall(call)) return v;
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitLambdaCall(call, name)) return v;
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitFuncrefVariableCall(call)) return v;
 
   // Calling a class calls its constructor. The constructor's name is only
   // looked up, so it is joined in a stack buffer where it fits.
@@ -113,7 +118,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // Overloads are told apart by the argument types.
   HashedName hashed(name);
   if (State.OverloadedNames.contains(hashed)) {
-    name = ResolveOverloadedCallee(name, call);
+    name = CalleeNames(*this).ResolveOverloadedCallee(name, call);
     hashed = HashedName(name);
   }
 
@@ -133,7 +138,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
                     "interrupt-handler template and cannot be called directly; mark it @inline to "
                     "call it");
 
-  if (const std::string* symbol = State.ExternFunctions.find(hashed)) return Intrinsics(*this).EmitExternCall(call, name, *symbol);
+  if (const std::string* symbol = State.ExternFunctions.find(hashed))
+    return Intrinsics(*this).EmitExternCall(call, name, *symbol);
   if (FunctionInfo* info = State.Functions.find(hashed); info != nullptr && info->Expanded)
     return EmitInlineFunctionCall(call, name, *info->Definition);
   return EmitRegularFunctionCall(call, name);
@@ -176,12 +182,12 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
   const std::string& m = callee.Member;
 
   // A method of an element of an array of instances.
-  if (ir::ValPtr v = TryEmitInstanceArrayMethodCall(call, callee)) {
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitInstanceArrayMethodCall(call, callee)) {
     taken = v;
     return "";
   }
   // self.m(...) inside a method lowered as its own function.
-  if (ir::ValPtr v = TryEmitSelfOutlinedMethodCall(call, callee)) {
+  if (ir::ValPtr v = MethodCalls(*this).TryEmitSelfOutlinedMethodCall(call, callee)) {
     taken = v;
     return "";
   }
@@ -194,13 +200,14 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
     }
     if (State.ClassNames.contains(o)) return Fn.Prefix + o + "_" + m;
     if (o == "int") return "int_" + m;
-    if (m != "join" && (IsTextOperand(*object) || OutputTexts(*this).TryGetRuntimeStr(o) ||
+    if (m != "join" && (OperandForms(*this).IsTextOperand(*object) || OutputTexts(*this).TryGetRuntimeStr(o) ||
                         State.FlashStrParams.contains(ScopedName(o))))
       throw UserError("strings have no method '" + m + "' here");
     // A typed list and the mutators of an untyped one have messages of their own below.
-    if (!IsListMutator(m) && ResolveListVarQualified(o).empty() && IsListOperand(*object))
+    if (!IsListMutator(m) && TypedListNames(*this).ResolveListVarQualified(o).empty() &&
+        OperandForms(*this).IsListOperand(*object))
       throw UserError("lists have no method '" + m + "' here");
-  } else if (m != "join" && IsTextOperand(*callee.Object)) {
+  } else if (m != "join" && OperandForms(*this).IsTextOperand(*callee.Object)) {
     throw UserError("strings have no method '" + m + "' here");
   }
 
@@ -212,11 +219,11 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
     const std::string& v = *valueName;
     if (State.TypedListVars.contains(v)) {
       if (m == "append" && call.Args.size() == 1) {
-        taken = EmitListAppend(value, *call.Args.front());
+        taken = TypedLists(*this).EmitListAppend(value, *call.Args.front());
         return "";
       }
       if (m == "pop" && call.Args.size() <= 1) {
-        taken = EmitListPop(value, call.Args.empty() ? nullptr : call.Args.front());
+        taken = TypedLists(*this).EmitListPop(value, call.Args.empty() ? nullptr : call.Args.front());
         return "";
       }
       throw UserError("typed lists have the methods append(x) and pop(); write '" + m +
@@ -230,7 +237,7 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
           State.InstanceClass[v] = cls;
         }
       }
-      return InstanceMethodName(call, callee, v, cls, taken);
+      return MethodCalls(*this).InstanceMethodName(call, callee, v, cls, taken);
     }
     if (IsListMutator(m)) {
       const int line = call.Line >= 1 ? call.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;

@@ -1,6 +1,7 @@
 // Functions returning instances: the return type a class gives a function,
 // and `return C(...)` of a one-field or by-reference instance.
 #include "irgen/Generator.h"
+#include "irgen/ClassReturns.h"
 #include "irgen/SlotFields.h"
 #include "irgen/SlotConstruction.h"
 
@@ -10,8 +11,8 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
-  const ClassInfo* cls = ClassNamed(std::string(returnType.Text));
+void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
+  const ClassInfo* cls = Gen.ClassNamed(std::string(returnType.Text));
   if (cls == nullptr) return;
   // A one-field instance is returned as the value of its field.
   if (const std::string* field = cls->SingleFieldType())
@@ -20,50 +21,52 @@ void Generator::ApplyClassReturnType(ir::Function& function, const TypeAnnotatio
   // address comes in first and goes back as the result.
   if (cls->ByRefSelf) {
     const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
-    const std::string self = Fn.Name + ".__self";
+    const std::string self = Gen.Fn.Name + ".__self";
     function.Params.insert(function.Params.begin(), self);
-    State.BufferPointers.insert(self);
-    State.VarTypes[self] = pointer;
+    Gen.State.BufferPointers.insert(self);
+    Gen.State.VarTypes[self] = pointer;
     function.ReturnType = pointer;
   }
 }
 
-bool Generator::EmitConstructorReturn(ReturnStmt& stmt) {
+bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   auto* call = As<CallExpr>(stmt.Value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return false;
-  const std::string cls = ResolveCallee(callee->Name);
-  if (cls != DeclaredReturnType(Fn.Name)) return false;
-  const ClassInfo* info = State.Classes.find(cls);
+  const std::string cls = Gen.ResolveCallee(callee->Name);
+  if (cls != Gen.DeclaredReturnType(Gen.Fn.Name)) return false;
+  const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout) return false;
   // The argument that feeds a field: its constructor parameter's position,
   // `self` not counted.
   auto argumentFor = [&](const FieldEntry& field) -> ValPtr {
     std::size_t position = 0;
-    if (const FunctionInfo* init = State.Functions.find(cls + "___init__");
+    if (const FunctionInfo* init = Gen.State.Functions.find(cls + "___init__");
         init != nullptr && !field.CtorParam.empty()) {
       const auto params = init->Params();
       for (std::size_t i = 1; i < params.size(); ++i)
         if (params[i].Name == field.CtorParam) position = i - 1;
     }
     if (position >= call->Args.size()) return ir::Make<ir::Constant>(0);
-    return VisitExpression(*call->Args[position]);
+    return Gen.VisitExpression(*call->Args[position]);
   };
   if (info->Layout->size() == 1 && info->SingleFieldType() != nullptr) {
-    Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
+    Gen.Emit(ir::Make<ir::Return>(argumentFor(info->Layout->front())));
     return true;
   }
   if (!info->ByRefSelf) return false;
   // Stored field by field into the caller's buffer, whose address goes back.
-  const std::string self = Fn.Name + ".__self";
+  const std::string self = Gen.Fn.Name + ".__self";
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
   for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v = SlotConstruction(*this).SlotFieldArgument(cls, field, call->Args, SlotLookup(*this).WrittenClassName(cls));
-    SlotFields(*this).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0, false);
+    const ValPtr v =
+        SlotConstruction(Gen).SlotFieldArgument(cls, field, call->Args, SlotLookup(Gen).WrittenClassName(cls));
+    SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0,
+                                       false);
     offset += layout::FieldSize(field);
   }
-  Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));
+  Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));
   return true;
 }
 

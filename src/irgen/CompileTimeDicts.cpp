@@ -7,6 +7,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/CompileTimeDicts.h"
 
 namespace tevko::irgen {
 
@@ -24,75 +25,75 @@ struct DictEntryValue {
 
 } // namespace
 
-DictExpr* Generator::TryGetDictBinding(const std::string& name) const {
-  if (!Fn.InlinePrefix.empty())
-    if (DictExpr* const* d = State.DictBindings.find(Fn.InlinePrefix + name)) return *d;
-  if (!Fn.Name.empty())
-    if (DictExpr* const* d = State.DictBindings.find(Naming::LocalName(Fn.Name, name))) return *d;
-  if (DictExpr* const* d = State.DictBindings.find(name)) return *d;
+DictExpr* CompileTimeBindings::TryGetDictBinding(const std::string& name) const {
+  if (!Gen.Fn.InlinePrefix.empty())
+    if (DictExpr* const* d = Gen.State.DictBindings.find(Gen.Fn.InlinePrefix + name)) return *d;
+  if (!Gen.Fn.Name.empty())
+    if (DictExpr* const* d = Gen.State.DictBindings.find(Naming::LocalName(Gen.Fn.Name, name))) return *d;
+  if (DictExpr* const* d = Gen.State.DictBindings.find(name)) return *d;
   return nullptr;
 }
 
-SetExpr* Generator::TryGetSetBinding(const std::string& name) const {
-  if (!Fn.InlinePrefix.empty())
-    if (SetExpr* const* s = State.SetBindings.find(Fn.InlinePrefix + name)) return *s;
-  if (!Fn.Name.empty())
-    if (SetExpr* const* s = State.SetBindings.find(Naming::LocalName(Fn.Name, name))) return *s;
-  if (SetExpr* const* s = State.SetBindings.find(name)) return *s;
+SetExpr* CompileTimeBindings::TryGetSetBinding(const std::string& name) const {
+  if (!Gen.Fn.InlinePrefix.empty())
+    if (SetExpr* const* s = Gen.State.SetBindings.find(Gen.Fn.InlinePrefix + name)) return *s;
+  if (!Gen.Fn.Name.empty())
+    if (SetExpr* const* s = Gen.State.SetBindings.find(Naming::LocalName(Gen.Fn.Name, name))) return *s;
+  if (SetExpr* const* s = Gen.State.SetBindings.find(name)) return *s;
   return nullptr;
 }
 
-ListExpr* Generator::ResolveListLiteralParam(const std::string& name) const {
+ListExpr* CompileTimeBindings::ResolveListLiteralParam(const std::string& name) const {
   ListExpr* found = nullptr;
-  std::string current = Fn.InlinePrefix + name;
-  for (int step = 0; step < kAliasWalkLimit; ++step) {
-    if (ListExpr* const* list = State.ListLiteralParams.find(current)) {
+  std::string current = Gen.Fn.InlinePrefix + name;
+  for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
+    if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) {
       found = *list;
       break;
     }
-    const std::string* next = State.AliasMap.find(current);
+    const std::string* next = Gen.State.AliasMap.find(current);
     if (next == nullptr) break;
     current = *next;
   }
   return found;
 }
 
-std::string Generator::DescribeDictKey(const Expression& key, std::int32_t value) const {
+std::string CompileTimeBindings::DescribeDictKey(const Expression& key, std::int32_t value) const {
   if (const auto* text = As<StringLiteral>(&key)) return "\"" + text->Value + "\"";
   return common::ToDecimal(value);
 }
 
-ValPtr Generator::EmitDictLookup(DictExpr& dict, Expression& key, Expression* defaultValue) {
+ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Expression* defaultValue) {
   std::vector<DictEntryValue> entries;
   for (const DictEntry& entry : dict.Entries) {
-    ValPtr k = VisitExpression(*entry.Key);
-    ValPtr v = VisitExpression(*entry.Value);
+    ValPtr k = Gen.VisitExpression(*entry.Key);
+    ValPtr v = Gen.VisitExpression(*entry.Value);
     auto ck = ir::ConstantValue(*k);
     auto cv = ir::ConstantValue(*v);
     if (!ck || !cv)
-      throw UserError(
+      throw Gen.UserError(
           "dict literals are compile-time lookup tables: every key and value must be a "
           "compile-time constant");
     entries.push_back({*ck, *cv, Is<StringLiteral>(entry.Key)});
   }
 
-  ValPtr k = VisitExpression(key);
+  ValPtr k = Gen.VisitExpression(key);
   if (auto ck = ir::ConstantValue(*k)) {
     for (const DictEntryValue& entry : entries)
       if (entry.Key == *ck) return ir::Make<ir::Constant>(entry.Value);
-    if (defaultValue != nullptr) return VisitExpression(*defaultValue);
-    throw UserError("KeyError: " + DescribeDictKey(key, *ck) +
+    if (defaultValue != nullptr) return Gen.VisitExpression(*defaultValue);
+    throw Gen.UserError("KeyError: " + CompileTimeBindings(Gen).DescribeDictKey(key, *ck) +
                     " is not a key of this dict literal (checked at compile time)");
   }
 
   for (const DictEntryValue& entry : entries)
     if (entry.StringKey)
-      throw UserError(
+      throw Gen.UserError(
           "a dict with string keys needs a compile-time constant key; runtime keys can only match "
           "integer keys");
   if (entries.empty()) {
-    if (defaultValue != nullptr) return VisitExpression(*defaultValue);
-    throw UserError("KeyError: lookup on an empty dict literal");
+    if (defaultValue != nullptr) return Gen.VisitExpression(*defaultValue);
+    throw Gen.UserError("KeyError: lookup on an empty dict literal");
   }
 
   // The default is lowered first, so that a constant one joins the range
@@ -101,12 +102,12 @@ ValPtr Generator::EmitDictLookup(DictExpr& dict, Expression& key, Expression* de
   ValPtr fallback;
   std::vector<ir::InstrPtr> fallbackCode;
   if (defaultValue != nullptr) {
-    const std::size_t mark = Fn.Body.size();
-    const std::size_t hoisted = Fn.HoistedCopies;
-    fallback = VisitExpression(*defaultValue);
-    const std::size_t from = mark + (Fn.HoistedCopies - hoisted);
-    fallbackCode.assign(Fn.Body.begin() + static_cast<std::ptrdiff_t>(from), Fn.Body.end());
-    Fn.Body.resize(from);
+    const std::size_t mark = Gen.Fn.Body.size();
+    const std::size_t hoisted = Gen.Fn.HoistedCopies;
+    fallback = Gen.VisitExpression(*defaultValue);
+    const std::size_t from = mark + (Gen.Fn.HoistedCopies - hoisted);
+    fallbackCode.assign(Gen.Fn.Body.begin() + static_cast<std::ptrdiff_t>(from), Gen.Fn.Body.end());
+    Gen.Fn.Body.resize(from);
   }
   std::int64_t lo = entries.front().Value;
   std::int64_t hi = lo;
@@ -125,40 +126,40 @@ ValPtr Generator::EmitDictLookup(DictExpr& dict, Expression& key, Expression* de
   else
     type = hi < 256 ? DataType::UINT8 : hi <= 65535 ? DataType::UINT16 : DataType::UINT32;
   if (fallback && !constantFallback)
-    type = ir::DataTypeExtensions::GetPromotedType(type, GetValType(fallback));
+    type = ir::DataTypeExtensions::GetPromotedType(type, Gen.GetValType(fallback));
 
-  ValPtr result = MakeTemp(type);
-  const std::string end = MakeLabel();
+  ValPtr result = Gen.MakeTemp(type);
+  const std::string end = Gen.MakeLabel();
   for (const DictEntryValue& entry : entries) {
-    const std::string next = MakeLabel();
-    Emit(ir::Make<ir::JumpIfNotEqual>(k, ValPtr(ir::Make<ir::Constant>(entry.Key)), next));
-    Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Constant>(entry.Value)), result));
-    Emit(ir::Make<ir::Jump>(end));
-    Emit(ir::Make<ir::Label>(next));
+    const std::string next = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::JumpIfNotEqual>(k, ValPtr(ir::Make<ir::Constant>(entry.Key)), next));
+    Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Constant>(entry.Value)), result));
+    Gen.Emit(ir::Make<ir::Jump>(end));
+    Gen.Emit(ir::Make<ir::Label>(next));
   }
   if (fallback) {
-    for (ir::InstrPtr& instruction : fallbackCode) Emit(std::move(instruction));
-    Emit(ir::Make<ir::Copy>(fallback, result));
+    for (ir::InstrPtr& instruction : fallbackCode) Gen.Emit(std::move(instruction));
+    Gen.Emit(ir::Make<ir::Copy>(fallback, result));
   } else {
-    Emit(ir::Make<ir::SignalError>(ValPtr(ir::Make<ir::Constant>(4)), InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::SignalError>(ValPtr(ir::Make<ir::Constant>(4)), Gen.InnermostCatchLabel()));
   }
-  Emit(ir::Make<ir::Label>(end));
+  Gen.Emit(ir::Make<ir::Label>(end));
   return result;
 }
 
-ValPtr Generator::TryEmitDictMethod(CallExpr& call) {
+ValPtr CompileTimeDicts::TryEmitDictMethod(CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr) return nullptr;
   auto* object = As<VariableExpr>(member->Object);
   if (object == nullptr) return nullptr;
-  DictExpr* dict = TryGetDictBinding(object->Name);
+  DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name);
   if (dict == nullptr) return nullptr;
   if (member->Member != "get")
-    throw UserError("dict literals are compile-time lookup tables: '" + member->Member +
+    throw Gen.UserError("dict literals are compile-time lookup tables: '" + member->Member +
                     "()' is not available. Supported: d[key], key in d, len(d), d.get(key, "
                     "default). For a mutable dict use tevko.collections.FixedDict(capacity).");
   if (call.Args.size() != 2)
-    throw UserError(
+    throw Gen.UserError(
         "d.get(key, default) needs the default spelled out: Tevko has no None value to return "
         "for a missing key.");
   return EmitDictLookup(*dict, *call.Args[0], call.Args[1]);

@@ -144,7 +144,8 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
     // Sized once: the count is known before the first value.
     const std::int64_t span = step > 0 ? stop - start : start - stop;
     const std::int64_t stride = step > 0 ? step : -step;
-    if (span > 0) out.reserve(static_cast<std::size_t>(std::min((span + stride - 1) / stride, kMaxComprehensionValues)));
+    if (span > 0)
+      out.reserve(static_cast<std::size_t>(std::min((span + stride - 1) / stride, kMaxComprehensionValues)));
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
       if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(Gen);
       out.push_back(static_cast<std::int32_t>(i));
@@ -371,7 +372,8 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
   Gen.InvalidateAliasesForWrite(n);
   std::string name = Gen.ScopedName(n);
   if (!Gen.State.ArraySizes.contains(name)) {
-    if (Gen.Fn.InlinePrefix.empty() && Gen.State.ArraySizes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, n).View())))
+    if (Gen.Fn.InlinePrefix.empty() &&
+        Gen.State.ArraySizes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, n).View())))
       name = Gen.Fn.Prefix + n;
     else if (Gen.State.ArraySizes.contains(n))
       name = n;

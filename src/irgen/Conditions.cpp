@@ -6,6 +6,10 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/Conditions.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
@@ -41,11 +45,11 @@ ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, co
 
 } // namespace
 
-int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string& label, bool jumpIfTrue) {
-  ExpressionDepthGuard depth(*this);
+int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string& label, bool jumpIfTrue) {
+  ExpressionDepthGuard depth(Gen);
   // A condition decided at compile time: the jump is unconditional or absent.
   auto decided = [&](bool holds) {
-    if (holds == jumpIfTrue) Emit(ir::Make<ir::Jump>(label));
+    if (holds == jumpIfTrue) Gen.Emit(ir::Make<ir::Jump>(label));
     return holds ? 2 : -1;
   };
 
@@ -53,10 +57,10 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
   const auto* unaryNot = As<UnaryExpr>(&cond);
   const bool notList = unaryNot != nullptr && unaryNot->Op == UnaryOp::Not;
   if (const auto* name = As<VariableExpr>(notList ? unaryNot->Operand : &cond)) {
-    if (const std::string list = ResolveListVarQualified(name->Name); !list.empty()) {
-      ValPtr length = EmitListLoad(ir::Make<ir::Variable>(list, DataType::GC_REF), 0, DataType::UINT8);
-      if (jumpIfTrue != notList) Emit(ir::Make<ir::JumpIfNotZero>(length, label));
-      else Emit(ir::Make<ir::JumpIfZero>(length, label));
+    if (const std::string list = TypedListNames(Gen).ResolveListVarQualified(name->Name); !list.empty()) {
+      ValPtr length = TypedLists(Gen).EmitListLoad(ir::Make<ir::Variable>(list, DataType::GC_REF), 0, DataType::UINT8);
+      if (jumpIfTrue != notList) Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, label));
+      else Gen.Emit(ir::Make<ir::JumpIfZero>(length, label));
       return 1;
     }
   }
@@ -74,20 +78,20 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
         const int right = EmitSubResult(*binary->Right, label, jumpIfTrue);
         return left == passesOn ? right : 1;
       }
-      const std::string skip = MakeLabel();
+      const std::string skip = Gen.MakeLabel();
       const int left = EmitSubResult(*binary->Left, skip, !isAnd);
       if (left == shortCircuits) {
-        Emit(ir::Make<ir::Label>(skip));
+        Gen.Emit(ir::Make<ir::Label>(skip));
         return left;
       }
       const int right = EmitSubResult(*binary->Right, label, isAnd);
-      Emit(ir::Make<ir::Label>(skip));
+      Gen.Emit(ir::Make<ir::Label>(skip));
       return left == passesOn ? right : 1;
     }
     if (!IsComparison(op)) return 0;
 
-    // What VisitBinary decides at compile time is left to it.
-    auto isNone = [&](const Expression& side) { return Is<NoneLiteral>(&side) || IsNoneValued(side); };
+    // What Gen.VisitBinary decides at compile time is left to it.
+    auto isNone = [&](const Expression& side) { return Is<NoneLiteral>(&side) || Gen.IsNoneValued(side); };
     auto isText = [](const Expression& side) {
       const auto* literal = As<StringLiteral>(&side);
       return literal != nullptr && literal->Value.size() != 1;
@@ -95,115 +99,117 @@ int Generator::EmitOptimizedConditionalJump(Expression& cond, const std::string&
     if (isNone(*binary->Left) || isNone(*binary->Right) || isText(*binary->Left) || isText(*binary->Right))
       return 0;
     // An instance on either side compares through its operator method, as
-    // VisitBinary lowers it (a module-level instance, a call's result too).
-    if (OperandClass(*binary->Left) || OperandClass(*binary->Right)) return 0;
+    // Gen.VisitBinary lowers it (a module-level instance, a call's result too).
+    if (Gen.OperandClass(*binary->Left) || Gen.OperandClass(*binary->Right)) return 0;
 
-    ValPtr a = VisitExpression(*binary->Left);
-    ValPtr b = VisitExpression(*binary->Right);
+    ValPtr a = Gen.VisitExpression(*binary->Left);
+    ValPtr b = Gen.VisitExpression(*binary->Right);
     auto ca = ir::ConstantValue(*a);
     auto cb = ir::ConstantValue(*b);
     if (ca && cb) return decided(ComparisonHolds<std::int64_t>(op, *ca, *cb));
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
     if (ma != nullptr && mb != nullptr) return decided(ComparisonHolds<std::int64_t>(op, ma->Address, mb->Address));
-    if (IsFloating(a) || IsFloating(b)) {
-      auto fa = AsFloatCt(a);
-      auto fb = AsFloatCt(b);
+    if (Gen.IsFloating(a) || Gen.IsFloating(b)) {
+      auto fa = Gen.AsFloatCt(a);
+      auto fb = Gen.AsFloatCt(b);
       if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
     }
-    Emit(CompareAndJump(op, jumpIfTrue, a, b, label));
+    Gen.Emit(CompareAndJump(op, jumpIfTrue, a, b, label));
     return 1;
   }
 
   // Bit tests: x[n] and not x[n].
   bool negated = false;
   Expression* subject = &cond;
-  if (auto* unary = As<UnaryExpr>(&cond); unary != nullptr && unary->Op == UnaryOp::Not && Is<IndexExpr>(unary->Operand)) {
+  if (auto* unary = As<UnaryExpr>(&cond);
+      unary != nullptr && unary->Op == UnaryOp::Not && Is<IndexExpr>(unary->Operand)) {
     negated = true;
     subject = unary->Operand;
   }
   auto* index = As<IndexExpr>(subject);
   if (index == nullptr) return 0;
   auto* object = As<VariableExpr>(index->Object);
-  if (object == nullptr || !IsBitTestable(object->Name)) return 0;
-  auto bit = ResolveInt(*index->Index);
+  if (object == nullptr || !ConditionFacts(Gen).IsBitTestable(object->Name)) return 0;
+  auto bit = ConditionFacts(Gen).ResolveInt(*index->Index);
   if (!bit) return 0;
-  ValPtr source = VisitExpression(*object);
+  ValPtr source = Gen.VisitExpression(*object);
   if (const std::string* name = ir::NameOf(*source))
-    if (const std::int32_t* address = State.KnownAddresses.find(*name))
+    if (const std::int32_t* address = Gen.State.KnownAddresses.find(*name))
       source = ir::Make<ir::MemoryAddress>(*address, ir::TypeOf(*source));
-  CheckBitNumber(*bit, GetValType(source));
+  ConditionFacts(Gen).CheckBitNumber(*bit, Gen.GetValType(source));
   if (jumpIfTrue != negated)
-    Emit(ir::Make<ir::JumpIfBitSet>(source, *bit, label));
+    Gen.Emit(ir::Make<ir::JumpIfBitSet>(source, *bit, label));
   else
-    Emit(ir::Make<ir::JumpIfBitClear>(source, *bit, label));
+    Gen.Emit(ir::Make<ir::JumpIfBitClear>(source, *bit, label));
   return 1;
 }
 
-bool Generator::IsBitTestable(const std::string& n) const {
-  const std::string local = Fn.Name.empty() ? n : Naming::LocalName(Fn.Name, n);
-  if (State.ArraySizes.contains(local)) return false;
+bool ConditionFacts::IsBitTestable(const std::string& n) const {
+  const std::string local = Gen.Fn.Name.empty() ? n : Naming::LocalName(Gen.Fn.Name, n);
+  if (Gen.State.ArraySizes.contains(local)) return false;
   // A register: a symbol holding an address, or a name with a known address.
-  if (const SymbolInfo* symbol = State.Symbols.find(n)) return symbol->IsAddress;
-  const std::string scoped = ScopedName(n);
-  if (State.KnownAddresses.contains(scoped) || State.KnownAddresses.contains(n)) return true;
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(n)) return symbol->IsAddress;
+  const std::string scoped = Gen.ScopedName(n);
+  if (Gen.State.KnownAddresses.contains(scoped) || Gen.State.KnownAddresses.contains(n)) return true;
   // Otherwise only a plain integer variable: no array, buffer, list, text or
   // compile-time table.
-  if (State.ArraySizes.contains(n) || State.ArraySizes.contains(scoped) || State.BufferPointers.contains(scoped) ||
-      State.FlashStrParams.contains(scoped) || State.ListLiteralParams.contains(scoped) ||
-      TryGetDictBinding(n) != nullptr || TryGetSetBinding(n) != nullptr || ResolveStrConstant(scoped))
+  if (Gen.State.ArraySizes.contains(n) || Gen.State.ArraySizes.contains(scoped) ||
+      Gen.State.BufferPointers.contains(scoped) || Gen.State.FlashStrParams.contains(scoped) ||
+      Gen.State.ListLiteralParams.contains(scoped) || CompileTimeBindings(Gen).TryGetDictBinding(n) != nullptr ||
+      CompileTimeBindings(Gen).TryGetSetBinding(n) != nullptr || Gen.ResolveStrConstant(scoped))
     return false;
-  std::optional<DataType> type = LookupDeclaredType(n);
+  std::optional<DataType> type = Gen.LookupDeclaredType(n);
   if (!type) {
-    if (const DataType* global = State.GlobalTypes.find(Fn.Prefix + n)) type = *global;
-    else if (const DataType* bare = State.GlobalTypes.find(n)) type = *bare;
+    if (const DataType* global = Gen.State.GlobalTypes.find(Gen.Fn.Prefix + n)) type = *global;
+    else if (const DataType* bare = Gen.State.GlobalTypes.find(n)) type = *bare;
   }
   return type && ir::DataTypeExtensions::IsInteger(*type);
 }
 
-void Generator::CheckBitNumber(std::int32_t bit, DataType type) const {
+void ConditionFacts::CheckBitNumber(std::int32_t bit, DataType type) const {
   const std::int32_t width = 8 * ir::DataTypeExtensions::SizeOf(type);
   if (bit >= 0 && bit < width) return;
   std::string typeName(ir::DataTypeName(type));
   for (char& c : typeName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  throw TypedError<common::ValueError>("bit number " + common::ToDecimal(bit) + " out of range for " + typeName +
+  throw Gen.TypedError<common::ValueError>("bit number " + common::ToDecimal(bit) + " out of range for " + typeName +
                                        " (expected 0.." + common::ToDecimal(width - 1) + ")");
 }
 
-void Generator::EmitSub(Expression& e, const std::string& label, bool jumpIfTrue) {
+void Conditions::EmitSub(Expression& e, const std::string& label, bool jumpIfTrue) {
   EmitSubResult(e, label, jumpIfTrue);
 }
 
-int Generator::EmitSubResult(Expression& e, const std::string& label, bool jumpIfTrue) {
+int Conditions::EmitSubResult(Expression& e, const std::string& label, bool jumpIfTrue) {
   if (const int r = EmitOptimizedConditionalJump(e, label, jumpIfTrue); r != 0) return r;
-  ValPtr value = VisitExpression(e);
+  ValPtr value = Gen.VisitExpression(e);
   if (auto c = ir::ConstantValue(*value)) {
-    if ((*c != 0) == jumpIfTrue) Emit(ir::Make<ir::Jump>(label));
+    if ((*c != 0) == jumpIfTrue) Gen.Emit(ir::Make<ir::Jump>(label));
     return *c != 0 ? 2 : -1;
   }
   if (jumpIfTrue)
-    Emit(ir::Make<ir::JumpIfNotZero>(value, label));
+    Gen.Emit(ir::Make<ir::JumpIfNotZero>(value, label));
   else
-    Emit(ir::Make<ir::JumpIfZero>(value, label));
+    Gen.Emit(ir::Make<ir::JumpIfZero>(value, label));
   return 1;
 }
 
-std::optional<std::int32_t> Generator::ResolveInt(const Expression& e) const {
+std::optional<std::int32_t> ConditionFacts::ResolveInt(const Expression& e) const {
   if (const auto* literal = As<IntegerLiteral>(&e)) return literal->Value;
   if (const auto* name = As<VariableExpr>(&e))
-    if (const SymbolInfo* symbol = State.Symbols.find(name->Name); symbol != nullptr && !symbol->IsAddress)
+    if (const SymbolInfo* symbol = Gen.State.Symbols.find(name->Name); symbol != nullptr && !symbol->IsAddress)
       return symbol->Value;
   return std::nullopt;
 }
 
-Expression* Generator::LowerInstanceTruthiness(Expression& e) {
+Expression* Conditions::LowerInstanceTruthiness(Expression& e) {
   auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return &e;
-  const std::optional<std::string> cls = InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
   if (!cls) return &e;
   for (const char* method : {"__bool__", "__len__"}) {
-    if (TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
-    common::Arena& arena = State.GeneratedNodes;
+    if (InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
+    common::Arena& arena = Gen.State.GeneratedNodes;
     auto* callee = arena.Make<MemberAccessExpr>(var, std::string(method));
     callee->Line = var->Line;
     auto* call = arena.Make<CallExpr>();
@@ -213,7 +219,7 @@ Expression* Generator::LowerInstanceTruthiness(Expression& e) {
   }
   const std::size_t cut = cls->rfind('_');
   const std::string shown = cut == std::string::npos ? *cls : cls->substr(cut + 1);
-  throw UserError("'" + var->Name + "' is an instance of '" + shown +
+  throw Gen.UserError("'" + var->Name + "' is an instance of '" + shown +
                   "' with no __bool__ or __len__, so it has no truth value. Test a field or a method result "
                   "instead (e.g. `if " + var->Name + ".<field>:`).");
 }

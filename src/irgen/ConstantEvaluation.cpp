@@ -8,6 +8,7 @@
 #include "common/Utils.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
 #include "irgen/OperatorMaps.h"
 
 namespace tevko::irgen {
@@ -78,7 +79,8 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       const auto& binary = *Cast<BinaryExpr>(e);
       if (!IsFoldableOperator(binary.Op)) return std::nullopt;
       // A text is no number: its lowering folds or refuses the operator.
-      if (IsArithmeticOperator(binary.Op) && (IsTextOperand(*binary.Left) || IsTextOperand(*binary.Right)))
+      if (IsArithmeticOperator(binary.Op) &&
+          (OperandForms(*this).IsTextOperand(*binary.Left) || OperandForms(*this).IsTextOperand(*binary.Right)))
         return std::nullopt;
       const std::optional<std::int32_t> a = FoldConstant(binary.Left, failure);
       if (!a) return std::nullopt;

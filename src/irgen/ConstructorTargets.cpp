@@ -30,7 +30,8 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   if (calleeName != nullptr) {
     cls = Gen.ResolveCallee(calleeName->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
-    if (const auto* module = As<VariableExpr>(member->Object); module && Gen.State.ModuleScopes.contains(module->Name)) {
+    if (const auto* module = As<VariableExpr>(member->Object);
+        module && Gen.State.ModuleScopes.contains(module->Name)) {
       const std::string* from = Gen.State.ImportedFrom.find(module->Name);
       std::string dotted = from != nullptr ? *from : module->Name;
       for (char& c : dotted)

@@ -4,6 +4,8 @@
 // an array that belongs to an instance.
 #include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
+#include "irgen/Declarations.h"
+#include "irgen/TypedLists.h"
 #include "irgen/AnnotatedDeclarations.h"
 #include "irgen/IrValues.h"
 #include "irgen/OutputStreams.h"
@@ -32,25 +34,25 @@ constexpr std::int64_t kMaxBufferBytes = 65536;
 
 } // namespace
 
-void Generator::VisitVarDecl(VarDecl& d) {
+void Declarations::VisitVarDecl(VarDecl& d) {
   Expression* init = d.Init;
   // 1. Dict and set literals are bound at compile time.
   if (Is<DictExpr>(init) || Is<SetExpr>(init)) {
-    RegisterDictSetBinding(d.Name, *init);
+    Gen.RegisterDictSetBinding(d.Name, *init);
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && OutputStreams(*this).TryExpandFStringValue(d.Name, *init)) return;
+  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(d.Name, *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const std::string* callee = CalleeName(init)) {
-    const std::string c = ResolveCallee(*callee);
-    if (State.ClassNames.contains(c) || ExpandedDefinition(c + "___init__") != nullptr ||
-        State.OverloadedNames.contains(c + "___init__")) {
-      auto* assign = State.GeneratedNodes.Make<AssignStmt>();
+    const std::string c = Gen.ResolveCallee(*callee);
+    if (Gen.State.ClassNames.contains(c) || Gen.ExpandedDefinition(c + "___init__") != nullptr ||
+        Gen.State.OverloadedNames.contains(c + "___init__")) {
+      auto* assign = Gen.State.GeneratedNodes.Make<AssignStmt>();
       assign->Line = d.Line;
-      assign->Target = State.GeneratedNodes.Make<VariableExpr>(d.Name);
+      assign->Target = Gen.State.GeneratedNodes.Make<VariableExpr>(d.Name);
       assign->Value = init;
-      VisitAssign(*assign);
+      Gen.VisitAssign(*assign);
       return;
     }
   }
@@ -58,20 +60,20 @@ void Generator::VisitVarDecl(VarDecl& d) {
   // 4. None.
   if (Is<NoneLiteral>(init)) {
     if (t > DataType::FLOAT) {
-      State.NoneValuedNames.insert(ScopedName(d.Name));
+      Gen.State.NoneValuedNames.insert(Gen.ScopedName(d.Name));
       return;
     }
-    throw TypedError<TypeError>("None is not a value of type " + d.TypeName +
+    throw Gen.TypedError<TypeError>("None is not a value of type " + d.TypeName +
                                 "; None is only valid for comparisons (is/== None) and optional reference "
                                 "parameters");
   }
   // 5. A float literal into an integer.
   if (Is<FloatLiteral>(init) && IsIntegerType(t))
-    throw TypedError<TypeError>("cannot assign a float literal to integer variable '" + d.Name + "' of type " +
+    throw Gen.TypedError<TypeError>("cannot assign a float literal to integer variable '" + d.Name + "' of type " +
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 6. "const" takes the narrowest type of its value.
   if (d.TypeName == "const" && init != nullptr) {
-    if (std::optional<std::int32_t> v = TryEvalConstant(init)) {
+    if (std::optional<std::int32_t> v = Gen.TryEvalConstant(init)) {
       if (*v < -32768) t = DataType::INT32;
       else if (*v < 0) t = DataType::INT16;
       else if (*v <= 255) t = DataType::UINT8;
@@ -80,53 +82,53 @@ void Generator::VisitVarDecl(VarDecl& d) {
     }
   }
   // 7.
-  CheckIntLiteralRange(init, t, d.Line >= 1 ? d.Line : Fn.LastDebugLine);
+  CheckIntLiteralRange(init, t, d.Line >= 1 ? d.Line : Gen.Fn.LastDebugLine);
   // 8.
   if (d.TypeName == "bytearray") {
     EmitBufferDecl(d);
     return;
   }
   // 9-11.
-  const std::string q = ScopedName(d.Name);
-  State.VarTypes[q] = t;
+  const std::string q = Gen.ScopedName(d.Name);
+  Gen.State.VarTypes[q] = t;
   // A text is known here and has no run-time copy (the name now reads as
   // its string id).
   if (d.TypeName == "str")
     if (const auto* text = As<StringLiteral>(init)) {
-      InvalidateAliasesForWrite(d.Name);
-      State.StringValues[q] = text->Value;
+      Gen.InvalidateAliasesForWrite(d.Name);
+      Gen.State.StringValues[q] = text->Value;
       return;
     }
   if (init == nullptr) return;
   // 12. A function name (not a variable holding a function) as a reference.
   if (const auto* name = As<VariableExpr>(init); name != nullptr && t == DataType::FUNCREF) {
-    const DataType* held = State.VarTypes.find(ScopedName(name->Name));
-    const std::string f = ResolveCallee(name->Name);
-    const bool isFunction = State.Functions.contains(f) || State.ExternFunctions.contains(f);
+    const DataType* held = Gen.State.VarTypes.find(Gen.ScopedName(name->Name));
+    const std::string f = Gen.ResolveCallee(name->Name);
+    const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
-      Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
+      Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
                               ValPtr(ir::Make<ir::Variable>(q, DataType::FUNCREF))));
-      if (const FunctionInfo* info = State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
-        State.FuncrefReturnTypes[q] = info->ReturnType.Type;
+      if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
+        Gen.State.FuncrefReturnTypes[q] = info->ReturnType.Type;
       return;
     }
   }
   // 13.
-  ValPtr v = VisitExpression(*init);
+  ValPtr v = Gen.VisitExpression(*init);
   if (ir::Is<ir::FloatConstant>(v) && IsIntegerType(t))
-    throw TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
+    throw Gen.TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 14.
-  InvalidateAliasesForWrite(d.Name);
-  ValPtr dst = ResolveBinding(d.Name);
+  Gen.InvalidateAliasesForWrite(d.Name);
+  ValPtr dst = Gen.ResolveBinding(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
-    InheritFuncrefReturnType(var->Name, v);
-    dst = Operands.Variable(var->Name, t);  // frees *var: last use
+    Gen.InheritFuncrefReturnType(var->Name, v);
+    dst = Gen.Operands.Variable(var->Name, t);  // frees *var: last use
   }
-  Emit(ir::Make<ir::Copy>(v, dst));
+  Gen.Emit(ir::Make<ir::Copy>(v, dst));
 }
 
-void Generator::EmitBufferDecl(VarDecl& d) {
+void Declarations::EmitBufferDecl(VarDecl& d) {
   Expression* init = d.Init;
   std::int64_t n = 0;
   std::vector<ValPtr> bytes;  // empty: all zeros
@@ -142,18 +144,18 @@ void Generator::EmitBufferDecl(VarDecl& d) {
       for (std::size_t i = 0; i < list->Elements.size(); ++i) {
         Expression* element = list->Elements[i];
         std::int32_t value = 0;
-        if (!TryEvalElemConst(element, value)) {
+        if (!Gen.TryEvalElemConst(element, value)) {
           // Known only at run time: stored as computed.
-          bytes.push_back(VisitExpression(*element));
+          bytes.push_back(Gen.VisitExpression(*element));
           continue;
         }
         if (value < 0 || value > 255)
-          throw TypedError<ValueError>("bytearray '" + d.Name + "': the value " + std::to_string(value) +
+          throw Gen.TypedError<ValueError>("bytearray '" + d.Name + "': the value " + std::to_string(value) +
                                        " at index " + std::to_string(i) +
                                        " is out of range for uint8 (valid range 0..255)");
-        bytes.push_back(Const(value));
+        bytes.push_back(Gen.Const(value));
       }
-    } else if (std::optional<std::int32_t> size = TryEvalConstant(a)) {
+    } else if (std::optional<std::int32_t> size = Gen.TryEvalConstant(a)) {
       n = *size;
     }
   } else if (callee != nullptr && *callee == "input") {
@@ -169,25 +171,25 @@ void Generator::EmitBufferDecl(VarDecl& d) {
         if (keyword->Name == "maxlen")
           if (const auto* given = As<IntegerLiteral>(keyword->Value)) maxlen = given->Value;
       } else {
-        throw UserError("input(): arguments must be compile-time string literal (prompt) and/or integer (maxlen)");
+        throw Gen.UserError("input(): arguments must be compile-time string literal (prompt) and/or integer (maxlen)");
       }
     }
     n = maxlen;
   }
-  if (n < 1) throw UserError("bytearray: could not determine buffer size from initializer.");
+  if (n < 1) throw Gen.UserError("bytearray: could not determine buffer size from initializer.");
   if (n > kMaxBufferBytes)
-    throw UserError("bytearray: buffer size " + std::to_string(n) + " exceeds the limit of " +
+    throw Gen.UserError("bytearray: buffer size " + std::to_string(n) + " exceeds the limit of " +
                     std::to_string(kMaxBufferBytes) + " bytes");
 
-  const std::string q = ScopedName(d.Name);
+  const std::string q = Gen.ScopedName(d.Name);
   const auto count = static_cast<std::int32_t>(n);
-  State.ArraySizes[q] = count;
-  State.ArrayElemTypes[q] = DataType::UINT8;
-  State.VarTypes[q] = DataType::UINT8;
-  Fn.VarIndexedArrays.insert(q);
+  Gen.State.ArraySizes[q] = count;
+  Gen.State.ArrayElemTypes[q] = DataType::UINT8;
+  Gen.State.VarTypes[q] = DataType::UINT8;
+  Gen.Fn.VarIndexedArrays.insert(q);
   for (std::int32_t i = 0; i < count; ++i) {
-    ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Const(0);
-    Emit(ir::Make<ir::ArrayStore>(q, Const(i), value, DataType::UINT8, count));
+    ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Gen.Const(0);
+    Gen.Emit(ir::Make<ir::ArrayStore>(q, Gen.Const(i), value, DataType::UINT8, count));
   }
   if (!isInput) return;
 
@@ -196,8 +198,8 @@ void Generator::EmitBufferDecl(VarDecl& d) {
   // runtime library's.
   auto routine = [&](std::initializer_list<std::string_view> names) {
     for (std::string_view name : names)
-      if (std::string r = ResolveCallee(std::string(name)); r != name) return r;
-    for (const auto& [key, info] : State.Functions) {
+      if (std::string r = Gen.ResolveCallee(std::string(name)); r != name) return r;
+    for (const auto& [key, info] : Gen.State.Functions) {
       if (!info.Expanded || !info.OwnerClass.empty()) continue;
       for (std::string_view name : names)
         if (key.size() > name.size() && key.ends_with(name) && key[key.size() - name.size() - 1] == '_')
@@ -205,58 +207,60 @@ void Generator::EmitBufferDecl(VarDecl& d) {
     }
     return std::string(names.begin()[names.size() - 1]);
   };
-  common::Arena& arena = State.GeneratedNodes;
+  common::Arena& arena = Gen.State.GeneratedNodes;
   if (!prompt.empty()) {
     auto* write = arena.Make<CallExpr>();
     write->Line = d.Line;
     write->Callee = arena.Make<VariableExpr>(routine({"print_str", "uart_write_str"}));
     write->Args.push_back(arena.Make<StringLiteral>(prompt));
-    VisitCall(*write);
+    Gen.VisitCall(*write);
   }
   auto* read = arena.Make<CallExpr>();
   read->Line = d.Line;
   read->Callee = arena.Make<VariableExpr>(routine({"uart_read_line"}));
   read->Args.push_back(arena.Make<VariableExpr>(d.Name));
   read->Args.push_back(arena.Make<IntegerLiteral>(count));
-  VisitCall(*read);
+  Gen.VisitCall(*read);
 }
 
-void Generator::VisitAnnAssign(AnnAssign& a) {
+void Declarations::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   // A const declared in a function is that function's own.
   if (a.Name.find('.') == std::string::npos && IsConstType(type))
-    State.ConstGlobalNames.insert(Fn.Name.empty() || IsMainTopLevelStatement(a) ? a.Name : ScopedName(a.Name));
-  if (AnnotatedDeclarations(*this).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(*this).EmitFlashTableAnnAssign(a)) return;
+    Gen.State.ConstGlobalNames.insert(Gen.Fn.Name.empty() || Gen.IsMainTopLevelStatement(a) ? a.Name
+                                                                                            : Gen.ScopedName(a.Name));
+  if (AnnotatedDeclarations(Gen).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(Gen).EmitFlashTableAnnAssign(a))
+    return;
   if (a.Name.find('.') == std::string::npos && type.starts_with("list[") && type.ends_with("]")) {
-    EmitListAnnAssign(a);
+    TypedLists(Gen).EmitListAnnAssign(a);
     return;
   }
-  if (FixedArrays(*this).EmitFixedArrayAnnAssign(a) || FixedArrays(*this).EmitPointerAnnAssign(a)) return;
+  if (FixedArrays(Gen).EmitFixedArrayAnnAssign(a) || FixedArrays(Gen).EmitPointerAnnAssign(a)) return;
   // The initial value of a typed module global, stored at the head of main.
-  if (type.find('[') == std::string::npos && Fn.InlinePrefix.empty() && a.Init != nullptr) {
-    const std::string q = Fn.Prefix + a.Name;
-    if (const DataType* global = State.GlobalTypes.find(q)) {
+  if (type.find('[') == std::string::npos && Gen.Fn.InlinePrefix.empty() && a.Init != nullptr) {
+    const std::string q = Gen.Fn.Prefix + a.Name;
+    if (const DataType* global = Gen.State.GlobalTypes.find(q)) {
       const DataType t = *global;
       ValPtr v;
       if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
-        const std::string f = ResolveCallee(name->Name);
-        if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
+        const std::string f = Gen.ResolveCallee(name->Name);
+        if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
       }
-      if (!v) v = VisitExpression(*a.Init);
-      Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+      if (!v) v = Gen.VisitExpression(*a.Init);
+      Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
       return;
     }
   }
-  AnnotatedDeclarations(*this).EmitScalarAnnAssign(a);
+  AnnotatedDeclarations(Gen).EmitScalarAnnAssign(a);
 }
 
-std::string Generator::ResolveMemberArrayName(MemberAccessExpr& m) {
-  ValPtr object = VisitExpression(*m.Object);
+std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
+  ValPtr object = Gen.VisitExpression(*m.Object);
   const std::string* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
-  const std::string final = WalkAliases(*name);
+  const std::string final = Gen.WalkAliases(*name);
   const std::string array = final + "_" + m.Member;
-  return State.ArraySizes.contains(array) ? array : "";
+  return Gen.State.ArraySizes.contains(array) ? array : "";
 }
 
 } // namespace tevko::irgen

@@ -8,6 +8,7 @@
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/Errors.h"
 
 namespace tevko::irgen {
 
@@ -29,20 +30,20 @@ ir::ValPtr ErrorCapture() {
 
 } // namespace
 
-void Generator::CheckExceptionName(const std::string& name, int line) const {
-  if (State.ExceptionNames.contains(name)) return;
+void ExceptionNames::CheckExceptionName(const std::string& name, int line) const {
+  if (Gen.State.ExceptionNames.contains(name)) return;
   // A name the program defined may hold a code: a compile-time integer or a
   // variable declared or assigned before this point.
-  const std::string local = ScopedName(name);
-  if (State.Constants.contains(name) || State.Constants.contains(local) ||
-      State.Constants.contains(Fn.Prefix + name) || State.VarTypes.contains(local) ||
-      State.GlobalTypes.contains(name) || State.GlobalTypes.contains(Fn.Prefix + name))
+  const std::string local = Gen.ScopedName(name);
+  if (Gen.State.Constants.contains(name) || Gen.State.Constants.contains(local) ||
+      Gen.State.Constants.contains(Gen.Fn.Prefix + name) || Gen.State.VarTypes.contains(local) ||
+      Gen.State.GlobalTypes.contains(name) || Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name))
     return;
-  if (const SymbolInfo* symbol = State.Symbols.find(name); symbol != nullptr && !symbol->IsAddress)
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(name); symbol != nullptr && !symbol->IsAddress)
     return;
-  const std::string classes = BuiltinExceptionNames();
+  const std::string classes = Gen.BuiltinExceptionNames();
   // An expansion reports at its call site, as every refusal inside it does.
-  const int at = line >= 1 && Fn.InlineDepth == 0 ? line : ErrorLine();
+  const int at = line >= 1 && Gen.Fn.InlineDepth == 0 ? line : Gen.ErrorLine();
   if (CatchesEverything(name))
     throw common::CompilerError("CompileError",
                                 "raise needs one of the exception classes the language has (" + classes +
@@ -55,12 +56,12 @@ void Generator::CheckExceptionName(const std::string& name, int line) const {
                               at, 1, 1);
 }
 
-void Generator::VisitRaise(RaiseStmt& stmt) {
+void Errors::VisitRaise(RaiseStmt& stmt) {
   if (stmt.ExcType == "CompileError") {
     const std::string message = stmt.Message.empty() ? "CompileError" : stmt.Message;
-    const int base = Fn.InlineStack.empty() ? 0 : Fn.InlineStack.back().GuardDepth;
-    if (Fn.GuardDepth <= base) {
-      const int line = Fn.InlineDepth >= 1 && Pos.Line >= 1 ? Pos.Line : stmt.Line;
+    const int base = Gen.Fn.InlineStack.empty() ? 0 : Gen.Fn.InlineStack.back().GuardDepth;
+    if (Gen.Fn.GuardDepth <= base) {
+      const int line = Gen.Fn.InlineDepth >= 1 && Gen.Pos.Line >= 1 ? Gen.Pos.Line : stmt.Line;
       throw common::ArchitectureError(message, line, 0, 1);
     }
     const std::string warning = "warning: CompileError guard could not be verified at compile time (line " +
@@ -73,19 +74,19 @@ void Generator::VisitRaise(RaiseStmt& stmt) {
 
   ir::ValPtr code;
   if (stmt.ExcType.empty()) {
-    code = Fn.ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
-                                         : CodeVariable(Fn.ExceptionCodeStack.back());
+    code = Gen.Fn.ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
+                                         : CodeVariable(Gen.Fn.ExceptionCodeStack.back());
   } else {
-    CheckExceptionName(stmt.ExcType, 0);
-    code = ResolveBinding(stmt.ExcType);
+    ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
+    code = Gen.ResolveBinding(stmt.ExcType);
   }
   std::optional<std::string> target;
-  if (!Fn.CatchLabelStack.empty()) target = Fn.CatchLabelStack.back();
-  Emit(ir::Make<ir::SignalError>(code, target));
+  if (!Gen.Fn.CatchLabelStack.empty()) target = Gen.Fn.CatchLabelStack.back();
+  Gen.Emit(ir::Make<ir::SignalError>(code, target));
 }
 
-void Generator::ProtectCalls(std::size_t from, const std::string& label) {
-  std::vector<ir::InstrPtr>& body = Fn.Body;
+void Errors::ProtectCalls(std::size_t from, const std::string& label) {
+  std::vector<ir::InstrPtr>& body = Gen.Fn.Body;
   std::vector<ir::InstrPtr> tail;
   tail.reserve(body.size() - from + 4);
   for (std::size_t i = from; i < body.size(); ++i) {
@@ -99,126 +100,127 @@ void Generator::ProtectCalls(std::size_t from, const std::string& label) {
   body.insert(body.end(), tail.begin(), tail.end());
 }
 
-void Generator::LowerProtected(const StatementList& body, const std::string& catchLabel) {
-  const std::size_t start = Fn.Body.size();
-  const std::size_t hoisted = Fn.HoistedCopies;
-  Fn.CatchLabelStack.push_back(catchLabel);
-  for (Statement* s : body) VisitStatement(*s);
-  Fn.CatchLabelStack.pop_back();
+void Errors::LowerProtected(const StatementList& body, const std::string& catchLabel) {
+  const std::size_t start = Gen.Fn.Body.size();
+  const std::size_t hoisted = Gen.Fn.HoistedCopies;
+  Gen.Fn.CatchLabelStack.push_back(catchLabel);
+  for (Statement* s : body) Gen.VisitStatement(*s);
+  Gen.Fn.CatchLabelStack.pop_back();
   // Copies hoisted to the start of an enclosing region moved the body on.
-  ProtectCalls(start + (Fn.HoistedCopies - hoisted), catchLabel);
+  ProtectCalls(start + (Gen.Fn.HoistedCopies - hoisted), catchLabel);
 }
 
-void Generator::EmitUnmatchedError(const std::string& codeVar) {
-  if (!Fn.CatchLabelStack.empty()) {
-    Emit(ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>(Fn.CatchLabelStack.back())));
-  } else if (Fn.Name == "main") {
-    Emit(ir::Make<ir::Call>(std::string(ir::runtime::kUnhandledException), ir::MakeValList({}),
+void Errors::EmitUnmatchedError(const std::string& codeVar) {
+  if (!Gen.Fn.CatchLabelStack.empty()) {
+    Gen.Emit(
+        ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>(Gen.Fn.CatchLabelStack.back())));
+  } else if (Gen.Fn.Name == "main") {
+    Gen.Emit(ir::Make<ir::Call>(std::string(ir::runtime::kUnhandledException), ir::MakeValList({}),
                             ir::ValPtr(ir::Make<ir::NoneVal>())));
   } else {
-    Emit(ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>()));
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>()));
   }
 }
 
-void Generator::VisitTry(TryStmt& stmt) {
+void Errors::VisitTry(TryStmt& stmt) {
   for (const ExceptHandler& handler : stmt.Handlers)
-    if (!CatchesEverything(handler.ExcType)) CheckExceptionName(handler.ExcType, handler.Line);
+    if (!CatchesEverything(handler.ExcType)) ExceptionNames(Gen).CheckExceptionName(handler.ExcType, handler.Line);
 
   const bool hasFinally = stmt.Finally.has_value() && !stmt.Finally->empty();
-  const std::string catchLabel = MakeLabel();
-  const std::string endLabel = MakeLabel();
+  const std::string catchLabel = Gen.MakeLabel();
+  const std::string endLabel = Gen.MakeLabel();
   // Errors raised in the handlers or the else body still run the finally:
   // they are caught here first.
-  const std::string finallyLabel = hasFinally ? MakeLabel() : std::string();
-  const std::string codeVar = "__exn_code_" + std::to_string(State.TryCounter++);
-  State.VarTypes[codeVar] = ir::DataType::UINT8;
+  const std::string finallyLabel = hasFinally ? Gen.MakeLabel() : std::string();
+  const std::string codeVar = "__exn_code_" + std::to_string(Gen.State.TryCounter++);
+  Gen.State.VarTypes[codeVar] = ir::DataType::UINT8;
 
-  ++Fn.TryDepth;
+  ++Gen.Fn.TryDepth;
   // Any call or raise of the body may leave it for the handlers, so what is
   // known at compile time before the try cannot be trusted after it: the
   // whole statement is a region decided at run time.
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  const std::size_t start = Fn.Body.size();
-  const std::size_t hoisted = Fn.HoistedCopies;
-  if (hasFinally) Fn.FinallyStack.push_back(&*stmt.Finally);
-  Fn.CatchLabelStack.push_back(catchLabel);
-  for (Statement* s : stmt.Body) VisitStatement(*s);
-  Fn.CatchLabelStack.pop_back();
-  ProtectCalls(start + (Fn.HoistedCopies - hoisted), catchLabel);
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  const std::size_t start = Gen.Fn.Body.size();
+  const std::size_t hoisted = Gen.Fn.HoistedCopies;
+  if (hasFinally) Gen.Fn.FinallyStack.push_back(&*stmt.Finally);
+  Gen.Fn.CatchLabelStack.push_back(catchLabel);
+  for (Statement* s : stmt.Body) Gen.VisitStatement(*s);
+  Gen.Fn.CatchLabelStack.pop_back();
+  ProtectCalls(start + (Gen.Fn.HoistedCopies - hoisted), catchLabel);
 
   // The else body is not protected by this try's own handlers.
   if (stmt.Else) {
     if (hasFinally)
       LowerProtected(*stmt.Else, finallyLabel);
     else
-      for (Statement* s : *stmt.Else) VisitStatement(*s);
+      for (Statement* s : *stmt.Else) Gen.VisitStatement(*s);
   }
-  if (hasFinally) Fn.FinallyStack.pop_back();
+  if (hasFinally) Gen.Fn.FinallyStack.pop_back();
   EmitFinallyBody(stmt);
-  Emit(ir::Make<ir::Jump>(endLabel));
+  Gen.Emit(ir::Make<ir::Jump>(endLabel));
 
-  Emit(ir::Make<ir::Label>(catchLabel));
-  Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
+  Gen.Emit(ir::Make<ir::Label>(catchLabel));
+  Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
   for (const ExceptHandler& handler : stmt.Handlers) {
-    const std::string skip = MakeLabel();
+    const std::string skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
-      ir::ValPtr matches = MakeTemp(ir::DataType::UINT8);
-      Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(codeVar), ResolveBinding(handler.ExcType),
+      ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(codeVar), Gen.ResolveBinding(handler.ExcType),
                                 matches));
-      Emit(ir::Make<ir::JumpIfZero>(matches, skip));
+      Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
     }
-    if (hasFinally) Fn.FinallyStack.push_back(&*stmt.Finally);
-    Fn.ExceptionCodeStack.push_back(codeVar);
+    if (hasFinally) Gen.Fn.FinallyStack.push_back(&*stmt.Finally);
+    Gen.Fn.ExceptionCodeStack.push_back(codeVar);
     // A handler runs only when an error arrived.
-    ++Fn.GuardDepth;
+    ++Gen.Fn.GuardDepth;
     if (hasFinally)
       LowerProtected(handler.Body, finallyLabel);
     else
-      for (Statement* s : handler.Body) VisitStatement(*s);
-    Fn.ExceptionCodeStack.pop_back();
-    if (hasFinally) Fn.FinallyStack.pop_back();
+      for (Statement* s : handler.Body) Gen.VisitStatement(*s);
+    Gen.Fn.ExceptionCodeStack.pop_back();
+    if (hasFinally) Gen.Fn.FinallyStack.pop_back();
     EmitFinallyBody(stmt);
-    --Fn.GuardDepth;
-    Emit(ir::Make<ir::Jump>(endLabel));
-    Emit(ir::Make<ir::Label>(skip));
+    --Gen.Fn.GuardDepth;
+    Gen.Emit(ir::Make<ir::Jump>(endLabel));
+    Gen.Emit(ir::Make<ir::Label>(skip));
   }
 
   // No handler matched.
-  ++Fn.GuardDepth;
+  ++Gen.Fn.GuardDepth;
   EmitFinallyBody(stmt);
-  --Fn.GuardDepth;
+  --Gen.Fn.GuardDepth;
   EmitUnmatchedError(codeVar);
 
   if (hasFinally) {
     // Nothing falls into the finally label: only the errors of the handlers
     // and the else body arrive here.
-    Emit(ir::Make<ir::Jump>(endLabel));
-    Emit(ir::Make<ir::Label>(finallyLabel));
-    Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
-    ++Fn.GuardDepth;
+    Gen.Emit(ir::Make<ir::Jump>(endLabel));
+    Gen.Emit(ir::Make<ir::Label>(finallyLabel));
+    Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
+    ++Gen.Fn.GuardDepth;
     EmitFinallyBody(stmt);
-    --Fn.GuardDepth;
+    --Gen.Fn.GuardDepth;
     EmitUnmatchedError(codeVar);
   }
-  Emit(ir::Make<ir::Label>(endLabel));
-  Fn.RuntimeRegionStarts.resize(regionDepth);
-  --Fn.TryDepth;
+  Gen.Emit(ir::Make<ir::Label>(endLabel));
+  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  --Gen.Fn.TryDepth;
 }
 
-void Generator::EmitFinallyBody(const TryStmt& stmt) {
+void Errors::EmitFinallyBody(const TryStmt& stmt) {
   if (!stmt.Finally) return;
-  for (Statement* s : *stmt.Finally) VisitStatement(*s);
+  for (Statement* s : *stmt.Finally) Gen.VisitStatement(*s);
 }
 
-void Generator::EmitPendingFinally(std::size_t depth) {
-  if (Fn.FinallyStack.size() <= depth) return;
-  std::vector<const StatementList*> full = Fn.FinallyStack;
+void Errors::EmitPendingFinally(std::size_t depth) {
+  if (Gen.Fn.FinallyStack.size() <= depth) return;
+  std::vector<const StatementList*> full = Gen.Fn.FinallyStack;
   // While a finally body is lowered, a jump out of it must not run it again.
-  Fn.FinallyStack.resize(depth);
+  Gen.Fn.FinallyStack.resize(depth);
   for (std::size_t i = full.size(); i-- > depth;)
-    for (Statement* s : *full[i]) VisitStatement(*s);
-  Fn.FinallyStack = std::move(full);
+    for (Statement* s : *full[i]) Gen.VisitStatement(*s);
+  Gen.Fn.FinallyStack = std::move(full);
 }
 
 } // namespace tevko::irgen

@@ -10,6 +10,7 @@
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
+#include "irgen/EvaluationOrder.h"
 
 namespace tevko::irgen {
 
@@ -65,28 +66,28 @@ bool BodyMayWriteOutside(const Statement* body) {
   });
 }
 
-bool Generator::CallMayWrite(const ValPtr& v) const {
+bool CallWrites::CallMayWrite(const ValPtr& v) const {
   if (ir::Is<ir::MemoryAddress>(v)) return true;
   const auto* variable = ir::As<ir::Variable>(v);
   if (variable == nullptr) return false;
   const std::string& name = variable->Name;
   // An instance stands for its fields, which its own operators read.
-  if (State.InstanceClass.contains(name)) return false;
-  if (State.GlobalTypes.contains(name)) return true;
+  if (Gen.State.InstanceClass.contains(name)) return false;
+  if (Gen.State.GlobalTypes.contains(name)) return true;
   // An element of an array held as one variable per element: "<array>__<k>".
   if (const std::size_t at = name.rfind("__"); at != std::string::npos && at > 0 &&
-                                                State.ArraySizes.contains(name.substr(0, at)))
+                                                Gen.State.ArraySizes.contains(name.substr(0, at)))
     return true;
   // A field of a flattened instance is "<instance>_<field>"; methods write it.
   for (std::size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 1))
-    if (at > 0 && State.FlattenedInstances.contains(std::string_view(name).substr(0, at))) return true;
+    if (at > 0 && Gen.State.FlattenedInstances.contains(std::string_view(name).substr(0, at))) return true;
   return false;
 }
 
-ValPtr Generator::ReadBeforeCalls(const ValPtr& earlier, const Expression* later) {
-  if (later == nullptr || !CallMayWrite(earlier) || !HoldsCall(later)) return earlier;
-  ValPtr held = MakeTemp(GetValType(earlier));
-  Emit(ir::Make<ir::Copy>(earlier, held));
+ValPtr EvaluationOrder::ReadBeforeCalls(const ValPtr& earlier, const Expression* later) {
+  if (later == nullptr || !CallWrites(Gen).CallMayWrite(earlier) || !HoldsCall(later)) return earlier;
+  ValPtr held = Gen.MakeTemp(Gen.GetValType(earlier));
+  Gen.Emit(ir::Make<ir::Copy>(earlier, held));
   return held;
 }
 

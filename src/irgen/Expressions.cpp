@@ -6,6 +6,8 @@
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
+#include "irgen/ValueRanges.h"
 #include "irgen/IrValues.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/OutputStreams.h"
@@ -175,7 +177,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
   // The negation of an unsigned value is negative: it needs a signed type.
   DataType type = GetValType(operand);
   if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot)
-    type = NegationResultType(type, ValRange(operand), u.Op == UnaryOp::BitNot);
+    type = NegationResultType(type, ValueRanges(*this).ValRange(operand), u.Op == UnaryOp::BitNot);
   auto t = MakeTemp(type);
   Emit(ir::Make<ir::Unary>(MapUnaryOp(u.Op), operand, ValPtr(t)));
   return t;
@@ -200,14 +202,15 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   // (as the operands of "|" do).
   const bool tc = ir::ConstantValue(*trueValue).has_value();
   const bool fc = ir::ConstantValue(*falseValue).has_value();
-  const std::optional<DataType> mixed = MixedSignednessType(frontend::BinaryOp::BitOr, GetValType(trueValue),
-                                                            ValRange(trueValue), tc, GetValType(falseValue),
-                                                            ValRange(falseValue), fc);
-  DataType type = mixed ? *mixed : ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue), GetValType(falseValue));
+  const std::optional<DataType> mixed =
+      MixedSignednessType(frontend::BinaryOp::BitOr, GetValType(trueValue), ValueRanges(*this).ValRange(trueValue), tc,
+                          GetValType(falseValue), ValueRanges(*this).ValRange(falseValue), fc);
+  DataType type =
+      mixed ? *mixed : ir::DataTypeExtensions::GetPromotedType(GetValType(trueValue), GetValType(falseValue));
   // Two constants (461 and -12) are typed by their values alone: the result
   // must hold both.
-  const ValueRange tr = ValRange(trueValue);
-  const ValueRange fr = ValRange(falseValue);
+  const ValueRange tr = ValueRanges(*this).ValRange(trueValue);
+  const ValueRange fr = ValueRanges(*this).ValRange(falseValue);
   if (ir::DataTypeExtensions::IsInteger(GetValType(trueValue)) &&
       ir::DataTypeExtensions::IsInteger(GetValType(falseValue)))
     type = WidenToHold(type, ValueRange{std::min(tr.Min, fr.Min), std::max(tr.Max, fr.Max)});
@@ -320,8 +323,10 @@ bool Generator::IsCompileTimeString(const Expression& e) const {
       // A '+' of two texts, or a '*' of a text by a count: either folds or
       // is refused.
       const auto* b = Cast<BinaryExpr>(&e);
-      if (b->Op == BinaryOp::Add) return IsTextOperand(*b->Left) && IsTextOperand(*b->Right);
-      return b->Op == BinaryOp::Mul && IsTextOperand(*b->Left) != IsTextOperand(*b->Right);
+      if (b->Op == BinaryOp::Add)
+        return OperandForms(*this).IsTextOperand(*b->Left) && OperandForms(*this).IsTextOperand(*b->Right);
+      return b->Op == BinaryOp::Mul &&
+             OperandForms(*this).IsTextOperand(*b->Left) != OperandForms(*this).IsTextOperand(*b->Right);
     }
     case NodeKind::VariableExpr:
       // No name is known to hold a text: nothing to resolve.

@@ -108,7 +108,8 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
                                                    Is<VariableExpr>(index->Object)) {
     const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
     if (!source) throw Gen.UserError("Slice initializer target must be a named fixed-size array");
-    const std::vector<std::int32_t> indices = IndexStores(Gen).SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
+    const std::vector<std::int32_t> indices =
+        IndexStores(Gen).SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
     if (indices.size() > static_cast<std::size_t>(count)) throw tooMany(indices.size());
     for (std::int32_t i : indices) values.push_back(IndexStores(Gen).ReadArrayElement(source->first, i));
   } else {
@@ -212,7 +213,8 @@ void FixedArrays::FillInstanceArray(AnnAssign& a, const std::string& q, const st
   SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
   for (std::size_t i = 0; i < list->Elements.size(); ++i) {
     const auto* call = As<CallExpr>(list->Elements[i]);
-    const std::optional<std::string> constructed = call != nullptr ? SlotLookup(Gen).ResolveCtorClass(*call) : std::nullopt;
+    const std::optional<std::string> constructed =
+        call != nullptr ? SlotLookup(Gen).ResolveCtorClass(*call) : std::nullopt;
     if (!constructed || *constructed != cls) throw refuse();
     SlotConstruction(Gen).EmitInstanceArrayStore(q, cls, *b.Int(static_cast<std::int32_t>(i)), call->Args);
   }

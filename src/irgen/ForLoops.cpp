@@ -7,6 +7,11 @@
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/ForLoops.h"
+#include "irgen/ValueRanges.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/UnrolledLoops.h"
 #include "irgen/IrValues.h"
 #include "irgen/LoopWrites.h"
@@ -51,7 +56,7 @@ Span SpanOfType(DataType t) {
 ValPtr LoopVariable(Generator& gen, const std::string& var, const std::string& local, DataType type) {
   gen.State.Constants.erase(local);
   std::string globalKey;
-  if (const std::string* global = gen.LoopGlobal(var, globalKey)) {
+  if (const std::string* global = LoopNames(gen).LoopGlobal(var, globalKey)) {
     gen.State.Constants.erase(*global);
     return ir::Make<ir::Variable>(*global, gen.State.GlobalTypes.at(*global));
   }
@@ -78,120 +83,120 @@ bool VariableUsedOutsideLoop(Generator& gen, const ForStmt& f) {
 
 } // namespace
 
-const std::string* Generator::LoopGlobal(const std::string& var, std::string& key) const {
-  if (!Fn.InlinePrefix.empty() || Fn.Name.empty()) return nullptr;
-  const bool topLevel = Fn.Name == "main" && Fn.Prefix.empty();
-  if (!topLevel && !Fn.GlobalDecls.contains(var)) return nullptr;
-  key.assign(Fn.Prefix).append(var);
-  return State.GlobalTypes.contains(key) ? &key : nullptr;
+const std::string* LoopNames::LoopGlobal(const std::string& var, std::string& key) const {
+  if (!Gen.Fn.InlinePrefix.empty() || Gen.Fn.Name.empty()) return nullptr;
+  const bool topLevel = Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty();
+  if (!topLevel && !Gen.Fn.GlobalDecls.contains(var)) return nullptr;
+  key.assign(Gen.Fn.Prefix).append(var);
+  return Gen.State.GlobalTypes.contains(key) ? &key : nullptr;
 }
 
-std::optional<std::string> Generator::GetStr(const Expression& e) const {
+std::optional<std::string> LoopNames::GetStr(const Expression& e) const {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<std::string> text = ResolveStrConstant(ScopedName(var->Name))) return text;
+    if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) return text;
     // A text of the module level.
-    if (Fn.InlinePrefix.empty()) return ResolveStrConstant(var->Name);
+    if (Gen.Fn.InlinePrefix.empty()) return Gen.ResolveStrConstant(var->Name);
   }
   return std::nullopt;
 }
 
-ListExpr* Generator::GetListParam(const Expression& e) const {
+ListExpr* LoopNames::GetListParam(const Expression& e) const {
   const auto* var = As<VariableExpr>(&e);
-  return var != nullptr ? ResolveListLiteralParam(var->Name) : nullptr;
+  return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) : nullptr;
 }
 
-std::string Generator::ResolveFixedArrayName(const std::string& name) const {
+std::string LoopNames::ResolveFixedArrayName(const std::string& name) const {
   auto sized = [&](const std::string& key) {
-    const std::int32_t* size = State.ArraySizes.find(key);
+    const std::int32_t* size = Gen.State.ArraySizes.find(key);
     return size != nullptr && *size > 0;
   };
-  if (!Fn.InlinePrefix.empty() && sized(Fn.InlinePrefix + name)) return Fn.InlinePrefix + name;
-  if (sized(Fn.Name + "." + name)) return Fn.Name + "." + name;
+  if (!Gen.Fn.InlinePrefix.empty() && sized(Gen.Fn.InlinePrefix + name)) return Gen.Fn.InlinePrefix + name;
+  if (sized(Gen.Fn.Name + "." + name)) return Gen.Fn.Name + "." + name;
   if (sized(name)) return name;
   return "";
 }
 
-void Generator::VisitFor(ForStmt& f) {
+void ForLoops::VisitFor(ForStmt& f) {
   if (f.Iterable == nullptr) {
     EmitRangeLoop(f);
     return;
   }
   Expression& iterable = *f.Iterable;
-  if (std::optional<std::string> text = GetStr(iterable)) {
+  if (std::optional<std::string> text = LoopNames(Gen).GetStr(iterable)) {
     if (CharacterCount(*text) > 8) {
       // Flash holds the text's bytes: a loop at run time gives characters
       // only while each is one byte.
       if (CharacterCount(*text) != static_cast<std::int32_t>(text->size()))
-        throw UserError("a loop at run time over a string with non-ASCII characters would give its bytes, not "
+        throw Gen.UserError("a loop at run time over a string with non-ASCII characters would give its bytes, not "
                         "its characters; keep the character codes in an array and loop over that, as in "
                         "cs: uint16[2] = [233, 33]");
       EmitFlashStringLoop(f, *text);
       return;
     }
-    if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
+    if (UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
   }
-  if (GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
-    if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
+  if (LoopNames(Gen).GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
+    if (UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
   if (const auto* call = As<CallExpr>(&iterable)) {
     if (const std::string* callee = CalleeName(*call)) {
       const bool twoVars = !f.Var2.empty();
       if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
           (*callee == "zip" && twoVars && call->Args.size() == 2) ||
           (*callee == "reversed" && call->Args.size() == 1))
-        if (UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
+        if (UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
     }
   }
   if (const auto* var = As<VariableExpr>(&iterable)) {
-    if (const std::string list = ResolveListVarQualified(var->Name); !list.empty()) {
+    if (const std::string list = TypedListNames(Gen).ResolveListVarQualified(var->Name); !list.empty()) {
       EmitListLoop(f, list);
       return;
     }
-    if (!ResolveFixedArrayName(var->Name).empty() && UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
+    if (!LoopNames(Gen).ResolveFixedArrayName(var->Name).empty() && UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
   }
   if (auto* index = As<IndexExpr>(&iterable)) {
     const auto* array = As<VariableExpr>(index->Object);
     auto* slice = As<SliceExpr>(index->Index);
-    if (array != nullptr && slice != nullptr && !ResolveFixedArrayName(array->Name).empty()) {
-      const bool constantBounds = (slice->Start == nullptr || TryEvalConstant(slice->Start)) &&
-                                  (slice->Stop == nullptr || TryEvalConstant(slice->Stop));
-      if (constantBounds && UnrolledLoops(*this).TryEmitUnrolledFor(f)) return;
+    if (array != nullptr && slice != nullptr && !LoopNames(Gen).ResolveFixedArrayName(array->Name).empty()) {
+      const bool constantBounds = (slice->Start == nullptr || Gen.TryEvalConstant(slice->Start)) &&
+                                  (slice->Stop == nullptr || Gen.TryEvalConstant(slice->Stop));
+      if (constantBounds && UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
       EmitRuntimeSliceLoop(f, *index, *slice);
       return;
     }
   }
   if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && InstanceDefinesNext(var->Name))
-    throw UserError("'" + var->Name +
+    throw Gen.UserError("'" + var->Name +
                     "' defines __iter__/__next__, but Tevko does not run the iterator protocol: there is no "
                     "exception to stop on, so the loop could never end. Write the loop explicitly (`while "
                     "<cond>: v = obj.next()`), or iterate a range/fixed array instead. A `yield` generator "
                     "function IS supported.");
-  throw UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
+  throw Gen.UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
                   "v1, ...], range(N), enumerate(list/range), zip(a, b), reversed(iterable), or a fixed-array "
                   "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
 }
 
-bool Generator::InstanceDefinesNext(const std::string& name) {
-  return TryResolveInstanceMethodAst(name, "__next__") != nullptr;
+bool ForLoops::InstanceDefinesNext(const std::string& name) {
+  return InstanceLookup(Gen).TryResolveInstanceMethodAst(name, "__next__") != nullptr;
 }
 
-void Generator::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
-  LoopWrittenValues(*this).ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f), loopStart);
+void ForLoops::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
+  LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f), loopStart);
 }
 
-DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
+DataType LoopNames::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
                                      const std::string& counter) const {
   bool signedOnly = false;
   auto span = [&](const ValPtr& v) -> Span {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) return {*c, *c};
-    const DataType t = GetValType(v);
+    const DataType t = Gen.GetValType(v);
     if (ir::DataTypeExtensions::IsSigned(t)) signedOnly = true;
     // A computed bound ((n & 7) + 2) has a narrower range than its type: a
     // counter typed by it keeps arithmetic on it (i - 14) in a signed type.
     if (const auto* temp = ir::As<ir::Temporary>(v)) {
-      if (const std::int32_t* c = State.Constants.find(temp->Name)) return {*c, *c};
-      const ValueRange* narrow = State.BoundRanges.find(temp->Name);
-      const ValueRange r = narrow != nullptr ? *narrow : ValRange(v);
+      if (const std::int32_t* c = Gen.State.Constants.find(temp->Name)) return {*c, *c};
+      const ValueRange* narrow = Gen.State.BoundRanges.find(temp->Name);
+      const ValueRange r = narrow != nullptr ? *narrow : ValueRanges(Gen).ValRange(v);
       return {static_cast<std::int64_t>(r.Min), static_cast<std::int64_t>(r.Max)};
     }
     return SpanOfType(t);
@@ -211,7 +216,7 @@ DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, co
     lo = std::min({lo, a.Min, b.Min + 1 + s.Min});
     hi = std::max(hi, a.Max);
   }
-  if (const DataType* declared = State.VarTypes.find(counter);
+  if (const DataType* declared = Gen.State.VarTypes.find(counter);
       declared != nullptr && ir::DataTypeExtensions::IsInteger(*declared)) {
     const Span d = SpanOfType(*declared);
     lo = std::min(lo, d.Min);
@@ -227,27 +232,27 @@ DataType Generator::RangeCounterType(const ValPtr& start, const ValPtr& stop, co
   return signedOnly ? DataType::INT32 : DataType::UINT32;
 }
 
-void Generator::EmitRangeLoop(ForStmt& f) {
-  ValPtr start = f.RangeStart != nullptr ? VisitExpression(*f.RangeStart) : Const(0);
-  ValPtr stop = VisitExpression(*f.RangeStop);
-  ValPtr step = f.RangeStep != nullptr ? VisitExpression(*f.RangeStep) : Const(1);
+void ForLoops::EmitRangeLoop(ForStmt& f) {
+  ValPtr start = f.RangeStart != nullptr ? Gen.VisitExpression(*f.RangeStart) : Gen.Const(0);
+  ValPtr stop = Gen.VisitExpression(*f.RangeStop);
+  ValPtr step = f.RangeStep != nullptr ? Gen.VisitExpression(*f.RangeStep) : Gen.Const(1);
   for (const ValPtr& bound : {start, stop, step}) {
-    if (ir::Is<ir::FloatConstant>(bound) || GetValType(bound) == DataType::FLOAT)
-      throw UserError("for-in range() arguments must be integers");
+    if (ir::Is<ir::FloatConstant>(bound) || Gen.GetValType(bound) == DataType::FLOAT)
+      throw Gen.UserError("for-in range() arguments must be integers");
   }
   const std::optional<std::int32_t> constantStep = ir::ConstantValue(*step);
-  if (constantStep && *constantStep == 0) throw UserError("for-in range() step cannot be zero.");
+  if (constantStep && *constantStep == 0) throw Gen.UserError("for-in range() step cannot be zero.");
 
-  const std::string q = ScopedName(f.Var);
+  const std::string q = Gen.ScopedName(f.Var);
   // The bounds are read once: a bound the body writes is copied first.
   const std::vector<std::string> writes = CollectLoopWrites(nullptr, &f);
   auto keep = [&](ValPtr& bound) {
     const std::string* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
-      if (ScopedNameText(Fn, w).View() == *name || w == *name) {
-        ValPtr copy = MakeTemp(GetValType(bound));
-        Emit(ir::Make<ir::Copy>(bound, copy));
+      if (ScopedNameText(Gen.Fn, w).View() == *name || w == *name) {
+        ValPtr copy = Gen.MakeTemp(Gen.GetValType(bound));
+        Gen.Emit(ir::Make<ir::Copy>(bound, copy));
         bound = copy;
         return;
       }
@@ -256,17 +261,18 @@ void Generator::EmitRangeLoop(ForStmt& f) {
   keep(step);
 
   std::string globalKey;
-  const std::string* global = LoopGlobal(f.Var, globalKey);
-  const DataType counterType = RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
+  const std::string* global = LoopNames(Gen).LoopGlobal(f.Var, globalKey);
+  const DataType counterType =
+      LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
-  LoopWrittenValues(*this).ForgetLoopWrittenValues(writes, Fn.Body.size());
-  State.Constants.erase(q);
+  LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.Fn.Body.size());
+  Gen.State.Constants.erase(q);
   ValPtr v;
   if (global != nullptr) {
-    State.Constants.erase(*global);
-    v = ir::Make<ir::Variable>(*global, State.GlobalTypes.at(*global));
+    Gen.State.Constants.erase(*global);
+    v = ir::Make<ir::Variable>(*global, Gen.State.GlobalTypes.at(*global));
   } else {
-    State.VarTypes[q] = counterType;
+    Gen.State.VarTypes[q] = counterType;
     v = ir::Make<ir::Variable>(q, counterType);
   }
   // A body that writes the variable, or a global (any call may write it),
@@ -279,102 +285,103 @@ void Generator::EmitRangeLoop(ForStmt& f) {
     const std::vector<std::string> bodyWrites = CollectLoopWrites(nullptr, f.Body);
     hidden = std::find(bodyWrites.begin(), bodyWrites.end(), f.Var) != bodyWrites.end();
   }
-  if (!hidden) hidden = VariableUsedOutsideLoop(*this, f);
+  if (!hidden) hidden = VariableUsedOutsideLoop(Gen, f);
   ValPtr counter = v;
   if (hidden) {
-    const std::string name = q + "__for" + std::to_string(Names.ReserveTemporaryNumbers(1));
-    State.VarTypes[name] = counterType;
+    const std::string name = q + "__for" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
+    Gen.State.VarTypes[name] = counterType;
     counter = ir::Make<ir::Variable>(name, counterType);
   }
-  Emit(ir::Make<ir::Copy>(start, counter));
+  Gen.Emit(ir::Make<ir::Copy>(start, counter));
 
   const CountedLoop loop = OpenCountedLoop();
   const std::string& end = loop.End;
   if (constantStep) {
-    if (*constantStep < 0) Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
-    else Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
-  } else if (!ir::DataTypeExtensions::IsSigned(GetValType(step))) {
-    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
+    if (*constantStep < 0) Gen.Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
+    else Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
+  } else if (!ir::DataTypeExtensions::IsSigned(Gen.GetValType(step))) {
+    Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
   } else {
     // A signed step known only at run time may count either way.
-    const std::string down = MakeLabel();
-    const std::string body = MakeLabel();
-    Emit(ir::Make<ir::JumpIfLessThan>(step, Const(0), down));
-    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
-    Emit(ir::Make<ir::Jump>(body));
-    Emit(ir::Make<ir::Label>(down));
-    Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
-    Emit(ir::Make<ir::Label>(body));
+    const std::string down = Gen.MakeLabel();
+    const std::string body = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::JumpIfLessThan>(step, Gen.Const(0), down));
+    Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
+    Gen.Emit(ir::Make<ir::Jump>(body));
+    Gen.Emit(ir::Make<ir::Label>(down));
+    Gen.Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
+    Gen.Emit(ir::Make<ir::Label>(body));
   }
-  if (hidden) Emit(ir::Make<ir::Copy>(counter, v));
-  if (f.Body != nullptr) VisitStatement(*f.Body);
+  if (hidden) Gen.Emit(ir::Make<ir::Copy>(counter, v));
+  if (f.Body != nullptr) Gen.VisitStatement(*f.Body);
   CloseCountedLoop(loop, counter, step);
 }
 
-void Generator::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
-  const std::string block = InternStringAsFlash(text);
-  const std::string q = ScopedName(f.Var);
-  ForgetLoopWrites(f, Fn.Body.size());
-  ValPtr x = LoopVariable(*this, f.Var, q, DataType::UINT8);
+void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
+  const std::string block = Gen.InternStringAsFlash(text);
+  const std::string q = Gen.ScopedName(f.Var);
+  ForgetLoopWrites(f, Gen.Fn.Body.size());
+  ValPtr x = LoopVariable(Gen, f.Var, q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
   ValPtr i = ir::Make<ir::Variable>(q + "__si", indexType);
-  State.VarTypes[q + "__si"] = indexType;
-  Emit(ir::Make<ir::Copy>(Const(0), i));
+  Gen.State.VarTypes[q + "__si"] = indexType;
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
 
   const CountedLoop loop = OpenCountedLoop();
   const std::string& end = loop.End;
-  Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Const(static_cast<std::int32_t>(text.size())), end));
-  Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
-  Fn.RuntimeCharacters.insert(q);
-  if (f.Body != nullptr) VisitStatement(*f.Body);
-  Fn.RuntimeCharacters.erase(q);
-  CloseCountedLoop(loop, i, Const(1));
+  Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Gen.Const(static_cast<std::int32_t>(text.size())), end));
+  Gen.Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
+  Gen.Fn.RuntimeCharacters.insert(q);
+  if (f.Body != nullptr) Gen.VisitStatement(*f.Body);
+  Gen.Fn.RuntimeCharacters.erase(q);
+  CloseCountedLoop(loop, i, Gen.Const(1));
 }
 
-void Generator::EmitListLoop(ForStmt& f, const std::string& list) {
-  const DataType element = State.TypedListVars.at(list);
-  const std::string q = ScopedName(f.Var);
-  ForgetLoopWrites(f, Fn.Body.size());
+void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
+  const DataType element = Gen.State.TypedListVars.at(list);
+  const std::string q = Gen.ScopedName(f.Var);
+  ForgetLoopWrites(f, Gen.Fn.Body.size());
   ValPtr r = ir::Make<ir::Variable>(list, DataType::GC_REF);
-  const std::string indexName = (Fn.InlinePrefix.empty() ? Fn.Name + "." : Fn.InlinePrefix) + "__list_i" +
-                                Names.NewTemporary().substr(4);
+  const std::string indexName = (Gen.Fn.InlinePrefix.empty() ? Gen.Fn.Name + "." : Gen.Fn.InlinePrefix) + "__list_i" +
+                                Gen.Names.NewTemporary().substr(4);
   ValPtr i = ir::Make<ir::Variable>(indexName, DataType::UINT8);
-  State.VarTypes[indexName] = DataType::UINT8;
-  Emit(ir::Make<ir::Copy>(Const(0), i));
-  ValPtr x = LoopVariable(*this, f.Var, q, element);
+  Gen.State.VarTypes[indexName] = DataType::UINT8;
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
+  ValPtr x = LoopVariable(Gen, f.Var, q, element);
 
   const CountedLoop loop = OpenCountedLoop();
   const std::string& end = loop.End;
   // The length is read on every pass, as Python's list iterator does: the
   // body may append or pop.
-  ValPtr n = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::LoadIndirect>(r, n, DataType::UINT8));
-  ValPtr done = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, i, n, done));
-  Emit(ir::Make<ir::JumpIfNotZero>(done, end));
-  ValPtr address = EmitElemAddr(r, i, ir::DataTypeExtensions::SizeOf(element));
-  ValPtr t = MakeTemp(element);
-  Emit(ir::Make<ir::LoadIndirect>(address, t, element));
-  Emit(ir::Make<ir::Copy>(t, x));
-  if (f.Body != nullptr) VisitStatement(*f.Body);
-  CloseCountedLoop(loop, i, Const(1));
+  ValPtr n = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(r, n, DataType::UINT8));
+  ValPtr done = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, i, n, done));
+  Gen.Emit(ir::Make<ir::JumpIfNotZero>(done, end));
+  ValPtr address = TypedLists(Gen).EmitElemAddr(r, i, ir::DataTypeExtensions::SizeOf(element));
+  ValPtr t = Gen.MakeTemp(element);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(address, t, element));
+  Gen.Emit(ir::Make<ir::Copy>(t, x));
+  if (f.Body != nullptr) Gen.VisitStatement(*f.Body);
+  CloseCountedLoop(loop, i, Gen.Const(1));
 }
 
-void Generator::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& slice) {
+void ForLoops::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& slice) {
   if (slice.Step != nullptr)
-    throw UserError("for-in over a slice with runtime bounds does not take a step; iterate range() with the "
+    throw Gen.UserError("for-in over a slice with runtime bounds does not take a step; iterate range() with the "
                     "stride explicitly");
-  common::Arena& arena = State.GeneratedNodes;
+  common::Arena& arena = Gen.State.GeneratedNodes;
   const std::string& arrayName = Cast<VariableExpr>(index.Object)->Name;
-  const std::string k = "__slci" + std::to_string(++State.SliceIndexCounter);
+  const std::string k = "__slci" + std::to_string(++Gen.State.SliceIndexCounter);
   auto* loop = arena.Make<ForStmt>();
   loop->Line = f.Line;
   loop->Var = k;
   loop->RangeStart = slice.Start != nullptr ? slice.Start : arena.Make<IntegerLiteral>(0);
-  loop->RangeStop = slice.Stop != nullptr
-                        ? slice.Stop
-                        : arena.Make<IntegerLiteral>(*State.ArraySizes.find(ResolveFixedArrayName(arrayName)));
+  loop->RangeStop =
+      slice.Stop != nullptr
+          ? slice.Stop
+          : arena.Make<IntegerLiteral>(*Gen.State.ArraySizes.find(LoopNames(Gen).ResolveFixedArrayName(arrayName)));
   auto* body = arena.Make<Block>();
   body->Line = f.Line;
   auto* read = arena.Make<AssignStmt>();
@@ -388,7 +395,7 @@ void Generator::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sl
     else body->Statements.push_back(f.Body);
   }
   loop->Body = body;
-  VisitStatement(*loop);
+  Gen.VisitStatement(*loop);
 }
 
 bool LoopBodyHasBreakOrContinue(const Statement* s) {
@@ -413,39 +420,39 @@ bool LoopBodyHasBreakOrContinue(const Statement* s) {
   return false;
 }
 
-void Generator::EmitUnrolledIteration(Statement& body, const std::string& breakLabel) {
+void ForLoops::EmitUnrolledIteration(Statement& body, const std::string& breakLabel) {
   if (breakLabel.empty()) {
-    VisitStatement(body);
+    Gen.VisitStatement(body);
     return;
   }
-  const std::string cont = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{cont, breakLabel, Fn.FinallyStack.size()});
-  VisitStatement(body);
-  Fn.LoopStack.pop_back();
-  Emit(ir::Make<ir::Label>(cont));
+  const std::string cont = Gen.MakeLabel();
+  Gen.Fn.LoopStack.push_back(LoopLabels{cont, breakLabel, Gen.Fn.FinallyStack.size()});
+  Gen.VisitStatement(body);
+  Gen.Fn.LoopStack.pop_back();
+  Gen.Emit(ir::Make<ir::Label>(cont));
 }
 
 // The frame every counted run-time loop shares: the body is a run-time
 // region, `continue` goes to the counter step and `break` past the loop.
-Generator::CountedLoop Generator::OpenCountedLoop() {
+Generator::CountedLoop ForLoops::OpenCountedLoop() {
   CountedLoop loop;
-  loop.RegionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  loop.Head = MakeLabel();
-  loop.Cont = MakeLabel();
-  loop.End = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{loop.Cont, loop.End, Fn.FinallyStack.size()});
-  Emit(ir::Make<ir::Label>(loop.Head));
+  loop.RegionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  loop.Head = Gen.MakeLabel();
+  loop.Cont = Gen.MakeLabel();
+  loop.End = Gen.MakeLabel();
+  Gen.Fn.LoopStack.push_back(LoopLabels{loop.Cont, loop.End, Gen.Fn.FinallyStack.size()});
+  Gen.Emit(ir::Make<ir::Label>(loop.Head));
   return loop;
 }
 
-void Generator::CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step) {
-  Emit(ir::Make<ir::Label>(loop.Cont));
-  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, counter, step));
-  Emit(ir::Make<ir::Jump>(loop.Head));
-  Emit(ir::Make<ir::Label>(loop.End));
-  Fn.LoopStack.pop_back();
-  Fn.RuntimeRegionStarts.resize(loop.RegionDepth);
+void ForLoops::CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step) {
+  Gen.Emit(ir::Make<ir::Label>(loop.Cont));
+  Gen.Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, counter, step));
+  Gen.Emit(ir::Make<ir::Jump>(loop.Head));
+  Gen.Emit(ir::Make<ir::Label>(loop.End));
+  Gen.Fn.LoopStack.pop_back();
+  Gen.Fn.RuntimeRegionStarts.resize(loop.RegionDepth);
 }
 
 } // namespace tevko::irgen

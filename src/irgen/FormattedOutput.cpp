@@ -2,6 +2,7 @@
 // routines, format specifications, and the two method forms that write an
 // f-string to a UART object or print it on an LCD object.
 #include "irgen/Generator.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
 
@@ -139,7 +140,7 @@ std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) con
 std::optional<std::string> OutputStreams::StreamReceiverClass(Expression* object, std::string_view suffix) {
   const auto* var = As<VariableExpr>(object);
   if (var == nullptr) return std::nullopt;
-  std::optional<std::string> cls = Gen.InstanceClassOfName(var->Name);
+  std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
   if (!cls || !cls->ends_with(suffix)) return std::nullopt;
   return cls;
 }

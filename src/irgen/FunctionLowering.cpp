@@ -5,6 +5,7 @@
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/ClassReturns.h"
 
 namespace tevko::irgen {
 
@@ -58,7 +59,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   Fn.Body.clear();
   BodyHasGcRefStores = false;
   Operands.StartFunction();
-  ApplyClassReturnType(function, returnType);
+  ClassReturns(*this).ApplyClassReturnType(function, returnType);
 
   // Each parameter's name is made once and moves into the list last.
   function.Params.reserve(def.Params.size());

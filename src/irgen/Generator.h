@@ -3,13 +3,11 @@
 // program level (ProgramLowering.h: the program-wide tables, the scans and
 // the work list). FunctionState is what the lowering of one function starts
 // afresh with. The methods are implemented one file per concern, named in
-// the groups below. Other concerns are small objects holding the generator,
-// made where they are used, each in its own header: OutputStreams.h,
-// IndexStores.h, SlotConstruction.h, FixedArrays.h, GlobalStores.h,
-// LoopWrites.h, UnrolledLoops.h, Comprehensions.h, Intrinsics.h,
-// PropertySetters.h, SlotFields.h, TupleUnpacking.h, WithAndAssert.h,
-// MemberStores.h, AnnotatedDeclarations.h and ConstructorTargets.h. A
-// read-only question takes a const generator, through a class of its own.
+// the groups below. The other concerns are small objects holding the
+// generator, made where they are used (`IndexStores(*this).EmitIndexAssign(...)`),
+// each in the header named after it; a concern's read-only questions take a
+// const generator, through a class of their own (README's generator table
+// lists them all).
 //
 // Internal to the generator library: the driver includes IRGenerator.h only.
 // Tests include this header to reach single steps.
@@ -86,9 +84,8 @@ public:
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
 
-  // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp), inline
-  // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp) and
-  // errors in generated code (Errors.cpp).
+  // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp) and inline
+  // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp).
   //
   // One call expression: decides by a fixed order of tests what kind of call
   // it is, qualifies the callee and hands the call to the lowering that owns
@@ -99,23 +96,10 @@ public:
   // write instead; no builtin or intrinsic may fall through to a plain Call,
   // which would compile silently.
   [[noreturn]] void RefuseUnloweredBuiltin(std::string_view name) const;
-  // The special forms tried before anything else; each gives the call's
-  // value when it took the call, else null.
-  // StateMachine(...): the register stores that start PIO state machine 0
-  // (PioStateMachine.cpp).
-  ir::ValPtr TryEmitPioStateMachine(frontend::CallExpr& call);
-  ir::ValPtr TryEmitSuperMethodCall(frontend::CallExpr& call);
-  // `C.m(obj, ...)`: the method of class C (by its module-level name) called
-  // on obj. Null when C.m takes no self (a static method) or no instance is
-  // passed.
-  ir::ValPtr TryEmitClassQualifiedMethodCall(frontend::CallExpr& call);
   // Refuses constructing the local instance `instance` of `cls` in flattened
   // form when a parameter or local of the function has the name of one of
   // its field variables.
   void RefuseFieldNameClash(const std::string& instance, const std::string& cls);
-  // The registered name of the class a module-level name stands for in the
-  // code being lowered; "" when it names none.
-  std::string ModuleLevelClass(const std::string& name) const;
   // The qualified callee of `o.m(...)`; `taken` is set instead when the
   // method call was lowered on the way (a typed-list append, an outlined
   // method).
@@ -177,85 +161,15 @@ public:
   // `name`) of the innermost expansion.
   void RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value);
 
-  void VisitRaise(frontend::RaiseStmt& stmt);
-  void VisitTry(frontend::TryStmt& stmt);
-  void EmitFinallyBody(const frontend::TryStmt& stmt);
-  // The finally bodies a jump out of the current position runs: those above
-  // `depth` in the finally stack, innermost first.
-  void EmitPendingFinally(std::size_t depth);
-  // Refuses a raise or except name that is no exception class and nothing
-  // the program defined, at `line` (0: the statement being lowered).
-  void CheckExceptionName(const std::string& name, int line) const;
-  // Lowers a handler or else body under `catchLabel`, protecting its calls.
-  void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
-  // After statements lowered from `from` on: a BranchOnError to `label`
-  // after every Call not already followed by one.
-  void ProtectCalls(std::size_t from, const std::string& label);
-  // The pass-on of an error no handler took.
-  void EmitUnmatchedError(const std::string& codeVar);
-
-  // ---- Overloads, methods and super (Overloads.cpp, MethodCalls.cpp,
-  // SuperCalls.cpp); lambdas and calls through function addresses
-  // (Lambdas.cpp, IndirectCalls.cpp). ----
-  // The overload an overloaded name stands for, by the types of the call's
-  // positional arguments; any other name, or one no overload fits, unchanged.
-  std::string ResolveOverloadedCallee(const std::string& name, const frontend::CallExpr& call) const;
-  // The type word of one argument as overload suffixes spell it.
-  std::string OverloadArgumentWord(const frontend::Expression& arg) const;
-  // The class super() starts from: that of the innermost expansion, else the
-  // owner of the function lowered, else the class prefix in force.
-  std::string SuperCurrentClass() const;
-  // `o.m(...)` on an instance `receiver` of class `cls`: the qualified
-  // method to go on with, or "" with `taken` set when the call was lowered
-  // here (an outlined method, or a definition expanded under a name its
-  // outlined version keeps).
-  std::string InstanceMethodName(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
-                                 const std::string& receiver, const std::string& cls, ir::ValPtr& taken);
-  ir::ValPtr EmitOutlinedMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
-                                    const std::string& receiver, const std::string& method,
-                                    const OutlinedMethod& outlined);
-  // `arr[i].m(...)` on an array of instances: the element's address goes
-  // first. Null when `arr` is no such array.
-  ir::ValPtr TryEmitInstanceArrayMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee);
-  // `self.m(...)` inside an outlined method calling another outlined one:
-  // the current method's own view of self goes first. Null otherwise.
-  ir::ValPtr TryEmitSelfOutlinedMethodCall(frontend::CallExpr& call, frontend::MemberAccessExpr& callee);
-  // One argument of an outlined method (a float constant rounded).
-  ir::ValPtr LowerMethodArgument(frontend::Expression& arg);
-  // The arguments of `call` appended to `args`, which holds the method's
-  // self arguments: strings go as flash addresses, as a regular call
-  // passes them.
-  void LowerMethodArguments(frontend::CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args);
-  // The arguments of a call of an outlined method in the order of its
-  // parameters after the `selfCount` self parameters: keywords bound by name,
-  // defaults filled in; a missing, surplus or unknown argument is refused.
-  std::vector<frontend::Expression*> BindMethodArguments(const frontend::CallExpr& call, const std::string& method,
-                                                         std::size_t selfCount);
+  // Arguments of regular calls (RegularCalls.cpp).
   // A string literal, f-string or name holding a compile-time string.
   bool IsStringArgument(const frontend::Expression& arg) const;
   // Refuses a string argument for a parameter that holds a number.
   void RefuseStringForNumber(const frontend::Expression& arg, std::string_view function,
                              const frontend::Param& param, const TypeAnnotation& type) const;
-  // A Call of an outlined method, into a temporary of its return type
-  // unless it returns nothing.
-  ir::ValPtr EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args);
-  // A call of a name bound to a lambda, expanded in place; null otherwise.
-  ir::ValPtr TryEmitLambdaCall(frontend::CallExpr& call, const std::string& name);
-  // The arguments of a lambda call in parameter order; refuses what a
-  // regular call refuses. `calleeName` is the name as written.
-  std::vector<frontend::Expression*> BindLambdaArguments(const frontend::CallExpr& call,
-                                                         const frontend::LambdaExpr& lambda,
-                                                         const std::string& calleeName) const;
-  // A call through a FUNCREF variable; null when the callee is none.
-  ir::ValPtr TryEmitFuncrefVariableCall(frontend::CallExpr& call);
-  // `handlers[i](...)`: an element of a Callable array; yields NoneVal.
-  ir::ValPtr EmitCallableArrayCall(frontend::CallExpr& call, frontend::IndexExpr& index,
-                                   frontend::VariableExpr& array);
 
-
-  // ---- Expressions, operators, assignments, branches and compile-time
-  // dicts (Expressions.cpp, BinaryOperators.cpp, ValueRanges.cpp,
-  // Assignments.cpp, Conditions.cpp, Branches.cpp, CompileTimeDicts.cpp,
+  // ---- Expressions, operators, assignments, branches and reads
+  // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp, Branches.cpp,
   // Access.cpp). ----
 
   // Expressions (Expressions.cpp). Every expression of a body goes through
@@ -300,18 +214,6 @@ public:
 
   // Binary operators (BinaryOperators.cpp).
   ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
-  // Operands that are no number (OperandKinds.cpp): a text under an
-  // arithmetic operator folds ('+' of two texts, '*' by a constant count) or
-  // is refused; a list under an arithmetic or comparison operator is
-  // refused. Null when both operands are numbers.
-  ir::ValPtr TryVisitNonNumberOperands(frontend::BinaryExpr& e);
-  // A string by its form: any string literal, or a compile-time string.
-  bool IsTextOperand(const frontend::Expression& e) const;
-  // A list by its form: a list literal or comprehension, or a name of a
-  // fixed array, a typed list or a list bound to an inline parameter.
-  bool IsListOperand(const frontend::Expression& e) const;
-  // The text of a '*' of a known text by a constant count, when it is one.
-  std::optional<std::string> RepeatedText(const frontend::BinaryExpr& e);
   ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
   ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
   ir::ValPtr VisitPower(frontend::BinaryExpr& e);
@@ -331,14 +233,6 @@ public:
   std::optional<std::string> InnermostCatchLabel() const;
   // Raises ZeroDivisionError at run time when the divisor is zero.
   void EmitZeroDivisorCheck(const ir::ValPtr& divisor);
-
-  // Evaluation order (EvaluationOrder.cpp): the value of an earlier operand,
-  // read into a temporary when a call in `later` may write what it reads.
-  ir::ValPtr ReadBeforeCalls(const ir::ValPtr& earlier, const frontend::Expression* later);
-  bool CallMayWrite(const ir::ValPtr& v) const;
-
-  // Value ranges (ValueRanges.cpp).
-  ValueRange ValRange(const ir::ValPtr& v) const;
 
   // Assignments (Assignments.cpp).
   void VisitAssign(frontend::AssignStmt& s);
@@ -364,21 +258,6 @@ public:
   void RecordStoredValue(const std::string& name, const frontend::Expression& source,
                          const ir::ValPtr& v);
 
-  // Conditions (Conditions.cpp).
-  int EmitOptimizedConditionalJump(frontend::Expression& cond, const std::string& label,
-                                   bool jumpIfTrue);
-  void EmitSub(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
-  // EmitSub telling whether the operand was decided at compile time, with
-  // EmitOptimizedConditionalJump's results (never 0).
-  int EmitSubResult(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
-  std::optional<std::int32_t> ResolveInt(const frontend::Expression& e) const;
-  frontend::Expression* LowerInstanceTruthiness(frontend::Expression& e);
-  // Whether x[n] in a condition is a bit test of x: x is a register or a
-  // plain integer variable.
-  bool IsBitTestable(const std::string& name) const;
-  // A constant bit number must lie inside the tested value's width.
-  void CheckBitNumber(std::int32_t bit, ir::DataType type) const;
-
   // Branches and loops (Branches.cpp).
   void VisitIf(frontend::IfStmt& s);
   void VisitMatch(frontend::MatchStmt& m);
@@ -393,15 +272,6 @@ public:
   void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
-
-  // Compile-time dicts and sets (CompileTimeDicts.cpp).
-  frontend::DictExpr* TryGetDictBinding(const std::string& name) const;
-  frontend::SetExpr* TryGetSetBinding(const std::string& name) const;
-  frontend::ListExpr* ResolveListLiteralParam(const std::string& name) const;
-  ir::ValPtr EmitDictLookup(frontend::DictExpr& dict, frontend::Expression& key,
-                            frontend::Expression* defaultValue);
-  std::string DescribeDictKey(const frontend::Expression& key, std::int32_t value) const;
-  ir::ValPtr TryEmitDictMethod(frontend::CallExpr& call);
 
   // Subscripts and member reads (Access.cpp).
   // `bitRefusal` is the refusal of a bit read whose bit number is not known.
@@ -557,11 +427,7 @@ public:
   // Forgets `name`'s class and everything known of its descendants.
   void CleanCtState(const std::string& name);
 
-  // ---- Heap lists, run-time for loops, declarations, arrays kept in memory
-  // and class layouts (TypedLists.cpp, ForLoops.cpp, Declarations.cpp,
-  // VariableIndexedArrays.cpp, ClassLayouts.cpp). ----
-
-  // Arrays kept in memory (VariableIndexedArrays.cpp).
+  // ---- Arrays kept in memory (VariableIndexedArrays.cpp). ----
   // Enters in Fn.VarIndexedArrays the fixed arrays the statements declare
   // and subscript at run time, directly or through the inline functions they
   // are passed to; `prefix` is the local-name prefix of the body ("f.", or
@@ -578,89 +444,11 @@ public:
   // the size reader resolves.
   bool IsDeclaredArrayType(std::string_view type);
 
-  // Functions returning instances (ClassReturns.cpp).
-  // A function returning a one-field instance returns the field's value; one
-  // returning an instance passed by reference gets the hidden result buffer.
-  void ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType);
-  // `return C(...)` from a function declared to return C: a one-field
-  // instance is returned as the argument that feeds its field. False when
-  // the statement is no such return.
-  bool EmitConstructorReturn(frontend::ReturnStmt& stmt);
-
-  // Typed heap lists (TypedLists.cpp).
-  // The qualified name of a typed list named `name` where the code is; ""
-  // when it names none.
-  std::string ResolveListVarQualified(const std::string& name) const;
-  ir::ValPtr EmitListLoad(const ir::ValPtr& list, std::int32_t offset, ir::DataType type);
-  void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
-  // The address of element `index` of a list; `checked`, a negative index counts from the end and
-  // one outside the list raises IndexError, as Python's indexing does.
-  ir::ValPtr EmitElemAddr(const ir::ValPtr& list, const ir::ValPtr& index, std::int32_t elementSize,
-                          bool checked = false);
-  // `list.append(value)`, growing the block when it is full; a list of 255
-  // elements cannot grow and the append is an IndexError.
-  ir::ValPtr EmitListAppend(const ir::ValPtr& list, frontend::Expression& value);
-  // `list.pop()` or `list.pop(index)`: the element taken out; the later ones move down.
-  ir::ValPtr EmitListPop(const ir::ValPtr& list, frontend::Expression* index);
-  // `name: list[T] = ...`.
-  void EmitListAnnAssign(frontend::AnnAssign& a);
-
-  // For loops (ForLoops.cpp).
-  void VisitFor(frontend::ForStmt& f);
   using CountedLoop = irgen::CountedLoop;
-  CountedLoop OpenCountedLoop();
-  void CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step);
-  // The compile-time text an iterable stands for, if any.
-  std::optional<std::string> GetStr(const frontend::Expression& e) const;
-  // The list literal an inline parameter named by `e` is bound to, if any.
-  frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
-  // The fixed array a name denotes where the code is; "" when none.
-  std::string ResolveFixedArrayName(const std::string& name) const;
-  bool InstanceDefinesNext(const std::string& name);
-  // Drops the compile-time values of every name the loop writes, its own
-  // variable included, before its run-time form is lowered.
-  // The module global a loop variable is where the loop runs (its name in
-  // `key`), or null: in the top-level code every module global is the
-  // global for reads and stores alike, and so is a name declared `global`.
-  const std::string* LoopGlobal(const std::string& var, std::string& key) const;
-  void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
-  // The narrowest counter type that holds every value the counter of
-  // range(start, stop, step) takes, the value failing the exit test too.
-  ir::DataType RangeCounterType(const ir::ValPtr& start, const ir::ValPtr& stop, const ir::ValPtr& step,
-                                const std::string& counter) const;
-  void EmitRangeLoop(frontend::ForStmt& f);
-  void EmitFlashStringLoop(frontend::ForStmt& f, const std::string& text);
-  void EmitListLoop(frontend::ForStmt& f, const std::string& list);
-  void EmitRuntimeSliceLoop(frontend::ForStmt& f, frontend::IndexExpr& index, frontend::SliceExpr& slice);
-  // One copy of an unrolled body; with a break label, its continue jumps to
-  // the end of the copy and its break past the whole loop.
-  void EmitUnrolledIteration(frontend::Statement& body, const std::string& breakLabel);
-
-  // Declarations (Declarations.cpp).
-  void VisitVarDecl(frontend::VarDecl& d);
-  void EmitBufferDecl(frontend::VarDecl& d);
-  void VisitAnnAssign(frontend::AnnAssign& a);
-  std::string ResolveMemberArrayName(frontend::MemberAccessExpr& m);
-
-  // ---- Augmented assignment, global and nonlocal (AugmentedAssignment.cpp) ----
-  void VisitAugAssign(frontend::AugAssignStmt& s);
-  // An instance target: its in-place dunder, or the plain-dunder rewrite;
-  // false when the name holds no instance.
-  bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
-  // `held`, when given, is the target's value read before `v` was lowered.
-  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v,
-                         const ir::ValPtr& held = nullptr);
-  // `reg.value op= v` and `p.value op= v`; a null `v` is lowered after the read.
-  void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
-  void VisitGlobal(frontend::GlobalStmt& g);
-  void VisitNonlocal(frontend::NonlocalStmt& nl);
-
   using FixedArray = irgen::FixedArray;
 
-  // ---- Instances seen from names (InstanceLookup.cpp). ----
-  // The class of the instance a source name denotes, through its aliases
-  // (never through a temporary); none when it holds no instance.
-  std::optional<std::string> InstanceClassOfName(const std::string& name);
+  // ---- Instances held by names and operands, and their operator methods
+  // (BinaryOperators.cpp). ----
   // The instance a plain name holds, by the name its fields are recorded
   // under, and its class; none for a name holding no instance.
   using NamedInstance = irgen::NamedInstance;
@@ -683,23 +471,6 @@ public:
   // The right operand of an operator method, recorded as an instance when
   // it is one held as a plain value.
   ir::ValPtr ClassTaggedOperand(frontend::Expression& e);
-  // Follows at most kAliasWalkLimit alias links from `name`, stopping before
-  // a temporary.
-  std::string ChaseBeforeTemporary(const std::string& name) const;
-  // The definition of `method` for the instance `name` holds, found along
-  // its class's bases; null when none.
-  const frontend::FunctionDef* TryResolveInstanceMethodAst(const std::string& name, const std::string& method);
-  // `obj.m` where obj's class has a property getter m.
-  bool IsPropertyGetterRead(const frontend::MemberAccessExpr& m);
-  // Whether `cls` or the base that defines `member` has a property getter
-  // of that name: a subclass inherits its base's properties.
-  bool HasPropertyGetter(const std::string& cls, std::string_view member) const;
-  // A temporary read from field `field` of class `cls` holds an instance
-  // when the field does: records its class. Returns `v`.
-  ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);
-  // The size of the fixed array an inline name stands for through its
-  // aliases, and that array's name; -1 and "" when none.
-  std::int32_t ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const;
 
   // The member names of the properties, gathered from the first
   // entries of the setter and getter tables (the tables only grow); kept

@@ -5,6 +5,10 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/Declarations.h"
+#include "irgen/EvaluationOrder.h"
+#include "irgen/Conditions.h"
+#include "irgen/TypedLists.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
 
@@ -132,7 +136,7 @@ void IndexStores::EmitIndexAssign(AssignStmt& s, IndexExpr& target) {
   // The value runs before the subscript: a call in the subscript runs after
   // it and may write what the value read.
   if (HoldsCall(target.Index) && !Is<ListExpr>(s.Value) && !Is<TupleExpr>(s.Value)) {
-    const ValPtr v = Gen.ReadBeforeCalls(Gen.VisitExpression(*s.Value), target.Index);
+    const ValPtr v = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*s.Value), target.Index);
     EmitElementStore(target, [&]() { return v; }, s.Value, s.Line, nullptr);
     return;
   }
@@ -155,7 +159,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
       const DataType e = Gen.State.TypedListVars.at(list);
       ValPtr index = indexValue();
       ValPtr v = value();
-      ValPtr address = Gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
       Gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
       return;
@@ -167,7 +171,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
     }
   }
   if (auto* member = As<MemberAccessExpr>(target.Object)) {
-    if (const std::string array = Gen.ResolveMemberArrayName(*member); !array.empty()) {
+    if (const std::string array = Declarations(Gen).ResolveMemberArrayName(*member); !array.empty()) {
       ValPtr index = indexValue();
       StoreArrayElement(array, index, value());
       return;
@@ -211,7 +215,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
     if (list.empty() && Gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
       const DataType e = Gen.State.TypedListVars.at(list);
-      ValPtr address = Gen.EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
       ValPtr r = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
@@ -250,7 +254,7 @@ void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const Va
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) bit = *c;
   const DataType width = ir::TypeOf(*o) == DataType::UNKNOWN ? DataType::UINT8 : ir::TypeOf(*o);
   if (bit) {
-    Gen.CheckBitNumber(*bit, width);
+    ConditionFacts(Gen).CheckBitNumber(*bit, width);
     if (const std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
       if (*c == 0)
         Gen.Emit(ir::Make<ir::BitClear>(o, *bit));

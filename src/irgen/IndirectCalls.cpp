@@ -2,27 +2,28 @@
 // element of an array of Callable. The target is known only at run time, so
 // the arguments go to the IndirectCall as they are, unchecked.
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-ir::ValPtr Generator::TryEmitFuncrefVariableCall(CallExpr& call) {
+ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
   if (var == nullptr) return nullptr;
   // Most calls name a function, not a variable: the name reached is copied
   // only for a variable of type FUNCREF.
-  const std::string scoped = ScopedName(var->Name);
-  const std::string* name = &WalkAliases(scoped, kAliasWalkLimit, [](const std::string&) { return false; });
-  const ir::DataType* type = State.VarTypes.find(*name);
+  const std::string scoped = Gen.ScopedName(var->Name);
+  const std::string* name = &Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [](const std::string&) { return false; });
+  const ir::DataType* type = Gen.State.VarTypes.find(*name);
   std::string global;
   if (type == nullptr) {
     // A module global holding a function's address, unless a local hides it.
-    global.append(Fn.Prefix).append(var->Name);
-    type = State.GlobalTypes.find(global);
-    if (type == nullptr && !Fn.Prefix.empty()) {
+    global.append(Gen.Fn.Prefix).append(var->Name);
+    type = Gen.State.GlobalTypes.find(global);
+    if (type == nullptr && !Gen.Fn.Prefix.empty()) {
       global = var->Name;
-      type = State.GlobalTypes.find(global);
+      type = Gen.State.GlobalTypes.find(global);
     }
     name = &global;
   }
@@ -31,29 +32,29 @@ ir::ValPtr Generator::TryEmitFuncrefVariableCall(CallExpr& call) {
 
   std::vector<ir::ValPtr> args;
   args.reserve(call.Args.size());
-  for (Expression* arg : call.Args) args.push_back(VisitExpression(*arg));
-  const ir::DataType* returns = State.FuncrefReturnTypes.find(target);
-  ir::ValPtr result = MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
-  Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(target, ir::DataType::FUNCREF)),
+  for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));
+  const ir::DataType* returns = Gen.State.FuncrefReturnTypes.find(target);
+  ir::ValPtr result = Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
+  Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(target, ir::DataType::FUNCREF)),
                                   ir::MakeValList(std::move(args)), result));
   return result;
 }
 
-ir::ValPtr Generator::EmitCallableArrayCall(CallExpr& call, IndexExpr& index, VariableExpr& array) {
-  std::string name = ScopedName(array.Name);
-  if (!State.ArraySizes.contains(name) && State.ArraySizes.contains(array.Name)) name = array.Name;
-  const std::int32_t* count = State.ArraySizes.find(name);
-  const ir::DataType* element = State.ArrayElemTypes.find(name);
+ir::ValPtr MethodCalls::EmitCallableArrayCall(CallExpr& call, IndexExpr& index, VariableExpr& array) {
+  std::string name = Gen.ScopedName(array.Name);
+  if (!Gen.State.ArraySizes.contains(name) && Gen.State.ArraySizes.contains(array.Name)) name = array.Name;
+  const std::int32_t* count = Gen.State.ArraySizes.find(name);
+  const ir::DataType* element = Gen.State.ArrayElemTypes.find(name);
   if (count == nullptr || element == nullptr || *element != ir::DataType::FUNCREF)
-    throw UserError("Callable array '" + array.Name + "' not found or element type is not Callable");
+    throw Gen.UserError("Callable array '" + array.Name + "' not found or element type is not Callable");
 
-  ir::ValPtr position = VisitExpression(*index.Index);
-  ir::ValPtr target = MakeTemp(ir::DataType::FUNCREF);
-  Emit(ir::Make<ir::ArrayLoad>(name, position, target, ir::DataType::FUNCREF, *count));
+  ir::ValPtr position = Gen.VisitExpression(*index.Index);
+  ir::ValPtr target = Gen.MakeTemp(ir::DataType::FUNCREF);
+  Gen.Emit(ir::Make<ir::ArrayLoad>(name, position, target, ir::DataType::FUNCREF, *count));
   std::vector<ir::ValPtr> args;
   args.reserve(call.Args.size());
-  for (Expression* arg : call.Args) args.push_back(VisitExpression(*arg));
-  Emit(ir::Make<ir::IndirectCall>(target, ir::MakeValList(std::move(args)), ir::ValPtr(ir::Make<ir::NoneVal>())));
+  for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));
+  Gen.Emit(ir::Make<ir::IndirectCall>(target, ir::MakeValList(std::move(args)), ir::ValPtr(ir::Make<ir::NoneVal>())));
   return ir::Make<ir::NoneVal>();
 }
 

@@ -4,6 +4,7 @@
 // variable directly). Only a value computed at run time is copied into the
 // parameter variable of the expansion.
 #include "irgen/Generator.h"
+#include "irgen/EvaluationOrder.h"
 
 namespace tevko::irgen {
 
@@ -110,7 +111,7 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
     // A global or a field the body may write is read at the call, as the
     // callee's parameter holds the value it had then.
     // (A list is passed as the reference it is.)
-    if (!bodyMayWrite || !CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
+    if (!bodyMayWrite || !CallWrites(*this).CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
       bindAlias(var->Name);
       return;
     }
@@ -181,7 +182,7 @@ void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnota
   const std::string p = Fn.InlinePrefix + paramName;
   State.ListLiteralParams.erase(p);
   // A global or a field the body may write is copied, not aliased.
-  const auto* var = bodyMayWrite && CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
+  const auto* var = bodyMayWrite && CallWrites(*this).CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
                         ? nullptr
                         : ir::As<ir::Variable>(value);
   if (var != nullptr) {

@@ -7,6 +7,7 @@
 // reached on every path cannot run and does not count.
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/Errors.h"
 
 namespace tevko::irgen {
 
@@ -52,7 +53,7 @@ bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
       Emit(ir::Make<ir::Copy>(value, temp));
       value = temp;
     }
-    EmitPendingFinally(0);
+    Errors(*this).EmitPendingFinally(0);
     Emit(ir::Make<ir::Return>(value));
     return true;
   }
@@ -70,7 +71,7 @@ bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
   }
-  EmitPendingFinally(Fn.InlineStack.back().FinallyDepth);
+  Errors(*this).EmitPendingFinally(Fn.InlineStack.back().FinallyDepth);
   // The finally bodies may have expanded further calls; the context is
   // looked up again.
   InlineContext& after = Fn.InlineStack.back();
@@ -107,7 +108,8 @@ bool Generator::EmitInlineTupleReturn(ReturnStmt& stmt) {
     ir::ValPtr value = VisitExpression(*tuple->Elements[i]);
     const std::string name = Fn.InlineStack.back().ReturnNames[i];
     const ir::DataType* type = State.VarTypes.find(name);
-    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
+    Emit(ir::Make<ir::Copy>(value,
+                            ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);

@@ -62,7 +62,8 @@ ir::ValPtr Intrinsics::EmitCompileIsrIntrinsic(CallExpr& call) {
       throw Gen.UserError("compile_isr() first argument must be a function reference or 0");
     return None();
   }
-  if (const std::int32_t* known = Gen.State.Constants.find(Gen.Fn.InlinePrefix + name->Name); known != nullptr && *known == 0)
+  if (const std::int32_t* known = Gen.State.Constants.find(Gen.Fn.InlinePrefix + name->Name);
+      known != nullptr && *known == 0)
     return None();
 
   const std::string handler = IntrinsicNames(Gen).ResolveHandlerName(name->Name);
@@ -106,7 +107,8 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   if (const std::string* cls = Gen.State.InstanceClass.find(inst)) Gen.State.InstanceClass[self] = *cls;
   const std::string from = inst + ".";
   const std::string to = self + ".";
-  for (auto& [key, value] : Gen.State.Constants.WithPrefix(from)) Gen.State.Constants[to + key.substr(from.size())] = value;
+  for (auto& [key, value] : Gen.State.Constants.WithPrefix(from))
+    Gen.State.Constants[to + key.substr(from.size())] = value;
   for (auto& [key, value] : Gen.State.StringValues.WithPrefix(from))
     Gen.State.StringValues[to + key.substr(from.size())] = value;
   for (auto& [key, value] : Gen.State.InstanceClass.WithPrefix(from))
@@ -147,7 +149,8 @@ ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, co
     if (const auto* f = ir::As<ir::FloatConstant>(value)) {
       value = ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
     } else if (const auto* v = ir::As<ir::Variable>(value)) {
-      if (const double* known = Gen.State.FloatValues.find(v->Name)) value = ir::Make<ir::Constant>(RoundFloatToInt32(*known));
+      if (const double* known = Gen.State.FloatValues.find(v->Name))
+        value = ir::Make<ir::Constant>(RoundFloatToInt32(*known));
     }
     args.push_back(std::move(value));
   }

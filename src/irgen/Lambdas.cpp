@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 
 namespace tevko::irgen {
 
@@ -20,7 +21,7 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 
 } // namespace
 
-std::vector<Expression*> Generator::BindLambdaArguments(const CallExpr& call, const LambdaExpr& lambda,
+std::vector<Expression*> CalleeNames::BindLambdaArguments(const CallExpr& call, const LambdaExpr& lambda,
                                                         const std::string& calleeName) const {
   const std::vector<Param>& params = lambda.Params;
   std::vector<Expression*> positional;
@@ -33,15 +34,15 @@ std::vector<Expression*> Generator::BindLambdaArguments(const CallExpr& call, co
     }
     auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
     if (it == params.end())
-      throw UserError("unknown keyword argument '" + kw->Name + "' in call to '" + calleeName + "'");
+      throw Gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + calleeName + "'");
     const auto index = static_cast<std::size_t>(it - params.begin());
     for (const auto& [seen, value] : keywords)
       if (seen == index)
-        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + calleeName + "'");
+        throw Gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + calleeName + "'");
     keywords.emplace_back(index, kw->Value);
   }
   if (positional.size() > params.size())
-    throw UserError(ArityMessage(calleeName, params.size(), positional.size() + keywords.size()));
+    throw Gen.UserError(ArityMessage(calleeName, params.size(), positional.size() + keywords.size()));
 
   std::size_t count = positional.size();
   for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
@@ -49,34 +50,34 @@ std::vector<Expression*> Generator::BindLambdaArguments(const CallExpr& call, co
   for (std::size_t i = 0; i < positional.size(); ++i) bound[i] = positional[i];
   for (const auto& [index, value] : keywords) {
     if (index < positional.size())
-      throw UserError("multiple values for argument '" + params[index].Name + "' in call to '" + calleeName + "'");
+      throw Gen.UserError("multiple values for argument '" + params[index].Name + "' in call to '" + calleeName + "'");
     bound[index] = value;
   }
   for (std::size_t i = 0; i < count; ++i)
     if (bound[i] == nullptr)
-      throw UserError("missing argument '" + params[i].Name + "' in call to '" + calleeName + "'");
+      throw Gen.UserError("missing argument '" + params[i].Name + "' in call to '" + calleeName + "'");
   // Lambdas have no defaults.
-  if (count < params.size()) throw UserError(ArityMessage(calleeName, params.size(), count));
+  if (count < params.size()) throw Gen.UserError(ArityMessage(calleeName, params.size(), count));
   return bound;
 }
 
-ir::ValPtr Generator::TryEmitLambdaCall(CallExpr& call, const std::string& name) {
+ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, const std::string& name) {
   // Without a name bound to a lambda, no call is a lambda call.
-  if (State.LambdaBindings.empty()) return nullptr;
+  if (Gen.State.LambdaBindings.empty()) return nullptr;
   const std::string* lambdaName = nullptr;
   std::string written = name;
   if (const auto* var = As<VariableExpr>(call.Callee)) {
-    lambdaName = State.LambdaBindings.find(ScopedName(var->Name));
+    lambdaName = Gen.State.LambdaBindings.find(Gen.ScopedName(var->Name));
     written = var->Name;
   }
-  if (lambdaName == nullptr) lambdaName = State.LambdaBindings.find(name);
+  if (lambdaName == nullptr) lambdaName = Gen.State.LambdaBindings.find(name);
   if (lambdaName == nullptr) return nullptr;
-  frontend::LambdaExpr* const* found = State.Lambdas.find(*lambdaName);
+  frontend::LambdaExpr* const* found = Gen.State.Lambdas.find(*lambdaName);
   if (found == nullptr) return nullptr;
   LambdaExpr& lambda = **found;
 
-  const std::vector<Expression*> bound = BindLambdaArguments(call, lambda, written);
-  const std::string prefix = "__lam" + std::to_string(State.LambdaCounter++) + "_";
+  const std::vector<Expression*> bound = CalleeNames(Gen).BindLambdaArguments(call, lambda, written);
+  const std::string prefix = "__lam" + std::to_string(Gen.State.LambdaCounter++) + "_";
 
   // The arguments are evaluated in source order, in the caller's scope.
   std::vector<std::pair<const Expression*, ir::ValPtr>> values;
@@ -84,7 +85,7 @@ ir::ValPtr Generator::TryEmitLambdaCall(CallExpr& call, const std::string& name)
   for (Expression* arg : call.Args) {
     Expression* value = arg;
     if (auto* kw = As<KeywordArgExpr>(arg)) value = kw->Value;
-    values.emplace_back(value, VisitExpression(*value));
+    values.emplace_back(value, Gen.VisitExpression(*value));
   }
   for (std::size_t i = 0; i < bound.size(); ++i) {
     const Param& param = lambda.Params[i];
@@ -93,26 +94,26 @@ ir::ValPtr Generator::TryEmitLambdaCall(CallExpr& call, const std::string& name)
     auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == bound[i]; });
     const ir::ValPtr& value = it->second;
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
     } else {
-      Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+      Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
     }
-    State.VarTypes[p] = type;
+    Gen.State.VarTypes[p] = type;
   }
 
-  const std::string savedPrefix = std::exchange(Fn.InlinePrefix, prefix);
+  const std::string savedPrefix = std::exchange(Gen.Fn.InlinePrefix, prefix);
   ir::ValPtr result;
   try {
-    result = VisitExpression(*lambda.Body);
+    result = Gen.VisitExpression(*lambda.Body);
   } catch (...) {
-    Fn.InlinePrefix = savedPrefix;
+    Gen.Fn.InlinePrefix = savedPrefix;
     throw;
   }
-  Fn.InlinePrefix = savedPrefix;
+  Gen.Fn.InlinePrefix = savedPrefix;
   for (std::size_t i = 0; i < bound.size(); ++i) {
     const std::string p = prefix + lambda.Params[i].Name;
-    State.Constants.erase(p);
-    State.VarTypes.erase(p);
+    Gen.State.Constants.erase(p);
+    Gen.State.VarTypes.erase(p);
   }
   return result;
 }

@@ -6,6 +6,7 @@
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
@@ -202,7 +203,7 @@ std::string LoopWrittenValues::FieldOwnerName(const std::string& object) {
 // `self`, directly or through the methods it calls on self in turn.
 void LoopWrittenValues::AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
                           std::vector<std::string>& fields) {
-  const FunctionDef* def = Gen.TryResolveInstanceMethodAst(object, method);
+  const FunctionDef* def = InstanceLookup(Gen).TryResolveInstanceMethodAst(object, method);
   if (def == nullptr || def->Body == nullptr || def->Params.empty() || depth > 4) return;
   const std::string self = def->Params.front().Name + ".";
   for (const std::string& written : CollectLoopWrites(nullptr, def->Body)) {

@@ -54,7 +54,8 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
                                                                                : Gen.Fn.InlineStack.back().FunctionName;
       const OutlinedMethod* inner = f == Gen.Fn.Name ? method : Gen.State.OutlinedMethods.find(f);
       if (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
-        SlotFields(Gen).EmitSlotFieldStore(Gen.Fn.Name + ".self", true, *offset, Gen.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
+        SlotFields(Gen).EmitSlotFieldStore(Gen.Fn.Name + ".self", true, *offset,
+                                           Gen.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
         return;
       }
     }
@@ -76,7 +77,8 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     if (slot != nullptr && cls != nullptr)
       if (std::optional<SlotField> field = Gen.TryGetSlotFieldOffset(*cls, m)) {
         const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
-        SlotFields(Gen).EmitSlotFieldStore(*slot, false, field->Offset, field->Type, v, size != nullptr ? *size : 0, false);
+        SlotFields(Gen).EmitSlotFieldStore(*slot, false, field->Offset, field->Type, v, size != nullptr ? *size : 0,
+                                           false);
         return;
       }
   }
@@ -215,7 +217,8 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
 // The fields of a module-level instance live as long as it does: they are
 // globals of the program, which interrupt handlers and other functions share.
 void MemberStores::DeclareGlobalField(const std::string& instance, const std::string& field, DataType type) {
-  if (Gen.State.GlobalTypes.contains(instance) && !Gen.State.GlobalTypes.contains(field)) Gen.State.GlobalTypes[field] = type;
+  if (Gen.State.GlobalTypes.contains(instance) && !Gen.State.GlobalTypes.contains(field))
+    Gen.State.GlobalTypes[field] = type;
 }
 
 void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {

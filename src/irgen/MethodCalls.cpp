@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 #include "irgen/IndexStores.h"
 
 namespace tevko::irgen {
@@ -33,17 +34,17 @@ std::string LastNamePart(const std::string& name) {
 
 } // namespace
 
-ir::ValPtr Generator::LowerMethodArgument(Expression& arg) {
-  ir::ValPtr value = VisitExpression(arg);
+ir::ValPtr MethodCalls::LowerMethodArgument(Expression& arg) {
+  ir::ValPtr value = Gen.VisitExpression(arg);
   // A float where the method's parameter is an integer: rounded, as the
   // outlined method takes whole numbers.
   if (const auto* f = ir::As<ir::FloatConstant>(value)) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
   return value;
 }
 
-std::vector<Expression*> Generator::BindMethodArguments(const CallExpr& call, const std::string& method,
+std::vector<Expression*> MethodCalls::BindMethodArguments(const CallExpr& call, const std::string& method,
                                                        std::size_t selfCount) {
-  const FunctionInfo* info = State.Functions.find(method);
+  const FunctionInfo* info = Gen.State.Functions.find(method);
   if (info == nullptr || info->Definition == nullptr) return call.Args;
   const auto all = info->Params();
   const auto params = all.subspan(std::min(selfCount, all.size()));
@@ -54,7 +55,7 @@ std::vector<Expression*> Generator::BindMethodArguments(const CallExpr& call, co
     auto* keyword = As<KeywordArgExpr>(arg);
     if (keyword == nullptr) {
       if (positional >= params.size())
-        throw UserError("method '" + name + "' takes " + std::to_string(params.size()) +
+        throw Gen.UserError("method '" + name + "' takes " + std::to_string(params.size()) +
                         " argument(s) besides self; " + std::to_string(call.Args.size()) + " given");
       bound[positional++] = arg;
       continue;
@@ -62,203 +63,204 @@ std::vector<Expression*> Generator::BindMethodArguments(const CallExpr& call, co
     std::size_t index = 0;
     while (index < params.size() && params[index].Name != keyword->Name) ++index;
     if (index == params.size())
-      throw UserError("unknown keyword argument '" + keyword->Name + "' in call to '" + name + "'");
+      throw Gen.UserError("unknown keyword argument '" + keyword->Name + "' in call to '" + name + "'");
     if (bound[index] != nullptr)
-      throw UserError("multiple values for argument '" + keyword->Name + "' in call to '" + name + "'");
+      throw Gen.UserError("multiple values for argument '" + keyword->Name + "' in call to '" + name + "'");
     bound[index] = keyword->Value;
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
     if (bound[i] == nullptr) bound[i] = params[i].Default;
     if (bound[i] == nullptr)
-      throw UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
+      throw Gen.UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
   }
   return bound;
 }
 
-void Generator::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
-  const FunctionInfo* info = State.Functions.find(method);
+void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method, std::vector<ir::ValPtr>& args) {
+  const FunctionInfo* info = Gen.State.Functions.find(method);
   for (Expression* arg : BindMethodArguments(call, method, args.size())) {
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
-      RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+      Gen.RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     if (const auto* text = As<StringLiteral>(arg)) {
-      args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(text->Value)));
+      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
       continue;
     }
     if (const auto* var = As<VariableExpr>(arg))
-      if (std::optional<std::string> text = ResolveStrConstant(ScopedName(var->Name))) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(*text)));
+      if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) {
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(*text)));
         continue;
       }
     args.push_back(LowerMethodArgument(*arg));
   }
 }
 
-ir::ValPtr Generator::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {
-  const FunctionInfo* info = State.Functions.find(method);
+ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {
+  const FunctionInfo* info = Gen.State.Functions.find(method);
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info == nullptr || info->ReturnType.Text.empty() || info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Emit(ir::Make<ir::Call>(method, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(method, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
-  ir::ValPtr result = MakeTemp(info->ReturnType.Type);
-  Emit(ir::Make<ir::Call>(method, list, result));
+  ir::ValPtr result = Gen.MakeTemp(info->ReturnType.Type);
+  Gen.Emit(ir::Make<ir::Call>(method, list, result));
   return result;
 }
 
-std::string Generator::InstanceMethodName(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
+std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
                                           const std::string& cls, ir::ValPtr& taken) {
   const std::string& m = callee.Member;
-  const std::string owner = ResolveMROMethod(cls, m);
+  const std::string owner = Gen.ResolveMROMethod(cls, m);
   const std::string name = owner + "_" + m;
 
   // A base method that calls methods on self is expanded for the derived
   // instance, so that those calls reach the derived class's overrides.
-  const bool inDerived = owner != cls && State.SelfCallingMethods.contains(name);
+  const bool inDerived = owner != cls && Gen.State.SelfCallingMethods.contains(name);
   bool withoutSlot = false;
   if (!inDerived) {
-    if (const OutlinedMethod* outlined = State.OutlinedMethods.find(name)) {
+    if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(name)) {
       // An instance that is not held in memory (one of a subclass that was
       // flattened) has no address to pass: the method is expanded on it.
-      if (!outlined->ByRefSelf || State.InstanceSlots.contains(receiver)) {
+      if (!outlined->ByRefSelf || Gen.State.InstanceSlots.contains(receiver)) {
         taken = EmitOutlinedMethodCall(call, callee, receiver, name, *outlined);
         return "";
       }
       withoutSlot = true;
     }
   }
-  if (!withoutSlot && (IsExpandedFunction(name) || State.OverloadedNames.contains(name))) return name;
+  if (!withoutSlot && (Gen.IsExpandedFunction(name) || Gen.State.OverloadedNames.contains(name))) return name;
   FunctionDef* def = nullptr;
   if (inDerived || withoutSlot)
-    if (FunctionDef* const* method = State.ClassMethods.find(name)) def = *method;
+    if (FunctionDef* const* method = Gen.State.ClassMethods.find(name)) def = *method;
   if (def == nullptr)
-    if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(name)) def = *deferred;
+    if (FunctionDef* const* deferred = Gen.State.DeferredInlineMethods.find(name)) def = *deferred;
   if (def == nullptr) {
-    if (!State.Functions.contains(name) && !State.ExternFunctions.contains(name))
-      throw UserError("class '" + ClassDisplayName(State, cls) + "' has no method '" + m + "'");
+    if (!Gen.State.Functions.contains(name) && !Gen.State.ExternFunctions.contains(name))
+      throw Gen.UserError("class '" + ClassDisplayName(Gen.State, cls) + "' has no method '" + m + "'");
     if (withoutSlot)
-      throw UserError("method '" + m + "' of '" + ShortClassName(cls) + "' cannot be called on '" +
+      throw Gen.UserError("method '" + m + "' of '" + Gen.ShortClassName(cls) + "' cannot be called on '" +
                       LastNamePart(receiver) + "': it takes its instance by address, and this instance is not " +
                       "held in memory; assign the instance to a name first");
     return name;
   }
-  if (FunctionInfo* record = State.Functions.find(name); record != nullptr && record->Definition == def) {
+  if (FunctionInfo* record = Gen.State.Functions.find(name); record != nullptr && record->Definition == def) {
     FunctionInfo expanded = *record;
     expanded.Expanded = true;
-    RegisterFunction(name, std::move(expanded));
+    Gen.RegisterFunction(name, std::move(expanded));
     return name;
   }
   // The name belongs to the outlined version: the definition is expanded
   // without taking the name over.
-  taken = EmitInlineFunctionCall(call, name, *def);
+  taken = Gen.EmitInlineFunctionCall(call, name, *def);
   return "";
 }
 
-ir::ValPtr Generator::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
+ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
                                              const std::string& method, const OutlinedMethod& outlined) {
   std::vector<ir::ValPtr> args;
   if (outlined.ByRefSelf) {
     // The method reaches the fields through the address of the instance's
     // byte array.
-    const std::string* slot = State.InstanceSlots.find(receiver);
+    const std::string* slot = Gen.State.InstanceSlots.find(receiver);
     if (slot == nullptr)
-      throw UserError("method '" + callee.Member +
+      throw Gen.UserError("method '" + callee.Member +
                       "' takes its instance by reference, so it can only be called on a variable holding an "
                       "instance made by its constructor, as in obj = Cls(...); obj." + callee.Member + "(...)");
     args.push_back(ir::Make<ir::ArrayBase>(*slot));
   } else {
-    const bool single = !receiver.empty() && State.SingleValueInstances.contains(receiver);
+    const bool single = !receiver.empty() && Gen.State.SingleValueInstances.contains(receiver);
     for (const FieldEntry& field : outlined.Layout) {
       if (single) {
         // The receiver's own value is its only field.
-        args.push_back(VisitExpression(*callee.Object));
+        args.push_back(Gen.VisitExpression(*callee.Object));
         continue;
       }
-      auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
+      auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
       access->Line = callee.Line;
-      args.push_back(VisitExpression(*access));
+      args.push_back(Gen.VisitExpression(*access));
     }
   }
   LowerMethodArguments(call, method, args);
 
-  if (!outlined.WriteBackField || outlined.ByRefSelf || State.SingleValueInstances.contains(receiver))
+  if (!outlined.WriteBackField || outlined.ByRefSelf || Gen.State.SingleValueInstances.contains(receiver))
     return EmitMethodCallResult(method, std::move(args));
   // The method returns the new value of the only field.
-  const std::string object = WalkAliases(receiver);
+  const std::string object = Gen.WalkAliases(receiver);
   const std::string field = object + "_" + *outlined.WriteBackField;
   const ir::DataType type = outlined.WriteBackType;
-  ir::ValPtr result = MakeTemp(type);
-  Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
-  Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
-  State.Constants.erase(field);
-  State.RuntimeFieldVars.insert(field);
-  State.VarTypes[field] = type;
+  ir::ValPtr result = Gen.MakeTemp(type);
+  Gen.Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
+  Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
+  Gen.State.Constants.erase(field);
+  Gen.State.RuntimeFieldVars.insert(field);
+  Gen.State.VarTypes[field] = type;
   return ir::Make<ir::NoneVal>();
 }
 
-ir::ValPtr Generator::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAccessExpr& callee) {
+ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAccessExpr& callee) {
   auto* element = As<IndexExpr>(callee.Object);
   const auto* array = element != nullptr ? As<VariableExpr>(element->Object) : nullptr;
   if (array == nullptr) return nullptr;
-  std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
-  if (!State.InstanceArrayClasses.contains(key)) key = array->Name;
-  const std::string* cls = State.InstanceArrayClasses.find(key);
+  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+  if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
+  const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) return nullptr;
-  const std::string method = ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
+  const std::string method = Gen.ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
   // An element has no name of its own: only a method that receives the
   // instance's address can run on it.
-  const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
+  const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(method);
   if (outlined == nullptr || !outlined->ByRefSelf)
-    throw UserError("method '" + callee.Member + "' of an element of '" + array->Name +
+    throw Gen.UserError("method '" + callee.Member + "' of an element of '" + array->Name +
                     "' cannot be called: only a method compiled as a function of its own (one that "
                     "takes the instance by reference) can run on an array element; assign the element to "
                     "a name first");
-  const std::int32_t* strideEntry = State.InstanceArrayStrides.find(key);
+  const std::int32_t* strideEntry = Gen.State.InstanceArrayStrides.find(key);
   const std::int32_t stride = strideEntry != nullptr ? *strideEntry : 1;
 
-  ir::ValPtr index = VisitExpression(*element->Index);
+  ir::ValPtr index = Gen.VisitExpression(*element->Index);
   if (std::optional<std::int32_t> constant = ir::ConstantValue(*index)) {
-    const std::int32_t* bytes = State.ArraySizes.find(key);
+    const std::int32_t* bytes = Gen.State.ArraySizes.find(key);
     if (bytes != nullptr && stride > 0)
-      index = ir::Make<ir::Constant>(IndexStores(*this).CheckedConstIndex(*constant, *bytes / stride));
+      index = ir::Make<ir::Constant>(IndexStores(Gen).CheckedConstIndex(*constant, *bytes / stride));
   }
   const ir::DataType pointer = PointerType();
-  ir::ValPtr base = MakeTemp(pointer);
-  ir::ValPtr offset = MakeTemp(pointer);
-  ir::ValPtr address = MakeTemp(pointer);
-  Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(key)), base));
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, ir::ValPtr(ir::Make<ir::Constant>(stride)), offset));
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
+  ir::ValPtr base = Gen.MakeTemp(pointer);
+  ir::ValPtr offset = Gen.MakeTemp(pointer);
+  ir::ValPtr address = Gen.MakeTemp(pointer);
+  Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(key)), base));
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, ir::ValPtr(ir::Make<ir::Constant>(stride)), offset));
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
 
   std::vector<ir::ValPtr> args{address};
   LowerMethodArguments(call, method, args);
   return EmitMethodCallResult(method, std::move(args));
 }
 
-ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee) {
+ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee) {
   const auto* self = As<VariableExpr>(callee.Object);
-  if (self == nullptr || self->Name != "self" || Fn.Name.empty()) return nullptr;
-  const OutlinedMethod* current = State.OutlinedMethods.find(Fn.Name);
-  const FunctionInfo* currentInfo = State.Functions.find(Fn.Name);
+  if (self == nullptr || self->Name != "self" || Gen.Fn.Name.empty()) return nullptr;
+  const OutlinedMethod* current = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
+  const FunctionInfo* currentInfo = Gen.State.Functions.find(Gen.Fn.Name);
   if (current == nullptr || currentInfo == nullptr || currentInfo->OwnerClass.empty()) return nullptr;
   // Inside an expansion, `self` is the method's own only when the
   // expansion's self stands for it (a super() expansion).
-  const std::string ownSelf = Naming::LocalName(Fn.Name, "self");
-  if (!Fn.InlinePrefix.empty() && WalkAliases(Fn.InlinePrefix + "self") != ownSelf) return nullptr;
-  const std::string target = ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
-  const OutlinedMethod* outlined = State.OutlinedMethods.find(target);
+  const std::string ownSelf = Naming::LocalName(Gen.Fn.Name, "self");
+  if (!Gen.Fn.InlinePrefix.empty() && Gen.WalkAliases(Gen.Fn.InlinePrefix + "self") != ownSelf) return nullptr;
+  const std::string target =
+      Gen.ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
+  const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(target);
   if (outlined == nullptr) {
     // A method expanded in place: by value, the method's field parameters
     // are the fields of a flattened instance named self, which the
     // expansion reads and writes like any other.
     if (current->ByRefSelf)
-      throw UserError("method '" + callee.Member + "' cannot be called on self inside '" + Fn.Name +
+      throw Gen.UserError("method '" + callee.Member + "' cannot be called on self inside '" + Gen.Fn.Name +
                       "': it is expanded in place, and this method reaches its instance only through a "
                       "pointer; make '" + callee.Member + "' a method that compiles to a function of its own "
                       "(no loops or other statements beyond assignments, if, while and return) or mark it "
                       "@outline");
-    State.InstanceClass[ownSelf] = currentInfo->OwnerClass;
+    Gen.State.InstanceClass[ownSelf] = currentInfo->OwnerClass;
     return nullptr;
   }
 
@@ -267,99 +269,100 @@ ir::ValPtr Generator::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccess
     args.push_back(ir::Make<ir::Variable>(ownSelf, PointerType()));
   } else {
     for (const FieldEntry& field : current->Layout)
-      args.push_back(ir::Make<ir::Variable>(Naming::LocalName(Fn.Name, "self_" + field.Field),
+      args.push_back(ir::Make<ir::Variable>(Naming::LocalName(Gen.Fn.Name, "self_" + field.Field),
                                             ir::DataTypeExtensions::StringToDataType(field.Type)));
   }
   LowerMethodArguments(call, target, args);
 
   if (!current->ByRefSelf && outlined->WriteBackField) {
     const ir::DataType type = outlined->WriteBackType;
-    ir::ValPtr result = MakeTemp(type);
-    Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
-    Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(
-                                        Naming::LocalName(Fn.Name, "self_" + *outlined->WriteBackField), type))));
+    ir::ValPtr result = Gen.MakeTemp(type);
+    Gen.Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
+    Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(
+                                        Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField), type))));
     return ir::Make<ir::NoneVal>();
   }
   return EmitMethodCallResult(target, std::move(args));
 }
 
-std::string Generator::ModuleLevelClass(const std::string& name) const {
-  if (State.ImportedFrom.contains(name)) {
-    const std::string resolved = ResolveCallee(name);
-    return State.Classes.contains(resolved) ? resolved : std::string();
+std::string CalleeNames::ModuleLevelClass(const std::string& name) const {
+  if (Gen.State.ImportedFrom.contains(name)) {
+    const std::string resolved = Gen.ResolveCallee(name);
+    return Gen.State.Classes.contains(resolved) ? resolved : std::string();
   }
   // The module's own prefix is the longest prefix in force that is not the
   // prefix of a class (methods and nested classes lower under those).
-  for (std::string_view p = Fn.Prefix; !p.empty();) {
+  for (std::string_view p = Gen.Fn.Prefix; !p.empty();) {
     const std::string_view owner = p.substr(0, p.size() - 1);
-    if (!State.Classes.contains(std::string(owner))) {
+    if (!Gen.State.Classes.contains(std::string(owner))) {
       std::string candidate(p);
       candidate.append(name);
-      if (State.Classes.contains(candidate)) return candidate;
+      if (Gen.State.Classes.contains(candidate)) return candidate;
     }
     if (p.size() < 2) break;
     const std::size_t previous = p.rfind('_', p.size() - 2);
     if (previous == std::string_view::npos) break;
     p = p.substr(0, previous + 1);
   }
-  return State.Classes.contains(name) ? name : std::string();
+  return Gen.State.Classes.contains(name) ? name : std::string();
 }
 
-ir::ValPtr Generator::TryEmitClassQualifiedMethodCall(CallExpr& call) {
+ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   auto* member = As<MemberAccessExpr>(call.Callee);
   const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
-  if (object == nullptr || State.ModuleScopes.contains(object->Name) || !State.ClassNames.contains(object->Name))
+  if (object == nullptr || Gen.State.ModuleScopes.contains(object->Name) ||
+      !Gen.State.ClassNames.contains(object->Name))
     return nullptr;
   if (call.Args.empty() || Is<KeywordArgExpr>(call.Args.front())) return nullptr;
-  const std::string cls = ModuleLevelClass(object->Name);
+  const std::string cls = CalleeNames(Gen).ModuleLevelClass(object->Name);
   if (cls.empty()) return nullptr;
   const std::string& m = member->Member;
-  const std::string method = ResolveMROMethod(cls, m) + "_" + m;
-  FunctionDef* const* def = State.ClassMethods.find(method);
+  const std::string method = Gen.ResolveMROMethod(cls, m) + "_" + m;
+  FunctionDef* const* def = Gen.State.ClassMethods.find(method);
   // A method without self (a static one) is a plain function of the class.
   if (def == nullptr || (*def)->Params.empty() || (*def)->Params.front().Name != "self") return nullptr;
 
   const std::string written = object->Name + "." + m;
   auto* instance = As<VariableExpr>(call.Args.front());
   if (instance == nullptr)
-    throw UserError("'" + written + "(...)' takes the instance first as a name: assign the instance to a "
+    throw Gen.UserError("'" + written + "(...)' takes the instance first as a name: assign the instance to a "
                     "variable, or call the method on it, as in obj." + m + "(...)");
-  ir::ValPtr value = VisitExpression(*instance);
+  ir::ValPtr value = Gen.VisitExpression(*instance);
   const std::string* valueName = ir::NameOf(*value);
   std::string receiverClass;
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)))
-    receiverClass = ReceiverClass(*valueName);
+    receiverClass = Gen.ReceiverClass(*valueName);
   // The instance must be of the class named, or of a class derived from it.
   bool derived = false;
   std::string current = receiverClass;
-  for (std::size_t steps = 0; !current.empty() && steps <= State.Classes.size(); ++steps) {
+  for (std::size_t steps = 0; !current.empty() && steps <= Gen.State.Classes.size(); ++steps) {
     if (current == cls) {
       derived = true;
       break;
     }
-    const ClassInfo* info = State.Classes.find(current);
+    const ClassInfo* info = Gen.State.Classes.find(current);
     if (info == nullptr) break;
     current = info->BaseClass();
   }
   if (!derived)
-    throw UserError("'" + written + "(...)' needs an instance of '" + object->Name + "' first; '" +
+    throw Gen.UserError("'" + written + "(...)' needs an instance of '" + object->Name + "' first; '" +
                     instance->Name + "' is not one");
 
   // The call of the method on the instance, with the class named in place
   // of the instance's own.
-  auto* access = State.GeneratedNodes.Make<MemberAccessExpr>(instance, m);
+  auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(instance, m);
   access->Line = member->Line;
-  auto* onInstance = State.GeneratedNodes.Make<CallExpr>();
+  auto* onInstance = Gen.State.GeneratedNodes.Make<CallExpr>();
   onInstance->Callee = access;
   onInstance->Args.assign(call.Args.begin() + 1, call.Args.end());
   onInstance->Line = call.Line;
   ir::ValPtr taken;
   std::string name = InstanceMethodName(*onInstance, *access, *valueName, cls, taken);
   if (taken) return taken;
-  if (State.OverloadedNames.contains(name)) name = ResolveOverloadedCallee(name, *onInstance);
-  if (FunctionInfo* info = State.Functions.find(name); info != nullptr && info->Expanded)
-    return EmitInlineFunctionCall(*onInstance, name, *info->Definition);
-  return EmitRegularFunctionCall(*onInstance, name);
+  if (Gen.State.OverloadedNames.contains(name)) name = CalleeNames(Gen).ResolveOverloadedCallee(name, *onInstance);
+  if (FunctionInfo* info = Gen.State.Functions.find(name); info != nullptr && info->Expanded)
+    return Gen.EmitInlineFunctionCall(*onInstance, name, *info->Definition);
+  return Gen.EmitRegularFunctionCall(*onInstance, name);
 }
 
 } // namespace tevko::irgen

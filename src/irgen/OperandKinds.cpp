@@ -5,6 +5,10 @@
 // operator on one would compute with a variable nothing writes.
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
+#include "irgen/ForLoops.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/TypedLists.h"
 #include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
@@ -39,33 +43,35 @@ bool IsArithmeticOperator(BinaryOp op) {
   }
 }
 
-bool Generator::IsTextOperand(const Expression& e) const {
+bool OperandForms::IsTextOperand(const Expression& e) const {
   // A one-character literal stands for its character code elsewhere, but an
   // operator that computes with it would compute with the code.
-  return Is<StringLiteral>(&e) || IsCompileTimeString(e);
+  return Is<StringLiteral>(&e) || Gen.IsCompileTimeString(e);
 }
 
-bool Generator::IsListOperand(const Expression& e) const {
+bool OperandForms::IsListOperand(const Expression& e) const {
   if (Is<ListExpr>(&e) || Is<ListCompExpr>(&e)) return true;
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return false;
-  if (ResolveListLiteralParam(var->Name) != nullptr || !ResolveListVarQualified(var->Name).empty()) return true;
-  const std::string array = ResolveFixedArrayName(var->Name);
+  if (CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) != nullptr ||
+      !TypedListNames(Gen).ResolveListVarQualified(var->Name).empty())
+    return true;
+  const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   if (array.empty()) return false;
   // A local scalar of the same name hides a program-level array.
-  return array != var->Name || Fn.Name.empty() || !State.VarTypes.contains(ScopedName(var->Name));
+  return array != var->Name || Gen.Fn.Name.empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
 }
 
-std::optional<std::string> Generator::RepeatedText(const BinaryExpr& e) {
+std::optional<std::string> OperandKinds::RepeatedText(const BinaryExpr& e) {
   if (e.Op != BinaryOp::Mul) return std::nullopt;
-  const bool leftText = IsTextOperand(*e.Left);
-  if (leftText == IsTextOperand(*e.Right)) return std::nullopt;
-  const std::optional<std::string> text = OutputStreams(*this).StaticStringOf(leftText ? *e.Left : *e.Right);
-  const std::optional<std::int32_t> count = TryEvalConstant(leftText ? e.Right : e.Left);
+  const bool leftText = OperandForms(Gen).IsTextOperand(*e.Left);
+  if (leftText == OperandForms(Gen).IsTextOperand(*e.Right)) return std::nullopt;
+  const std::optional<std::string> text = OutputStreams(Gen).StaticStringOf(leftText ? *e.Left : *e.Right);
+  const std::optional<std::int32_t> count = Gen.TryEvalConstant(leftText ? e.Right : e.Left);
   if (!text || !count) return std::nullopt;
   if (*count <= 0 || text->empty()) return std::string();
   if (static_cast<std::uint64_t>(text->size()) * static_cast<std::uint32_t>(*count) > kMaxRepeatedText)
-    throw UserError("string repetition gives more than " + std::to_string(kMaxRepeatedText) +
+    throw Gen.UserError("string repetition gives more than " + std::to_string(kMaxRepeatedText) +
                     " characters; write a loop that prints the text instead");
   std::string out;
   out.reserve(text->size() * static_cast<std::size_t>(*count));
@@ -73,44 +79,45 @@ std::optional<std::string> Generator::RepeatedText(const BinaryExpr& e) {
   return out;
 }
 
-ValPtr Generator::TryVisitNonNumberOperands(BinaryExpr& e) {
+ValPtr OperandKinds::TryVisitNonNumberOperands(BinaryExpr& e) {
   const BinaryOp op = e.Op;
   const bool arithmetic = IsArithmeticOperator(op);
   if (!arithmetic && !IsComparison(op)) return nullptr;
-  if (IsListOperand(*e.Left) || IsListOperand(*e.Right)) {
+  if (OperandForms(Gen).IsListOperand(*e.Left) || OperandForms(Gen).IsListOperand(*e.Right)) {
     if (arithmetic)
-      throw UserError("lists cannot be added or printed at run time; declare an array of the size you need and "
+      throw Gen.UserError("lists cannot be added or printed at run time; declare an array of the size you need and "
                       "copy the elements into it, as in zs: uint8[3] = [xs[0], xs[1], ys[0]]");
-    throw UserError("lists cannot be compared at run time; compare their elements, as in xs[0] == ys[0]");
+    throw Gen.UserError("lists cannot be compared at run time; compare their elements, as in xs[0] == ys[0]");
   }
-  if (!arithmetic || (!IsTextOperand(*e.Left) && !IsTextOperand(*e.Right))) return nullptr;
+  if (!arithmetic || (!OperandForms(Gen).IsTextOperand(*e.Left) && !OperandForms(Gen).IsTextOperand(*e.Right)))
+    return nullptr;
 
   // A text is one value: a one-byte text is its character code, as a
   // one-character literal is.
   auto textValue = [this](const std::string& text) -> ValPtr {
-    if (text.size() == 1) return Const(static_cast<unsigned char>(text[0]));
-    return Const(InternString(text));
+    if (text.size() == 1) return Gen.Const(static_cast<unsigned char>(text[0]));
+    return Gen.Const(Gen.InternString(text));
   };
   if (op == BinaryOp::Mul)
     if (std::optional<std::string> text = RepeatedText(e)) return textValue(*text);
   if (op == BinaryOp::Add) {
     // A side's text by its form, else by the string id it lowers to.
     auto textOf = [this](Expression& side) -> std::optional<std::string> {
-      if (!IsTextOperand(side)) return std::nullopt;
+      if (!OperandForms(Gen).IsTextOperand(side)) return std::nullopt;
       // Lowered first, as every operand is: its text takes its string id.
-      const std::optional<std::int32_t> id = ir::ConstantValue(*VisitExpression(side));
-      if (std::optional<std::string> text = OutputStreams(*this).StaticStringOf(side)) return text;
-      const std::string* text = id ? State.StringTexts.find(*id) : nullptr;
+      const std::optional<std::int32_t> id = ir::ConstantValue(*Gen.VisitExpression(side));
+      if (std::optional<std::string> text = OutputStreams(Gen).StaticStringOf(side)) return text;
+      const std::string* text = id ? Gen.State.StringTexts.find(*id) : nullptr;
       return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
     };
     const std::optional<std::string> left = textOf(*e.Left);
     const std::optional<std::string> right = left ? textOf(*e.Right) : std::nullopt;
     if (left && right) return textValue(*left + *right);
-    throw TypedError<common::TypeError>(
+    throw Gen.TypedError<common::TypeError>(
         "cannot concatenate a string with a non-string value; both operands of '+' must be "
         "compile-time string literals (runtime string building is not supported)");
   }
-  throw TypedError<common::TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
+  throw Gen.TypedError<common::TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
                                       "' is not supported on string values");
 }
 

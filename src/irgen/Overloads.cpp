@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 
 namespace tevko::irgen {
 
@@ -46,40 +47,40 @@ std::string ProgramLowering::ShortClassName(const std::string& name) const {
   return name;
 }
 
-std::string Generator::OverloadArgumentWord(const Expression& arg) const {
+std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
   if (Is<StringLiteral>(&arg)) return "str";
   if (const auto* call = As<CallExpr>(&arg)) {
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
-      const std::string* original = State.ImportAliasOriginal.find(callee->Name);
+      const std::string* original = Gen.State.ImportAliasOriginal.find(callee->Name);
       const std::string& called = original != nullptr ? *original : callee->Name;
-      if (State.ClassNames.contains(called)) return called;
-      const std::string shortName = ShortClassName(called);
-      if (State.ClassNames.contains(shortName)) return shortName;
+      if (Gen.State.ClassNames.contains(called)) return called;
+      const std::string shortName = Gen.ShortClassName(called);
+      if (Gen.State.ClassNames.contains(shortName)) return shortName;
     }
   } else if (const auto* var = As<VariableExpr>(&arg)) {
     // The local under the scope in force, then the bare name (a global).
-    for (const std::string& start : {ScopedName(var->Name), var->Name}) {
+    for (const std::string& start : {Gen.ScopedName(var->Name), var->Name}) {
       std::string word;
       auto classify = [&](const std::string& n) {
-        if (const std::string* cls = State.InstanceClass.find(n)) word = ShortClassName(*cls);
-        else if (State.StringValues.contains(n)) word = "str";
+        if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.ShortClassName(*cls);
+        else if (Gen.State.StringValues.contains(n)) word = "str";
         return !word.empty();
       };
-      const std::string reached = classify(start) ? start : WalkAliases(start, kAliasWalkLimit, classify);
+      const std::string reached = classify(start) ? start : Gen.WalkAliases(start, Gen.kAliasWalkLimit, classify);
       if (!word.empty()) return word;
-      const std::string qualified = Fn.Name.empty() ? reached : Naming::LocalName(Fn.Name, reached);
-      if (Fn.VarIndexedArrays.contains(reached) || Fn.VarIndexedArrays.contains(qualified) ||
-          Fn.VarIndexedArrays.contains(var->Name) || State.GlobalArrayNames.contains(reached) ||
-          State.GlobalArrayNames.contains(qualified) || State.BufferPointers.contains(reached) ||
-          State.BufferPointers.contains(qualified))
+      const std::string qualified = Gen.Fn.Name.empty() ? reached : Naming::LocalName(Gen.Fn.Name, reached);
+      if (Gen.Fn.VarIndexedArrays.contains(reached) || Gen.Fn.VarIndexedArrays.contains(qualified) ||
+          Gen.Fn.VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(reached) ||
+          Gen.State.GlobalArrayNames.contains(qualified) || Gen.State.BufferPointers.contains(reached) ||
+          Gen.State.BufferPointers.contains(qualified))
         return "bytearray";
     }
   }
-  return std::string(DataTypeToSuffixStr(InferExprType(&arg)));
+  return std::string(DataTypeToSuffixStr(Gen.InferExprType(&arg)));
 }
 
-std::string Generator::ResolveOverloadedCallee(const std::string& name, const CallExpr& call) const {
-  if (!State.OverloadedNames.contains(name)) return name;
+std::string CalleeNames::ResolveOverloadedCallee(const std::string& name, const CallExpr& call) const {
+  if (!Gen.State.OverloadedNames.contains(name)) return name;
 
   std::string suffix;
   std::size_t n = 0;
@@ -90,24 +91,24 @@ std::string Generator::ResolveOverloadedCallee(const std::string& name, const Ca
   }
   if (suffix.empty()) suffix = "void";
   const std::string exact = name + "___" + suffix;
-  if (IsExpandedFunction(exact)) return exact;
+  if (Gen.IsExpandedFunction(exact)) return exact;
 
   // The overloads in the order they were registered.
-  std::vector<std::string> keys = ExpandedKeysWithPrefix(name + "___");
+  std::vector<std::string> keys = Gen.ExpandedKeysWithPrefix(name + "___");
   std::sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
-    return State.Functions.IndexOf(a) < State.Functions.IndexOf(b);
+    return Gen.State.Functions.IndexOf(a) < Gen.State.Functions.IndexOf(b);
   });
 
   const std::string* arityMatch = nullptr;
   for (const std::string& key : keys) {
-    const std::vector<const Param*> params = NonSelfParams(*State.Functions.at(key).Definition);
+    const std::vector<const Param*> params = NonSelfParams(*Gen.State.Functions.at(key).Definition);
     if (params.size() != n) continue;
     if (arityMatch == nullptr) arityMatch = &key;
     if (n == 0 || JoinedTypes(params, n) == suffix) return key;
   }
   const std::string* defaultMatch = nullptr;
   for (const std::string& key : keys) {
-    const std::vector<const Param*> params = NonSelfParams(*State.Functions.at(key).Definition);
+    const std::vector<const Param*> params = NonSelfParams(*Gen.State.Functions.at(key).Definition);
     if (params.size() < n) continue;
     if (!std::all_of(params.begin() + static_cast<std::ptrdiff_t>(n), params.end(),
                      [](const Param* p) { return p->Default != nullptr; }))

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "irgen/Generator.h"
+#include "irgen/PioStateMachine.h"
 
 namespace tevko::irgen {
 
@@ -36,7 +37,7 @@ constexpr std::uint32_t kSm0PinCtrl = 0x502000DCu;
 
 } // namespace
 
-ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
+ir::ValPtr PioStateMachine::TryEmitPioStateMachine(CallExpr& call) {
   const auto* bare = As<VariableExpr>(call.Callee);
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (!((bare != nullptr && bare->Name == "StateMachine") ||
@@ -53,21 +54,21 @@ ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
   if (positional.size() < 2) return nullptr;
   const auto* programName = As<VariableExpr>(positional[1]);
   if (programName == nullptr) return nullptr;
-  const pio::AssembledPioProgram* program = State.PioPrograms.find(programName->Name);
-  if (program == nullptr) program = State.PioPrograms.find(Fn.Prefix + programName->Name);
+  const pio::AssembledPioProgram* program = Gen.State.PioPrograms.find(programName->Name);
+  if (program == nullptr) program = Gen.State.PioPrograms.find(Gen.Fn.Prefix + programName->Name);
   if (program == nullptr) return nullptr;
 
-  const std::optional<std::int32_t> sm = TryEvalConstant(positional[0]);
-  if (!sm) throw UserError("PIO StateMachine: the state machine number must be a compile-time constant");
-  if (*sm != 0) throw UserError("PIO StateMachine MVP supports state machine 0 only (sm_id=0)");
+  const std::optional<std::int32_t> sm = Gen.TryEvalConstant(positional[0]);
+  if (!sm) throw Gen.UserError("PIO StateMachine: the state machine number must be a compile-time constant");
+  if (*sm != 0) throw Gen.UserError("PIO StateMachine MVP supports state machine 0 only (sm_id=0)");
 
   // A keyword that is given must be a compile-time constant.
   auto kw = [&](const char* name, std::int32_t fallback) {
     for (const KeywordArgExpr* k : keywords) {
       if (k->Name != name) continue;
-      const std::optional<std::int32_t> value = TryEvalConstant(k->Value);
+      const std::optional<std::int32_t> value = Gen.TryEvalConstant(k->Value);
       if (!value)
-        throw UserError(std::string("PIO StateMachine: '") + name + "' must be a compile-time integer constant");
+        throw Gen.UserError(std::string("PIO StateMachine: '") + name + "' must be a compile-time integer constant");
       return *value;
     }
     return fallback;
@@ -83,16 +84,16 @@ ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
                                    {"sideset_base", sidesetBase},
                                    {"in_base", inBase}})
     if (base != -1 && (base < 0 || base > 31))
-      throw UserError(std::string("PIO StateMachine: '") + name + "' " + std::to_string(base) +
+      throw Gen.UserError(std::string("PIO StateMachine: '") + name + "' " + std::to_string(base) +
                       " is outside the pins 0..31");
 
-  std::string chip = State.Device.TargetChip;
+  std::string chip = Gen.State.Device.TargetChip;
   std::transform(chip.begin(), chip.end(), chip.begin(), [](unsigned char c) { return std::tolower(c); });
   const ChipColumn& column = chip == "rp2350" ? kRp2350 : kRp2040;
   const pio::PioConfig& config = program->Config;
 
   auto store = [&](std::uint32_t address, std::uint32_t value) {
-    Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(static_cast<std::int32_t>(value))),
+    Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(static_cast<std::int32_t>(value))),
                             ir::ValPtr(ir::Make<ir::MemoryAddress>(static_cast<std::int32_t>(address),
                                                                    ir::DataType::UINT32))));
   };
@@ -100,7 +101,7 @@ ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
     if (base < 0 || count < 1) return;
     const std::int32_t last = base + count - 1;
     if (last > column.LastPin)
-      throw UserError(std::string("PIO StateMachine: '") + name + "' " + std::to_string(base) + " with " +
+      throw Gen.UserError(std::string("PIO StateMachine: '") + name + "' " + std::to_string(base) + " with " +
                       std::to_string(count) + " pins reaches pin " + std::to_string(last) + ", which the " +
                       column.Name + " does not have");
   };
@@ -125,9 +126,9 @@ ir::ValPtr Generator::TryEmitPioStateMachine(CallExpr& call) {
   for (std::size_t i = 0; i < program->Words.size(); ++i)
     store(kInstrMem0 + 4 * static_cast<std::uint32_t>(i), program->Words[i]);
 
-  const std::int32_t sys =
-      State.Device.Frequency != 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(State.Device.Frequency))
-                                  : 125000000;
+  const std::int32_t sys = Gen.State.Device.Frequency != 0
+                               ? static_cast<std::int32_t>(static_cast<std::uint32_t>(Gen.State.Device.Frequency))
+                               : 125000000;
   std::int32_t div = freq >= 1 ? sys / freq : 1;
   div = std::clamp(div, 1, 65535);
   store(kSm0ClkDiv, static_cast<std::uint32_t>(div) << 16);

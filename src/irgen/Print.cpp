@@ -3,6 +3,9 @@
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
 #include "irgen/Generator.h"
+#include "irgen/OperandKinds.h"
+#include "irgen/TypedLists.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
@@ -22,7 +25,8 @@ ValPtr OutputStreams::EmitPrintBuiltin(CallExpr& call, const std::string&) {
   for (Expression* arg : call.Args) {
     auto* keyword = As<KeywordArgExpr>(arg);
     if (keyword == nullptr) {
-      if (const auto* name = As<VariableExpr>(arg); name != nullptr && !Gen.ResolveListVarQualified(name->Name).empty())
+      if (const auto* name = As<VariableExpr>(arg);
+          name != nullptr && !TypedListNames(Gen).ResolveListVarQualified(name->Name).empty())
         throw Gen.UserError("a typed list cannot be printed whole; print its elements, as in print(" + name->Name +
                             "[0], " + name->Name + "[1])");
       positional.push_back(arg);
@@ -227,7 +231,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
 void OutputStreams::RejectInstanceInterpolation(const Expression& e) {
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return;
-  const std::optional<std::string> cls = Gen.InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
   if (!cls) return;
   const std::size_t underscore = cls->rfind('_');
   const std::string shown = underscore == std::string::npos ? *cls : cls->substr(underscore + 1);
@@ -261,7 +265,8 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
       count = ArrayLookup(Gen).DunderConstLen(cls);
     }
     if (!count) return false;
-    std::optional<std::vector<std::int32_t>> selected = IndexStores(Gen).TrySliceIndices(*Cast<SliceExpr>(index->Index), *count);
+    std::optional<std::vector<std::int32_t>> selected =
+        IndexStores(Gen).TrySliceIndices(*Cast<SliceExpr>(index->Index), *count);
     if (!selected) return false;
     indices = std::move(*selected);
   } else {
@@ -335,7 +340,8 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
     if (const std::string* text = Gen.State.StringValues.find(bare)) return *text;
     return std::nullopt;
   }
-  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul) return Gen.RepeatedText(*b);
+  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul)
+    return OperandKinds(Gen).RepeatedText(*b);
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
     std::optional<std::string> left = StaticStringOf(*b->Left);
     if (!left) return std::nullopt;

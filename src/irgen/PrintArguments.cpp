@@ -13,6 +13,8 @@
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
+#include "irgen/EvaluationOrder.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/TypeTables.h"
@@ -118,10 +120,11 @@ public:
     if (const auto* var = As<VariableExpr>(e)) {
       // Texts, arrays and instances are written from where they live.
       if (Texts.TryGetRuntimeStr(var->Name) || ArrayLookup(Gen).ResolveArrayVar(var->Name) ||
-          Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) || Gen.InstanceClassOfName(var->Name))
+          Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) ||
+          InstanceLookup(Gen).InstanceClassOfName(var->Name))
         return e;
       const ValPtr v = Gen.VisitExpression(*e);
-      if (!IsConstant(v) && !Gen.CallMayWrite(v)) return e;
+      if (!IsConstant(v) && !CallWrites(Gen).CallMayWrite(v)) return e;
       return Hold(v, *e, Texts.IsBoolExpr(*e));
     }
     // A byte array's slice is written from the array.
@@ -140,7 +143,7 @@ public:
     const ValPtr v = Gen.VisitExpression(*e);
     // Read again when written: a variable no call can change. A value known
     // while compiling (a field's, a global's) may be known no longer then.
-    if (!calls && ir::Is<ir::Variable>(v) && !Gen.CallMayWrite(v)) return e;
+    if (!calls && ir::Is<ir::Variable>(v) && !CallWrites(Gen).CallMayWrite(v)) return e;
     return Hold(v, *e, false);
   }
 

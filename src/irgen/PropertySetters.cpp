@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/PropertySetters.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/ScopedNameText.h"
@@ -16,7 +17,8 @@ using ir::ValPtr;
 bool PropertySetters::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& target) {
   // A constructed value goes through the constructor's own target setup.
   if (const auto* call = As<CallExpr>(s.Value))
-    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
+    if (const auto* callee = As<VariableExpr>(call->Callee);
+        callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
       return false;
   return TryExpandPropertySetter(target, [&]() { return Gen.VisitExpression(*s.Value); });
 }
@@ -33,8 +35,10 @@ bool PropertySetters::NamesSomeProperty(std::string_view member) {
     }
     from = table.size();
   };
-  gather(Gen.State.PropertySetters, Gen.PropertySettersSeen, [](const auto& entry) -> std::string_view { return entry.first; });
-  gather(Gen.State.PropertyGetters, Gen.PropertyGettersSeen, [](const std::string& key) -> std::string_view { return key; });
+  gather(Gen.State.PropertySetters, Gen.PropertySettersSeen,
+         [](const auto& entry) -> std::string_view { return entry.first; });
+  gather(Gen.State.PropertyGetters, Gen.PropertyGettersSeen,
+         [](const std::string& key) -> std::string_view { return key; });
   return Gen.PropertyMembers.contains(member);
 }
 
@@ -55,8 +59,8 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
   // Most member stores are no property's: the question is answered from
   // views of table entries and a key on the stack, copying nothing.
-  const std::string* found =
-      Gen.State.InstanceClass.find(Gen.WalkAliases(*name, Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
+  const std::string* found = Gen.State.InstanceClass.find(
+      Gen.WalkAliases(*name, Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
   if (found == nullptr) return false;
   const ScopedNameText propertyText(*found, true, target.Member);
   const HashedName property(propertyText.View());
@@ -64,12 +68,13 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   if (setter == nullptr) {
     // A setter the class inherits from the base that defines the property.
     const std::string owner = Gen.ResolveMROMethod(*found, target.Member);
-    if (owner != *found) setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
+    if (owner != *found)
+      setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
   }
   if (setter == nullptr) {
-    if (Gen.HasPropertyGetter(*found, target.Member))
-      throw Gen.UserError("cannot assign to read-only property '" + target.Member + "': it has a @property getter but no @" +
-                      target.Member + ".setter");
+    if (InstanceNames(Gen).HasPropertyGetter(*found, target.Member))
+      throw Gen.UserError("cannot assign to read-only property '" + target.Member +
+                          "': it has a @property getter but no @" + target.Member + ".setter");
     return false;
   }
   // Each name is built once and moved to where it is kept: a setter store

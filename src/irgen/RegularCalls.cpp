@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "irgen/Generator.h"
+#include "irgen/InstanceLookup.h"
 
 namespace tevko::irgen {
 
@@ -126,7 +127,7 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
   // whatever the target.
   if (const auto* var = As<VariableExpr>(call.Callee);
       var != nullptr && info == nullptr && !State.ExternFunctions.contains(callee) &&
-      TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
+      InstanceLookup(*this).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
     auto* method = State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, "__call__");
     method->Line = call.Line;
     auto* viaMethod = State.GeneratedNodes.Make<CallExpr>();
@@ -213,7 +214,8 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
           arg = temp;
         }
       }
-      Emit(ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i].Name), type))));
+      Emit(
+          ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i].Name), type))));
     }
   }
 

@@ -1,6 +1,12 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
 #include "irgen/Generator.h"
+#include "irgen/Errors.h"
+#include "irgen/Declarations.h"
+#include "irgen/ForLoops.h"
+#include "irgen/AugmentedAssignment.h"
+#include "irgen/ClassReturns.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/WithAndAssert.h"
 #include "irgen/TupleUnpacking.h"
 
@@ -65,7 +71,7 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitContinue(*Cast<ContinueStmt>(&stmt));
       return;
     case NodeKind::ForStmt:
-      VisitFor(*Cast<ForStmt>(&stmt));
+      ForLoops(*this).VisitFor(*Cast<ForStmt>(&stmt));
       return;
     case NodeKind::WithStmt:
       WithAndAssert(*this).VisitWith(*Cast<WithStmt>(&stmt));
@@ -78,29 +84,29 @@ void Generator::VisitStatement(Statement& stmt) {
       VisitAssign(*Cast<AssignStmt>(&stmt));
       return;
     case NodeKind::AugAssignStmt:
-      VisitAugAssign(*Cast<AugAssignStmt>(&stmt));
+      AugmentedAssignment(*this).VisitAugAssign(*Cast<AugAssignStmt>(&stmt));
       return;
     case NodeKind::TupleUnpackStmt:
       TupleUnpacking(*this).VisitTupleUnpack(*Cast<TupleUnpackStmt>(&stmt));
       return;
     case NodeKind::NonlocalStmt:
-      VisitNonlocal(*Cast<NonlocalStmt>(&stmt));
+      AugmentedAssignment(*this).VisitNonlocal(*Cast<NonlocalStmt>(&stmt));
       return;
     case NodeKind::GlobalStmt:
-      VisitGlobal(*Cast<GlobalStmt>(&stmt));
+      AugmentedAssignment(*this).VisitGlobal(*Cast<GlobalStmt>(&stmt));
       return;
     case NodeKind::VarDecl:
-      VisitVarDecl(*Cast<VarDecl>(&stmt));
+      Declarations(*this).VisitVarDecl(*Cast<VarDecl>(&stmt));
       return;
     case NodeKind::AnnAssign:
-      VisitAnnAssign(*Cast<AnnAssign>(&stmt));
+      Declarations(*this).VisitAnnAssign(*Cast<AnnAssign>(&stmt));
       return;
     // Errors.
     case NodeKind::RaiseStmt:
-      VisitRaise(*Cast<RaiseStmt>(&stmt));
+      Errors(*this).VisitRaise(*Cast<RaiseStmt>(&stmt));
       return;
     case NodeKind::TryStmt:
-      VisitTry(*Cast<TryStmt>(&stmt));
+      Errors(*this).VisitTry(*Cast<TryStmt>(&stmt));
       return;
     case NodeKind::ExprStmt:
       VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
@@ -155,7 +161,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
                     "unpack targets receive them); mark the function @inline or return a single value");
   // 5. A constructor call returned as the instance.
-  if (!inlining && EmitConstructorReturn(stmt)) return;
+  if (!inlining && ClassReturns(*this).EmitConstructorReturn(stmt)) return;
 
   RefuseUntypedReturnValue(stmt);
 
@@ -181,9 +187,11 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
   if (def == nullptr || def->ReturnType != "void") return;
   // An instance goes back as the instance, whatever the annotation.
   if (const auto* call = As<CallExpr>(v))
-    if (const auto* callee = As<VariableExpr>(call->Callee); callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
+    if (const auto* callee = As<VariableExpr>(call->Callee);
+        callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
       return;
-  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceClassOfName(name->Name)) return;
+  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(name->Name))
+    return;
   throw UserError("cannot infer the return type of '" + def->Name + "'; annotate it, as in def " + def->Name +
                   "(...) -> uint16:");
 }

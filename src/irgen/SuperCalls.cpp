@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 #include "irgen/InlineExpansionScope.h"
 
 namespace tevko::irgen {
@@ -27,72 +28,76 @@ std::string WithoutTrailingUnderscore(std::string prefix) {
 
 } // namespace
 
-std::string Generator::SuperCurrentClass() const {
-  if (!Fn.InlineStack.empty()) return Fn.InlineStack.back().OwnerClass;
-  if (const FunctionInfo* current = State.Functions.find(Fn.Name); current != nullptr && !current->OwnerClass.empty())
+std::string CalleeNames::SuperCurrentClass() const {
+  if (!Gen.Fn.InlineStack.empty()) return Gen.Fn.InlineStack.back().OwnerClass;
+  if (const FunctionInfo* current = Gen.State.Functions.find(Gen.Fn.Name);
+      current != nullptr && !current->OwnerClass.empty())
     return std::string(current->OwnerClass);
-  return WithoutTrailingUnderscore(Fn.Prefix);
+  return WithoutTrailingUnderscore(Gen.Fn.Prefix);
 }
 
-ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
+ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || !IsSuperCall(member->Object)) return nullptr;
   const std::string& m = member->Member;
 
-  const std::string current = SuperCurrentClass();
-  const ClassInfo* currentInfo = current.empty() ? nullptr : State.Classes.find(current);
-  if (currentInfo == nullptr) throw UserError("super() is only available inside a method of a class");
+  const std::string current = CalleeNames(Gen).SuperCurrentClass();
+  const ClassInfo* currentInfo = current.empty() ? nullptr : Gen.State.Classes.find(current);
+  if (currentInfo == nullptr) throw Gen.UserError("super() is only available inside a method of a class");
   const std::string& base = currentInfo->BaseMethodPrefix;
   const std::string key = base + m;
 
   FunctionDef* def = nullptr;
   if (!base.empty()) {
-    if (const FunctionInfo* info = State.Functions.find(key); info != nullptr && info->Expanded)
+    if (const FunctionInfo* info = Gen.State.Functions.find(key); info != nullptr && info->Expanded)
       def = info->Definition;
     if (def == nullptr)
-      if (FunctionDef* const* deferred = State.DeferredInlineMethods.find(key)) def = *deferred;
+      if (FunctionDef* const* deferred = Gen.State.DeferredInlineMethods.find(key)) def = *deferred;
     if (def == nullptr)
-      if (FunctionDef* const* method = State.ClassMethods.find(key)) def = *method;
+      if (FunctionDef* const* method = Gen.State.ClassMethods.find(key)) def = *method;
   }
   if (def == nullptr) {
     // object's own constructor does nothing.
     if (m == "__init__" && call.Args.empty()) return ir::Make<ir::NoneVal>();
-    throw UserError("super()." + m + "(): no base class of '" + ShortClassName(current) + "' defines '" + m + "'");
+    throw Gen.UserError("super()." + m + "(): no base class of '" + Gen.ShortClassName(current) + "' defines '" + m +
+                        "'");
   }
 
   // The class whose body defines the method: super() inside it starts there.
   const std::string baseClass = WithoutTrailingUnderscore(base);
-  const std::string owner = ResolveMROMethod(baseClass, m);
+  const std::string owner = Gen.ResolveMROMethod(baseClass, m);
   const std::string guardKey = owner + "_" + m;
-  const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (IsExpansionActive(guardKey))
+  const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
+  if (Gen.IsExpansionActive(guardKey))
     throw RecursiveExpansionError(def->Name, line);
-  CheckExpansionDepth(def->Name);
+  Gen.CheckExpansionDepth(def->Name);
 
-  const std::string exitLabel = MakeLabel();
-  const int depth = Fn.InlineDepth + 1;
+  const std::string exitLabel = Gen.MakeLabel();
+  const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + std::to_string(depth) + "_" + def->Name + "_";
   const std::string self = prefix + "self";
 
   // Self: the current scope's self, or inside an outlined method the
   // method's own self, or the instance a constructor assignment builds.
-  const std::string currentSelf = Fn.InlinePrefix.empty() ? Naming::LocalName(Fn.Name, "self") : Fn.InlinePrefix + "self";
-  const bool outlinedSelf = Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.OutlinedMethods.contains(Fn.Name);
-  State.AliasMap.erase(self);
-  if (const std::string* alias = State.AliasMap.find(currentSelf)) {
+  const std::string currentSelf =
+      Gen.Fn.InlinePrefix.empty() ? Naming::LocalName(Gen.Fn.Name, "self") : Gen.Fn.InlinePrefix + "self";
+  const bool outlinedSelf =
+      Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.OutlinedMethods.contains(Gen.Fn.Name);
+  Gen.State.AliasMap.erase(self);
+  if (const std::string* alias = Gen.State.AliasMap.find(currentSelf)) {
     const std::string target = *alias;
-    State.AliasMap[self] = target;
+    Gen.State.AliasMap[self] = target;
   } else if (outlinedSelf) {
-    State.AliasMap[self] = currentSelf;
-  } else if (!State.PendingConstructTarget.empty()) {
-    State.AliasMap[self] = State.PendingConstructTarget;
+    Gen.State.AliasMap[self] = currentSelf;
+  } else if (!Gen.State.PendingConstructTarget.empty()) {
+    Gen.State.AliasMap[self] = Gen.State.PendingConstructTarget;
   }
-  State.InstanceClass.erase(self);
-  if (const std::string* cls = State.InstanceClass.find(currentSelf)) {
+  Gen.State.InstanceClass.erase(self);
+  if (const std::string* cls = Gen.State.InstanceClass.find(currentSelf)) {
     const std::string copy = *cls;
-    State.InstanceClass[self] = copy;
+    Gen.State.InstanceClass[self] = copy;
   } else if (outlinedSelf) {
-    State.InstanceClass[self] = current;
+    Gen.State.InstanceClass[self] = current;
   }
 
   // Arguments: positional ones in the caller's scope, then keywords, then
@@ -105,7 +110,7 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
   for (Expression* arg : call.Args)
     if (!Is<KeywordArgExpr>(arg)) ++positional;
   if (positional > paramCount)
-    throw UserError("Function '" + key + "' expects " + std::to_string(paramCount) + " arguments, but " +
+    throw Gen.UserError("Function '" + key + "' expects " + std::to_string(paramCount) + " arguments, but " +
                     std::to_string(call.Args.size()) + " were provided");
   std::vector<bool> bound(def->Params.size(), false);
   std::size_t next = first;
@@ -113,13 +118,13 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
     auto* kw = As<KeywordArgExpr>(arg);
     for (std::size_t i = kw != nullptr ? first : next; i < def->Params.size(); ++i)
       if (kw == nullptr || def->Params[i].Name == kw->Name) {
-        RefuseStringForNumber(kw != nullptr ? *kw->Value : *arg, def->Name, def->Params[i],
+        Gen.RefuseStringForNumber(kw != nullptr ? *kw->Value : *arg, def->Name, def->Params[i],
                               TypeAnnotation::Parse(def->Params[i].Type));
         break;
       }
-    const std::string pending = std::exchange(State.PendingConstructTarget, std::string());
-    ir::ValPtr value = VisitExpression(kw != nullptr ? *kw->Value : *arg);
-    State.PendingConstructTarget = pending;
+    const std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    ir::ValPtr value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
+    Gen.State.PendingConstructTarget = pending;
     std::size_t index = next;
     if (kw == nullptr) {
       ++next;
@@ -127,13 +132,13 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
       index = first;
       while (index < def->Params.size() && def->Params[index].Name != kw->Name) ++index;
       if (index == def->Params.size())
-        throw UserError("Unknown keyword argument '" + kw->Name + "' in call to " + key);
+        throw Gen.UserError("Unknown keyword argument '" + kw->Name + "' in call to " + key);
       if (bound[index]) {
         const bool repeated = std::any_of(call.Args.begin(), call.Args.end(), [&](Expression* other) {
           const auto* k = As<KeywordArgExpr>(other);
           return k != nullptr && k != kw && k->Name == kw->Name;
         });
-        throw UserError(repeated ? "keyword argument '" + kw->Name + "' repeated in call to '" + def->Name + "'"
+        throw Gen.UserError(repeated ? "keyword argument '" + kw->Name + "' repeated in call to '" + def->Name + "'"
                                  : "multiple values for argument '" + kw->Name + "' in call to '" + def->Name + "'");
       }
     }
@@ -143,37 +148,37 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
 
   ir::ValPtr result;
   const TypeAnnotation returnType = TypeAnnotation::Parse(def->ReturnType);
-  if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = MakeTemp(returnType.Type);
+  if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = Gen.MakeTemp(returnType.Type);
 
   auto bindParam = [&](std::size_t index, const ir::ValPtr& value) {
     const std::string p = prefix + def->Params[index].Name;
-    State.Constants.erase(p);
-    State.AliasMap.erase(p);
-    State.StringValues.erase(p);
+    Gen.State.Constants.erase(p);
+    Gen.State.AliasMap.erase(p);
+    Gen.State.StringValues.erase(p);
     // A string for a string parameter is bound at compile time, as an
     // inline expansion binds it.
     if (TypeAnnotation::Parse(def->Params[index].Type).Is(TypeAnnotation::Form::FlashString)) {
       std::optional<std::string> text;
-      if (const auto* var = ir::As<ir::Variable>(value)) text = ResolveStrConstant(var->Name);
+      if (const auto* var = ir::As<ir::Variable>(value)) text = Gen.ResolveStrConstant(var->Name);
       if (!text)
         if (std::optional<std::int32_t> id = ir::ConstantValue(*value))
-          if (const std::string* known = State.StringTexts.find(*id)) text = *known;
+          if (const std::string* known = Gen.State.StringTexts.find(*id)) text = *known;
       if (text) {
-        State.StringValues[p] = *text;
+        Gen.State.StringValues[p] = *text;
         return;
       }
     }
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
       return;
     }
     const ir::DataType type = TypeAnnotation::Parse(def->Params[index].Type).Type;
-    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
-    State.VarTypes[p] = type;
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+    Gen.State.VarTypes[p] = type;
   };
   for (const auto& [index, value] : bindings) bindParam(index, value);
 
-  InlineExpansionScope scope(Fn, {.Prefix = base,
+  InlineExpansionScope scope(Gen.Fn, {.Prefix = base,
                                   .LocalPrefix = prefix,
                                   .FunctionName = guardKey,
                                   .OwnerClass = owner,
@@ -187,17 +192,17 @@ ir::ValPtr Generator::TryEmitSuperMethodCall(CallExpr& call) {
       const std::size_t init = key.find("___init__", 1);
       const std::string who = init != std::string::npos ? "constructor of '" + key.substr(0, init) + "'"
                                                         : "'" + def->Name + "'";
-      throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
+      throw Gen.UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
                       std::to_string(paramCount) + " argument(s))");
     }
     if (Is<NoneLiteral>(param.Default)) {
-      State.NoneValuedNames.insert(prefix + param.Name);
+      Gen.State.NoneValuedNames.insert(prefix + param.Name);
       continue;
     }
-    bindParam(i, VisitExpression(*param.Default));
+    bindParam(i, Gen.VisitExpression(*param.Default));
   }
-  VisitBlock(*def->Body);
-  Emit(ir::Make<ir::Label>(exitLabel));
+  Gen.VisitBlock(*def->Body);
+  Gen.Emit(ir::Make<ir::Label>(exitLabel));
   if (result) return result;
   return ir::Make<ir::NoneVal>();
 }

@@ -96,7 +96,8 @@ void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList&
   const std::size_t s = static_cast<std::size_t>(u.StarIndex);
   const std::size_t k = n - (m - 1);
   std::size_t next = 0;
-  for (std::size_t i = 0; i < s; ++i) StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
+  for (std::size_t i = 0; i < s; ++i)
+    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
 
   // The starred name becomes an array of k elements held as scalars, typed
   // to hold every one of its values.

@@ -4,6 +4,7 @@
 // list variable (the same name, typed UINT16).
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/TypedLists.h"
 #include "irgen/IrValues.h"
 
 namespace tevko::irgen {
@@ -64,192 +65,192 @@ ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index)
 
 } // namespace
 
-std::string Generator::ResolveListVarQualified(const std::string& name) const {
-  if (!Fn.InlinePrefix.empty() && State.TypedListVars.contains(Fn.InlinePrefix + name))
-    return Fn.InlinePrefix + name;
+std::string TypedListNames::ResolveListVarQualified(const std::string& name) const {
+  if (!Gen.Fn.InlinePrefix.empty() && Gen.State.TypedListVars.contains(Gen.Fn.InlinePrefix + name))
+    return Gen.Fn.InlinePrefix + name;
   // An inline parameter bound to the caller's list names that list.
-  if (!Fn.InlinePrefix.empty())
-    if (const std::string* target = State.AliasMap.find(Fn.InlinePrefix + name);
-        target != nullptr && State.TypedListVars.contains(*target))
+  if (!Gen.Fn.InlinePrefix.empty())
+    if (const std::string* target = Gen.State.AliasMap.find(Gen.Fn.InlinePrefix + name);
+        target != nullptr && Gen.State.TypedListVars.contains(*target))
       return *target;
-  if (const std::string local = Fn.Name + "." + name; State.TypedListVars.contains(local)) return local;
-  if (State.TypedListVars.contains(name)) return name;
+  if (const std::string local = Gen.Fn.Name + "." + name; Gen.State.TypedListVars.contains(local)) return local;
+  if (Gen.State.TypedListVars.contains(name)) return name;
   return "";
 }
 
-ValPtr Generator::EmitListLoad(const ValPtr& list, std::int32_t offset, DataType type) {
-  ValPtr result = MakeTemp(type);
+ValPtr TypedLists::EmitListLoad(const ValPtr& list, std::int32_t offset, DataType type) {
+  ValPtr result = Gen.MakeTemp(type);
   if (offset == 0) {
-    Emit(ir::Make<ir::LoadIndirect>(list, result, type));
+    Gen.Emit(ir::Make<ir::LoadIndirect>(list, result, type));
     return result;
   }
-  ValPtr address = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(offset), address));
-  Emit(ir::Make<ir::LoadIndirect>(address, result, type));
+  ValPtr address = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Gen.Const(offset), address));
+  Gen.Emit(ir::Make<ir::LoadIndirect>(address, result, type));
   return result;
 }
 
-void Generator::EmitListStore(const ValPtr& list, std::int32_t offset, const ValPtr& value, DataType type) {
+void TypedLists::EmitListStore(const ValPtr& list, std::int32_t offset, const ValPtr& value, DataType type) {
   if (offset == 0) {
-    Emit(ir::Make<ir::StoreIndirect>(value, list, type));
+    Gen.Emit(ir::Make<ir::StoreIndirect>(value, list, type));
     return;
   }
-  ValPtr address = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(offset), address));
-  Emit(ir::Make<ir::StoreIndirect>(value, address, type));
+  ValPtr address = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Gen.Const(offset), address));
+  Gen.Emit(ir::Make<ir::StoreIndirect>(value, address, type));
 }
 
-ValPtr Generator::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::int32_t elementSize, bool checked) {
-  const ValPtr index = checked ? CheckedListIndex(*this, list, element) : element;
-  ValPtr result = MakeTemp(DataType::UINT16);
+ValPtr TypedLists::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::int32_t elementSize, bool checked) {
+  const ValPtr index = checked ? CheckedListIndex(Gen, list, element) : element;
+  ValPtr result = Gen.MakeTemp(DataType::UINT16);
   ValPtr offset;
   if (elementSize == 1) {
-    offset = MakeTemp(DataType::UINT16);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, Const(2), offset));
+    offset = Gen.MakeTemp(DataType::UINT16);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, Gen.Const(2), offset));
   } else {
-    ValPtr scaled = MakeTemp(DataType::UINT16);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Const(elementSize), scaled));
-    offset = MakeTemp(DataType::UINT16);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Const(2), offset));
+    ValPtr scaled = Gen.MakeTemp(DataType::UINT16);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Gen.Const(elementSize), scaled));
+    offset = Gen.MakeTemp(DataType::UINT16);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, scaled, Gen.Const(2), offset));
   }
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), offset, result));
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), offset, result));
   return result;
 }
 
-ValPtr Generator::EmitListAppend(const ValPtr& list, Expression& value) {
+ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   const std::string* name = ir::NameOf(*list);
-  const DataType* found = name != nullptr ? State.TypedListVars.find(*name) : nullptr;
+  const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
 
-  ValPtr length = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  ValPtr length = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
   ValPtr capacity = EmitListLoad(list, 1, DataType::UINT8);
-  const std::string ok = MakeLabel();
-  ValPtr hasRoom = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, length, capacity, hasRoom));
-  Emit(ir::Make<ir::JumpIfNotZero>(hasRoom, ok));
+  const std::string ok = Gen.MakeLabel();
+  ValPtr hasRoom = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, length, capacity, hasRoom));
+  Gen.Emit(ir::Make<ir::JumpIfNotZero>(hasRoom, ok));
 
   // Full. A capacity byte of 255 cannot grow: the append is an IndexError.
-  const std::string grow = MakeLabel();
-  Emit(ir::Make<ir::JumpIfNotEqual>(capacity, Const(kMaxListLength), grow));
-  Emit(ir::Make<ir::SignalError>(Const(3), InnermostCatchLabel()));
-  Emit(ir::Make<ir::Label>(grow));
+  const std::string grow = Gen.MakeLabel();
+  Gen.Emit(ir::Make<ir::JumpIfNotEqual>(capacity, Gen.Const(kMaxListLength), grow));
+  Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), Gen.InnermostCatchLabel()));
+  Gen.Emit(ir::Make<ir::Label>(grow));
   // The doubled capacity, kept within the capacity byte; an empty block
   // grows to the default capacity.
-  ValPtr newCapacity = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, capacity, Const(2), newCapacity));
-  const std::string fits = MakeLabel();
-  Emit(ir::Make<ir::JumpIfLessOrEqual>(newCapacity, Const(kMaxListLength), fits));
-  Emit(ir::Make<ir::Copy>(Const(kMaxListLength), newCapacity));
-  Emit(ir::Make<ir::Label>(fits));
-  const std::string nonZero = MakeLabel();
-  Emit(ir::Make<ir::JumpIfNotEqual>(newCapacity, Const(0), nonZero));
-  Emit(ir::Make<ir::Copy>(Const(8), newCapacity));
-  Emit(ir::Make<ir::Label>(nonZero));
+  ValPtr newCapacity = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, capacity, Gen.Const(2), newCapacity));
+  const std::string fits = Gen.MakeLabel();
+  Gen.Emit(ir::Make<ir::JumpIfLessOrEqual>(newCapacity, Gen.Const(kMaxListLength), fits));
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(kMaxListLength), newCapacity));
+  Gen.Emit(ir::Make<ir::Label>(fits));
+  const std::string nonZero = Gen.MakeLabel();
+  Gen.Emit(ir::Make<ir::JumpIfNotEqual>(newCapacity, Gen.Const(0), nonZero));
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(8), newCapacity));
+  Gen.Emit(ir::Make<ir::Label>(nonZero));
 
-  ValPtr bytes = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, newCapacity, Const(size), bytes));
-  ValPtr total = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, bytes, Const(2), total));
-  ValPtr block = MakeTemp(DataType::GC_REF);
-  Emit(ir::Make<ir::GcAlloc>(total, block));
+  ValPtr bytes = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, newCapacity, Gen.Const(size), bytes));
+  ValPtr total = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, bytes, Gen.Const(2), total));
+  ValPtr block = Gen.MakeTemp(DataType::GC_REF);
+  Gen.Emit(ir::Make<ir::GcAlloc>(total, block));
   EmitListStore(block, 0, length, DataType::UINT8);
   EmitListStore(block, 1, newCapacity, DataType::UINT8);
 
   // Copy the elements in use, byte by byte.
-  ValPtr count = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, length, Const(size), count));
-  ValPtr source = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Const(2), source));
-  ValPtr destination = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(block), Const(2), destination));
-  ValPtr k = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Copy>(Const(0), k));
-  const std::string loop = MakeLabel();
-  const std::string done = MakeLabel();
-  Emit(ir::Make<ir::Label>(loop));
-  ValPtr finished = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, k, count, finished));
-  Emit(ir::Make<ir::JumpIfNotZero>(finished, done));
-  ValPtr from = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, source, k, from));
-  ValPtr to = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, destination, k, to));
-  ValPtr byte = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::LoadIndirect>(from, byte, DataType::UINT8));
-  Emit(ir::Make<ir::StoreIndirect>(byte, to, DataType::UINT8));
-  Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, k, Const(1)));
-  Emit(ir::Make<ir::Jump>(loop));
-  Emit(ir::Make<ir::Label>(done));
+  ValPtr count = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, length, Gen.Const(size), count));
+  ValPtr source = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(list), Gen.Const(2), source));
+  ValPtr destination = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(block), Gen.Const(2), destination));
+  ValPtr k = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), k));
+  const std::string loop = Gen.MakeLabel();
+  const std::string done = Gen.MakeLabel();
+  Gen.Emit(ir::Make<ir::Label>(loop));
+  ValPtr finished = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, k, count, finished));
+  Gen.Emit(ir::Make<ir::JumpIfNotZero>(finished, done));
+  ValPtr from = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, source, k, from));
+  ValPtr to = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, destination, k, to));
+  ValPtr byte = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(from, byte, DataType::UINT8));
+  Gen.Emit(ir::Make<ir::StoreIndirect>(byte, to, DataType::UINT8));
+  Gen.Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, k, Gen.Const(1)));
+  Gen.Emit(ir::Make<ir::Jump>(loop));
+  Gen.Emit(ir::Make<ir::Label>(done));
   // The runtime points every reference of the old block at the new one.
-  Emit(ir::Make<ir::Call>(std::string(ir::runtime::kGcListFixup), ir::MakeValList({list, block}),
+  Gen.Emit(ir::Make<ir::Call>(std::string(ir::runtime::kGcListFixup), ir::MakeValList({list, block}),
                           ValPtr(ir::Make<ir::NoneVal>())));
-  Emit(ir::Make<ir::Label>(ok));
+  Gen.Emit(ir::Make<ir::Label>(ok));
 
-  ValPtr v = VisitExpression(value);
+  ValPtr v = Gen.VisitExpression(value);
   ValPtr address = EmitElemAddr(list, length, size);
-  Emit(ir::Make<ir::StoreIndirect>(v, address, element));
-  ValPtr newLength = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, Const(1), newLength));
-  Emit(ir::Make<ir::StoreIndirect>(newLength, list, DataType::UINT8));
+  Gen.Emit(ir::Make<ir::StoreIndirect>(v, address, element));
+  ValPtr newLength = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, Gen.Const(1), newLength));
+  Gen.Emit(ir::Make<ir::StoreIndirect>(newLength, list, DataType::UINT8));
   return ir::Make<ir::NoneVal>();
 }
 
-ValPtr Generator::EmitListPop(const ValPtr& list, Expression* index) {
+ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
   const std::string* name = ir::NameOf(*list);
-  const DataType* found = name != nullptr ? State.TypedListVars.find(*name) : nullptr;
+  const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
 
   // pop() of an empty list, or an index outside it, is an IndexError.
   ValPtr at;
-  if (index != nullptr) at = CheckedListIndex(*this, list, VisitExpression(*index));
-  ValPtr length = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  if (index != nullptr) at = CheckedListIndex(Gen, list, Gen.VisitExpression(*index));
+  ValPtr length = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
   if (index == nullptr) {
-    const std::string ok = MakeLabel();
-    Emit(ir::Make<ir::JumpIfNotZero>(length, ok));
-    Emit(ir::Make<ir::SignalError>(Const(3), InnermostCatchLabel()));
-    Emit(ir::Make<ir::Label>(ok));
+    const std::string ok = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, ok));
+    Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), Gen.InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::Label>(ok));
   }
-  ValPtr last = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, length, Const(1), last));
-  ValPtr result = MakeTemp(element);
+  ValPtr last = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, length, Gen.Const(1), last));
+  ValPtr result = Gen.MakeTemp(element);
   if (index == nullptr) {
-    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, last, size), result, element));
+    Gen.Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, last, size), result, element));
   } else {
-    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, at, size), result, element));
+    Gen.Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, at, size), result, element));
     // Each later element moves down one place.
-    ValPtr k = MakeTemp(DataType::UINT16);
-    Emit(ir::Make<ir::Copy>(at, k));
-    const std::string loop = MakeLabel();
-    const std::string done = MakeLabel();
-    Emit(ir::Make<ir::Label>(loop));
-    Emit(ir::Make<ir::JumpIfGreaterOrEqual>(k, last, done));
-    ValPtr next = MakeTemp(DataType::UINT16);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, k, Const(1), next));
-    ValPtr moved = MakeTemp(element);
-    Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, next, size), moved, element));
-    Emit(ir::Make<ir::StoreIndirect>(moved, EmitElemAddr(list, k, size), element));
-    Emit(ir::Make<ir::Copy>(next, k));
-    Emit(ir::Make<ir::Jump>(loop));
-    Emit(ir::Make<ir::Label>(done));
+    ValPtr k = Gen.MakeTemp(DataType::UINT16);
+    Gen.Emit(ir::Make<ir::Copy>(at, k));
+    const std::string loop = Gen.MakeLabel();
+    const std::string done = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::Label>(loop));
+    Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(k, last, done));
+    ValPtr next = Gen.MakeTemp(DataType::UINT16);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, k, Gen.Const(1), next));
+    ValPtr moved = Gen.MakeTemp(element);
+    Gen.Emit(ir::Make<ir::LoadIndirect>(EmitElemAddr(list, next, size), moved, element));
+    Gen.Emit(ir::Make<ir::StoreIndirect>(moved, EmitElemAddr(list, k, size), element));
+    Gen.Emit(ir::Make<ir::Copy>(next, k));
+    Gen.Emit(ir::Make<ir::Jump>(loop));
+    Gen.Emit(ir::Make<ir::Label>(done));
   }
-  Emit(ir::Make<ir::StoreIndirect>(last, list, DataType::UINT8));
+  Gen.Emit(ir::Make<ir::StoreIndirect>(last, list, DataType::UINT8));
   return result;
 }
 
-void Generator::EmitListAnnAssign(AnnAssign& a) {
+void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   const DataType element = ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
   // A list declared in the top-level code is the module global every
   // function reads, not a local of main.
-  std::string q = ScopedName(a.Name);
-  if (IsMainTopLevelStatement(a) && State.GlobalTypes.contains(a.Name)) q = a.Name;
-  State.TypedListVars[q] = element;
-  State.VarTypes[q] = DataType::GC_REF;
+  std::string q = Gen.ScopedName(a.Name);
+  if (Gen.IsMainTopLevelStatement(a) && Gen.State.GlobalTypes.contains(a.Name)) q = a.Name;
+  Gen.State.TypedListVars[q] = element;
+  Gen.State.VarTypes[q] = DataType::GC_REF;
   if (a.Init == nullptr) return;
 
   std::int32_t capacity = 8;
@@ -259,26 +260,27 @@ void Generator::EmitListAnnAssign(AnnAssign& a) {
     const auto* n = As<IntegerLiteral>(call->Args.front());
     if (callee != nullptr && callee->Name == "list" && n != nullptr) {
       if (n->Value < 0 || n->Value > kMaxListLength)
-        throw UserError("list capacity " + std::to_string(n->Value) + " is out of range: a typed list holds at most " +
-                        std::to_string(kMaxListLength) + " elements");
+        throw Gen.UserError("list capacity " + std::to_string(n->Value) +
+                            " is out of range: a typed list holds at most " + std::to_string(kMaxListLength) +
+                            " elements");
       capacity = n->Value;
     }
   } else if (auto* literal = As<ListExpr>(a.Init)) {
     const std::size_t count = literal->Elements.size();
     if (count > static_cast<std::size_t>(kMaxListLength))
-      throw UserError("list literal has " + std::to_string(count) + " elements: a typed list holds at most " +
+      throw Gen.UserError("list literal has " + std::to_string(count) + " elements: a typed list holds at most " +
                       std::to_string(kMaxListLength) + " elements");
-    for (Expression* item : literal->Elements) items.push_back(VisitExpression(*item));
+    for (Expression* item : literal->Elements) items.push_back(Gen.VisitExpression(*item));
     capacity = std::max<std::int32_t>(8, static_cast<std::int32_t>(count));
   }
 
-  ValPtr block = MakeTemp(DataType::GC_REF);
-  Emit(ir::Make<ir::GcAlloc>(Const(capacity * size + 2), block));
-  EmitListStore(block, 0, Const(static_cast<std::int32_t>(items.size())), DataType::UINT8);
-  EmitListStore(block, 1, Const(capacity), DataType::UINT8);
+  ValPtr block = Gen.MakeTemp(DataType::GC_REF);
+  Gen.Emit(ir::Make<ir::GcAlloc>(Gen.Const(capacity * size + 2), block));
+  EmitListStore(block, 0, Gen.Const(static_cast<std::int32_t>(items.size())), DataType::UINT8);
+  EmitListStore(block, 1, Gen.Const(capacity), DataType::UINT8);
   for (std::size_t k = 0; k < items.size(); ++k)
     EmitListStore(block, static_cast<std::int32_t>(k) * size + 2, items[k], element);
-  Emit(ir::Make<ir::Copy>(block, ValPtr(ir::Make<ir::Variable>(q, DataType::GC_REF))));
+  Gen.Emit(ir::Make<ir::Copy>(block, ValPtr(ir::Make<ir::Variable>(q, DataType::GC_REF))));
 }
 
 } // namespace tevko::irgen

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/ForLoops.h"
+#include "irgen/CompileTimeDicts.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/UnrolledLoops.h"
 #include "irgen/IrValues.h"
 #include "irgen/Utf8Text.h"
@@ -62,9 +65,9 @@ Generator::FixedArray UnrolledLoopValues::ResolveArr(const Expression& e) const 
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return {};
   FixedArray out;
-  out.Name = Gen.ResolveFixedArrayName(var->Name);
+  out.Name = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   // An inline name standing for an array through its aliases.
-  if (out.Name.empty() && Gen.ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
+  if (out.Name.empty() && InstanceNames(Gen).ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
   out.Count = Gen.State.ArraySizes.at(out.Name);
   const DataType* elem = Gen.State.ArrayElemTypes.find(out.Name);
   out.Type = elem != nullptr ? *elem : DataType::UINT8;
@@ -114,7 +117,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
   if (labels) {
     // A break or continue decided at run time skips the copies after it:
     // what the body writes is not known at compile time past the loop's start.
-    Gen.ForgetLoopWrites(f, Gen.Fn.Body.size());
+    ForLoops(Gen).ForgetLoopWrites(f, Gen.Fn.Body.size());
     Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
   }
   for (std::int64_t k = 0; k < copies; ++k) {
@@ -123,7 +126,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
     bind(static_cast<std::int32_t>(k));
     PublishUnrolledGlobal(f.Var);
     PublishUnrolledGlobal(f.Var2);
-    Gen.EmitUnrolledIteration(*f.Body, breakLabel);
+    ForLoops(Gen).EmitUnrolledIteration(*f.Body, breakLabel);
     if (unbind) unbind();
   }
   if (labels) {
@@ -136,12 +139,13 @@ void UnrolledLoops::PublishUnrolledGlobal(const std::string& var) {
   // A copy binds its variable at compile time; a module global loop
   // variable must also hold the value for whoever reads the global.
   std::string key;
-  const std::string* global = var.empty() ? nullptr : Gen.LoopGlobal(var, key);
+  const std::string* global = var.empty() ? nullptr : LoopNames(Gen).LoopGlobal(var, key);
   if (global == nullptr) return;
   const std::string q = Gen.ScopedName(var);
   const ValPtr target = ir::Make<ir::Variable>(*global, Gen.State.GlobalTypes.at(*global));
   if (const std::int32_t* c = Gen.State.Constants.find(q)) Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*c), target));
-  else if (const DataType* t = Gen.State.VarTypes.find(q)) Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
+  else if (const DataType* t = Gen.State.VarTypes.find(q))
+    Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
 }
 
 bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
@@ -149,7 +153,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   const std::string q = Gen.ScopedName(f.Var);
   auto forgetQ = [&]() { Gen.State.Constants.erase(q); };
 
-  if (std::optional<std::string> text = Gen.GetStr(iterable); text && CharacterCount(*text) <= 8) {
+  if (std::optional<std::string> text = LoopNames(Gen).GetStr(iterable); text && CharacterCount(*text) <= 8) {
     // Character by character, as Python iterates a string; each copy holds
     // its character as a one-character text, which print writes as text.
     const std::vector<std::int32_t> characters = CodePoints(*text);
@@ -161,10 +165,11 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
     forgetQ();
     return true;
   }
-  if (ListExpr* param = Gen.GetListParam(iterable)) {
+  if (ListExpr* param = LoopNames(Gen).GetListParam(iterable)) {
     UnrollCopies(f, static_cast<std::int64_t>(param->Elements.size()), [&](std::int32_t k) {
       const auto* literal = As<IntegerLiteral>(param->Elements[static_cast<std::size_t>(k)]);
-      if (literal == nullptr) throw Gen.UserError("for-in list iterable elements must be compile-time integer constants.");
+      if (literal == nullptr)
+        throw Gen.UserError("for-in list iterable elements must be compile-time integer constants.");
       Gen.State.Constants[q] = literal->Value;
     }, nullptr);
     forgetQ();
@@ -214,7 +219,8 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   }
   if (auto* index = As<IndexExpr>(&iterable)) {
     auto* slice = As<SliceExpr>(index->Index);
-    const FixedArray array = index->Object != nullptr ? UnrolledLoopValues(Gen).ResolveArr(*index->Object) : FixedArray{};
+    const FixedArray array =
+        index->Object != nullptr ? UnrolledLoopValues(Gen).ResolveArr(*index->Object) : FixedArray{};
     if (slice == nullptr || array.Name.empty()) return false;
     const std::int64_t n = array.Count;
     const std::int64_t step = slice->Step != nullptr ? Gen.EvaluateConstantExpr(slice->Step) : 1;
@@ -271,7 +277,7 @@ void UnrolledLoops::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
   const std::string cv = Gen.ScopedName(f.Var2);
   Expression* source = &x;
   if (const auto* var = As<VariableExpr>(&x))
-    if (ListExpr* list = Gen.ResolveListLiteralParam(var->Name)) source = list;
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name)) source = list;
   const ExpressionList* literal = nullptr;
   if (auto* list = As<ListExpr>(source)) literal = &list->Elements;
   if (auto* tuple = As<TupleExpr>(source)) literal = &tuple->Elements;
@@ -345,7 +351,7 @@ std::vector<std::int32_t> UnrolledLoops::CollectInts(Expression& e) {
     return out;
   }
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (const std::string array = Gen.ResolveFixedArrayName(var->Name); !array.empty()) {
+    if (const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name); !array.empty()) {
       const std::int32_t n = Gen.State.ArraySizes.at(array);
       for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t* c = Gen.State.Constants.find(array + "__" + std::to_string(k));

@@ -1,6 +1,8 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
 #include "irgen/Generator.h"
+#include "irgen/Errors.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/WithAndAssert.h"
 #include "irgen/OperatorMaps.h"
 
@@ -74,7 +76,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // instance is known by its global's name, not the function-local one.
   std::string owner;
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(context)))
-    owner = Gen.ReceiverClass(Gen.ChaseBeforeTemporary(bound->Name));
+    owner = Gen.ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name));
   if (owner.empty()) owner = Gen.ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
@@ -162,7 +164,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   guarded->Line = w.Line;
   guarded->Body.push_back(w.Body);
   guarded->Finally = StatementList{exitStmt};
-  Gen.VisitTry(*guarded);
+  Errors(Gen).VisitTry(*guarded);
 }
 
 } // namespace tevko::irgen

@@ -7,12 +7,14 @@
 #include "ir/IR.h"
 #include "ir/IrText.h"
 #include "irgen/Generator.h"
+#include "irgen/Conditions.h"
 #include "support/ParseHelpers.h"
 
 using namespace tevko::ir;
 using namespace tevko::frontend;
 using tevko::common::Arena;
 using tevko::irgen::Generator;
+using tevko::irgen::ConditionFacts;
 
 namespace {
 
@@ -152,7 +154,7 @@ TEST(BranchesTest, BitTestsOnlyOnRegistersAndIntegerVariables) {
       {"table", false}, {"buf", false},  {"text", false},  {"LIMIT", false}, {"ratio", false},
       {"unknown", false},
   };
-  for (const auto& [name, testable] : cases) EXPECT_EQ(l.gen.IsBitTestable(name), testable) << name;
+  for (const auto& [name, testable] : cases) EXPECT_EQ(ConditionFacts(l.gen).IsBitTestable(name), testable) << name;
 }
 
 TEST(BranchesTest, MatchOnAConstantKeepsCasesWhoseGuardCanFail) {

@@ -7,12 +7,14 @@
 #include "ir/IR.h"
 #include "ir/IrText.h"
 #include "irgen/Generator.h"
+#include "irgen/ValueRanges.h"
 #include "support/NumberedName.h"
 #include "support/ParseHelpers.h"
 #include "support/pipeline/CompileToIr.h"
 
 using namespace tevko::ir;
 using tevko::irgen::Generator;
+using tevko::irgen::ValueRanges;
 using tevko::testing::CompileToIr;
 
 namespace {
@@ -186,9 +188,11 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   gen.State.VarTypes["f.q"] = DataType::UINT8;
   // A temporary known to hold 0..100 plus 1 stays a byte.
   gen.State.TempRanges["tmp_7"] = {0, 100};
-  EXPECT_TRUE(gen.ValRange(Make<Temporary>("tmp_7", DataType::UINT8)) == (tevko::irgen::ValueRange{0, 100}));
-  EXPECT_TRUE(gen.ValRange(Make<Temporary>("tmp_8", DataType::INT8)) == (tevko::irgen::ValueRange{-128, 127}));
-  EXPECT_TRUE(gen.ValRange(Make<Constant>(7)) == (tevko::irgen::ValueRange{7, 7}));
+  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>("tmp_7", DataType::UINT8)) ==
+              (tevko::irgen::ValueRange{0, 100}));
+  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>("tmp_8", DataType::INT8)) ==
+              (tevko::irgen::ValueRange{-128, 127}));
+  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Constant>(7)) == (tevko::irgen::ValueRange{7, 7}));
   // p & 100 is recorded as 0..255 (no range for &): + 1 widens; the sum of
   // two bytes is recorded as 0..510 and stays UINT16 after - 1.
   ValPtr sum = gen.VisitExpression(*tevko::testing::ParseExpressionText("p + q", arena));
@@ -257,7 +261,8 @@ TEST(ExpressionsTest, ADeepExpressionIsRefusedInsteadOfExhaustingTheStack) {
       ADD_FAILURE() << "accepted: " << s.substr(0, 40);
     } catch (const tevko::common::CompilerError& e) {
       EXPECT_EQ(e.ErrorType(), "RecursionError") << s.substr(0, 40);
-      EXPECT_EQ(e.Message(), "expression is nested too deeply (more than 1000 levels); split it into smaller expressions");
+      EXPECT_EQ(e.Message(),
+                "expression is nested too deeply (more than 1000 levels); split it into smaller expressions");
       EXPECT_EQ(e.Line(), line) << s.substr(0, 40);
     }
   }

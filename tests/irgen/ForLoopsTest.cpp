@@ -4,9 +4,11 @@
 
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "irgen/ForLoops.h"
 
 using namespace tevko::ir;
 using tevko::irgen::Generator;
+using tevko::irgen::LoopNames;
 
 namespace {
 
@@ -39,16 +41,16 @@ TEST(ForLoopsTest, RangeCountersHoldEveryValueTheyTake) {
   };
   for (const Case& c : cases) {
     Generator gen;
-    EXPECT_EQ(gen.RangeCounterType(c.start, c.stop, c.step, "f.i"), c.expected) << c.what;
+    EXPECT_EQ(LoopNames(gen).RangeCounterType(c.start, c.stop, c.step, "f.i"), c.expected) << c.what;
   }
 }
 
 TEST(ForLoopsTest, AnEarlierDeclaredTypeWidensTheCounter) {
   Generator gen;
   gen.State.VarTypes["f.i"] = DataType::INT16;
-  EXPECT_EQ(gen.RangeCounterType(C(0), C(10), C(1), "f.i"), DataType::INT16);
+  EXPECT_EQ(LoopNames(gen).RangeCounterType(C(0), C(10), C(1), "f.i"), DataType::INT16);
   gen.State.VarTypes["f.i"] = DataType::UINT16;
-  EXPECT_EQ(gen.RangeCounterType(C(0), C(10), C(1), "f.i"), DataType::UINT16);
+  EXPECT_EQ(LoopNames(gen).RangeCounterType(C(0), C(10), C(1), "f.i"), DataType::UINT16);
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 
 #include "StatementTestSupport.h"
 #include "irgen/Generator.h"
+#include "irgen/InstanceLookup.h"
 
 using tevko::irgen::ClassInfo;
 using tevko::irgen::FieldEntry;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::InstanceLookup;
+using tevko::irgen::InstanceNames;
 using tevko::testing::BodyOf;
 using tevko::testing::HasRun;
 using tevko::testing::Joined;
@@ -29,13 +32,13 @@ TEST_F(InstanceLookupTest, TheClassOfANameFollowsAliasesUpToATemporary) {
   gen.State.AliasMap["f.b"] = "tmp_3";
   gen.State.InstanceClass["f.b"] = "Led";
   gen.State.InstanceClass["tmp_3"] = "Other";
-  EXPECT_EQ(gen.InstanceClassOfName("a"), std::optional<std::string>("Led"));
+  EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("a"), std::optional<std::string>("Led"));
 
   // A cycle ends the walk.
   gen.State.AliasMap["f.c"] = "f.d";
   gen.State.AliasMap["f.d"] = "f.c";
   gen.State.VarTypes["f.c"] = tevko::ir::DataType::UINT8;
-  EXPECT_EQ(gen.InstanceClassOfName("c"), std::nullopt);
+  EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("c"), std::nullopt);
 }
 
 TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
@@ -51,9 +54,9 @@ TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
   gen.State.ClassMethods["A___next__"] = next;
   gen.State.InstanceClass["f.it"] = "B";
   gen.State.VarTypes["f.it"] = tevko::ir::DataType::UINT8;
-  EXPECT_EQ(gen.TryResolveInstanceMethodAst("it", "__next__"), next);
-  EXPECT_EQ(gen.TryResolveInstanceMethodAst("it", "__len__"), nullptr);
-  EXPECT_EQ(gen.TryResolveInstanceMethodAst("nothing", "__next__"), nullptr);
+  EXPECT_EQ(InstanceLookup(gen).TryResolveInstanceMethodAst("it", "__next__"), next);
+  EXPECT_EQ(InstanceLookup(gen).TryResolveInstanceMethodAst("it", "__len__"), nullptr);
+  EXPECT_EQ(InstanceLookup(gen).TryResolveInstanceMethodAst("nothing", "__next__"), nullptr);
 }
 
 TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
@@ -62,9 +65,9 @@ TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
   gen.State.AliasMap["inline1.g.tmp"] = "f.data";
   gen.State.ArraySizes["f.data"] = 6;
   std::string array;
-  EXPECT_EQ(gen.ResolveAliasedArraySize("buf", array), 6);
+  EXPECT_EQ(InstanceNames(gen).ResolveAliasedArraySize("buf", array), 6);
   EXPECT_EQ(array, "f.data");
-  EXPECT_EQ(gen.ResolveAliasedArraySize("other", array), -1);
+  EXPECT_EQ(InstanceNames(gen).ResolveAliasedArraySize("other", array), -1);
   EXPECT_EQ(array, "");
 }
 
@@ -77,11 +80,11 @@ TEST_F(InstanceLookupTest, FieldReadsTakeTheClassTheFieldHolds) {
   led.FieldClasses["pin"] = "Pin";
   gen.State.Classes["Led"] = led;
   const auto temp = tevko::ir::Make<tevko::ir::Temporary>("tmp_7", tevko::ir::DataType::UINT8);
-  EXPECT_EQ(gen.TagSlotFieldClass(temp, "Led", "pin"), temp);
+  EXPECT_EQ(InstanceLookup(gen).TagSlotFieldClass(temp, "Led", "pin"), temp);
   EXPECT_EQ(*gen.State.InstanceClass.find("tmp_7"), "Pin");
   EXPECT_TRUE(gen.State.SingleValueInstances.contains("tmp_7"));
   const auto other = tevko::ir::Make<tevko::ir::Temporary>("tmp_8", tevko::ir::DataType::UINT8);
-  gen.TagSlotFieldClass(other, "Led", "count");
+  InstanceLookup(gen).TagSlotFieldClass(other, "Led", "count");
   EXPECT_FALSE(gen.State.InstanceClass.contains("tmp_8"));
 }
 

@@ -151,9 +151,10 @@ TEST(MemberStoresTest, FieldsBehindTheSelfPointer) {
 // A flattened instance that an outlined method takes by reference moves into
 // its slot after construction, byte by byte.
 TEST(MemberStoresTest, AFlattenedInstanceIsMaterialisedIntoItsSlot) {
-  const std::string source = "class Point:\n    def __init__(self, x: uint8):\n        self.x = x\n        self.y = 3\n\n"
-                             "    def sum(self) -> uint8:\n        return self.x + self.y\n\n"
-                             "def main():\n    p = Point(2)\n    p.x = 10\n    check(p.y)\n";
+  const std::string source =
+      "class Point:\n    def __init__(self, x: uint8):\n        self.x = x\n        self.y = 3\n\n"
+      "    def sum(self) -> uint8:\n        return self.x + self.y\n\n"
+      "def main():\n    p = Point(2)\n    p.x = 10\n    check(p.y)\n";
   const auto body = BodyOf(source, "main");
   EXPECT_TRUE(HasRun(body, {"ast(ArrayName=\"main.p__slot\", Index=const(0), Src=const(2), ElemType=UINT8, Count=2)",
                             "ast(ArrayName=\"main.p__slot\", Index=const(1), Src=const(3), ElemType=UINT8, Count=2)",
@@ -171,13 +172,14 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
                          tevko::ir::Make<tevko::ir::Variable>("f.v", tevko::ir::DataType::UINT16), 3, true);
   std::vector<std::string> body;
   for (const auto& i : gen.Fn.Body) body.push_back(tevko::ir::ToText(i));
-  EXPECT_EQ(body, (std::vector<std::string>{
-                      "copy(Src=var(\"f.v\", UINT16), Dst=tmp(\"tmp_0\", UINT8))",
-                      "ast(ArrayName=\"f.p__slot\", Index=const(1), Src=tmp(\"tmp_0\", UINT8), ElemType=UINT8, Count=3)",
-                      "binary(Op=RShift, Src1=var(\"f.v\", UINT16), Src2=const(8), Dst=tmp(\"tmp_2\", UINT16))",
-                      "copy(Src=tmp(\"tmp_2\", UINT16), Dst=tmp(\"tmp_1\", UINT8))",
-                      "ast(ArrayName=\"f.p__slot\", Index=const(2), Src=tmp(\"tmp_1\", UINT8), ElemType=UINT8, Count=3)",
-                  }));
+  EXPECT_EQ(body,
+            (std::vector<std::string>{
+                "copy(Src=var(\"f.v\", UINT16), Dst=tmp(\"tmp_0\", UINT8))",
+                "ast(ArrayName=\"f.p__slot\", Index=const(1), Src=tmp(\"tmp_0\", UINT8), ElemType=UINT8, Count=3)",
+                "binary(Op=RShift, Src1=var(\"f.v\", UINT16), Src2=const(8), Dst=tmp(\"tmp_2\", UINT16))",
+                "copy(Src=tmp(\"tmp_2\", UINT16), Dst=tmp(\"tmp_1\", UINT8))",
+                "ast(ArrayName=\"f.p__slot\", Index=const(2), Src=tmp(\"tmp_1\", UINT8), ElemType=UINT8, Count=3)",
+            }));
 }
 
 // The alias walks of the stores end on a cycle in the alias table.

@@ -4,6 +4,7 @@
 
 #include "frontend/Ast.h"
 #include "irgen/Generator.h"
+#include "irgen/MethodCalls.h"
 #include "support/ParseHelpers.h"
 
 using tevko::common::Arena;
@@ -11,6 +12,7 @@ using tevko::frontend::CallExpr;
 using tevko::frontend::FunctionDef;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::CalleeNames;
 
 namespace {
 
@@ -68,7 +70,7 @@ struct OverloadsTest : ::testing::Test {
   std::string Resolve(const std::string& name, const char* call) {
     auto* expr = tevko::frontend::As<CallExpr>(tevko::testing::ParseExpressionText(call, arena));
     EXPECT_NE(expr, nullptr) << call;
-    return gen.ResolveOverloadedCallee(name, *expr);
+    return CalleeNames(gen).ResolveOverloadedCallee(name, *expr);
   }
 };
 

@@ -1,0 +1,43 @@
+// Augmented assignment (`x op= v` on names, subscripts, members and
+// instances), `global` and `nonlocal`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/Val.h"
+#include "irgen/GeneratorRecords.h"
+#include "irgen/TypeAnnotation.h"
+#include "irgen/ValueRange.h"
+
+namespace tevko::irgen {
+
+class Generator;
+
+class AugmentedAssignment {
+ public:
+  explicit AugmentedAssignment(Generator& gen) : Gen(gen) {}
+
+  void VisitAugAssign(frontend::AugAssignStmt& s);
+  void VisitGlobal(frontend::GlobalStmt& g);
+  void VisitNonlocal(frontend::NonlocalStmt& nl);
+
+ private:
+  // An instance target: its in-place dunder, or the plain-dunder rewrite;
+  // false when the name holds no instance.
+  bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
+  // `held`, when given, is the target's value read before `v` was lowered.
+  void EmitNameAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target, const ir::ValPtr& v,
+                         const ir::ValPtr& held = nullptr);
+  // `reg.value op= v` and `p.value op= v`; a null `v` is lowered after the read.
+  void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
+
+  Generator& Gen;
+};
+
+} // namespace tevko::irgen
