@@ -9,6 +9,9 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Assignments.h"
 #include "irgen/Declarations.h"
 #include "irgen/ForLoops.h"
 #include "irgen/Conditions.h"
@@ -47,7 +50,7 @@ ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::
   // Each step moves to a base; more steps than classes means a cycle.
   for (std::size_t steps = 0; steps <= gen.State.Classes.size(); ++steps) {
     const std::string key = current + "_" + m;
-    if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return gen.SymbolOperand(*symbol);
+    if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
     if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
     const ClassInfo* info = gen.State.Classes.find(current);
     if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
@@ -58,226 +61,229 @@ ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::
 
 } // namespace
 
-ValPtr Generator::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
+ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
-    if (DictExpr* dict = CompileTimeBindings(*this).TryGetDictBinding(object->Name))
-      return CompileTimeDicts(*this).EmitDictLookup(*dict, *e.Index, nullptr);
-  if (Is<StringLiteral>(e.Index)) throw UserError("array index must be an integer, not a string");
+    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+      return CompileTimeDicts(Gen).EmitDictLookup(*dict, *e.Index, nullptr);
+  if (Is<StringLiteral>(e.Index)) throw Gen.UserError("array index must be an integer, not a string");
   if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
   if (object != nullptr) {
-    if (ListExpr* list = CompileTimeBindings(*this).ResolveListLiteralParam(object->Name)) {
-      std::optional<std::int32_t> index = TryEvalConstant(e.Index);
-      if (!index) index = ir::ConstantValue(*VisitExpression(*e.Index));
-      if (!index) throw UserError("Tuple/list parameter subscript must be a compile-time constant");
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(object->Name)) {
+      std::optional<std::int32_t> index = Gen.TryEvalConstant(e.Index);
+      if (!index) index = ir::ConstantValue(*Gen.VisitExpression(*e.Index));
+      if (!index) throw Gen.UserError("Tuple/list parameter subscript must be a compile-time constant");
       const auto length = static_cast<std::int32_t>(list->Elements.size());
       const std::int32_t at = *index < 0 ? *index + length : *index;
-      if (at < 0 || at >= length) throw UserError("Tuple/list parameter subscript index out of range");
-      return VisitExpression(*list->Elements[static_cast<std::size_t>(at)]);
+      if (at < 0 || at >= length) throw Gen.UserError("Tuple/list parameter subscript index out of range");
+      return Gen.VisitExpression(*list->Elements[static_cast<std::size_t>(at)]);
     }
     if (ValPtr v = TryEmitArrayRead(*object, *e.Index)) return v;
   }
   if (auto* member = As<MemberAccessExpr>(e.Object)) {
     // An array held in a field of an instance.
-    if (const std::string array = Declarations(*this).ResolveMemberArrayName(*member); !array.empty()) {
-      const std::int32_t n = State.ArraySizes.at(array);
-      const DataType* elemType = State.ArrayElemTypes.find(array);
+    if (const std::string array = Declarations(Gen).ResolveMemberArrayName(*member); !array.empty()) {
+      const std::int32_t n = Gen.State.ArraySizes.at(array);
+      const DataType* elemType = Gen.State.ArrayElemTypes.find(array);
       const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
-      ValPtr index = VisitExpression(*e.Index);
+      ValPtr index = Gen.VisitExpression(*e.Index);
       if (ir::Is<ir::Constant>(index))
-        index = ir::Make<ir::Constant>(IndexStores(*this).CheckedConstIndex(*ir::ConstantValue(*index), n));
-      ValPtr t = MakeTemp(elem);
-      Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
+        index = ir::Make<ir::Constant>(IndexStores(Gen).CheckedConstIndex(*ir::ConstantValue(*index), n));
+      ValPtr t = Gen.MakeTemp(elem);
+      Gen.Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
       return t;
     }
   }
 
-  const ValPtr base = VisitExpression(*e.Object);
+  const ValPtr base = Gen.VisitExpression(*e.Object);
   // A class's __getitem__.
-  if (const std::string cls = GetValClass(base); !cls.empty() && State.Functions.contains(cls + "___getitem__")) {
+  if (const std::string cls = Gen.GetValClass(base);
+      !cls.empty() && Gen.State.Functions.contains(cls + "___getitem__")) {
     const std::string* self = ir::NameOf(*base);
-    return EmitDunderCall(*self, cls, cls + "___getitem__", {VisitExpression(*e.Index)}, nullptr);
+    return BinaryOperators(Gen).EmitDunderCall(*self, cls, cls + "___getitem__", {Gen.VisitExpression(*e.Index)},
+                                               nullptr);
   }
   if (object != nullptr) {
-    const std::string q = ScopedName(object->Name);
-    if (State.FlashStrParams.contains(q)) {
-      ValPtr t = MakeTemp(DataType::UINT8);
-      Emit(ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(q, FlashPtrType()), VisitExpression(*e.Index), t));
+    const std::string q = Gen.ScopedName(object->Name);
+    if (Gen.State.FlashStrParams.contains(q)) {
+      ValPtr t = Gen.MakeTemp(DataType::UINT8);
+      Gen.Emit(
+          ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(q, Gen.FlashPtrType()), Gen.VisitExpression(*e.Index), t));
       return t;
     }
     // A text of the function, or of the module level.
-    if (std::optional<std::string> text = LoopNames(*this).GetStr(*object)) {
+    if (std::optional<std::string> text = LoopNames(Gen).GetStr(*object)) {
       // A character is its code point, so the text is indexed by characters.
-      const ValPtr indexValue = VisitExpression(*e.Index);
+      const ValPtr indexValue = Gen.VisitExpression(*e.Index);
       if (std::optional<std::int32_t> index = ir::ConstantValue(*indexValue)) {
         const std::optional<std::int32_t> character = CharacterAt(*text, *index);
-        if (!character) throw UserError("String subscript index out of range");
+        if (!character) throw Gen.UserError("String subscript index out of range");
         return ir::Make<ir::Constant>(*character);
       }
       // Flash holds the text's bytes: a run-time index counts characters
       // only while each is one byte.
       if (std::any_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        throw UserError("a string with non-ASCII characters can only be indexed by a constant; keep its "
+        throw Gen.UserError("a string with non-ASCII characters can only be indexed by a constant; keep its "
                         "character codes in an array to index it at run time, as in cs: uint16[2] = [233, 33]");
-      const std::string flash = InternStringAsFlash(*text);
-      ValPtr t = MakeTemp(DataType::UINT8);
-      Emit(ir::Make<ir::ArrayLoadFlash>(flash, indexValue, t));
+      const std::string flash = Gen.InternStringAsFlash(*text);
+      ValPtr t = Gen.MakeTemp(DataType::UINT8);
+      Gen.Emit(ir::Make<ir::ArrayLoadFlash>(flash, indexValue, t));
       return t;
     }
   }
   return EmitBitRead(base, *e.Index, bitRefusal);
 }
 
-std::optional<std::string> Generator::CharacterTextOf(const Expression& e) {
+std::optional<std::string> Access::CharacterTextOf(const Expression& e) {
   if (const auto* literal = As<StringLiteral>(&e)) {
     if (CharacterCount(literal->Value) == 1) return literal->Value;
     return std::nullopt;
   }
   const auto* index = As<IndexExpr>(&e);
   if (index == nullptr || Is<SliceExpr>(index->Index)) return std::nullopt;
-  const std::optional<std::string> text = LoopNames(*this).GetStr(*index->Object);
+  const std::optional<std::string> text = LoopNames(Gen).GetStr(*index->Object);
   if (!text) return std::nullopt;
-  const std::optional<std::int32_t> at = TryEvalConstant(index->Index);
+  const std::optional<std::int32_t> at = Gen.TryEvalConstant(index->Index);
   if (!at) return std::nullopt;
   if (const std::optional<std::int32_t> character = CharacterAt(*text, *at)) return Utf8Of(*character);
   return std::nullopt;
 }
 
-bool Generator::IsRuntimeStringSubscript(const Expression& e) {
+bool Access::IsRuntimeStringSubscript(const Expression& e) {
   if (const auto* var = As<VariableExpr>(&e))
-    return !Fn.RuntimeCharacters.empty() && Fn.RuntimeCharacters.contains(ScopedName(var->Name));
+    return !Gen.Fn.RuntimeCharacters.empty() && Gen.Fn.RuntimeCharacters.contains(Gen.ScopedName(var->Name));
   const auto* index = As<IndexExpr>(&e);
-  if (index == nullptr || Is<SliceExpr>(index->Index) || TryEvalConstant(index->Index)) return false;
-  if (LoopNames(*this).GetStr(*index->Object)) return true;
+  if (index == nullptr || Is<SliceExpr>(index->Index) || Gen.TryEvalConstant(index->Index)) return false;
+  if (LoopNames(Gen).GetStr(*index->Object)) return true;
   const auto* object = As<VariableExpr>(index->Object);
-  return object != nullptr && State.FlashStrParams.contains(ScopedName(object->Name));
+  return object != nullptr && Gen.State.FlashStrParams.contains(Gen.ScopedName(object->Name));
 }
 
-ValPtr Generator::EmitBitRead(const ValPtr& value, Expression& index, std::string_view bitRefusal) {
+ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_view bitRefusal) {
   ValPtr base = value;
   DataType width = ir::TypeOf(*value);
   if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) {
     const std::string& name = *ir::NameOf(*value);
-    if (const std::int32_t* address = State.KnownAddresses.find(name)) {
-      const DataType* declared = State.VarTypes.find(name);
+    if (const std::int32_t* address = Gen.State.KnownAddresses.find(name)) {
+      const DataType* declared = Gen.State.VarTypes.find(name);
       width = declared != nullptr ? *declared : DataType::UINT8;
       base = ir::Make<ir::MemoryAddress>(*address, DataType::UINT16);
     }
   }
   if (width == DataType::UNKNOWN || width == DataType::VOID) width = DataType::UINT8;
-  const ValPtr bitValue = VisitExpression(index);
+  const ValPtr bitValue = Gen.VisitExpression(index);
   std::optional<std::int32_t> bit;
   if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
   else if (const std::string* name = ir::NameOf(*bitValue))
-    if (const std::int32_t* known = State.Constants.find(*name)) bit = *known;
-  if (!bit) throw UserError(std::string(bitRefusal));
-  ConditionFacts(*this).CheckBitNumber(*bit, width);
-  ValPtr t = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::BitCheck>(base, *bit, t));
+    if (const std::int32_t* known = Gen.State.Constants.find(*name)) bit = *known;
+  if (!bit) throw Gen.UserError(std::string(bitRefusal));
+  ConditionFacts(Gen).CheckBitNumber(*bit, width);
+  ValPtr t = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::BitCheck>(base, *bit, t));
   return t;
 }
 
-ValPtr Generator::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
-  std::string x = LoopNames(*this).ResolveFixedArrayName(object.Name);
-  const std::string scoped = ScopedName(object.Name);
-  if (x.empty() && State.BufferPointers.contains(scoped)) x = scoped;
-  if (x.empty() && !Fn.InlinePrefix.empty()) {
-    const std::string p = Fn.InlinePrefix + object.Name;
-    const std::string target = WalkAliases(p);
-    if (State.ArraySizes.contains(target) || State.BufferPointers.contains(target)) x = target;
+ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
+  std::string x = LoopNames(Gen).ResolveFixedArrayName(object.Name);
+  const std::string scoped = Gen.ScopedName(object.Name);
+  if (x.empty() && Gen.State.BufferPointers.contains(scoped)) x = scoped;
+  if (x.empty() && !Gen.Fn.InlinePrefix.empty()) {
+    const std::string p = Gen.Fn.InlinePrefix + object.Name;
+    const std::string target = Gen.WalkAliases(p);
+    if (Gen.State.ArraySizes.contains(target) || Gen.State.BufferPointers.contains(target)) x = target;
   }
   if (x.empty()) {
     // A typed heap list: the element is read through its address.
-    const std::string list = TypedListNames(*this).ResolveListVarQualified(object.Name);
+    const std::string list = TypedListNames(Gen).ResolveListVarQualified(object.Name);
     if (list.empty()) return nullptr;
-    const DataType elem = State.TypedListVars.at(list);
+    const DataType elem = Gen.State.TypedListVars.at(list);
     const ValPtr address =
-        TypedLists(*this).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), VisitExpression(indexExpr),
+        TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), Gen.VisitExpression(indexExpr),
                                        ir::DataTypeExtensions::SizeOf(elem), true);
-    ValPtr t = MakeTemp(elem);
-    Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
+    ValPtr t = Gen.MakeTemp(elem);
+    Gen.Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
     return t;
   }
-  if (State.BufferPointers.contains(x)) {
-    ValPtr t = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::BytearrayLoad>(x, VisitExpression(indexExpr), t));
+  if (Gen.State.BufferPointers.contains(x)) {
+    ValPtr t = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::BytearrayLoad>(x, Gen.VisitExpression(indexExpr), t));
     return t;
   }
-  const std::int32_t* size = State.ArraySizes.find(x);
+  const std::int32_t* size = Gen.State.ArraySizes.find(x);
   if (size == nullptr) return nullptr;
   const std::int32_t n = *size;
-  const DataType* elemType = State.ArrayElemTypes.find(x);
+  const DataType* elemType = Gen.State.ArrayElemTypes.find(x);
   const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
-  ValPtr index = VisitExpression(indexExpr);
+  ValPtr index = Gen.VisitExpression(indexExpr);
   if (std::optional<std::int32_t> written = ir::ConstantValue(*index); written && ir::Is<ir::Constant>(index)) {
     const std::int32_t at = *written < 0 ? *written + n : *written;
     if (at < 0 || at >= n)
-      throw TypedError<common::IndexError>("array index " + common::ToDecimal(*written) + " out of range for size " +
-                                           common::ToDecimal(n));
+      throw Gen.TypedError<common::IndexError>("array index " + common::ToDecimal(*written) +
+                                               " out of range for size " + common::ToDecimal(n));
     index = ir::Make<ir::Constant>(at);
   }
-  if (State.FlashArrayNames.contains(x)) {
-    ValPtr t = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::ArrayLoadFlash>(x, index, t));
+  if (Gen.State.FlashArrayNames.contains(x)) {
+    ValPtr t = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::ArrayLoadFlash>(x, index, t));
     return t;
   }
-  if (Fn.VarIndexedArrays.contains(x) || State.GlobalArrayNames.contains(x)) {
-    ValPtr t = MakeTemp(elem);
-    Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
+  if (Gen.Fn.VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x)) {
+    ValPtr t = Gen.MakeTemp(elem);
+    Gen.Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
     return t;
   }
-  if (!ir::Is<ir::Constant>(index)) throw UserError("Array subscript must be a compile-time constant");
+  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError("Array subscript must be a compile-time constant");
   return ir::Make<ir::Variable>(x + "__" + common::ToDecimal(*ir::ConstantValue(*index)), elem);
 }
 
 // Python's slice rules, with the bounds known at compile time.
-ValPtr Generator::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
+ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(e.Object);
-  const std::string x = object != nullptr ? LoopNames(*this).ResolveFixedArrayName(object->Name) : "";
-  if (x.empty()) throw UserError("Slice indexing is only supported on named fixed-size arrays");
-  const std::int32_t n = State.ArraySizes.at(x);
-  const DataType* elemType = State.ArrayElemTypes.find(x);
+  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name) : "";
+  if (x.empty()) throw Gen.UserError("Slice indexing is only supported on named fixed-size arrays");
+  const std::int32_t n = Gen.State.ArraySizes.at(x);
+  const DataType* elemType = Gen.State.ArrayElemTypes.find(x);
   const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
-  const std::int32_t step = slice.Step != nullptr ? EvaluateConstantExpr(slice.Step) : 1;
-  if (step == 0) throw UserError("Slice step cannot be zero");
+  const std::int32_t step = slice.Step != nullptr ? Gen.EvaluateConstantExpr(slice.Step) : 1;
+  if (step == 0) throw Gen.UserError("Slice step cannot be zero");
   auto bound = [&](Expression* expr, std::int64_t missing) -> std::int64_t {
     if (expr == nullptr) return missing;
-    std::int64_t v = EvaluateConstantExpr(expr);
+    std::int64_t v = Gen.EvaluateConstantExpr(expr);
     if (v < 0) v += n;
     return step > 0 ? std::clamp<std::int64_t>(v, 0, n) : std::clamp<std::int64_t>(v, -1, n - 1);
   };
   const std::int64_t start = bound(slice.Start, step > 0 ? 0 : n - 1);
   const std::int64_t stop = bound(slice.Stop, step > 0 ? n : -1);
 
-  std::string name = Names.NewTemporary();
+  std::string name = Gen.Names.NewTemporary();
   name = "__slice_" + name.substr(name.find('_') + 1);
   std::int32_t count = 0;
-  const bool inMemory = Fn.VarIndexedArrays.contains(x) || State.GlobalArrayNames.contains(x);
+  const bool inMemory = Gen.Fn.VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x);
   for (std::int64_t j = start; step > 0 ? j < stop : j > stop; j += step, ++count) {
     const std::string element = name + "__" + common::ToDecimal(count);
-    State.VarTypes[element] = elem;
+    Gen.State.VarTypes[element] = elem;
     ValPtr source;
     if (inMemory) {
-      source = MakeTemp(elem);
-      Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
+      source = Gen.MakeTemp(elem);
+      Gen.Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
     } else {
       source = ir::Make<ir::Variable>(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j)), elem);
     }
-    Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(element, elem)));
+    Gen.Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(element, elem)));
   }
-  State.ArraySizes[name] = count;
-  State.ArrayElemTypes[name] = elem;
+  Gen.State.ArraySizes[name] = count;
+  Gen.State.ArrayElemTypes[name] = elem;
   return ir::Make<ir::Variable>(name, elem);
 }
 
-ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
+ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   // __CHIP__.<member>, unless the program binds __CHIP__ itself.
-  // Names are compared with the words as views: a string's comparison with
+  // Gen.Names are compared with the words as views: a string's comparison with
   // a C string measures the literal first.
   using namespace std::string_view_literals;
   if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__"sv) {
-    const ValPtr chip = ResolveCompileTimeName("__CHIP__");
-    if (ResolveBinding("__CHIP__") == chip) return ResolveChipMember(e.Member);
+    const ValPtr chip = Gen.ResolveCompileTimeName("__CHIP__");
+    if (Gen.ResolveBinding("__CHIP__") == chip) return Gen.ResolveChipMember(e.Member);
   }
   const std::string& m = e.Member;
   auto* object = As<VariableExpr>(e.Object);
@@ -285,38 +291,39 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   // Asked again where needed, not copied: expansions met while lowering the
   // object restore the stack as they found it, but may move its entries.
   auto innermost = [this]() -> const std::string& {
-    return !Fn.InlineStack.empty() && !Fn.InlineStack.back().FunctionName.empty() ? Fn.InlineStack.back().FunctionName
-                                                                                  : Fn.Name;
+    return !Gen.Fn.InlineStack.empty() && !Gen.Fn.InlineStack.back().FunctionName.empty()
+               ? Gen.Fn.InlineStack.back().FunctionName
+               : Gen.Fn.Name;
   };
 
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
   if (object != nullptr && object->Name == "self"sv) {
-    const OutlinedMethod* method = State.OutlinedMethods.find(Fn.Name);
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     const std::string& f = innermost();
-    const OutlinedMethod* inner = State.OutlinedMethods.find(f);
-    if (offset != nullptr && (f == Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      const ValPtr field =
-          SlotFields(*this).EmitSlotFieldLoad(Fn.Name + ".self", true, *offset, SlotMethodFieldType(Fn.Name, m), 0);
-      const FunctionInfo* info = State.Functions.find(Fn.Name);
-      return InstanceLookup(*this).TagSlotFieldClass(
+    const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
+    if (offset != nullptr && (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
+      const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.Fn.Name + ".self", true, *offset,
+                                                             Gen.SlotMethodFieldType(Gen.Fn.Name, m), 0);
+      const FunctionInfo* info = Gen.State.Functions.find(Gen.Fn.Name);
+      return InstanceLookup(Gen).TagSlotFieldClass(
           field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
   }
   // A field of an element of an array of instances.
   if (auto* index = As<IndexExpr>(e.Object))
-    if (std::optional<FieldAddress> field = SlotFields(*this).TryInstanceArrayFieldAddr(*index, m)) {
-      ValPtr t = MakeTemp(field->Type);
-      Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
+    if (std::optional<FieldAddress> field = SlotFields(Gen).TryInstanceArrayFieldAddr(*index, m)) {
+      ValPtr t = Gen.MakeTemp(field->Type);
+      Gen.Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
       return t;
     }
   // A module, an imported name or a class; an instance's fields, which may
   // be globals of the program, are read as fields below.
-  if (object != nullptr && !HoldsInstance(object->Name))
+  if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name))
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
   if (m == "value"sv) {
-    if (!State.PropertyGetters.empty() && InstanceLookup(*this).IsPropertyGetterRead(e))
+    if (!Gen.State.PropertyGetters.empty() && InstanceLookup(Gen).IsPropertyGetterRead(e))
       return EmitPropertyGetterCall(e);
     return EmitValueRead(e);
   }
@@ -324,65 +331,66 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   // A member of an operator method's result: the result is built into a
   // hidden local, as an assignment builds it into its target, and read
   // from there.
-  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && OperandClass(*binary->Left)) {
-    auto* target = State.GeneratedNodes.Make<VariableExpr>(Names.NewOperandName());
+  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && BinaryOperators(Gen).OperandClass(*binary->Left)) {
+    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
     target->Line = e.Line;
-    auto* store = State.GeneratedNodes.Make<AssignStmt>();
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
     store->Line = e.Line;
     store->Target = target;
     store->Value = binary;
-    std::string pending = std::exchange(State.PendingConstructTarget, std::string());
-    VisitAssign(*store);
-    State.PendingConstructTarget = std::move(pending);
-    auto* read = State.GeneratedNodes.Make<MemberAccessExpr>();
+    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    Assignments(Gen).VisitAssign(*store);
+    Gen.State.PendingConstructTarget = std::move(pending);
+    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
     read->Line = e.Line;
     read->Object = target;
     read->Member = m;
     return VisitMemberAccess(*read);
   }
-  const ValPtr v = VisitExpression(*e.Object);
+  const ValPtr v = Gen.VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = InstanceNames(*this).ChaseBeforeTemporary(*valueName);
+  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(*valueName);
   const HashedName hashedR(r);
-  const std::string* cls = State.InstanceClass.find(hashedR);
-  if (cls != nullptr && InstanceNames(*this).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
+  const std::string* cls = Gen.State.InstanceClass.find(hashedR);
+  if (cls != nullptr && InstanceNames(Gen).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // Not a field: an attribute of the class, or nothing the instance has.
-  if (cls != nullptr && !IsLaidOutField(*this, *cls, m)) {
-    const bool assigned = State.AssignedMemberNames.contains(m);
-    if (ValPtr attribute = ClassAttributeOperand(*this, *cls, m)) {
+  if (cls != nullptr && !IsLaidOutField(Gen, *cls, m)) {
+    const bool assigned = Gen.State.AssignedMemberNames.contains(m);
+    if (ValPtr attribute = ClassAttributeOperand(Gen, *cls, m)) {
       // An attribute assigned through an instance would hide the class's.
       if (!assigned) return attribute;
-      const std::string shown = SlotLookup(*this).WrittenClassName(*cls);
-      throw UserError("'" + m + "' is a class attribute of '" + shown +
+      const std::string shown = SlotLookup(Gen).WrittenClassName(*cls);
+      throw Gen.UserError("'" + m + "' is a class attribute of '" + shown +
                       "' and is also assigned as an attribute; read it as " + shown + "." + m +
                       ", or make it a field set in __init__, as in self." + m + " = ...");
     }
-    if (!State.StoredMemberNames.contains(m) && !IsKnownMethodName(m))
-      throw UserError("'" + SlotLookup(*this).WrittenClassName(*cls) + "' has no attribute '" + m + "'");
+    if (!Gen.State.StoredMemberNames.contains(m) && !Gen.IsKnownMethodName(m))
+      throw Gen.UserError("'" + SlotLookup(Gen).WrittenClassName(*cls) + "' has no attribute '" + m + "'");
   }
   // An instance held in its slot array.
-  if (const std::string* slot = cls != nullptr ? State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
-    if (std::optional<SlotField> field = TryGetSlotFieldOffset(*cls, m)) {
-      const std::int32_t* size = State.ArraySizes.find(*slot);
+  if (const std::string* slot = cls != nullptr ? Gen.State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
+    if (std::optional<SlotField> field = Gen.TryGetSlotFieldOffset(*cls, m)) {
+      const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
       const std::string owner = *cls;
-      return InstanceLookup(*this).TagSlotFieldClass(
-          SlotFields(*this).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0),
+      return InstanceLookup(Gen).TagSlotFieldClass(
+          SlotFields(Gen).EmitSlotFieldLoad(*slot, false, field->Offset, field->Type, size != nullptr ? *size : 0),
           owner, m);
     }
   }
   // A one-field instance returned by a function is held as its field's value.
-  if (cls != nullptr && State.SingleValueInstances.contains(hashedR)) {
-    const FieldLayout* layout = ClassLayoutOf(*cls);
-    if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && FieldClassOf(*cls, m) == nullptr) {
+  if (cls != nullptr && Gen.State.SingleValueInstances.contains(hashedR)) {
+    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
+    if (layout != nullptr && layout->size() == 1 && layout->front().Field == m &&
+        Gen.FieldClassOf(*cls, m) == nullptr) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
-      if (!ir::DataTypeExtensions::IsInteger(type) || GetValType(v) == type) return v;
-      ValPtr typed = MakeTemp(type);
-      Emit(ir::Make<ir::Copy>(v, typed));
+      if (!ir::DataTypeExtensions::IsInteger(type) || Gen.GetValType(v) == type) return v;
+      ValPtr typed = Gen.MakeTemp(type);
+      Gen.Emit(ir::Make<ir::Copy>(v, typed));
       return typed;
     }
   }
@@ -391,111 +399,111 @@ ValPtr Generator::VisitMemberAccess(MemberAccessExpr& e) {
   key.append(r).append("_").append(m);
   // Asked of up to six tables: hashed once.
   const HashedName hashedKey(key);
-  if (const std::int32_t* known = State.Constants.find(hashedKey)) {
+  if (const std::int32_t* known = Gen.State.Constants.find(hashedKey)) {
     // The field keeps its declared type whatever value it is known to hold:
     // the operators around the read take their types from it.
-    if (const DataType* declared = State.VarTypes.find(hashedKey);
+    if (const DataType* declared = Gen.State.VarTypes.find(hashedKey);
         declared != nullptr && ir::DataTypeExtensions::IsInteger(*declared) && *declared != ConstantValType(*known)) {
-      ValPtr typed = MakeTemp(*declared);
-      Emit(ir::Make<ir::Copy>(ir::Make<ir::Constant>(*known), typed));
+      ValPtr typed = Gen.MakeTemp(*declared);
+      Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Constant>(*known), typed));
       return typed;
     }
     return ir::Make<ir::Constant>(*known);
   }
-  if (const std::int32_t* address = State.KnownAddresses.find(hashedKey)) {
-    const DataType* type = State.VarTypes.find(hashedKey);
+  if (const std::int32_t* address = Gen.State.KnownAddresses.find(hashedKey)) {
+    const DataType* type = Gen.State.VarTypes.find(hashedKey);
     return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);
   }
   // An instance of a one-field class is its field.
-  if (cls != nullptr && !State.InstanceClass.contains(hashedKey) && !State.Symbols.contains(hashedKey)) {
-    const FieldLayout* layout = ClassLayoutOf(*cls);
-    const std::string* held = FieldClassOf(*cls, m);
+  if (cls != nullptr && !Gen.State.InstanceClass.contains(hashedKey) && !Gen.State.Symbols.contains(hashedKey)) {
+    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
+    const std::string* held = Gen.FieldClassOf(*cls, m);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && held != nullptr)
-      if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+      if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
   }
   // A plain number has no members, except as the `self` of a one-field
   // class's method.
-  if (cls == nullptr && !State.Symbols.contains(hashedKey) && !State.KnownAddresses.contains(r) &&
-      !State.PointerElemTypes.contains(r)) {
-    const DataType* type = State.VarTypes.find(r);
+  if (cls == nullptr && !Gen.State.Symbols.contains(hashedKey) && !Gen.State.KnownAddresses.contains(r) &&
+      !Gen.State.PointerElemTypes.contains(r)) {
+    const DataType* type = Gen.State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
-      const FunctionInfo* info = State.Functions.find(innermost());
+      const FunctionInfo* info = Gen.State.Functions.find(innermost());
       const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
-      const FieldLayout* layout = owner.empty() ? nullptr : ClassLayoutOf(owner);
+      const FieldLayout* layout = owner.empty() ? nullptr : Gen.ClassLayoutOf(owner);
       bool hasField = false;
       if (layout != nullptr)
         for (const FieldEntry& entry : *layout) hasField = hasField || entry.Field == m;
       if (object == nullptr || object->Name != "self" || !hasField)
-        throw UserError("'" + m + "' is not a member of a numeric value");
-      if (const std::string* held = FieldClassOf(owner, m))
-        if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+        throw Gen.UserError("'" + m + "' is not a member of a numeric value");
+      if (const std::string* held = Gen.FieldClassOf(owner, m))
+        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
       if (layout->size() == 1) return v;
     }
   }
-  if (const SymbolInfo* symbol = State.Symbols.find(hashedKey)) return SymbolOperand(*symbol);
-  const std::string& arch = State.Device.Arch;
-  if (!arch.empty() && arch.find("pio") == std::string::npos && !State.AssignedMemberNames.contains(m) &&
-      !IsKnownMethodName(m))
-    throw UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
-  const DataType* type = State.VarTypes.find(hashedKey);
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(hashedKey)) return SymbolOperand(*symbol);
+  const std::string& arch = Gen.State.Device.Arch;
+  if (!arch.empty() && arch.find("pio") == std::string::npos && !Gen.State.AssignedMemberNames.contains(m) &&
+      !Gen.IsKnownMethodName(m))
+    throw Gen.UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
+  const DataType* type = Gen.State.VarTypes.find(hashedKey);
   return ir::Make<ir::Variable>(key, type != nullptr ? *type : DataType::UINT8);
 }
 
-bool Generator::HoldsInstance(const std::string& n) const {
-  if (State.ModuleScopes.contains(n)) return false;
+bool AccessFacts::HoldsInstance(const std::string& n) const {
+  if (Gen.State.ModuleScopes.contains(n)) return false;
   const HashedName name(n);
-  if (State.ClassNames.contains(name)) return false;
+  if (Gen.State.ClassNames.contains(name)) return false;
   // Without a prefix the prefixed name is `n` itself, asked last.
-  return State.InstanceClass.contains(ScopedNameText(Fn, n).View()) ||
-         (!Fn.Prefix.empty() && State.InstanceClass.contains(ScopedNameText(Fn.Prefix, false, n).View())) ||
-         State.InstanceClass.contains(name);
+  return Gen.State.InstanceClass.contains(ScopedNameText(Gen.Fn, n).View()) ||
+         (!Gen.Fn.Prefix.empty() && Gen.State.InstanceClass.contains(ScopedNameText(Gen.Fn.Prefix, false, n).View())) ||
+         Gen.State.InstanceClass.contains(name);
 }
 
-ValPtr Generator::SymbolOperand(const SymbolInfo& symbol) {
+ValPtr Access::SymbolOperand(const SymbolInfo& symbol) {
   if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
   return ir::Make<ir::Constant>(symbol.Value);
 }
 
-ValPtr Generator::EmitPropertyGetterCall(MemberAccessExpr& e) {
-  auto* call = State.GeneratedNodes.Make<CallExpr>();
+ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
+  auto* call = Gen.State.GeneratedNodes.Make<CallExpr>();
   call->Callee = &e;
   call->Line = e.Line;
-  return VisitCall(*call);
+  return Gen.VisitCall(*call);
 }
 
 // A copy of `v` recorded as an instance of `cls`.
-ValPtr Generator::TagAsInstance(const ValPtr& v, const std::string& cls) {
-  DataType type = GetValType(v);
+ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
+  DataType type = Gen.GetValType(v);
   if (type == DataType::UNKNOWN || type == DataType::VOID) type = DataType::UINT8;
-  ValPtr t = MakeTemp(type);
-  Emit(ir::Make<ir::Copy>(v, t));
+  ValPtr t = Gen.MakeTemp(type);
+  Gen.Emit(ir::Make<ir::Copy>(v, t));
   const std::string& name = *ir::NameOf(*t);
-  State.InstanceClass[name] = cls;
-  if (const FieldLayout* layout = ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
-    State.SingleValueInstances.insert(name);
+  Gen.State.InstanceClass[name] = cls;
+  if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+    Gen.State.SingleValueInstances.insert(name);
   return t;
 }
 
-ValPtr Generator::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
+ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   if (const auto* object = As<VariableExpr>(e.Object)) {
-    const std::string r = InstanceNames(*this).ChaseBeforeTemporary(Fn.InlinePrefix + object->Name);
-    if (const std::string* cls = State.InstanceClass.find(r)) {
-      const FieldLayout* layout = ClassLayoutOf(*cls);
+    const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(Gen.Fn.InlinePrefix + object->Name);
+    if (const std::string* cls = Gen.State.InstanceClass.find(r)) {
+      const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {
-        if (const std::string* held = FieldClassOf(*cls, e.Member))
-          if (std::optional<std::string> concrete = ResolveConcreteClass(*held)) {
-            ValPtr t = MakeTemp(DataType::UINT8);
-            Emit(ir::Make<ir::Copy>(v, t));
-            State.InstanceClass[*ir::NameOf(*t)] = *concrete;
-            if (const FieldLayout* inner = ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
-              State.SingleValueInstances.insert(*ir::NameOf(*t));
+        if (const std::string* held = Gen.FieldClassOf(*cls, e.Member))
+          if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) {
+            ValPtr t = Gen.MakeTemp(DataType::UINT8);
+            Gen.Emit(ir::Make<ir::Copy>(v, t));
+            Gen.State.InstanceClass[*ir::NameOf(*t)] = *concrete;
+            if (const FieldLayout* inner = Gen.ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
+              Gen.State.SingleValueInstances.insert(*ir::NameOf(*t));
             return t;
           }
         return v;
       }
     }
   }
-  throw UserError("Unknown member access: " + e.Member);
+  throw Gen.UserError("Unknown member access: " + e.Member);
 }
 
 bool ProgramLowering::IsKnownMethodName(const std::string& m) const {
@@ -505,68 +513,69 @@ bool ProgramLowering::IsKnownMethodName(const std::string& m) const {
 }
 
 // A member of a module, an imported name or a class.
-ValPtr Generator::TryEmitScopeMember(const std::string& n, const std::string& m) {
-  const std::string* from = State.ImportedFrom.find(n);
-  const bool isModule = State.ModuleScopes.contains(n);
+ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
+  const std::string* from = Gen.State.ImportedFrom.find(n);
+  const bool isModule = Gen.State.ModuleScopes.contains(n);
   const std::string key = (isModule && from != nullptr ? *from : n) + "_" + m;
-  if (const SymbolInfo* symbol = State.Symbols.find(key)) return SymbolOperand(*symbol);
-  if (const DataType* global = State.GlobalTypes.find(key)) return Operands.Variable(key, *global);
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(key)) return SymbolOperand(*symbol);
+  if (const DataType* global = Gen.State.GlobalTypes.find(key)) return Gen.Operands.Variable(key, *global);
   // A nested namespace (a submodule, a class's constants): reached only when
   // no symbol, global or function answers, so the walk is rare.
   auto hasSymbolsUnder = [&](const std::string& prefix) {
-    for (const auto& [symbolName, info] : State.Symbols)
+    for (const auto& [symbolName, info] : Gen.State.Symbols)
       if (symbolName.starts_with(prefix)) return true;
     return false;
   };
   if (isModule) {
-    if (State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
+    if (Gen.State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
       return ir::Make<ir::Variable>(key, DataType::UINT8);
-    throw UserError("Unknown module member: " + key);
+    throw Gen.UserError("Unknown module member: " + key);
   }
-  if (State.Functions.contains(key)) return ir::Make<ir::Variable>(key, DataType::UINT8);
+  if (Gen.State.Functions.contains(key)) return ir::Make<ir::Variable>(key, DataType::UINT8);
   if (from != nullptr) {
     std::string d = *from;
     for (char& c : d)
       if (c == '.') c = '_';
-    const std::string* original = State.ImportAliasOriginal.find(n);
+    const std::string* original = Gen.State.ImportAliasOriginal.find(n);
     for (const std::string& k : {d + "_" + m, d + "_" + (original != nullptr ? *original : n) + "_" + m})
-      if (const SymbolInfo* symbol = State.Symbols.find(k)) return SymbolOperand(*symbol);
+      if (const SymbolInfo* symbol = Gen.State.Symbols.find(k)) return SymbolOperand(*symbol);
   }
-  if (const std::string* prefix = State.ClassDeclPrefix.find(n)) {
+  if (const std::string* prefix = Gen.State.ClassDeclPrefix.find(n)) {
     const std::string key2 = *prefix + n + "_" + m;
-    if (const SymbolInfo* symbol = State.Symbols.find(key2)) return SymbolOperand(*symbol);
-    if (const DataType* global = State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(key2, *global);
+    if (const SymbolInfo* symbol = Gen.State.Symbols.find(key2)) return SymbolOperand(*symbol);
+    if (const DataType* global = Gen.State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(key2, *global);
     if (hasSymbolsUnder(key2 + "_")) return ir::Make<ir::Variable>(key2, DataType::UINT8);
   }
   return nullptr;
 }
 
 // reg.value is the register itself; p.value of a typed pointer loads through it.
-ValPtr Generator::EmitValueRead(MemberAccessExpr& e) {
-  const ValPtr v = VisitExpression(*e.Object);
+ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
+  const ValPtr v = Gen.VisitExpression(*e.Object);
   const std::string* name = ir::NameOf(*v);
   const DataType* pointee = nullptr;
   if (name != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
-    pointee = State.PointerElemTypes.find(*name);
+    pointee = Gen.State.PointerElemTypes.find(*name);
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Fn.InlinePrefix + object->Name, Fn.Name + "." + object->Name, object->Name})
-          if (const DataType* t = State.PointerElemTypes.find(k)) {
+             {Gen.Fn.InlinePrefix + object->Name, Gen.Fn.Name + "." + object->Name, object->Name})
+          if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;
           }
   }
   if (pointee == nullptr) {
     if (!ir::Is<ir::Variable>(v)) return v;
-    const DataType* type = State.VarTypes.find(*name);
+    const DataType* type = Gen.State.VarTypes.find(*name);
     const DataType t = type != nullptr ? *type : DataType::UINT8;
-    if (const std::int32_t* address = State.KnownAddresses.find(*name)) return ir::Make<ir::MemoryAddress>(*address, t);
-    return Operands.Variable(*name, t);
+    if (const std::int32_t* address = Gen.State.KnownAddresses.find(*name))
+      return ir::Make<ir::MemoryAddress>(*address, t);
+    return Gen.Operands.Variable(*name, t);
   }
   const DataType elem = *pointee;
-  ValPtr t = MakeTemp(elem);
-  Emit(ir::Make<ir::LoadIndirect>(v, t, elem));
+  ValPtr t = Gen.MakeTemp(elem);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(v, t, elem));
   return t;
 }
 

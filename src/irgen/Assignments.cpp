@@ -7,6 +7,10 @@
 #include "common/Logger.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/Declarations.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/ConstructorTargets.h"
@@ -95,7 +99,7 @@ std::optional<DataType> GlobalStores::DeclaredNameType(const std::string& name) 
   // A module constant is its value, though the top-level code copies it too.
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(qualified); symbol != nullptr && !symbol->IsAddress)
     return ConstantValType(symbol->Value);
-  if (const std::optional<DataType> t = Gen.LookupDeclaredType(name)) return t;
+  if (const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name)) return t;
   if (global != nullptr) return *global;
   return std::nullopt;
 }
@@ -144,18 +148,18 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
   return std::nullopt;
 }
 
-void Generator::VisitAssign(AssignStmt& s) {
+void Assignments::VisitAssign(AssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && SlotLookup(*this).IsDeclaredConst(name->Name))
-    throw UserError("cannot assign to constant '" + name->Name + "' (declared const)");
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name))
+    throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
   if (name != nullptr &&
-      (OutputStreams(*this).TryExpandFStringValue(name->Name, *s.Value) ||
-       OutputStreams(*this).TryEmitJoinAssign(name->Name, *s.Value)))
+      (OutputStreams(Gen).TryExpandFStringValue(name->Name, *s.Value) ||
+       OutputStreams(Gen).TryEmitJoinAssign(name->Name, *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(name->Name, *s.Value);
@@ -166,12 +170,12 @@ void Generator::VisitAssign(AssignStmt& s) {
       const auto* callee = As<VariableExpr>(call->Callee);
       if (callee != nullptr && callee->Name == "bytearray") {
         // A byte buffer, declared as `name: bytearray = bytearray(...)` is.
-        auto* decl = State.GeneratedNodes.Make<VarDecl>();
+        auto* decl = Gen.State.GeneratedNodes.Make<VarDecl>();
         decl->Line = s.Line;
         decl->Name = name->Name;
         decl->TypeName = "bytearray";
         decl->Init = s.Value;
-        Declarations(*this).VisitVarDecl(*decl);
+        Declarations(Gen).VisitVarDecl(*decl);
         return;
       }
     }
@@ -182,8 +186,8 @@ void Generator::VisitAssign(AssignStmt& s) {
   if (name != nullptr) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       if (const auto* callee = As<VariableExpr>(call->Callee)) {
-        const std::string c = ResolveCallee(callee->Name);
-        if (const ClassInfo* info = State.Classes.find(c); info != nullptr && info->ByRefSelf) {
+        const std::string c = Gen.ResolveCallee(callee->Name);
+        if (const ClassInfo* info = Gen.State.Classes.find(c); info != nullptr && info->ByRefSelf) {
           materializeName = name->Name;
           materializeClass = c;
         }
@@ -192,60 +196,61 @@ void Generator::VisitAssign(AssignStmt& s) {
   }
   if (index != nullptr) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(*this).TryGetDictBinding(object->Name))
-      throw UserError("'" + object->Name +
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+      throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
-    if (SlotConstruction(*this).TryEmitSlotAssign(s)) return;
-    IndexStores(*this).EmitIndexAssign(s, *index);
+    if (SlotConstruction(Gen).TryEmitSlotAssign(s)) return;
+    IndexStores(Gen).EmitIndexAssign(s, *index);
     return;
   }
   if (name != nullptr) {
-    if (SlotConstruction(*this).TryEmitSlotAssign(s)) return;
+    if (SlotConstruction(Gen).TryEmitSlotAssign(s)) return;
     if (auto* slice = As<IndexExpr>(s.Value); slice && Is<SliceExpr>(slice->Index)) {
       auto* source = As<VariableExpr>(slice->Object);
       if (source != nullptr &&
-          IndexStores(*this).TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index)))
+          IndexStores(Gen).TryEmitInferredSliceArray(*name, *source, *Cast<SliceExpr>(slice->Index)))
         return;
-      throw UserError("a slice can only be taken of a named fixed-size array here, as in ys = xs[1:3] with "
+      throw Gen.UserError("a slice can only be taken of a named fixed-size array here, as in ys = xs[1:3] with "
                       "xs: uint8[4]");
     }
   }
 
-  if (name != nullptr) ConstructorTargets(*this).EmitConstructorTargetSetup(s, *name);
+  if (name != nullptr) ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
-  if (name != nullptr && State.PendingConstructTarget.empty()) {
+  if (name != nullptr && Gen.State.PendingConstructTarget.empty()) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
       const std::optional<NamedInstance> instance =
-          left != nullptr && !dunder.empty() ? InstanceNamed(left->Name) : std::nullopt;
+          left != nullptr && !dunder.empty() ? BinaryOperators(Gen).InstanceNamed(left->Name) : std::nullopt;
       // An unnamed instance on the left (a call, a field) is built into a
       // hidden local first, to which the method applies the same way.
       const std::optional<std::string> unnamed =
-          left == nullptr && !dunder.empty() ? StaticClassOf(*binary->Left) : std::nullopt;
+          left == nullptr && !dunder.empty() ? BinaryOperators(Gen).StaticClassOf(*binary->Left) : std::nullopt;
       const std::string* cls = instance ? &instance->Class : unnamed ? &*unnamed : nullptr;
       const FunctionInfo* method =
-          cls != nullptr && !dunder.empty() ? State.Functions.find(OperatorMethodKey(*cls, dunder)) : nullptr;
+          cls != nullptr && !dunder.empty() ? Gen.State.Functions.find(Gen.OperatorMethodKey(*cls, dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
         bool constructs = false;
         for (const Statement* stmt : method->Definition->Body->Statements) {
           const auto* ret = As<ReturnStmt>(stmt);
           const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
           const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-          if (callee != nullptr && State.Functions.contains(ResolveCallee(callee->Name) + "___init__"))
+          if (callee != nullptr && Gen.State.Functions.contains(Gen.ResolveCallee(callee->Name) + "___init__"))
             constructs = true;
         }
         if (constructs) {
-          std::string key = ScopedName(name->Name);
-          if (Fn.InlinePrefix.empty() && !Fn.Name.empty() && State.GlobalTypes.contains(Fn.Prefix + name->Name))
-            key = Fn.Prefix + name->Name;
-          State.InstanceClass[key] = *cls;
-          State.PendingConstructTarget = key;
-          State.FlattenedInstances.insert(key);
-          if (const ClassInfo* info = State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
+          std::string key = Gen.ScopedName(name->Name);
+          if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() &&
+              Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name->Name))
+            key = Gen.Fn.Prefix + name->Name;
+          Gen.State.InstanceClass[key] = *cls;
+          Gen.State.PendingConstructTarget = key;
+          Gen.State.FlattenedInstances.insert(key);
+          if (const ClassInfo* info = Gen.State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
             materializeName = name->Name;
             materializeClass = *cls;
           }
@@ -258,165 +263,168 @@ void Generator::VisitAssign(AssignStmt& s) {
     // A constructor call builds its object directly in the field.
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
-      const std::string c = callee != nullptr ? ResolveCallee(callee->Name) : std::string();
-      if (HasConstructor(c)) {
-        const ValPtr o = VisitExpression(*member->Object);
+      const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
+      if (Gen.HasConstructor(c)) {
+        const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = WalkAliases(*r) + "_" + member->Member;
-          State.InstanceClass[key] = c;
-          State.PendingConstructTarget = key;
-          State.FlattenedInstances.insert(key);
+          const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
+          Gen.State.InstanceClass[key] = c;
+          Gen.State.PendingConstructTarget = key;
+          Gen.State.FlattenedInstances.insert(key);
         }
       }
     }
-    if ((!State.PropertySetters.empty() || !State.PropertyGetters.empty()) &&
-        PropertySetters(*this).EmitPropertySetterAssign(s, *member))
+    if ((!Gen.State.PropertySetters.empty() || !Gen.State.PropertyGetters.empty()) &&
+        PropertySetters(Gen).EmitPropertySetterAssign(s, *member))
       return;
   }
 
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
-    State.LastLambdaName.clear();
-    VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!State.LastLambdaName.empty()) State.LambdaBindings[ScopedName(name->Name)] = State.LastLambdaName;
-    State.LastLambdaName.clear();
+    Gen.State.LastLambdaName.clear();
+    Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
+    if (!Gen.State.LastLambdaName.empty())
+      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.State.LastLambdaName;
+    Gen.State.LastLambdaName.clear();
     return;
   }
   if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) &&
-      Comprehensions(*this).TryEmitCtListAssign(s, *name))
+      Comprehensions(Gen).TryEmitCtListAssign(s, *name))
     return;
 
-  ValPtr v = VisitExpression(*s.Value);
+  ValPtr v = Gen.VisitExpression(*s.Value);
   if (name != nullptr) {
     EmitScalarVarAssign(s, *name, v);
     if (!materializeName.empty())
-      ConstructorTargets(*this).MaterializeSlotFromFlattened(materializeName, materializeClass);
+      ConstructorTargets(Gen).MaterializeSlotFromFlattened(materializeName, materializeClass);
     return;
   }
   if (member != nullptr) {
-    MemberStores(*this).EmitMemberAssign(s, *member, v);
+    MemberStores(Gen).EmitMemberAssign(s, *member, v);
     return;
   }
   if (const auto* deref = As<UnaryExpr>(s.Target); deref && deref->Op == UnaryOp::Deref) {
-    ValPtr pointer = VisitExpression(*deref->Operand);
-    Emit(ir::Make<ir::StoreIndirect>(v, pointer, RuntimePtrElem(pointer)));
+    ValPtr pointer = Gen.VisitExpression(*deref->Operand);
+    Gen.Emit(ir::Make<ir::StoreIndirect>(v, pointer, Gen.RuntimePtrElem(pointer)));
     return;
   }
-  throw UserError("Invalid assignment target");
+  throw Gen.UserError("Invalid assignment target");
 }
 
-bool Generator::IsMainTopLevelStatement(const Statement& s) {
-  if (State.MainProgram == nullptr || Fn.Name != "main" || !Fn.InlinePrefix.empty() || !Fn.Prefix.empty())
+bool Assignments::IsMainTopLevelStatement(const Statement& s) {
+  if (Gen.State.MainProgram == nullptr || Gen.Fn.Name != "main" || !Gen.Fn.InlinePrefix.empty() ||
+      !Gen.Fn.Prefix.empty())
     return false;
-  if (!State.MainTopLevelIndexed) {
-    for (const Statement* stmt : State.MainProgram->Statements) State.MainTopLevel.insert(stmt);
-    State.MainTopLevelIndexed = true;
+  if (!Gen.State.MainTopLevelIndexed) {
+    for (const Statement* stmt : Gen.State.MainProgram->Statements) Gen.State.MainTopLevel.insert(stmt);
+    Gen.State.MainTopLevelIndexed = true;
   }
-  return State.MainTopLevel.count(&s) != 0;
+  return Gen.State.MainTopLevel.count(&s) != 0;
 }
 
 // `name` and `scoped` come hashed from the caller, which asked other tables
 // about them already.
-void Generator::RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const {
-  const SymbolInfo* symbol = State.Symbols.find(name);
-  if (symbol == nullptr && !State.VarTypes.contains(scoped) && !State.GlobalTypes.contains(name) &&
-      (Fn.Prefix.empty() || !State.GlobalTypes.contains(Fn.Prefix + n))) {
+void AssignmentFacts::RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const {
+  const SymbolInfo* symbol = Gen.State.Symbols.find(name);
+  if (symbol == nullptr && !Gen.State.VarTypes.contains(scoped) && !Gen.State.GlobalTypes.contains(name) &&
+      (Gen.Fn.Prefix.empty() || !Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
-    for (const auto& [module, scope] : State.ModuleScopes) {
+    for (const auto& [module, scope] : Gen.State.ModuleScopes) {
       (void)scope;
       qualified.clear();
       Naming::AppendModulePrefix(qualified, module);
       qualified.append(n);
-      if ((symbol = State.Symbols.find(qualified)) != nullptr) break;
+      if ((symbol = Gen.State.Symbols.find(qualified)) != nullptr) break;
     }
   }
   if (symbol == nullptr) return;
   if (symbol->IsAddress)
-    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+    throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  throw UserError("cannot assign to constant '" + n + "' (declared const)");
+  throw Gen.UserError("cannot assign to constant '" + n + "' (declared const)");
 }
 
-void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const ValPtr& v) {
+void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const ValPtr& v) {
   const std::string& n = target.Name;
-  // The scoped name (ScopedName's), built on the stack and hashed once for
+  // The scoped name (Gen.ScopedName's), built on the stack and hashed once for
   // the tables it is asked about.
-  const ScopedNameText scopedText(Fn, n);
+  const ScopedNameText scopedText(Gen.Fn, n);
   const HashedName scoped(scopedText.View());
   const HashedName name(n);
-  if (State.KnownAddresses.contains(name) || State.KnownAddresses.contains(scoped))
-    throw UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
+  if (Gen.State.KnownAddresses.contains(name) || Gen.State.KnownAddresses.contains(scoped))
+    throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Fn.Name.empty() && !IsMainTopLevelStatement(s)) {
+  if (!Gen.Fn.Name.empty() && !IsMainTopLevelStatement(s)) {
     // A name name resolution found unbound (no symbol, bare or qualified by
     // any module) is no symbol to refuse.
-    if (!UnboundNames.Contains(name, UnboundNamesEpoch())) RefuseSymbolStore(n, name, scoped);
+    if (!Gen.UnboundNames.Contains(name, Gen.UnboundNamesEpoch()))
+      AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
   }
 
   // The write ends the name's aliases (InvalidateAliasesForWrite's work),
   // with the names hashed above: only a name written in an expansion needs
   // its function-local form as well.
-  const bool inFunction = !Fn.Name.empty();
-  const bool inlining = !Fn.InlinePrefix.empty();
+  const bool inFunction = !Gen.Fn.Name.empty();
+  const bool inlining = !Gen.Fn.InlinePrefix.empty();
   if (inlining && inFunction) {
-    const ScopedNameText localText(Fn.Name, true, n);
+    const ScopedNameText localText(Gen.Fn.Name, true, n);
     const HashedName local(localText.View());
-    ForgetAliasesOfWrite(State, &scoped, &local, name);
+    ForgetAliasesOfWrite(Gen.State, &scoped, &local, name);
   } else if (inlining) {
-    ForgetAliasesOfWrite(State, &scoped, nullptr, name);
+    ForgetAliasesOfWrite(Gen.State, &scoped, nullptr, name);
   } else {
-    ForgetAliasesOfWrite(State, nullptr, inFunction ? &scoped : nullptr, name);
+    ForgetAliasesOfWrite(Gen.State, nullptr, inFunction ? &scoped : nullptr, name);
   }
 
   ValPtr d;
   // The module global the name would be; in the main program, the name.
   std::string prefixedText;
-  if (!Fn.Prefix.empty()) prefixedText.append(Fn.Prefix).append(n);
-  const std::string& g = Fn.Prefix.empty() ? n : prefixedText;
-  if (!inFunction || Fn.GlobalDecls.contains(name) || !Fn.InlinePrefix.empty()) {
-    d = ResolveBinding(n);
-    if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Fn.GlobalDecls.contains(name))
-      if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(global->Name, n, v, s.Value))
-        throw UserError(*refusal);
+  if (!Gen.Fn.Prefix.empty()) prefixedText.append(Gen.Fn.Prefix).append(n);
+  const std::string& g = Gen.Fn.Prefix.empty() ? n : prefixedText;
+  if (!inFunction || Gen.Fn.GlobalDecls.contains(name) || !Gen.Fn.InlinePrefix.empty()) {
+    d = Gen.ResolveBinding(n);
+    if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.Fn.GlobalDecls.contains(name))
+      if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(global->Name, n, v, s.Value))
+        throw Gen.UserError(*refusal);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
-      const std::string key = !Fn.InlinePrefix.empty() ? std::string(scoped.Text) : n;
-      const DataType* known = State.VarTypes.find(key);
-      const DataType type = known != nullptr ? *known : GetValType(d);
-      State.VarTypes[key] = type;
-      DropCtValue(key, std::nullopt);
-      d = Operands.Variable(key, type);
+      const std::string key = !Gen.Fn.InlinePrefix.empty() ? std::string(scoped.Text) : n;
+      const DataType* known = Gen.State.VarTypes.find(key);
+      const DataType type = known != nullptr ? *known : Gen.GetValType(d);
+      Gen.State.VarTypes[key] = type;
+      Branches(Gen).DropCtValue(key, std::nullopt);
+      d = Gen.Operands.Variable(key, type);
     }
-  } else if (State.GlobalTypes.contains(Fn.Prefix.empty() ? name : HashedName(g))) {
-    if (Fn.Name != "main") {
-      const std::int32_t line = s.Line >= 1 ? s.Line : Fn.LastDebugLine;
-      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Fn.Name +
+  } else if (Gen.State.GlobalTypes.contains(Gen.Fn.Prefix.empty() ? name : HashedName(g))) {
+    if (Gen.Fn.Name != "main") {
+      const std::int32_t line = s.Line >= 1 ? s.Line : Gen.Fn.LastDebugLine;
+      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Gen.Fn.Name +
                                   "' add a 'global " + n + "' declaration, or rename the variable if a local "
                                   "was intended",
                               line, 1, 1);
     }
-    if (State.UntypedGlobals.erase(g)) {
-      DataType candidate = State.GlobalTypes.at(g);
+    if (Gen.State.UntypedGlobals.erase(g)) {
+      DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && State.LastInlineReturnType != DataType::UNKNOWN)
-        candidate = State.LastInlineReturnType;
-      const DataType held = State.GlobalTypes.at(g);
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.State.LastInlineReturnType != DataType::UNKNOWN)
+        candidate = Gen.State.LastInlineReturnType;
+      const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
-        State.GlobalTypes[g] = candidate;
+        Gen.State.GlobalTypes[g] = candidate;
       else if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::IsInteger(held) &&
                !RangeOfType(candidate).Within(RangeOfType(held)))
-        State.GlobalTypes[g] = ir::DataTypeExtensions::GetPromotedType(held, candidate);
-    } else if (auto refusal = GlobalStores(*this).NarrowingGlobalStore(g, n, v, s.Value)) {
-      throw UserError(*refusal);
+        Gen.State.GlobalTypes[g] = ir::DataTypeExtensions::GetPromotedType(held, candidate);
+    } else if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(g, n, v, s.Value)) {
+      throw Gen.UserError(*refusal);
     }
-    d = Operands.Variable(g, State.GlobalTypes.at(g));
+    d = Gen.Operands.Variable(g, Gen.State.GlobalTypes.at(g));
   } else {
     // Outside an expansion the scoped name is the function-local one.
     DataType type;
-    if (const DataType* known = State.VarTypes.find(scoped)) {
+    if (const DataType* known = Gen.State.VarTypes.find(scoped)) {
       type = *known;
     } else {
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) {
@@ -431,95 +439,96 @@ void Generator::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const V
       } else {
         type = DataType::UINT8;
       }
-      State.VarTypes[scoped] = type;
+      Gen.State.VarTypes[scoped] = type;
       // The message is built only when someone reads it.
-      if (type != DataType::UINT8 && Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
+      if (type != DataType::UINT8 && Gen.Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
                                              "; annotate explicitly to suppress");
     }
-    d = Operands.Variable(scoped, type);
+    d = Gen.Operands.Variable(scoped, type);
   }
 
   // A constructor's result is its target itself: nothing to copy.
   const bool itself = ir::Is<ir::Variable>(v) && ir::Is<ir::Variable>(d) && *ir::NameOf(*v) == *ir::NameOf(*d);
-  if (!ir::Is<ir::NoneVal>(v) && !itself) Emit(ir::Make<ir::Copy>(v, d));
+  if (!ir::Is<ir::NoneVal>(v) && !itself) Gen.Emit(ir::Make<ir::Copy>(v, d));
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;
   const std::string* source = ir::NameOf(*v);
   if (source != nullptr && *source != dv->Name) {
-    SetAlias(dv->Name, *source);
+    Gen.SetAlias(dv->Name, *source);
   }
   if (ir::Is<ir::NoneVal>(v))
-    State.NoneValuedNames.insert(dv->Name);
-  else if (!State.NoneValuedNames.empty()) // nothing to hash the name for
-    State.NoneValuedNames.erase(dv->Name);
+    Gen.State.NoneValuedNames.insert(dv->Name);
+  else if (!Gen.State.NoneValuedNames.empty()) // nothing to hash the name for
+    Gen.State.NoneValuedNames.erase(dv->Name);
   InheritFuncrefReturnType(dv->Name, v);
   RecordStoredValue(dv->Name, *s.Value, v);
 }
 
-void Generator::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
+void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
   if (source == nullptr || source->Type != DataType::FUNCREF) return;
-  if (const DataType* returns = State.FuncrefReturnTypes.find(WalkAliases(source->Name)))
-    State.FuncrefReturnTypes[to] = *returns;
+  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name)))
+    Gen.State.FuncrefReturnTypes[to] = *returns;
   else
-    State.FuncrefReturnTypes.erase(to);
+    Gen.State.FuncrefReturnTypes.erase(to);
 }
 
-void Generator::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
-  if (!Fn.RuntimeCharacters.empty()) Fn.RuntimeCharacters.erase(name);
-  if (Fn.Name.empty()) {
-    if (const auto c = ir::ConstantValue(*v); c && !State.GlobalTypes.contains(name)) State.Constants[name] = *c;
+void Assignments::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
+  if (!Gen.Fn.RuntimeCharacters.empty()) Gen.Fn.RuntimeCharacters.erase(name);
+  if (Gen.Fn.Name.empty()) {
+    if (const auto c = ir::ConstantValue(*v); c && !Gen.State.GlobalTypes.contains(name))
+      Gen.State.Constants[name] = *c;
     return;
   }
   // A text the value has by its form follows the variable; any other value
   // ends the text (the branch merge decides what holds after an if).
   const auto c = ir::ConstantValue(*v);
-  const std::string* text = c ? State.StringTexts.find(*c) : nullptr;
+  const std::string* text = c ? Gen.State.StringTexts.find(*c) : nullptr;
   std::optional<std::string> newText;
-  if (text != nullptr && IsCompileTimeString(source)) newText = *text;
+  if (text != nullptr && Gen.IsCompileTimeString(source)) newText = *text;
   // A one-character text is held as its code, but it is still a text:
   // print writes the character, len() counts one.
-  else if (c) newText = CharacterTextOf(source);
-  DropCtValue(name, std::nullopt);
-  if (newText) State.StringValues[name] = std::move(*newText);
+  else if (c) newText = Access(Gen).CharacterTextOf(source);
+  Branches(Gen).DropCtValue(name, std::nullopt);
+  if (newText) Gen.State.StringValues[name] = std::move(*newText);
 }
 
-void Generator::InvalidateAliasesForWrite(const std::string& n) {
+void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
-  if (State.AliasMap.empty() && State.AliasSources.empty()) return;
+  if (Gen.State.AliasMap.empty() && Gen.State.AliasSources.empty()) return;
   // The inline-prefixed and function-local names, each built once on the
-  // stack; the scoped name (ScopedName's) is one of them or `n`.
+  // stack; the scoped name (Gen.ScopedName's) is one of them or `n`.
   std::optional<ScopedNameText> inlineText;
   std::optional<ScopedNameText> localText;
   std::optional<HashedName> inlineName;
   std::optional<HashedName> local;
-  if (!Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Fn.InlinePrefix, false, n).View());
-  if (!Fn.Name.empty()) local.emplace(localText.emplace(Fn.Name, true, n).View());
-  ForgetAliasesOfWrite(State, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
+  if (!Gen.Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Gen.Fn.InlinePrefix, false, n).View());
+  if (!Gen.Fn.Name.empty()) local.emplace(localText.emplace(Gen.Fn.Name, true, n).View());
+  ForgetAliasesOfWrite(Gen.State, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
 }
 
 
-void Generator::RecordAlias(const std::string& from, const std::string& to) {
-  State.AliasMap[from] = to;
+void Assignments::RecordAlias(const std::string& from, const std::string& to) {
+  Gen.State.AliasMap[from] = to;
   // Temporaries are written once: nothing needs to find their aliases.
-  if (!to.starts_with("tmp_")) State.AliasSources.emplace(to, from);
+  if (!to.starts_with("tmp_")) Gen.State.AliasSources.emplace(to, from);
 }
 
-std::optional<DataType> Generator::LookupDeclaredType(const std::string& n) const {
-  if (!Fn.InlinePrefix.empty())
-    if (const DataType* t = State.VarTypes.find(Fn.InlinePrefix + n)) return *t;
-  if (!Fn.Name.empty())
-    if (const DataType* t = State.VarTypes.find(Naming::LocalName(Fn.Name, n))) return *t;
-  if (const DataType* t = State.VarTypes.find(n)) return *t;
+std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {
+  if (!Gen.Fn.InlinePrefix.empty())
+    if (const DataType* t = Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + n)) return *t;
+  if (!Gen.Fn.Name.empty())
+    if (const DataType* t = Gen.State.VarTypes.find(Naming::LocalName(Gen.Fn.Name, n))) return *t;
+  if (const DataType* t = Gen.State.VarTypes.find(n)) return *t;
   return std::nullopt;
 }
 
-bool Generator::LooksSigned(const Expression& e) const {
+bool AssignmentFacts::LooksSigned(const Expression& e) const {
   // The nesting count is bookkeeping of the walk, not the generator's state.
-  ExpressionDepthGuard depth(const_cast<Generator&>(*this));
+  ExpressionDepthGuard depth(const_cast<Generator&>(Gen));
   switch (e.Kind) {
     case NodeKind::IntegerLiteral:
       return Cast<IntegerLiteral>(&e)->Value < 0;
@@ -628,10 +637,10 @@ void CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
                            line, 1, 1);
 }
 
-void Generator::RegisterDictSetBinding(const std::string& n, Expression& e) {
-  const std::string key = ScopedName(n);
-  if (auto* dict = As<DictExpr>(&e)) State.DictBindings[key] = dict;
-  else if (auto* set = As<SetExpr>(&e)) State.SetBindings[key] = set;
+void Assignments::RegisterDictSetBinding(const std::string& n, Expression& e) {
+  const std::string key = Gen.ScopedName(n);
+  if (auto* dict = As<DictExpr>(&e)) Gen.State.DictBindings[key] = dict;
+  else if (auto* set = As<SetExpr>(&e)) Gen.State.SetBindings[key] = set;
 }
 
 } // namespace tevko::irgen

@@ -1,6 +1,10 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/EvaluationOrder.h"
 #include "irgen/AugmentedAssignment.h"
 #include "irgen/CompileTimeDicts.h"
@@ -42,14 +46,14 @@ BinaryOp RewriteOperator(AugOp op) {
 // the statement is certain to run. A float target divides as floats do.
 void CheckAugDivisor(Generator& gen, AugOp op, const ValPtr& target, const ValPtr& divisor) {
   if (op != AugOp::FloorDiv && op != AugOp::Mod) return;
-  if (gen.IsFloating(target) || gen.IsFloating(divisor) || gen.GetValType(target) == DataType::FLOAT ||
-      gen.GetValType(divisor) == DataType::FLOAT)
+  if (OperatorFacts(gen).IsFloating(target) || OperatorFacts(gen).IsFloating(divisor) ||
+      gen.GetValType(target) == DataType::FLOAT || gen.GetValType(divisor) == DataType::FLOAT)
     return;
   const std::optional<std::int32_t> c =
       ir::Is<ir::MemoryAddress>(divisor) ? std::nullopt : ir::ConstantValue(*divisor);
   if (c && *c != 0) return;
   if (c && !gen.InRuntimeRegion()) throw gen.TypedError<common::ValueError>("integer division or modulo by zero");
-  gen.EmitZeroDivisorCheck(divisor);
+  BinaryOperators(gen).EmitZeroDivisorCheck(divisor);
 }
 
 } // namespace
@@ -88,7 +92,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   if (member != nullptr && member->Member != "value") {
     // Read, update, and store through a setter or into the member.
     ValPtr v = callInValue ? nullptr : Gen.VisitExpression(*s.Value);
-    const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitMemberAccess(*member), s.Value);
+    const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(Access(Gen).VisitMemberAccess(*member), s.Value);
     if (callInValue) v = Gen.VisitExpression(*s.Value);
     DataType t = Gen.GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
@@ -144,7 +148,7 @@ bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& 
     assign->Target = s.Target;
     assign->Value = rewritten;
     assign->Line = s.Line;
-    Gen.VisitAssign(*assign);
+    Assignments(Gen).VisitAssign(*assign);
     return true;
   }
   throw Gen.UserError("'" + n + "' is a " + k + " instance: augmented assignment needs " + k + "." +
@@ -163,7 +167,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
   // An augmented assignment never defines a module constant, not even at the
   // main program's top level.
-  Gen.RefuseSymbolStore(n, name, hashedScoped);
+  AssignmentFacts(Gen).RefuseSymbolStore(n, name, hashedScoped);
 
   ValPtr current = Gen.ResolveBinding(n);
   // The variable the statement writes: the global when the name is one,
@@ -186,7 +190,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
     const DataType* known = Gen.State.VarTypes.find(own);
     const DataType type = known != nullptr ? *known : Gen.GetValType(current);
     Gen.State.VarTypes[own] = type;
-    Gen.DropCtValue(own, std::nullopt);
+    Branches(Gen).DropCtValue(own, std::nullopt);
     d = Gen.Operands.Variable(own, type);
     Gen.Emit(ir::Make<ir::Copy>(current, d));
   } else if (aliased) {
@@ -195,13 +199,13 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
     const DataType* known = Gen.State.VarTypes.find(own);
     const DataType type = known != nullptr ? *known : Gen.GetValType(current);
     Gen.State.VarTypes[own] = type;
-    Gen.InvalidateAliasesForWrite(n);
+    Assignments(Gen).InvalidateAliasesForWrite(n);
     d = Gen.Operands.Variable(own, type);
     Gen.Emit(ir::Make<ir::Copy>(current, d));
   } else if (!pinned) {
-    Gen.InvalidateAliasesForWrite(n);
+    Assignments(Gen).InvalidateAliasesForWrite(n);
   }
-  if (const auto* written = ir::As<ir::Variable>(d)) Gen.DropCtValue(written->Name, std::nullopt);
+  if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name, std::nullopt);
   CheckAugDivisor(Gen, s.Op, d, v);
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
@@ -262,7 +266,7 @@ void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   if (Gen.Fn.InlinePrefix.empty()) return;
   for (const std::string& name : nl.Names) {
     const std::string key = Gen.Fn.InlinePrefix + name;
-    Gen.RecordAlias(key, Naming::LocalName(Gen.Fn.Name, name));
+    Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.Fn.Name, name));
     Gen.State.PinnedAliases.insert(key);
   }
 }

@@ -11,6 +11,9 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Assignments.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/ValueRanges.h"
 #include "irgen/EvaluationOrder.h"
@@ -45,33 +48,33 @@ bool IsZero(const ValPtr& v) {
 
 } // namespace
 
-std::optional<std::string> Generator::InnermostCatchLabel() const {
-  if (Fn.CatchLabelStack.empty()) return std::nullopt;
-  return Fn.CatchLabelStack.back();
+std::optional<std::string> OperatorFacts::InnermostCatchLabel() const {
+  if (Gen.Fn.CatchLabelStack.empty()) return std::nullopt;
+  return Gen.Fn.CatchLabelStack.back();
 }
 
-void Generator::EmitZeroDivisorCheck(const ValPtr& divisor) {
-  const std::string ok = MakeLabel();
-  Emit(ir::Make<ir::JumpIfNotZero>(divisor, ok));
-  Emit(ir::Make<ir::SignalError>(Const(6), InnermostCatchLabel()));
-  Emit(ir::Make<ir::Label>(ok));
+void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
+  const std::string ok = Gen.MakeLabel();
+  Gen.Emit(ir::Make<ir::JumpIfNotZero>(divisor, ok));
+  Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(6), OperatorFacts(Gen).InnermostCatchLabel()));
+  Gen.Emit(ir::Make<ir::Label>(ok));
 }
 
-ValPtr Generator::VisitBinary(BinaryExpr& e) {
+ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   // 1. Only the outermost binary expression of a cast's argument sees the hint.
-  const bool castHint = State.CastHintActive;
-  const DataType castType = State.CastHintType;
-  State.CastHintActive = false;
-  State.CastHintType = DataType::UINT8;
+  const bool castHint = Gen.State.CastHintActive;
+  const DataType castType = Gen.State.CastHintType;
+  Gen.State.CastHintActive = false;
+  Gen.State.CastHintType = DataType::UINT8;
   const BinaryOp op = e.Op;
 
   // 2. Comparisons with None are decided at compile time.
   if (Is<NoneLiteral>(e.Left) || Is<NoneLiteral>(e.Right)) {
     if (op != BinaryOp::Equal && op != BinaryOp::NotEqual && op != BinaryOp::Is &&
         op != BinaryOp::IsNot)
-      throw TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
+      throw Gen.TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
     const Expression& other = Is<NoneLiteral>(e.Left) ? *e.Right : *e.Left;
-    const bool otherIsNone = Is<NoneLiteral>(&other) || IsNoneValued(other);
+    const bool otherIsNone = Is<NoneLiteral>(&other) || OperatorFacts(Gen).IsNoneValued(other);
     return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
   }
 
@@ -80,7 +83,7 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
   if (!dunder.empty())
     if (ValPtr v = VisitInstanceOperator(e, dunder)) return v;
 
-  if (ValPtr v = OperandKinds(*this).TryVisitNonNumberOperands(e)) return v;
+  if (ValPtr v = OperandKinds(Gen).TryVisitNonNumberOperands(e)) return v;
 
   switch (op) {
     case BinaryOp::In:
@@ -88,15 +91,15 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
       return VisitMembership(e);
     case BinaryOp::Is:
     case BinaryOp::IsNot: {
-      ValPtr a = VisitExpression(*e.Left);
-      ValPtr b = VisitExpression(*e.Right);
+      ValPtr a = Gen.VisitExpression(*e.Left);
+      ValPtr b = Gen.VisitExpression(*e.Right);
       const bool is = op == BinaryOp::Is;
       auto ca = ir::ConstantValue(*a);
       auto cb = ir::ConstantValue(*b);
       if (ca && cb) return Bool((*ca == *cb) == is);
-      if (cb && *cb == -1 && !GetValClass(a).empty()) return Bool(!is);
-      auto t = MakeTemp(DataType::UINT8);
-      Emit(ir::Make<ir::Binary>(is ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual, a, b, ValPtr(t)));
+      if (cb && *cb == -1 && !Gen.GetValClass(a).empty()) return Bool(!is);
+      auto t = Gen.MakeTemp(DataType::UINT8);
+      Gen.Emit(ir::Make<ir::Binary>(is ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual, a, b, ValPtr(t)));
       return t;
     }
     case BinaryOp::And:
@@ -108,37 +111,37 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
       break;
   }
 
-  ValPtr a = EvaluationOrder(*this).ReadBeforeCalls(VisitExpression(*e.Left), e.Right);
-  ValPtr b = VisitExpression(*e.Right);
+  ValPtr a = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*e.Left), e.Right);
+  ValPtr b = Gen.VisitExpression(*e.Right);
 
   // 9. Compile-time strings.
   auto isStringId = [&](const ValPtr& v) {
     auto c = ir::ConstantValue(*v);
-    return c && State.StringTexts.contains(*c);
+    return c && Gen.State.StringTexts.contains(*c);
   };
   // The operand values are asked first: they answer most binaries without
   // resolving the operands' names again.
   if ((isStringId(a) || isStringId(b)) &&
-      (IsCompileTimeString(*e.Left) || IsCompileTimeString(*e.Right))) {
+      (Gen.IsCompileTimeString(*e.Left) || Gen.IsCompileTimeString(*e.Right))) {
     const bool bothIds = isStringId(a) && isStringId(b);
     if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) {
       const bool equal = bothIds && *ir::ConstantValue(*a) == *ir::ConstantValue(*b);
       return Bool(equal == (op == BinaryOp::Equal));
     }
     if (op == BinaryOp::Add && bothIds)
-      return Const(InternString(State.StringTexts.at(*ir::ConstantValue(*a)) +
-                                State.StringTexts.at(*ir::ConstantValue(*b))));
+      return Gen.Const(Gen.InternString(Gen.State.StringTexts.at(*ir::ConstantValue(*a)) +
+                                Gen.State.StringTexts.at(*ir::ConstantValue(*b))));
     if (op == BinaryOp::Add)
-      throw TypedError<TypeError>(
+      throw Gen.TypedError<TypeError>(
           "cannot concatenate a string with a non-string value; both operands of '+' must be "
           "compile-time string literals (runtime string building is not supported)");
-    throw TypedError<TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
+    throw Gen.TypedError<TypeError>("operator '" + std::string(BinaryOpSymbol(op)) +
                                 "' is not supported on string values");
   }
 
   // 10. Floating operands.
-  if (IsFloating(a) || IsFloating(b) || GetValType(a) == DataType::FLOAT ||
-      GetValType(b) == DataType::FLOAT)
+  if (OperatorFacts(Gen).IsFloating(a) || OperatorFacts(Gen).IsFloating(b) || Gen.GetValType(a) == DataType::FLOAT ||
+      Gen.GetValType(b) == DataType::FLOAT)
     return VisitFloatBinary(e, a, b);
   // 11. True division of integers.
   if (op == BinaryOp::Div) return VisitTrueDivision(e, a, b);
@@ -146,32 +149,32 @@ ValPtr Generator::VisitBinary(BinaryExpr& e) {
   return VisitIntegerBinary(e, a, b, castHint, castType);
 }
 
-bool Generator::IsFloating(const ValPtr& v) const {
+bool OperatorFacts::IsFloating(const ValPtr& v) const {
   if (ir::Is<ir::FloatConstant>(v)) return true;
-  if (const auto* var = ir::As<ir::Variable>(v)) return State.FloatValues.contains(var->Name);
+  if (const auto* var = ir::As<ir::Variable>(v)) return Gen.State.FloatValues.contains(var->Name);
   return false;
 }
 
-std::optional<double> Generator::AsFloatCt(const ValPtr& v) const {
+std::optional<double> OperatorFacts::AsFloatCt(const ValPtr& v) const {
   if (const auto* f = ir::As<ir::FloatConstant>(v)) return f->Value;
   if (const auto* var = ir::As<ir::Variable>(v))
-    if (const double* known = State.FloatValues.find(var->Name)) return *known;
+    if (const double* known = Gen.State.FloatValues.find(var->Name)) return *known;
   if (const auto* c = ir::As<ir::Constant>(v)) return static_cast<double>(c->Value);
   return std::nullopt;
 }
 
-ValPtr Generator::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
+ValPtr BinaryOperators::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
   const BinaryOp op = e.Op;
   if (IsBitwiseOrShift(op))
-    throw TypedError<TypeError>("unsupported operand type for " + std::string(BinaryOpSymbol(op)) +
+    throw Gen.TypedError<TypeError>("unsupported operand type for " + std::string(BinaryOpSymbol(op)) +
                                 ": 'float'");
   const bool zeroDivisor = (op == BinaryOp::Div || op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && IsZero(b);
   if (zeroDivisor) {
-    if (!InRuntimeRegion()) throw TypedError<ValueError>("float division by zero");
-    EmitZeroDivisorCheck(Const(0));
+    if (!Gen.InRuntimeRegion()) throw Gen.TypedError<ValueError>("float division by zero");
+    EmitZeroDivisorCheck(Gen.Const(0));
   }
-  auto x = AsFloatCt(a);
-  auto y = AsFloatCt(b);
+  auto x = OperatorFacts(Gen).AsFloatCt(a);
+  auto y = OperatorFacts(Gen).AsFloatCt(b);
   if (x && y && !zeroDivisor) {
     if (IsComparison(op)) return Bool(ComparisonHolds(op, *x, *y));
     switch (op) {
@@ -184,32 +187,32 @@ ValPtr Generator::VisitFloatBinary(BinaryExpr& e, const ValPtr& a, const ValPtr&
       default: break;
     }
   }
-  auto t = MakeTemp(IsComparison(op) ? DataType::UINT8 : DataType::FLOAT);
-  Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  auto t = Gen.MakeTemp(IsComparison(op) ? DataType::UINT8 : DataType::FLOAT);
+  Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
   return t;
 }
 
-void Generator::WarnTrueDivision(std::int32_t line) {
-  if (!State.WarnedDivisionLines.insert(line).second) return;
+void BinaryOperators::WarnTrueDivision(std::int32_t line) {
+  if (!Gen.State.WarnedDivisionLines.insert(line).second) return;
   std::cerr << "[tevkoc] warning: line " << line
             << ": '/' is floating-point (true) division in Python and always yields a float; it "
                "links float routines into the firmware \xE2\x80\x94 use '//' for integer division "
                "if that is what you meant\n";
 }
 
-ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
+ValPtr BinaryOperators::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr& b) {
   const bool zeroDivisor = IsZero(b);
   if (zeroDivisor) {
-    if (!InRuntimeRegion()) throw TypedError<ValueError>("float division by zero");
-    EmitZeroDivisorCheck(Const(0));
+    if (!Gen.InRuntimeRegion()) throw Gen.TypedError<ValueError>("float division by zero");
+    EmitZeroDivisorCheck(Gen.Const(0));
   }
-  WarnTrueDivision(e.Line >= 1 ? e.Line : Fn.LastDebugLine);
+  WarnTrueDivision(e.Line >= 1 ? e.Line : Gen.Fn.LastDebugLine);
   auto toFloat = [&](const ValPtr& v) -> ValPtr {
     if (ir::Is<ir::FloatConstant>(v)) return v;
     if (const auto* c = ir::As<ir::Constant>(v))
       return ir::Make<ir::FloatConstant>(static_cast<double>(c->Value));
-    auto t = MakeTemp(DataType::FLOAT);
-    Emit(ir::Make<ir::Copy>(v, ValPtr(t)));
+    auto t = Gen.MakeTemp(DataType::FLOAT);
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(t)));
     return t;
   };
   ValPtr x = toFloat(a);
@@ -217,107 +220,107 @@ ValPtr Generator::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const ValPtr
   const auto* fx = ir::As<ir::FloatConstant>(x);
   const auto* fy = ir::As<ir::FloatConstant>(y);
   if (fx != nullptr && fy != nullptr && !zeroDivisor) return ir::Make<ir::FloatConstant>(fx->Value / fy->Value);
-  auto t = MakeTemp(DataType::FLOAT);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Div, x, y, ValPtr(t)));
+  auto t = Gen.MakeTemp(DataType::FLOAT);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Div, x, y, ValPtr(t)));
   return t;
 }
 
-ValPtr Generator::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b,
+ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b,
                                      bool castHint, DataType castType) {
   const BinaryOp op = e.Op;
   auto ca = ir::ConstantValue(*a);
   auto cb = ir::ConstantValue(*b);
 
-  DataType type = IntegerResultType(GetValType(a), GetValType(b), ca.has_value(), cb.has_value());
+  DataType type = IntegerResultType(Gen.GetValType(a), Gen.GetValType(b), ca.has_value(), cb.has_value());
   std::optional<ValueRange> range;
   if ((op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul ||
        op == BinaryOp::LShift) &&
       type != DataType::FLOAT) {
-    range = BinaryResultRange(op, ValueRanges(*this).ValRange(a), ValueRanges(*this).ValRange(b));
+    range = BinaryResultRange(op, ValueRanges(Gen).ValRange(a), ValueRanges(Gen).ValRange(b));
     if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
     // A negative result of unsigned operands needs a signed type. Where no
     // 32-bit type holds the range, a signed operand makes it signed too.
     if (range && !range->Within(RangeOfType(type)) && range->Min < 0 && !ir::DataTypeExtensions::IsSigned(type) &&
         (range->Within(RangeOfType(DataType::INT32)) ||
-         MixedSignednessType(op, GetValType(a), ValueRanges(*this).ValRange(a), ca.has_value(), GetValType(b),
-                             ValueRanges(*this).ValRange(b), cb.has_value())))
+         MixedSignednessType(op, Gen.GetValType(a), ValueRanges(Gen).ValRange(a), ca.has_value(), Gen.GetValType(b),
+                             ValueRanges(Gen).ValRange(b), cb.has_value())))
       type = SignedTypeHolding(*range);
   }
   if (!range && !IsComparison(op))
     if (std::optional<DataType> mixed =
-            MixedSignednessType(op, GetValType(a), ValueRanges(*this).ValRange(a), ca.has_value(), GetValType(b),
-                                ValueRanges(*this).ValRange(b), cb.has_value()))
+            MixedSignednessType(op, Gen.GetValType(a), ValueRanges(Gen).ValRange(a), ca.has_value(), Gen.GetValType(b),
+                                ValueRanges(Gen).ValRange(b), cb.has_value()))
       type = *mixed;
   // A constant operand need not fit the other operand's type (200 & an
   // int8, 225 | an int8): the result type must hold what the operator gives.
   if (!range && type != DataType::FLOAT && (ca || cb))
     if (std::optional<ValueRange> needed =
-            UnrangedResultRange(op, ValueRanges(*this).ValRange(a), ValueRanges(*this).ValRange(b)))
+            UnrangedResultRange(op, ValueRanges(Gen).ValRange(a), ValueRanges(Gen).ValRange(b)))
       type = WidenToHold(type, *needed);
   if (castHint && castType != DataType::FLOAT) type = castType;
   // The result temporary is made before folding, so a folded expression
   // still takes a number.
-  auto t = MakeTemp(type);
+  auto t = Gen.MakeTemp(type);
 
   // A constant zero divisor fails whatever the dividend: refused where the
   // division is certain to run, otherwise raised by the run-time check.
   const bool zeroDivisor = (op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && cb && *cb == 0;
-  if (zeroDivisor && !InRuntimeRegion()) throw TypedError<ValueError>("integer division or modulo by zero");
+  if (zeroDivisor && !Gen.InRuntimeRegion()) throw Gen.TypedError<ValueError>("integer division or modulo by zero");
 
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
-  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) State.TempRanges[*ir::NameOf(*t)] = *range;
+  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.State.TempRanges[*ir::NameOf(*t)] = *range;
   // The narrow ranges carry through arithmetic to a loop bound: in
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
       if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
-        if (const ValueRange* r = State.BoundRanges.find(*name)) return *r;
-      return ValueRanges(*this).ValRange(v);
+        if (const ValueRange* r = Gen.State.BoundRanges.find(*name)) return *r;
+      return ValueRanges(Gen).ValRange(v);
     };
     std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
                                             : UnrangedResultRange(op, narrow(a), narrow(b));
     if (bound && bound->Within(RangeOfType(type)) && !(range && *bound == *range))
-      State.BoundRanges[*ir::NameOf(*t)] = *bound;
+      Gen.State.BoundRanges[*ir::NameOf(*t)] = *bound;
   }
 
   if (ca && cb && !zeroDivisor) {
     if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {
-      if (const std::string* text = State.StringTexts.find(*cb))
-        throw TypedError<TypeError>(
+      if (const std::string* text = Gen.State.StringTexts.find(*cb))
+        throw Gen.TypedError<TypeError>(
             "cannot shift by the string \"" + *text +
             "\" -- a number is expected here. This usually means a name was passed where a "
             "number belongs (for example a pin name instead of a pin number).");
-      throw TypedError<ValueError>("shift count " + common::ToDecimal(*cb) + " out of range (expected 0..31)");
+      throw Gen.TypedError<ValueError>("shift count " + common::ToDecimal(*cb) + " out of range (expected 0..31)");
     }
-    return Const(*ir::EvaluateBinary(MapBinaryOp(op), *ca, *cb));
+    return Gen.Const(*ir::EvaluateBinary(MapBinaryOp(op), *ca, *cb));
   }
 
   if (IsComparison(op)) {
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
     if (ma != nullptr && mb != nullptr)
-      return Const(*ir::EvaluateBinary(MapBinaryOp(op), ma->Address, mb->Address));
+      return Gen.Const(*ir::EvaluateBinary(MapBinaryOp(op), ma->Address, mb->Address));
   }
 
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && (!cb || zeroDivisor)) EmitZeroDivisorCheck(b);
-  Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
   return t;
 }
 
-ValPtr Generator::VisitMembership(BinaryExpr& e) {
+ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
   const bool in = e.Op == BinaryOp::In;
-  ValPtr x = VisitExpression(*e.Left);
+  ValPtr x = Gen.VisitExpression(*e.Left);
 
   if (const auto* right = As<VariableExpr>(e.Right)) {
-    const std::string self = ScopedName(right->Name);
-    if (const std::string* cls = State.InstanceClass.find(self); cls != nullptr && !cls->empty()) {
+    const std::string self = Gen.ScopedName(right->Name);
+    if (const std::string* cls = Gen.State.InstanceClass.find(self); cls != nullptr && !cls->empty()) {
       const std::string key = *cls + "___contains__";
-      if (State.Functions.contains(key)) {
+      if (Gen.State.Functions.contains(key)) {
         ValPtr r = EmitDunderCall(self, *cls, key, {x}, nullptr);
         if (in) return r;
-        auto t = MakeTemp(DataType::UINT8);
-        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, r, Const(0), ValPtr(t)));
+        auto t = Gen.MakeTemp(DataType::UINT8);
+        Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, r, Gen.Const(0), ValPtr(t)));
         return t;
       }
     }
@@ -333,17 +336,17 @@ ValPtr Generator::VisitMembership(BinaryExpr& e) {
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
-    if (SetExpr* boundSet = CompileTimeBindings(*this).TryGetSetBinding(name->Name)) {
+    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(name->Name)) {
       candidates = boundSet->Elements;
-    } else if (DictExpr* boundDict = CompileTimeBindings(*this).TryGetDictBinding(name->Name)) {
+    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name)) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
     } else {
-      throw UserError(
+      throw Gen.UserError(
           "'in' / 'not in' requires a list, tuple, set or dict literal (or a name bound to one) "
           "on the right-hand side");
     }
   } else {
-    throw UserError(
+    throw Gen.UserError(
         "'in' / 'not in' requires a list, tuple, set or dict literal (or a name bound to one) on "
         "the right-hand side");
   }
@@ -353,7 +356,7 @@ ValPtr Generator::VisitMembership(BinaryExpr& e) {
   std::vector<ValPtr> values;
   bool allConstant = true;
   for (Expression* candidate : candidates) {
-    ValPtr c = VisitExpression(*candidate);
+    ValPtr c = Gen.VisitExpression(*candidate);
     auto cc = ir::ConstantValue(*c);
     if (cx && cc && *cc == *cx) return Bool(in);
     if (!cc) allConstant = false;
@@ -362,105 +365,105 @@ ValPtr Generator::VisitMembership(BinaryExpr& e) {
   if (cx && allConstant) return Bool(!in);
 
   const ir::BinaryOp cmp = in ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual;
-  auto res = MakeTemp(DataType::UINT8);
+  auto res = Gen.MakeTemp(DataType::UINT8);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    auto t = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::Binary>(cmp, x, values[i], ValPtr(t)));
+    auto t = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Binary>(cmp, x, values[i], ValPtr(t)));
     if (i == 0) {
-      Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
+      Gen.Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
       continue;
     }
-    const std::string skip = MakeLabel();
+    const std::string skip = Gen.MakeLabel();
     if (in)
-      Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(res), skip));
+      Gen.Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(res), skip));
     else
-      Emit(ir::Make<ir::JumpIfZero>(ValPtr(res), skip));
-    Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
-    Emit(ir::Make<ir::Label>(skip));
+      Gen.Emit(ir::Make<ir::JumpIfZero>(ValPtr(res), skip));
+    Gen.Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
+    Gen.Emit(ir::Make<ir::Label>(skip));
   }
   return res;
 }
 
-ValPtr Generator::VisitLogical(BinaryExpr& e) {
+ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
   const bool isAnd = e.Op == BinaryOp::And;
-  ValPtr a = VisitExpression(*e.Left);
+  ValPtr a = Gen.VisitExpression(*e.Left);
   if (auto ca = ir::ConstantValue(*a)) {
     if ((*ca == 0) == isAnd) return a;
-    return VisitExpression(*e.Right);
+    return Gen.VisitExpression(*e.Right);
   }
   // The value of `a and b` is a or b: the temporary takes both types, and the
   // copy of a with its test is put in right after a's code once the
   // temporary exists.
-  const std::size_t position = Fn.Body.size();
-  const std::size_t hoisted = Fn.HoistedCopies;
-  const std::string done = MakeLabel();
+  const std::size_t position = Gen.Fn.Body.size();
+  const std::size_t hoisted = Gen.Fn.HoistedCopies;
+  const std::string done = Gen.MakeLabel();
   // The right operand runs only on some paths.
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(position);
-  ValPtr b = VisitExpression(*e.Right);
-  Fn.RuntimeRegionStarts.resize(regionDepth);
-  auto t = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(a), GetValType(b)));
-  Emit(ir::Make<ir::Copy>(b, ValPtr(t)));
-  Emit(ir::Make<ir::Label>(done));
-  const std::size_t at = position + (Fn.HoistedCopies - hoisted);
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  Gen.Fn.RuntimeRegionStarts.push_back(position);
+  ValPtr b = Gen.VisitExpression(*e.Right);
+  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  auto t = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
+  Gen.Emit(ir::Make<ir::Copy>(b, ValPtr(t)));
+  Gen.Emit(ir::Make<ir::Label>(done));
+  const std::size_t at = position + (Gen.Fn.HoistedCopies - hoisted);
   if (isAnd)
-    InsertAt(at, ir::Make<ir::JumpIfZero>(ValPtr(t), done));
+    Gen.InsertAt(at, ir::Make<ir::JumpIfZero>(ValPtr(t), done));
   else
-    InsertAt(at, ir::Make<ir::JumpIfNotZero>(ValPtr(t), done));
-  InsertAt(at, ir::Make<ir::Copy>(a, ValPtr(t)));
+    Gen.InsertAt(at, ir::Make<ir::JumpIfNotZero>(ValPtr(t), done));
+  Gen.InsertAt(at, ir::Make<ir::Copy>(a, ValPtr(t)));
   return t;
 }
 
-ValPtr Generator::VisitPower(BinaryExpr& e) {
-  ValPtr a = VisitExpression(*e.Left);
-  ValPtr n = VisitExpression(*e.Right);
+ValPtr BinaryOperators::VisitPower(BinaryExpr& e) {
+  ValPtr a = Gen.VisitExpression(*e.Left);
+  ValPtr n = Gen.VisitExpression(*e.Right);
   auto cn = ir::ConstantValue(*n);
-  if (!cn) throw UserError("** operator: the exponent must be a compile-time constant integer");
+  if (!cn) throw Gen.UserError("** operator: the exponent must be a compile-time constant integer");
   if (*cn < 0)
-    throw UserError("** operator: negative exponent not supported (Python would return a float)");
-  if (auto ca = ir::ConstantValue(*a)) return Const(WrappingPower(*ca, *cn));
+    throw Gen.UserError("** operator: negative exponent not supported (Python would return a float)");
+  if (auto ca = ir::ConstantValue(*a)) return Gen.Const(WrappingPower(*ca, *cn));
   if (const auto* fa = ir::As<ir::FloatConstant>(a))
     return ir::Make<ir::FloatConstant>(std::pow(fa->Value, static_cast<double>(*cn)));
-  if (*cn == 0) return Const(1);
+  if (*cn == 0) return Gen.Const(1);
   if (*cn == 1) return a;
   if (*cn > 16)
-    throw UserError(
+    throw Gen.UserError(
         "** operator: exponent too large to unroll (max 16 for a runtime base); use a loop");
   ValPtr accumulator = a;
   for (std::int32_t i = 1; i < *cn; ++i) {
     DataType type =
-        ir::DataTypeExtensions::GetPromotedType(GetValType(accumulator), GetValType(a));
+        ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(accumulator), Gen.GetValType(a));
     if (type != DataType::FLOAT) type = BumpTier(type);
-    auto t = MakeTemp(type);
-    Emit(ir::Make<ir::Binary>(MapBinaryOp(BinaryOp::Mul), accumulator, a, ValPtr(t)));
+    auto t = Gen.MakeTemp(type);
+    Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(BinaryOp::Mul), accumulator, a, ValPtr(t)));
     accumulator = t;
   }
   return accumulator;
 }
 
-std::optional<Generator::NamedInstance> Generator::InstanceNamed(const std::string& name) {
-  const ScopedNameText self(Fn, name);
-  if (const std::string* cls = State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
+std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std::string& name) {
+  const ScopedNameText self(Gen.Fn, name);
+  if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
-  if (State.InstanceClass.empty()) return std::nullopt;
-  const ValPtr bound = ResolveBinding(name);
+  if (Gen.State.InstanceClass.empty()) return std::nullopt;
+  const ValPtr bound = Gen.ResolveBinding(name);
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
-  if (const std::string* cls = State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())
+  if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())
     return NamedInstance{variable->Name, *cls};
   return std::nullopt;
 }
 
-std::optional<std::string> Generator::StaticClassOf(const Expression& e) {
+std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return std::nullopt;
-    const std::string resolved = ResolveCallee(callee->Name);
-    if (HasConstructor(resolved)) return resolved;
-    if (const ClassInfo* returned = ClassNamed(DeclaredReturnType(resolved)); returned != nullptr)
-      return ResolveCallee(DeclaredReturnType(resolved));
+    const std::string resolved = Gen.ResolveCallee(callee->Name);
+    if (Gen.HasConstructor(resolved)) return resolved;
+    if (const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(resolved)); returned != nullptr)
+      return Gen.ResolveCallee(Gen.DeclaredReturnType(resolved));
     return std::nullopt;
   }
   if (const auto* member = As<MemberAccessExpr>(&e)) {
@@ -468,16 +471,17 @@ std::optional<std::string> Generator::StaticClassOf(const Expression& e) {
     if (object == nullptr) return std::nullopt;
     const std::optional<NamedInstance> owner = InstanceNamed(object->Name);
     if (!owner) return std::nullopt;
-    if (const std::string* held = FieldClassOf(owner->Class, member->Member)) return ResolveConcreteClass(*held);
-    if (const std::string* cls = State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
+    if (const std::string* held = Gen.FieldClassOf(owner->Class, member->Member))
+      return Gen.ResolveConcreteClass(*held);
+    if (const std::string* cls = Gen.State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
     return std::nullopt;
   }
   if (const auto* index = As<IndexExpr>(&e)) {
     const auto* array = As<VariableExpr>(index->Object);
     if (array == nullptr) return std::nullopt;
-    std::string key = Fn.Name.empty() ? array->Name : Naming::LocalName(Fn.Name, array->Name);
-    if (!State.InstanceArrayClasses.contains(key)) key = array->Name;
-    if (const std::string* cls = State.InstanceArrayClasses.find(key)) return *cls;
+    std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+    if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
+    if (const std::string* cls = Gen.State.InstanceArrayClasses.find(key)) return *cls;
   }
   return std::nullopt;
 }
@@ -492,7 +496,7 @@ std::string ProgramLowering::OperatorMethodKey(const std::string& cls, std::stri
   return "";
 }
 
-std::optional<std::string> Generator::OperandClass(const Expression& e) {
+std::optional<std::string> BinaryOperators::OperandClass(const Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
     if (std::optional<NamedInstance> instance = InstanceNamed(name->Name)) return instance->Class;
     return std::nullopt;
@@ -500,42 +504,42 @@ std::optional<std::string> Generator::OperandClass(const Expression& e) {
   return StaticClassOf(e);
 }
 
-ValPtr Generator::ApplyOperatorMethod(BinaryExpr& e, const std::string& cls, const std::string& key) {
+ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cls, const std::string& key) {
   if (const auto* left = As<VariableExpr>(e.Left)) {
     const std::optional<NamedInstance> instance = InstanceNamed(left->Name);
     // A constructed operand is not the target awaiting the result.
-    std::string pending = std::exchange(State.PendingConstructTarget, std::string());
-    VisitExpression(*e.Left);
+    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    Gen.VisitExpression(*e.Left);
     ValPtr b = ClassTaggedOperand(*e.Right);
-    State.PendingConstructTarget = std::move(pending);
+    Gen.State.PendingConstructTarget = std::move(pending);
     return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
   }
   return EmitDunderOnValue(e, cls, key);
 }
 
-ValPtr Generator::ClassTaggedOperand(Expression& e) {
-  ValPtr v = VisitExpression(e);
-  if (!ir::Is<ir::Temporary>(v) || !GetValClass(v).empty()) return v;
+ValPtr BinaryOperators::ClassTaggedOperand(Expression& e) {
+  ValPtr v = Gen.VisitExpression(e);
+  if (!ir::Is<ir::Temporary>(v) || !Gen.GetValClass(v).empty()) return v;
   // A one-field instance a function returned is a plain value: it is
   // recorded as an instance of its class for the method.
   if (std::optional<std::string> cls = StaticClassOf(e))
-    if (const FieldLayout* layout = ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
-      return TagAsInstance(v, *cls);
+    if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
+      return Access(Gen).TagAsInstance(v, *cls);
   return v;
 }
 
-ValPtr Generator::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) {
+ValPtr BinaryOperators::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) {
   const BinaryOp op = e.Op;
   const std::optional<std::string> leftClass = OperandClass(*e.Left);
   if (leftClass) {
-    const std::string key = OperatorMethodKey(*leftClass, dunder);
+    const std::string key = Gen.OperatorMethodKey(*leftClass, dunder);
     if (!key.empty()) return ApplyOperatorMethod(e, *leftClass, key);
     // a != b without __ne__ is the negation of a == b.
     if (op == BinaryOp::NotEqual)
-      if (const std::string eq = OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
+      if (const std::string eq = Gen.OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
         const ValPtr equal = ApplyOperatorMethod(e, *leftClass, eq);
-        ValPtr t = MakeTemp(DataType::UINT8);
-        Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, equal, Const(0), ValPtr(t)));
+        ValPtr t = Gen.MakeTemp(DataType::UINT8);
+        Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, equal, Gen.Const(0), ValPtr(t)));
         return t;
       }
   }
@@ -549,16 +553,16 @@ ValPtr Generator::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) 
   if (op == BinaryOp::LessEq) mirrored = BinaryOp::GreaterEq;
   if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) mirrored = op;
   if (leftClass && rightClass && mirrored) {
-    const std::string key = OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
+    const std::string key = Gen.OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
     if (!key.empty()) {
-      auto* swapped = State.GeneratedNodes.Make<BinaryExpr>(*mirrored, e.Right, e.Left);
+      auto* swapped = Gen.State.GeneratedNodes.Make<BinaryExpr>(*mirrored, e.Right, e.Left);
       swapped->Line = e.Line;
       return ApplyOperatorMethod(*swapped, *rightClass, key);
     }
   }
   auto shown = [&](const std::optional<std::string>& cls) -> std::string {
     if (!cls) return "int";
-    for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+    for (const auto& [bare, prefix] : Gen.State.ClassDeclPrefix)
       if (prefix + bare == *cls) return bare;
     return *cls;
   };
@@ -568,28 +572,28 @@ ValPtr Generator::VisitInstanceOperator(BinaryExpr& e, std::string_view dunder) 
   operands.append(shown(leftClass)).append("' and '").append(shown(rightClass)).push_back('\'');
   const std::string owner = shown(leftClass ? leftClass : rightClass);
   if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
-    throw TypedError<TypeError>("'" + symbol + "' between " + operands + " would compare the objects themselves: '" +
-                                owner + "' has no __eq__; define __eq__ in '" + owner +
-                                "', or compare the fields, as in a.x " + symbol + " b.x");
+    throw Gen.TypedError<TypeError>(
+        "'" + symbol + "' between " + operands + " would compare the objects themselves: '" + owner +
+        "' has no __eq__; define __eq__ in '" + owner + "', or compare the fields, as in a.x " + symbol + " b.x");
   if (IsComparison(op))
-    throw TypedError<TypeError>("'" + symbol + "' not supported between instances of " + operands + "; define " +
+    throw Gen.TypedError<TypeError>("'" + symbol + "' not supported between instances of " + operands + "; define " +
                                 std::string(BinaryOpDunder(op)) + " in '" + owner + "'");
   if (!leftClass)
-    throw TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands +
+    throw Gen.TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands +
                                 "; only the left operand's operator method is called: write the instance first, "
                                 "with " + std::string(dunder) + " defined in '" + owner + "'");
-  throw TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands + "; define " +
+  throw Gen.TypedError<TypeError>("unsupported operand type(s) for " + symbol + ": " + operands + "; define " +
                               std::string(dunder) + " in '" + owner + "'");
 }
 
-ValPtr Generator::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const std::string& key) {
+ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const std::string& key) {
   const std::string symbol(BinaryOpSymbol(e.Op));
   // The class as the program names it, without its module prefix.
   std::string shown = cls;
-  for (const auto& [bare, prefix] : State.ClassDeclPrefix)
+  for (const auto& [bare, prefix] : Gen.State.ClassDeclPrefix)
     if (prefix + bare == cls) shown = bare;
   auto refuse = [&](const char* what) {
-    return TypedError<TypeError>("operator '" + symbol + "' of class '" + shown + "' cannot take " + what +
+    return Gen.TypedError<TypeError>("operator '" + symbol + "' of class '" + shown + "' cannot take " + what +
                                  " as its left operand; build a named instance first, as in v = " + shown +
                                  "(...), and write v " + symbol + " ...");
   };
@@ -598,114 +602,114 @@ ValPtr Generator::EmitDunderOnValue(BinaryExpr& e, const std::string& cls, const
   if (Is<IndexExpr>(e.Left)) throw refuse("an array element");
   // The operand is built into a hidden local, which then stands as `self`
   // like any named instance.
-  auto* target = State.GeneratedNodes.Make<VariableExpr>(Names.NewOperandName());
+  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
   target->Line = e.Line;
-  auto* store = State.GeneratedNodes.Make<AssignStmt>();
+  auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
   store->Line = e.Line;
   store->Target = target;
   store->Value = e.Left;
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
-  std::string pending = std::exchange(State.PendingConstructTarget, std::string());
-  VisitAssign(*store);
-  State.PendingConstructTarget.clear();
+  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  Assignments(Gen).VisitAssign(*store);
+  Gen.State.PendingConstructTarget.clear();
   const std::optional<NamedInstance> instance = InstanceNamed(target->Name);
   if (!instance || instance->Class != cls)
     throw refuse("this value");
   ValPtr b = ClassTaggedOperand(*e.Right);
-  State.PendingConstructTarget = std::move(pending);
+  Gen.State.PendingConstructTarget = std::move(pending);
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 
-bool Generator::IsNoneValued(const Expression& e) const {
+bool OperatorFacts::IsNoneValued(const Expression& e) const {
   if (Is<NoneLiteral>(&e)) return true;
   if (const auto* name = As<VariableExpr>(&e)) {
     // Every answer below is an entry of the table.
-    if (State.NoneValuedNames.empty()) return false;
-    std::string current = ScopedName(name->Name);
-    if (State.NoneValuedNames.contains(current)) return true;
+    if (Gen.State.NoneValuedNames.empty()) return false;
+    std::string current = Gen.ScopedName(name->Name);
+    if (Gen.State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = State.AliasMap.find(current);
+      const std::string* next = Gen.State.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
-      if (State.NoneValuedNames.contains(current)) return true;
+      if (Gen.State.NoneValuedNames.contains(current)) return true;
     }
-    return State.NoneValuedNames.contains(name->Name);
+    return Gen.State.NoneValuedNames.contains(name->Name);
   }
   if (const auto* member = As<MemberAccessExpr>(&e)) {
     const auto* object = As<VariableExpr>(member->Object);
     if (object == nullptr) return false;
-    std::string current = ScopedName(object->Name);
+    std::string current = Gen.ScopedName(object->Name);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = State.AliasMap.find(current);
+      const std::string* next = Gen.State.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
     }
-    return State.NoneValuedNames.contains(current + "_" + member->Member);
+    return Gen.State.NoneValuedNames.contains(current + "_" + member->Member);
   }
   return false;
 }
 
-ValPtr Generator::EmitDunderCall(const std::string& selfName, const std::string& className,
+ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::string& className,
                                  const std::string& methodKey, const std::vector<ValPtr>& args,
                                  const OrderedMap<std::size_t, ListExpr*>* listArgs) {
-  const FunctionInfo& info = State.Functions.at(methodKey);
+  const FunctionInfo& info = Gen.State.Functions.at(methodKey);
   FunctionDef& fn = *info.Definition;
   // An operator method that applies its own operator would expand without end.
-  if (IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Pos.Line);
-  CheckExpansionDepth(fn.Name);
-  const std::string exitLabel = MakeLabel();
-  const int depth = Fn.InlineDepth + 1;
+  if (Gen.IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
+  Gen.CheckExpansionDepth(fn.Name);
+  const std::string exitLabel = Gen.MakeLabel();
+  const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  State.AliasMap[prefix + "self"] = selfName;
-  State.InstanceClass[prefix + "self"] = className;
+  Gen.State.AliasMap[prefix + "self"] = selfName;
+  Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
     const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
     ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
-    State.Constants.erase(p);
-    State.AliasMap.erase(p);
+    Gen.State.Constants.erase(p);
+    Gen.State.AliasMap.erase(p);
     if (list != nullptr) {
-      State.ListLiteralParams[p] = *list;
+      Gen.State.ListLiteralParams[p] = *list;
       continue;
     }
-    State.ListLiteralParams.erase(p);
+    Gen.State.ListLiteralParams.erase(p);
     if (auto c = ir::ConstantValue(*args[j])) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
     } else if (const auto* var = ir::As<ir::Variable>(args[j])) {
-      RecordAlias(p, var->Name);
-      State.VarTypes[p] = type;
-    } else if (const std::string cls = GetValClass(args[j]); !cls.empty()) {
+      Assignments(Gen).RecordAlias(p, var->Name);
+      Gen.State.VarTypes[p] = type;
+    } else if (const std::string cls = Gen.GetValClass(args[j]); !cls.empty()) {
       // A one-field instance held as its value keeps the value's type and
       // stays an instance of its class inside the method.
-      const DataType held = GetValType(args[j]);
-      State.VarTypes[p] = held;
-      Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, held))));
-      State.InstanceClass[p] = cls;
-      if (const FieldLayout* layout = ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
-        State.SingleValueInstances.insert(p);
+      const DataType held = Gen.GetValType(args[j]);
+      Gen.State.VarTypes[p] = held;
+      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, held))));
+      Gen.State.InstanceClass[p] = cls;
+      if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+        Gen.State.SingleValueInstances.insert(p);
     } else {
-      State.VarTypes[p] = type;
-      Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, type))));
+      Gen.State.VarTypes[p] = type;
+      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, type))));
     }
   }
 
   ValPtr result;
   const std::string& returnText = fn.ReturnType;
   if (returnText != "void" && returnText != "None")
-    result = MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
+    result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
 
-  InlineExpansionScope scope(Fn, {.Prefix = className + "_",
+  InlineExpansionScope scope(Gen.Fn, {.Prefix = className + "_",
                                   .LocalPrefix = prefix,
                                   .FunctionName = methodKey,
                                   .OwnerClass = className,
                                   .ExitLabel = exitLabel,
                                   .Result = result,
                                   .GuardsRecursion = true});
-  if (fn.Body != nullptr) VisitBlock(*fn.Body);
-  Emit(ir::Make<ir::Label>(exitLabel));
-  return result ? result : Const(0);
+  if (fn.Body != nullptr) Gen.VisitBlock(*fn.Body);
+  Gen.Emit(ir::Make<ir::Label>(exitLabel));
+  return result ? result : Gen.Const(0);
 }
 
 } // namespace tevko::irgen

@@ -3,6 +3,7 @@
 // branch or loop decided at run time: texts are merged over the paths that
 // can run, and the values of names a loop writes are dropped before it.
 #include "irgen/Generator.h"
+#include "irgen/Branches.h"
 #include "irgen/Errors.h"
 #include "irgen/Conditions.h"
 #include "irgen/LoopWrites.h"
@@ -80,73 +81,73 @@ private:
 
 } // namespace
 
-void Generator::DropCtValue(const std::string& name, std::optional<std::size_t> fallback) {
+void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> fallback) {
   // The name is hashed once for the four tables; most names hold nothing.
   const HashedName key(name);
-  const std::int32_t* c = State.Constants.find(key);
-  const double* f = State.FloatValues.find(key);
-  const std::int32_t* a = State.KnownAddresses.find(key);
-  const std::string* text = State.StringValues.find(key);
+  const std::int32_t* c = Gen.State.Constants.find(key);
+  const double* f = Gen.State.FloatValues.find(key);
+  const std::int32_t* a = Gen.State.KnownAddresses.find(key);
+  const std::string* text = Gen.State.StringValues.find(key);
   if (c == nullptr && f == nullptr && a == nullptr && text == nullptr) return;
   ValPtr known;
   if (c != nullptr) known = ir::Make<ir::Constant>(*c);
   else if (f != nullptr) known = ir::Make<ir::FloatConstant>(*f);
   else if (a != nullptr) known = ir::Make<ir::Constant>(*a);
-  else known = ir::Make<ir::Constant>(InternString(*text));
-  if (c != nullptr) State.Constants.erase(name);
-  if (f != nullptr) State.FloatValues.erase(name);
-  if (a != nullptr) State.KnownAddresses.erase(name);
-  if (text != nullptr) State.StringValues.erase(name);
+  else known = ir::Make<ir::Constant>(Gen.InternString(*text));
+  if (c != nullptr) Gen.State.Constants.erase(name);
+  if (f != nullptr) Gen.State.FloatValues.erase(name);
+  if (a != nullptr) Gen.State.KnownAddresses.erase(name);
+  if (text != nullptr) Gen.State.StringValues.erase(name);
 
   std::optional<std::size_t> position = fallback;
-  if (!Fn.RuntimeRegionStarts.empty()) position = Fn.RuntimeRegionStarts.front();
+  if (!Gen.Fn.RuntimeRegionStarts.empty()) position = Gen.Fn.RuntimeRegionStarts.front();
   if (!position) return;
   // Every path through the region must find the value in the variable.
-  const DataType* declared = State.VarTypes.find(name);
-  const DataType type = declared != nullptr ? *declared : GetValType(known);
-  InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(name, type))));
-  ++Fn.HoistedCopies;
+  const DataType* declared = Gen.State.VarTypes.find(name);
+  const DataType type = declared != nullptr ? *declared : Gen.GetValType(known);
+  Gen.InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(name, type))));
+  ++Gen.Fn.HoistedCopies;
 }
 
-void Generator::VisitIf(IfStmt& s) {
-  Expression* condition = Conditions(*this).LowerInstanceTruthiness(*s.Condition);
+void Branches::VisitIf(IfStmt& s) {
+  Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*s.Condition);
   const bool hasMore = !s.Elifs.empty() || s.Else != nullptr;
-  const std::string end = MakeLabel();
-  std::string next = hasMore ? MakeLabel() : end;
+  const std::string end = Gen.MakeLabel();
+  std::string next = hasMore ? Gen.MakeLabel() : end;
 
-  BranchTexts texts(State.StringValues);
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
+  BranchTexts texts(Gen.State.StringValues);
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   bool sawRuntimeTest = false;
   bool decidedTrue = false;
 
   // Tests one clause's condition. Returns 1 (run-time test), 2 (true) or
   // -1 (false, with the jump to `next` emitted when more clauses follow).
   auto test = [&](Expression& cond, bool isFirst) {
-    const std::size_t start = Fn.Body.size();
-    int r = Conditions(*this).EmitOptimizedConditionalJump(cond, next, false);
+    const std::size_t start = Gen.Fn.Body.size();
+    int r = Conditions(Gen).EmitOptimizedConditionalJump(cond, next, false);
     if (r == 0) {
-      ValPtr value = VisitExpression(cond);
+      ValPtr value = Gen.VisitExpression(cond);
       if (auto c = ir::ConstantValue(*value)) {
         r = *c != 0 ? 2 : -1;
-        if (r == -1 && (!isFirst || hasMore)) Emit(ir::Make<ir::Jump>(next));
+        if (r == -1 && (!isFirst || hasMore)) Gen.Emit(ir::Make<ir::Jump>(next));
       } else {
-        Emit(ir::Make<ir::JumpIfZero>(value, next));
+        Gen.Emit(ir::Make<ir::JumpIfZero>(value, next));
         r = 1;
       }
     }
     if (r == 1 && !sawRuntimeTest) {
       sawRuntimeTest = true;
-      Fn.RuntimeRegionStarts.push_back(start);
+      Gen.Fn.RuntimeRegionStarts.push_back(start);
     }
     return r;
   };
   // Lowers one clause's body; a clause decided true ends the statement.
   auto lowerBody = [&](Statement* body, bool runtime, bool jumpToEnd) {
     {
-      GuardScope guard(Fn.GuardDepth, runtime);
-      if (body != nullptr) VisitStatement(*body);
+      GuardScope guard(Gen.Fn.GuardDepth, runtime);
+      if (body != nullptr) Gen.VisitStatement(*body);
     }
-    if (jumpToEnd) Emit(ir::Make<ir::Jump>(end));
+    if (jumpToEnd) Gen.Emit(ir::Make<ir::Jump>(end));
     texts.EndClause();
   };
 
@@ -159,9 +160,9 @@ void Generator::VisitIf(IfStmt& s) {
   }
 
   for (std::size_t i = 0; i < s.Elifs.size() && !decidedTrue; ++i) {
-    Emit(ir::Make<ir::Label>(next));
+    Gen.Emit(ir::Make<ir::Label>(next));
     const bool last = i + 1 == s.Elifs.size();
-    next = last && s.Else == nullptr ? end : MakeLabel();
+    next = last && s.Else == nullptr ? end : Gen.MakeLabel();
     const int r = test(*s.Elifs[i].Condition, false);
     if (r == 2) {
       lowerBody(s.Elifs[i].Body, false, false);
@@ -172,39 +173,39 @@ void Generator::VisitIf(IfStmt& s) {
   }
 
   if (!decidedTrue && s.Else != nullptr) {
-    Emit(ir::Make<ir::Label>(next));
+    Gen.Emit(ir::Make<ir::Label>(next));
     lowerBody(s.Else, sawRuntimeTest, false);
   }
-  Emit(ir::Make<ir::Label>(end));
+  Gen.Emit(ir::Make<ir::Label>(end));
 
   // Without an else (or a clause decided true) some path runs no clause.
   if (!texts.Empty() && !decidedTrue && s.Else == nullptr) texts.AddSkipPath();
   TextMergeResult merged = texts.Merge();
   if (sawRuntimeTest)
     for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
-  State.StringValues = std::move(merged.Texts);
-  Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.State.StringValues = std::move(merged.Texts);
+  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
 }
 
-void Generator::VisitMatch(MatchStmt& m) {
-  ValPtr subject = VisitExpression(*m.Subject);
-  const std::string end = MakeLabel();
+void Branches::VisitMatch(MatchStmt& m) {
+  ValPtr subject = Gen.VisitExpression(*m.Subject);
+  const std::string end = Gen.MakeLabel();
   const bool runtimeSubject = !ir::ConstantValue(*subject).has_value();
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  if (runtimeSubject) Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
-  BranchTexts texts(State.StringValues);
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  if (runtimeSubject) Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  BranchTexts texts(Gen.State.StringValues);
   bool decided = false;
   bool catchAll = false;
 
   auto qualified = [&](const std::string& name) {
-    return Fn.Name.empty() ? name : Naming::LocalName(Fn.Name, name);
+    return Gen.Fn.Name.empty() ? name : Naming::LocalName(Gen.Fn.Name, name);
   };
   auto bindCapture = [&](const std::string& name, DataType type) {
     if (name.empty()) return;
     const std::string q = qualified(name);
-    State.VarTypes[q] = type;
+    Gen.State.VarTypes[q] = type;
     DropCtValue(q, std::nullopt);
-    Emit(ir::Make<ir::Copy>(subject, ValPtr(ir::Make<ir::Variable>(q, type))));
+    Gen.Emit(ir::Make<ir::Copy>(subject, ValPtr(ir::Make<ir::Variable>(q, type))));
   };
   auto subjectType = [&]() {
     return ir::Is<ir::Variable>(subject) || ir::Is<ir::Temporary>(subject) ? ir::TypeOf(*subject)
@@ -215,32 +216,32 @@ void Generator::VisitMatch(MatchStmt& m) {
   auto testGuard = [&](const CaseBranch& branch, const std::string& next, bool& runtimeGuard) {
     runtimeGuard = false;
     if (branch.Guard == nullptr) return true;
-    const std::size_t start = Fn.Body.size();
-    ValPtr guard = VisitExpression(*branch.Guard);
+    const std::size_t start = Gen.Fn.Body.size();
+    ValPtr guard = Gen.VisitExpression(*branch.Guard);
     if (auto c = ir::ConstantValue(*guard)) {
       if (*c != 0) return true;
-      Emit(ir::Make<ir::Jump>(next));
+      Gen.Emit(ir::Make<ir::Jump>(next));
       return false;
     }
-    if (Fn.RuntimeRegionStarts.size() == regionDepth) Fn.RuntimeRegionStarts.push_back(start);
-    Emit(ir::Make<ir::JumpIfZero>(guard, next));
+    if (Gen.Fn.RuntimeRegionStarts.size() == regionDepth) Gen.Fn.RuntimeRegionStarts.push_back(start);
+    Gen.Emit(ir::Make<ir::JumpIfZero>(guard, next));
     runtimeGuard = true;
     return true;
   };
   auto lowerBody = [&](const CaseBranch& branch, bool runtime) {
     {
-      GuardScope guard(Fn.GuardDepth, runtime);
-      if (branch.Body != nullptr) VisitBlock(*branch.Body);
+      GuardScope guard(Gen.Fn.GuardDepth, runtime);
+      if (branch.Body != nullptr) Gen.VisitBlock(*branch.Body);
     }
-    Emit(ir::Make<ir::Jump>(end));
+    Gen.Emit(ir::Make<ir::Jump>(end));
     texts.EndClause();
   };
 
   for (const CaseBranch& branch : m.Cases) {
-    const std::string next = MakeLabel();
+    const std::string next = Gen.MakeLabel();
     // After a case that matches at compile time nothing later can run.
     if (decided) {
-      Emit(ir::Make<ir::Label>(next));
+      Gen.Emit(ir::Make<ir::Label>(next));
       continue;
     }
     bool runtimeGuard = false;
@@ -254,20 +255,20 @@ void Generator::VisitMatch(MatchStmt& m) {
     } else if (const auto* list = As<ListExpr>(branch.Pattern)) {
       const auto* var = ir::As<ir::Variable>(subject);
       // A scalar has no elements to read: only an array can match.
-      const std::int32_t* size = var != nullptr ? State.ArraySizes.find(var->Name) : nullptr;
-      if (size == nullptr) throw UserError("match/case sequence pattern: subject must be an array variable");
+      const std::int32_t* size = var != nullptr ? Gen.State.ArraySizes.find(var->Name) : nullptr;
+      if (size == nullptr) throw Gen.UserError("match/case sequence pattern: subject must be an array variable");
       const std::int32_t count = static_cast<std::int32_t>(list->Elements.size());
       if (*size != count) {
-        Emit(ir::Make<ir::Jump>(next));
+        Gen.Emit(ir::Make<ir::Jump>(next));
       } else {
-        const DataType* declared = State.ArrayElemTypes.find(var->Name);
+        const DataType* declared = Gen.State.ArrayElemTypes.find(var->Name);
         const DataType elem = declared != nullptr ? *declared : DataType::UINT8;
         const bool inMemory =
-            Fn.VarIndexedArrays.contains(var->Name) || State.GlobalArrayNames.contains(var->Name);
+            Gen.Fn.VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(var->Name);
         auto element = [&](std::int32_t i) -> ValPtr {
           if (inMemory) {
-            auto t = MakeTemp(elem);
-            Emit(ir::Make<ir::ArrayLoad>(var->Name, ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
+            auto t = Gen.MakeTemp(elem);
+            Gen.Emit(ir::Make<ir::ArrayLoad>(var->Name, ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
             return t;
           }
           return ir::Make<ir::Variable>(var->Name + "__" + std::to_string(i), elem);
@@ -275,19 +276,19 @@ void Generator::VisitMatch(MatchStmt& m) {
         for (std::int32_t i = 0; i < count; ++i) {
           Expression* pattern = list->Elements[static_cast<std::size_t>(i)];
           if (Is<VariableExpr>(pattern)) continue;
-          ValPtr expected = VisitExpression(*pattern);
+          ValPtr expected = Gen.VisitExpression(*pattern);
           ValPtr actual = element(i);
-          auto c = MakeTemp(DataType::UINT8);
-          Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, actual, expected, ValPtr(c)));
-          Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
+          auto c = Gen.MakeTemp(DataType::UINT8);
+          Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, actual, expected, ValPtr(c)));
+          Gen.Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
         }
         for (std::int32_t i = 0; i < count; ++i) {
           const auto* capture = As<VariableExpr>(list->Elements[static_cast<std::size_t>(i)]);
           if (capture == nullptr) continue;
           const std::string q = qualified(capture->Name);
-          State.VarTypes[q] = elem;
+          Gen.State.VarTypes[q] = elem;
           DropCtValue(q, std::nullopt);
-          Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(q, elem))));
+          Gen.Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(q, elem))));
         }
         bindCapture(branch.CaptureName, elem);
         if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
@@ -309,7 +310,7 @@ void Generator::VisitMatch(MatchStmt& m) {
       std::vector<ValPtr> values;
       bool allConstant = !runtimeSubject;
       for (Expression* alternative : alternatives) {
-        values.push_back(VisitExpression(*alternative));
+        values.push_back(Gen.VisitExpression(*alternative));
         if (!ir::ConstantValue(*values.back())) allConstant = false;
       }
       if (allConstant) {
@@ -317,7 +318,7 @@ void Generator::VisitMatch(MatchStmt& m) {
         bool matches = false;
         for (const ValPtr& v : values) matches = matches || *ir::ConstantValue(*v) == s;
         if (!matches) {
-          Emit(ir::Make<ir::Jump>(next));
+          Gen.Emit(ir::Make<ir::Jump>(next));
         } else {
           bindCapture(branch.CaptureName, subjectType());
           if (testGuard(branch, next, runtimeGuard)) {
@@ -328,81 +329,81 @@ void Generator::VisitMatch(MatchStmt& m) {
         }
       } else {
         if (values.size() == 1) {
-          auto c = MakeTemp(DataType::UINT8);
-          Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, values[0], ValPtr(c)));
-          Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
+          auto c = Gen.MakeTemp(DataType::UINT8);
+          Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, values[0], ValPtr(c)));
+          Gen.Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
         } else {
-          const std::string hit = MakeLabel();
+          const std::string hit = Gen.MakeLabel();
           for (const ValPtr& v : values) {
-            auto c = MakeTemp(DataType::UINT8);
-            Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, v, ValPtr(c)));
-            Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(c), hit));
+            auto c = Gen.MakeTemp(DataType::UINT8);
+            Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, v, ValPtr(c)));
+            Gen.Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(c), hit));
           }
-          Emit(ir::Make<ir::Jump>(next));
-          Emit(ir::Make<ir::Label>(hit));
+          Gen.Emit(ir::Make<ir::Jump>(next));
+          Gen.Emit(ir::Make<ir::Label>(hit));
         }
         bindCapture(branch.CaptureName, subjectType());
         if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
       }
     }
-    Emit(ir::Make<ir::Label>(next));
+    Gen.Emit(ir::Make<ir::Label>(next));
   }
-  Emit(ir::Make<ir::Label>(end));
+  Gen.Emit(ir::Make<ir::Label>(end));
 
   if (!texts.Empty() && !catchAll && !decided) texts.AddSkipPath();
   TextMergeResult merged = texts.Merge();
-  if (Fn.RuntimeRegionStarts.size() > regionDepth)
+  if (Gen.Fn.RuntimeRegionStarts.size() > regionDepth)
     for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
-  State.StringValues = std::move(merged.Texts);
-  Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.State.StringValues = std::move(merged.Texts);
+  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
 }
 
-void Generator::VisitWhile(WhileStmt& w) {
-  Expression* condition = Conditions(*this).LowerInstanceTruthiness(*w.Condition);
-  const std::string start = MakeLabel();
-  const std::string end = MakeLabel();
-  Fn.LoopStack.push_back(LoopLabels{start, end, Fn.FinallyStack.size()});
+void Branches::VisitWhile(WhileStmt& w) {
+  Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*w.Condition);
+  const std::string start = Gen.MakeLabel();
+  const std::string end = Gen.MakeLabel();
+  Gen.Fn.LoopStack.push_back(LoopLabels{start, end, Gen.Fn.FinallyStack.size()});
 
   // A value known before the loop does not hold once the body writes the
   // name: drop it, leaving it in the variable.
-  const std::size_t loopStart = Fn.Body.size();
-  LoopWrittenValues(*this).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  const std::size_t loopStart = Gen.Fn.Body.size();
+  LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
+  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
 
-  Emit(ir::Make<ir::Label>(start));
-  int r = Conditions(*this).EmitOptimizedConditionalJump(*condition, end, false);
+  Gen.Emit(ir::Make<ir::Label>(start));
+  int r = Conditions(Gen).EmitOptimizedConditionalJump(*condition, end, false);
   if (r == -1) {
-    Emit(ir::Make<ir::Label>(end));
+    Gen.Emit(ir::Make<ir::Label>(end));
   } else {
     if (r == 0) {
-      ValPtr value = VisitExpression(*condition);
+      ValPtr value = Gen.VisitExpression(*condition);
       if (auto c = ir::ConstantValue(*value)) {
-        if (*c == 0) Emit(ir::Make<ir::Jump>(end));
+        if (*c == 0) Gen.Emit(ir::Make<ir::Jump>(end));
       } else {
-        Emit(ir::Make<ir::JumpIfZero>(value, end));
+        Gen.Emit(ir::Make<ir::JumpIfZero>(value, end));
       }
     }
-    if (w.Body != nullptr) VisitBlock(*w.Body);
-    Emit(ir::Make<ir::Jump>(start));
-    Emit(ir::Make<ir::Label>(end));
+    if (w.Body != nullptr) Gen.VisitBlock(*w.Body);
+    Gen.Emit(ir::Make<ir::Jump>(start));
+    Gen.Emit(ir::Make<ir::Label>(end));
   }
-  Fn.RuntimeRegionStarts.resize(regionDepth);
-  Fn.LoopStack.pop_back();
+  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.Fn.LoopStack.pop_back();
 }
 
-void Generator::VisitBreak(BreakStmt&) {
-  if (Fn.LoopStack.empty()) throw UserError("Break statement outside of loop");
-  const LoopLabels loop = Fn.LoopStack.back();
-  Errors(*this).EmitPendingFinally(loop.FinallyDepth);
-  Emit(ir::Make<ir::Jump>(loop.BreakLabel));
+void Branches::VisitBreak(BreakStmt&) {
+  if (Gen.Fn.LoopStack.empty()) throw Gen.UserError("Break statement outside of loop");
+  const LoopLabels loop = Gen.Fn.LoopStack.back();
+  Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
+  Gen.Emit(ir::Make<ir::Jump>(loop.BreakLabel));
 }
 
-void Generator::VisitContinue(ContinueStmt&) {
-  if (Fn.LoopStack.empty()) throw UserError("Continue statement outside of loop");
-  const LoopLabels loop = Fn.LoopStack.back();
-  Errors(*this).EmitPendingFinally(loop.FinallyDepth);
-  Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
+void Branches::VisitContinue(ContinueStmt&) {
+  if (Gen.Fn.LoopStack.empty()) throw Gen.UserError("Continue statement outside of loop");
+  const LoopLabels loop = Gen.Fn.LoopStack.back();
+  Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
+  Gen.Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
 }
 
 } // namespace tevko::irgen

@@ -9,6 +9,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
 #include "irgen/IrValues.h"
@@ -111,7 +112,7 @@ ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
     if (State.Functions.contains(key)) {
       const std::string* name = ir::NameOf(*value);
       const bool named = name != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value));
-      return EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
+      return BinaryOperators(*this).EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
     }
   }
   // A typed heap list keeps its length in the block's first byte.
@@ -382,7 +383,7 @@ ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
   } else if (!cb) {
     const std::string ok = MakeLabel();
     Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
-    Emit(ir::Make<ir::SignalError>(Const(6), InnermostCatchLabel()));
+    Emit(ir::Make<ir::SignalError>(Const(6), OperatorFacts(*this).InnermostCatchLabel()));
     Emit(ir::Make<ir::Label>(ok));
   }
 

@@ -7,6 +7,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
 #include "irgen/CompileTimeDicts.h"
 
 namespace tevko::irgen {
@@ -141,7 +142,7 @@ ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Express
     for (ir::InstrPtr& instruction : fallbackCode) Gen.Emit(std::move(instruction));
     Gen.Emit(ir::Make<ir::Copy>(fallback, result));
   } else {
-    Gen.Emit(ir::Make<ir::SignalError>(ValPtr(ir::Make<ir::Constant>(4)), Gen.InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::SignalError>(ValPtr(ir::Make<ir::Constant>(4)), OperatorFacts(Gen).InnermostCatchLabel()));
   }
   Gen.Emit(ir::Make<ir::Label>(end));
   return result;

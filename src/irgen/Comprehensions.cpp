@@ -2,6 +2,8 @@
 // at run time. A comprehension's loop runs while compiling, with its variable
 // bound to each value in turn; the values it produces fill a fixed array.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/SlotConstruction.h"
@@ -237,7 +239,7 @@ void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, st
     const std::string element = array + "__" + std::to_string(k);
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
-    Gen.DropCtValue(element, std::nullopt);
+    Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
 }
@@ -369,7 +371,7 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
 
 bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const ExpressionList& elements) {
   const std::string& n = target.Name;
-  Gen.InvalidateAliasesForWrite(n);
+  Assignments(Gen).InvalidateAliasesForWrite(n);
   std::string name = Gen.ScopedName(n);
   if (!Gen.State.ArraySizes.contains(name)) {
     if (Gen.Fn.InlinePrefix.empty() &&
@@ -428,7 +430,7 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     const std::string element = name + "__" + std::to_string(k);
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(element, t))));
-    Gen.DropCtValue(element, std::nullopt);
+    Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(values[k])) Gen.PropagateCtState(from->Name, element);
   }
   return true;

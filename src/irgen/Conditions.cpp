@@ -6,6 +6,8 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Assignments.h"
 #include "irgen/Conditions.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
@@ -91,7 +93,9 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string
     if (!IsComparison(op)) return 0;
 
     // What Gen.VisitBinary decides at compile time is left to it.
-    auto isNone = [&](const Expression& side) { return Is<NoneLiteral>(&side) || Gen.IsNoneValued(side); };
+    auto isNone = [&](const Expression& side) {
+      return Is<NoneLiteral>(&side) || OperatorFacts(Gen).IsNoneValued(side);
+    };
     auto isText = [](const Expression& side) {
       const auto* literal = As<StringLiteral>(&side);
       return literal != nullptr && literal->Value.size() != 1;
@@ -100,7 +104,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string
       return 0;
     // An instance on either side compares through its operator method, as
     // Gen.VisitBinary lowers it (a module-level instance, a call's result too).
-    if (Gen.OperandClass(*binary->Left) || Gen.OperandClass(*binary->Right)) return 0;
+    if (BinaryOperators(Gen).OperandClass(*binary->Left) || BinaryOperators(Gen).OperandClass(*binary->Right)) return 0;
 
     ValPtr a = Gen.VisitExpression(*binary->Left);
     ValPtr b = Gen.VisitExpression(*binary->Right);
@@ -110,9 +114,9 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
     if (ma != nullptr && mb != nullptr) return decided(ComparisonHolds<std::int64_t>(op, ma->Address, mb->Address));
-    if (Gen.IsFloating(a) || Gen.IsFloating(b)) {
-      auto fa = Gen.AsFloatCt(a);
-      auto fb = Gen.AsFloatCt(b);
+    if (OperatorFacts(Gen).IsFloating(a) || OperatorFacts(Gen).IsFloating(b)) {
+      auto fa = OperatorFacts(Gen).AsFloatCt(a);
+      auto fb = OperatorFacts(Gen).AsFloatCt(b);
       if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
     }
     Gen.Emit(CompareAndJump(op, jumpIfTrue, a, b, label));
@@ -159,7 +163,7 @@ bool ConditionFacts::IsBitTestable(const std::string& n) const {
       Gen.State.ListLiteralParams.contains(scoped) || CompileTimeBindings(Gen).TryGetDictBinding(n) != nullptr ||
       CompileTimeBindings(Gen).TryGetSetBinding(n) != nullptr || Gen.ResolveStrConstant(scoped))
     return false;
-  std::optional<DataType> type = Gen.LookupDeclaredType(n);
+  std::optional<DataType> type = AssignmentFacts(Gen).LookupDeclaredType(n);
   if (!type) {
     if (const DataType* global = Gen.State.GlobalTypes.find(Gen.Fn.Prefix + n)) type = *global;
     else if (const DataType* bare = Gen.State.GlobalTypes.find(n)) type = *bare;

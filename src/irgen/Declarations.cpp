@@ -4,6 +4,7 @@
 // an array that belongs to an instance.
 #include "irgen/FixedArrays.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/Declarations.h"
 #include "irgen/TypedLists.h"
 #include "irgen/AnnotatedDeclarations.h"
@@ -38,7 +39,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   Expression* init = d.Init;
   // 1. Dict and set literals are bound at compile time.
   if (Is<DictExpr>(init) || Is<SetExpr>(init)) {
-    Gen.RegisterDictSetBinding(d.Name, *init);
+    Assignments(Gen).RegisterDictSetBinding(d.Name, *init);
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
@@ -52,7 +53,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
       assign->Line = d.Line;
       assign->Target = Gen.State.GeneratedNodes.Make<VariableExpr>(d.Name);
       assign->Value = init;
-      Gen.VisitAssign(*assign);
+      Assignments(Gen).VisitAssign(*assign);
       return;
     }
   }
@@ -95,7 +96,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // its string id).
   if (d.TypeName == "str")
     if (const auto* text = As<StringLiteral>(init)) {
-      Gen.InvalidateAliasesForWrite(d.Name);
+      Assignments(Gen).InvalidateAliasesForWrite(d.Name);
       Gen.State.StringValues[q] = text->Value;
       return;
     }
@@ -119,10 +120,10 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     throw Gen.TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 14.
-  Gen.InvalidateAliasesForWrite(d.Name);
+  Assignments(Gen).InvalidateAliasesForWrite(d.Name);
   ValPtr dst = Gen.ResolveBinding(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
-    Gen.InheritFuncrefReturnType(var->Name, v);
+    Assignments(Gen).InheritFuncrefReturnType(var->Name, v);
     dst = Gen.Operands.Variable(var->Name, t);  // frees *var: last use
   }
   Gen.Emit(ir::Make<ir::Copy>(v, dst));
@@ -227,7 +228,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   // A const declared in a function is that function's own.
   if (a.Name.find('.') == std::string::npos && IsConstType(type))
-    Gen.State.ConstGlobalNames.insert(Gen.Fn.Name.empty() || Gen.IsMainTopLevelStatement(a) ? a.Name
+    Gen.State.ConstGlobalNames.insert(Gen.Fn.Name.empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name
                                                                                             : Gen.ScopedName(a.Name));
   if (AnnotatedDeclarations(Gen).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(Gen).EmitFlashTableAnnAssign(a))
     return;

@@ -6,6 +6,9 @@
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Branches.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/ValueRanges.h"
 #include "irgen/IrValues.h"
@@ -22,7 +25,7 @@ ValPtr Generator::VisitExpression(Expression& e) {
   ExpressionDepthGuard depth(*this);
   switch (e.Kind) {
     case NodeKind::BinaryExpr:
-      return VisitBinary(*Cast<BinaryExpr>(&e));
+      return BinaryOperators(*this).VisitBinary(*Cast<BinaryExpr>(&e));
     case NodeKind::TernaryExpr:
       return VisitTernary(*Cast<TernaryExpr>(&e));
     case NodeKind::UnaryExpr:
@@ -36,9 +39,9 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::YieldExpr:
       return VisitYield(*Cast<YieldExpr>(&e));
     case NodeKind::IndexExpr:
-      return VisitIndex(*Cast<IndexExpr>(&e));
+      return Access(*this).VisitIndex(*Cast<IndexExpr>(&e));
     case NodeKind::MemberAccessExpr:
-      return VisitMemberAccess(*Cast<MemberAccessExpr>(&e));
+      return Access(*this).VisitMemberAccess(*Cast<MemberAccessExpr>(&e));
     case NodeKind::BooleanLiteral:
       return Const(Cast<BooleanLiteral>(&e)->Value ? 1 : 0);
     case NodeKind::AwaitExpr:
@@ -153,7 +156,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     if (!cls.empty()) {
       const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
       const std::string key = OperatorMethodKey(cls, dunder);
-      if (!key.empty()) return EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+      if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
       std::string shown = cls;
       for (const auto& [bare, prefix] : State.ClassDeclPrefix)
         if (prefix + bare == cls) shown = bare;
@@ -162,7 +165,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
                                           "'; define " + std::string(dunder) + " in '" + shown + "'");
     }
   }
-  if (u.Op == UnaryOp::BitNot && IsFloating(operand))
+  if (u.Op == UnaryOp::BitNot && OperatorFacts(*this).IsFloating(operand))
     throw TypedError<common::TypeError>("unsupported operand type for ~: 'float'");
   if (const auto* f = ir::As<ir::FloatConstant>(operand); f != nullptr && u.Op == UnaryOp::Negate)
     return ir::Make<ir::FloatConstant>(-f->Value);
@@ -233,7 +236,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
   ValPtr target = ir::Make<ir::Variable>(name, type);
   Emit(ir::Make<ir::Copy>(value, target));
   // The name now holds a run-time value.
-  DropCtValue(name, std::nullopt);
+  Branches(*this).DropCtValue(name, std::nullopt);
   return target;
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/Branches.h"
 #include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
@@ -159,7 +160,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
     const std::string element = q + "__" + std::to_string(i);
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
-    Gen.DropCtValue(element, std::nullopt);
+    Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
   return true;

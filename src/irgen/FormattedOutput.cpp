@@ -2,6 +2,7 @@
 // routines, format specifications, and the two method forms that write an
 // f-string to a UART object or print it on an LCD object.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
@@ -130,7 +131,7 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
 
 std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) const {
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<DataType> t = Gen.LookupDeclaredType(var->Name)) return t;
+    if (std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(var->Name)) return t;
     if (const DataType* t = Gen.State.GlobalTypes.find(Gen.Fn.Prefix + var->Name)) return *t;
     if (const DataType* t = Gen.State.GlobalTypes.find(var->Name)) return *t;
   }

@@ -192,13 +192,6 @@ public:
   // '*' of one and a count, a name with a text, a call of the builtin hex,
   // bin or str.
   bool IsCompileTimeString(const frontend::Expression& e) const;
-  // The text of a one-character value known while compiling: a literal of
-  // one character, or a constant string subscripted by a constant.
-  std::optional<std::string> CharacterTextOf(const frontend::Expression& e);
-  // Whether `e` is a character of a text known only at run time: a string
-  // subscripted by a run-time index, or a loop variable over a long text
-  // (its value is the character's code).
-  bool IsRuntimeStringSubscript(const frontend::Expression& e);
   // Element type of what a pointer operand points to.
   ir::DataType RuntimePtrElem(const ir::ValPtr& pointer) const;
   // An error of the given class at UserError's line.
@@ -212,90 +205,11 @@ public:
   // the position are accounted for by the caller through Fn.HoistedCopies.
   void InsertAt(std::size_t position, ir::InstrPtr instruction);
 
-  // Binary operators (BinaryOperators.cpp).
-  ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
-  ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
-  ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
-  ir::ValPtr VisitPower(frontend::BinaryExpr& e);
-  ir::ValPtr VisitFloatBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
-  ir::ValPtr VisitTrueDivision(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b);
-  ir::ValPtr VisitIntegerBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b,
-                                bool castHint, ir::DataType castType);
-  ir::ValPtr EmitDunderCall(const std::string& selfName, const std::string& className,
-                            const std::string& methodKey, const std::vector<ir::ValPtr>& args,
-                            const OrderedMap<std::size_t, frontend::ListExpr*>* listArgs);
-  bool IsNoneValued(const frontend::Expression& e) const;
-  // Whether a value is a compile-time floating value, and that value.
-  bool IsFloating(const ir::ValPtr& v) const;
-  std::optional<double> AsFloatCt(const ir::ValPtr& v) const;
-  void WarnTrueDivision(std::int32_t line);
-  // The innermost catch label, absent outside any try.
-  std::optional<std::string> InnermostCatchLabel() const;
-  // Raises ZeroDivisionError at run time when the divisor is zero.
-  void EmitZeroDivisorCheck(const ir::ValPtr& divisor);
 
-  // Assignments (Assignments.cpp).
-  void VisitAssign(frontend::AssignStmt& s);
-  void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
-                           const ir::ValPtr& v);
-  // Inside a function, a store to a name answered from Symbols is refused;
-  // `name` is `n` and `scoped` ScopedName(n), both hashed by the caller.
-  void RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const;
-  // A statement of the main program's top level that was moved into main.
-  bool IsMainTopLevelStatement(const frontend::Statement& s);
-  void InvalidateAliasesForWrite(const std::string& name);
-  // Records that `from` stands for `to`, also in the reverse index a write
-  // of `to` reads to forget it (SetAlias does the same and forgets the
-  // alias at the next label). Every alias goes through one of the two.
-  void RecordAlias(const std::string& from, const std::string& to);
-  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
-  bool LooksSigned(const frontend::Expression& e) const;
-  void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
-  // The compile-time values a store makes or drops for a name.
-  // A function-reference variable copied from another one calls a function
-  // of the same return type.
-  void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
-  void RecordStoredValue(const std::string& name, const frontend::Expression& source,
-                         const ir::ValPtr& v);
 
-  // Branches and loops (Branches.cpp).
-  void VisitIf(frontend::IfStmt& s);
-  void VisitMatch(frontend::MatchStmt& m);
-  void VisitWhile(frontend::WhileStmt& w);
-  void VisitBreak(frontend::BreakStmt& s);
-  void VisitContinue(frontend::ContinueStmt& s);
-  // Drops the compile-time value of a name: its Constants, FloatValues,
-  // KnownAddresses and StringValues entries; a value that was known is first
-  // copied into the name's variable at the start of the outermost run-time
-  // region, so every path finds it there.
-  // Outside any run-time region the copy goes to `fallback` when given.
-  void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
 
-  // Subscripts and member reads (Access.cpp).
-  // `bitRefusal` is the refusal of a bit read whose bit number is not known.
-  ir::ValPtr VisitIndex(frontend::IndexExpr& e,
-                        std::string_view bitRefusal = "Bit index must be constant for reading");
-  ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
-  // A read of a fixed array, a byte buffer or a flash table named by
-  // `object`; null when the name is none of these.
-  ir::ValPtr TryEmitArrayRead(frontend::VariableExpr& object, frontend::Expression& index);
-  ir::ValPtr EmitConstantSlice(frontend::IndexExpr& e, frontend::SliceExpr& slice);
-  // One bit of a register or integer value; the bit number must be known.
-  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index, std::string_view bitRefusal);
-  ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
-  ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
-  static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
-  // A name (not a module or class) whose value is an instance.
-  bool HoldsInstance(const std::string& n) const;
-  // `obj.prop` of a property getter: the call of the getter.
-  ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
-  // A copy of `v` recorded as an instance of `cls`.
-  ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
-  // A member of a value without a name: a one-field instance's own field, or
-  // refused.
-  ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,
@@ -452,25 +366,6 @@ public:
   // The instance a plain name holds, by the name its fields are recorded
   // under, and its class; none for a name holding no instance.
   using NamedInstance = irgen::NamedInstance;
-  std::optional<NamedInstance> InstanceNamed(const std::string& name);
-  // The class of the instance an unnamed operand gives: a constructor call,
-  // a call of a function returning an instance, a field holding one.
-  std::optional<std::string> StaticClassOf(const frontend::Expression& e);
-  // An operator method applied to such an operand.
-  ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
-  // The class of an operand holding an instance: a named one or a
-  // StaticClassOf form; none for anything else.
-  std::optional<std::string> OperandClass(const frontend::Expression& e);
-  // The operator method `key` applied to the left operand of `e`.
-  ir::ValPtr ApplyOperatorMethod(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
-  // An operator with an instance operand: its operator method (the
-  // reflected comparison of the right operand's class, or != as the
-  // negation of __eq__), else refused naming the classes. Null when
-  // neither operand holds an instance.
-  ir::ValPtr VisitInstanceOperator(frontend::BinaryExpr& e, std::string_view dunder);
-  // The right operand of an operator method, recorded as an instance when
-  // it is one held as a plain value.
-  ir::ValPtr ClassTaggedOperand(frontend::Expression& e);
 
   // The member names of the properties, gathered from the first
   // entries of the setter and getter tables (the tables only grow); kept

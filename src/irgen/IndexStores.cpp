@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Access.h"
+#include "irgen/Branches.h"
 #include "irgen/Declarations.h"
 #include "irgen/EvaluationOrder.h"
 #include "irgen/Conditions.h"
@@ -125,7 +128,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
   const std::string element = array + "__" + std::to_string(CheckedConstIndex(*constant, count));
   Gen.State.VarTypes[element] = t;
   Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
-  Gen.DropCtValue(element, std::nullopt);
+  Branches(Gen).DropCtValue(element, std::nullopt);
 }
 
 void IndexStores::EmitIndexAssign(AssignStmt& s, IndexExpr& target) {
@@ -193,11 +196,12 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
     if (list != nullptr) {
       OrderedMap<std::size_t, ListExpr*> lists;
       lists[1] = list;
-      Gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+      BinaryOperators(Gen).EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
                      {index, ir::Make<ir::NoneVal>()}, &lists);
       return;
     }
-    Gen.EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__", {index, value()}, nullptr);
+    BinaryOperators(Gen).EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+                                        {index, value()}, nullptr);
     return;
   }
   EmitBitStore(o, target, value(), line, evaluatedIndex);
@@ -231,7 +235,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
       return r;
     }
   }
-  return Gen.VisitIndex(target, "Bit index must be constant for augmented assignment");
+  return Access(Gen).VisitIndex(target, "Bit index must be constant for augmented assignment");
 }
 
 ValPtr ArrayLookup::AsRegister(const ValPtr& o) const {
@@ -415,7 +419,7 @@ bool IndexStores::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& 
     Gen.State.VarTypes[element] = e;
     ValPtr v = ReadArrayElement(key, indices[j]);
     Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
-    Gen.DropCtValue(element, std::nullopt);
+    Branches(Gen).DropCtValue(element, std::nullopt);
   }
   return true;
 }

@@ -15,6 +15,7 @@
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/LoopWrites.h"
 
@@ -62,7 +63,7 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
   assign->Line = call->Line;
   assign->Target = arena.Make<VariableExpr>(name);
   assign->Value = call;
-  VisitAssign(*assign);
+  Assignments(*this).VisitAssign(*assign);
   auto* hoisted = arena.Make<VariableExpr>(name);
   hoisted->Line = call->Line;
   return hoisted;
@@ -140,7 +141,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   std::string localPrefix;
   {
     char digits[12];
-    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, depth).ptr - digits);
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, depth).ptr - digits);
     localPrefix.reserve(6 + length + 1 + f.size() + 1);
     localPrefix.append("inline", 6).append(digits, length).push_back('.');
     localPrefix.append(f).push_back('.');

@@ -7,6 +7,7 @@
 // reached on every path cannot run and does not count.
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/Errors.h"
 
 namespace tevko::irgen {
@@ -179,7 +180,7 @@ void Generator::RecordInlineResult(std::size_t index, const std::string& name, c
       if (const std::string* text = State.StringTexts.find(known.Number)) State.StringValues[name] = *text;
       break;
     case InlineResultValue::Kind::Alias:
-      RecordAlias(name, known.Name);
+      Assignments(*this).RecordAlias(name, known.Name);
       if (const std::string* text = State.StringValues.find(known.Name)) {
         const std::string copy = *text;
         State.StringValues[name] = copy;

@@ -6,6 +6,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/Branches.h"
 #include "irgen/Intrinsics.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/OperatorMaps.h"
@@ -122,7 +123,7 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
       if (!written.starts_with(prefix) || written.ends_with("()")) continue;
       const std::string field = instance + "_" + written.substr(prefix.size());
-      Gen.DropCtValue(field, std::nullopt);
+      Branches(Gen).DropCtValue(field, std::nullopt);
       Gen.State.RuntimeFieldVars.insert(field);
     }
   }

@@ -6,6 +6,8 @@
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Branches.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/ScopedNameText.h"
 
@@ -195,7 +197,8 @@ bool HasCompileTimeValue(const ProgramState& state, const HashedName& name) {
 // The name the fields of the instance `object` names are recorded under: a
 // module-level instance's own, else the scoped local's.
 std::string LoopWrittenValues::FieldOwnerName(const std::string& object) {
-  if (std::optional<NamedInstance> instance = Gen.InstanceNamed(object)) return std::move(instance->Name);
+  if (std::optional<NamedInstance> instance = BinaryOperators(Gen).InstanceNamed(object))
+    return std::move(instance->Name);
   return Gen.ScopedName(object);
 }
 
@@ -228,17 +231,17 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
       AddMethodFieldWrites(object, written.substr(dot + 1, written.size() - dot - 3), 0, fields);
       for (const std::string& field : fields) {
         const std::string flattened = FieldOwnerName(object) + "_" + field;
-        if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Gen.DropCtValue(flattened, loopStart);
+        if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Branches(Gen).DropCtValue(flattened, loopStart);
       }
     } else if (dot == std::string::npos) {
       // Most names a loop writes hold no compile-time value: the scoped name
       // is built on the stack to ask, and as a string only to drop one.
       const ScopedNameText scoped(Gen.Fn, written);
       if (HasCompileTimeValue(Gen.State, HashedName(scoped.View())))
-        Gen.DropCtValue(std::string(scoped.View()), loopStart);
-      if (Gen.Fn.GlobalDecls.contains(written)) Gen.DropCtValue(written, loopStart);
+        Branches(Gen).DropCtValue(std::string(scoped.View()), loopStart);
+      if (Gen.Fn.GlobalDecls.contains(written)) Branches(Gen).DropCtValue(written, loopStart);
     } else {
-      Gen.DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+      Branches(Gen).DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
     }
   }
 }

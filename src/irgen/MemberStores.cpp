@@ -4,6 +4,8 @@
 // pointer writes through `.value`. A flattened field also carries what is
 // known of it at compile time.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/MemberStores.h"
 #include "irgen/SlotFields.h"
 #include "irgen/IrValues.h"
@@ -107,7 +109,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(r, type)));
-      Gen.DropCtValue(r, std::nullopt);
+      Branches(Gen).DropCtValue(r, std::nullopt);
       return;
     }
   }
@@ -127,7 +129,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
 
   if (std::optional<DataType> t = SlotFieldTypes(Gen).TryGetWriteBackFieldType(r, m)) {
     Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(f, *t)));
-    Gen.DropCtValue(f, std::nullopt);
+    Branches(Gen).DropCtValue(f, std::nullopt);
     Gen.State.RuntimeFieldVars.insert(f);
     Gen.State.VarTypes[f] = *t;
     DeclareGlobalField(r, f, *t);
@@ -165,7 +167,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
     const std::int32_t* held = Gen.State.Constants.find(field);
     if (conditional) {
       if (held == nullptr || *held != *c) {
-        Gen.DropCtValue(f, std::nullopt);
+        Branches(Gen).DropCtValue(f, std::nullopt);
         Gen.State.RuntimeFieldVars.insert(f);
       }
     } else if (flattened && r.starts_with("inline")) {
@@ -174,7 +176,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
       if (held == nullptr || *held == *c) {
         Gen.State.Constants[f] = *c;
       } else {
-        Gen.DropCtValue(f, std::nullopt);
+        Branches(Gen).DropCtValue(f, std::nullopt);
         Gen.State.RuntimeFieldVars.insert(f);
       }
     }
@@ -184,7 +186,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
     return;
   } else {
     if (Gen.State.Constants.contains(field) || Gen.State.StringValues.contains(field)) {
-      Gen.DropCtValue(f, std::nullopt);
+      Branches(Gen).DropCtValue(f, std::nullopt);
       Gen.State.RuntimeFieldVars.insert(f);
     }
     // A field given an instance holds that instance.
@@ -194,7 +196,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
         if (const std::string* cls = Gen.State.InstanceClass.find(current)) {
           Gen.State.InstanceClass[f] = *cls;
           Gen.State.FlattenedInstances.insert(f);
-          Gen.RecordAlias(f, variable->Name);
+          Assignments(Gen).RecordAlias(f, variable->Name);
           return;
         }
         const std::string* next = Gen.State.AliasMap.find(current);

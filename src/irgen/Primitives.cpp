@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 
 namespace tevko::irgen {
 
@@ -57,7 +58,7 @@ ir::ValPtr Generator::MakeTemp(DataType type) {
 std::string Generator::MakeLabel() { return Names.NewLabel(); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
-  RecordAlias(name, target);
+  Assignments(*this).RecordAlias(name, target);
   State.AliasesSinceLabel.insert(name);
 }
 

@@ -3,6 +3,7 @@
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
 #include "irgen/Generator.h"
+#include "irgen/Access.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/TypedLists.h"
 #include "irgen/InstanceLookup.h"
@@ -91,7 +92,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
 
 void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
   // A character known only at run time is one byte of output.
-  if (Texts.IsChrCall(e) || Gen.IsRuntimeStringSubscript(e)) {
+  if (Texts.IsChrCall(e) || Access(Gen).IsRuntimeStringSubscript(e)) {
     SyntaxBuilder b(Gen.State.GeneratedNodes, e.Line);
     Gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn()), {&e}));
     return;
@@ -359,7 +360,7 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
     std::optional<std::int32_t> c = Gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
     if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
   }
-  if (Is<IndexExpr>(&e)) return Gen.CharacterTextOf(e);
+  if (Is<IndexExpr>(&e)) return Access(Gen).CharacterTextOf(e);
   return std::nullopt;
 }
 

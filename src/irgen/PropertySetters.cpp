@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/PropertySetters.h"
 #include "irgen/InlineExpansionScope.h"
@@ -110,7 +111,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))
-      Gen.RecordAlias(p, variable->Name);
+      Assignments(Gen).RecordAlias(p, variable->Name);
     else if (ir::Is<ir::Temporary>(v))
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
   }

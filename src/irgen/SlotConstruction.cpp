@@ -4,6 +4,7 @@
 // Fields are laid out in the class's field order without gaps; values wider
 // than a byte are little-endian.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 #include "irgen/ScopedNameText.h"
@@ -164,7 +165,7 @@ std::string SlotConstruction::RegisterInstanceSlot(const std::string& key, const
 
 void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(target.Name);
-  Gen.InvalidateAliasesForWrite(target.Name);
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name);
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   const std::int32_t size = Gen.State.ArraySizes.at(slot);
@@ -183,7 +184,7 @@ void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::str
 void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
                          const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(target.Name);
-  Gen.InvalidateAliasesForWrite(target.Name);
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name);
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;

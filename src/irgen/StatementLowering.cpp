@@ -1,6 +1,8 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/Errors.h"
 #include "irgen/Declarations.h"
 #include "irgen/ForLoops.h"
@@ -56,19 +58,19 @@ void Generator::VisitStatement(Statement& stmt) {
     }
     // Conditions, branches and loops.
     case NodeKind::IfStmt:
-      VisitIf(*Cast<IfStmt>(&stmt));
+      Branches(*this).VisitIf(*Cast<IfStmt>(&stmt));
       return;
     case NodeKind::MatchStmt:
-      VisitMatch(*Cast<MatchStmt>(&stmt));
+      Branches(*this).VisitMatch(*Cast<MatchStmt>(&stmt));
       return;
     case NodeKind::WhileStmt:
-      VisitWhile(*Cast<WhileStmt>(&stmt));
+      Branches(*this).VisitWhile(*Cast<WhileStmt>(&stmt));
       return;
     case NodeKind::BreakStmt:
-      VisitBreak(*Cast<BreakStmt>(&stmt));
+      Branches(*this).VisitBreak(*Cast<BreakStmt>(&stmt));
       return;
     case NodeKind::ContinueStmt:
-      VisitContinue(*Cast<ContinueStmt>(&stmt));
+      Branches(*this).VisitContinue(*Cast<ContinueStmt>(&stmt));
       return;
     case NodeKind::ForStmt:
       ForLoops(*this).VisitFor(*Cast<ForStmt>(&stmt));
@@ -81,7 +83,7 @@ void Generator::VisitStatement(Statement& stmt) {
       return;
     // Assignments and declarations.
     case NodeKind::AssignStmt:
-      VisitAssign(*Cast<AssignStmt>(&stmt));
+      Assignments(*this).VisitAssign(*Cast<AssignStmt>(&stmt));
       return;
     case NodeKind::AugAssignStmt:
       AugmentedAssignment(*this).VisitAugAssign(*Cast<AugAssignStmt>(&stmt));

@@ -6,6 +6,7 @@
 // compile time instead.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
@@ -168,7 +169,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     }
     flush();
     Expression* e = part->Expr;
-    const bool isSigned = Gen.LooksSigned(*e);
+    const bool isSigned = AssignmentFacts(Gen).LooksSigned(*e);
     if (part->FormatSpec.empty()) {
       call(isSigned ? "_fs_i32" : "_fs_u32", {e});
       continue;

@@ -1,6 +1,8 @@
 // Tuple unpacking: `a, b = x, y`, the starred form `first, *rest = ...`, and
 // the values of an inline function's multi-value return.
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
+#include "irgen/Branches.h"
 #include "irgen/TupleUnpacking.h"
 
 namespace tevko::irgen {
@@ -19,7 +21,7 @@ std::string UnpackTargets::UnpackTargetName(const std::string& n) const {
 
 void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value, std::optional<DataType> type) {
   const std::string q = UnpackTargets(Gen).UnpackTargetName(n);
-  Gen.InvalidateAliasesForWrite(n);
+  Assignments(Gen).InvalidateAliasesForWrite(n);
   DataType t;
   if (const DataType* declared = Gen.State.VarTypes.find(q))
     t = *declared;
@@ -32,7 +34,7 @@ void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value
   Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(q, t))));
   // A target's value is known only at run time, even when the value stored
   // is a constant: a loop around the statement may store another.
-  Gen.DropCtValue(q, std::nullopt);
+  Branches(Gen).DropCtValue(q, std::nullopt);
   Gen.State.StringValues.erase(q);
   Gen.State.NoneValuedNames.erase(q);
 }
@@ -117,7 +119,7 @@ void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList&
     const std::string name = star + "__" + std::to_string(j);
     Gen.State.VarTypes[name] = elem;
     Gen.Emit(ir::Make<ir::Copy>(values[j], ValPtr(ir::Make<ir::Variable>(name, elem))));
-    Gen.DropCtValue(name, std::nullopt);
+    Branches(Gen).DropCtValue(name, std::nullopt);
   }
 
   for (std::size_t i = s + 1; i < m; ++i)

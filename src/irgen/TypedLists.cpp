@@ -4,6 +4,8 @@
 // list variable (the same name, typed UINT16).
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Assignments.h"
 #include "irgen/TypedLists.h"
 #include "irgen/IrValues.h"
 
@@ -35,7 +37,7 @@ ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index)
   const DataType type = gen.GetValType(index);
   if ((constant && *constant >= 0) || (!constant && !ir::DataTypeExtensions::IsSigned(type))) {
     gen.Emit(ir::Make<ir::JumpIfLessThan>(index, length, ok));
-    gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), gen.InnermostCatchLabel()));
+    gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), OperatorFacts(gen).InnermostCatchLabel()));
     gen.Emit(ir::Make<ir::Label>(ok));
     return index;
   }
@@ -58,7 +60,7 @@ ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index)
     gen.Emit(ir::Make<ir::JumpIfLessThan>(at, length, ok));
   }
   gen.Emit(ir::Make<ir::Label>(fail));
-  gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), gen.InnermostCatchLabel()));
+  gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), OperatorFacts(gen).InnermostCatchLabel()));
   gen.Emit(ir::Make<ir::Label>(ok));
   return at;
 }
@@ -134,7 +136,7 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   // Full. A capacity byte of 255 cannot grow: the append is an IndexError.
   const std::string grow = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::JumpIfNotEqual>(capacity, Gen.Const(kMaxListLength), grow));
-  Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), Gen.InnermostCatchLabel()));
+  Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
   Gen.Emit(ir::Make<ir::Label>(grow));
   // The doubled capacity, kept within the capacity byte; an empty block
   // grows to the default capacity.
@@ -211,7 +213,7 @@ ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
   if (index == nullptr) {
     const std::string ok = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, ok));
-    Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), Gen.InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
     Gen.Emit(ir::Make<ir::Label>(ok));
   }
   ValPtr last = Gen.MakeTemp(DataType::UINT8);
@@ -248,7 +250,7 @@ void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   // A list declared in the top-level code is the module global every
   // function reads, not a local of main.
   std::string q = Gen.ScopedName(a.Name);
-  if (Gen.IsMainTopLevelStatement(a) && Gen.State.GlobalTypes.contains(a.Name)) q = a.Name;
+  if (Assignments(Gen).IsMainTopLevelStatement(a) && Gen.State.GlobalTypes.contains(a.Name)) q = a.Name;
   Gen.State.TypedListVars[q] = element;
   Gen.State.VarTypes[q] = DataType::GC_REF;
   if (a.Init == nullptr) return;

@@ -7,6 +7,7 @@
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 
 namespace tevko::irgen {
 
@@ -170,7 +171,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
         const std::string& type = ann->TypeName;
         if (type.starts_with("list[") && type.ends_with("]")) {
           // A list of the top-level code is the module global the scan of the globals recorded.
-          if (IsMainTopLevelStatement(*ann) && State.GlobalTypes.contains(ann->Name)) return;
+          if (Assignments(*this).IsMainTopLevelStatement(*ann) && State.GlobalTypes.contains(ann->Name)) return;
           State.TypedListVars[prefix + ann->Name] =
               ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
         } else if (type == "bytearray" || IsDeclaredArrayType(type)) {

@@ -1,6 +1,8 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
+#include "irgen/Assignments.h"
 #include "irgen/Errors.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/WithAndAssert.h"
@@ -95,7 +97,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
 void WithAndAssert::VisitWith(WithStmt& w) {
   const auto* context = As<VariableExpr>(w.Context);
   if (auto* call = As<CallExpr>(w.Context);
-      call != nullptr && context == nullptr && Gen.StaticClassOf(*w.Context).has_value()) {
+      call != nullptr && context == nullptr && BinaryOperators(Gen).StaticClassOf(*w.Context).has_value()) {
     // `with Lock():` holds the object in a hidden local for the length of
     // the statement, then runs as `with name:` over it. A call that gives no
     // object is refused below, as any other context that is not a name.
@@ -106,7 +108,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
     assign->Target = arena.Make<VariableExpr>(hidden);
     assign->Target->Line = w.Line;
     assign->Value = call;
-    Gen.VisitAssign(*assign);
+    Assignments(Gen).VisitAssign(*assign);
     auto* named = arena.Make<VariableExpr>(hidden);
     named->Line = w.Line;
     context = named;
@@ -136,10 +138,10 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   };
 
   if (!qa.empty()) {
-    Gen.InvalidateAliasesForWrite(w.AsName);
+    Assignments(Gen).InvalidateAliasesForWrite(w.AsName);
     // The name stands for the object through the whole body, whose try
     // lowering places labels: an alias made for one block would end there.
-    Gen.RecordAlias(qa, qn);
+    Assignments(Gen).RecordAlias(qa, qn);
   }
   const ValPtr entered = Gen.VisitExpression(*methodCall("__enter__", 0));
   if (!qa.empty()) {

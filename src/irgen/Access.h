@@ -1,0 +1,72 @@
+// Subscripts and member reads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/Val.h"
+#include "common/NameHash.h"
+#include "ir/OrderedMap.h"
+#include "irgen/GeneratorRecords.h"
+#include "irgen/SymbolInfo.h"
+#include "irgen/TypeAnnotation.h"
+#include "irgen/ValueRange.h"
+
+namespace tevko::irgen {
+
+class Generator;
+
+class AccessFacts {
+ public:
+  explicit AccessFacts(const Generator& gen) : Gen(gen) {}
+
+  // A name (not a module or class) whose value is an instance.
+  bool HoldsInstance(const std::string& n) const;
+
+ private:
+  const Generator& Gen;
+};
+
+class Access {
+ public:
+  explicit Access(Generator& gen) : Gen(gen) {}
+
+  // `bitRefusal` is the refusal of a bit read whose bit number is not known.
+  ir::ValPtr VisitIndex(frontend::IndexExpr& e,
+                        std::string_view bitRefusal = "Bit index must be constant for reading");
+  // The text of a one-character value known while compiling: a literal of
+  // one character, or a constant string subscripted by a constant.
+  std::optional<std::string> CharacterTextOf(const frontend::Expression& e);
+  // Whether `e` is a character of a text known only at run time: a string
+  // subscripted by a run-time index, or a loop variable over a long text
+  // (its value is the character's code).
+  bool IsRuntimeStringSubscript(const frontend::Expression& e);
+  ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
+  // A copy of `v` recorded as an instance of `cls`.
+  ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
+
+ private:
+  // One bit of a register or integer value; the bit number must be known.
+  ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index, std::string_view bitRefusal);
+  // A read of a fixed array, a byte buffer or a flash table named by
+  // `object`; null when the name is none of these.
+  ir::ValPtr TryEmitArrayRead(frontend::VariableExpr& object, frontend::Expression& index);
+  ir::ValPtr EmitConstantSlice(frontend::IndexExpr& e, frontend::SliceExpr& slice);
+  // `obj.prop` of a property getter: the call of the getter.
+  ir::ValPtr EmitPropertyGetterCall(frontend::MemberAccessExpr& e);
+  // A member of a value without a name: a one-field instance's own field, or
+  // refused.
+  ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
+  ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
+  ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
+
+  Generator& Gen;
+};
+
+} // namespace tevko::irgen

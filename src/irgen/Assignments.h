@@ -1,0 +1,66 @@
+// Assignments to names: the stores, the compile-time values they make or
+// drop, and the aliases they record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/Ast.h"
+#include "ir/Val.h"
+#include "common/NameHash.h"
+#include "ir/OrderedMap.h"
+#include "irgen/GeneratorRecords.h"
+#include "irgen/SymbolInfo.h"
+#include "irgen/TypeAnnotation.h"
+#include "irgen/ValueRange.h"
+
+namespace tevko::irgen {
+
+class Generator;
+
+class AssignmentFacts {
+ public:
+  explicit AssignmentFacts(const Generator& gen) : Gen(gen) {}
+
+  // Inside a function, a store to a name answered from Symbols is refused;
+  // `name` is `n` and `scoped` ScopedName(n), both hashed by the caller.
+  void RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const;
+  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
+  bool LooksSigned(const frontend::Expression& e) const;
+
+ private:
+  const Generator& Gen;
+};
+
+class Assignments {
+ public:
+  explicit Assignments(Generator& gen) : Gen(gen) {}
+
+  void VisitAssign(frontend::AssignStmt& s);
+  // A statement of the main program's top level that was moved into main.
+  bool IsMainTopLevelStatement(const frontend::Statement& s);
+  // The compile-time values a store makes or drops for a name.
+  // A function-reference variable copied from another one calls a function
+  // of the same return type.
+  void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
+  void InvalidateAliasesForWrite(const std::string& name);
+  // Records that `from` stands for `to`, also in the reverse index a write
+  // of `to` reads to forget it (SetAlias does the same and forgets the
+  // alias at the next label). Every alias goes through one of the two.
+  void RecordAlias(const std::string& from, const std::string& to);
+  void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
+
+ private:
+  void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
+                           const ir::ValPtr& v);
+  void RecordStoredValue(const std::string& name, const frontend::Expression& source,
+                         const ir::ValPtr& v);
+
+  Generator& Gen;
+};
+
+} // namespace tevko::irgen
