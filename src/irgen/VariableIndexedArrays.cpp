@@ -3,6 +3,7 @@
 // they are handed to. Every other array stays one variable per element.
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
@@ -158,9 +159,18 @@ bool Generator::IsDeclaredArrayType(std::string_view type) {
 void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const std::string& prefix) {
   // Pass 1: the arrays the body declares, and its typed lists.
   std::vector<DeclaredArray> declared;
+  // Past a few arrays, the names seen are also kept hashed: no search of the
+  // whole list per declaration.
+  std::unordered_set<std::string_view, common::NameHash, std::equal_to<>> seen;
   auto declare = [&](const std::string& name) {
-    for (const DeclaredArray& array : declared)
-      if (array.Name == name) return;
+    if (declared.size() < IndexedArrayScan::kFewArrays) {
+      for (const DeclaredArray& array : declared)
+        if (array.Name == name) return;
+    } else {
+      if (seen.empty())
+        for (const DeclaredArray& array : declared) seen.insert(array.Name);
+      if (!seen.insert(name).second) return;
+    }
     // A body that declares one array mostly declares a few.
     if (declared.empty()) declared.reserve(4);
     declared.push_back(DeclaredArray{name, prefix + name});
@@ -188,6 +198,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   IndexedArrayScan scan;
   scan.Prefix = prefix;
   scan.DeclaredArrays = std::move(declared);
+  scan.IndexDeclared();
 
   // Pass 2, the instances the body makes (FindInstanceTypes), waits for the
   // first method call that could need them: few bodies have one.

@@ -2,10 +2,13 @@
 // its end.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "common/NameHash.h"
 #include "frontend/Ast.h"
 #include "ir/OrderedMap.h"
 
@@ -37,11 +40,24 @@ struct DeclaredArray {
 struct IndexedArrayScan {
   // The body's local-name prefix ("f." or the caller's for an expansion).
   std::string Prefix;
-  // The fixed arrays the body declares, each once: a body declares few, so a
-  // use is matched by its written name without building the prefixed one.
+  // The fixed arrays the body declares, each once: a use is matched by its
+  // written name without building the prefixed one. Most bodies declare few,
+  // searched in order; a body of many (the top-level code of a program of
+  // many tables) is also indexed by name.
+  static constexpr std::size_t kFewArrays = 8;
   std::vector<DeclaredArray> DeclaredArrays;
+  std::unordered_map<std::string_view, std::size_t, common::NameHash, std::equal_to<>> DeclaredIndex;
+  void IndexDeclared() {
+    if (DeclaredArrays.size() <= kFewArrays) return;
+    DeclaredIndex.reserve(DeclaredArrays.size());
+    for (std::size_t i = 0; i < DeclaredArrays.size(); ++i) DeclaredIndex.emplace(DeclaredArrays[i].Name, i);
+  }
   // The prefixed name of the declared array written `name`, or null.
   const std::string* FindDeclared(std::string_view name) const {
+    if (!DeclaredIndex.empty()) {
+      const auto found = DeclaredIndex.find(name);
+      return found != DeclaredIndex.end() ? &DeclaredArrays[found->second].Prefixed : nullptr;
+    }
     for (const DeclaredArray& array : DeclaredArrays)
       if (array.Name == name) return &array.Prefixed;
     return nullptr;
