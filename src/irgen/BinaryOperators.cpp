@@ -11,6 +11,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -656,8 +657,8 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const FunctionInfo& info = Gen.State.Functions.at(methodKey);
   FunctionDef& fn = *info.Definition;
   // An operator method that applies its own operator would expand without end.
-  if (Gen.IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
-  Gen.CheckExpansionDepth(fn.Name);
+  if (InlineFacts(Gen).IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
+  InlineExpansion(Gen).CheckExpansionDepth(fn.Name);
   const std::string exitLabel = Gen.MakeLabel();
   const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";

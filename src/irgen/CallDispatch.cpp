@@ -6,6 +6,8 @@
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
+#include "irgen/CallLowering.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/PioStateMachine.h"
 #include "irgen/CompileTimeDicts.h"
@@ -33,7 +35,7 @@ std::string Dotted(std::string text) {
 
 } // namespace
 
-void Generator::RefuseUnloweredBuiltin(std::string_view name) const {
+void CallFacts::RefuseUnloweredBuiltin(std::string_view name) const {
   // What to write instead, for the Python builtins a program reaches for most.
   struct Advice {
     std::string_view Name;
@@ -46,8 +48,8 @@ void Generator::RefuseUnloweredBuiltin(std::string_view name) const {
   };
   std::string text = "'" + std::string(name) + "()' is not supported";
   for (const Advice& advice : kAdvice)
-    if (advice.Name == name) throw UserError(text + ": " + std::string(advice.Text));
-  throw UserError(text + " as a call here");
+    if (advice.Name == name) throw Gen.UserError(text + ": " + std::string(advice.Text));
+  throw Gen.UserError(text + " as a call here");
 }
 
 std::int32_t RoundFloatToInt32(double value) {
@@ -80,7 +82,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
     name = ResolveCallee(var->Name);
   } else if (auto* member = As<MemberAccessExpr>(call.Callee)) {
     ir::ValPtr taken;
-    name = MethodCalleeName(call, *member, taken);
+    name = CallLowering(*this).MethodCalleeName(call, *member, taken);
     if (taken) return taken;
   } else if (auto* index = As<IndexExpr>(call.Callee); index != nullptr && Is<VariableExpr>(index->Object)) {
     return MethodCalls(*this).EmitCallableArrayCall(call, *index, *Cast<VariableExpr>(index->Object));
@@ -122,7 +124,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
     hashed = HashedName(name);
   }
 
-  if (std::optional<std::string> delay = MapDelayName(name)) {
+  if (std::optional<std::string> delay = CallLowering(*this).MapDelayName(name)) {
     name = std::move(*delay);
     hashed = HashedName(name);
   }
@@ -141,11 +143,11 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   if (const std::string* symbol = State.ExternFunctions.find(hashed))
     return Intrinsics(*this).EmitExternCall(call, name, *symbol);
   if (FunctionInfo* info = State.Functions.find(hashed); info != nullptr && info->Expanded)
-    return EmitInlineFunctionCall(call, name, *info->Definition);
-  return EmitRegularFunctionCall(call, name);
+    return InlineExpansion(*this).EmitInlineFunctionCall(call, name, *info->Definition);
+  return CallLowering(*this).EmitRegularFunctionCall(call, name);
 }
 
-std::optional<std::string> Generator::MapDelayName(const std::string& name) {
+std::optional<std::string> CallLowering::MapDelayName(const std::string& name) {
   std::string_view unit;
   static constexpr std::string_view kMs[] = {"sleep_ms", "time_sleep_ms", "tevko_time_sleep_ms",
                                              "delay_ms", "time_delay_ms", "tevko_time_delay_ms"};
@@ -159,15 +161,15 @@ std::optional<std::string> Generator::MapDelayName(const std::string& name) {
 
   const std::string routine =
       std::string(unit == "delay_ms" ? ir::runtime::kDelayMs : ir::runtime::kDelayUs);
-  if (const FunctionInfo* info = State.Functions.find(routine); info != nullptr && info->Expanded)
+  if (const FunctionInfo* info = Gen.State.Functions.find(routine); info != nullptr && info->Expanded)
     return routine;
   // Methods named like a delay need a receiver: they are never the routine.
   // The search is kept per unit until the function table grows.
-  ProgramState::DelayRoutine& cached = State.DelayRoutines[unit == "delay_ms" ? 0 : 1];
-  if (cached.FunctionCount != State.Functions.size()) {
-    cached.FunctionCount = State.Functions.size();
+  ProgramState::DelayRoutine& cached = Gen.State.DelayRoutines[unit == "delay_ms" ? 0 : 1];
+  if (cached.FunctionCount != Gen.State.Functions.size()) {
+    cached.FunctionCount = Gen.State.Functions.size();
     cached.Name.clear();
-    for (const auto& [key, info] : State.Functions)
+    for (const auto& [key, info] : Gen.State.Functions)
       if (info.Expanded && info.OwnerClass.empty() && key.ends_with(unit)) {
         cached.Name = key;
         break;
@@ -178,69 +180,69 @@ std::optional<std::string> Generator::MapDelayName(const std::string& name) {
 }
 
 // A typed-list append is lowered here and its value put in `taken`.
-std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee, ir::ValPtr& taken) {
+std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee, ir::ValPtr& taken) {
   const std::string& m = callee.Member;
 
   // A method of an element of an array of instances.
-  if (ir::ValPtr v = MethodCalls(*this).TryEmitInstanceArrayMethodCall(call, callee)) {
+  if (ir::ValPtr v = MethodCalls(Gen).TryEmitInstanceArrayMethodCall(call, callee)) {
     taken = v;
     return "";
   }
   // self.m(...) inside a method lowered as its own function.
-  if (ir::ValPtr v = MethodCalls(*this).TryEmitSelfOutlinedMethodCall(call, callee)) {
+  if (ir::ValPtr v = MethodCalls(Gen).TryEmitSelfOutlinedMethodCall(call, callee)) {
     taken = v;
     return "";
   }
 
   if (auto* object = As<VariableExpr>(callee.Object)) {
     const std::string& o = object->Name;
-    if (State.ModuleScopes.contains(o)) {
-      const std::string* from = State.ImportedFrom.find(o);
+    if (Gen.State.ModuleScopes.contains(o)) {
+      const std::string* from = Gen.State.ImportedFrom.find(o);
       return Dotted(from != nullptr && !from->empty() ? *from : o) + "_" + m;
     }
-    if (State.ClassNames.contains(o)) return Fn.Prefix + o + "_" + m;
+    if (Gen.State.ClassNames.contains(o)) return Gen.Fn.Prefix + o + "_" + m;
     if (o == "int") return "int_" + m;
-    if (m != "join" && (OperandForms(*this).IsTextOperand(*object) || OutputTexts(*this).TryGetRuntimeStr(o) ||
-                        State.FlashStrParams.contains(ScopedName(o))))
-      throw UserError("strings have no method '" + m + "' here");
+    if (m != "join" && (OperandForms(Gen).IsTextOperand(*object) || OutputTexts(Gen).TryGetRuntimeStr(o) ||
+                        Gen.State.FlashStrParams.contains(Gen.ScopedName(o))))
+      throw Gen.UserError("strings have no method '" + m + "' here");
     // A typed list and the mutators of an untyped one have messages of their own below.
-    if (!IsListMutator(m) && TypedListNames(*this).ResolveListVarQualified(o).empty() &&
-        OperandForms(*this).IsListOperand(*object))
-      throw UserError("lists have no method '" + m + "' here");
-  } else if (m != "join" && OperandForms(*this).IsTextOperand(*callee.Object)) {
-    throw UserError("strings have no method '" + m + "' here");
+    if (!IsListMutator(m) && TypedListNames(Gen).ResolveListVarQualified(o).empty() &&
+        OperandForms(Gen).IsListOperand(*object))
+      throw Gen.UserError("lists have no method '" + m + "' here");
+  } else if (m != "join" && OperandForms(Gen).IsTextOperand(*callee.Object)) {
+    throw Gen.UserError("strings have no method '" + m + "' here");
   }
 
-  ir::ValPtr value = VisitExpression(*callee.Object);
+  ir::ValPtr value = Gen.VisitExpression(*callee.Object);
   const std::string* valueName = ir::NameOf(*value);
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) ||
-                               (ir::Is<ir::Temporary>(value) && State.InstanceClass.contains(*valueName)))) {
+                               (ir::Is<ir::Temporary>(value) && Gen.State.InstanceClass.contains(*valueName)))) {
     // The name stays in `value` while the tables below change.
     const std::string& v = *valueName;
-    if (State.TypedListVars.contains(v)) {
+    if (Gen.State.TypedListVars.contains(v)) {
       if (m == "append" && call.Args.size() == 1) {
-        taken = TypedLists(*this).EmitListAppend(value, *call.Args.front());
+        taken = TypedLists(Gen).EmitListAppend(value, *call.Args.front());
         return "";
       }
       if (m == "pop" && call.Args.size() <= 1) {
-        taken = TypedLists(*this).EmitListPop(value, call.Args.empty() ? nullptr : call.Args.front());
+        taken = TypedLists(Gen).EmitListPop(value, call.Args.empty() ? nullptr : call.Args.front());
         return "";
       }
-      throw UserError("typed lists have the methods append(x) and pop(); write '" + m +
+      throw Gen.UserError("typed lists have the methods append(x) and pop(); write '" + m +
                       "' with them, indexing and a loop");
     }
     std::string cls = ReceiverClass(v);
     if (!cls.empty()) {
-      if (!State.Classes.contains(cls)) {
-        if (std::optional<std::string> concrete = ResolveConcreteClass(cls)) {
+      if (!Gen.State.Classes.contains(cls)) {
+        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(cls)) {
           cls = *concrete;
-          State.InstanceClass[v] = cls;
+          Gen.State.InstanceClass[v] = cls;
         }
       }
-      return MethodCalls(*this).InstanceMethodName(call, callee, v, cls, taken);
+      return MethodCalls(Gen).InstanceMethodName(call, callee, v, cls, taken);
     }
     if (IsListMutator(m)) {
-      const int line = call.Line >= 1 ? call.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
+      const int line = call.Line >= 1 ? call.Line : Gen.Fn.LastDebugLine >= 1 ? Gen.Fn.LastDebugLine : 1;
       throw common::NameError("'." + m +
                                   "()' requires a typed list; an untyped '[]' has no runtime list. "
                                   "Declare it like `x: list[uint8] = []`, or use a fixed-size array "
@@ -252,36 +254,36 @@ std::string Generator::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee
   if (const auto* address = ir::As<ir::MemoryAddress>(value))
     return "MemoryAddress_" + std::to_string(address->Address) + "_" + m;
   if (m == "join")
-    throw UserError(
+    throw Gen.UserError(
         "str.join is supported in assignment form: s = sep.join([...]) with compile-time strings, "
         "or s = ''.join([chr(b) for b in buf]) over a fixed-size buffer; assign the result to a "
         "variable before using it");
-  throw UserError("calling ." + m +
+  throw Gen.UserError("calling ." + m +
                   "() on a nested member access that returns a value is not supported (a ZCA field "
                   "that is itself a ZCA, like self.pin.pulse_in()); call a method that returns nothing, "
                   "or give the inner object a name of its own first");
 }
 
-std::string Generator::ReceiverClass(const std::string& name) {
-  if (const std::string* cls = State.InstanceClass.find(name)) return *cls;
+std::string CallLowering::ReceiverClass(const std::string& name) {
+  if (const std::string* cls = Gen.State.InstanceClass.find(name)) return *cls;
   // A flattened field name: the instance is the head, the field the tail.
   for (std::size_t i = 1; i + 1 < name.size(); ++i) {
     if (name[i] != '_') continue;
-    const std::string* head = State.InstanceClass.find(name.substr(0, i));
+    const std::string* head = Gen.State.InstanceClass.find(name.substr(0, i));
     if (head == nullptr) continue;
     const std::string tail = name.substr(i + 1);
     std::string owner = *head;
     // Bounded by the class chain: a class is its own base only in a broken
     // table, which must not hang the compiler.
     for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
-      if (const std::string* field = State.FieldClasses.find(owner + "|" + tail)) {
-        if (std::optional<std::string> concrete = ResolveConcreteClass(*field)) {
-          State.InstanceClass[name] = *concrete;
+      if (const std::string* field = Gen.State.FieldClasses.find(owner + "|" + tail)) {
+        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*field)) {
+          Gen.State.InstanceClass[name] = *concrete;
           return *concrete;
         }
         break;
       }
-      const ClassInfo* info = State.Classes.find(owner);
+      const ClassInfo* info = Gen.State.Classes.find(owner);
       if (info == nullptr || info->BaseMethodPrefix.empty()) break;
       owner = info->BaseClass();
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "irgen/Generator.h"
+#include "irgen/CallLowering.h"
 #include "irgen/Intrinsics.h"
 #include "irgen/OutputStreams.h"
 
@@ -24,7 +25,7 @@ ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name
   if (name == "compile_isr" && unlocked) return Intrinsics(*this).EmitCompileIsrIntrinsic(call);
   // Every other name the program may call as a builtin ("input", "zip", ...)
   // has no lowering, unless the program defines a function of that name.
-  if (unlocked && !State.Functions.contains(name)) RefuseUnloweredBuiltin(name);
+  if (unlocked && !State.Functions.contains(name)) CallFacts(*this).RefuseUnloweredBuiltin(name);
   return nullptr;
 }
 

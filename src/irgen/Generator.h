@@ -84,89 +84,21 @@ public:
   // The line marker for a statement, once per line.
   void EmitLineMarker(const frontend::Statement& stmt);
 
-  // Calls (CallDispatch.cpp, CallForms.cpp, RegularCalls.cpp) and inline
-  // expansion (InlineExpansion.cpp, InlineBinding.cpp, InlineReturn.cpp).
+  // Calls (CallDispatch.cpp, CallForms.cpp); what follows the dispatch is
+  // CallLowering's (CallLowering.h) and InlineExpansion's (InlineExpansion.h).
   //
   // One call expression: decides by a fixed order of tests what kind of call
   // it is, qualifies the callee and hands the call to the lowering that owns
   // it. The value is the result temporary, a folded Constant or
   // MemoryAddress, or NoneVal for a call without a value.
   ir::ValPtr VisitCall(frontend::CallExpr& call);
-  // Refuses a call of a builtin name that has no lowering, saying what to
-  // write instead; no builtin or intrinsic may fall through to a plain Call,
-  // which would compile silently.
-  [[noreturn]] void RefuseUnloweredBuiltin(std::string_view name) const;
-  // Refuses constructing the local instance `instance` of `cls` in flattened
-  // form when a parameter or local of the function has the name of one of
-  // its field variables.
-  void RefuseFieldNameClash(const std::string& instance, const std::string& cls);
-  // The qualified callee of `o.m(...)`; `taken` is set instead when the
-  // method call was lowered on the way (a typed-list append, an outlined
-  // method).
-  std::string MethodCalleeName(frontend::CallExpr& call, frontend::MemberAccessExpr& callee,
-                               ir::ValPtr& taken);
-  // The class of the instance a receiver name holds, searching flattened
-  // field names ("led_pin") through the field tables and base classes.
-  std::string ReceiverClass(const std::string& name);
-  // The delay routine a delay name stands for; nothing for any other name.
-  std::optional<std::string> MapDelayName(const std::string& name);
   // The builtins and intrinsics of the fixed table, by exact name; null when
   // the name is none of them.
   ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
   ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
-
-  // Keyword arguments and defaults bound at compile time: the arguments in
-  // parameter order, defaults filled in where a keyword skips a parameter.
-  std::vector<frontend::Expression*> ReorderCallArgs(const std::vector<frontend::Expression*>& args,
-                                                     const std::string& callee);
-  // A Call of a function that exists as its own IR function.
-  ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);
-  // The refusals of a call whose callee is not known to exist.
-  [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
-
-  // Copies the body of an expanded function to the call site between two
-  // markers, binding parameters at compile time where it can.
-  ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
-                                    frontend::FunctionDef& def);
-  // Refuses one more expansion of `f` past the depth limit or the stack
-  // budget.
-  void CheckExpansionDepth(const std::string& f);
-  // Whether an expansion of `key` is being lowered, so that expanding it
-  // again would be recursion.
-  bool IsExpansionActive(const std::string& key) const;
-  // A constructor call of a class passed by reference, built into a hoisted
-  // variable first; any other argument unchanged.
-  frontend::Expression* HoistSlotCtorArg(frontend::Expression* arg);
   // One argument of an expansion, lowered before the expansion begins.
   using InlineArg = irgen::InlineArg;
-  void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
-                            const InlineArg& arg, bool bodyMayWrite = false);
-  void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
-                         const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite = false);
-  // Forgets what is known at compile time about an inline local.
-  void ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
-                           bool aliases);
-  // The constant a name has, directly or through at most 20 alias links.
-  std::optional<std::int32_t> ConstantThroughAliases(const std::string& name) const;
-
-  // The forms of `return` that serve inline expansions and try/finally; each
-  // gives false when the return is not of its form.
-  bool EmitReturnThroughFinally(frontend::ReturnStmt& stmt);
-  bool EmitInlineTupleReturn(frontend::ReturnStmt& stmt);
-  // A single value returned inside an expansion: into its result, then to
-  // its exit label.
-  void EmitInlineReturn(const ir::ValPtr& value);
-  // Counts one return's compile-time value for result `index` (named
-  // `name`) of the innermost expansion.
-  void RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value);
-
-  // Arguments of regular calls (RegularCalls.cpp).
-  // A string literal, f-string or name holding a compile-time string.
-  bool IsStringArgument(const frontend::Expression& arg) const;
-  // Refuses a string argument for a parameter that holds a number.
-  void RefuseStringForNumber(const frontend::Expression& arg, std::string_view function,
-                             const frontend::Param& param, const TypeAnnotation& type) const;
 
   // ---- Expressions, operators, assignments, branches and reads
   // (Expressions.cpp, BinaryOperators.cpp, Assignments.cpp, Branches.cpp,
@@ -205,11 +137,8 @@ public:
   // the position are accounted for by the caller through Fn.HoistedCopies.
   void InsertAt(std::size_t position, ir::InstrPtr instruction);
 
-
-
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
-
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

@@ -4,6 +4,7 @@
 // variable directly). Only a value computed at run time is copied into the
 // parameter variable of the expansion.
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/EvaluationOrder.h"
 
 namespace tevko::irgen {
@@ -24,55 +25,55 @@ std::string LastDottedPart(const std::string& name) {
 
 } // namespace
 
-void Generator::ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
+void InlineExpansion::ForgetInlineBinding(const std::string& name, bool constants, bool strings, bool floats,
                                     bool aliases) {
-  if (constants) State.Constants.erase(name);
-  if (strings) State.StringValues.erase(name);
-  if (floats) State.FloatValues.erase(name);
-  if (aliases) State.AliasMap.erase(name);
+  if (constants) Gen.State.Constants.erase(name);
+  if (strings) Gen.State.StringValues.erase(name);
+  if (floats) Gen.State.FloatValues.erase(name);
+  if (aliases) Gen.State.AliasMap.erase(name);
 }
 
-std::optional<std::int32_t> Generator::ConstantThroughAliases(const std::string& name) const {
+std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(const std::string& name) const {
   std::string current = name;
   for (int step = 0; step <= 20; ++step) {
-    if (const std::int32_t* c = State.Constants.find(current)) return *c;
-    const std::string* next = State.AliasMap.find(current);
+    if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
+    const std::string* next = Gen.State.AliasMap.find(current);
     if (next == nullptr || step == 20) break;
     current = *next;
   }
   return std::nullopt;
 }
 
-void Generator::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
+void InlineExpansion::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                                      const InlineArg& arg, bool bodyMayWrite) {
   std::string p;
-  p.reserve(Fn.InlinePrefix.size() + paramName.size());
-  p.append(Fn.InlinePrefix).append(paramName);
+  p.reserve(Gen.Fn.InlinePrefix.size() + paramName.size());
+  p.append(Gen.Fn.InlinePrefix).append(paramName);
   if (arg.List != nullptr) {
-    State.ListLiteralParams[p] = arg.List;
+    Gen.State.ListLiteralParams[p] = arg.List;
     ForgetInlineBinding(p, true, true, false, true);
     return;
   }
-  State.ListLiteralParams.erase(p);
+  Gen.State.ListLiteralParams.erase(p);
   const bool constType = IsConstType(type.Text);
   const bool flashString = type.Is(TypeAnnotation::Form::FlashString);
   ir::ValPtr value = arg.Value;
 
   auto bindFloat = [&](double x) {
     if (IsIntegerTypeText(type.Text)) {
-      State.Constants[p] = TruncateFloatToInt32(x);
-      State.FloatValues.erase(p);
+      Gen.State.Constants[p] = TruncateFloatToInt32(x);
+      Gen.State.FloatValues.erase(p);
     } else {
-      State.FloatValues[p] = x;
-      State.Constants.erase(p);
+      Gen.State.FloatValues[p] = x;
+      Gen.State.Constants.erase(p);
     }
     ForgetInlineBinding(p, false, true, false, true);
-    State.VarTypes[p] = type.Type;
+    Gen.State.VarTypes[p] = type.Type;
   };
   auto bindAlias = [&](const std::string& target) {
-    State.AliasMap[p] = target;
+    Gen.State.AliasMap[p] = target;
     ForgetInlineBinding(p, true, true, false, false);
-    State.VarTypes[p] = type.Type;
+    Gen.State.VarTypes[p] = type.Type;
   };
 
   if (const auto* fc = ir::As<ir::FloatConstant>(value)) {
@@ -81,28 +82,28 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
   }
   if (const auto* var = ir::As<ir::Variable>(value)) {
     if (flashString) {
-      if (std::optional<std::string> text = ResolveStrConstant(var->Name)) {
-        State.StringValues[p] = *text;
+      if (std::optional<std::string> text = Gen.ResolveStrConstant(var->Name)) {
+        Gen.State.StringValues[p] = *text;
         ForgetInlineBinding(p, true, false, false, true);
         return;
       }
     }
-    if (const double* x = State.FloatValues.find(var->Name)) {
+    if (const double* x = Gen.State.FloatValues.find(var->Name)) {
       bindFloat(*x);
       return;
     }
     if (constType) {
-      if (std::optional<std::int32_t> c = ConstantThroughAliases(var->Name)) {
-        State.Constants[p] = *c;
+      if (std::optional<std::int32_t> c = InlineFacts(Gen).ConstantThroughAliases(var->Name)) {
+        Gen.State.Constants[p] = *c;
         ForgetInlineBinding(p, false, true, false, true);
         return;
       }
       // A name standing for a function is passed as that function.
-      if (State.Functions.contains(var->Name) || State.Functions.contains(LastDottedPart(var->Name))) {
+      if (Gen.State.Functions.contains(var->Name) || Gen.State.Functions.contains(LastDottedPart(var->Name))) {
         bindAlias(var->Name);
         return;
       }
-      throw UserError("Parameter '" + paramName + "' is declared as " + std::string(type.Text) +
+      throw Gen.UserError("Parameter '" + paramName + "' is declared as " + std::string(type.Text) +
                       " and requires a compile-time constant; '" + LastDottedPart(var->Name) +
                       "' varies at runtime. A loop variable only qualifies when the loop unrolls (small "
                       "constant range with a simple body); otherwise select with explicit constants "
@@ -111,47 +112,47 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
     // A global or a field the body may write is read at the call, as the
     // callee's parameter holds the value it had then.
     // (A list is passed as the reference it is.)
-    if (!bodyMayWrite || !CallWrites(*this).CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
+    if (!bodyMayWrite || !CallWrites(Gen).CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
       bindAlias(var->Name);
       return;
     }
   }
   if (const auto* temp = ir::As<ir::Temporary>(value)) {
-    std::optional<std::string> text = ResolveStrConstant(temp->Name);
-    const std::int32_t* c = State.Constants.find(temp->Name);
+    std::optional<std::string> text = Gen.ResolveStrConstant(temp->Name);
+    const std::int32_t* c = Gen.State.Constants.find(temp->Name);
     if (!text && c != nullptr)
-      if (const std::string* known = State.StringTexts.find(*c)) text = *known;
+      if (const std::string* known = Gen.State.StringTexts.find(*c)) text = *known;
     if (text) {
-      State.StringValues[p] = *text;
+      Gen.State.StringValues[p] = *text;
       ForgetInlineBinding(p, true, false, false, true);
       return;
     }
     if (c != nullptr) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
       ForgetInlineBinding(p, false, true, false, true);
       return;
     }
-    if (const std::string* cls = State.InstanceClass.find(temp->Name)) {
+    if (const std::string* cls = Gen.State.InstanceClass.find(temp->Name)) {
       const std::string copy = *cls;
-      State.InstanceClass[p] = copy;
+      Gen.State.InstanceClass[p] = copy;
     }
   }
 
   if (!constType) {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
       ForgetInlineBinding(p, false, true, true, true);
       return;
     }
     if (const auto* address = ir::As<ir::MemoryAddress>(value)) {
-      State.KnownAddresses[p] = address->Address;
-      State.KnownAddresses.erase(p + "_type");
+      Gen.State.KnownAddresses[p] = address->Address;
+      Gen.State.KnownAddresses.erase(p + "_type");
       ForgetInlineBinding(p, true, true, false, true);
       return;
     }
     ForgetInlineBinding(p, true, true, false, true);
-    State.VarTypes[p] = type.Type;
-    Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(std::move(p), type.Type))));
+    Gen.State.VarTypes[p] = type.Type;
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(std::move(p), type.Type))));
     return;
   }
   if (flashString) {
@@ -159,70 +160,70 @@ void Generator::BindInlinePositional(const std::string& paramName, const TypeAnn
     std::optional<std::string> text;
     if (arg.Literal != nullptr) text = *arg.Literal;
     if (!text)
-      if (const auto* var = ir::As<ir::Variable>(value)) text = ResolveStrConstant(var->Name);
+      if (const auto* var = ir::As<ir::Variable>(value)) text = Gen.ResolveStrConstant(var->Name);
     if (!text)
       if (std::optional<std::int32_t> id = ir::ConstantValue(*value))
-        if (const std::string* known = State.StringTexts.find(*id)) text = *known;
+        if (const std::string* known = Gen.State.StringTexts.find(*id)) text = *known;
     if (!text)
-      throw UserError("Parameter '" + paramName +
+      throw Gen.UserError("Parameter '" + paramName +
                       "' is declared as const[str] and requires a compile-time string constant value");
-    State.StringValues[p] = *text;
+    Gen.State.StringValues[p] = *text;
     return;
   }
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-    State.Constants[p] = *c;
+    Gen.State.Constants[p] = *c;
     ForgetInlineBinding(p, false, true, true, true);
     return;
   }
-  throw UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
+  throw Gen.UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
 }
 
-void Generator::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
+void InlineExpansion::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
                                   const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite) {
-  const std::string p = Fn.InlinePrefix + paramName;
-  State.ListLiteralParams.erase(p);
+  const std::string p = Gen.Fn.InlinePrefix + paramName;
+  Gen.State.ListLiteralParams.erase(p);
   // A global or a field the body may write is copied, not aliased.
-  const auto* var = bodyMayWrite && CallWrites(*this).CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
+  const auto* var = bodyMayWrite && CallWrites(Gen).CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
                         ? nullptr
                         : ir::As<ir::Variable>(value);
   if (var != nullptr) {
-    State.AliasMap[p] = var->Name;
+    Gen.State.AliasMap[p] = var->Name;
   } else {
-    State.AliasMap.erase(p);
+    Gen.State.AliasMap.erase(p);
   }
   if (!IsConstType(type.Text)) {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-      State.Constants[p] = *c;
-      State.StringValues.erase(p);
+      Gen.State.Constants[p] = *c;
+      Gen.State.StringValues.erase(p);
       return;
     }
     ForgetInlineBinding(p, true, true, false, false);
-    State.VarTypes[p] = type.Type;
-    if (var == nullptr) Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+    Gen.State.VarTypes[p] = type.Type;
+    if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
     return;
   }
-  State.AliasMap.erase(p);
+  Gen.State.AliasMap.erase(p);
   if (type.Is(TypeAnnotation::Form::FlashString)) {
     std::optional<std::string> text;
     if (literal != nullptr) text = *literal;
-    if (!text && var != nullptr) text = ResolveStrConstant(var->Name);
+    if (!text && var != nullptr) text = Gen.ResolveStrConstant(var->Name);
     if (!text)
-      throw UserError("Parameter '" + paramName +
+      throw Gen.UserError("Parameter '" + paramName +
                       "' is declared as const[str] and requires a compile-time string constant value");
-    State.StringValues[p] = *text;
-    State.Constants.erase(p);
+    Gen.State.StringValues[p] = *text;
+    Gen.State.Constants.erase(p);
     return;
   }
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-    State.Constants[p] = *c;
+    Gen.State.Constants[p] = *c;
     return;
   }
   if (const auto* fc = ir::As<ir::FloatConstant>(value)) {
-    State.FloatValues[p] = fc->Value;
-    State.Constants.erase(p);
+    Gen.State.FloatValues[p] = fc->Value;
+    Gen.State.Constants.erase(p);
     return;
   }
-  throw UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
+  throw Gen.UserError("Parameter '" + paramName + "' is declared as const and requires a compile-time constant value");
 }
 
 } // namespace tevko::irgen

@@ -15,6 +15,8 @@
 
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
+#include "irgen/CallLowering.h"
 #include "irgen/Assignments.h"
 #include "irgen/InlineExpansionScope.h"
 #include "irgen/LoopWrites.h"
@@ -49,21 +51,21 @@ bool IsConstructorName(const std::string& q) {
 
 } // namespace
 
-Expression* Generator::HoistSlotCtorArg(Expression* arg) {
+Expression* InlineExpansion::HoistSlotCtorArg(Expression* arg) {
   // An instance passed by reference must exist before the callee can alias
   // it: it is built into a variable of its own first.
   auto* call = As<CallExpr>(arg);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return arg;
-  const ClassInfo* cls = State.Classes.find(ResolveCallee(callee->Name));
+  const ClassInfo* cls = Gen.State.Classes.find(Gen.ResolveCallee(callee->Name));
   if (cls == nullptr || !cls->ByRefSelf) return arg;
-  common::Arena& arena = State.GeneratedNodes;
-  const std::string name = Names.NewHiddenInstance("__zca", State.ConstructorTempCounter);
+  common::Arena& arena = Gen.State.GeneratedNodes;
+  const std::string name = Gen.Names.NewHiddenInstance("__zca", Gen.State.ConstructorTempCounter);
   auto* assign = arena.Make<AssignStmt>();
   assign->Line = call->Line;
   assign->Target = arena.Make<VariableExpr>(name);
   assign->Value = call;
-  Assignments(*this).VisitAssign(*assign);
+  Assignments(Gen).VisitAssign(*assign);
   auto* hoisted = arena.Make<VariableExpr>(name);
   hoisted->Line = call->Line;
   return hoisted;
@@ -72,37 +74,37 @@ Expression* Generator::HoistSlotCtorArg(Expression* arg) {
 // Instances whose fields would meet another name are renamed before lowering
 // (InstanceRenaming); this guards the forms of binding an instance that the
 // renaming cannot see, so that they are refused rather than sharing storage.
-void Generator::RefuseFieldNameClash(const std::string& instance, const std::string& cls) {
-  if (Fn.Name.empty() || Fn.Definition == nullptr || instance.size() <= Fn.Name.size() ||
-      !instance.starts_with(Fn.Name) || instance[Fn.Name.size()] != '.')
+void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const std::string& cls) {
+  if (Gen.Fn.Name.empty() || Gen.Fn.Definition == nullptr || instance.size() <= Gen.Fn.Name.size() ||
+      !instance.starts_with(Gen.Fn.Name) || instance[Gen.Fn.Name.size()] != '.')
     return;
-  const ClassInfo* info = State.Classes.find(cls);
+  const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout || info->ByRefSelf) return;
-  if (!Fn.OwnNamesGathered) {
-    Fn.OwnNamesGathered = true;
-    for (const Param& p : Fn.Definition->Params) Fn.OwnNames.insert(p.Name);
-    if (Fn.Definition->Body != nullptr)
-      for (std::string& name : CollectLoopWrites(nullptr, Fn.Definition->Body)) Fn.OwnNames.insert(std::move(name));
+  if (!Gen.Fn.OwnNamesGathered) {
+    Gen.Fn.OwnNamesGathered = true;
+    for (const Param& p : Gen.Fn.Definition->Params) Gen.Fn.OwnNames.insert(p.Name);
+    if (Gen.Fn.Definition->Body != nullptr)
+      for (std::string& name : CollectLoopWrites(nullptr, Gen.Fn.Definition->Body)) Gen.Fn.OwnNames.insert(std::move(name));
   }
   // A flattened field is the variable "<instance>_<field>" of the function.
-  const std::string local = instance.substr(Fn.Name.size() + 1);
+  const std::string local = instance.substr(Gen.Fn.Name.size() + 1);
   for (const FieldEntry& field : *info->Layout) {
     const std::string flattened = local + "_" + field.Field;
-    if (Fn.OwnNames.contains(flattened))
-      throw UserError("the variable '" + flattened + "' and the field '" + local + "." + field.Field +
+    if (Gen.Fn.OwnNames.contains(flattened))
+      throw Gen.UserError("the variable '" + flattened + "' and the field '" + local + "." + field.Field +
                       "' would be one variable; rename the variable '" + flattened + "'");
   }
 }
 
-bool Generator::IsExpansionActive(const std::string& key) const {
-  for (const InlineContext& context : Fn.InlineStack)
+bool InlineFacts::IsExpansionActive(const std::string& key) const {
+  for (const InlineContext& context : Gen.Fn.InlineStack)
     if (context.GuardsRecursion && context.FunctionName == key) return true;
   return false;
 }
 
-void Generator::CheckExpansionDepth(const std::string& f) {
-  const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (Fn.InlineDepth >= kMaxInlineDepth)
+void InlineExpansion::CheckExpansionDepth(const std::string& f) {
+  const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
+  if (Gen.Fn.InlineDepth >= kMaxInlineDepth)
     throw common::RecursionError("inline expansion of '" + f + "' is nested more than " +
                                      std::to_string(kMaxInlineDepth) +
                                      " levels deep; make one of the functions in this chain a "
@@ -112,9 +114,9 @@ void Generator::CheckExpansionDepth(const std::string& f) {
   // Operator methods, setters and super calls expand without this check,
   // so the first checked expansion may already be nested: it sets the base
   // then, or a never-set base would read as the whole stack used.
-  if (Fn.InlineDepth == 0 || Fn.InlineStackBase == 0) Fn.InlineStackBase = StackAddress();
+  if (Gen.Fn.InlineDepth == 0 || Gen.Fn.InlineStackBase == 0) Gen.Fn.InlineStackBase = StackAddress();
   const std::uintptr_t here = StackAddress();
-  const std::uintptr_t used = Fn.InlineStackBase > here ? Fn.InlineStackBase - here : here - Fn.InlineStackBase;
+  const std::uintptr_t used = Gen.Fn.InlineStackBase > here ? Gen.Fn.InlineStackBase - here : here - Gen.Fn.InlineStackBase;
   static const std::uintptr_t budget = InlineStackBudget();
   if (used > budget)
     throw common::RecursionError("inline expansion of '" + f +
@@ -124,19 +126,19 @@ void Generator::CheckExpansionDepth(const std::string& f) {
                                  line, 1, 1);
 }
 
-ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
+ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
   const std::string& f = def.Name;
-  const int line = Pos.Line >= 1 ? Pos.Line : 1;
-  if (IsExpansionActive(q))
+  const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
+  if (InlineFacts(Gen).IsExpansionActive(q))
     throw RecursiveExpansionError(f, line);
   CheckExpansionDepth(f);
-  if (!def.WarningMessage.empty() && State.WarnedFunctions.insert(q)) {
+  if (!def.WarningMessage.empty() && Gen.State.WarnedFunctions.insert(q)) {
     const std::string warning = "[tevkoc] warning: " + def.WarningMessage + "\n";
     std::fputs(warning.c_str(), stderr);
   }
 
-  std::string exitLabel = MakeLabel();
-  const int depth = Fn.InlineDepth + 1;
+  std::string exitLabel = Gen.MakeLabel();
+  const int depth = Gen.Fn.InlineDepth + 1;
   // "inline<depth>.<f>.", built in one buffer.
   std::string localPrefix;
   {
@@ -149,7 +151,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   }
   // A method expanded under the name of its outlined version: the record
   // under q describes the outlined signature, not this definition.
-  const FunctionInfo* record = State.Functions.find(q);
+  const FunctionInfo* record = Gen.State.Functions.find(q);
   const FunctionInfo* info = record != nullptr && record->Definition == &def ? record : nullptr;
   const TypeAnnotation returnType = info != nullptr ? info->ReturnType : TypeAnnotation::Parse(def.ReturnType);
 
@@ -159,25 +161,25 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     elementTypes = TupleType::ElementTypes(returnType.Text);
     const std::string n = std::to_string(elementTypes.size());
     const std::string described = TupleType::Describe(returnType.Text);
-    if (Fn.ExpectedTupleResults == 0)
-      throw UserError("'" + f + "' returns " + n + " values " + described + "; unpack them into " + n +
+    if (Gen.Fn.ExpectedTupleResults == 0)
+      throw Gen.UserError("'" + f + "' returns " + n + " values " + described + "; unpack them into " + n +
                       " targets");
-    if (static_cast<std::size_t>(Fn.ExpectedTupleResults) != elementTypes.size())
-      throw UserError("'" + f + "' is declared to return " + n + " values " + described + ", but " +
-                      std::to_string(Fn.ExpectedTupleResults) + " unpack target(s) were given");
+    if (static_cast<std::size_t>(Gen.Fn.ExpectedTupleResults) != elementTypes.size())
+      throw Gen.UserError("'" + f + "' is declared to return " + n + " values " + described + ", but " +
+                      std::to_string(Gen.Fn.ExpectedTupleResults) + " unpack target(s) were given");
   }
   ir::ValPtr result;
   std::vector<std::string> returnNames;
-  if (Fn.ExpectedTupleResults <= 0) {
-    if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = MakeTemp(returnType.Type);
+  if (Gen.Fn.ExpectedTupleResults <= 0) {
+    if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = Gen.MakeTemp(returnType.Type);
   } else {
-    const std::string caller = Fn.Name.empty() ? "main" : Fn.Name;
-    for (int k = 0; k < Fn.ExpectedTupleResults; ++k) {
+    const std::string caller = Gen.Fn.Name.empty() ? "main" : Gen.Fn.Name;
+    for (int k = 0; k < Gen.Fn.ExpectedTupleResults; ++k) {
       std::string name = caller + ".iret_" + std::to_string(depth) + "_" + std::to_string(k);
       if (static_cast<std::size_t>(k) < elementTypes.size())
-        State.VarTypes[name] = ir::DataTypeExtensions::StringToDataType(elementTypes[static_cast<std::size_t>(k)]);
+        Gen.State.VarTypes[name] = ir::DataTypeExtensions::StringToDataType(elementTypes[static_cast<std::size_t>(k)]);
       else
-        State.VarTypes.erase(name);
+        Gen.State.VarTypes.erase(name);
       returnNames.push_back(std::move(name));
     }
   }
@@ -186,8 +188,8 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   auto* member = As<MemberAccessExpr>(call.Callee);
   const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
   // A module or class name in front of a function is no receiver.
-  const bool qualifier = object != nullptr && (State.ModuleScopes.contains(object->Name) ||
-                                               State.ClassNames.contains(object->Name));
+  const bool qualifier = object != nullptr && (Gen.State.ModuleScopes.contains(object->Name) ||
+                                               Gen.State.ClassNames.contains(object->Name));
   // obj.__init__(...) initialises obj again: a method call, not a construction.
   const bool constructor = IsConstructorName(q) && (member == nullptr || member->Member != "__init__");
   bool selfBound = constructor;
@@ -197,14 +199,14 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if (!constructor) {
     if (member != nullptr) {
       if (!qualifier) {
-        ir::ValPtr receiver = VisitExpression(*member->Object);
+        ir::ValPtr receiver = Gen.VisitExpression(*member->Object);
         const std::string* name = ir::NameOf(*receiver);
         if (name != nullptr) {
-          if (const std::string* cls = State.InstanceClass.find(*name)) {
+          if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
             self.append(localPrefix).append("self");
-            State.AliasMap[self] = *name;
-            State.InstanceClass[self] = cls2;
+            Gen.State.AliasMap[self] = *name;
+            Gen.State.InstanceClass[self] = cls2;
             selfBound = true;
             receiverBound = true;
           }
@@ -220,7 +222,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   for (Expression* arg : call.Args)
     if (!Is<KeywordArgExpr>(arg)) ++positionalCount;
   if (positionalCount > paramCount)
-    throw UserError("Function '" + q + "' expects " + std::to_string(paramCount) + " arguments, but " +
+    throw Gen.UserError("Function '" + q + "' expects " + std::to_string(paramCount) + " arguments, but " +
                     std::to_string(call.Args.size()) + " were provided");
   {
     std::vector<std::string_view> seen;
@@ -228,11 +230,11 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       const auto* kw = As<KeywordArgExpr>(arg);
       if (kw == nullptr) continue;
       if (std::find(seen.begin(), seen.end(), kw->Name) != seen.end())
-        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + f + "'");
+        throw Gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + f + "'");
       seen.push_back(kw->Name);
       for (std::size_t i = 0; i < positionalCount; ++i)
         if (def.Params[firstParam + i].Name == kw->Name)
-          throw UserError("multiple values for argument '" + kw->Name + "' in call to '" + f + "'");
+          throw Gen.UserError("multiple values for argument '" + kw->Name + "' in call to '" + f + "'");
     }
   }
 
@@ -250,45 +252,45 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     if (const auto* kw = As<KeywordArgExpr>(source)) {
       for (std::size_t i = firstParam; i < def.Params.size(); ++i)
         if (def.Params[i].Name == kw->Name)
-          RefuseStringForNumber(*kw->Value, f, def.Params[i], TypeAnnotation::Parse(def.Params[i].Type));
+          CallFacts(Gen).RefuseStringForNumber(*kw->Value, f, def.Params[i], TypeAnnotation::Parse(def.Params[i].Type));
     } else if (nextParam < def.Params.size()) {
-      RefuseStringForNumber(*source, f, def.Params[nextParam], TypeAnnotation::Parse(def.Params[nextParam].Type));
+      CallFacts(Gen).RefuseStringForNumber(*source, f, def.Params[nextParam], TypeAnnotation::Parse(def.Params[nextParam].Type));
       ++nextParam;
     }
     // A constructor target pending for the call is not one of the argument's.
     std::string pendingTarget;
-    if (!State.PendingConstructTarget.empty())
-      pendingTarget = std::exchange(State.PendingConstructTarget, std::string());
+    if (!Gen.State.PendingConstructTarget.empty())
+      pendingTarget = std::exchange(Gen.State.PendingConstructTarget, std::string());
     InlineArg& arg = args[position];
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
       if (const auto* text = As<StringLiteral>(kw->Value)) arg.Literal = &text->Value;
-      arg.Value = VisitExpression(*kw->Value);
+      arg.Value = Gen.VisitExpression(*kw->Value);
     } else {
       Expression* expr = HoistSlotCtorArg(source);
       if (auto* list = As<ListExpr>(expr)) {
         arg.List = list;
       } else if (const auto* tuple = As<TupleExpr>(expr)) {
-        arg.List = &State.TupleArgumentLists.emplace_back();
+        arg.List = &Gen.State.TupleArgumentLists.emplace_back();
         arg.List->Line = tuple->Line;
         arg.List->Elements = tuple->Elements;
       } else {
         if (const auto* text = As<StringLiteral>(expr)) arg.Literal = &text->Value;
-        arg.Value = VisitExpression(*expr);
+        arg.Value = Gen.VisitExpression(*expr);
       }
     }
     if (pendingTarget.empty())
-      State.PendingConstructTarget.clear();
+      Gen.State.PendingConstructTarget.clear();
     else
-      State.PendingConstructTarget = std::move(pendingTarget);
+      Gen.State.PendingConstructTarget = std::move(pendingTarget);
   }
 
   std::string marker = def.IsInline ? "@inl:" + q : q;
-  Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
+  Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
   std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
                        : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
-                                                            : Fn.Prefix;
+                                                            : Gen.Fn.Prefix;
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
@@ -296,26 +298,26 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
   if ((!ownerClass.empty() || constructor) && self.empty()) self.append(localPrefix).append("self");
   // The receiver's own class stays self's: a method inherited from a base
   // calls the overrides of the receiver's class on self.
-  if (!ownerClass.empty() && !receiverBound) State.InstanceClass[self] = ownerClass;
+  if (!ownerClass.empty() && !receiverBound) Gen.State.InstanceClass[self] = ownerClass;
 
   std::string instance;
   if (constructor) {
     const std::size_t overload = q.find("___init____");
     const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
-    if (!State.PendingConstructTarget.empty()) {
-      instance = std::exchange(State.PendingConstructTarget, std::string());
+    if (!Gen.State.PendingConstructTarget.empty()) {
+      instance = std::exchange(Gen.State.PendingConstructTarget, std::string());
     } else {
-      instance = (Fn.Name.empty() ? std::string("main") : Fn.Name) + "." +
-                 Names.NewHiddenInstance("__c", State.ConstructorTempCounter);
+      instance = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
+                 Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
     }
     RefuseFieldNameClash(instance, cls);
-    State.AliasMap[self] = instance;
-    State.InstanceClass[self] = cls;
-    State.InstanceClass[instance] = cls;
-    State.FlattenedInstances.insert(instance);
+    Gen.State.AliasMap[self] = instance;
+    Gen.State.InstanceClass[self] = cls;
+    Gen.State.InstanceClass[instance] = cls;
+    Gen.State.FlattenedInstances.insert(instance);
   }
 
-  InlineExpansionScope scope(Fn, {.Prefix = std::move(prefix),
+  InlineExpansionScope scope(Gen.Fn, {.Prefix = std::move(prefix),
                                   .LocalPrefix = std::move(localPrefix),
                                   .FunctionName = q,
                                   .OwnerClass = std::move(ownerClass),
@@ -324,7 +326,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
                                   .ReturnNames = std::move(returnNames),
                                   // Active only while its own body is lowered: f(f(1)) is no recursion.
                                   .GuardsRecursion = true});
-  const std::string& ownPrefix = Fn.InlinePrefix;
+  const std::string& ownPrefix = Gen.Fn.InlinePrefix;
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
@@ -346,7 +348,7 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
     std::size_t i = firstParam;
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
-      throw UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
+      throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
     BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal, bodyMayWrite);
   }
   auto boundByKeyword = [&](const std::string& name) {
@@ -360,60 +362,60 @@ ir::ValPtr Generator::EmitInlineFunctionCall(CallExpr& call, const std::string& 
       const std::size_t init = q.find("___init__", 1);
       const std::string who = init != std::string::npos ? "constructor of '" + q.substr(0, init) + "'"
                                                         : "'" + f + "'";
-      throw UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
+      throw Gen.UserError("missing required argument '" + param.Name + "' in call to " + who + " (expects " +
                       std::to_string(paramCount) + " argument(s))");
     }
     const std::string p = ownPrefix + param.Name;
     if (Is<NoneLiteral>(param.Default)) {
-      State.NoneValuedNames.insert(p);
+      Gen.State.NoneValuedNames.insert(p);
       continue;
     }
     const TypeAnnotation type = paramType(i);
-    ir::ValPtr value = VisitExpression(*param.Default);
+    ir::ValPtr value = Gen.VisitExpression(*param.Default);
     if (!IsConstType(type.Text)) {
       // What an earlier expansion at this depth left for the name is stale.
       ForgetInlineBinding(p, true, true, true, true);
       if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-        State.Constants[p] = *c;
+        Gen.State.Constants[p] = *c;
       } else {
-        State.VarTypes[p] = type.Type;
-        Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+        Gen.State.VarTypes[p] = type.Type;
+        Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
       }
       continue;
     }
     ForgetInlineBinding(p, true, true, true, true);
     if (type.Is(TypeAnnotation::Form::FlashString)) {
       if (const std::string* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
-        if (std::optional<std::string> text = ResolveStrConstant(*name)) {
-          State.StringValues[p] = *text;
+        if (std::optional<std::string> text = Gen.ResolveStrConstant(*name)) {
+          Gen.State.StringValues[p] = *text;
           continue;
         }
       }
     } else if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-      State.Constants[p] = *c;
+      Gen.State.Constants[p] = *c;
       continue;
     }
-    throw UserError("Default value for const parameter '" + param.Name + "' must be a compile-time constant");
+    throw Gen.UserError("Default value for const parameter '" + param.Name + "' must be a compile-time constant");
   }
 
   // The body. A failure that is not a compiler error is reported at the call
   // like a user error, marked as an internal failure.
   scope.StartLineMarkersAfresh();
-  ScanForVariableIndexedArrays(def.Body->Statements, Fn.Name.empty() ? std::string() : Fn.Name + ".");
+  Gen.ScanForVariableIndexedArrays(def.Body->Statements, Gen.Fn.Name.empty() ? std::string() : Gen.Fn.Name + ".");
   try {
-    VisitBlock(*def.Body);
+    Gen.VisitBlock(*def.Body);
   } catch (const common::CompilerError&) {
     throw;
   } catch (const std::exception& failure) {
-    common::CompilerError wrapped("CompileError", failure.what(), Pos.Line >= 1 ? Pos.Line : 1, 1, 1);
+    common::CompilerError wrapped("CompileError", failure.what(), Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1, 1, 1);
     wrapped.MarkWrapsInternalFailure();
     throw wrapped;
   }
   InlineContext& done = scope.Context();
-  Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
-  Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
-  if (!done.ReturnNames.empty()) Fn.LastInlineReturnNames = std::move(done.ReturnNames);
-  State.LastInlineReturnType = returnType.Type;
+  Gen.Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
+  Gen.Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
+  if (!done.ReturnNames.empty()) Gen.Fn.LastInlineReturnNames = std::move(done.ReturnNames);
+  Gen.State.LastInlineReturnType = returnType.Type;
 
   if (result) return result;
   if (!instance.empty()) return ir::Make<ir::Variable>(instance, ir::DataType::UINT8);

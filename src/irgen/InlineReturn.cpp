@@ -7,6 +7,7 @@
 // reached on every path cannot run and does not count.
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
 #include "irgen/Errors.h"
 
@@ -40,31 +41,31 @@ InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
 
 } // namespace
 
-bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
-  if (Fn.InlineStack.empty()) {
-    if (Fn.FinallyStack.empty()) return false;
+bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
+  if (Gen.Fn.InlineStack.empty()) {
+    if (Gen.Fn.FinallyStack.empty()) return false;
     // A constructor call is returned by the constructor-return form.
     if (const auto* call = As<CallExpr>(stmt.Value))
       if (const auto* callee = As<VariableExpr>(call->Callee))
-        if (State.ClassNames.contains(ResolveCallee(callee->Name))) return false;
-    ir::ValPtr value = stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
+        if (Gen.State.ClassNames.contains(Gen.ResolveCallee(callee->Name))) return false;
+    ir::ValPtr value = stmt.Value != nullptr ? Gen.VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
     // The finally bodies could change the variable returned.
     if (!ir::Is<ir::Constant>(value) && !ir::Is<ir::NoneVal>(value) && !ir::Is<ir::FloatConstant>(value)) {
-      ir::ValPtr temp = MakeTemp(GetValType(value));
-      Emit(ir::Make<ir::Copy>(value, temp));
+      ir::ValPtr temp = Gen.MakeTemp(Gen.GetValType(value));
+      Gen.Emit(ir::Make<ir::Copy>(value, temp));
       value = temp;
     }
-    Errors(*this).EmitPendingFinally(0);
-    Emit(ir::Make<ir::Return>(value));
+    Errors(Gen).EmitPendingFinally(0);
+    Gen.Emit(ir::Make<ir::Return>(value));
     return true;
   }
 
-  InlineContext& ctx = Fn.InlineStack.back();
-  if (Fn.FinallyStack.size() <= ctx.FinallyDepth || !ctx.ReturnNames.empty()) return false;
-  ir::ValPtr value = stmt.Value != nullptr ? VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
-  const bool everyPath = ReachedOnEveryPath(Fn, ctx);
+  InlineContext& ctx = Gen.Fn.InlineStack.back();
+  if (Gen.Fn.FinallyStack.size() <= ctx.FinallyDepth || !ctx.ReturnNames.empty()) return false;
+  ir::ValPtr value = stmt.Value != nullptr ? Gen.VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
+  const bool everyPath = ReachedOnEveryPath(Gen.Fn, ctx);
   if (ctx.Result && !ir::Is<ir::NoneVal>(value)) {
-    Emit(ir::Make<ir::Copy>(value, ctx.Result));
+    Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
     ctx.ResultAssigned = true;
     // Only a constant survives the finally bodies; a variable they change
     // must not stand for the result.
@@ -72,64 +73,64 @@ bool Generator::EmitReturnThroughFinally(ReturnStmt& stmt) {
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
   }
-  Errors(*this).EmitPendingFinally(Fn.InlineStack.back().FinallyDepth);
+  Errors(Gen).EmitPendingFinally(Gen.Fn.InlineStack.back().FinallyDepth);
   // The finally bodies may have expanded further calls; the context is
   // looked up again.
-  InlineContext& after = Fn.InlineStack.back();
+  InlineContext& after = Gen.Fn.InlineStack.back();
   if (everyPath) after.ReturnedOnEveryPath = true;
-  Emit(ir::Make<ir::Jump>(after.ExitLabel));
+  Gen.Emit(ir::Make<ir::Jump>(after.ExitLabel));
   return true;
 }
 
-bool Generator::EmitInlineTupleReturn(ReturnStmt& stmt) {
-  if (stmt.Value == nullptr || Fn.InlineStack.empty() || Fn.InlineStack.back().ReturnNames.empty())
+bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
+  if (stmt.Value == nullptr || Gen.Fn.InlineStack.empty() || Gen.Fn.InlineStack.back().ReturnNames.empty())
     return false;
-  const std::string q = Fn.InlineStack.back().FunctionName;
-  const FunctionInfo* info = State.Functions.find(q);
+  const std::string q = Gen.Fn.InlineStack.back().FunctionName;
+  const FunctionInfo* info = Gen.State.Functions.find(q);
   const std::string declared = info != nullptr ? std::string(info->ReturnType.Text) : std::string();
   const std::string f = info != nullptr && info->Definition != nullptr ? info->Definition->Name : q;
   const bool declaredTuple = TupleType::IsTupleType(declared);
   auto* tuple = As<TupleExpr>(stmt.Value);
   if (tuple == nullptr) {
     if (!declaredTuple) return false;
-    throw UserError("'" + f + "' is declared to return " + TupleType::Describe(declared) +
+    throw Gen.UserError("'" + f + "' is declared to return " + TupleType::Describe(declared) +
                     ", but this return has a single value");
   }
   const std::vector<std::string> elements = declaredTuple ? TupleType::ElementTypes(declared)
                                                           : std::vector<std::string>();
   if (!elements.empty() && elements.size() != tuple->Elements.size())
-    throw UserError("'" + f + "' is declared to return " + std::to_string(elements.size()) + " values " +
+    throw Gen.UserError("'" + f + "' is declared to return " + std::to_string(elements.size()) + " values " +
                     TupleType::Describe(declared) + ", but this return has " +
                     std::to_string(tuple->Elements.size()));
-  if (tuple->Elements.size() != Fn.InlineStack.back().ReturnNames.size())
-    throw UserError("Tuple return size mismatch: expected " +
-                    std::to_string(Fn.InlineStack.back().ReturnNames.size()) + " elements");
-  const bool everyPath = ReachedOnEveryPath(Fn, Fn.InlineStack.back());
+  if (tuple->Elements.size() != Gen.Fn.InlineStack.back().ReturnNames.size())
+    throw Gen.UserError("Tuple return size mismatch: expected " +
+                    std::to_string(Gen.Fn.InlineStack.back().ReturnNames.size()) + " elements");
+  const bool everyPath = ReachedOnEveryPath(Gen.Fn, Gen.Fn.InlineStack.back());
   for (std::size_t i = 0; i < tuple->Elements.size(); ++i) {
-    ir::ValPtr value = VisitExpression(*tuple->Elements[i]);
-    const std::string name = Fn.InlineStack.back().ReturnNames[i];
-    const ir::DataType* type = State.VarTypes.find(name);
-    Emit(ir::Make<ir::Copy>(value,
+    ir::ValPtr value = Gen.VisitExpression(*tuple->Elements[i]);
+    const std::string name = Gen.Fn.InlineStack.back().ReturnNames[i];
+    const ir::DataType* type = Gen.State.VarTypes.find(name);
+    Gen.Emit(ir::Make<ir::Copy>(value,
                             ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);
   }
-  InlineContext& ctx = Fn.InlineStack.back();
+  InlineContext& ctx = Gen.Fn.InlineStack.back();
   if (everyPath) ctx.ReturnedOnEveryPath = true;
-  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+  Gen.Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
   return true;
 }
 
-void Generator::EmitInlineReturn(const ir::ValPtr& value) {
-  InlineContext& ctx = Fn.InlineStack.back();
-  const bool everyPath = ReachedOnEveryPath(Fn, ctx);
+void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
+  InlineContext& ctx = Gen.Fn.InlineStack.back();
+  const bool everyPath = ReachedOnEveryPath(Gen.Fn, ctx);
   if (ctx.Result) {
     // The result stays in the context while the tables below change.
     const std::string& resultName = *ir::NameOf(*ctx.Result);
     // Only an address asks whether the function returns a pointer.
     auto returnsPointer = [&] {
-      const FunctionInfo* info = State.Functions.find(ctx.FunctionName);
+      const FunctionInfo* info = Gen.State.Functions.find(ctx.FunctionName);
       const std::string_view declared = info != nullptr ? info->ReturnType.Text : std::string_view();
       return declared.starts_with("ptr") ||
              (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
@@ -141,7 +142,7 @@ void Generator::EmitInlineReturn(const ir::ValPtr& value) {
       known.Type = address->Type;
       RecordInlineResult(0, resultName, known);
       // The pointer's value at run time, for when another return disagrees.
-      Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(address->Address)), ctx.Result));
+      Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::Constant>(address->Address)), ctx.Result));
       ctx.ResultAssigned = true;
     } else if (ir::Is<ir::NoneVal>(value)) {
       // A bare return from a function with a result leaves it unknown.
@@ -149,17 +150,17 @@ void Generator::EmitInlineReturn(const ir::ValPtr& value) {
       unknown.Shape = InlineResultValue::Kind::Runtime;
       RecordInlineResult(0, resultName, unknown);
     } else {
-      Emit(ir::Make<ir::Copy>(value, ctx.Result));
+      Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
       ctx.ResultAssigned = true;
       RecordInlineResult(0, resultName, CompileTimeValueOf(value));
     }
   }
   if (everyPath) ctx.ReturnedOnEveryPath = true;
-  Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
+  Gen.Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
 }
 
-void Generator::RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value) {
-  InlineContext& ctx = Fn.InlineStack.back();
+void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value) {
+  InlineContext& ctx = Gen.Fn.InlineStack.back();
   // Dead code: an earlier return already left on every path.
   if (ctx.ReturnedOnEveryPath) return;
   InlineResultValue& known = ctx.ResultValues[index];
@@ -170,25 +171,25 @@ void Generator::RecordInlineResult(std::size_t index, const std::string& name, c
   } else {
     return;
   }
-  State.Constants.erase(name);
-  State.StringValues.erase(name);
-  State.AliasMap.erase(name);
-  State.KnownAddresses.erase(name);
+  Gen.State.Constants.erase(name);
+  Gen.State.StringValues.erase(name);
+  Gen.State.AliasMap.erase(name);
+  Gen.State.KnownAddresses.erase(name);
   switch (known.Shape) {
     case InlineResultValue::Kind::Constant:
-      State.Constants[name] = known.Number;
-      if (const std::string* text = State.StringTexts.find(known.Number)) State.StringValues[name] = *text;
+      Gen.State.Constants[name] = known.Number;
+      if (const std::string* text = Gen.State.StringTexts.find(known.Number)) Gen.State.StringValues[name] = *text;
       break;
     case InlineResultValue::Kind::Alias:
-      Assignments(*this).RecordAlias(name, known.Name);
-      if (const std::string* text = State.StringValues.find(known.Name)) {
+      Assignments(Gen).RecordAlias(name, known.Name);
+      if (const std::string* text = Gen.State.StringValues.find(known.Name)) {
         const std::string copy = *text;
-        State.StringValues[name] = copy;
+        Gen.State.StringValues[name] = copy;
       }
       break;
     case InlineResultValue::Kind::Address:
-      State.KnownAddresses[name] = known.Number;
-      State.VarTypes[name] = known.Type;
+      Gen.State.KnownAddresses[name] = known.Number;
+      Gen.State.VarTypes[name] = known.Type;
       break;
     case InlineResultValue::Kind::Unset:
     case InlineResultValue::Kind::Runtime:

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
+#include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/IndexStores.h"
 
@@ -82,7 +84,7 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
-      Gen.RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+      CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     if (const auto* text = As<StringLiteral>(arg)) {
       args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
       continue;
@@ -152,7 +154,7 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
   }
   // The name belongs to the outlined version: the definition is expanded
   // without taking the name over.
-  taken = Gen.EmitInlineFunctionCall(call, name, *def);
+  taken = InlineExpansion(Gen).EmitInlineFunctionCall(call, name, *def);
   return "";
 }
 
@@ -331,7 +333,7 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   const std::string* valueName = ir::NameOf(*value);
   std::string receiverClass;
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)))
-    receiverClass = Gen.ReceiverClass(*valueName);
+    receiverClass = CallLowering(Gen).ReceiverClass(*valueName);
   // The instance must be of the class named, or of a class derived from it.
   bool derived = false;
   std::string current = receiverClass;
@@ -361,8 +363,8 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   if (taken) return taken;
   if (Gen.State.OverloadedNames.contains(name)) name = CalleeNames(Gen).ResolveOverloadedCallee(name, *onInstance);
   if (FunctionInfo* info = Gen.State.Functions.find(name); info != nullptr && info->Expanded)
-    return Gen.EmitInlineFunctionCall(*onInstance, name, *info->Definition);
-  return Gen.EmitRegularFunctionCall(*onInstance, name);
+    return InlineExpansion(Gen).EmitInlineFunctionCall(*onInstance, name, *info->Definition);
+  return CallLowering(Gen).EmitRegularFunctionCall(*onInstance, name);
 }
 
 } // namespace tevko::irgen

@@ -3,6 +3,7 @@
 // bound to v. A property with a getter only cannot be assigned.
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/PropertySetters.h"
@@ -86,9 +87,9 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   const ValPtr v = value();
   FunctionDef& def = *Gen.State.Functions.at(setterKey).Definition;
   // A setter that stores into its own property would expand without end.
-  if (Gen.IsExpansionActive(setterKey))
+  if (InlineFacts(Gen).IsExpansionActive(setterKey))
     throw RecursiveExpansionError(def.Name, Gen.Pos.Line);
-  Gen.CheckExpansionDepth(def.Name);
+  InlineExpansion(Gen).CheckExpansionDepth(def.Name);
   std::string exitLabel = Gen.MakeLabel();
   std::string prefix;
   prefix.append("inline").append(common::ToDecimal(Gen.Fn.InlineDepth + 1)).append(".");

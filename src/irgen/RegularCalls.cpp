@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "irgen/Generator.h"
+#include "irgen/CallLowering.h"
 #include "irgen/InstanceLookup.h"
 
 namespace tevko::irgen {
@@ -27,13 +28,13 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 
 } // namespace
 
-bool Generator::IsStringArgument(const Expression& arg) const {
+bool CallFacts::IsStringArgument(const Expression& arg) const {
   if (Is<StringLiteral>(&arg) || Is<FStringExpr>(&arg)) return true;
   const auto* var = As<VariableExpr>(&arg);
-  return var != nullptr && ResolveStrConstant(ScopedName(var->Name)).has_value();
+  return var != nullptr && Gen.ResolveStrConstant(Gen.ScopedName(var->Name)).has_value();
 }
 
-void Generator::RefuseStringForNumber(const Expression& arg, std::string_view function, const Param& param,
+void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view function, const Param& param,
                                       const TypeAnnotation& type) const {
   if (!IsStringArgument(arg)) return;
   // The number type the parameter is declared with, or the one its
@@ -46,12 +47,12 @@ void Generator::RefuseStringForNumber(const Expression& arg, std::string_view fu
              (Is<IntegerLiteral>(param.Default) || Is<FloatLiteral>(param.Default) ||
               Is<BooleanLiteral>(param.Default) ||
               (Is<UnaryExpr>(param.Default) && Is<IntegerLiteral>(Cast<UnaryExpr>(param.Default)->Operand)))) {
-    word = ir::DataTypeName(InferExprType(param.Default));
+    word = ir::DataTypeName(Gen.InferExprType(param.Default));
     for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   } else {
     return;
   }
-  throw UserError("argument '" + param.Name + "' of '" + std::string(function) + "' is a number (" + word +
+  throw Gen.UserError("argument '" + param.Name + "' of '" + std::string(function) + "' is a number (" + word +
                   "); got a string");
 }
 
@@ -65,13 +66,13 @@ const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const
   return nullptr;
 }
 
-std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression*>& args,
+std::vector<Expression*> CallLowering::ReorderCallArgs(const std::vector<Expression*>& args,
                                                     const std::string& callee) {
   if (std::none_of(args.begin(), args.end(), [](Expression* a) { return Is<KeywordArgExpr>(a); }))
     return args;
-  const FunctionInfo* info = CalleeInfo(callee);
+  const FunctionInfo* info = Gen.CalleeInfo(callee);
   const std::string name = ShortName(callee);
-  if (info == nullptr) throw UserError("keyword arguments are not supported in call to '" + name + "'");
+  if (info == nullptr) throw Gen.UserError("keyword arguments are not supported in call to '" + name + "'");
   const auto params = info->Params();
 
   std::vector<Expression*> positional;
@@ -85,16 +86,16 @@ std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression
     }
     auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
     if (it == params.end())
-      throw UserError("unknown keyword argument '" + kw->Name + "' in call to '" + name + "'");
+      throw Gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + name + "'");
     const auto index = static_cast<std::size_t>(it - params.begin());
     for (const auto& [seen, value] : keywords)
       if (seen == index)
-        throw UserError("keyword argument '" + kw->Name + "' repeated in call to '" + name + "'");
+        throw Gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + name + "'");
     keywords.emplace_back(index, kw->Value);
   }
   // Surplus positional arguments have no binding next to keywords.
   if (positional.size() > params.size())
-    throw UserError(ArityMessage(callee, params.size(), positional.size() + keywords.size()));
+    throw Gen.UserError(ArityMessage(callee, params.size(), positional.size() + keywords.size()));
 
   std::size_t count = positional.size();
   for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
@@ -107,37 +108,37 @@ std::vector<Expression*> Generator::ReorderCallArgs(const std::vector<Expression
       if (index == i) keywordValue = value;
     if (i < positional.size()) {
       if (keywordValue != nullptr)
-        throw UserError("multiple values for argument '" + params[i].Name + "' in call to '" + name + "'");
+        throw Gen.UserError("multiple values for argument '" + params[i].Name + "' in call to '" + name + "'");
       bound.push_back(positional[i]);
       continue;
     }
     if (keywordValue == nullptr) keywordValue = info->ParamDefault(i);
     if (keywordValue == nullptr)
-      throw UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
+      throw Gen.UserError("missing argument '" + params[i].Name + "' in call to '" + name + "'");
     bound.push_back(keywordValue);
   }
   return bound;
 }
 
-ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
+ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
   std::string callee = calleeName;
-  const FunctionInfo* info = CalleeInfo(callee);
-  const std::string& arch = State.Device.Arch;
+  const FunctionInfo* info = Gen.CalleeInfo(callee);
+  const std::string& arch = Gen.State.Device.Arch;
   // An instance whose class can be called: the call of its __call__ method,
   // whatever the target.
   if (const auto* var = As<VariableExpr>(call.Callee);
-      var != nullptr && info == nullptr && !State.ExternFunctions.contains(callee) &&
-      InstanceLookup(*this).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
-    auto* method = State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, "__call__");
+      var != nullptr && info == nullptr && !Gen.State.ExternFunctions.contains(callee) &&
+      InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
+    auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, "__call__");
     method->Line = call.Line;
-    auto* viaMethod = State.GeneratedNodes.Make<CallExpr>();
+    auto* viaMethod = Gen.State.GeneratedNodes.Make<CallExpr>();
     viaMethod->Callee = method;
     viaMethod->Args = call.Args;
     viaMethod->Line = call.Line;
-    return VisitCall(*viaMethod);
+    return Gen.VisitCall(*viaMethod);
   }
   const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
-                     State.ExternFunctions.contains(callee) || callee.starts_with("__");
+                     Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
   if (!known) RefuseUnknownCallee(call, callee);
 
   std::vector<Expression*> bound = ReorderCallArgs(call.Args, callee);
@@ -146,44 +147,44 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
   for (Expression* arg : bound) {
     if (info != nullptr) {
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
-        RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
+        CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
       if (const auto* text = As<StringLiteral>(arg)) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(text->Value)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
         continue;
       }
     }
     if (const auto* var = As<VariableExpr>(arg)) {
-      const std::string local = ScopedName(var->Name);
+      const std::string local = Gen.ScopedName(var->Name);
       if (info != nullptr) {
-        if (std::optional<std::string> text = ResolveStrConstant(local)) {
-          args.push_back(ir::Make<ir::FlashStrAddr>(InternStringAsFlash(*text)));
+        if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
+          args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(*text)));
           continue;
         }
       }
-      const std::string prefixed = Fn.Prefix + var->Name;
-      const std::string* array = State.ArraySizes.contains(local)      ? &local
-                                 : State.ArraySizes.contains(prefixed) ? &prefixed
-                                 : State.ArraySizes.contains(var->Name) ? &var->Name
+      const std::string prefixed = Gen.Fn.Prefix + var->Name;
+      const std::string* array = Gen.State.ArraySizes.contains(local)      ? &local
+                                 : Gen.State.ArraySizes.contains(prefixed) ? &prefixed
+                                 : Gen.State.ArraySizes.contains(var->Name) ? &var->Name
                                                                         : nullptr;
       if (array != nullptr) {
         args.push_back(ir::Make<ir::ArrayBase>(*array));
         continue;
       }
     }
-    args.push_back(VisitExpression(*arg));
+    args.push_back(Gen.VisitExpression(*arg));
   }
 
   if (const std::size_t dot = callee.find('.');
-      dot != std::string::npos && State.ModuleScopes.contains(callee.substr(0, dot)))
+      dot != std::string::npos && Gen.State.ModuleScopes.contains(callee.substr(0, dot)))
     callee[dot] = '_';
 
   if (info != nullptr) {
     const auto params = info->Params();
-    if (args.size() > params.size()) throw UserError(ArityMessage(callee, params.size(), args.size()));
+    if (args.size() > params.size()) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
     for (std::size_t i = args.size(); i < params.size(); ++i) {
       Expression* fallback = info->ParamDefault(i);
-      if (fallback == nullptr) throw UserError(ArityMessage(callee, params.size(), args.size()));
-      args.push_back(VisitExpression(*fallback));
+      if (fallback == nullptr) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
+      args.push_back(Gen.VisitExpression(*fallback));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
       ir::DataType type = i < info->ParamTypes.size() ? info->ParamTypes[i].Type : ir::DataType::UINT8;
@@ -196,8 +197,8 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
           const std::size_t dot = var->Name.rfind('.');
           const std::string target =
-              ResolveCallee(dot == std::string::npos ? var->Name : var->Name.substr(dot + 1));
-          if (State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(target);
+              Gen.ResolveCallee(dot == std::string::npos ? var->Name : var->Name.substr(dot + 1));
+          if (Gen.State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(target);
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
         const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
@@ -209,53 +210,53 @@ ir::ValPtr Generator::EmitRegularFunctionCall(CallExpr& call, const std::string&
           widen = ir::DataTypeExtensions::SizeOf(ir::ConstantType(*c)) < size;
         }
         if (widen) {
-          ir::ValPtr temp = MakeTemp(type);
-          Emit(ir::Make<ir::Copy>(arg, temp));
+          ir::ValPtr temp = Gen.MakeTemp(type);
+          Gen.Emit(ir::Make<ir::Copy>(arg, temp));
           arg = temp;
         }
       }
-      Emit(
+      Gen.Emit(
           ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i].Name), type))));
     }
   }
 
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Emit(ir::Make<ir::Call>(callee, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(callee, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
       info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
-  ir::ValPtr result = MakeTemp(type);
-  Emit(ir::Make<ir::Call>(callee, list, result));
+  ir::ValPtr result = Gen.MakeTemp(type);
+  Gen.Emit(ir::Make<ir::Call>(callee, list, result));
   return result;
 }
 
-void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
+void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
   const std::string name = ShortName(callee);
 
   // Guards of the modules the callee may belong to, the longest prefix first.
   const UnsupportedModule* guard = nullptr;
   std::size_t guardLength = 0;
-  for (const auto& [prefix, entry] : State.UnsupportedModules)
+  for (const auto& [prefix, entry] : Gen.State.UnsupportedModules)
     if (callee.starts_with(prefix) && (guard == nullptr || prefix.size() > guardLength)) {
       guard = &entry;
       guardLength = prefix.size();
     }
   if (guard != nullptr)
-    throw UserError(guard->Message + " (module guard at " + guard->File + ":" +
+    throw Gen.UserError(guard->Message + " (module guard at " + guard->File + ":" +
                     std::to_string(guard->Line) + ")");
 
-  if (State.ClassNames.contains(callee) || State.ClassNames.contains(name))
-    throw UserError("class '" + name +
+  if (Gen.State.ClassNames.contains(callee) || Gen.State.ClassNames.contains(name))
+    throw Gen.UserError("class '" + name +
                     "' cannot be constructed: it has no __init__ method (Tevko does not synthesize "
                     "a default constructor — add `def __init__(self): ...`)");
 
   if (const auto* var = As<VariableExpr>(call.Callee)) {
-    const std::string local = ScopedName(var->Name);
-    if (State.VarTypes.contains(local) || State.VarTypes.contains(var->Name) ||
-        State.GlobalTypes.contains(Fn.Prefix + var->Name) || State.GlobalTypes.contains(var->Name))
-      throw UserError("'" + var->Name + "' is not callable (it is a value, not a function)");
+    const std::string local = Gen.ScopedName(var->Name);
+    if (Gen.State.VarTypes.contains(local) || Gen.State.VarTypes.contains(var->Name) ||
+        Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + var->Name) || Gen.State.GlobalTypes.contains(var->Name))
+      throw Gen.UserError("'" + var->Name + "' is not callable (it is a value, not a function)");
   }
 
   static constexpr std::string_view kReflection[] = {"setattr", "getattr", "hasattr", "delattr",
@@ -263,12 +264,12 @@ void Generator::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
                                                      "vars",    "dir"};
   for (std::string_view r : kReflection)
     if (name == r)
-      throw UserError("'" + name +
+      throw Gen.UserError("'" + name +
                       "' is runtime reflection, which Tevko does not support (attributes are "
                       "resolved at compile time); access the attribute directly, or dispatch on an "
                       "explicit type-tag field");
 
-  throw UserError("call to undefined function '" + name + "' (typo, or a missing import?)");
+  throw Gen.UserError("call to undefined function '" + name + "' (typo, or a missing import?)");
 }
 
 } // namespace tevko::irgen

@@ -1,6 +1,7 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/Errors.h"
@@ -157,7 +158,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   }
   // 2. Inside try/finally, the pending finally bodies run first; 3. the
   // values of a multi-value return of an inline expansion.
-  if (EmitReturnThroughFinally(stmt) || EmitInlineTupleReturn(stmt)) return;
+  if (InlineExpansion(*this).EmitReturnThroughFinally(stmt) || InlineExpansion(*this).EmitInlineTupleReturn(stmt)) return;
   // 4. Any other tuple.
   if (Is<TupleExpr>(v))
     throw UserError("returning multiple values is only supported from an @inline function (the caller's "
@@ -173,7 +174,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     Emit(ir::Make<ir::Return>(value));
     return;
   }
-  EmitInlineReturn(value);
+  InlineExpansion(*this).EmitInlineReturn(value);
 }
 
 void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {

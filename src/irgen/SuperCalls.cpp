@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
+#include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/InlineExpansionScope.h"
 
@@ -68,9 +70,9 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const std::string owner = Gen.ResolveMROMethod(baseClass, m);
   const std::string guardKey = owner + "_" + m;
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
-  if (Gen.IsExpansionActive(guardKey))
+  if (InlineFacts(Gen).IsExpansionActive(guardKey))
     throw RecursiveExpansionError(def->Name, line);
-  Gen.CheckExpansionDepth(def->Name);
+  InlineExpansion(Gen).CheckExpansionDepth(def->Name);
 
   const std::string exitLabel = Gen.MakeLabel();
   const int depth = Gen.Fn.InlineDepth + 1;
@@ -118,7 +120,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
     auto* kw = As<KeywordArgExpr>(arg);
     for (std::size_t i = kw != nullptr ? first : next; i < def->Params.size(); ++i)
       if (kw == nullptr || def->Params[i].Name == kw->Name) {
-        Gen.RefuseStringForNumber(kw != nullptr ? *kw->Value : *arg, def->Name, def->Params[i],
+        CallFacts(Gen).RefuseStringForNumber(kw != nullptr ? *kw->Value : *arg, def->Name, def->Params[i],
                               TypeAnnotation::Parse(def->Params[i].Type));
         break;
       }

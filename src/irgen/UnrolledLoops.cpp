@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/ForLoops.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/InstanceLookup.h"
@@ -93,7 +94,7 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
   if (instances && UnrolledLoopValues(Gen).ElementHoldsInstance(element)) {
     if (const std::string* cls = Gen.State.InstanceClass.find(element)) {
       const std::string held = *cls;
-      Gen.RefuseFieldNameClash(target, held);
+      InlineExpansion(Gen).RefuseFieldNameClash(target, held);
     }
     Gen.PropagateCtState(element, target);
     return;

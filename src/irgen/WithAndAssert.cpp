@@ -1,6 +1,7 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
 #include "irgen/Generator.h"
+#include "irgen/CallLowering.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
 #include "irgen/Errors.h"
@@ -78,8 +79,8 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // instance is known by its global's name, not the function-local one.
   std::string owner;
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(context)))
-    owner = Gen.ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name));
-  if (owner.empty()) owner = Gen.ReceiverClass(Gen.ScopedName(context));
+    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name));
+  if (owner.empty()) owner = CallLowering(Gen).ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
         exit != nullptr && exit->Definition != nullptr) {

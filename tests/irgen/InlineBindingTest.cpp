@@ -7,10 +7,12 @@
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 
 using namespace tevko::ir;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::InlineExpansion;
 using tevko::irgen::TypeAnnotation;
 
 namespace {
@@ -138,7 +140,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
     }
     std::string got;
     try {
-      gen.BindInlinePositional("a", TypeAnnotation::Parse(row.type), arg);
+      InlineExpansion(gen).BindInlinePositional("a", TypeAnnotation::Parse(row.type), arg);
       got = Summary(gen);
     } catch (const CompilerError& e) {
       got = e.Message();
@@ -150,11 +152,11 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
 TEST(InlineBindingTest, KeywordsAliasVariablesAndCopyOnlyRunTimeValues) {
   Generator gen;
   gen.Fn.InlinePrefix = "inline1.g.";
-  gen.BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>("main.y", DataType::UINT8), nullptr);
+  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>("main.y", DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "alias=main.y type=0");
-  gen.BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Constant>(5), nullptr);
+  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Constant>(5), nullptr);
   EXPECT_EQ(Summary(gen), "const=5 type=0");
-  gen.BindInlineKeyword("a", TypeAnnotation::Parse("uint16"), Make<Temporary>("tmp_3", DataType::UINT8), nullptr);
+  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint16"), Make<Temporary>("tmp_3", DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "type=2 copy tmp_3->inline1.g.a");
 }
 

@@ -7,6 +7,7 @@
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansion.h"
 #include "support/ParseHelpers.h"
 #include "support/pipeline/CompileToIr.h"
 
@@ -14,6 +15,7 @@ using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::InlineExpansion;
 using tevko::testing::CompileToIr;
 
 namespace {
@@ -84,7 +86,7 @@ TEST(InlineExpansionTest, TupleResultsMustMatchTheUnpacking) {
     gen.Fn.Name = "main";
     gen.Fn.ExpectedTupleResults = c.targets;
     try {
-      gen.EmitInlineFunctionCall(*call, "pair", *def);
+      InlineExpansion(gen).EmitInlineFunctionCall(*call, "pair", *def);
       ADD_FAILURE() << "accepted " << c.targets << " targets";
     } catch (const CompilerError& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -109,7 +111,7 @@ TEST(InlineExpansionTest, AnInternalFailureInTheBodyIsReportedAtTheCallAndMarked
   gen.Fn.Name = "main";
   gen.Pos.Line = 6;
   try {
-    gen.EmitInlineFunctionCall(*call, "g", *def);
+    InlineExpansion(gen).EmitInlineFunctionCall(*call, "g", *def);
     ADD_FAILURE() << "accepted";
   } catch (const CompilerError& e) {
     EXPECT_EQ(e.ErrorType(), "CompileError");

@@ -5,11 +5,13 @@
 
 #include "common/CompilerError.h"
 #include "irgen/Generator.h"
+#include "irgen/CallLowering.h"
 #include "support/ParseHelpers.h"
 
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::FunctionInfo;
+using tevko::irgen::CallLowering;
 using tevko::irgen::Generator;
 using namespace tevko::frontend;
 
@@ -58,7 +60,7 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
     std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name : "m.f";
     std::string got;
     try {
-      for (Expression* e : gen.ReorderCallArgs(call->Args, callee)) {
+      for (Expression* e : CallLowering(gen).ReorderCallArgs(call->Args, callee)) {
         if (!got.empty()) got += ' ';
         got += Text(e);
       }
