@@ -9,6 +9,7 @@
 
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/Builtins.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
@@ -24,41 +25,6 @@ using ir::ValPtr;
 
 namespace {
 
-struct BuiltinEntry {
-  std::string_view Name;
-  Generator::BuiltinHandler Handler;
-};
-
-// The numeric casts are the names of TypeTierTable.
-constexpr std::array kBuiltins = {
-    BuiltinEntry{"len", &Generator::EmitLenBuiltin},
-    BuiltinEntry{"int_from_bytes", &Generator::EmitIntFromBytesBuiltin},
-    BuiltinEntry{"abs", &Generator::EmitAbsBuiltin},
-    BuiltinEntry{"min", &Generator::EmitMinBuiltin},
-    BuiltinEntry{"max", &Generator::EmitMaxBuiltin},
-    BuiltinEntry{"ord", &Generator::EmitOrdBuiltin},
-    BuiltinEntry{"chr", &Generator::EmitChrBuiltin},
-    BuiltinEntry{"sum", &Generator::EmitSumBuiltin},
-    BuiltinEntry{"any", &Generator::EmitAnyBuiltin},
-    BuiltinEntry{"all", &Generator::EmitAllBuiltin},
-    BuiltinEntry{"hex", &Generator::EmitHexBuiltin},
-    BuiltinEntry{"bin", &Generator::EmitBinBuiltin},
-    BuiltinEntry{"str", &Generator::EmitStrBuiltin},
-    BuiltinEntry{"pow", &Generator::EmitPowBuiltin},
-    BuiltinEntry{"divmod", &Generator::EmitDivmodBuiltin},
-    BuiltinEntry{"uint8", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"uint16", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"uint32", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"int8", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"int16", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"int32", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"int", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"float", &Generator::EmitNumericCastBuiltin},
-    BuiltinEntry{"bitcast", &Generator::EmitBitcastBuiltin},
-    BuiltinEntry{"gc_alloc", &Generator::EmitGcAllocBuiltin},
-    BuiltinEntry{"asm", &Generator::EmitAsmBuiltin},
-};
-
 std::string Digits(std::uint32_t value, unsigned base) {
   if (value == 0) return "0";
   std::string out;
@@ -68,197 +34,234 @@ std::string Digits(std::uint32_t value, unsigned base) {
 
 } // namespace
 
-Generator::BuiltinHandler Generator::FindBuiltin(std::string_view name) {
-  for (const BuiltinEntry& entry : kBuiltins)
-    if (entry.Name == name) return entry.Handler;
+Builtins::Handler Builtins::Find(std::string_view name) {
+  struct Entry {
+    std::string_view Name;
+    Handler Lowering;
+  };
+  // The numeric casts are the names of TypeTierTable.
+  static constexpr std::array kTable = {
+      Entry{"len", &Builtins::EmitLenBuiltin},
+      Entry{"int_from_bytes", &Builtins::EmitIntFromBytesBuiltin},
+      Entry{"abs", &Builtins::EmitAbsBuiltin},
+      Entry{"min", &Builtins::EmitMinBuiltin},
+      Entry{"max", &Builtins::EmitMaxBuiltin},
+      Entry{"ord", &Builtins::EmitOrdBuiltin},
+      Entry{"chr", &Builtins::EmitChrBuiltin},
+      Entry{"sum", &Builtins::EmitSumBuiltin},
+      Entry{"any", &Builtins::EmitAnyBuiltin},
+      Entry{"all", &Builtins::EmitAllBuiltin},
+      Entry{"hex", &Builtins::EmitHexBuiltin},
+      Entry{"bin", &Builtins::EmitBinBuiltin},
+      Entry{"str", &Builtins::EmitStrBuiltin},
+      Entry{"pow", &Builtins::EmitPowBuiltin},
+      Entry{"divmod", &Builtins::EmitDivmodBuiltin},
+      Entry{"uint8", &Builtins::EmitNumericCastBuiltin},
+      Entry{"uint16", &Builtins::EmitNumericCastBuiltin},
+      Entry{"uint32", &Builtins::EmitNumericCastBuiltin},
+      Entry{"int8", &Builtins::EmitNumericCastBuiltin},
+      Entry{"int16", &Builtins::EmitNumericCastBuiltin},
+      Entry{"int32", &Builtins::EmitNumericCastBuiltin},
+      Entry{"int", &Builtins::EmitNumericCastBuiltin},
+      Entry{"float", &Builtins::EmitNumericCastBuiltin},
+      Entry{"bitcast", &Builtins::EmitBitcastBuiltin},
+      Entry{"gc_alloc", &Builtins::EmitGcAllocBuiltin},
+      Entry{"asm", &Builtins::EmitAsmBuiltin},
+  };
+  for (const Entry& entry : kTable)
+    if (entry.Name == name) return entry.Lowering;
   return nullptr;
 }
 
-ValPtr Generator::EmitLenBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("len() expects exactly one argument");
+bool Builtins::Has(std::string_view name) { return Find(name) != nullptr; }
+
+ValPtr Builtins::Lower(CallExpr& call, const std::string& name) { return (this->*Find(name))(call, name); }
+
+ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("len() expects exactly one argument");
   Expression* arg = call.Args[0];
-  if (auto* list = As<ListExpr>(arg)) return Const(static_cast<std::int32_t>(list->Elements.size()));
-  if (auto* tuple = As<TupleExpr>(arg)) return Const(static_cast<std::int32_t>(tuple->Elements.size()));
-  if (auto* dict = As<DictExpr>(arg)) return Const(static_cast<std::int32_t>(dict->Entries.size()));
-  if (auto* set = As<SetExpr>(arg)) return Const(static_cast<std::int32_t>(set->Elements.size()));
-  if (auto* text = As<StringLiteral>(arg)) return Const(CharacterCount(text->Value));
+  if (auto* list = As<ListExpr>(arg)) return Gen.Const(static_cast<std::int32_t>(list->Elements.size()));
+  if (auto* tuple = As<TupleExpr>(arg)) return Gen.Const(static_cast<std::int32_t>(tuple->Elements.size()));
+  if (auto* dict = As<DictExpr>(arg)) return Gen.Const(static_cast<std::int32_t>(dict->Entries.size()));
+  if (auto* set = As<SetExpr>(arg)) return Gen.Const(static_cast<std::int32_t>(set->Elements.size()));
+  if (auto* text = As<StringLiteral>(arg)) return Gen.Const(CharacterCount(text->Value));
 
   auto* var = As<VariableExpr>(arg);
   if (var != nullptr) {
     const std::string& n = var->Name;
-    if (std::optional<std::string> lengthVar = OutputTexts(*this).TryGetRuntimeStrLength(n))
-      return ResolveBinding(*lengthVar);
-    if (DictExpr* dict = CompileTimeBindings(*this).TryGetDictBinding(n))
-      return Const(static_cast<std::int32_t>(dict->Entries.size()));
-    if (SetExpr* set = CompileTimeBindings(*this).TryGetSetBinding(n))
-      return Const(static_cast<std::int32_t>(set->Elements.size()));
-    if (ListExpr* list = CompileTimeBindings(*this).ResolveListLiteralParam(n))
-      return Const(static_cast<std::int32_t>(list->Elements.size()));
-    if (!Fn.InlinePrefix.empty())
-      if (const std::int32_t* count = State.ArraySizes.find(Fn.InlinePrefix + n)) return Const(*count);
-    if (!Fn.Name.empty())
-      if (const std::int32_t* count = State.ArraySizes.find(Naming::LocalName(Fn.Name, n))) return Const(*count);
-    if (const std::int32_t* count = State.ArraySizes.find(n)) return Const(*count);
-    const std::string scoped = ScopedName(n);
-    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return Const(CharacterCount(*text));
-    const std::string reached = WalkAliases(scoped, kAliasWalkLimit,
-                                            [&](const std::string& next) { return State.ArraySizes.contains(next); });
-    if (const std::int32_t* count = State.ArraySizes.find(reached)) return Const(*count);
+    if (std::optional<std::string> lengthVar = OutputTexts(Gen).TryGetRuntimeStrLength(n))
+      return Gen.ResolveBinding(*lengthVar);
+    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(n))
+      return Gen.Const(static_cast<std::int32_t>(dict->Entries.size()));
+    if (SetExpr* set = CompileTimeBindings(Gen).TryGetSetBinding(n))
+      return Gen.Const(static_cast<std::int32_t>(set->Elements.size()));
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(n))
+      return Gen.Const(static_cast<std::int32_t>(list->Elements.size()));
+    if (!Gen.Fn.InlinePrefix.empty())
+      if (const std::int32_t* count = Gen.State.ArraySizes.find(Gen.Fn.InlinePrefix + n)) return Gen.Const(*count);
+    if (!Gen.Fn.Name.empty())
+      if (const std::int32_t* count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.Fn.Name, n))) return Gen.Const(*count);
+    if (const std::int32_t* count = Gen.State.ArraySizes.find(n)) return Gen.Const(*count);
+    const std::string scoped = Gen.ScopedName(n);
+    if (std::optional<std::string> text = Gen.ResolveStrConstant(scoped)) return Gen.Const(CharacterCount(*text));
+    const std::string reached = Gen.WalkAliases(scoped, Gen.kAliasWalkLimit,
+                                            [&](const std::string& next) { return Gen.State.ArraySizes.contains(next); });
+    if (const std::int32_t* count = Gen.State.ArraySizes.find(reached)) return Gen.Const(*count);
   }
 
-  ValPtr value = VisitExpression(*arg);
-  if (const std::string cls = GetValClass(value); !cls.empty()) {
+  ValPtr value = Gen.VisitExpression(*arg);
+  if (const std::string cls = Gen.GetValClass(value); !cls.empty()) {
     const std::string key = cls + "___len__";
-    if (State.Functions.contains(key)) {
+    if (Gen.State.Functions.contains(key)) {
       const std::string* name = ir::NameOf(*value);
       const bool named = name != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value));
-      return BinaryOperators(*this).EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
+      return BinaryOperators(Gen).EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
     }
   }
   // A typed heap list keeps its length in the block's first byte.
-  if (var != nullptr && !TypedListNames(*this).ResolveListVarQualified(var->Name).empty())
-    return TypedLists(*this).EmitListLoad(value, 0, DataType::UINT8);
-  throw UserError("len() argument must be a fixed-size array or list literal");
+  if (var != nullptr && !TypedListNames(Gen).ResolveListVarQualified(var->Name).empty())
+    return TypedLists(Gen).EmitListLoad(value, 0, DataType::UINT8);
+  throw Gen.UserError("len() argument must be a fixed-size array or list literal");
 }
 
-ValPtr Generator::EmitIntFromBytesBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 2) throw UserError("int.from_bytes() expects exactly two arguments (bytes, endian)");
+ValPtr Builtins::EmitIntFromBytesBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 2) throw Gen.UserError("int.from_bytes() expects exactly two arguments (bytes, endian)");
   auto* endian = As<StringLiteral>(call.Args[1]);
-  if (endian == nullptr) throw UserError("int.from_bytes() endian argument must be a string literal");
+  if (endian == nullptr) throw Gen.UserError("int.from_bytes() endian argument must be a string literal");
   if (endian->Value != "little" && endian->Value != "big")
-    throw UserError("int.from_bytes() endian must be 'little' or 'big'");
+    throw Gen.UserError("int.from_bytes() endian must be 'little' or 'big'");
   auto* bytes = As<ListExpr>(call.Args[0]);
   if (bytes == nullptr)
-    throw UserError("int.from_bytes() first argument must be a bytes literal b\"...\" or list [lo, hi]");
-  if (bytes->Elements.size() < 2) throw UserError("int.from_bytes() requires at least 2 bytes");
+    throw Gen.UserError("int.from_bytes() first argument must be a bytes literal b\"...\" or list [lo, hi]");
+  if (bytes->Elements.size() < 2) throw Gen.UserError("int.from_bytes() requires at least 2 bytes");
   // A third byte would be dropped: the result is 16 bits wide.
-  if (bytes->Elements.size() > 2) throw UserError("int.from_bytes() supports at most 2 bytes");
-  ValPtr first = VisitExpression(*bytes->Elements[0]);
-  ValPtr second = VisitExpression(*bytes->Elements[1]);
+  if (bytes->Elements.size() > 2) throw Gen.UserError("int.from_bytes() supports at most 2 bytes");
+  ValPtr first = Gen.VisitExpression(*bytes->Elements[0]);
+  ValPtr second = Gen.VisitExpression(*bytes->Elements[1]);
   const bool little = endian->Value == "little";
   ValPtr low = little ? first : second;
   ValPtr high = little ? second : first;
   const std::optional<std::int32_t> cl = ir::ConstantValue(*low);
   const std::optional<std::int32_t> ch = ir::ConstantValue(*high);
-  if (cl && ch) return Const(static_cast<std::int32_t>(((static_cast<std::uint32_t>(*ch) & 0xFFu) << 8) |
+  if (cl && ch) return Gen.Const(static_cast<std::int32_t>(((static_cast<std::uint32_t>(*ch) & 0xFFu) << 8) |
                                                        (static_cast<std::uint32_t>(*cl) & 0xFFu)));
-  ValPtr t1 = MakeTemp(DataType::UINT16);
-  ValPtr t2 = MakeTemp(DataType::UINT16);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, high, Const(8), t1));
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, low, t2));
+  ValPtr t1 = Gen.MakeTemp(DataType::UINT16);
+  ValPtr t2 = Gen.MakeTemp(DataType::UINT16);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LShift, high, Gen.Const(8), t1));
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, t1, low, t2));
   return t2;
 }
 
-ValPtr Generator::EmitAbsBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("abs() expects exactly one argument");
+ValPtr Builtins::EmitAbsBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("abs() expects exactly one argument");
   if (Is<StringLiteral>(call.Args[0]) || Is<FStringExpr>(call.Args[0]))
-    throw UserError("abs() argument must be numeric, not a string");
-  ValPtr v = VisitExpression(*call.Args[0]);
+    throw Gen.UserError("abs() argument must be numeric, not a string");
+  ValPtr v = Gen.VisitExpression(*call.Args[0]);
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v))
-    return Const(*c < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*c)) : *c);
-  const DataType type = GetValType(v);
-  const std::string negative = MakeLabel();
-  const std::string end = MakeLabel();
-  ValPtr r = MakeTemp(type);
-  ValPtr c = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, v, Const(0), c));
-  Emit(ir::Make<ir::JumpIfNotZero>(c, negative));
-  Emit(ir::Make<ir::Copy>(v, r));
-  Emit(ir::Make<ir::Jump>(end));
-  Emit(ir::Make<ir::Label>(negative));
-  ValPtr n = MakeTemp(type);
-  Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, Const(0), v, n));
-  Emit(ir::Make<ir::Copy>(n, r));
-  Emit(ir::Make<ir::Label>(end));
+    return Gen.Const(*c < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*c)) : *c);
+  const DataType type = Gen.GetValType(v);
+  const std::string negative = Gen.MakeLabel();
+  const std::string end = Gen.MakeLabel();
+  ValPtr r = Gen.MakeTemp(type);
+  ValPtr c = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, v, Gen.Const(0), c));
+  Gen.Emit(ir::Make<ir::JumpIfNotZero>(c, negative));
+  Gen.Emit(ir::Make<ir::Copy>(v, r));
+  Gen.Emit(ir::Make<ir::Jump>(end));
+  Gen.Emit(ir::Make<ir::Label>(negative));
+  ValPtr n = Gen.MakeTemp(type);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, Gen.Const(0), v, n));
+  Gen.Emit(ir::Make<ir::Copy>(n, r));
+  Gen.Emit(ir::Make<ir::Label>(end));
   return r;
 }
 
-ValPtr Generator::EmitMinMax(CallExpr& call, bool isMax) {
+ValPtr Builtins::EmitMinMax(CallExpr& call, bool isMax) {
   const char* name = isMax ? "max" : "min";
-  if (call.Args.size() < 2) throw UserError(std::string(name) + "() expects at least two arguments");
+  if (call.Args.size() < 2) throw Gen.UserError(std::string(name) + "() expects at least two arguments");
   // min(a, b, c) is min(min(a, b), c): the arguments are lowered left to right.
-  ValPtr running = VisitExpression(*call.Args[0]);
+  ValPtr running = Gen.VisitExpression(*call.Args[0]);
   for (std::size_t i = 1; i < call.Args.size(); ++i) {
-    ValPtr b = VisitExpression(*call.Args[i]);
+    ValPtr b = Gen.VisitExpression(*call.Args[i]);
     running = SelectMinMax(running, b, isMax);
   }
   return running;
 }
 
-ValPtr Generator::SelectMinMax(const ValPtr& a, const ValPtr& b, bool isMax) {
+ValPtr Builtins::SelectMinMax(const ValPtr& a, const ValPtr& b, bool isMax) {
   const std::optional<std::int32_t> ca = ir::ConstantValue(*a);
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
-  if (ca && cb) return Const(isMax ? (*ca > *cb ? *ca : *cb) : (*ca < *cb ? *ca : *cb));
-  const std::string other = MakeLabel();
-  const std::string end = MakeLabel();
-  ValPtr r = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(a), GetValType(b)));
-  ValPtr c = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Binary>(isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan, a, b, c));
-  Emit(ir::Make<ir::JumpIfZero>(c, other));
-  Emit(ir::Make<ir::Copy>(a, r));
-  Emit(ir::Make<ir::Jump>(end));
-  Emit(ir::Make<ir::Label>(other));
-  Emit(ir::Make<ir::Copy>(b, r));
-  Emit(ir::Make<ir::Label>(end));
+  if (ca && cb) return Gen.Const(isMax ? (*ca > *cb ? *ca : *cb) : (*ca < *cb ? *ca : *cb));
+  const std::string other = Gen.MakeLabel();
+  const std::string end = Gen.MakeLabel();
+  ValPtr r = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
+  ValPtr c = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan, a, b, c));
+  Gen.Emit(ir::Make<ir::JumpIfZero>(c, other));
+  Gen.Emit(ir::Make<ir::Copy>(a, r));
+  Gen.Emit(ir::Make<ir::Jump>(end));
+  Gen.Emit(ir::Make<ir::Label>(other));
+  Gen.Emit(ir::Make<ir::Copy>(b, r));
+  Gen.Emit(ir::Make<ir::Label>(end));
   return r;
 }
 
-ValPtr Generator::EmitMinBuiltin(CallExpr& call, const std::string&) { return EmitMinMax(call, false); }
-ValPtr Generator::EmitMaxBuiltin(CallExpr& call, const std::string&) { return EmitMinMax(call, true); }
+ValPtr Builtins::EmitMinBuiltin(CallExpr& call, const std::string&) { return EmitMinMax(call, false); }
+ValPtr Builtins::EmitMaxBuiltin(CallExpr& call, const std::string&) { return EmitMinMax(call, true); }
 
-ValPtr Generator::EmitOrdBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("ord() expects exactly one argument");
+ValPtr Builtins::EmitOrdBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("ord() expects exactly one argument");
   if (auto* text = As<StringLiteral>(call.Args[0])) {
     std::optional<std::int32_t> code = SingleCharacterCode(text->Value);
-    if (!code) throw UserError("ord() argument must be a single character");
-    return Const(*code);
+    if (!code) throw Gen.UserError("ord() argument must be a single character");
+    return Gen.Const(*code);
   }
-  return VisitExpression(*call.Args[0]);
+  return Gen.VisitExpression(*call.Args[0]);
 }
 
-ValPtr Generator::EmitChrBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("chr() expects exactly one argument");
-  ValPtr v = VisitExpression(*call.Args[0]);
+ValPtr Builtins::EmitChrBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("chr() expects exactly one argument");
+  ValPtr v = Gen.VisitExpression(*call.Args[0]);
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && (*c < 0 || *c > 255))
-    throw TypedError<common::ValueError>("chr() arg not in range(256): " + std::to_string(*c));
+    throw Gen.TypedError<common::ValueError>("chr() arg not in range(256): " + std::to_string(*c));
   return v;
 }
 
-ValPtr Generator::EmitSumBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("sum() expects exactly one argument");
+ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("sum() expects exactly one argument");
   auto add = [&](const ValPtr& running, const ValPtr& item) -> ValPtr {
     const std::optional<std::int32_t> a = ir::ConstantValue(*running);
     const std::optional<std::int32_t> b = ir::ConstantValue(*item);
-    if (a && b) return Const(*ir::EvaluateBinary(ir::BinaryOp::Add, *a, *b));
-    ValPtr t = MakeTemp(ir::DataTypeExtensions::GetPromotedType(GetValType(running), GetValType(item)));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, running, item, t));
+    if (a && b) return Gen.Const(*ir::EvaluateBinary(ir::BinaryOp::Add, *a, *b));
+    ValPtr t = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(running), Gen.GetValType(item)));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, running, item, t));
     return t;
   };
   if (auto* list = As<ListExpr>(call.Args[0])) {
-    if (list->Elements.empty()) return Const(0);
-    ValPtr running = VisitExpression(*list->Elements[0]);
-    for (std::size_t i = 1; i < list->Elements.size(); ++i) running = add(running, VisitExpression(*list->Elements[i]));
+    if (list->Elements.empty()) return Gen.Const(0);
+    ValPtr running = Gen.VisitExpression(*list->Elements[0]);
+    for (std::size_t i = 1; i < list->Elements.size(); ++i) running = add(running, Gen.VisitExpression(*list->Elements[i]));
     return running;
   }
   auto* var = As<VariableExpr>(call.Args[0]);
-  if (var == nullptr) throw UserError("sum() requires a list literal or fixed-size array");
+  if (var == nullptr) throw Gen.UserError("sum() requires a list literal or fixed-size array");
   std::string array;
   const std::int32_t* count = nullptr;
-  if (!Fn.InlinePrefix.empty() && (count = State.ArraySizes.find(Fn.InlinePrefix + var->Name)) != nullptr)
-    array = Fn.InlinePrefix + var->Name;
-  else if (!Fn.Name.empty() && (count = State.ArraySizes.find(Naming::LocalName(Fn.Name, var->Name))) != nullptr)
-    array = Naming::LocalName(Fn.Name, var->Name);
-  else if ((count = State.ArraySizes.find(var->Name)) != nullptr)
+  if (!Gen.Fn.InlinePrefix.empty() && (count = Gen.State.ArraySizes.find(Gen.Fn.InlinePrefix + var->Name)) != nullptr)
+    array = Gen.Fn.InlinePrefix + var->Name;
+  else if (!Gen.Fn.Name.empty() && (count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.Fn.Name, var->Name))) != nullptr)
+    array = Naming::LocalName(Gen.Fn.Name, var->Name);
+  else if ((count = Gen.State.ArraySizes.find(var->Name)) != nullptr)
     array = var->Name;
-  if (count == nullptr || *count < 1) throw UserError("sum() requires a list literal or fixed-size array");
-  const DataType* elemType = State.ArrayElemTypes.find(array);
+  if (count == nullptr || *count < 1) throw Gen.UserError("sum() requires a list literal or fixed-size array");
+  const DataType* elemType = Gen.State.ArrayElemTypes.find(array);
   const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
   // An array kept in memory has no element variables: its elements are loaded.
-  const bool inMemory = Fn.VarIndexedArrays.contains(array) || State.GlobalArrayNames.contains(array);
+  const bool inMemory = Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
   auto element = [&](std::int32_t i) -> ValPtr {
     if (!inMemory) return ir::Make<ir::Variable>(array + "__" + std::to_string(i), elem);
-    ValPtr t = MakeTemp(elem);
-    Emit(ir::Make<ir::ArrayLoad>(array, Const(i), t, elem, *count));
+    ValPtr t = Gen.MakeTemp(elem);
+    Gen.Emit(ir::Make<ir::ArrayLoad>(array, Gen.Const(i), t, elem, *count));
     return t;
   };
   ValPtr running = element(0);
@@ -266,49 +269,49 @@ ValPtr Generator::EmitSumBuiltin(CallExpr& call, const std::string&) {
   return running;
 }
 
-ValPtr Generator::EmitAnyAll(CallExpr& call, bool isAll) {
+ValPtr Builtins::EmitAnyAll(CallExpr& call, bool isAll) {
   const std::string name = isAll ? "all" : "any";
-  if (call.Args.size() != 1) throw UserError(name + "() expects exactly one argument");
+  if (call.Args.size() != 1) throw Gen.UserError(name + "() expects exactly one argument");
   auto* list = As<ListExpr>(call.Args[0]);
-  if (list == nullptr) throw UserError(name + "() requires a list literal argument");
+  if (list == nullptr) throw Gen.UserError(name + "() requires a list literal argument");
   // Each item is lowered once: an item with side effects runs once.
   std::vector<ValPtr> items;
   bool allConstant = true;
   for (Expression* e : list->Elements) {
-    ValPtr v = VisitExpression(*e);
+    ValPtr v = Gen.VisitExpression(*e);
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
-      if (!isAll && *c != 0 && allConstant) return Const(1);
-      if (isAll && *c == 0 && allConstant) return Const(0);
+      if (!isAll && *c != 0 && allConstant) return Gen.Const(1);
+      if (isAll && *c == 0 && allConstant) return Gen.Const(0);
     } else {
       allConstant = false;
     }
     items.push_back(v);
   }
-  if (allConstant) return Const(isAll ? 1 : 0);
-  ValPtr r = MakeTemp(DataType::UINT8);
-  Emit(ir::Make<ir::Copy>(Const(isAll ? 1 : 0), r));
+  if (allConstant) return Gen.Const(isAll ? 1 : 0);
+  ValPtr r = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Copy>(Gen.Const(isAll ? 1 : 0), r));
   for (const ValPtr& item : items) {
-    ValPtr t = MakeTemp(DataType::UINT8);
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::NotEqual, item, Const(0), t));
-    const std::string skip = MakeLabel();
+    ValPtr t = Gen.MakeTemp(DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::NotEqual, item, Gen.Const(0), t));
+    const std::string skip = Gen.MakeLabel();
     if (isAll)
-      Emit(ir::Make<ir::JumpIfZero>(r, skip));
+      Gen.Emit(ir::Make<ir::JumpIfZero>(r, skip));
     else
-      Emit(ir::Make<ir::JumpIfNotZero>(r, skip));
-    Emit(ir::Make<ir::Copy>(t, r));
-    Emit(ir::Make<ir::Label>(skip));
+      Gen.Emit(ir::Make<ir::JumpIfNotZero>(r, skip));
+    Gen.Emit(ir::Make<ir::Copy>(t, r));
+    Gen.Emit(ir::Make<ir::Label>(skip));
   }
   return r;
 }
 
-ValPtr Generator::EmitAnyBuiltin(CallExpr& call, const std::string&) { return EmitAnyAll(call, false); }
-ValPtr Generator::EmitAllBuiltin(CallExpr& call, const std::string&) { return EmitAnyAll(call, true); }
+ValPtr Builtins::EmitAnyBuiltin(CallExpr& call, const std::string&) { return EmitAnyAll(call, false); }
+ValPtr Builtins::EmitAllBuiltin(CallExpr& call, const std::string&) { return EmitAnyAll(call, true); }
 
-std::optional<std::int32_t> Generator::FoldTextBuiltinArgument(CallExpr& call, const std::string& name) {
-  if (call.Args.size() != 1) throw UserError(name + "() expects exactly one argument");
-  ValPtr v = VisitExpression(*call.Args[0]);
+std::optional<std::int32_t> Builtins::FoldTextBuiltinArgument(CallExpr& call, const std::string& name) {
+  if (call.Args.size() != 1) throw Gen.UserError(name + "() expects exactly one argument");
+  ValPtr v = Gen.VisitExpression(*call.Args[0]);
   std::optional<std::int32_t> c = ir::ConstantValue(*v);
-  if (!c) throw UserError(name + "() argument must be a compile-time constant integer");
+  if (!c) throw Gen.UserError(name + "() argument must be a compile-time constant integer");
   return c;
 }
 
@@ -320,25 +323,25 @@ std::optional<std::string> BuiltinText(const std::string& name, std::int32_t val
   return std::nullopt;
 }
 
-ValPtr Generator::EmitHexBuiltin(CallExpr& call, const std::string&) {
-  return Const(InternString(*BuiltinText("hex", *FoldTextBuiltinArgument(call, "hex"))));
+ValPtr Builtins::EmitHexBuiltin(CallExpr& call, const std::string&) {
+  return Gen.Const(Gen.InternString(*BuiltinText("hex", *FoldTextBuiltinArgument(call, "hex"))));
 }
-ValPtr Generator::EmitBinBuiltin(CallExpr& call, const std::string&) {
-  return Const(InternString(*BuiltinText("bin", *FoldTextBuiltinArgument(call, "bin"))));
+ValPtr Builtins::EmitBinBuiltin(CallExpr& call, const std::string&) {
+  return Gen.Const(Gen.InternString(*BuiltinText("bin", *FoldTextBuiltinArgument(call, "bin"))));
 }
-ValPtr Generator::EmitStrBuiltin(CallExpr& call, const std::string&) {
-  return Const(InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"))));
+ValPtr Builtins::EmitStrBuiltin(CallExpr& call, const std::string&) {
+  return Gen.Const(Gen.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"))));
 }
 
-ValPtr Generator::EmitPowBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 2) throw UserError("pow() expects exactly two arguments");
-  ValPtr a = VisitExpression(*call.Args[0]);
-  ValPtr b = VisitExpression(*call.Args[1]);
+ValPtr Builtins::EmitPowBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 2) throw Gen.UserError("pow() expects exactly two arguments");
+  ValPtr a = Gen.VisitExpression(*call.Args[0]);
+  ValPtr b = Gen.VisitExpression(*call.Args[1]);
   const std::optional<std::int32_t> ca = ir::ConstantValue(*a);
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
-  if (!ca || !cb) throw UserError("pow() arguments must be compile-time constant integers");
-  if (*cb < 0) throw UserError("pow() negative exponent not supported");
-  return Const(WrappingPower(*ca, *cb));
+  if (!ca || !cb) throw Gen.UserError("pow() arguments must be compile-time constant integers");
+  if (*cb < 0) throw Gen.UserError("pow() negative exponent not supported");
+  return Gen.Const(WrappingPower(*ca, *cb));
 }
 
 DataType DivmodOperandType(const ValPtr& v) {
@@ -357,23 +360,23 @@ DataType DivmodOperandType(const ValPtr& v) {
   return t == DataType::UNKNOWN ? DataType::UINT8 : t;
 }
 
-ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 2) throw UserError("divmod() expects exactly two arguments");
+ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 2) throw Gen.UserError("divmod() expects exactly two arguments");
   // Only an unpacking has a place for both values; the arguments are no
   // part of it.
-  if (Fn.ExpectedTupleResults != 2)
-    throw UserError("divmod() gives two values: unpack them, as in q, r = divmod(a, b)");
-  Fn.ExpectedTupleResults = 0;
-  ValPtr a = VisitExpression(*call.Args[0]);
-  ValPtr b = VisitExpression(*call.Args[1]);
-  Fn.ExpectedTupleResults = 2;
+  if (Gen.Fn.ExpectedTupleResults != 2)
+    throw Gen.UserError("divmod() gives two values: unpack them, as in q, r = divmod(a, b)");
+  Gen.Fn.ExpectedTupleResults = 0;
+  ValPtr a = Gen.VisitExpression(*call.Args[0]);
+  ValPtr b = Gen.VisitExpression(*call.Args[1]);
+  Gen.Fn.ExpectedTupleResults = 2;
   const DataType ta = DivmodOperandType(a);
   const DataType tb = DivmodOperandType(b);
   const DataType type =
       ir::DataTypeExtensions::SizeOf(tb) > ir::DataTypeExtensions::SizeOf(ta) ? tb : ta;
   const std::optional<std::int32_t> ca = ir::ConstantValue(*a);
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
-  if (cb && *cb == 0) throw UserError("divmod(): division by zero");
+  if (cb && *cb == 0) throw Gen.UserError("divmod(): division by zero");
   std::optional<std::int32_t> quotient;
   std::optional<std::int32_t> remainder;
   if (ca && cb) {
@@ -381,27 +384,27 @@ ValPtr Generator::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
     quotient = ir::EvaluateBinary(ir::BinaryOp::FloorDiv, *ca, *cb);
     remainder = ir::EvaluateBinary(ir::BinaryOp::Mod, *ca, *cb);
   } else if (!cb) {
-    const std::string ok = MakeLabel();
-    Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
-    Emit(ir::Make<ir::SignalError>(Const(6), OperatorFacts(*this).InnermostCatchLabel()));
-    Emit(ir::Make<ir::Label>(ok));
+    const std::string ok = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
+    Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(6), OperatorFacts(Gen).InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::Label>(ok));
   }
 
-  const std::string function = Fn.Name.empty() ? "main" : Fn.Name;
-  const std::int32_t n = Names.ReserveTemporaryNumbers(2);
+  const std::string function = Gen.Fn.Name.empty() ? "main" : Gen.Fn.Name;
+  const std::int32_t n = Gen.Names.ReserveTemporaryNumbers(2);
   ValPtr q = ir::Make<ir::Variable>(function + ".divmod_q" + std::to_string(n), type);
   ValPtr r = ir::Make<ir::Variable>(function + ".divmod_r" + std::to_string(n + 1), type);
   if (quotient) {
-    Emit(ir::Make<ir::Copy>(Const(*quotient), q));
-    Emit(ir::Make<ir::Copy>(Const(*remainder), r));
+    Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*quotient), q));
+    Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*remainder), r));
   } else {
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
-    Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::FloorDiv, a, b, q));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mod, a, b, r));
   }
   // The unpacking types its targets by these.
-  State.VarTypes[*ir::NameOf(*q)] = type;
-  State.VarTypes[*ir::NameOf(*r)] = type;
-  Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
+  Gen.State.VarTypes[*ir::NameOf(*q)] = type;
+  Gen.State.VarTypes[*ir::NameOf(*r)] = type;
+  Gen.Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
   return ir::Make<ir::NoneVal>();
 }
 

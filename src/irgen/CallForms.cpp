@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "irgen/Generator.h"
+#include "irgen/Builtins.h"
 #include "irgen/CallLowering.h"
 #include "irgen/Intrinsics.h"
 #include "irgen/OutputStreams.h"
@@ -14,7 +15,7 @@ namespace tevko::irgen {
 using namespace tevko::frontend;
 
 ir::ValPtr Generator::TryEmitBuiltinCall(CallExpr& call, const std::string& name) {
-  if (BuiltinHandler handler = FindBuiltin(name)) return (this->*handler)(call, name);
+  if (Builtins::Has(name)) return Builtins(*this).Lower(call, name);
   if (name == "print") return OutputStreams(*this).EmitPrintBuiltin(call, name);
   if (name == "ptr") return EmitPtrIntrinsic(call);
   const bool unlocked = State.BuiltinNames.contains(name);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "irgen/Generator.h"
+#include "irgen/Builtins.h"
 #include "irgen/TypeTables.h"
 
 namespace tevko::irgen {
@@ -25,27 +26,27 @@ std::int32_t NarrowConstant(std::int32_t value, DataType type) {
   }
 }
 
-ValPtr Generator::EmitNumericCastBuiltin(CallExpr& call, const std::string& name) {
+ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name) {
   const DataType type = *TypeTierOf(name);
-  if (call.Args.size() != 1) throw UserError(name + "() expects exactly one argument");
+  if (call.Args.size() != 1) throw Gen.UserError(name + "() expects exactly one argument");
   Expression* arg = call.Args[0];
   if (Is<StringLiteral>(arg) || Is<FStringExpr>(arg))
-    throw UserError(name + "() argument must be numeric, not a string");
+    throw Gen.UserError(name + "() argument must be numeric, not a string");
 
   // The cast's type is the arithmetic's type while its argument is lowered.
   const bool hint = type != DataType::FLOAT && Is<BinaryExpr>(arg);
   if (hint) {
-    State.CastHintActive = true;
-    State.CastHintType = type;
+    Gen.State.CastHintActive = true;
+    Gen.State.CastHintType = type;
   }
   ValPtr v;
   try {
-    v = VisitExpression(*arg);
+    v = Gen.VisitExpression(*arg);
   } catch (...) {
-    State.CastHintActive = false;
+    Gen.State.CastHintActive = false;
     throw;
   }
-  State.CastHintActive = false;
+  Gen.State.CastHintActive = false;
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     if (type == DataType::FLOAT) return ir::Make<ir::FloatConstant>(static_cast<double>(*c));
@@ -55,18 +56,18 @@ ValPtr Generator::EmitNumericCastBuiltin(CallExpr& call, const std::string& name
     if (type == DataType::FLOAT) return v;
     return ir::Make<ir::Constant>(NarrowConstant(TruncateFloatToInt32(f->Value), type));
   }
-  ValPtr t = MakeTemp(type);
-  Emit(ir::Make<ir::Copy>(v, t));
+  ValPtr t = Gen.MakeTemp(type);
+  Gen.Emit(ir::Make<ir::Copy>(v, t));
   return t;
 }
 
-ValPtr Generator::EmitBitcastBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 2) throw UserError("bitcast() expects exactly two arguments: bitcast(type, value)");
+ValPtr Builtins::EmitBitcastBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 2) throw Gen.UserError("bitcast() expects exactly two arguments: bitcast(type, value)");
   auto* typeName = As<VariableExpr>(call.Args[0]);
-  if (typeName == nullptr) throw UserError("bitcast() first argument must be a type name");
+  if (typeName == nullptr) throw Gen.UserError("bitcast() first argument must be a type name");
   const std::optional<DataType> target = TypeTierOf(typeName->Name);
-  if (!target) throw UserError("bitcast(): unknown type '" + typeName->Name + "'");
-  ValPtr v = VisitExpression(*call.Args[1]);
+  if (!target) throw Gen.UserError("bitcast(): unknown type '" + typeName->Name + "'");
+  ValPtr v = Gen.VisitExpression(*call.Args[1]);
   if (*target == DataType::UINT32)
     if (const auto* f = ir::As<ir::FloatConstant>(v))
       return ir::Make<ir::Constant>(
@@ -75,48 +76,48 @@ ValPtr Generator::EmitBitcastBuiltin(CallExpr& call, const std::string&) {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v))
       return ir::Make<ir::FloatConstant>(
           static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(*c))));
-  ValPtr t = MakeTemp(*target);
-  Emit(ir::Make<ir::Bitcast>(v, t));
+  ValPtr t = Gen.MakeTemp(*target);
+  Gen.Emit(ir::Make<ir::Bitcast>(v, t));
   return t;
 }
 
-ValPtr Generator::EmitGcAllocBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.size() != 1) throw UserError("gc_alloc() expects exactly one argument: gc_alloc(size)");
-  ValPtr size = VisitExpression(*call.Args[0]);
-  ValPtr t = MakeTemp(DataType::GC_REF);
-  Emit(ir::Make<ir::GcAlloc>(size, t));
+ValPtr Builtins::EmitGcAllocBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() != 1) throw Gen.UserError("gc_alloc() expects exactly one argument: gc_alloc(size)");
+  ValPtr size = Gen.VisitExpression(*call.Args[0]);
+  ValPtr t = Gen.MakeTemp(DataType::GC_REF);
+  Gen.Emit(ir::Make<ir::GcAlloc>(size, t));
   return t;
 }
 
-ValPtr Generator::EmitAsmBuiltin(CallExpr& call, const std::string&) {
-  if (call.Args.empty()) throw UserError("asm() requires at least one string argument");
+ValPtr Builtins::EmitAsmBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.empty()) throw Gen.UserError("asm() requires at least one string argument");
   Expression* first = call.Args[0];
   std::string text;
   if (auto* literal = As<StringLiteral>(first)) {
     text = literal->Value;
   } else if (auto* fstring = As<FStringExpr>(first)) {
-    ValPtr v = VisitFStringExpr(*fstring);
+    ValPtr v = Gen.VisitFStringExpr(*fstring);
     const std::optional<std::int32_t> id = ir::ConstantValue(*v);
-    const std::string* resolved = id ? State.StringTexts.find(*id) : nullptr;
-    if (resolved == nullptr) throw UserError("asm() f-string did not resolve to a string constant");
+    const std::string* resolved = id ? Gen.State.StringTexts.find(*id) : nullptr;
+    if (resolved == nullptr) throw Gen.UserError("asm() f-string did not resolve to a string constant");
     text = *resolved;
   } else if (auto* var = As<VariableExpr>(first)) {
-    throw UserError("asm() argument must be a string literal, got variable '" + var->Name + "'");
+    throw Gen.UserError("asm() argument must be a string literal, got variable '" + var->Name + "'");
   } else {
-    throw UserError("asm() argument must be a compile-time string literal");
+    throw Gen.UserError("asm() argument must be a compile-time string literal");
   }
   if (call.Args.size() == 1) {
-    Emit(ir::Make<ir::InlineAsm>(text, ir::ValList()));
+    Gen.Emit(ir::Make<ir::InlineAsm>(text, ir::ValList()));
     return ir::Make<ir::NoneVal>();
   }
   std::vector<ValPtr> operands;
   for (std::size_t i = 1; i < call.Args.size(); ++i) {
     if (auto* var = As<VariableExpr>(call.Args[i]))
-      operands.push_back(ResolveAsmOperand(var->Name));
+      operands.push_back(Gen.ResolveAsmOperand(var->Name));
     else
-      operands.push_back(VisitExpression(*call.Args[i]));
+      operands.push_back(Gen.VisitExpression(*call.Args[i]));
   }
-  Emit(ir::Make<ir::InlineAsm>(text, ir::MakeValList(std::move(operands))));
+  Gen.Emit(ir::Make<ir::InlineAsm>(text, ir::MakeValList(std::move(operands))));
   return ir::Make<ir::NoneVal>();
 }
 

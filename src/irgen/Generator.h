@@ -209,39 +209,6 @@ public:
   // `__CHIP__.<member>`: "arch", "chip" or "name"; any other member is refused.
   ir::ValPtr ResolveChipMember(const std::string& member);
 
-  // Builtin functions (Builtins.cpp, Casts.cpp), print and output streams
-  // (Print.cpp), formatted output (FormattedOutput.cpp) and string buffers
-  // (StringBuffers.cpp). Every builtin takes the call and the name it was
-  // called by, and gives the call's value.
-  using BuiltinHandler = ir::ValPtr (Generator::*)(frontend::CallExpr&, const std::string&);
-  // The lowering of a builtin name, null for any other name.
-  static BuiltinHandler FindBuiltin(std::string_view name);
-  ir::ValPtr EmitLenBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitIntFromBytesBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitAbsBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitMinBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitMaxBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitOrdBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitChrBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitSumBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitAnyBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitAllBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitHexBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitBinBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitStrBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitPowBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitDivmodBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitMinMax(frontend::CallExpr& call, bool isMax);
-  ir::ValPtr SelectMinMax(const ir::ValPtr& a, const ir::ValPtr& b, bool isMax);
-  ir::ValPtr EmitAnyAll(frontend::CallExpr& call, bool isAll);
-  // The folded argument of hex(), bin() or str(); refused when it does not fold.
-  std::optional<std::int32_t> FoldTextBuiltinArgument(frontend::CallExpr& call, const std::string& name);
-  // Numeric casts, bitcast, gc_alloc and asm (Casts.cpp).
-  ir::ValPtr EmitNumericCastBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);
-
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // Every walk along AliasMap goes through here, so no alias chain can hang
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
