@@ -64,33 +64,7 @@ public:
                                           const ir::DeviceConfig& device,
                                           const SourceLines& mainLines,
                                           const LinesMap& moduleLines, common::Arena& arena);
-  void SeedBuiltins();
-  void AddTypesModuleBuiltins(bool withFuncref);
-  // What becomes `main`: the user's main with the top-level code at its
-  // head, or a main made of that code, or none.
-  void DecideMain(frontend::ProgramNode& main, common::Arena& arena);
-  // Top-level statements that declare rather than run (imports, classes,
-  // compile-time dicts and sets, constant arrays, symbol declarations).
-  bool IsTopLevelPureDeclaration(const frontend::Statement& stmt) const;
-  // `pass`, or a call of a plain name starting with "_tevko_": statements a
-  // tool puts at the head of main, ahead of which nothing is inserted.
-  static bool IsInjectedPreamble(const frontend::Statement& stmt);
-  // `main()`, bare or as the whole of `if __name__ == "__main__":`.
-  static bool IsMainCallStatement(const frontend::Statement& stmt);
-  void LowerWorkList(ir::ProgramIR& program);
-  // Everything that goes into the program after its functions are lowered.
-  void AssembleProgram(ir::ProgramIR& program);
 
-  // Modules and imports (ModuleImports.cpp): the import maps, the scans of
-  // every module and of the main program, and the names each module and the
-  // main program take over from the modules they import.
-  void BuildMainImportMaps(frontend::ProgramNode& main, const ModuleMap& modules);
-  void BuildModuleImportMaps(const ModuleMap& modules);
-  void ScanModules(const ModuleMap& modules);
-  void CopyImportedModuleSymbols(const ModuleMap& modules);
-  void ScanMainProgram(frontend::ProgramNode& main);
-  void ImportMainGlobals(frontend::ProgramNode& main);
-  void ImportModuleFunctions(const ModuleMap& modules);
   // The module that really defines `name` when `module` re-exports it by a
   // plain from-import; follows at most nine hops.
   static std::string ResolveReExport(const ModuleMap& modules, const std::string& module,
@@ -101,47 +75,18 @@ public:
   // for the main program. A refusal points at the definition being read.
   void ScanGlobals(frontend::ProgramNode& program, ModuleScope* scope);
   void ScanFunctions(frontend::ProgramNode& program, ModuleScope* scope);
-  void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);
-  void ScanClasses(frontend::ProgramNode& program);
-  void ScanClass(frontend::ClassDef& cls);
-  // A base listed as Exception or BaseException, or an exception class
-  // registered before.
-  bool IsExceptionBase(const std::string& base) const;
-  // The prefix under which the methods of `base` are registered, seen from a
-  // class declared under `outer`.
-  std::string ResolveBase(const std::string& base, const std::string& outer) const;
-  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
-  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
-  void ScanClassAttributes(const frontend::ClassDef& cls);
-  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
-                             const OrderedSet<std::string>& reassigned, ModuleScope* scope,
-                             const OrderedMap<std::string, ir::DataType>& constantTypes);
-  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
-  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
-  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
-  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
-  // The bytes of such a table; a value that does not fold or does not fit a
+  // The bytes of a `const[uint8[N]]` table; a value that does not fold or does not fit a
   // byte, and more values than bytes, are refused naming the table.
   std::vector<std::int32_t> FlashTableBytes(const std::string& name, std::int32_t count,
                                             const frontend::Expression* init);
-  // Array, flash-table and list names are bare, so one name may be declared
-  // by one module only.
-  void ClaimArrayName(const std::string& name);
   // Module-level names bound more than once, and the names the `global`
   // statements of the given top-level definitions list.
   OrderedSet<std::string> CollectModuleReassignedNames(
       const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
-  // Per module-level name, the smallest type holding every integer constant
-  // assigned to it: in the module's own code, and in the given definitions
-  // under their `global` statements (range loops over it included).
-  OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
-      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
   // The attribute names ever assigned and the names bound to True or False
   // (or to anything else) in `stmt` and every body nested in it. True when
   // a `global` statement is among them.
   bool CollectNameFacts(const frontend::Statement* stmt);
-  void RecordMemberAssignTarget(const frontend::Expression* target, bool augmented = false);
-  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;
@@ -153,32 +98,11 @@ public:
   // defined twice, under `key` + "___" + its overload suffix. True when it
   // went in under the plain key.
   bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
-  // A first parameter of a class type (not a buffer, flash string, string or
-  // pointer): the function is an interrupt-handler template.
-  static bool TakesInstance(const TypeAnnotation& first);
   // A nested @inline function, registered under its bare name.
   void RegisterNestedFunction(frontend::FunctionDef& def);
-  // Records that a definition of the module being scanned owns `mangled`.
-  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
-                 std::int32_t line);
 
-
-  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
-  // pass of the function scan.
-  // The layout of a class: its own fields, or its base's (see the
-  // definition), with the fields holding instances and the super() flag,
-  // entered in the class's record.
-  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer, ClassInfo& info);
   // Null for a class that is not laid out.
   const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
-  // A non-inline (or `@outline`) method: outlined as an IR function of its
-  // own, or kept for expansion at its calls.
-  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
-                            const std::string& qm, const MethodTable& methods);
-  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
-                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
-  // The methods of a class defined in a class body.
-  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
   // The class a type text names, by qualified or resolved name; null when none.
   const ClassInfo* ClassNamed(const std::string& text) const;
 
@@ -199,8 +123,6 @@ public:
   std::string ShortClassName(const std::string& name) const;
   // The one class a generic (hardware) class name stands for, if any.
   std::optional<std::string> ResolveConcreteClass(const std::string& name) const;
-  std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
-                                                   const std::optional<std::string>& prefix) const;
   // Whether `cls` has an __init__ (plain or overloaded).
   bool HasConstructor(const std::string& cls) const;
   // Some class's own methods include `m`.
@@ -241,6 +163,87 @@ public:
   virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
   // The module prefix in force ("" for the main program).
   virtual std::string& ModulePrefix() = 0;
+
+private:
+  // The steps of Generate and the scans they run, used only by the program
+  // level itself.
+  void SeedBuiltins();
+  void AddTypesModuleBuiltins(bool withFuncref);
+  // What becomes `main`: the user's main with the top-level code at its
+  // head, or a main made of that code, or none.
+  void DecideMain(frontend::ProgramNode& main, common::Arena& arena);
+  // Top-level statements that declare rather than run (imports, classes,
+  // compile-time dicts and sets, constant arrays, symbol declarations).
+  bool IsTopLevelPureDeclaration(const frontend::Statement& stmt) const;
+  // `pass`, or a call of a plain name starting with "_tevko_": statements a
+  // tool puts at the head of main, ahead of which nothing is inserted.
+  static bool IsInjectedPreamble(const frontend::Statement& stmt);
+  // `main()`, bare or as the whole of `if __name__ == "__main__":`.
+  static bool IsMainCallStatement(const frontend::Statement& stmt);
+  void LowerWorkList(ir::ProgramIR& program);
+  // Everything that goes into the program after its functions are lowered.
+  void AssembleProgram(ir::ProgramIR& program);
+  // Modules and imports (ModuleImports.cpp): the import maps, the scans of
+  // every module and of the main program, and the names each module and the
+  // main program take over from the modules they import.
+  void BuildMainImportMaps(frontend::ProgramNode& main, const ModuleMap& modules);
+  void BuildModuleImportMaps(const ModuleMap& modules);
+  void ScanModules(const ModuleMap& modules);
+  void CopyImportedModuleSymbols(const ModuleMap& modules);
+  void ScanMainProgram(frontend::ProgramNode& main);
+  void ImportMainGlobals(frontend::ProgramNode& main);
+  void ImportModuleFunctions(const ModuleMap& modules);
+  void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);
+  void ScanClasses(frontend::ProgramNode& program);
+  void ScanClass(frontend::ClassDef& cls);
+  // A base listed as Exception or BaseException, or an exception class
+  // registered before.
+  bool IsExceptionBase(const std::string& base) const;
+  // The prefix under which the methods of `base` are registered, seen from a
+  // class declared under `outer`.
+  std::string ResolveBase(const std::string& base, const std::string& outer) const;
+  // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
+  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
+  void ScanClassAttributes(const frontend::ClassDef& cls);
+  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
+                             const OrderedSet<std::string>& reassigned, ModuleScope* scope,
+                             const OrderedMap<std::string, ir::DataType>& constantTypes);
+  // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
+  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
+  // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
+  void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
+  // Array, flash-table and list names are bare, so one name may be declared
+  // by one module only.
+  void ClaimArrayName(const std::string& name);
+  // Per module-level name, the smallest type holding every integer constant
+  // assigned to it: in the module's own code, and in the given definitions
+  // under their `global` statements (range loops over it included).
+  OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
+  void RecordMemberAssignTarget(const frontend::Expression* target, bool augmented = false);
+  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
+  // A first parameter of a class type (not a buffer, flash string, string or
+  // pointer): the function is an interrupt-handler template.
+  static bool TakesInstance(const TypeAnnotation& first);
+  // Records that a definition of the module being scanned owns `mangled`.
+  void ClaimName(std::string_view mangled, NameKind kind, std::string_view name, const void* definition,
+                 std::int32_t line);
+  // Class layouts and method lowering (ClassLayouts.cpp), run by the class
+  // pass of the function scan.
+  // The layout of a class: its own fields, or its base's (see the
+  // definition), with the fields holding instances and the super() flag,
+  // entered in the class's record.
+  void DeriveClassLayout(const frontend::ClassDef& cls, const std::string& outer, ClassInfo& info);
+  // A non-inline (or `@outline`) method: outlined as an IR function of its
+  // own, or kept for expansion at its calls.
+  void ChooseMethodLowering(frontend::FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
+                            const std::string& qm, const MethodTable& methods);
+  void RegisterOutlinedMethod(frontend::FunctionDef& method, const std::string& qualifiedClass,
+                              const FieldLayout& layout, const std::string& qm, const MethodTable& methods);
+  // The methods of a class defined in a class body.
+  void ScanNestedClassMembers(frontend::ClassDef& nested, const std::string& outerPrefix);
+  std::optional<std::string> UniqueClassEndingWith(const std::string& name, const std::string& suffix,
+                                                   const std::optional<std::string>& prefix) const;
 };
 
 } // namespace tevko::irgen
