@@ -354,7 +354,7 @@ private:
         case Declared::Parameter: return NameBinding::Parameter;
         case Declared::Import: return NameBinding::Import;
         case Declared::Bound:
-          if (scope.Kind == ScopeKind::Module) return NameBinding::Global;
+          if (scope.Kind == ScopeKind::Module) return ModuleGlobal(name, line);
           return scope.Kind == ScopeKind::Class ? NameBinding::ClassBody : NameBinding::Local;
       }
     }
@@ -367,7 +367,7 @@ private:
     }
     if (outer != nullptr)
       if (const Declared* how = outer->Find(name))
-        return *how == Declared::Import ? NameBinding::Import : NameBinding::Global;
+        return *how == Declared::Import ? NameBinding::Import : ModuleGlobal(name, line);
     if (binder_.StarImportBinds(program_, name, 0)) return NameBinding::Import;
     if (IsPythonBuiltin(name) || IsCompilerName(name) || binder_.known_(name)) return NameBinding::Builtin;
     return std::nullopt;
@@ -376,6 +376,22 @@ private:
   int ColumnAt(std::int32_t line, std::string_view word) const {
     if (lines_ == nullptr || line < 1 || static_cast<std::size_t>(line) > lines_->size()) return 1;
     return ColumnOf((*lines_)[static_cast<std::size_t>(line) - 1], word);
+  }
+
+  // A module global read where no `global` declaration of the reading
+  // scope names it. One that only functions create under `global` has no
+  // module-level variable for such a read to find (the read would see a
+  // local of its own), so it is refused.
+  NameBinding ModuleGlobal(std::string_view name, std::int32_t line) const {
+    if (binder_.NamesOf(program_).GlobalOnly.contains(name)) {
+      const int column = ColumnAt(line, name);
+      std::string message = "'";
+      message.append(name).append("' is given a value only inside functions under 'global'; assign it at ");
+      message.append("module level too (for example '").append(name).append(" = 0') so that this read finds it");
+      throw common::CompilerError("CompileError", message, line, column,
+                                  column > 1 ? static_cast<int>(name.size()) : 1);
+    }
+    return NameBinding::Global;
   }
 
   [[noreturn]] void Refuse(std::string_view name, std::int32_t line) const {
@@ -452,14 +468,18 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
       });
     });
   // A `global` declaration anywhere in the module may create the name.
+  std::vector<std::string_view> declaredGlobal;
   auto declared = [&](const Statement* root) {
     ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
       if (const auto* global = As<GlobalStmt>(s))
-        for (const std::string& n : global->Names) names.Names.insert(n);
+        for (const std::string& n : global->Names) declaredGlobal.push_back(n);
     });
   };
   for (const FunctionDef* def : program.Functions) declared(def);
   for (const Statement* stmt : program.Statements) declared(stmt);
+  for (std::string_view n : declaredGlobal)
+    if (!names.Names.contains(n) && !names.Imported.contains(n)) names.GlobalOnly.insert(n);
+  for (std::string_view n : names.GlobalOnly) names.Names.insert(n);
   return names;
 }
 

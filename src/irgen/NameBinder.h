@@ -58,6 +58,9 @@ private:
   struct ModuleNames {
     std::unordered_set<std::string_view> Names;
     std::unordered_set<std::string_view> Imported;
+    // Names only a `global` declaration inside a function creates: no
+    // module-level statement binds them.
+    std::unordered_set<std::string_view> GlobalOnly;
     std::vector<const frontend::ProgramNode*> StarSources;
     bool OpenStar = false;
   };

@@ -4,10 +4,12 @@ from shapes import *
 hits: int = 0
 
 
-def count():
-    # Only this function assigns the global, under its declaration.
+def count() -> int:
+    # Only this function assigns the global, under its declaration, and
+    # only it reads it.
     global total
     total = 5
+    return total
 
 
 def outer(a: int) -> int:
@@ -18,9 +20,8 @@ def outer(a: int) -> int:
 
 
 def main():
-    count()
     for j in range(3):
         pass
     evens: uint8[3] = [k for k in range(6) if k % 2 == 0]
     if (n := len(evens)) > 1:
-        print(n, j, total, area(2, 3), outer(hits), evens[1], abs(-2))
+        print(n, j, count(), area(2, 3), outer(hits), evens[1], abs(-2))
