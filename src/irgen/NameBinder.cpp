@@ -215,13 +215,12 @@ struct NameBinder::Scope {
 class NameBinder::Walk {
 public:
   Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines, NameBindings& out)
-      : binder_(binder), program_(program), lines_(lines), out_(out) {}
+      : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines), out_(out) {}
 
   void Run() {
     Scope module(ScopeKind::Module, nullptr);
-    const ModuleNames& names = binder_.NamesOf(program_);
-    for (std::string_view name : names.Names) module.Add(name, Declared::Bound, 0);
-    for (std::string_view name : names.Imported) module.Add(name, Declared::Import, 0);
+    for (std::string_view name : names_.Names) module.Add(name, Declared::Bound, 0);
+    for (std::string_view name : names_.Imported) module.Add(name, Declared::Import, 0);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
     for (const Statement* stmt : program_.Statements) Visit(*stmt, module);
   }
@@ -383,7 +382,7 @@ private:
   // module-level variable for such a read to find (the read would see a
   // local of its own), so it is refused.
   NameBinding ModuleGlobal(std::string_view name, std::int32_t line) const {
-    if (binder_.NamesOf(program_).GlobalOnly.contains(name)) {
+    if (names_.GlobalOnly.contains(name)) {
       const int column = ColumnAt(line, name);
       std::string message = "'";
       message.append(name).append("' is given a value only inside functions under 'global'; assign it at ");
@@ -402,6 +401,8 @@ private:
 
   NameBinder& binder_;
   const ProgramNode& program_;
+  // The module's own names, looked up once: every module-global read asks them.
+  const ModuleNames& names_;
   const SourceLines* lines_;
   NameBindings& out_;
   std::int32_t line_ = 0;
