@@ -1,0 +1,78 @@
+// A name in the IR: a handle on one entry of the compilation's SymbolTable.
+//
+// The handle is one pointer, so records keep their size and copying a name
+// costs nothing. Each entry holds the text, a dense id (0, 1, 2, ... in order
+// of first interning, so tables of the optimiser index plain vectors by it)
+// and the hash of the text. Two handles from one table are equal exactly when
+// they are the same entry; handles from different tables (only tests make
+// those) compare by text. Hashes are those of the text, as for a std::string,
+// so a name hashes alike whether it is held as text or as a symbol.
+//
+// There is no conversion from text: a name is made by SymbolTable::Intern.
+// The empty handle reads as the empty text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tevko::ir {
+
+class SymbolTable;
+
+class Symbol {
+public:
+  Symbol() = default;
+
+  const std::string& Text() const { return entry_ != nullptr ? entry_->Text : EmptyText(); }
+  std::string_view View() const { return Text(); }
+  // The dense id within the table; the empty handle has none (asking is a bug).
+  std::uint32_t Id() const { return entry_->Id; }
+  std::size_t Hash() const { return entry_ != nullptr ? entry_->Hash : EmptyHash(); }
+  bool empty() const { return Text().empty(); }
+  // Whether this is a handle on an entry (the empty handle is not).
+  bool IsSet() const { return entry_ != nullptr; }
+  // The table the entry belongs to; null for the empty handle.
+  const SymbolTable* Table() const { return entry_ != nullptr ? entry_->Owner : nullptr; }
+
+  friend bool operator==(const Symbol& a, const Symbol& b) {
+    return a.entry_ == b.entry_ || DifferentTablesEqual(a, b);
+  }
+  friend bool operator==(const Symbol& a, std::string_view b) { return a.Text() == b; }
+  friend bool operator==(const Symbol& a, const std::string& b) { return a.Text() == b; }
+  friend bool operator==(const Symbol& a, const char* b) { return a.Text() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const Symbol& s) { return out << s.Text(); }
+
+private:
+  friend class SymbolTable;
+
+  struct Entry {
+    std::string Text;
+    std::uint32_t Id;
+    std::size_t Hash;
+    const SymbolTable* Owner;
+  };
+
+  explicit Symbol(const Entry* entry) : entry_(entry) {}
+
+  static const std::string& EmptyText();
+  static std::size_t EmptyHash();
+  // Entries of one table are distinct texts; only across tables (or against
+  // the empty handle) does the text decide.
+  static bool DifferentTablesEqual(const Symbol& a, const Symbol& b) {
+    if (a.entry_ != nullptr && b.entry_ != nullptr && a.entry_->Owner == b.entry_->Owner) return false;
+    return a.Hash() == b.Hash() && a.Text() == b.Text();
+  }
+
+  const Entry* entry_ = nullptr;
+};
+
+} // namespace tevko::ir
+
+template <>
+struct std::hash<tevko::ir::Symbol> {
+  std::size_t operator()(const tevko::ir::Symbol& s) const noexcept { return s.Hash(); }
+};

@@ -1,0 +1,92 @@
+#include "ir/SymbolTable.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tevko::ir {
+namespace {
+
+TEST(SymbolTableTest, OneEntryPerTextWithDenseIdsInOrderOfFirstUse) {
+  SymbolTable table;
+  const Symbol a = table.Intern("tmp_0");
+  const Symbol b = table.Intern("L_0");
+  const Symbol again = table.Intern(std::string("tmp_0"));
+  const Symbol c = table.Intern("");
+
+  EXPECT_EQ(a.Id(), 0u);
+  EXPECT_EQ(b.Id(), 1u);
+  EXPECT_EQ(c.Id(), 2u);
+  EXPECT_EQ(again.Id(), a.Id());
+  EXPECT_EQ(&again.Text(), &a.Text()); // the same entry, not an equal copy
+  EXPECT_EQ(table.Size(), 3u);
+
+  EXPECT_TRUE(a == again);
+  EXPECT_FALSE(a == b);
+  EXPECT_TRUE(a == "tmp_0" && a == std::string("tmp_0") && a == std::string_view("tmp_0"));
+  EXPECT_FALSE(a == "tmp_");
+
+  EXPECT_EQ(table.Find("L_0").Id(), 1u);
+  EXPECT_FALSE(table.Find("L_1").IsSet());
+  EXPECT_EQ(table.Size(), 3u); // Find does not intern
+}
+
+TEST(SymbolTableTest, HashesAndPrintsAsTheText) {
+  SymbolTable table;
+  for (const char* text : {"", "x", "main.counter", "tmp_12345"}) {
+    const Symbol s = table.Intern(text);
+    EXPECT_EQ(s.Hash(), std::hash<std::string>{}(text)) << text;
+    EXPECT_EQ(std::hash<Symbol>{}(s), std::hash<std::string>{}(text)) << text;
+    std::ostringstream out;
+    out << s;
+    EXPECT_EQ(out.str(), text);
+  }
+}
+
+TEST(SymbolTableTest, SymbolsOfDifferentTablesCompareByText) {
+  SymbolTable one;
+  SymbolTable two;
+  two.Intern("padding"); // so the same text gets different ids
+  const Symbol x1 = one.Intern("x");
+  const Symbol x2 = two.Intern("x");
+  const Symbol y2 = two.Intern("y");
+  EXPECT_NE(x1.Id(), x2.Id());
+  EXPECT_TRUE(x1 == x2);
+  EXPECT_FALSE(x1 == y2);
+  std::unordered_set<Symbol> set{x1};
+  EXPECT_EQ(set.count(x2), 1u);
+  EXPECT_EQ(set.count(y2), 0u);
+
+  // The empty handle reads as the empty text, in any table.
+  const Symbol none;
+  EXPECT_FALSE(none.IsSet());
+  EXPECT_EQ(none.Text(), "");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none == one.Intern(""));
+  EXPECT_FALSE(none == x1);
+  EXPECT_EQ(none.Hash(), one.Intern("").Hash());
+}
+
+TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
+  auto table = std::make_shared<SymbolTable>();
+  const Symbol first = table->Intern("first");
+  const std::string* text = &first.Text();
+  std::vector<Symbol> many;
+  for (int i = 0; i < 100000; ++i) many.push_back(table->Intern("name_" + std::to_string(i)));
+  EXPECT_EQ(&first.Text(), text);
+  EXPECT_EQ(first.Text(), "first");
+  EXPECT_EQ(table->Intern("first").Id(), 0u);
+  for (std::uint32_t i = 0; i < many.size(); i += 9973) {
+    EXPECT_EQ(many[i].Id(), i + 1);
+    EXPECT_EQ(many[i].Text(), "name_" + std::to_string(i));
+    EXPECT_TRUE(table->Find(many[i].Text()) == many[i]);
+  }
+}
+
+} // namespace
+} // namespace tevko::ir
