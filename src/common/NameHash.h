@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tevko::common {
 
@@ -39,6 +40,13 @@ struct NameHash {
 
   std::size_t operator()(std::string_view name) const { return static_cast<std::size_t>(Of(name)); }
   std::size_t operator()(const std::string& name) const { return static_cast<std::size_t>(Of(name)); }
+  // Any other handle that reads as a name (an IR symbol): hashed as its text.
+  template <class T>
+    requires(std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, std::string> &&
+             !std::is_same_v<T, std::string_view>)
+  std::size_t operator()(const T& name) const {
+    return static_cast<std::size_t>(Of(std::string_view(name)));
+  }
 
 private:
   static std::uint64_t Load8(const char* p) {

@@ -15,6 +15,7 @@
 #include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
+#include "ir/SymbolTable.h"
 #include "irgen/IRGenerator.h"
 #include "opt/CanFailAnalyzer.h"
 #include "opt/Optimizer.h"
@@ -82,6 +83,9 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   LowerCoroutinesAndInferTypes(context);
 
   std::unique_ptr<ir::ProgramIR> program;
+  // One interner for the compilation's IR names; the programs made from
+  // here on hold it.
+  auto symbols = std::make_shared<ir::SymbolTable>();
   {
     // The generator's tables are released before the optimiser starts, so
     // the two never hold memory at the same time.
@@ -89,7 +93,7 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
     try {
       GeneratorInput input = GeneratorInputOf(context.Modules);
       program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
-                                   input.ModuleLines, context.Arena);
+                                   input.ModuleLines, context.Arena, symbols);
     } catch (common::CompilerError& error) {
       ReportInModule(context, generator.ModuleInProgress(), error);
       throw;

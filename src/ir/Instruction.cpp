@@ -79,14 +79,14 @@ ValPtr WrittenOperand(const Instruction& i) {
   return out;
 }
 
-const std::string* JumpLabelOf(const Instruction& i) {
-  const std::string* out = nullptr;
+const Symbol* JumpLabelOf(const Instruction& i) {
+  const Symbol* out = nullptr;
   ForEachMemberInfo(i, [&](const MemberInfo& info, const auto& value) {
     using T = std::decay_t<decltype(value)>;
     if (info.Role != MemberRole::JumpTarget) return;
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, Symbol>) {
       out = &value;
-    } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    } else if constexpr (std::is_same_v<T, std::optional<Symbol>>) {
       if (value) out = &*value;
     }
   });

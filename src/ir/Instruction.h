@@ -143,7 +143,7 @@ std::vector<ValPtr> ReadOperands(const Instruction& i);
 ValPtr WrittenOperand(const Instruction& i);
 // The label that control may continue at (jump targets, CatchLabel,
 // ErrorLabel); null when there is none.
-const std::string* JumpLabelOf(const Instruction& i);
+const Symbol* JumpLabelOf(const Instruction& i);
 
 // Jump, Return and SignalError end a straight run of instructions.
 bool EndsStraightRun(InstrKind kind);

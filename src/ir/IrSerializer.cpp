@@ -60,6 +60,7 @@ public:
   void Value(bool v) { w_.Bool(v); }
   void Value(const std::string& v) { w_.String(v); }
   void Value(const SharedText& v) { w_.String(v.View()); }
+  void Value(const Symbol& v) { w_.String(v.Text()); }
   // Enumerations by number, also values outside the enumeration.
   void Value(DataType v) { w_.Int(static_cast<std::int32_t>(v)); }
   void Value(BinaryOp v) { w_.Int(static_cast<std::int32_t>(v)); }

@@ -31,7 +31,11 @@ void AppendValue(std::string& out, const V& value) {
     out += '"';
     out += std::string_view(value);
     out += '"';
-  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+  } else if constexpr (std::is_same_v<T, Symbol>) {
+    out += '"';
+    out += value.Text();
+    out += '"';
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>> || std::is_same_v<T, std::optional<Symbol>>) {
     if (value) AppendValue(out, *value);
     else out += "null";
   } else if constexpr (std::is_same_v<T, DataType>) {

@@ -15,6 +15,7 @@
 #include "ir/DataType.h"
 #include "ir/Ref.h"
 #include "ir/SharedText.h"
+#include "ir/Symbol.h"
 
 namespace tevko::ir {
 
@@ -26,6 +27,8 @@ enum class MemberCategory : std::uint8_t {
   Str,     // std::string
   OptStr,  // std::optional<std::string>; absent is written as nothing
   SharedStr, // SharedText: a text many records share (line markers' lines and files)
+  Sym,     // Symbol: a name (variable, temporary, label, function, array)
+  OptSym,  // std::optional<Symbol>; absent is written as nothing
   DType,   // DataType
   BinOp,   // BinaryOp
   UnOp,    // UnaryOp
@@ -82,6 +85,9 @@ inline std::uint32_t MemberHash(const std::string& v) {
 inline std::uint32_t MemberHash(const SharedText& v) {
   return static_cast<std::uint32_t>(std::hash<std::string_view>{}(v.View()));
 }
+// The same hash as the std::string of the same characters.
+inline std::uint32_t MemberHash(const Symbol& v) { return static_cast<std::uint32_t>(v.Hash()); }
+inline std::uint32_t MemberHash(const std::optional<Symbol>& v) { return v ? MemberHash(*v) : 0u; }
 inline std::uint32_t MemberHash(const std::optional<std::string>& v) { return v ? MemberHash(*v) : 0u; }
 inline std::uint32_t MemberHash(double v) {
   if (std::isnan(v)) return 0x7FF80000u; // every NaN alike

@@ -48,6 +48,8 @@
 #define TEVKO_IR_TYPE_Bool bool
 #define TEVKO_IR_TYPE_Str std::string
 #define TEVKO_IR_TYPE_SharedStr ::tevko::ir::SharedText
+#define TEVKO_IR_TYPE_Sym ::tevko::ir::Symbol
+#define TEVKO_IR_TYPE_OptSym std::optional<::tevko::ir::Symbol>
 #define TEVKO_IR_TYPE_OptStr std::optional<std::string>
 #define TEVKO_IR_TYPE_DType ::tevko::ir::DataType
 #define TEVKO_IR_TYPE_BinOp ::tevko::ir::BinaryOp
@@ -70,6 +72,8 @@
 #define TEVKO_IR_NARROW_F64(...)
 #define TEVKO_IR_NARROW_Str(...)
 #define TEVKO_IR_NARROW_SharedStr(...)
+#define TEVKO_IR_NARROW_Sym(...)
+#define TEVKO_IR_NARROW_OptSym(...)
 #define TEVKO_IR_NARROW_OptStr(...)
 #define TEVKO_IR_NARROW_Val(...)
 #define TEVKO_IR_NARROW_Var(...)
@@ -83,6 +87,8 @@
 #define TEVKO_IR_WIDE_F64(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Str(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_SharedStr(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Sym(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_OptSym(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_OptStr(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Val(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Var(...) __VA_ARGS__

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "ir/DataType.h"
 #include "ir/Function.h"
 #include "ir/OrderedMap.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
 
@@ -32,6 +34,10 @@ struct ProgramIR {
   // Class to the methods it defines itself (inherited ones excluded).
   OrderedMap<std::string, StringSet> ClassDirectMethods;
   std::vector<VtableSpec> Vtables;
+  // The table every name in the records was interned in; the program keeps
+  // it alive. Not part of the program's value (ForEachMember leaves it out):
+  // the names themselves are.
+  std::shared_ptr<SymbolTable> Symbols;
 
   // Calls f(name, value) for every member, in declaration order.
   template <class F>

@@ -9,6 +9,7 @@
 // so a name hashes alike whether it is held as text or as a symbol.
 //
 // There is no conversion from text: a name is made by SymbolTable::Intern.
+// The other way, a symbol reads as its text wherever text is asked for.
 // The empty handle reads as the empty text.
 #pragma once
 
@@ -29,14 +30,18 @@ public:
 
   const std::string& Text() const { return entry_ != nullptr ? entry_->Text : EmptyText(); }
   std::string_view View() const { return Text(); }
+  // Reads as its text where text is asked for (maps keyed by text, messages).
+  operator const std::string&() const { return Text(); } // NOLINT: a name reads as its text
+  operator std::string_view() const { return Text(); }    // NOLINT: as above
   // The dense id within the table; the empty handle has none (asking is a bug).
   std::uint32_t Id() const { return entry_->Id; }
   std::size_t Hash() const { return entry_ != nullptr ? entry_->Hash : EmptyHash(); }
   bool empty() const { return Text().empty(); }
   // Whether this is a handle on an entry (the empty handle is not).
   bool IsSet() const { return entry_ != nullptr; }
-  // The table the entry belongs to; null for the empty handle.
-  const SymbolTable* Table() const { return entry_ != nullptr ? entry_->Owner : nullptr; }
+  // The table the entry belongs to, where names made from this one are
+  // interned; null for the empty handle.
+  SymbolTable* Table() const { return entry_ != nullptr ? entry_->Owner : nullptr; }
 
   friend bool operator==(const Symbol& a, const Symbol& b) {
     return a.entry_ == b.entry_ || DifferentTablesEqual(a, b);
@@ -44,6 +49,10 @@ public:
   friend bool operator==(const Symbol& a, std::string_view b) { return a.Text() == b; }
   friend bool operator==(const Symbol& a, const std::string& b) { return a.Text() == b; }
   friend bool operator==(const Symbol& a, const char* b) { return a.Text() == b; }
+  friend std::string operator+(const std::string& a, const Symbol& b) { return a + b.Text(); }
+  friend std::string operator+(const Symbol& a, const std::string& b) { return a.Text() + b; }
+  friend std::string operator+(const char* a, const Symbol& b) { return a + b.Text(); }
+  friend std::string operator+(const Symbol& a, const char* b) { return a.Text() + b; }
   friend std::ostream& operator<<(std::ostream& out, const Symbol& s) { return out << s.Text(); }
 
 private:
@@ -53,7 +62,7 @@ private:
     std::string Text;
     std::uint32_t Id;
     std::size_t Hash;
-    const SymbolTable* Owner;
+    SymbolTable* Owner;
   };
 
   explicit Symbol(const Entry* entry) : entry_(entry) {}

@@ -57,8 +57,8 @@ DataType TypeOf(const Val& v) {
 
 const std::string* NameOf(const Val& v) {
   switch (v.Kind) {
-  case ValKind::Variable: return &static_cast<const Variable&>(v).Name;
-  case ValKind::Temporary: return &static_cast<const Temporary&>(v).Name;
+  case ValKind::Variable: return &static_cast<const Variable&>(v).Name.Text();
+  case ValKind::Temporary: return &static_cast<const Temporary&>(v).Name.Text();
   default: return nullptr;
   }
 }

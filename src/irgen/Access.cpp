@@ -51,7 +51,7 @@ ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::
   for (std::size_t steps = 0; steps <= gen.State.Classes.size(); ++steps) {
     const std::string key = current + "_" + m;
     if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
-    if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
+    if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(gen.Sym(key), *global);
     const ClassInfo* info = gen.State.Classes.find(current);
     if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
     current = info->BaseClass();
@@ -108,7 +108,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
     if (Gen.State.FlashStrParams.contains(q)) {
       ValPtr t = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(
-          ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(q, Gen.FlashPtrType()), Gen.VisitExpression(*e.Index), t));
+          ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(Gen.Sym(q), Gen.FlashPtrType()), Gen.VisitExpression(*e.Index), t));
       return t;
     }
     // A text of the function, or of the module level.
@@ -198,7 +198,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     if (list.empty()) return nullptr;
     const DataType elem = Gen.State.TypedListVars.at(list);
     const ValPtr address =
-        TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), Gen.VisitExpression(indexExpr),
+        TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF), Gen.VisitExpression(indexExpr),
                                        ir::DataTypeExtensions::SizeOf(elem), true);
     ValPtr t = Gen.MakeTemp(elem);
     Gen.Emit(ir::Make<ir::LoadIndirect>(address, t, elem));
@@ -233,7 +233,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     return t;
   }
   if (!ir::Is<ir::Constant>(index)) throw Gen.UserError("Array subscript must be a compile-time constant");
-  return ir::Make<ir::Variable>(x + "__" + common::ToDecimal(*ir::ConstantValue(*index)), elem);
+  return ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(*ir::ConstantValue(*index))), elem);
 }
 
 // Python's slice rules, with the bounds known at compile time.
@@ -267,13 +267,13 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
       source = Gen.MakeTemp(elem);
       Gen.Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
     } else {
-      source = ir::Make<ir::Variable>(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j)), elem);
+      source = ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j))), elem);
     }
-    Gen.Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(element, elem)));
+    Gen.Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(Gen.Sym(element), elem)));
   }
   Gen.State.ArraySizes[name] = count;
   Gen.State.ArrayElemTypes[name] = elem;
-  return ir::Make<ir::Variable>(name, elem);
+  return ir::Make<ir::Variable>(Gen.Sym(name), elem);
 }
 
 ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
@@ -446,7 +446,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
       !Gen.IsKnownMethodName(m))
     throw Gen.UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
   const DataType* type = Gen.State.VarTypes.find(hashedKey);
-  return ir::Make<ir::Variable>(key, type != nullptr ? *type : DataType::UINT8);
+  return ir::Make<ir::Variable>(Gen.Sym(key), type != nullptr ? *type : DataType::UINT8);
 }
 
 bool AccessFacts::HoldsInstance(const std::string& n) const {
@@ -528,10 +528,10 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   };
   if (isModule) {
     if (Gen.State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
-      return ir::Make<ir::Variable>(key, DataType::UINT8);
+      return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
     throw Gen.UserError("Unknown module member: " + key);
   }
-  if (Gen.State.Functions.contains(key)) return ir::Make<ir::Variable>(key, DataType::UINT8);
+  if (Gen.State.Functions.contains(key)) return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
   if (from != nullptr) {
     std::string d = *from;
     for (char& c : d)
@@ -543,8 +543,8 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   if (const std::string* prefix = Gen.State.ClassDeclPrefix.find(n)) {
     const std::string key2 = *prefix + n + "_" + m;
     if (const SymbolInfo* symbol = Gen.State.Symbols.find(key2)) return SymbolOperand(*symbol);
-    if (const DataType* global = Gen.State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(key2, *global);
-    if (hasSymbolsUnder(key2 + "_")) return ir::Make<ir::Variable>(key2, DataType::UINT8);
+    if (const DataType* global = Gen.State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(Gen.Sym(key2), *global);
+    if (hasSymbolsUnder(key2 + "_")) return ir::Make<ir::Variable>(Gen.Sym(key2), DataType::UINT8);
   }
   return nullptr;
 }

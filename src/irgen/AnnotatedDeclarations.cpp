@@ -102,7 +102,7 @@ void AnnotatedDeclarations::EmitScalarAnnAssign(AnnAssign& a) {
   if (a.Init == nullptr) return;
   ValPtr v = Gen.VisitExpression(*a.Init);
   if (const auto* address = ir::As<ir::MemoryAddress>(v)) v = ir::Make<ir::MemoryAddress>(address->Address, t);
-  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
   // A constant never changes: its uses fold.
   if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Gen.Fn.Name.empty())
     Gen.State.Constants[q] = ir::NarrowTo(t, *c);

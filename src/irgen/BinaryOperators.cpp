@@ -49,13 +49,13 @@ bool IsZero(const ValPtr& v) {
 
 } // namespace
 
-std::optional<std::string> OperatorFacts::InnermostCatchLabel() const {
+std::optional<ir::Symbol> OperatorFacts::InnermostCatchLabel() const {
   if (Gen.Fn.CatchLabelStack.empty()) return std::nullopt;
   return Gen.Fn.CatchLabelStack.back();
 }
 
 void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
-  const std::string ok = Gen.MakeLabel();
+  const ir::Symbol ok = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::JumpIfNotZero>(divisor, ok));
   Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(6), OperatorFacts(Gen).InnermostCatchLabel()));
   Gen.Emit(ir::Make<ir::Label>(ok));
@@ -374,7 +374,7 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
       Gen.Emit(ir::Make<ir::Copy>(ValPtr(t), ValPtr(res)));
       continue;
     }
-    const std::string skip = Gen.MakeLabel();
+    const ir::Symbol skip = Gen.MakeLabel();
     if (in)
       Gen.Emit(ir::Make<ir::JumpIfNotZero>(ValPtr(res), skip));
     else
@@ -397,7 +397,7 @@ ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
   // temporary exists.
   const std::size_t position = Gen.Fn.Body.size();
   const std::size_t hoisted = Gen.Fn.HoistedCopies;
-  const std::string done = Gen.MakeLabel();
+  const ir::Symbol done = Gen.MakeLabel();
   // The right operand runs only on some paths.
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   Gen.Fn.RuntimeRegionStarts.push_back(position);
@@ -659,7 +659,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   // An operator method that applies its own operator would expand without end.
   if (InlineFacts(Gen).IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
   InlineExpansion(Gen).CheckExpansionDepth(fn.Name);
-  const std::string exitLabel = Gen.MakeLabel();
+  const ir::Symbol exitLabel = Gen.MakeLabel();
   const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
@@ -686,13 +686,13 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
       // stays an instance of its class inside the method.
       const DataType held = Gen.GetValType(args[j]);
       Gen.State.VarTypes[p] = held;
-      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, held))));
+      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), held))));
       Gen.State.InstanceClass[p] = cls;
       if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
         Gen.State.SingleValueInstances.insert(p);
     } else {
       Gen.State.VarTypes[p] = type;
-      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(p, type))));
+      Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type))));
     }
   }
 

@@ -27,7 +27,7 @@ class OperatorFacts {
   explicit OperatorFacts(const Generator& gen) : Gen(gen) {}
 
   // The innermost catch label, absent outside any try.
-  std::optional<std::string> InnermostCatchLabel() const;
+  std::optional<ir::Symbol> InnermostCatchLabel() const;
   // Whether a value is a compile-time floating value, and that value.
   bool IsFloating(const ir::ValPtr& v) const;
   std::optional<double> AsFloatCt(const ir::ValPtr& v) const;

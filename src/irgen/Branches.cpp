@@ -105,15 +105,15 @@ void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> f
   // Every path through the region must find the value in the variable.
   const DataType* declared = Gen.State.VarTypes.find(name);
   const DataType type = declared != nullptr ? *declared : Gen.GetValType(known);
-  Gen.InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(name, type))));
+  Gen.InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type))));
   ++Gen.Fn.HoistedCopies;
 }
 
 void Branches::VisitIf(IfStmt& s) {
   Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*s.Condition);
   const bool hasMore = !s.Elifs.empty() || s.Else != nullptr;
-  const std::string end = Gen.MakeLabel();
-  std::string next = hasMore ? Gen.MakeLabel() : end;
+  const ir::Symbol end = Gen.MakeLabel();
+  ir::Symbol next = hasMore ? Gen.MakeLabel() : end;
 
   BranchTexts texts(Gen.State.StringValues);
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
@@ -189,7 +189,7 @@ void Branches::VisitIf(IfStmt& s) {
 
 void Branches::VisitMatch(MatchStmt& m) {
   ValPtr subject = Gen.VisitExpression(*m.Subject);
-  const std::string end = Gen.MakeLabel();
+  const ir::Symbol end = Gen.MakeLabel();
   const bool runtimeSubject = !ir::ConstantValue(*subject).has_value();
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   if (runtimeSubject) Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
@@ -205,7 +205,7 @@ void Branches::VisitMatch(MatchStmt& m) {
     const std::string q = qualified(name);
     Gen.State.VarTypes[q] = type;
     DropCtValue(q, std::nullopt);
-    Gen.Emit(ir::Make<ir::Copy>(subject, ValPtr(ir::Make<ir::Variable>(q, type))));
+    Gen.Emit(ir::Make<ir::Copy>(subject, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), type))));
   };
   auto subjectType = [&]() {
     return ir::Is<ir::Variable>(subject) || ir::Is<ir::Temporary>(subject) ? ir::TypeOf(*subject)
@@ -213,7 +213,7 @@ void Branches::VisitMatch(MatchStmt& m) {
   };
   // Tests the guard; false when it is decided false at compile time. Sets
   // `runtimeGuard` when the test is left to run time.
-  auto testGuard = [&](const CaseBranch& branch, const std::string& next, bool& runtimeGuard) {
+  auto testGuard = [&](const CaseBranch& branch, const ir::Symbol& next, bool& runtimeGuard) {
     runtimeGuard = false;
     if (branch.Guard == nullptr) return true;
     const std::size_t start = Gen.Fn.Body.size();
@@ -238,7 +238,7 @@ void Branches::VisitMatch(MatchStmt& m) {
   };
 
   for (const CaseBranch& branch : m.Cases) {
-    const std::string next = Gen.MakeLabel();
+    const ir::Symbol next = Gen.MakeLabel();
     // After a case that matches at compile time nothing later can run.
     if (decided) {
       Gen.Emit(ir::Make<ir::Label>(next));
@@ -271,7 +271,7 @@ void Branches::VisitMatch(MatchStmt& m) {
             Gen.Emit(ir::Make<ir::ArrayLoad>(var->Name, ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
             return t;
           }
-          return ir::Make<ir::Variable>(var->Name + "__" + std::to_string(i), elem);
+          return ir::Make<ir::Variable>(Gen.Sym(var->Name.Text() + "__" + std::to_string(i)), elem);
         };
         for (std::int32_t i = 0; i < count; ++i) {
           Expression* pattern = list->Elements[static_cast<std::size_t>(i)];
@@ -288,7 +288,7 @@ void Branches::VisitMatch(MatchStmt& m) {
           const std::string q = qualified(capture->Name);
           Gen.State.VarTypes[q] = elem;
           DropCtValue(q, std::nullopt);
-          Gen.Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(q, elem))));
+          Gen.Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), elem))));
         }
         bindCapture(branch.CaptureName, elem);
         if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
@@ -333,7 +333,7 @@ void Branches::VisitMatch(MatchStmt& m) {
           Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, values[0], ValPtr(c)));
           Gen.Emit(ir::Make<ir::JumpIfZero>(ValPtr(c), next));
         } else {
-          const std::string hit = Gen.MakeLabel();
+          const ir::Symbol hit = Gen.MakeLabel();
           for (const ValPtr& v : values) {
             auto c = Gen.MakeTemp(DataType::UINT8);
             Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, subject, v, ValPtr(c)));
@@ -360,8 +360,8 @@ void Branches::VisitMatch(MatchStmt& m) {
 
 void Branches::VisitWhile(WhileStmt& w) {
   Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*w.Condition);
-  const std::string start = Gen.MakeLabel();
-  const std::string end = Gen.MakeLabel();
+  const ir::Symbol start = Gen.MakeLabel();
+  const ir::Symbol end = Gen.MakeLabel();
   Gen.Fn.LoopStack.push_back(LoopLabels{start, end, Gen.Fn.FinallyStack.size()});
 
   // A value known before the loop does not hold once the body writes the

@@ -160,8 +160,8 @@ ValPtr Builtins::EmitAbsBuiltin(CallExpr& call, const std::string&) {
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v))
     return Gen.Const(*c < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*c)) : *c);
   const DataType type = Gen.GetValType(v);
-  const std::string negative = Gen.MakeLabel();
-  const std::string end = Gen.MakeLabel();
+  const ir::Symbol negative = Gen.MakeLabel();
+  const ir::Symbol end = Gen.MakeLabel();
   ValPtr r = Gen.MakeTemp(type);
   ValPtr c = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, v, Gen.Const(0), c));
@@ -192,8 +192,8 @@ ValPtr Builtins::SelectMinMax(const ValPtr& a, const ValPtr& b, bool isMax) {
   const std::optional<std::int32_t> ca = ir::ConstantValue(*a);
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
   if (ca && cb) return Gen.Const(isMax ? (*ca > *cb ? *ca : *cb) : (*ca < *cb ? *ca : *cb));
-  const std::string other = Gen.MakeLabel();
-  const std::string end = Gen.MakeLabel();
+  const ir::Symbol other = Gen.MakeLabel();
+  const ir::Symbol end = Gen.MakeLabel();
   ValPtr r = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
   ValPtr c = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::Binary>(isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan, a, b, c));
@@ -259,7 +259,7 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   // An array kept in memory has no element variables: its elements are loaded.
   const bool inMemory = Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
   auto element = [&](std::int32_t i) -> ValPtr {
-    if (!inMemory) return ir::Make<ir::Variable>(array + "__" + std::to_string(i), elem);
+    if (!inMemory) return ir::Make<ir::Variable>(Gen.Sym(array + "__" + std::to_string(i)), elem);
     ValPtr t = Gen.MakeTemp(elem);
     Gen.Emit(ir::Make<ir::ArrayLoad>(array, Gen.Const(i), t, elem, *count));
     return t;
@@ -293,7 +293,7 @@ ValPtr Builtins::EmitAnyAll(CallExpr& call, bool isAll) {
   for (const ValPtr& item : items) {
     ValPtr t = Gen.MakeTemp(DataType::UINT8);
     Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::NotEqual, item, Gen.Const(0), t));
-    const std::string skip = Gen.MakeLabel();
+    const ir::Symbol skip = Gen.MakeLabel();
     if (isAll)
       Gen.Emit(ir::Make<ir::JumpIfZero>(r, skip));
     else
@@ -384,7 +384,7 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
     quotient = ir::EvaluateBinary(ir::BinaryOp::FloorDiv, *ca, *cb);
     remainder = ir::EvaluateBinary(ir::BinaryOp::Mod, *ca, *cb);
   } else if (!cb) {
-    const std::string ok = Gen.MakeLabel();
+    const ir::Symbol ok = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::JumpIfNotZero>(b, ok));
     Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(6), OperatorFacts(Gen).InnermostCatchLabel()));
     Gen.Emit(ir::Make<ir::Label>(ok));
@@ -392,8 +392,8 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
 
   const std::string function = Gen.Fn.Name.empty() ? "main" : Gen.Fn.Name;
   const std::int32_t n = Gen.Names.ReserveTemporaryNumbers(2);
-  ValPtr q = ir::Make<ir::Variable>(function + ".divmod_q" + std::to_string(n), type);
-  ValPtr r = ir::Make<ir::Variable>(function + ".divmod_r" + std::to_string(n + 1), type);
+  ValPtr q = ir::Make<ir::Variable>(Gen.Sym(function + ".divmod_q" + std::to_string(n)), type);
+  ValPtr r = ir::Make<ir::Variable>(Gen.Sym(function + ".divmod_r" + std::to_string(n + 1)), type);
   if (quotient) {
     Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*quotient), q));
     Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*remainder), r));

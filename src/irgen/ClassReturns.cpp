@@ -66,7 +66,7 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
                                        false);
     offset += layout::FieldSize(field);
   }
-  Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(self, pointer))));
+  Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(self), pointer))));
   return true;
 }
 

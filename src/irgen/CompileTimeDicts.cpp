@@ -130,9 +130,9 @@ ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Express
     type = ir::DataTypeExtensions::GetPromotedType(type, Gen.GetValType(fallback));
 
   ValPtr result = Gen.MakeTemp(type);
-  const std::string end = Gen.MakeLabel();
+  const ir::Symbol end = Gen.MakeLabel();
   for (const DictEntryValue& entry : entries) {
-    const std::string next = Gen.MakeLabel();
+    const ir::Symbol next = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::JumpIfNotEqual>(k, ValPtr(ir::Make<ir::Constant>(entry.Key)), next));
     Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Constant>(entry.Value)), result));
     Gen.Emit(ir::Make<ir::Jump>(end));

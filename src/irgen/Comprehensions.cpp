@@ -238,7 +238,7 @@ void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, st
     }
     const std::string element = array + "__" + std::to_string(k);
     Gen.State.VarTypes[element] = t;
-    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
@@ -429,7 +429,7 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     }
     const std::string element = name + "__" + std::to_string(k);
     Gen.State.VarTypes[element] = t;
-    Gen.Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(values[k])) Gen.PropagateCtState(from->Name, element);
   }

@@ -22,7 +22,7 @@ using ir::ValPtr;
 
 namespace {
 
-ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const std::string& label) {
+ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const ir::Symbol& label) {
   switch (op) {
     case BinaryOp::Equal:
       return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfEqual>(a, b, label))
@@ -47,7 +47,7 @@ ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, co
 
 } // namespace
 
-int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string& label, bool jumpIfTrue) {
+int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol& label, bool jumpIfTrue) {
   ExpressionDepthGuard depth(Gen);
   // A condition decided at compile time: the jump is unconditional or absent.
   auto decided = [&](bool holds) {
@@ -60,7 +60,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string
   const bool notList = unaryNot != nullptr && unaryNot->Op == UnaryOp::Not;
   if (const auto* name = As<VariableExpr>(notList ? unaryNot->Operand : &cond)) {
     if (const std::string list = TypedListNames(Gen).ResolveListVarQualified(name->Name); !list.empty()) {
-      ValPtr length = TypedLists(Gen).EmitListLoad(ir::Make<ir::Variable>(list, DataType::GC_REF), 0, DataType::UINT8);
+      ValPtr length = TypedLists(Gen).EmitListLoad(ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF), 0, DataType::UINT8);
       if (jumpIfTrue != notList) Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, label));
       else Gen.Emit(ir::Make<ir::JumpIfZero>(length, label));
       return 1;
@@ -80,7 +80,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const std::string
         const int right = EmitSubResult(*binary->Right, label, jumpIfTrue);
         return left == passesOn ? right : 1;
       }
-      const std::string skip = Gen.MakeLabel();
+      const ir::Symbol skip = Gen.MakeLabel();
       const int left = EmitSubResult(*binary->Left, skip, !isAnd);
       if (left == shortCircuits) {
         Gen.Emit(ir::Make<ir::Label>(skip));
@@ -180,11 +180,11 @@ void ConditionFacts::CheckBitNumber(std::int32_t bit, DataType type) const {
                                        " (expected 0.." + common::ToDecimal(width - 1) + ")");
 }
 
-void Conditions::EmitSub(Expression& e, const std::string& label, bool jumpIfTrue) {
+void Conditions::EmitSub(Expression& e, const ir::Symbol& label, bool jumpIfTrue) {
   EmitSubResult(e, label, jumpIfTrue);
 }
 
-int Conditions::EmitSubResult(Expression& e, const std::string& label, bool jumpIfTrue) {
+int Conditions::EmitSubResult(Expression& e, const ir::Symbol& label, bool jumpIfTrue) {
   if (const int r = EmitOptimizedConditionalJump(e, label, jumpIfTrue); r != 0) return r;
   ValPtr value = Gen.VisitExpression(e);
   if (auto c = ir::ConstantValue(*value)) {

@@ -37,15 +37,15 @@ class Conditions {
  public:
   explicit Conditions(Generator& gen) : Gen(gen) {}
 
-  int EmitOptimizedConditionalJump(frontend::Expression& cond, const std::string& label,
+  int EmitOptimizedConditionalJump(frontend::Expression& cond, const ir::Symbol& label,
                                    bool jumpIfTrue);
   frontend::Expression* LowerInstanceTruthiness(frontend::Expression& e);
 
  private:
-  void EmitSub(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  void EmitSub(frontend::Expression& e, const ir::Symbol& label, bool jumpIfTrue);
   // EmitSub telling whether the operand was decided at compile time, with
   // EmitOptimizedConditionalJump's results (never 0).
-  int EmitSubResult(frontend::Expression& e, const std::string& label, bool jumpIfTrue);
+  int EmitSubResult(frontend::Expression& e, const ir::Symbol& label, bool jumpIfTrue);
 
   Generator& Gen;
 };

@@ -108,7 +108,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
       Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
-                              ValPtr(ir::Make<ir::Variable>(q, DataType::FUNCREF))));
+                              ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), DataType::FUNCREF))));
       if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
         Gen.State.FuncrefReturnTypes[q] = info->ReturnType.Type;
       return;
@@ -124,7 +124,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   ValPtr dst = Gen.ResolveBinding(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
     Assignments(Gen).InheritFuncrefReturnType(var->Name, v);
-    dst = Gen.Operands.Variable(var->Name, t);  // frees *var: last use
+    dst = Gen.Operands.Variable(var->Name.Text(), t);  // frees *var: last use
   }
   Gen.Emit(ir::Make<ir::Copy>(v, dst));
 }
@@ -248,7 +248,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
         if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
       }
       if (!v) v = Gen.VisitExpression(*a.Init);
-      Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, t))));
+      Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
       return;
     }
   }

@@ -20,12 +20,12 @@ bool CatchesEverything(const std::string& excType) {
   return excType.empty() || excType == "Exception" || excType == "BaseException";
 }
 
-ir::ValPtr CodeVariable(const std::string& name) {
-  return ir::Make<ir::Variable>(name, ir::DataType::UINT8);
+ir::ValPtr CodeVariable(const Generator& gen, const std::string& name) {
+  return ir::Make<ir::Variable>(gen.Sym(name), ir::DataType::UINT8);
 }
 
-ir::ValPtr ErrorCapture() {
-  return ir::Make<ir::Variable>(std::string(ir::runtime::kErrorCapture), ir::DataType::UINT8);
+ir::ValPtr ErrorCapture(const Generator& gen) {
+  return ir::Make<ir::Variable>(gen.Sym(std::string(ir::runtime::kErrorCapture)), ir::DataType::UINT8);
 }
 
 } // namespace
@@ -75,17 +75,17 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
   ir::ValPtr code;
   if (stmt.ExcType.empty()) {
     code = Gen.Fn.ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
-                                         : CodeVariable(Gen.Fn.ExceptionCodeStack.back());
+                                         : CodeVariable(Gen, Gen.Fn.ExceptionCodeStack.back());
   } else {
     ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
     code = Gen.ResolveBinding(stmt.ExcType);
   }
-  std::optional<std::string> target;
+  std::optional<ir::Symbol> target;
   if (!Gen.Fn.CatchLabelStack.empty()) target = Gen.Fn.CatchLabelStack.back();
   Gen.Emit(ir::Make<ir::SignalError>(code, target));
 }
 
-void Errors::ProtectCalls(std::size_t from, const std::string& label) {
+void Errors::ProtectCalls(std::size_t from, const ir::Symbol& label) {
   std::vector<ir::InstrPtr>& body = Gen.Fn.Body;
   std::vector<ir::InstrPtr> tail;
   tail.reserve(body.size() - from + 4);
@@ -100,7 +100,7 @@ void Errors::ProtectCalls(std::size_t from, const std::string& label) {
   body.insert(body.end(), tail.begin(), tail.end());
 }
 
-void Errors::LowerProtected(const StatementList& body, const std::string& catchLabel) {
+void Errors::LowerProtected(const StatementList& body, const ir::Symbol& catchLabel) {
   const std::size_t start = Gen.Fn.Body.size();
   const std::size_t hoisted = Gen.Fn.HoistedCopies;
   Gen.Fn.CatchLabelStack.push_back(catchLabel);
@@ -113,12 +113,12 @@ void Errors::LowerProtected(const StatementList& body, const std::string& catchL
 void Errors::EmitUnmatchedError(const std::string& codeVar) {
   if (!Gen.Fn.CatchLabelStack.empty()) {
     Gen.Emit(
-        ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>(Gen.Fn.CatchLabelStack.back())));
+        ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>(Gen.Fn.CatchLabelStack.back())));
   } else if (Gen.Fn.Name == "main") {
     Gen.Emit(ir::Make<ir::Call>(std::string(ir::runtime::kUnhandledException), ir::MakeValList({}),
                             ir::ValPtr(ir::Make<ir::NoneVal>())));
   } else {
-    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(codeVar), std::optional<std::string>()));
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>()));
   }
 }
 
@@ -127,11 +127,11 @@ void Errors::VisitTry(TryStmt& stmt) {
     if (!CatchesEverything(handler.ExcType)) ExceptionNames(Gen).CheckExceptionName(handler.ExcType, handler.Line);
 
   const bool hasFinally = stmt.Finally.has_value() && !stmt.Finally->empty();
-  const std::string catchLabel = Gen.MakeLabel();
-  const std::string endLabel = Gen.MakeLabel();
+  const ir::Symbol catchLabel = Gen.MakeLabel();
+  const ir::Symbol endLabel = Gen.MakeLabel();
   // Errors raised in the handlers or the else body still run the finally:
   // they are caught here first.
-  const std::string finallyLabel = hasFinally ? Gen.MakeLabel() : std::string();
+  const ir::Symbol finallyLabel = hasFinally ? Gen.MakeLabel() : ir::Symbol();
   const std::string codeVar = "__exn_code_" + std::to_string(Gen.State.TryCounter++);
   Gen.State.VarTypes[codeVar] = ir::DataType::UINT8;
 
@@ -161,12 +161,12 @@ void Errors::VisitTry(TryStmt& stmt) {
   Gen.Emit(ir::Make<ir::Jump>(endLabel));
 
   Gen.Emit(ir::Make<ir::Label>(catchLabel));
-  Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
+  Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
   for (const ExceptHandler& handler : stmt.Handlers) {
-    const std::string skip = Gen.MakeLabel();
+    const ir::Symbol skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
       ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(codeVar), Gen.ResolveBinding(handler.ExcType),
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen, codeVar), Gen.ResolveBinding(handler.ExcType),
                                 matches));
       Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
     }
@@ -197,7 +197,7 @@ void Errors::VisitTry(TryStmt& stmt) {
     // and the else body arrive here.
     Gen.Emit(ir::Make<ir::Jump>(endLabel));
     Gen.Emit(ir::Make<ir::Label>(finallyLabel));
-    Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(), CodeVariable(codeVar)));
+    Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
     ++Gen.Fn.GuardDepth;
     EmitFinallyBody(stmt);
     --Gen.Fn.GuardDepth;

@@ -44,9 +44,9 @@ class Errors {
  private:
   // After statements lowered from `from` on: a BranchOnError to `label`
   // after every Call not already followed by one.
-  void ProtectCalls(std::size_t from, const std::string& label);
+  void ProtectCalls(std::size_t from, const ir::Symbol& label);
   // Lowers a handler or else body under `catchLabel`, protecting its calls.
-  void LowerProtected(const frontend::StatementList& body, const std::string& catchLabel);
+  void LowerProtected(const frontend::StatementList& body, const ir::Symbol& catchLabel);
   // The pass-on of an error no handler took.
   void EmitUnmatchedError(const std::string& codeVar);
   void EmitFinallyBody(const frontend::TryStmt& stmt);

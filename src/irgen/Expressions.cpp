@@ -190,8 +190,8 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   ValPtr condition = VisitExpression(*t.Condition);
   if (auto value = ir::ConstantValue(*condition))
     return VisitExpression(*value == 0 ? *t.FalseValue : *t.TrueValue);
-  const std::string elseLabel = MakeLabel();
-  const std::string endLabel = MakeLabel();
+  const ir::Symbol elseLabel = MakeLabel();
+  const ir::Symbol endLabel = MakeLabel();
   // Either value runs only on some paths.
   const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
   Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
@@ -233,7 +233,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
   const DataType* known = State.VarTypes.find(name);
   const DataType type = known != nullptr ? *known : DataType::UINT8;
   State.VarTypes[name] = type;
-  ValPtr target = ir::Make<ir::Variable>(name, type);
+  ValPtr target = ir::Make<ir::Variable>(Sym(name), type);
   Emit(ir::Make<ir::Copy>(value, target));
   // The name now holds a run-time value.
   Branches(*this).DropCtValue(name, std::nullopt);

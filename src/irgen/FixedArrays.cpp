@@ -159,7 +159,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
     }
     const std::string element = q + "__" + std::to_string(i);
     Gen.State.VarTypes[element] = t;
-    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, t))));
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
     if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
   }
@@ -253,7 +253,7 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
     }
     const std::string element = q + "__" + std::to_string(k);
     Gen.State.VarTypes[element] = DataType::FUNCREF;
-    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, DataType::FUNCREF))));
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), DataType::FUNCREF))));
   }
   return true;
 }
@@ -279,7 +279,7 @@ bool FixedArrays::EmitPointerAnnAssign(AnnAssign& a) {
   }
   const ValPtr v = Gen.VisitExpression(*a.Init);
   Gen.State.VarTypes[q] = width;
-  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(q, width))));
+  Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), width))));
   return true;
 }
 

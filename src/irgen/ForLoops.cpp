@@ -58,10 +58,10 @@ ValPtr LoopVariable(Generator& gen, const std::string& var, const std::string& l
   std::string globalKey;
   if (const std::string* global = LoopNames(gen).LoopGlobal(var, globalKey)) {
     gen.State.Constants.erase(*global);
-    return ir::Make<ir::Variable>(*global, gen.State.GlobalTypes.at(*global));
+    return ir::Make<ir::Variable>(gen.Sym(*global), gen.State.GlobalTypes.at(*global));
   }
   gen.State.VarTypes[local] = type;
-  return ir::Make<ir::Variable>(local, type);
+  return ir::Make<ir::Variable>(gen.Sym(local), type);
 }
 
 // Whether code outside the loop's body names its variable: after the loop
@@ -270,10 +270,10 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   ValPtr v;
   if (global != nullptr) {
     Gen.State.Constants.erase(*global);
-    v = ir::Make<ir::Variable>(*global, Gen.State.GlobalTypes.at(*global));
+    v = ir::Make<ir::Variable>(Gen.Sym(*global), Gen.State.GlobalTypes.at(*global));
   } else {
     Gen.State.VarTypes[q] = counterType;
-    v = ir::Make<ir::Variable>(q, counterType);
+    v = ir::Make<ir::Variable>(Gen.Sym(q), counterType);
   }
   // A body that writes the variable, or a global (any call may write it),
   // must not change the iteration: the loop then counts in a hidden counter
@@ -290,12 +290,12 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   if (hidden) {
     const std::string name = q + "__for" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
     Gen.State.VarTypes[name] = counterType;
-    counter = ir::Make<ir::Variable>(name, counterType);
+    counter = ir::Make<ir::Variable>(Gen.Sym(name), counterType);
   }
   Gen.Emit(ir::Make<ir::Copy>(start, counter));
 
   const CountedLoop loop = OpenCountedLoop();
-  const std::string& end = loop.End;
+  const ir::Symbol& end = loop.End;
   if (constantStep) {
     if (*constantStep < 0) Gen.Emit(ir::Make<ir::JumpIfLessOrEqual>(counter, stop, end));
     else Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
@@ -303,8 +303,8 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
     Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
   } else {
     // A signed step known only at run time may count either way.
-    const std::string down = Gen.MakeLabel();
-    const std::string body = Gen.MakeLabel();
+    const ir::Symbol down = Gen.MakeLabel();
+    const ir::Symbol body = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::JumpIfLessThan>(step, Gen.Const(0), down));
     Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(counter, stop, end));
     Gen.Emit(ir::Make<ir::Jump>(body));
@@ -324,12 +324,12 @@ void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   ValPtr x = LoopVariable(Gen, f.Var, q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
-  ValPtr i = ir::Make<ir::Variable>(q + "__si", indexType);
+  ValPtr i = ir::Make<ir::Variable>(Gen.Sym(q + "__si"), indexType);
   Gen.State.VarTypes[q + "__si"] = indexType;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
 
   const CountedLoop loop = OpenCountedLoop();
-  const std::string& end = loop.End;
+  const ir::Symbol& end = loop.End;
   Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Gen.Const(static_cast<std::int32_t>(text.size())), end));
   Gen.Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
   Gen.Fn.RuntimeCharacters.insert(q);
@@ -342,16 +342,16 @@ void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
   const DataType element = Gen.State.TypedListVars.at(list);
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.Fn.Body.size());
-  ValPtr r = ir::Make<ir::Variable>(list, DataType::GC_REF);
+  ValPtr r = ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF);
   const std::string indexName = (Gen.Fn.InlinePrefix.empty() ? Gen.Fn.Name + "." : Gen.Fn.InlinePrefix) + "__list_i" +
                                 Gen.Names.NewTemporary().substr(4);
-  ValPtr i = ir::Make<ir::Variable>(indexName, DataType::UINT8);
+  ValPtr i = ir::Make<ir::Variable>(Gen.Sym(indexName), DataType::UINT8);
   Gen.State.VarTypes[indexName] = DataType::UINT8;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
   ValPtr x = LoopVariable(Gen, f.Var, q, element);
 
   const CountedLoop loop = OpenCountedLoop();
-  const std::string& end = loop.End;
+  const ir::Symbol& end = loop.End;
   // The length is read on every pass, as Python's list iterator does: the
   // body may append or pop.
   ValPtr n = Gen.MakeTemp(DataType::UINT8);
@@ -420,12 +420,12 @@ bool LoopBodyHasBreakOrContinue(const Statement* s) {
   return false;
 }
 
-void ForLoops::EmitUnrolledIteration(Statement& body, const std::string& breakLabel) {
+void ForLoops::EmitUnrolledIteration(Statement& body, const ir::Symbol& breakLabel) {
   if (breakLabel.empty()) {
     Gen.VisitStatement(body);
     return;
   }
-  const std::string cont = Gen.MakeLabel();
+  const ir::Symbol cont = Gen.MakeLabel();
   Gen.Fn.LoopStack.push_back(LoopLabels{cont, breakLabel, Gen.Fn.FinallyStack.size()});
   Gen.VisitStatement(body);
   Gen.Fn.LoopStack.pop_back();

@@ -52,7 +52,7 @@ class ForLoops {
   void ForgetLoopWrites(const frontend::ForStmt& f, std::size_t loopStart);
   // One copy of an unrolled body; with a break label, its continue jumps to
   // the end of the copy and its break past the whole loop.
-  void EmitUnrolledIteration(frontend::Statement& body, const std::string& breakLabel);
+  void EmitUnrolledIteration(frontend::Statement& body, const ir::Symbol& breakLabel);
 
  private:
   bool InstanceDefinesNext(const std::string& name);

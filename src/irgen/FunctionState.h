@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/Symbol.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
@@ -42,7 +43,7 @@ struct FunctionState {
   int GuardDepth = 0;
   // Enclosing try statements: the catch label of each try body, the finally
   // bodies a jump out must run, and the code variables of the handlers.
-  std::vector<std::string> CatchLabelStack;
+  std::vector<ir::Symbol> CatchLabelStack;
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
   // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).

@@ -176,7 +176,7 @@ public:
   // The constant `value`, sharing the record of an earlier use.
   ir::ValPtr Const(std::int32_t value) { return Operands.Constant(value); }
   // A fresh label name "L_<n>"; one counter for the whole program.
-  std::string MakeLabel();
+  ir::Symbol MakeLabel();
   // Records that `name` now stands for `target`, forgotten at the next label.
   void SetAlias(const std::string& name, const std::string& target);
   // The source lines of the module whose prefix is in force.

@@ -41,7 +41,7 @@ struct FormatSpec {
 
 // The labels of a counted run-time loop and the region depth it opened at.
 struct CountedLoop {
-  std::string Head, Cont, End;
+  ir::Symbol Head, Cont, End;
   std::size_t RegionDepth = 0;
 };
 

@@ -279,7 +279,7 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
             type.empty() ? ConstantValType(*value) : ir::DataTypeExtensions::StringToDataType(type);
         State.GlobalTypes[key] = declared;
         State.MainPrologue.push_back(
-            ir::Make<ir::Copy>(ir::Make<ir::Constant>(*value), ir::Make<ir::Variable>(key, declared)));
+            ir::Make<ir::Copy>(ir::Make<ir::Constant>(*value), ir::Make<ir::Variable>(Sym(key), declared)));
       }
     }
   }
@@ -333,7 +333,7 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
   auto initialValue = [&](std::int32_t value) {
     if (scope != nullptr)
       State.MainPrologue.push_back(
-          ir::Make<ir::Copy>(ir::Make<ir::Constant>(value), ir::Make<ir::Variable>(qualified, declared)));
+          ir::Make<ir::Copy>(ir::Make<ir::Constant>(value), ir::Make<ir::Variable>(Sym(qualified), declared)));
   };
   if (const std::optional<std::int32_t> value = TryEvalConstant(init)) {
     const std::string* callee = PlainCallee(init);

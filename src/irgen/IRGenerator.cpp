@@ -11,10 +11,11 @@ IRGenerator::~IRGenerator() = default;
 std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                                      const ir::DeviceConfig& device,
                                                      const SourceLines& mainLines,
-                                                     const LinesMap& moduleLines, common::Arena& arena) {
+                                                     const LinesMap& moduleLines, common::Arena& arena,
+                                                     std::shared_ptr<ir::SymbolTable> symbols) {
   // A generator's tables describe one compilation.
   Impl = std::make_unique<Generator>();
-  return Impl->Generate(main, modules, device, mainLines, moduleLines, arena);
+  return Impl->Generate(main, modules, device, mainLines, moduleLines, arena, std::move(symbols));
 }
 
 const frontend::ProgramNode* IRGenerator::ModuleInProgress() const { return Impl->Pos.Module; }

@@ -30,6 +30,7 @@ struct ProgramNode;
 namespace tevko::ir {
 struct DeviceConfig;
 struct ProgramIR;
+class SymbolTable;
 } // namespace tevko::ir
 
 namespace tevko::irgen {
@@ -53,10 +54,13 @@ public:
   // the generator builds (the synthesised main and the statements moved into
   // it), which outlive the generator. The caller sets
   // DataTypeExtensions::PointerSize first. Each call starts from empty tables.
+  // The IR's names are interned in `symbols`, the compilation's table (a new
+  // one when none is given), which the program returned holds.
   std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                           const ir::DeviceConfig& device,
                                           const SourceLines& mainLines,
-                                          const LinesMap& moduleLines, common::Arena& arena);
+                                          const LinesMap& moduleLines, common::Arena& arena,
+                                          std::shared_ptr<ir::SymbolTable> symbols = nullptr);
 
   // The module tree whose code was being scanned or lowered when Generate
   // last stopped (null for the main program), so the caller can report an

@@ -109,7 +109,7 @@ ValPtr IndexStores::ReadArrayElement(const std::string& array, std::int32_t k) {
   }
   const std::string element = array + "__" + std::to_string(k);
   if (const std::int32_t* c = Gen.State.Constants.find(element)) return Const(*c);
-  return ir::Make<ir::Variable>(element, t);
+  return ir::Make<ir::Variable>(Gen.Sym(element), t);
 }
 
 void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& index, const ValPtr& value) {
@@ -127,7 +127,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
   if (!constant) throw Gen.UserError("Array subscript must be a compile-time constant");
   const std::string element = array + "__" + std::to_string(CheckedConstIndex(*constant, count));
   Gen.State.VarTypes[element] = t;
-  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(element, t))));
+  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
   Branches(Gen).DropCtValue(element, std::nullopt);
 }
 
@@ -162,7 +162,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
       const DataType e = Gen.State.TypedListVars.at(list);
       ValPtr index = indexValue();
       ValPtr v = value();
-      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
       Gen.Emit(ir::Make<ir::StoreIndirect>(v, address, e));
       return;
@@ -219,7 +219,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
     if (list.empty() && Gen.State.TypedListVars.contains(object->Name)) list = object->Name;
     if (!list.empty()) {
       const DataType e = Gen.State.TypedListVars.at(list);
-      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(list, DataType::GC_REF), index,
+      ValPtr address = TypedLists(Gen).EmitElemAddr(ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF), index,
                                     ir::DataTypeExtensions::SizeOf(e), true);
       ValPtr r = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::LoadIndirect>(address, r, e));
@@ -418,7 +418,7 @@ bool IndexStores::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& 
     const std::string element = t + "__" + std::to_string(j);
     Gen.State.VarTypes[element] = e;
     ValPtr v = ReadArrayElement(key, indices[j]);
-    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(element, e))));
+    Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), e))));
     Branches(Gen).DropCtValue(element, std::nullopt);
   }
   return true;

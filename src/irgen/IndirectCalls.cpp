@@ -35,7 +35,7 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));
   const ir::DataType* returns = Gen.State.FuncrefReturnTypes.find(target);
   ir::ValPtr result = Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
-  Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(target, ir::DataType::FUNCREF)),
+  Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), ir::DataType::FUNCREF)),
                                   ir::MakeValList(std::move(args)), result));
   return result;
 }

@@ -152,7 +152,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     }
     ForgetInlineBinding(p, true, true, false, true);
     Gen.State.VarTypes[p] = type.Type;
-    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(std::move(p), type.Type))));
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(std::move(p)), type.Type))));
     return;
   }
   if (flashString) {
@@ -199,7 +199,7 @@ void InlineExpansion::BindInlineKeyword(const std::string& paramName, const Type
     }
     ForgetInlineBinding(p, true, true, false, false);
     Gen.State.VarTypes[p] = type.Type;
-    if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+    if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
     return;
   }
   Gen.State.AliasMap.erase(p);

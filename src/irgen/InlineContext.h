@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/Symbol.h"
 #include "ir/DataType.h"
 #include "ir/Val.h"
 
@@ -29,7 +30,7 @@ struct InlineResultValue {
 };
 
 struct InlineContext {
-  std::string ExitLabel;
+  ir::Symbol ExitLabel;
   ir::ValPtr Result;  // absent when the call's value is not used
   std::vector<std::string> ReturnNames;
   std::string FunctionName;

@@ -137,7 +137,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     std::fputs(warning.c_str(), stderr);
   }
 
-  std::string exitLabel = Gen.MakeLabel();
+  ir::Symbol exitLabel = Gen.MakeLabel();
   const int depth = Gen.Fn.InlineDepth + 1;
   // "inline<depth>.<f>.", built in one buffer.
   std::string localPrefix;
@@ -379,7 +379,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
         Gen.State.Constants[p] = *c;
       } else {
         Gen.State.VarTypes[p] = type.Type;
-        Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type.Type))));
+        Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
       }
       continue;
     }
@@ -418,7 +418,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   Gen.State.LastInlineReturnType = returnType.Type;
 
   if (result) return result;
-  if (!instance.empty()) return ir::Make<ir::Variable>(instance, ir::DataType::UINT8);
+  if (!instance.empty()) return ir::Make<ir::Variable>(Gen.Sym(instance), ir::DataType::UINT8);
   return ir::Make<ir::NoneVal>();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/Symbol.h"
 #include "common/CompilerError.h"
 #include "ir/Val.h"
 #include "irgen/InlineContext.h"
@@ -32,7 +33,7 @@ class InlineExpansionScope {
     std::string FunctionName{};
     // Class owning the method ("" for a function).
     std::string OwnerClass{};
-    std::string ExitLabel{};
+    ir::Symbol ExitLabel{};
     ir::ValPtr Result{};  // absent when the call's value is not used
     std::vector<std::string> ReturnNames{};
     // A call of FunctionName inside the body is recursion.

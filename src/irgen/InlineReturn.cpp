@@ -111,7 +111,7 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
     const std::string name = Gen.Fn.InlineStack.back().ReturnNames[i];
     const ir::DataType* type = Gen.State.VarTypes.find(name);
     Gen.Emit(ir::Make<ir::Copy>(value,
-                            ir::ValPtr(ir::Make<ir::Variable>(name, type != nullptr ? *type : ir::DataType::UINT8))));
+                            ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type != nullptr ? *type : ir::DataType::UINT8))));
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);

@@ -96,7 +96,7 @@ ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, const std::string& nam
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
       Gen.State.Constants[p] = *c;
     } else {
-      Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+      Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type))));
     }
     Gen.State.VarTypes[p] = type;
   }

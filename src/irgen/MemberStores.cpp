@@ -38,7 +38,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     const std::string* prefix = Gen.State.ClassDeclPrefix.find(object->Name);
     const std::string g = (prefix != nullptr ? *prefix : Gen.Fn.Prefix) + object->Name + "_" + m;
     if (const DataType* type = Gen.State.GlobalTypes.find(g)) {
-      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(g, *type)));
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(g), *type)));
       Gen.State.Constants.erase(g);
       return;
     }
@@ -108,7 +108,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
-      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(r, type)));
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(r), type)));
       Branches(Gen).DropCtValue(r, std::nullopt);
       return;
     }
@@ -128,7 +128,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
   Gen.State.NoneValuedNames.erase(f);
 
   if (std::optional<DataType> t = SlotFieldTypes(Gen).TryGetWriteBackFieldType(r, m)) {
-    Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(f, *t)));
+    Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(f), *t)));
     Branches(Gen).DropCtValue(f, std::nullopt);
     Gen.State.RuntimeFieldVars.insert(f);
     Gen.State.VarTypes[f] = *t;
@@ -211,7 +211,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
   DataType t = SlotFieldTypes(Gen).FlattenedFieldType(r, m);
   if (t == DataType::UINT8)
     if (const DataType* declared = Gen.State.VarTypes.find(field)) t = *declared;
-  Gen.Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(f, t)));
+  Gen.Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(Gen.Sym(f), t)));
   if (t != DataType::UINT8) Gen.State.VarTypes[field] = t;
   DeclareGlobalField(r, f, t);
 }

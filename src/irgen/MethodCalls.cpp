@@ -193,7 +193,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
   const ir::DataType type = outlined.WriteBackType;
   ir::ValPtr result = Gen.MakeTemp(type);
   Gen.Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
-  Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(field, type))));
+  Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(field), type))));
   Gen.State.Constants.erase(field);
   Gen.State.RuntimeFieldVars.insert(field);
   Gen.State.VarTypes[field] = type;
@@ -268,10 +268,10 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
 
   std::vector<ir::ValPtr> args;
   if (current->ByRefSelf) {
-    args.push_back(ir::Make<ir::Variable>(ownSelf, PointerType()));
+    args.push_back(ir::Make<ir::Variable>(Gen.Sym(ownSelf), PointerType()));
   } else {
     for (const FieldEntry& field : current->Layout)
-      args.push_back(ir::Make<ir::Variable>(Naming::LocalName(Gen.Fn.Name, "self_" + field.Field),
+      args.push_back(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(Gen.Fn.Name, "self_" + field.Field)),
                                             ir::DataTypeExtensions::StringToDataType(field.Type)));
   }
   LowerMethodArguments(call, target, args);
@@ -280,8 +280,8 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
     const ir::DataType type = outlined->WriteBackType;
     ir::ValPtr result = Gen.MakeTemp(type);
     Gen.Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
-    Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(
-                                        Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField), type))));
+    Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(
+                                        Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField)), type))));
     return ir::Make<ir::NoneVal>();
   }
   return EmitMethodCallResult(target, std::move(args));

@@ -232,7 +232,7 @@ ir::ValPtr Generator::ResolveAsmOperand(const std::string& n) const {
                                                       : n;
   const DataType* t = State.VarTypes.find(scoped);
   if (t == nullptr) t = State.VarTypes.find(n);
-  return ir::Make<ir::Variable>(scoped, t != nullptr ? *t : DataType::UINT8);
+  return ir::Make<ir::Variable>(Sym(scoped), t != nullptr ? *t : DataType::UINT8);
 }
 
 std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name) const {

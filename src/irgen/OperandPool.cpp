@@ -37,7 +37,7 @@ namespace {
   for (ir::VariablePtr& v : old) {
     if (!v) continue;
     std::size_t mask = variables.size() - 1;
-    std::size_t i = common::NameHash::Of(v->Name) & mask;
+    std::size_t i = common::NameHash::Of(v->Name.Text()) & mask;
     while (variables[i]) i = (i + 1) & mask;
     variables[i] = std::move(v);
     filled.push_back(static_cast<std::uint32_t>(i));
@@ -47,8 +47,8 @@ namespace {
 // The record of a name met for the first time in the function.
 [[gnu::noinline]] ir::VariablePtr NewVariable(std::vector<ir::VariablePtr>& variables,
                                               std::vector<std::uint32_t>& filled, std::size_t slot,
-                                              std::string_view name, ir::DataType type) {
-  variables[slot] = ir::Make<ir::Variable>(std::string(name), type);
+                                              ir::Symbol name, ir::DataType type) {
+  variables[slot] = ir::Make<ir::Variable>(name, type);
   filled.push_back(static_cast<std::uint32_t>(slot));
   return variables[slot];
 }
@@ -62,8 +62,8 @@ ir::VariablePtr OperandPool::Variable(const common::HashedName& name, ir::DataTy
   const std::size_t mask = variables_.size() - 1;
   for (std::size_t i = name.Hash & mask;; i = (i + 1) & mask) {
     const ir::VariablePtr& held = variables_[i];
-    if (!held) return NewVariable(variables_, filled_, i, name.Text, type);
-    if (held->Type == type && held->Name == name.Text) return held;
+    if (!held) return NewVariable(variables_, filled_, i, table_->Intern(name.Text), type);
+    if (held->Type == type && held->Name.Text() == name.Text) return held;
   }
 }
 

@@ -13,12 +13,18 @@
 
 #include "common/NameHash.h"
 #include "ir/DataType.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
 namespace tevko::irgen {
 
 class OperandPool {
 public:
+  // Variables' names are interned in `table`.
+  explicit OperandPool(ir::SymbolTable& table) : table_(&table) {}
+  // Interns in `table` from now on; before the first variable only.
+  void UseTable(ir::SymbolTable& table) { table_ = &table; }
+
   // The constant `value`; one record per value in the shared range.
   ir::ValPtr Constant(std::int32_t value);
   // The variable `name` of type `type`; one record per name and type until
@@ -36,6 +42,7 @@ private:
   static constexpr std::int32_t kFirstShared = -256;
   static constexpr std::int32_t kSharedCount = 1280; // -256 to 1023
 
+  ir::SymbolTable* table_;
   std::vector<ir::ValPtr> constants_;
   // Open addressing with linear probing; the size is a power of two, at most
   // half full.

@@ -50,12 +50,11 @@ void Generator::NoteGcRefStore(const ir::Instruction& instruction) {
 }
 
 ir::ValPtr Generator::MakeTemp(DataType type) {
-  // The record's name is made from the counter's text directly: no string
-  // is built first and moved in.
-  return ir::Ref<ir::Temporary>::Of(new ir::Temporary(std::string(Names.NextTemporaryName()), type));
+  // Interned from the counter's text directly: no string is built first.
+  return ir::Make<ir::Temporary>(Sym(Names.NextTemporaryName()), type);
 }
 
-std::string Generator::MakeLabel() { return Names.NewLabel(); }
+ir::Symbol Generator::MakeLabel() { return Sym(Names.NewLabel()); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
   Assignments(*this).RecordAlias(name, target);

@@ -53,7 +53,8 @@ void ProgramLowering::AddTypesModuleBuiltins(bool withFuncref) {
 std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, const ModuleMap& modules,
                                                    const ir::DeviceConfig& device,
                                                    const SourceLines& mainLines,
-                                                   const LinesMap& moduleLines, common::Arena& arena) {
+                                                   const LinesMap& moduleLines, common::Arena& arena,
+                                                   std::shared_ptr<ir::SymbolTable> symbols) {
   if (main == nullptr) throw std::invalid_argument("IRGenerator::Generate needs the main program");
   if (State.MainSourceLines != nullptr)
     throw std::logic_error("a Generator lowers one program; make a new one for the next");
@@ -65,6 +66,11 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   for (const auto& [moduleName, lines] : moduleLines)
     State.ModuleLinesByPrefix.insert(Naming::ModulePrefix(moduleName), &lines);
   auto program = std::make_unique<ir::ProgramIR>();
+  if (symbols) {
+    NameTable = std::move(symbols);
+    Operands.UseTable(*NameTable);
+  }
+  program->Symbols = NameTable;
 
   // Builtins, the clock constants and the builtin exception codes.
   SeedBuiltins();
@@ -284,7 +290,7 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
 
   // Globals, global arrays (in bytes) and the C symbols of extern functions.
   for (const auto& [name, type] : State.GlobalTypes)
-    program.Globals.push_back(ir::Make<ir::Variable>(name, type));
+    program.Globals.push_back(ir::Make<ir::Variable>(Sym(name), type));
   for (const std::string& name : State.GlobalArrayNames) {
     std::optional<std::int32_t> count;
     std::optional<ir::DataType> elem;

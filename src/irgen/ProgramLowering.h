@@ -27,6 +27,7 @@
 #include "irgen/NameBindings.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
+#include "ir/SymbolTable.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
 #include "irgen/UnboundNameMemo.h"
@@ -43,9 +44,13 @@ public:
   ProgramState State;
   SourcePosition Pos;
   Naming Names;
+  // The compilation's interned names, which the program made holds too.
+  std::shared_ptr<ir::SymbolTable> NameTable = std::make_shared<ir::SymbolTable>();
+  // The IR name of `text`.
+  ir::Symbol Sym(std::string_view text) const { return NameTable->Intern(text); }
   // Operand records shared between the instructions that name the same
   // constant or variable.
-  OperandPool Operands;
+  OperandPool Operands{*NameTable};
   // What each name the source reads stands for, decided before lowering.
   NameBindings Bindings;
   // Names ResolveBinding found bound by no program-wide table.
@@ -63,7 +68,8 @@ public:
   std::unique_ptr<ir::ProgramIR> Generate(frontend::ProgramNode* main, const ModuleMap& modules,
                                           const ir::DeviceConfig& device,
                                           const SourceLines& mainLines,
-                                          const LinesMap& moduleLines, common::Arena& arena);
+                                          const LinesMap& moduleLines, common::Arena& arena,
+                                          std::shared_ptr<ir::SymbolTable> symbols = nullptr);
 
   // The module that really defines `name` when `module` re-exports it by a
   // plain from-import; follows at most nine hops.

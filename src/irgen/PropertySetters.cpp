@@ -90,7 +90,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   if (InlineFacts(Gen).IsExpansionActive(setterKey))
     throw RecursiveExpansionError(def.Name, Gen.Pos.Line);
   InlineExpansion(Gen).CheckExpansionDepth(def.Name);
-  std::string exitLabel = Gen.MakeLabel();
+  ir::Symbol exitLabel = Gen.MakeLabel();
   std::string prefix;
   prefix.append("inline").append(common::ToDecimal(Gen.Fn.InlineDepth + 1)).append(".");
   prefix.append(def.Name).append("__setter.");
@@ -114,7 +114,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     else if (const auto* variable = ir::As<ir::Variable>(v))
       Assignments(Gen).RecordAlias(p, variable->Name);
     else if (ir::Is<ir::Temporary>(v))
-      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(p, t)));
+      Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(p), t)));
   }
 
   std::string classPrefix;

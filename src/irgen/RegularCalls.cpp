@@ -195,9 +195,9 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         type = ir::DeviceConfig::Is32BitArch(arch) ? ir::DataType::UINT32 : ir::DataType::UINT16;
       } else if (type == ir::DataType::FUNCREF) {
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
-          const std::size_t dot = var->Name.rfind('.');
+          const std::size_t dot = var->Name.Text().rfind('.');
           const std::string target =
-              Gen.ResolveCallee(dot == std::string::npos ? var->Name : var->Name.substr(dot + 1));
+              Gen.ResolveCallee(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
           if (Gen.State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(target);
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
@@ -216,7 +216,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         }
       }
       Gen.Emit(
-          ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Naming::LocalName(callee, params[i].Name), type))));
+          ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(callee, params[i].Name)), type))));
     }
   }
 

@@ -132,7 +132,7 @@ ValPtr SlotFields::SlotFieldAddr(const std::string& name, bool isPointer, std::i
   const DataType pointer = Gen.FlashPtrType();
   ValPtr base;
   if (isPointer) {
-    base = ir::Make<ir::Variable>(name, pointer);
+    base = ir::Make<ir::Variable>(Gen.Sym(name), pointer);
     if (offset == 0) return base;
   } else {
     base = ir::Make<ir::ArrayBase>(name);

@@ -74,7 +74,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
     throw RecursiveExpansionError(def->Name, line);
   InlineExpansion(Gen).CheckExpansionDepth(def->Name);
 
-  const std::string exitLabel = Gen.MakeLabel();
+  const ir::Symbol exitLabel = Gen.MakeLabel();
   const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + std::to_string(depth) + "_" + def->Name + "_";
   const std::string self = prefix + "self";
@@ -175,7 +175,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
       return;
     }
     const ir::DataType type = TypeAnnotation::Parse(def->Params[index].Type).Type;
-    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(p, type))));
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type))));
     Gen.State.VarTypes[p] = type;
   };
   for (const auto& [index, value] : bindings) bindParam(index, value);

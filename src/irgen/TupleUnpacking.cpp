@@ -31,7 +31,7 @@ void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value
     t = type ? *type : Gen.GetValType(value);
   if (t == DataType::UNKNOWN) t = DataType::UINT8;
   if (!Gen.State.GlobalTypes.contains(q)) Gen.State.VarTypes[q] = t;
-  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(q, t))));
+  Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
   // A target's value is known only at run time, even when the value stored
   // is a constant: a loop around the statement may store another.
   Branches(Gen).DropCtValue(q, std::nullopt);
@@ -63,7 +63,7 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
       const DataType* declared = Gen.State.VarTypes.find(q);
       const DataType* sourceType = Gen.State.VarTypes.find(sources[i]);
       const DataType t = declared != nullptr ? *declared : sourceType != nullptr ? *sourceType : DataType::UINT8;
-      StoreUnpackTarget(u.Names[i], ir::Make<ir::Variable>(sources[i], t), t);
+      StoreUnpackTarget(u.Names[i], ir::Make<ir::Variable>(Gen.Sym(sources[i]), t), t);
     }
     return;
   }
@@ -82,7 +82,7 @@ void TupleUnpacking::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& e
       const DataType t = Gen.GetValType(v);
       const std::string snapshot = Gen.Names.NewUnpackName();
       Gen.State.VarTypes[snapshot] = t;
-      ValPtr copy = ir::Make<ir::Variable>(snapshot, t);
+      ValPtr copy = ir::Make<ir::Variable>(Gen.Sym(snapshot), t);
       Gen.Emit(ir::Make<ir::Copy>(v, copy));
       v = copy;
     }
@@ -118,7 +118,7 @@ void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList&
   for (std::size_t j = 0; j < k; ++j) {
     const std::string name = star + "__" + std::to_string(j);
     Gen.State.VarTypes[name] = elem;
-    Gen.Emit(ir::Make<ir::Copy>(values[j], ValPtr(ir::Make<ir::Variable>(name, elem))));
+    Gen.Emit(ir::Make<ir::Copy>(values[j], ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), elem))));
     Branches(Gen).DropCtValue(name, std::nullopt);
   }
 

@@ -31,7 +31,7 @@ constexpr std::int32_t kMaxListLength = 255;
 ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index) {
   ValPtr length = gen.MakeTemp(DataType::UINT8);
   gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
-  const std::string ok = gen.MakeLabel();
+  const ir::Symbol ok = gen.MakeLabel();
   const std::optional<std::int32_t> constant =
       ir::Is<ir::Constant>(index) ? ir::ConstantValue(*index) : std::optional<std::int32_t>();
   const DataType type = gen.GetValType(index);
@@ -41,15 +41,15 @@ ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index)
     gen.Emit(ir::Make<ir::Label>(ok));
     return index;
   }
-  const std::string fail = gen.MakeLabel();
+  const ir::Symbol fail = gen.MakeLabel();
   const DataType wide = ir::DataTypeExtensions::SizeOf(type) > 2 ? DataType::INT32 : DataType::INT16;
   ValPtr at = gen.MakeTemp(wide);
   if (constant) {
     gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, index, at));
     gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(at, gen.Const(0), ok));
   } else {
-    const std::string negative = gen.MakeLabel();
-    const std::string inRange = gen.MakeLabel();
+    const ir::Symbol negative = gen.MakeLabel();
+    const ir::Symbol inRange = gen.MakeLabel();
     gen.Emit(ir::Make<ir::JumpIfLessThan>(index, gen.Const(0), negative));
     gen.Emit(ir::Make<ir::Copy>(index, at));
     gen.Emit(ir::Make<ir::Jump>(inRange));
@@ -128,13 +128,13 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   ValPtr length = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
   ValPtr capacity = EmitListLoad(list, 1, DataType::UINT8);
-  const std::string ok = Gen.MakeLabel();
+  const ir::Symbol ok = Gen.MakeLabel();
   ValPtr hasRoom = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::LessThan, length, capacity, hasRoom));
   Gen.Emit(ir::Make<ir::JumpIfNotZero>(hasRoom, ok));
 
   // Full. A capacity byte of 255 cannot grow: the append is an IndexError.
-  const std::string grow = Gen.MakeLabel();
+  const ir::Symbol grow = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::JumpIfNotEqual>(capacity, Gen.Const(kMaxListLength), grow));
   Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
   Gen.Emit(ir::Make<ir::Label>(grow));
@@ -142,11 +142,11 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   // grows to the default capacity.
   ValPtr newCapacity = Gen.MakeTemp(DataType::UINT16);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, capacity, Gen.Const(2), newCapacity));
-  const std::string fits = Gen.MakeLabel();
+  const ir::Symbol fits = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::JumpIfLessOrEqual>(newCapacity, Gen.Const(kMaxListLength), fits));
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(kMaxListLength), newCapacity));
   Gen.Emit(ir::Make<ir::Label>(fits));
-  const std::string nonZero = Gen.MakeLabel();
+  const ir::Symbol nonZero = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::JumpIfNotEqual>(newCapacity, Gen.Const(0), nonZero));
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(8), newCapacity));
   Gen.Emit(ir::Make<ir::Label>(nonZero));
@@ -169,8 +169,8 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, AsAddress(block), Gen.Const(2), destination));
   ValPtr k = Gen.MakeTemp(DataType::UINT16);
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), k));
-  const std::string loop = Gen.MakeLabel();
-  const std::string done = Gen.MakeLabel();
+  const ir::Symbol loop = Gen.MakeLabel();
+  const ir::Symbol done = Gen.MakeLabel();
   Gen.Emit(ir::Make<ir::Label>(loop));
   ValPtr finished = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::GreaterEqual, k, count, finished));
@@ -211,7 +211,7 @@ ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
   ValPtr length = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
   if (index == nullptr) {
-    const std::string ok = Gen.MakeLabel();
+    const ir::Symbol ok = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, ok));
     Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
     Gen.Emit(ir::Make<ir::Label>(ok));
@@ -226,8 +226,8 @@ ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
     // Each later element moves down one place.
     ValPtr k = Gen.MakeTemp(DataType::UINT16);
     Gen.Emit(ir::Make<ir::Copy>(at, k));
-    const std::string loop = Gen.MakeLabel();
-    const std::string done = Gen.MakeLabel();
+    const ir::Symbol loop = Gen.MakeLabel();
+    const ir::Symbol done = Gen.MakeLabel();
     Gen.Emit(ir::Make<ir::Label>(loop));
     Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(k, last, done));
     ValPtr next = Gen.MakeTemp(DataType::UINT16);
@@ -282,7 +282,7 @@ void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   EmitListStore(block, 1, Gen.Const(capacity), DataType::UINT8);
   for (std::size_t k = 0; k < items.size(); ++k)
     EmitListStore(block, static_cast<std::int32_t>(k) * size + 2, items[k], element);
-  Gen.Emit(ir::Make<ir::Copy>(block, ValPtr(ir::Make<ir::Variable>(q, DataType::GC_REF))));
+  Gen.Emit(ir::Make<ir::Copy>(block, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), DataType::GC_REF))));
 }
 
 } // namespace tevko::irgen

@@ -87,7 +87,7 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
   if (array.InMemory) {
     ValPtr t = Gen.MakeTemp(array.Type);
     Gen.Emit(ir::Make<ir::ArrayLoad>(array.Name, ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
-    Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(target, array.Type))));
+    Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), array.Type))));
     return;
   }
   const std::string element = array.Name + "__" + std::to_string(k);
@@ -103,8 +103,8 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
     Gen.State.Constants[target] = *c;
     return;
   }
-  Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(element, array.Type)),
-                          ValPtr(ir::Make<ir::Variable>(target, array.Type))));
+  Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), array.Type)),
+                          ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), array.Type))));
 }
 
 void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,
@@ -113,7 +113,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
     throw Gen.UserError("for-in loop would be unrolled " + std::to_string(copies) + " times, more than the limit of " +
                     std::to_string(kMaxUnrolledCopies) + "; use a range() header for a loop at run time");
   const bool labels = LoopBodyHasBreakOrContinue(f.Body);
-  const std::string breakLabel = labels ? Gen.MakeLabel() : std::string();
+  const ir::Symbol breakLabel = labels ? Gen.MakeLabel() : ir::Symbol();
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   if (labels) {
     // A break or continue decided at run time skips the copies after it:
@@ -143,10 +143,10 @@ void UnrolledLoops::PublishUnrolledGlobal(const std::string& var) {
   const std::string* global = var.empty() ? nullptr : LoopNames(Gen).LoopGlobal(var, key);
   if (global == nullptr) return;
   const std::string q = Gen.ScopedName(var);
-  const ValPtr target = ir::Make<ir::Variable>(*global, Gen.State.GlobalTypes.at(*global));
+  const ValPtr target = ir::Make<ir::Variable>(Gen.Sym(*global), Gen.State.GlobalTypes.at(*global));
   if (const std::int32_t* c = Gen.State.Constants.find(q)) Gen.Emit(ir::Make<ir::Copy>(Gen.Const(*c), target));
   else if (const DataType* t = Gen.State.VarTypes.find(q))
-    Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(q, *t), target));
+    Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Gen.Sym(q), *t), target));
 }
 
 bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {

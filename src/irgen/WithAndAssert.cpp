@@ -154,7 +154,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
       const DataType t = ir::Is<ir::Variable>(entered) || ir::Is<ir::Temporary>(entered) ? ir::TypeOf(*entered)
                                                                                           : DataType::UINT8;
       Gen.State.VarTypes[qa] = t;
-      Gen.Emit(ir::Make<ir::Copy>(entered, ValPtr(ir::Make<ir::Variable>(qa, t))));
+      Gen.Emit(ir::Make<ir::Copy>(entered, ValPtr(ir::Make<ir::Variable>(Gen.Sym(qa), t))));
     }
   }
 

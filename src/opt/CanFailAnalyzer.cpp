@@ -114,11 +114,12 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
   for (const auto& [name, k] : FirstByName(program))
     if (program.Functions[k].CanFail && ownNames.contains(name)) failing.insert(name);
 
+  if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
   for (Function& fn : program.Functions) {
     if (fn.IsExtern) continue;
     const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
-    const std::string target = propagates ? std::string(kErrorPropagationPrefix) + fn.Name
-                                          : std::string(kUnhandledErrorRoutine);
+    const Symbol target = program.Symbols->Intern(propagates ? std::string(kErrorPropagationPrefix) + fn.Name
+                                                             : std::string(kUnhandledErrorRoutine));
 
     std::vector<InstrPtr> body;
     std::size_t inserted = 0;

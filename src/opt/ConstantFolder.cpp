@@ -5,6 +5,7 @@
 
 #include "common/CompilerError.h"
 #include "ir/ConstantFolding.h"
+#include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 InstrPtr CopyConst(std::int32_t value, const ValPtr& dst) { return Make<ir::Copy>(Make<Constant>(value), dst); }
 
-InstrPtr DeadJumpPlaceholder() {
-  return CopyConst(0, Make<Temporary>(std::string(kDeadJumpTemp), DataType::UINT8));
+// `table` is that of the jump's names.
+InstrPtr DeadJumpPlaceholder(SymbolTable& table) {
+  return CopyConst(0, Make<Temporary>(table.Intern(kDeadJumpTemp), DataType::UINT8));
 }
 
 bool IsPowerOfTwo(std::int32_t c) { return c >= 2 && (c & (c - 1)) == 0; }
@@ -68,12 +70,12 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
     const auto c = GetConstant(condition);
     if (!c) return nullptr;
     if (*EvaluateJump(instr.Kind, *c)) return Make<Jump>(*JumpTargetOf(instr));
-    return DeadJumpPlaceholder();
+    return DeadJumpPlaceholder(*JumpTargetOf(instr)->Table());
   }
   default: break;
   }
   // The six compare-and-jumps.
-  const std::string* target = JumpTargetOf(instr);
+  const ir::Symbol* target = JumpTargetOf(instr);
   if (target == nullptr || instr.Kind == InstrKind::Jump) return nullptr;
   ValPtr src1;
   ValPtr src2;
@@ -88,7 +90,7 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
   if (!a || !b) return nullptr;
   const auto taken = EvaluateJump(instr.Kind, *a, *b);
   if (!taken) return nullptr;
-  return *taken ? Make<Jump>(*target) : DeadJumpPlaceholder();
+  return *taken ? Make<Jump>(*target) : DeadJumpPlaceholder(*target->Table());
 }
 
 } // namespace

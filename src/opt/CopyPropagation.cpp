@@ -72,7 +72,7 @@ public:
       e.Temp = source;
     }
     // Insert may move the entries: the one above is not used past here.
-    if (const std::string* held = NameOf(source)) {
+    if (const ir::Symbol* held = NameOf(source)) {
       Entry& r = Insert(*held);
       if (r.Readers == kNoReader) ++readerNames_;
       readers_.push_back({tmp, r.Readers});
@@ -95,7 +95,7 @@ public:
     Forget(name);
   }
   void WrittenOperand(const ValPtr& v) {
-    if (const std::string* name = NameOf(v)) {
+    if (const ir::Symbol* name = NameOf(v)) {
       Written(*name);
       if (Is<Temporary>(v)) DropTemp(*name);
     }
@@ -150,7 +150,7 @@ private:
       // The temporary may have been mapped again since, onto something else.
       Entry* mapped = Lookup(readers_[r].Tmp);
       if (mapped != nullptr && mapped->HasTemp) {
-        const std::string* held = NameOf(mapped->Temp);
+        const ir::Symbol* held = NameOf(mapped->Temp);
         if (held != nullptr && *held == name) ClearTemp(*mapped);
       }
     }

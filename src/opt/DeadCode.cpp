@@ -414,7 +414,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
                     const std::string& name) {
   auto named = [&](const ValPtr& v) {
-    const std::string* n = NameOf(v);
+    const ir::Symbol* n = NameOf(v);
     return n != nullptr && *n == name;
   };
   for (std::size_t i = k + 1; i < body.size(); ++i) {
@@ -458,7 +458,7 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
       if (Is<Variable>(v) && variables.size() <= kMaxVariables &&
           std::find(variables.begin(), variables.end(), v.get()) == variables.end())
         variables.push_back(v.get());
-      if (const std::string* name = NameOf(v); name != nullptr && repeated)
+      if (const ir::Symbol* name = NameOf(v); name != nullptr && repeated)
         repeated = ReadAgainInRun(body, dead, k, *name);
     });
     if (const auto* load = As<BytearrayLoad>(&instr)) {

@@ -133,7 +133,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   // The same for an operand, named only when something is pending.
   auto killOperand = [&](const ValPtr& v) {
     if (pending.Empty()) return;
-    if (const std::string* name = NameOf(v)) pending.Take(*name);
+    if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
@@ -157,7 +157,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
     case InstrKind::BitWrite: killOperand(static_cast<const BitWrite&>(instr).Target); break;
     default: break;
     }
-    const std::string* d = NameOf(GetDst(instr));
+    const ir::Symbol* d = NameOf(GetDst(instr));
     if (d == nullptr) continue;
     // A global's definition is never dropped. Asking only here, when one
     // is overwritten, spares a lookup per definition: a global held as

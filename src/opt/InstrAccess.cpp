@@ -165,7 +165,7 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
 }
 
 bool IsConditionalJump(const Instruction& i, std::string_view* label) {
-  const std::string* target = nullptr;
+  const Symbol* target = nullptr;
   if (const auto* boe = As<BranchOnError>(&i))
     target = &boe->ErrorLabel;
   else if (i.Kind != InstrKind::Jump)

@@ -137,7 +137,7 @@ ir::InstrPtr ReplaceUses(const ir::InstrPtr& i, OperandMapping map);
 
 // Name of a Variable or Temporary; null for other kinds and for null.
 // Inline: passes ask it of most operands they meet.
-inline const std::string* NameOf(const ir::ValPtr& v) {
+inline const ir::Symbol* NameOf(const ir::ValPtr& v) {
   if (!v) return nullptr;
   switch (v->Kind) {
   case ir::ValKind::Variable: return &static_cast<const ir::Variable&>(*v).Name;
@@ -149,7 +149,7 @@ inline const std::string* NameOf(const ir::ValPtr& v) {
 // The Target of Jump and of the ten conditional jumps; null otherwise
 // (BranchOnError and SignalError included). Inline: most passes ask it of
 // every instruction, and most instructions are no jump.
-inline const std::string* JumpTargetOf(const ir::Instruction& i) {
+inline const ir::Symbol* JumpTargetOf(const ir::Instruction& i) {
   switch (i.Kind) {
   case ir::InstrKind::Jump: return &static_cast<const ir::Jump&>(i).Target;
   case ir::InstrKind::JumpIfZero: return &static_cast<const ir::JumpIfZero&>(i).Target;

@@ -63,7 +63,7 @@ struct BodyFacts {
           starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
         break;
       default:
-        if (const std::string* target = JumpTargetOf(instr)) Targets.Insert(*target, 0);
+        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets.Insert(*target, 0);
         break;
       }
       RegisterUses(instr, [&](const ValPtr& v) {
@@ -103,7 +103,7 @@ InstrPtr ZeroInto(const ValPtr& tmp) { return Make<Copy>(Make<Constant>(0), tmp)
 
 // The fused jump for a comparison tested by JumpIfNotZero (jumpIfTrue) or
 // JumpIfZero; null for an operator that is not a comparison.
-InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const std::string& target) {
+InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const Symbol& target) {
   auto make = [&]<class J>() -> InstrPtr { return Make<J>(b.Src1, b.Src2, target); };
   switch (b.Op) {
   case BinaryOp::Equal: return jumpIfTrue ? make.operator()<JumpIfEqual>() : make.operator()<JumpIfNotEqual>();
@@ -175,7 +175,7 @@ public:
       if (!match.second) match = MatchTmpConst(src2, src1, t.Name);
       if (!match.second || !facts_.ReadOnce(t.Name)) continue;
       const std::int32_t c = match.second->Value;
-      const std::string& target = *JumpTargetOf(next);
+      const Symbol& target = *JumpTargetOf(next);
       // Jumping when the bit is set: t == 1, or t != 0.
       if ((equal && c == 1) || (!equal && c == 0)) body_[*k] = Make<JumpIfBitSet>(check.Source, check.Bit, target);
       else if ((equal && c == 0) || (!equal && c == 1))

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/SymbolTable.h"
 #include "opt/BodyCursor.h"
 #include "opt/InstrAccess.h"
 
@@ -110,7 +111,7 @@ std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
     if (k != increment && WritesVariable(instr, counter->Name)) return std::nullopt;
     // A further test of the condition (`while a < n and b:`) leaves through
     // the exit label, which the unrolled copies no longer have.
-    if (const std::string* label = JumpLabelOf(instr); label != nullptr && (*label == test.Target || *label == headName))
+    if (const ir::Symbol* label = JumpLabelOf(instr); label != nullptr && (*label == test.Target || *label == headName))
       return std::nullopt;
   }
   if ((trips - 1) * counted > kMaxAddedInstructions) return std::nullopt;
@@ -134,15 +135,15 @@ std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
 } // namespace
 
 InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int32_t value) {
-  auto renamed = [&](const std::string& name) { return name + "_u" + std::to_string(value); };
+  auto renamed = [&](const Symbol& name) { return name.Table()->Intern(name.Text() + "_u" + std::to_string(value)); };
   if (const auto* label = As<Label>(instr)) return labels.contains(label->Name) ? Make<Label>(renamed(label->Name)) : instr;
   if (const auto* boe = As<BranchOnError>(instr))
     return labels.contains(boe->ErrorLabel) ? With(*boe, &BranchOnError::ErrorLabel, renamed(boe->ErrorLabel)) : instr;
   if (const auto* signal = As<SignalError>(instr)) {
     if (!signal->CatchLabel || !labels.contains(*signal->CatchLabel)) return instr;
-    return With(*signal, &SignalError::CatchLabel, std::optional<std::string>(renamed(*signal->CatchLabel)));
+    return With(*signal, &SignalError::CatchLabel, std::optional<Symbol>(renamed(*signal->CatchLabel)));
   }
-  const std::string* target = JumpTargetOf(*instr);
+  const ir::Symbol* target = JumpTargetOf(*instr);
   if (target == nullptr || !labels.contains(*target)) return instr;
   InstrPtr out = instr;
   Visit(*instr, [&](const auto& jump) {
@@ -210,3 +211,4 @@ bool UnrollConstantLoops(Function& f) {
 }
 
 } // namespace tevko::opt
+

@@ -110,6 +110,8 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ExternSymbols = program.ExternSymbols;
   result.ClassChildren = program.ClassChildren;
   result.ClassDirectMethods = program.ClassDirectMethods;
+  // Names the passes make go into the table of the names they come from.
+  result.Symbols = program.Symbols ? program.Symbols : std::make_shared<SymbolTable>();
   return OptimizeOwn(std::move(result), program, std::move(survey));
 }
 

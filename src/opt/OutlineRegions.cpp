@@ -53,18 +53,18 @@ void Successors(const std::vector<InstrPtr>& list, const Labels& labels, std::si
     target(*signal->CatchLabel);
   } else if (const auto* branch = As<BranchOnError>(&instr)) {
     target(branch->ErrorLabel);
-  } else if (const std::string* to = JumpTargetOf(instr)) {
+  } else if (const ir::Symbol* to = JumpTargetOf(instr)) {
     target(*to);
   }
   f(i + 1);
 }
 
-const std::string* DstName(const Instruction& instr) { return NameOf(GetDst(instr)); }
+const Symbol* DstName(const Instruction& instr) { return NameOf(GetDst(instr)); }
 
 template <class F>
 void ForEachReadName(const Instruction& instr, F&& f) {
   RegisterUses(instr, [&](const ValPtr& v) {
-    if (const std::string* name = NameOf(v)) f(*name);
+    if (const ir::Symbol* name = NameOf(v)) f(*name);
   });
   if (const auto* load = As<BytearrayLoad>(&instr)) f(load->PtrName);
   else if (const auto* store = As<BytearrayStore>(&instr)) f(store->PtrName);
@@ -80,7 +80,7 @@ public:
     std::vector<std::int64_t> writes(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
       ForEachReadName(*list[i], [&](const std::string& name) { reads[i].push_back(Number(name)); });
-      if (const std::string* dst = DstName(*list[i])) writes[i] = Number(*dst);
+      if (const Symbol* dst = DstName(*list[i])) writes[i] = Number(*dst);
     }
     words_ = (names_.size() + 63) / 64;
     bits_.assign((list.size() + 1) * words_, 0);
@@ -216,7 +216,7 @@ public:
 
   std::string CanonTok(const ValPtr& v) const {
     if (!v || Is<NoneVal>(v)) return "_";
-    if (const std::string* name = NameOf(v)) {
+    if (const ir::Symbol* name = NameOf(v)) {
       const std::int32_t* slot = canon_.Slots.Find(*name);
       if (slot == nullptr) return Joined({"G:", *name});
       // Locals carry their type: one function cannot serve two widths.
@@ -317,7 +317,7 @@ std::vector<NameSet> Liveness(const std::vector<InstrPtr>& list) {
     for (std::size_t i = list.size(); i-- > 0;) {
       NameSet now;
       Successors(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
-      if (const std::string* dst = DstName(*list[i])) now.erase(*dst);
+      if (const Symbol* dst = DstName(*list[i])) now.erase(*dst);
       ForEachReadName(*list[i], [&](const std::string& name) { now.insert(name); });
       if (now != live[i]) {
         live[i] = std::move(now);
@@ -335,7 +335,7 @@ bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
   for (std::size_t i = 0; i < list.size(); ++i)
     real[i + 1] = real[i] + (Is<Label>(list[i]) || JumpTargetOf(*list[i]) != nullptr ? 0 : 1);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string* target = JumpTargetOf(*list[i]);
+    const ir::Symbol* target = JumpTargetOf(*list[i]);
     if (target == nullptr) continue;
     auto it = labels.find(*target);
     if (it == labels.end() || it->second >= i) continue;
@@ -423,7 +423,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
     PrefetchAhead(body, i);
     PrefetchCallArguments(body, i);
     const Instruction& instr = *body[i];
-    if (const std::string* target = JumpTargetOf(instr);
+    if (const ir::Symbol* target = JumpTargetOf(instr);
         target != nullptr && labels.Find(*target) == NameIndex::kAbsent)
       return std::nullopt;
     if (leader || instr.Kind == InstrKind::Label) result.blockStart_.push_back(i);
@@ -461,7 +461,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
       result.rawAsm_.push_back(i);
       for (std::uint32_t k = 0; k < ids; ++k) read(k);
     }
-    if (const std::string* dst = DstName(instr))
+    if (const Symbol* dst = DstName(instr))
       if (const std::int64_t id = idOf(*dst); id >= 0) {
         const auto k = static_cast<std::uint32_t>(id);
         if (firstSeen[k] != stamp) firstSeen[k] = stamp; // written before any read here
@@ -567,7 +567,7 @@ bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, const std::s
     bool reads = false;
     ForEachReadName(*body[i], [&](const std::string& read) { reads = reads || read == name; });
     if (reads) return true;
-    if (const std::string* dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
+    if (const Symbol* dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
     if (JumpTargetOf(*body[i]) != nullptr) return true;
   }
   return false;
@@ -588,12 +588,12 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
         // Per parameter: the destination's type, else the last read's.
         std::unordered_map<std::size_t, DataType> found;
         if (const ValPtr dst = GetDst(*instr))
-          if (const std::string* name = NameOf(dst))
+          if (const ir::Symbol* name = NameOf(dst))
             if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(dst) != DataType::UNKNOWN)
               found[w->second] = GetDataType(dst);
         std::unordered_map<std::size_t, DataType> reads;
         RegisterUses(*instr, [&](const ValPtr& v) {
-          if (const std::string* name = NameOf(v))
+          if (const ir::Symbol* name = NameOf(v))
             if (auto w = wanted.find(*name); w != wanted.end() && GetDataType(v) != DataType::UNKNOWN)
               reads[w->second] = GetDataType(v);
         });
@@ -634,7 +634,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     if (const auto* label = As<Label>(instr))
       if (!inside.try_emplace(label->Name, 0).second) return std::nullopt;
   for (const InstrPtr& instr : kept)
-    if (const std::string* target = JumpTargetOf(*instr)) {
+    if (const ir::Symbol* target = JumpTargetOf(*instr)) {
       auto it = inside.find(*target);
       if (it == inside.end()) return std::nullopt;
       ++it->second;
@@ -655,9 +655,9 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   std::unordered_map<std::string, ValPtr> firstOperand;
   for (const InstrPtr& instr : kept) {
     RegisterUses(*instr, [&](const ValPtr& v) {
-      if (const std::string* name = NameOf(v)) firstOperand.try_emplace(*name, v);
+      if (const ir::Symbol* name = NameOf(v)) firstOperand.try_emplace(*name, v);
     });
-    if (const std::string* dst = DstName(*instr))
+    if (const Symbol* dst = DstName(*instr))
       if (definedSet.insert(*dst).second) defined.push_back(*dst);
   }
 
@@ -686,7 +686,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   if (result) {
     ValPtr dst;
     for (std::size_t i = kept.size(); i-- > 0 && !dst;)
-      if (const std::string* name = DstName(*kept[i]); name != nullptr && *name == *result) dst = GetDst(*kept[i]);
+      if (const Symbol* name = DstName(*kept[i]); name != nullptr && *name == *result) dst = GetDst(*kept[i]);
     if (!dst || !(Is<Variable>(dst) || Is<Temporary>(dst))) return std::nullopt;
     canon.Result = dst;
     kept.push_back(Make<Return>(dst));
@@ -701,7 +701,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     next.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Instruction& instr = *kept[i];
-      const std::string* dst = DstName(instr);
+      const Symbol* dst = DstName(instr);
       bool dead = IsPureDefinition(instr) && dst != nullptr && !HasVolatileRead(instr);
       if (dead)
         Successors(kept, labels, i, [&](std::size_t s) { dead = dead && !live.Contains(s, *dst); });
@@ -715,12 +715,12 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   // 8. and 9. Slots and label numbers in order of appearance.
   for (const InstrPtr& instr : kept) {
     auto see = [&](const ValPtr& v) {
-      if (const std::string* name = NameOf(v); name != nullptr && !globals.contains(*name)) canon.Slots.See(*name);
+      if (const ir::Symbol* name = NameOf(v); name != nullptr && !globals.contains(*name)) canon.Slots.See(*name);
     };
     RegisterUses(*instr, see);
     see(GetDst(*instr));
     if (const auto* label = As<Label>(instr)) canon.Labels.See(label->Name);
-    else if (const std::string* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
+    else if (const ir::Symbol* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
   }
   // 10. Inputs the pruned body still reads, by slot.
   std::erase_if(canon.Inputs, [&](const std::string& name) { return canon.Slots.Find(name) == nullptr; });

@@ -58,9 +58,10 @@ DataType VaryingType(const std::vector<std::int64_t>& values, DataType recorded)
 // function's body.
 class Rebuilder {
 public:
-  Rebuilder(const RegionCanon& first, std::string name, const std::vector<bool>& varying,
+  Rebuilder(SymbolTable& table, const RegionCanon& first, std::string name, const std::vector<bool>& varying,
             const std::vector<std::size_t>& rank, const std::vector<DataType>& constantTypes)
-      : first_(first), name_(std::move(name)), varying_(varying), rank_(rank), constantTypes_(constantTypes) {
+      : table_(table), first_(first), name_(std::move(name)), varying_(varying), rank_(rank),
+        constantTypes_(constantTypes) {
     for (std::size_t k = 0; k < first.InputValues.size(); ++k) inputPosition_[*NameOf(first.InputValues[k])] = k;
   }
 
@@ -106,28 +107,30 @@ public:
   }
 
 private:
-  std::string L(const std::string& label) const {
-    return name_ + ".L" + std::to_string(*first_.Labels.Find(label));
+  Symbol L(const std::string& label) const {
+    return table_.Intern(name_ + ".L" + std::to_string(*first_.Labels.Find(label)));
   }
   ValPtr MapName(const ValPtr& v) const {
-    const std::string* name = NameOf(v);
+    const ir::Symbol* name = NameOf(v);
     if (name == nullptr) return v;
     const std::int32_t* slot = first_.Slots.Find(*name);
     if (slot == nullptr) return v;
     const DataType type = GetDataType(v);
     if (auto in = inputPosition_.find(*name); in != inputPosition_.end() && first_.Inputs.contains(*name))
-      return Make<Variable>(name_ + ".p" + std::to_string(in->second), type);
+      return Make<Variable>(table_.Intern(name_ + ".p" + std::to_string(in->second)), type);
     const std::string local = name_ + ".v" + std::to_string(*slot);
-    if (Is<Temporary>(v)) return Make<Temporary>(local, type);
-    return Make<Variable>(local, type);
+    if (Is<Temporary>(v)) return Make<Temporary>(table_.Intern(local), type);
+    return Make<Variable>(table_.Intern(local), type);
   }
   ValPtr MapSlot(const ValPtr& v) {
     if (!GetConstant(v)) return MapName(v);
     const std::size_t k = position_++;
     if (k >= varying_.size() || !varying_[k]) return v;
-    return Make<Variable>(name_ + ".p" + std::to_string(first_.InputValues.size() + rank_[k]), constantTypes_[k]);
+    return Make<Variable>(table_.Intern(name_ + ".p" + std::to_string(first_.InputValues.size() + rank_[k])),
+                          constantTypes_[k]);
   }
 
+  SymbolTable& table_;
   const RegionCanon& first_;
   std::string name_;
   const std::vector<bool>& varying_;
@@ -194,7 +197,8 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
     }
   outlined.ReturnType = returned ? GetDataType(returned) : DataType::VOID;
   for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlined.Name + ".p" + std::to_string(k));
-  Rebuilder rebuild(first, outlined.Name, varying, rank, constantTypes);
+  if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
+  Rebuilder rebuild(*program.Symbols, first, outlined.Name, varying, rank, constantTypes);
   for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
   if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
   const std::string name = outlined.Name;
@@ -346,7 +350,7 @@ private:
     std::vector<std::uint32_t> touched;
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
-      const std::string* target = JumpTargetOf(*body[i]);
+      const ir::Symbol* target = JumpTargetOf(*body[i]);
       if (target == nullptr) continue;
       const std::uint32_t id = labelIds_.Find(*target);
       if (id != NameIndex::kAbsent && tally_[id]++ == 0) touched.push_back(id);
@@ -417,7 +421,7 @@ private:
     NameSet asked;
     for (const RegionBounds& r : regions)
       for (std::size_t i = r.Start + 1; i < r.End; ++i)
-        if (const std::string* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
+        if (const ir::Symbol* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
     LazyFunctionLiveness liveness(f, asked);
     for (const RegionBounds& r : regions) {
       std::optional<RegionCanon> canon =

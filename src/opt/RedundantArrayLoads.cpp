@@ -70,7 +70,7 @@ public:
     entries_.push_back({element, holder});
     byElement_[element] = id;
     Depend(byArray_, array, id);
-    if (const std::string* name = NameOf(holder)) Depend(byName_, Number(*name), id);
+    if (const ir::Symbol* name = NameOf(holder)) Depend(byName_, Number(*name), id);
     if (indexName != kNoName) Depend(byName_, indexName, id);
     ++live_;
   }
@@ -157,7 +157,7 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
       continue;
     }
     const ValPtr dst = GetDst(instr);
-    const std::string* dstName = NameOf(dst);
+    const ir::Symbol* dstName = NameOf(dst);
     if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
     const std::string* array = nullptr;
@@ -182,7 +182,7 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
       if (dstName != nullptr && std::string_view(text, static_cast<std::size_t>(end - text)) == *dstName) continue;
       kind = LoadTable::kConstant;
       value = static_cast<std::uint32_t>(*k);
-    } else if (const std::string* name = NameOf(index)) {
+    } else if (const ir::Symbol* name = NameOf(index)) {
       if (dstName != nullptr && *name == *dstName) continue;
       kind = Is<Variable>(index) ? LoadTable::kVariable : LoadTable::kTemporary;
       indexName = value = table.Number(*name);

@@ -90,7 +90,7 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
       continue;
     }
     if (copy != nullptr) copy->push_back(in[i]);
-    if (const std::string* target = JumpTargetOf(instr)) {
+    if (const ir::Symbol* target = JumpTargetOf(instr)) {
       referenced.Insert(*target, 0);
     } else if (const auto* boe = As<BranchOnError>(&instr)) {
       referenced.Insert(boe->ErrorLabel, 0);

@@ -34,7 +34,7 @@ public:
   // The bits that may be set in the operand, as a wider operation reads it.
   std::uint64_t Bits(const ValPtr& v) const {
     if (const auto k = GetConstant(v)) return static_cast<std::uint32_t>(*k);
-    const std::string* name = NameOf(v);
+    const ir::Symbol* name = NameOf(v);
     if (name == nullptr) return kAll;
     const std::uint64_t* known = bits_.Find(*name);
     if (known == nullptr) return kAll;
@@ -46,7 +46,7 @@ public:
   }
 
   void Record(const ValPtr& dst, std::uint64_t mask) {
-    const std::string* name = NameOf(dst);
+    const ir::Symbol* name = NameOf(dst);
     if (name == nullptr) return;
     if (!isrShared_.empty() && isrShared_.contains(*name)) {
       Forget(*name);
@@ -58,7 +58,7 @@ public:
     if (!bits_.Empty()) bits_.Erase(name);
   }
   void ForgetOperand(const ValPtr& v) {
-    if (const std::string* name = NameOf(v)) Forget(*name);
+    if (const ir::Symbol* name = NameOf(v)) Forget(*name);
   }
   // Which names are globals is asked here, of the few names known at a
   // call, rather than at every record.

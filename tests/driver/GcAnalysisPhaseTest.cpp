@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "driver/GcAnalysisPhase.h"
 #include "frontend/CompilationContext.h"
 #include "ir/IR.h"
@@ -21,9 +22,9 @@ CompilerOptions MainOptions() {
   return o;
 }
 
-ValPtr GcVar() { return Make<Variable>("f.p", DataType::GC_REF); }
-ValPtr GcTmp() { return Make<Temporary>("tmp_0", DataType::GC_REF); }
-ValPtr U16Var() { return Make<Variable>("f.x", DataType::UINT16); }
+ValPtr GcVar() { return Make<Variable>(tevko::testing::Sym("f.p"), DataType::GC_REF); }
+ValPtr GcTmp() { return Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::GC_REF); }
+ValPtr U16Var() { return Make<Variable>(tevko::testing::Sym("f.x"), DataType::UINT16); }
 ValPtr None() { return Make<NoneVal>(); }
 
 struct OperandCase {
@@ -79,8 +80,8 @@ ArchRun RunWith(const std::string& arch, std::shared_ptr<ProgramIR> program) {
 
 std::shared_ptr<ProgramIR> WithGcGlobal() {
   auto program = std::make_shared<ProgramIR>();
-  program->Globals.push_back(Make<Variable>("x", DataType::UINT8));
-  program->Globals.push_back(Make<Variable>("heap", DataType::GC_REF));
+  program->Globals.push_back(Make<Variable>(tevko::testing::Sym("x"), DataType::UINT8));
+  program->Globals.push_back(Make<Variable>(tevko::testing::Sym("heap"), DataType::GC_REF));
   return program;
 }
 

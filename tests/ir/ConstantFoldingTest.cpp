@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/ConstantFolding.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(ConstantFoldingTest, JumpsOnConstants) {
 }
 
 TEST(ConstantFoldingTest, CopyChangesRepresentation) {
-  auto var = [](T t) { return Make<Variable>("v", t); };
+  auto var = [](T t) { return Make<Variable>(tevko::testing::Sym("v"), t); };
   struct Case { ValPtr src; ValPtr dst; bool changes; };
   const Case cases[] = {
       {var(T::UINT8), var(T::INT8), true},
@@ -116,8 +117,8 @@ TEST(ConstantFoldingTest, CopyChangesRepresentation) {
       {var(T::UINT8), var(T::UINT16), true},
       {Make<Constant>(300), var(T::UINT8), false},
       {var(T::UNKNOWN), var(T::UINT32), false},
-      {var(T::UINT8), Make<Temporary>("t", T::UNKNOWN), false},
-      {Make<MemoryAddress>(0x25, T::UINT8), Make<Temporary>("t", T::INT8), true},
+      {var(T::UINT8), Make<Temporary>(tevko::testing::Sym("t"), T::UNKNOWN), false},
+      {Make<MemoryAddress>(0x25, T::UINT8), Make<Temporary>(tevko::testing::Sym("t"), T::INT8), true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CopyChangesRepresentation(*c.src, *c.dst), c.changes)

@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/Instruction.h"
 #include "ir/IrText.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 using T = DataType;
 
-ValPtr Var(const std::string& name, T t = T::UINT8) { return Make<Variable>(name, t); }
-ValPtr Tmp(const std::string& name, T t = T::UINT8) { return Make<Temporary>(name, t); }
+ValPtr Var(const std::string& name, T t = T::UINT8) { return Make<Variable>(tevko::testing::Sym(name), t); }
+ValPtr Tmp(const std::string& name, T t = T::UINT8) { return Make<Temporary>(tevko::testing::Sym(name), t); }
 ValPtr Const(int v) { return Make<Constant>(v); }
 ValPtr Mem(int a, T t = T::UINT8) { return Make<MemoryAddress>(a, t); }
 
@@ -24,9 +25,9 @@ TEST(InstructionTest, Equality) {
   const IntList bytes = MakeIntList({104, 105, 0});
   struct Case { const char* what; InstrPtr a; InstrPtr b; bool equal; };
   const std::vector<Case> cases = {
-      {"jumps to one label", Make<Jump>("L_1"), Make<Jump>("L_1"), true},
-      {"jump vs label", Make<Jump>("L_1"), Make<Label>("L_1"), false},
-      {"labels differ in case", Make<Jump>("L_a"), Make<Jump>("L_A"), false},
+      {"jumps to one label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Jump>(tevko::testing::Sym("L_1")), true},
+      {"jump vs label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Label>(tevko::testing::Sym("L_1")), false},
+      {"labels differ in case", Make<Jump>(tevko::testing::Sym("L_a")), Make<Jump>(tevko::testing::Sym("L_A")), false},
       {"calls with separate equal lists", Make<Call>("f", MakeValList({Var("main.a")}), Tmp("tmp_0")),
        Make<Call>("f", MakeValList({Var("main.a")}), Tmp("tmp_0")), false},
       {"calls sharing a list", Make<Call>("f", shared, Tmp("tmp_0")), Make<Call>("f", shared, Tmp("tmp_0")), true},
@@ -40,7 +41,7 @@ TEST(InstructionTest, Equality) {
       {"bit set twice", Make<BitSet>(Mem(0x25), 3), Make<BitSet>(Mem(0x25), 3), true},
       {"bit set vs clear", Make<BitSet>(Mem(0x25), 3), Make<BitClear>(Mem(0x25), 3), false},
       {"bit set other bit", Make<BitSet>(Mem(0x25), 3), Make<BitSet>(Mem(0x25), 4), false},
-      {"bit jumps differ in case", Make<JumpIfBitSet>(Mem(0x25), 1, "L_x"), Make<JumpIfBitSet>(Mem(0x25), 1, "L_X"),
+      {"bit jumps differ in case", Make<JumpIfBitSet>(Mem(0x25), 1, tevko::testing::Sym("L_x")), Make<JumpIfBitSet>(Mem(0x25), 1, tevko::testing::Sym("L_X")),
        false},
       {"asm without operands", Make<InlineAsm>("nop", nullptr), Make<InlineAsm>("nop", nullptr), true},
       {"asm with separate lists", Make<InlineAsm>("nop", MakeValList({Var("main.x")})),
@@ -56,11 +57,11 @@ TEST(InstructionTest, Equality) {
       {"array load vs flash load", Make<ArrayLoad>("buf", Const(0), Tmp("t"), T::UINT8, 4),
        Make<ArrayLoadFlash>("buf", Const(0), Tmp("t")), false},
       {"signal error with and without catch", Make<SignalError>(Const(3), std::nullopt),
-       Make<SignalError>(Const(3), std::optional<std::string>("L_5")), false},
+       Make<SignalError>(Const(3), std::optional<ir::Symbol>(tevko::testing::Sym("L_5"))), false},
       {"two signal successes", Make<SignalSuccess>(), Make<SignalSuccess>(), true},
       {"markers differ in IsEnd", Make<InlineExpansionMarker>("@inl:f", false),
        Make<InlineExpansionMarker>("@inl:f", true), false},
-      {"present vs absent", Make<Jump>("L_1"), nullptr, false},
+      {"present vs absent", Make<Jump>(tevko::testing::Sym("L_1")), nullptr, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a == c.b, c.equal) << c.what;
@@ -74,7 +75,7 @@ TEST(InstructionTest, Equality) {
 TEST(InstructionTest, VirtualCallComparesSelfByValue) {
   const ValList args = MakeValList({});
   auto call = [&](const char* self) {
-    return InstrPtr(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(self, T::UINT16), args, Make<NoneVal>()));
+    return InstrPtr(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym(self), T::UINT16), args, Make<NoneVal>()));
   };
   EXPECT_EQ(call("main.o"), call("main.o"));
   EXPECT_NE(call("main.o"), call("main.p"));
@@ -124,7 +125,7 @@ TEST(InstructionTest, MembersAreVisitedInDeclarationOrder) {
   EXPECT_EQ(MemberNames(*Make<DebugLine>(1, "", "main.py", false)), (V{"Line", "Text", "SourceFile", "IsInline"}));
   EXPECT_EQ(MemberNames(*Make<ArrayStore>("a", Const(0), Const(1), T::UINT16, 4)),
             (V{"ArrayName", "Index", "Src", "ElemType", "Count"}));
-  EXPECT_EQ(MemberNames(*Make<VirtualCall>("A", "B", "m", 2, Make<Variable>("o", T::UINT16), nullptr, nullptr)),
+  EXPECT_EQ(MemberNames(*Make<VirtualCall>("A", "B", "m", 2, Make<Variable>(tevko::testing::Sym("o"), T::UINT16), nullptr, nullptr)),
             (V{"DeclaredClass", "DefiningClass", "MethodName", "SlotIndex", "Self", "Args", "Dst"}));
   EXPECT_EQ(MemberNames(*Make<SignalSuccess>()), V{});
   EXPECT_EQ(MembersOf(InstrKind::Binary)[3].Name, "Dst");
@@ -150,14 +151,14 @@ TEST(InstructionTest, OperandRoles) {
       {"return", Make<Return>(x), {x}, {}, nullptr},
       {"binary", Make<Binary>(BinaryOp::Add, x, c, t), {x, c}, {t}, nullptr},
       {"store indirect", Make<StoreIndirect>(x, y, T::UINT8), {x, y}, {}, nullptr},
-      {"jump if less", Make<JumpIfLessThan>(x, c, "L_2"), {x, c}, {}, "L_2"},
-      {"label", Make<Label>("L_2"), {}, {}, nullptr},
+      {"jump if less", Make<JumpIfLessThan>(x, c, tevko::testing::Sym("L_2")), {x, c}, {}, "L_2"},
+      {"label", Make<Label>(tevko::testing::Sym("L_2")), {}, {}, nullptr},
       {"call", Make<Call>("f", MakeValList({x, c}), t), {x, c}, {t}, nullptr},
       {"indirect call", Make<IndirectCall>(y, MakeValList({x}), t), {y, x}, {t}, nullptr},
       {"bit set reads and writes", Make<BitSet>(r, 1), {r}, {r}, nullptr},
       {"bit check", Make<BitCheck>(r, 1, t), {r}, {t}, nullptr},
       {"bit write", Make<BitWrite>(x, 1, y), {x, y}, {x}, nullptr},
-      {"bit jump", Make<JumpIfBitClear>(r, 0, "L_3"), {r}, {}, "L_3"},
+      {"bit jump", Make<JumpIfBitClear>(r, 0, tevko::testing::Sym("L_3")), {r}, {}, "L_3"},
       {"aug assign", Make<AugAssign>(BinaryOp::Add, x, c), {x, c}, {x}, nullptr},
       {"inline asm", Make<InlineAsm>("nop", MakeValList({x, y})), {x, y}, {x, y}, nullptr},
       {"inline asm without operands", Make<InlineAsm>("nop", nullptr), {}, {}, nullptr},
@@ -168,16 +169,16 @@ TEST(InstructionTest, OperandRoles) {
       {"bytearray store", Make<BytearrayStore>("main.p", c, x), {c, x}, {}, nullptr},
       {"gc alloc", Make<GcAlloc>(c, t), {c}, {t}, nullptr},
       {"gc root names storage only", Make<GcRoot>(x), {}, {}, nullptr},
-      {"signal error with catch", Make<SignalError>(c, std::optional<std::string>("L_9")), {c}, {}, "L_9"},
+      {"signal error with catch", Make<SignalError>(c, std::optional<ir::Symbol>(tevko::testing::Sym("L_9"))), {c}, {}, "L_9"},
       {"signal error propagating", Make<SignalError>(c, std::nullopt), {c}, {}, nullptr},
-      {"branch on error", Make<BranchOnError>("__tevko_unhandled_exn"), {}, {}, "__tevko_unhandled_exn"},
-      {"virtual call", Make<VirtualCall>("A", "A", "m", 0, Make<Variable>("main.o", T::UINT16), MakeValList({c}), t),
+      {"branch on error", Make<BranchOnError>(tevko::testing::Sym("__tevko_unhandled_exn")), {}, {}, "__tevko_unhandled_exn"},
+      {"virtual call", Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({c}), t),
        {Var("main.o", T::UINT16), c}, {t}, nullptr},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ReadOperands(*k.instr), k.reads) << k.what;
     EXPECT_EQ(Written(*k.instr), k.writes) << k.what;
-    const std::string* label = JumpLabelOf(*k.instr);
+    const ir::Symbol* label = JumpLabelOf(*k.instr);
     if (k.label == nullptr) {
       EXPECT_EQ(label, nullptr) << k.what;
     } else {
@@ -188,7 +189,7 @@ TEST(InstructionTest, OperandRoles) {
   EXPECT_EQ(WrittenOperand(*Make<AugAssign>(BinaryOp::Add, x, c)), x);
   EXPECT_EQ(WrittenOperand(*Make<Copy>(c, y)), y);
   EXPECT_FALSE(WrittenOperand(*Make<InlineAsm>("nop", MakeValList({x}))));
-  EXPECT_FALSE(WrittenOperand(*Make<Jump>("L_1")));
+  EXPECT_FALSE(WrittenOperand(*Make<Jump>(tevko::testing::Sym("L_1"))));
 }
 
 TEST(InstructionTest, ControlFlowClasses) {

@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/IrSerializer.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ void ExpectGolden(const std::string& name, const std::string& text) {
   EXPECT_EQ(text, ReadFile(path)) << "golden " << name;
 }
 
-ValPtr Var(const std::string& name, DataType t) { return Make<Variable>(name, t); }
-ValPtr Tmp(const std::string& name, DataType t) { return Make<Temporary>(name, t); }
+ValPtr Var(const std::string& name, DataType t) { return Make<Variable>(tevko::testing::Sym(name), t); }
+ValPtr Tmp(const std::string& name, DataType t) { return Make<Temporary>(tevko::testing::Sym(name), t); }
 ValPtr Const(std::int32_t v) { return Make<Constant>(v); }
 ValPtr None() { return Make<NoneVal>(); }
 
@@ -93,6 +94,11 @@ struct Sampler {
     return Full ? std::string(kind) + "." + member : std::string();
   }
   SharedText SampleSharedStr(const char* kind, const char* member) { return SampleStr(kind, member); }
+  Symbol SampleSym(const char* kind, const char* member) { return tevko::testing::Sym(SampleStr(kind, member)); }
+  std::optional<Symbol> SampleOptSym(const char* kind, const char* member) {
+    if (!Full) return std::nullopt;
+    return SampleSym(kind, member);
+  }
   std::optional<std::string> SampleOptStr(const char* kind, const char* member) {
     if (!Full) return std::nullopt;
     return std::string(kind) + "." + member;
@@ -106,7 +112,7 @@ struct Sampler {
   }
   VariablePtr SampleVar(const char* kind, const char* member) {
     if (!Full) return nullptr;
-    return Make<Variable>(std::string(kind) + "." + member, DataType::UINT32);
+    return Make<Variable>(tevko::testing::Sym(std::string(kind) + "." + member), DataType::UINT32);
   }
   ValList SampleValList(const char* kind, const char* member) {
     if (!Full) return nullptr;
@@ -162,7 +168,7 @@ TEST(IrSerializer, EmptyProgram) {
 
 ProgramIR WorkedExample() {
   ProgramIR p;
-  p.Globals = {Make<Variable>("main.counter", DataType::UINT16), Make<Variable>("odd", static_cast<DataType>(42)),
+  p.Globals = {Make<Variable>(tevko::testing::Sym("main.counter"), DataType::UINT16), Make<Variable>(tevko::testing::Sym("odd"), static_cast<DataType>(42)),
                nullptr};
   p.IsrSharedGlobals = {"B", "a", "b"};
   p.GlobalArrays["buf"] = 20;
@@ -180,7 +186,7 @@ ProgramIR WorkedExample() {
   spec.Entries = {VtableEntry{"area", "Shape"}, VtableEntry{"name", "Shape"}};
   p.Vtables = {spec, VtableSpec{}};
 
-  auto self = Make<Variable>("main.s", DataType::UINT16);
+  auto self = Make<Variable>(tevko::testing::Sym("main.s"), DataType::UINT16);
   Function main = Fn("main", {
       Make<Binary>(BinaryOp::Add, Var("main.x", DataType::UINT8), Const(1), Tmp("tmp_0", DataType::UINT8)),
       Make<SignalError>(Const(0), std::nullopt),

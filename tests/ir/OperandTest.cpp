@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/Val.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@ namespace {
 
 using T = DataType;
 
-ValPtr Var(const std::string& name, T t = T::UINT8) { return Make<Variable>(name, t); }
-ValPtr Tmp(const std::string& name, T t = T::UINT8) { return Make<Temporary>(name, t); }
+ValPtr Var(const std::string& name, T t = T::UINT8) { return Make<Variable>(tevko::testing::Sym(name), t); }
+ValPtr Tmp(const std::string& name, T t = T::UINT8) { return Make<Temporary>(tevko::testing::Sym(name), t); }
 ValPtr Const(int v) { return Make<Constant>(v); }
 ValPtr FConst(double v) { return Make<FloatConstant>(v); }
 
@@ -61,7 +62,7 @@ TEST(OperandTest, HandlesWorkAsValueKeys) {
 }
 
 TEST(OperandTest, CopyWithOneMemberReplacedLeavesTheOriginal) {
-  auto list = Make<Temporary>("tmp_3", T::GC_REF);
+  auto list = Make<Temporary>(tevko::testing::Sym("tmp_3"), T::GC_REF);
   ValPtr retyped = With(*list, &Temporary::Type, T::UINT16);
   EXPECT_EQ(retyped, Tmp("tmp_3", T::UINT16));
   EXPECT_EQ(list->Type, T::GC_REF);

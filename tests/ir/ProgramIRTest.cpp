@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/ProgramIR.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST(ProgramIRTest, CopyingAProgramSharesInstructionsButNotBodies) {
   original.Functions.push_back(main);
 
   ProgramIR copy = original;
-  copy.Functions[0].Body.push_back(Make<Label>("L_0"));
+  copy.Functions[0].Body.push_back(Make<Label>(tevko::testing::Sym("L_0")));
   copy.Functions[0].CanFail = true;
   EXPECT_EQ(original.Functions[0].Body.size(), 1u);
   EXPECT_FALSE(original.Functions[0].CanFail);
@@ -98,7 +99,7 @@ ProgramIR Hierarchy() {
 }
 
 InstrPtr VCall(const char* cls, const char* method) {
-  return Make<VirtualCall>(cls, cls, method, 0, Make<Variable>("main.o", T::UINT16), MakeValList({}),
+  return Make<VirtualCall>(cls, cls, method, 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({}),
                            Make<NoneVal>());
 }
 

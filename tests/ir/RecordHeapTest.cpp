@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "ir/RecordHeap.h"
 
 #include <gtest/gtest.h>
@@ -73,20 +74,20 @@ std::string Named(const char* prefix, int i) { return std::string(prefix).append
 TEST(RecordHeapTest, IrRecordsMadeInFreedMemoryReadAsNew) {
   std::vector<InstrPtr> body;
   for (int i = 0; i < 5000; ++i) {
-    ValPtr dst = Make<Variable>(Named("v", i), DataType::UINT16);
+    ValPtr dst = Make<Variable>(tevko::testing::Sym(Named("v", i)), DataType::UINT16);
     body.push_back(Make<Binary>(BinaryOp::Add, Make<Constant>(i), Make<Constant>(1), dst));
-    body.push_back(Make<Label>(Named("L_", i)));
+    body.push_back(Make<Label>(tevko::testing::Sym(Named("L_", i))));
   }
   body.clear();
   for (int i = 0; i < 5000; ++i) {
-    body.push_back(Make<Copy>(Make<Constant>(i), Make<Variable>(Named("w", i), DataType::UINT8)));
-    body.push_back(Make<Jump>(Named("L_", i)));
+    body.push_back(Make<Copy>(Make<Constant>(i), Make<Variable>(tevko::testing::Sym(Named("w", i)), DataType::UINT8)));
+    body.push_back(Make<Jump>(tevko::testing::Sym(Named("L_", i))));
   }
   for (int i = 0; i < 5000; ++i) {
     const auto* copy = As<Copy>(body[2 * static_cast<std::size_t>(i)]);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(*copy->Src, *Make<Constant>(i));
-    EXPECT_EQ(*copy->Dst, *Make<Variable>(Named("w", i), DataType::UINT8));
+    EXPECT_EQ(*copy->Dst, *Make<Variable>(tevko::testing::Sym(Named("w", i)), DataType::UINT8));
     const auto* jump = As<Jump>(body[2 * static_cast<std::size_t>(i) + 1]);
     ASSERT_NE(jump, nullptr);
     EXPECT_EQ(jump->Target, Named("L_", i));

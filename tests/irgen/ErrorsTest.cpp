@@ -65,7 +65,7 @@ TEST(ErrorsTest, TheCodeVariableIsNumberedOverTheWholeProgram) {
   for (const Function& f : program.Functions)
     for (const InstrPtr& i : f.Body)
       if (const auto* copy = As<Copy>(i))
-        if (const auto* v = As<Variable>(copy->Dst); v != nullptr && v->Name.starts_with("__exn_code_"))
+        if (const auto* v = As<Variable>(copy->Dst); v != nullptr && v->Name.Text().starts_with("__exn_code_"))
           codes.push_back(f.Name + ":" + v->Name);
   EXPECT_EQ(codes, (std::vector<std::string>{"f:__exn_code_0", "main:__exn_code_1"}));
 }

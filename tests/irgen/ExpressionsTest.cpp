@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "ir/IrText.h"
@@ -54,8 +55,8 @@ TEST(ExpressionsTest, OperandTypes) {
       {Make<Constant>(65536), DataType::INT32},      {Make<Constant>(-1), DataType::INT8},
       {Make<Constant>(-128), DataType::INT8},        {Make<Constant>(-129), DataType::INT16},
       {Make<Constant>(-32768), DataType::INT16},     {Make<Constant>(-32769), DataType::INT32},
-      {Make<FloatConstant>(1.5), DataType::FLOAT},   {Make<Variable>("f.x", DataType::INT16), DataType::INT16},
-      {Make<Temporary>("tmp_0", DataType::UINT32), DataType::UINT32},
+      {Make<FloatConstant>(1.5), DataType::FLOAT},   {Make<Variable>(tevko::testing::Sym("f.x"), DataType::INT16), DataType::INT16},
+      {Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT32), DataType::UINT32},
       {Make<MemoryAddress>(0x25, DataType::UINT16), DataType::UINT16},
       {Make<NoneVal>(), DataType::UINT8},            {Make<FunctionRef>("f"), DataType::UINT8},
       {ValPtr(), DataType::UINT8},
@@ -72,9 +73,9 @@ TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
     gen.State.AliasMap[next] = name;
     name = next;
   }
-  EXPECT_EQ(gen.GetValClass(Make<Variable>("a9", DataType::UINT8)), "Led");
-  EXPECT_EQ(gen.GetValClass(Make<Variable>("a10", DataType::UINT8)), "");
-  EXPECT_EQ(gen.GetValClass(Make<Temporary>("led", DataType::UINT8)), "Led");
+  EXPECT_EQ(gen.GetValClass(Make<Variable>(tevko::testing::Sym("a9"), DataType::UINT8)), "Led");
+  EXPECT_EQ(gen.GetValClass(Make<Variable>(tevko::testing::Sym("a10"), DataType::UINT8)), "");
+  EXPECT_EQ(gen.GetValClass(Make<Temporary>(tevko::testing::Sym("led"), DataType::UINT8)), "Led");
   EXPECT_EQ(gen.GetValClass(Make<Constant>(1)), "");
 }
 
@@ -188,9 +189,9 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   gen.State.VarTypes["f.q"] = DataType::UINT8;
   // A temporary known to hold 0..100 plus 1 stays a byte.
   gen.State.TempRanges["tmp_7"] = {0, 100};
-  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>("tmp_7", DataType::UINT8)) ==
+  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)) ==
               (tevko::irgen::ValueRange{0, 100}));
-  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>("tmp_8", DataType::INT8)) ==
+  EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_8"), DataType::INT8)) ==
               (tevko::irgen::ValueRange{-128, 127}));
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Constant>(7)) == (tevko::irgen::ValueRange{7, 7}));
   // p & 100 is recorded as 0..255 (no range for &): + 1 widens; the sum of

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/ir/IrBuilder.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
 #include "irgen/ForLoops.h"
@@ -13,7 +14,7 @@ using tevko::irgen::LoopNames;
 namespace {
 
 ValPtr C(std::int32_t v) { return Make<Constant>(v); }
-ValPtr V(const char* name, DataType t) { return Make<Variable>(name, t); }
+ValPtr V(const char* name, DataType t) { return Make<Variable>(tevko::testing::Sym(name), t); }
 
 TEST(ForLoopsTest, RangeCountersHoldEveryValueTheyTake) {
   struct Case {

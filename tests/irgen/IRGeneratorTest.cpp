@@ -324,7 +324,7 @@ TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
   g.Fn.Name = "earlier";
   g.Fn.Prefix = "lib_";
   g.Fn.Body.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
-  g.Fn.LoopStack.push_back({"L_0", "L_1", 0});
+  g.Fn.LoopStack.push_back({g.Sym("L_0"), g.Sym("L_1"), 0});
   g.Fn.GlobalDecls.insert("counter");
   g.Fn.LastDebugLine = 2;
 

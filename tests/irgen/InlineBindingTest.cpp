@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
@@ -59,52 +60,52 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
       {"variable holding a string, const[str]", "const[str]",
        [](Generator& g) {
          g.State.StringValues["main.s"] = "text";
-         return ValPtr(Make<Variable>("main.s", DataType::UINT8));
+         return ValPtr(Make<Variable>(tevko::testing::Sym("main.s"), DataType::UINT8));
        },
        "str=text"},
       {"variable holding a float", "int16",
        [](Generator& g) {
          g.State.FloatValues["main.f"] = -1.9;
-         return ValPtr(Make<Variable>("main.f", DataType::FLOAT));
+         return ValPtr(Make<Variable>(tevko::testing::Sym("main.f"), DataType::FLOAT));
        },
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
          g.State.AliasMap["main.k"] = "main.base";
          g.State.Constants["main.base"] = 9;
-         return ValPtr(Make<Variable>("main.k", DataType::UINT8));
+         return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
        "const=9"},
       {"const parameter, a function name", "const",
        [](Generator& g) {
          g.State.Functions["blink"] = {};
-         return ValPtr(Make<Variable>("main.blink", DataType::UINT8));
+         return ValPtr(Make<Variable>(tevko::testing::Sym("main.blink"), DataType::UINT8));
        },
        "alias=main.blink type=0"},
-      {"variable", "uint16", [](Generator&) { return ValPtr(Make<Variable>("main.y", DataType::UINT8)); },
+      {"variable", "uint16", [](Generator&) { return ValPtr(Make<Variable>(tevko::testing::Sym("main.y"), DataType::UINT8)); },
        "alias=main.y type=2"},
       {"temporary holding a string id", "uint8",
        [](Generator& g) {
          const std::int32_t id = g.InternString("abc");
          g.State.Constants["tmp_7"] = id;
-         return ValPtr(Make<Temporary>("tmp_7", DataType::UINT16));
+         return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT16));
        },
        "str=abc"},
       {"temporary holding a constant", "uint8",
        [](Generator& g) {
          g.State.Constants["tmp_7"] = 4;
-         return ValPtr(Make<Temporary>("tmp_7", DataType::UINT8));
+         return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8));
        },
        "const=4"},
       {"temporary holding an instance", "uint8",
        [](Generator& g) {
          g.State.InstanceClass["tmp_7"] = "Led";
-         return ValPtr(Make<Temporary>("tmp_7", DataType::UINT8));
+         return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8));
        },
        "class=Led type=0 copy tmp_7->inline1.g.a"},
       {"constant", "uint8", [](Generator&) { return ValPtr(Make<Constant>(300)); }, "const=300"},
       {"address", "ptr", [](Generator&) { return ValPtr(Make<MemoryAddress>(0x25, DataType::UINT8)); }, "addr=37"},
-      {"run-time value", "int16", [](Generator&) { return ValPtr(Make<Temporary>("tmp_7", DataType::UINT8)); },
+      {"run-time value", "int16", [](Generator&) { return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)); },
        "type=3 copy tmp_7->inline1.g.a"},
       {"const[str] from the literal", "const[str]", [](Generator& g) { return ValPtr(Make<Constant>(g.InternString("hi"))); },
        "str=hi", &kLiteral},
@@ -114,10 +115,10 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "Parameter 'a' is declared as const[str] and requires a compile-time string constant value"},
       {"const parameter, constant", "const[uint8]", [](Generator&) { return ValPtr(Make<Constant>(3)); }, "const=3"},
       {"const parameter, run-time value", "const[uint8]",
-       [](Generator&) { return ValPtr(Make<Temporary>("tmp_7", DataType::UINT8)); },
+       [](Generator&) { return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)); },
        "Parameter 'a' is declared as const and requires a compile-time constant value"},
       {"const parameter, a variable that varies", "const[uint8]",
-       [](Generator&) { return ValPtr(Make<Variable>("main.i", DataType::UINT8)); },
+       [](Generator&) { return ValPtr(Make<Variable>(tevko::testing::Sym("main.i"), DataType::UINT8)); },
        "Parameter 'a' is declared as const[uint8] and requires a compile-time constant; 'i' varies at "
        "runtime. A loop variable only qualifies when the loop unrolls (small constant range with a simple "
        "body); otherwise select with explicit constants (if/elif or match)"},
@@ -152,11 +153,11 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
 TEST(InlineBindingTest, KeywordsAliasVariablesAndCopyOnlyRunTimeValues) {
   Generator gen;
   gen.Fn.InlinePrefix = "inline1.g.";
-  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>("main.y", DataType::UINT8), nullptr);
+  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>(tevko::testing::Sym("main.y"), DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "alias=main.y type=0");
   InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Constant>(5), nullptr);
   EXPECT_EQ(Summary(gen), "const=5 type=0");
-  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint16"), Make<Temporary>("tmp_3", DataType::UINT8), nullptr);
+  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint16"), Make<Temporary>(tevko::testing::Sym("tmp_3"), DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "type=2 copy tmp_3->inline1.g.a");
 }
 

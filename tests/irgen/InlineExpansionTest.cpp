@@ -37,7 +37,7 @@ Expansions Scan(const Function& f) {
   for (const InstrPtr& i : f.Body) {
     if (const auto* m = As<InlineExpansionMarker>(i)) out.markers.push_back((m->IsEnd ? "-" : "+") + m->FuncName);
     if (const auto* c = As<Copy>(i))
-      if (const auto* v = As<Variable>(c->Dst); v != nullptr && v->Name.starts_with("inline")) out.written.push_back(v->Name);
+      if (const auto* v = As<Variable>(c->Dst); v != nullptr && v->Name.Text().starts_with("inline")) out.written.push_back(v->Name);
   }
   return out;
 }

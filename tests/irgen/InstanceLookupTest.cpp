@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/ir/IrBuilder.h"
 #include "StatementTestSupport.h"
 #include "irgen/Generator.h"
 #include "irgen/InstanceLookup.h"
@@ -79,11 +80,11 @@ TEST_F(InstanceLookupTest, FieldReadsTakeTheClassTheFieldHolds) {
   ClassInfo led;
   led.FieldClasses["pin"] = "Pin";
   gen.State.Classes["Led"] = led;
-  const auto temp = tevko::ir::Make<tevko::ir::Temporary>("tmp_7", tevko::ir::DataType::UINT8);
+  const auto temp = tevko::ir::Make<tevko::ir::Temporary>(tevko::testing::Sym("tmp_7"), tevko::ir::DataType::UINT8);
   EXPECT_EQ(InstanceLookup(gen).TagSlotFieldClass(temp, "Led", "pin"), temp);
   EXPECT_EQ(*gen.State.InstanceClass.find("tmp_7"), "Pin");
   EXPECT_TRUE(gen.State.SingleValueInstances.contains("tmp_7"));
-  const auto other = tevko::ir::Make<tevko::ir::Temporary>("tmp_8", tevko::ir::DataType::UINT8);
+  const auto other = tevko::ir::Make<tevko::ir::Temporary>(tevko::testing::Sym("tmp_8"), tevko::ir::DataType::UINT8);
   InstanceLookup(gen).TagSlotFieldClass(other, "Led", "count");
   EXPECT_FALSE(gen.State.InstanceClass.contains("tmp_8"));
 }

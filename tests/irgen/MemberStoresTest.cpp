@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "StatementTestSupport.h"
 #include "irgen/Generator.h"
 #include "irgen/SlotFields.h"
@@ -169,7 +170,7 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
   tevko::irgen::Generator gen;
   gen.Fn.Name = "f";
   SlotFields(gen).EmitSlotFieldStore("f.p__slot", false, 1, tevko::ir::DataType::UINT16,
-                         tevko::ir::Make<tevko::ir::Variable>("f.v", tevko::ir::DataType::UINT16), 3, true);
+                         tevko::ir::Make<tevko::ir::Variable>(tevko::testing::Sym("f.v"), tevko::ir::DataType::UINT16), 3, true);
   std::vector<std::string> body;
   for (const auto& i : gen.Fn.Body) body.push_back(tevko::ir::ToText(i));
   EXPECT_EQ(body,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ir/SymbolTable.h"
 #include "irgen/OperandPool.h"
 
 using tevko::ir::DataType;
@@ -12,7 +13,8 @@ using tevko::irgen::OperandPool;
 namespace {
 
 TEST(OperandPoolTest, ConstantsKeepTheirValueInAndOutOfTheSharedRange) {
-  OperandPool pool;
+  tevko::ir::SymbolTable table;
+  OperandPool pool(table);
   for (std::int32_t v : {-2147483647 - 1, -257, -256, -1, 0, 1, 255, 1023, 1024, 65535, 2147483647}) {
     const tevko::ir::ValPtr first = pool.Constant(v);
     EXPECT_EQ(tevko::ir::ConstantValue(*first), v);
@@ -23,7 +25,8 @@ TEST(OperandPoolTest, ConstantsKeepTheirValueInAndOutOfTheSharedRange) {
 }
 
 TEST(OperandPoolTest, VariablesAreSharedByNameAndType) {
-  OperandPool pool;
+  tevko::ir::SymbolTable table;
+  OperandPool pool(table);
   const tevko::ir::VariablePtr x = pool.Variable("f.x", DataType::UINT8);
   EXPECT_TRUE(Same(pool.Variable("f.x", DataType::UINT8), x));
   const tevko::ir::VariablePtr wide = pool.Variable("f.x", DataType::UINT16);
@@ -42,7 +45,8 @@ TEST(OperandPoolTest, VariablesAreSharedByNameAndType) {
 // Many names grow the table; every name still finds its own record, and a
 // new function starts with none of the old ones (the old handles stay valid).
 TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
-  OperandPool pool;
+  tevko::ir::SymbolTable table;
+  OperandPool pool(table);
   std::vector<tevko::ir::VariablePtr> first;
   for (int i = 0; i < 500; ++i) first.push_back(pool.Variable("f.v" + std::to_string(i), DataType::INT16));
   for (int i = 0; i < 500; ++i) {

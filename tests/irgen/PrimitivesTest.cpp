@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
 #include "support/NumberedName.h"
@@ -29,14 +30,14 @@ TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
 TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
   Generator gen;
   gen.SetAlias("f.a", "f.x");
-  gen.Emit(Make<Label>("L_0"));
+  gen.Emit(Make<Label>(tevko::testing::Sym("L_0")));
   EXPECT_FALSE(gen.State.AliasMap.contains("f.a"));
   // An entry not made in straight-line code is not tracked and survives.
   gen.State.AliasMap["f.k"] = "f.z";
   gen.SetAlias("f.b", "f.y");
-  gen.Emit(Make<Jump>("L_1"));  // not a join point
+  gen.Emit(Make<Jump>(tevko::testing::Sym("L_1")));  // not a join point
   EXPECT_TRUE(gen.State.AliasMap.contains("f.b"));
-  gen.Emit(Make<Label>("L_1"));
+  gen.Emit(Make<Label>(tevko::testing::Sym("L_1")));
   EXPECT_FALSE(gen.State.AliasMap.contains("f.b"));
   EXPECT_EQ(gen.State.AliasMap.at("f.k"), "f.z");
   EXPECT_EQ(gen.Fn.Body.size(), 3u);

@@ -1,3 +1,4 @@
+#include "support/ir/IrBuilder.h"
 #include "irgen/ProgramChecks.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(ProgramChecksTest, DroppedFlashDataMayNotBeRead) {
   auto functions = Functions({"helper", "on_timer"});
   functions[0].Body.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
   EXPECT_NO_THROW(CheckNoDroppedFlashData(functions, dropped));
-  const ValPtr dst = Make<Temporary>("tmp_0", DataType::UINT8);
+  const ValPtr dst = Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT8);
   const InstrPtr reads[] = {
       Make<ArrayLoadFlash>("TABLE", ValPtr(Make<Constant>(1)), dst),
       Make<Copy>(ValPtr(Make<ArrayBase>("TABLE")), dst),

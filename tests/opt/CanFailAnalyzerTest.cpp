@@ -29,7 +29,7 @@ using namespace tevko::testing;
 IrBuilder RaisesWhenLarge(const std::string& name, std::int32_t code = 1) {
   return IrBuilder(name)
       .DebugLine(2)
-      .Add(Make<JumpIfLessOrEqual>(Var(name + ".x"), Const(3), "L_9"))
+      .Add(Make<JumpIfLessOrEqual>(Var(name + ".x"), Const(3), tevko::testing::Sym("L_9")))
       .DebugLine(3)
       .SignalError(Const(code))
       .Label("L_9")
@@ -80,12 +80,12 @@ TEST(CanFailAnalyzerTest, ErrorsPassUpThroughUncoveredCalls) {
   EXPECT_TRUE(Fn(p, "main").CanFail) << "main may be marked without any error";
   EXPECT_EQ(Texts(Fn(p, "f").Body), Texts(f.Body())) << "f raises itself and gets no block";
 
-  const InstrPtr toG = Make<BranchOnError>("__exn_prop_g");
+  const InstrPtr toG = Make<BranchOnError>(tevko::testing::Sym("__exn_prop_g"));
   EXPECT_EQ(Texts(Fn(p, "g").Body),
-            Texts({g.Body()[0], g.Body()[1], toG, g.Body()[2], Make<Label>("__exn_prop_g"),
+            Texts({g.Body()[0], g.Body()[1], toG, g.Body()[2], Make<Label>(tevko::testing::Sym("__exn_prop_g")),
                    Make<SignalError>(Const(0), std::nullopt)}));
   EXPECT_EQ(Texts(Fn(p, "main").Body),
-            Texts({main.Body()[0], main.Body()[1], Make<BranchOnError>("__tevko_unhandled_exn"), main.Body()[2]}));
+            Texts({main.Body()[0], main.Body()[1], Make<BranchOnError>(tevko::testing::Sym("__tevko_unhandled_exn")), main.Body()[2]}));
   EXPECT_EQ(IrSerializer::SerializeToString(p).find("__exn_prop_main"), std::string::npos);
 }
 
@@ -170,7 +170,7 @@ TEST(CanFailAnalyzerTest, UnmatchedHandlerMakesTheCallerFail) {
     if (catchesAll) {
       EXPECT_FALSE(Is<BranchOnError>(main[2]));
     } else {
-      EXPECT_EQ(ToText(main[2]), ToText(Make<BranchOnError>("__tevko_unhandled_exn")));
+      EXPECT_EQ(ToText(main[2]), ToText(Make<BranchOnError>(tevko::testing::Sym("__tevko_unhandled_exn"))));
     }
   }
 }

@@ -27,7 +27,7 @@ template <>
 ValPtr Sample<ValPtr>(std::string_view member) { return Var(std::string(member), T::UINT16); }
 template <>
 VariablePtr Sample<VariablePtr>(std::string_view member) {
-  return Make<Variable>(std::string(member), T::UINT16);
+  return Make<Variable>(tevko::testing::Sym(std::string(member)), T::UINT16);
 }
 template <>
 ValList Sample<ValList>(std::string_view member) {
@@ -38,8 +38,10 @@ std::string Sample<std::string>(std::string_view member) { return std::string(me
 template <>
 SharedText Sample<SharedText>(std::string_view member) { return member; }
 template <>
-std::optional<std::string> Sample<std::optional<std::string>>(std::string_view member) {
-  return std::string(member);
+ir::Symbol Sample<ir::Symbol>(std::string_view member) { return tevko::testing::Sym(member); }
+template <>
+std::optional<ir::Symbol> Sample<std::optional<ir::Symbol>>(std::string_view member) {
+  return tevko::testing::Sym(member);
 }
 template <>
 std::int32_t Sample<std::int32_t>(std::string_view) { return 3; }
@@ -70,7 +72,7 @@ InstrPtr SampleOf(InstrKind kind) {
 
 std::vector<std::string> ReadNames(const Instruction& i) {
   std::vector<std::string> names;
-  RegisterUses(i, [&](const ValPtr& v) { names.push_back(v ? *NameOf(v) : "<absent>"); });
+  RegisterUses(i, [&](const ValPtr& v) { names.push_back(v ? NameOf(v)->Text() : "<absent>"); });
   return names;
 }
 
@@ -82,8 +84,8 @@ std::vector<std::string> ReplacedNames(const InstrPtr& i) {
   });
   std::vector<std::string> names;
   auto note = [&](const ValPtr& v) {
-    const std::string* name = NameOf(v);
-    if (name != nullptr && name->ends_with("'")) names.push_back(name->substr(0, name->size() - 1));
+    const ir::Symbol* name = NameOf(v);
+    if (name != nullptr && name->Text().ends_with("'")) names.push_back(name->Text().substr(0, name->Text().size() - 1));
   };
   ForEachMember(*out, [&](std::string_view, const auto& value) {
     using V = std::decay_t<decltype(value)>;
@@ -200,7 +202,7 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
     ForEachWrittenOperand(*sample, [&](const ValPtr& v) { writtenByRoles.push_back(v.get()); });
     EXPECT_EQ(written, writtenByRoles);
 
-    const std::string* target = JumpTargetOf(*sample);
+    const ir::Symbol* target = JumpTargetOf(*sample);
     EXPECT_EQ(target != nullptr ? std::optional<std::string>(*target) : std::nullopt,
               row.JumpTarget != nullptr ? std::optional<std::string>(row.JumpTarget) : std::nullopt);
     std::string_view label = "unset";

@@ -29,7 +29,7 @@ std::optional<RegionCanon> Canon(const Function& f, OutlineRound round = {}) {
   if (regions.empty()) return std::nullopt;
   for (const Function& fn : program.Functions)
     for (const InstrPtr& instr : fn.Body)
-      if (const std::string* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
+      if (const ir::Symbol* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
   const NameSet names = {"f.a", "f.b", "f.r", "t", "u"};
   LazyFunctionLiveness liveness(program.Functions[0], names);
   return TryCanonicalizeRegion(program, 0, regions[0].Start, regions[0].End, regions[0].Callee, kGlobals, round,
@@ -227,7 +227,7 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
 // back jump's range, and one removal per sweep.
 bool PlainLoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string* target = JumpTargetOf(*list[i]);
+    const ir::Symbol* target = JumpTargetOf(*list[i]);
     if (target == nullptr) continue;
     std::optional<std::size_t> at;
     for (std::size_t t = 0; t < list.size(); ++t)
@@ -246,7 +246,7 @@ std::vector<InstrPtr> PlainPrune(std::vector<InstrPtr> list) {
     for (std::size_t i = 0; i < list.size() && !removed; ++i) {
       const InstrPtr& instr = list[i];
       const bool pure = Is<Copy>(instr) || Is<Binary>(instr) || Is<Unary>(instr) || Is<Bitcast>(instr);
-      const std::string* dst = NameOf(GetDst(*instr));
+      const ir::Symbol* dst = NameOf(GetDst(*instr));
       if (!pure || dst == nullptr || HasVolatileRead(*instr)) continue;
       // A definition's only successor is the next position.
       if (!live[i + 1].contains(*dst)) {
@@ -290,7 +290,7 @@ TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegi
     ASSERT_FALSE(canon->Result);
     std::set<std::string> targets;
     for (const InstrPtr& j : kept)
-      if (const std::string* target = JumpTargetOf(*j)) targets.insert(*target);
+      if (const ir::Symbol* target = JumpTargetOf(*j)) targets.insert(*target);
     std::erase_if(kept, [&](const InstrPtr& i) {
       const auto* label = As<Label>(i);
       return label != nullptr && !targets.contains(label->Name);

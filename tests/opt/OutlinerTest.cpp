@@ -234,7 +234,7 @@ void PlainOutline(ProgramIR& program, const NameSet& globals) {
     OutlineRound tables;
     for (const Function& fn : program.Functions)
       for (const InstrPtr& instr : fn.Body)
-        if (const std::string* target = JumpTargetOf(*instr)) ++tables.LabelRefs[*target];
+        if (const ir::Symbol* target = JumpTargetOf(*instr)) ++tables.LabelRefs[*target];
     std::vector<std::string> order;
     std::unordered_map<std::string, std::vector<RegionCanon>> groups;
     for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
@@ -244,7 +244,7 @@ void PlainOutline(ProgramIR& program, const NameSet& globals) {
       const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
       for (const RegionBounds& r : regions)
         for (std::size_t i = r.Start + 1; i < r.End; ++i)
-          if (const std::string* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
+          if (const ir::Symbol* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
       LazyFunctionLiveness liveness(f, asked);
       for (const RegionBounds& r : regions)
         if (auto canon = TryCanonicalizeRegion(program, fn, r.Start, r.End, r.Callee, globals, tables, liveness)) {

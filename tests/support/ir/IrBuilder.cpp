@@ -7,10 +7,16 @@ namespace tevko::testing {
 using ir::Make;
 using ir::ValPtr;
 
+const std::shared_ptr<ir::SymbolTable>& TestSymbols() {
+  static const auto table = std::make_shared<ir::SymbolTable>();
+  return table;
+}
+ir::Symbol Sym(std::string_view text) { return TestSymbols()->Intern(text); }
+
 ValPtr Const(std::int32_t value) { return Make<ir::Constant>(value); }
 ValPtr FConst(double value) { return Make<ir::FloatConstant>(value); }
-ir::VariablePtr Var(std::string name, ir::DataType type) { return Make<ir::Variable>(std::move(name), type); }
-ValPtr Tmp(std::string name, ir::DataType type) { return Make<ir::Temporary>(std::move(name), type); }
+ir::VariablePtr Var(std::string name, ir::DataType type) { return Make<ir::Variable>(Sym(name), type); }
+ValPtr Tmp(std::string name, ir::DataType type) { return Make<ir::Temporary>(Sym(name), type); }
 ValPtr Mem(std::int32_t address, ir::DataType type) { return Make<ir::MemoryAddress>(address, type); }
 ValPtr NoneV() { return Make<ir::NoneVal>(); }
 ValPtr FRef(std::string function) { return Make<ir::FunctionRef>(std::move(function)); }
@@ -81,32 +87,32 @@ IrBuilder& IrBuilder::StoreIndirect(ValPtr src, ValPtr dstPtr, ir::DataType elem
   return Add(Make<ir::StoreIndirect>(std::move(src), std::move(dstPtr), elem));
 }
 
-IrBuilder& IrBuilder::Jump(std::string target) { return Add(Make<ir::Jump>(std::move(target))); }
+IrBuilder& IrBuilder::Jump(std::string target) { return Add(Make<ir::Jump>(Sym(target))); }
 IrBuilder& IrBuilder::JumpIfZero(ValPtr condition, std::string target) {
-  return Add(Make<ir::JumpIfZero>(std::move(condition), std::move(target)));
+  return Add(Make<ir::JumpIfZero>(std::move(condition), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfNotZero(ValPtr condition, std::string target) {
-  return Add(Make<ir::JumpIfNotZero>(std::move(condition), std::move(target)));
+  return Add(Make<ir::JumpIfNotZero>(std::move(condition), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfEqual(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfEqual>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfEqual>(std::move(src1), std::move(src2), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfNotEqual(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfNotEqual>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfNotEqual>(std::move(src1), std::move(src2), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfLessThan(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfLessThan>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfLessThan>(std::move(src1), std::move(src2), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfLessOrEqual(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfLessOrEqual>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfLessOrEqual>(std::move(src1), std::move(src2), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfGreaterThan(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfGreaterThan>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfGreaterThan>(std::move(src1), std::move(src2), Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfGreaterOrEqual(ValPtr src1, ValPtr src2, std::string target) {
-  return Add(Make<ir::JumpIfGreaterOrEqual>(std::move(src1), std::move(src2), std::move(target)));
+  return Add(Make<ir::JumpIfGreaterOrEqual>(std::move(src1), std::move(src2), Sym(target)));
 }
-IrBuilder& IrBuilder::Label(std::string name) { return Add(Make<ir::Label>(std::move(name))); }
+IrBuilder& IrBuilder::Label(std::string name) { return Add(Make<ir::Label>(Sym(name))); }
 
 IrBuilder& IrBuilder::Call(std::string function, std::vector<ValPtr> args, ValPtr dst) {
   return Add(Make<ir::Call>(std::move(function), ir::MakeValList(std::move(args)), std::move(dst)));
@@ -134,10 +140,10 @@ IrBuilder& IrBuilder::BitWrite(ValPtr target, std::int32_t bit, ValPtr src) {
   return Add(Make<ir::BitWrite>(std::move(target), bit, std::move(src)));
 }
 IrBuilder& IrBuilder::JumpIfBitSet(ValPtr source, std::int32_t bit, std::string target) {
-  return Add(Make<ir::JumpIfBitSet>(std::move(source), bit, std::move(target)));
+  return Add(Make<ir::JumpIfBitSet>(std::move(source), bit, Sym(target)));
 }
 IrBuilder& IrBuilder::JumpIfBitClear(ValPtr source, std::int32_t bit, std::string target) {
-  return Add(Make<ir::JumpIfBitClear>(std::move(source), bit, std::move(target)));
+  return Add(Make<ir::JumpIfBitClear>(std::move(source), bit, Sym(target)));
 }
 IrBuilder& IrBuilder::AugAssign(ir::BinaryOp op, ValPtr target, ValPtr operand) {
   return Add(Make<ir::AugAssign>(op, std::move(target), std::move(operand)));
@@ -186,11 +192,11 @@ IrBuilder& IrBuilder::GcRoot(ValPtr var) { return Add(Make<ir::GcRoot>(std::move
 IrBuilder& IrBuilder::GcUnroot(ValPtr var) { return Add(Make<ir::GcUnroot>(std::move(var))); }
 
 IrBuilder& IrBuilder::SignalError(ValPtr code, std::optional<std::string> catchLabel) {
-  return Add(Make<ir::SignalError>(std::move(code), std::move(catchLabel)));
+  return Add(Make<ir::SignalError>(std::move(code), catchLabel ? std::optional<ir::Symbol>(Sym(*catchLabel)) : std::nullopt));
 }
 IrBuilder& IrBuilder::SignalSuccess() { return Add(Make<ir::SignalSuccess>()); }
 IrBuilder& IrBuilder::BranchOnError(std::string errorLabel) {
-  return Add(Make<ir::BranchOnError>(std::move(errorLabel)));
+  return Add(Make<ir::BranchOnError>(Sym(errorLabel)));
 }
 IrBuilder& IrBuilder::Begin(std::string funcName) {
   return Add(Make<ir::InlineExpansionMarker>(std::move(funcName), false));
@@ -228,6 +234,7 @@ ProgramBuilder& ProgramBuilder::Method(std::string cls, std::string method) {
 
 ir::ProgramIR ProgramBuilder::Build() const {
   ir::ProgramIR program = program_;
+  program.Symbols = TestSymbols();
   for (const IrBuilder& f : functions_) program.Functions.push_back(f.Build());
   return program;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,15 @@
 #include "ir/Function.h"
 #include "ir/Instruction.h"
 #include "ir/ProgramIR.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
 namespace tevko::testing {
+
+// The names of hand-made IR: one table for the whole test program, which
+// every program the builders make holds.
+const std::shared_ptr<ir::SymbolTable>& TestSymbols();
+ir::Symbol Sym(std::string_view text);
 
 // Operands. Types default to UINT8, the IR generator's most common type.
 ir::ValPtr Const(std::int32_t value);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ir/IrBuilder.h"
 #include "common/CompilerError.h"
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
@@ -80,7 +81,7 @@ TEST(CompileToIrTest, TheDifferentialCheckRunsBothBuilds) {
 
 TEST(CompileToIrTest, CompareRunsNamesEveryDifference) {
   ProgramIR optimised;
-  optimised.Globals.push_back(tevko::ir::Make<tevko::ir::Variable>("count", tevko::ir::DataType::UINT8));
+  optimised.Globals.push_back(tevko::ir::Make<tevko::ir::Variable>(tevko::testing::Sym("count"), tevko::ir::DataType::UINT8));
   RunResult a, b;
   a.variables["count"] = IrValue::Int(3);
   b.variables["count"] = IrValue::Int(3);
