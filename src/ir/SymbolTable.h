@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "ir/Symbol.h"
 
@@ -30,9 +30,13 @@ public:
   std::uint32_t Size() const { return static_cast<std::uint32_t>(entries_.size()); }
 
 private:
+  // Doubles the index and places every entry again.
+  void Grow();
+
   std::deque<Symbol::Entry> entries_;
-  // Keys view the entries' own texts.
-  std::unordered_map<std::string_view, const Symbol::Entry*> index_;
+  // The entries by their stored hash: open addressing with linear probing,
+  // the size a power of two, at most half full.
+  std::vector<const Symbol::Entry*> slots_;
 };
 
 } // namespace tevko::ir
