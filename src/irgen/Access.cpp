@@ -30,36 +30,28 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-namespace {
 
-// Whether instances of `cls` may hold a field `m`: one of its laid-out
-// fields, or a name some statement of the program assigns as an attribute.
-// A class without a layout is not judged.
-bool IsLaidOutField(const Generator& gen, const std::string& cls, const std::string& m) {
-  const ClassInfo* info = gen.State.Classes.find(cls);
-  if (info == nullptr || !info->Layout) return true;
-  for (const FieldEntry& entry : *info->Layout)
-    if (entry.Field == m) return true;
-  return false;
-}
-
-// The constant or variable that the class attribute `m` of `cls`, or of one
-// of its bases, names; null when neither defines it.
-ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::string& m) {
+ValPtr Access::ClassAttributeOperand(const std::string& cls, const std::string& m) {
   std::string current = cls;
   // Each step moves to a base; more steps than classes means a cycle.
-  for (std::size_t steps = 0; steps <= gen.State.Classes.size(); ++steps) {
+  for (std::size_t steps = 0; steps <= Gen.State.Classes.size(); ++steps) {
     const std::string key = current + "_" + m;
-    if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
-    if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
-    const ClassInfo* info = gen.State.Classes.find(current);
+    if (const SymbolInfo* symbol = Gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
+    if (const DataType* global = Gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(key, *global);
+    const ClassInfo* info = Gen.State.Classes.find(current);
     if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
     current = info->BaseClass();
   }
   return nullptr;
 }
 
-} // namespace
+bool Access::IsLaidOutField(const std::string& cls, const std::string& m) const {
+  const ClassInfo* info = Gen.State.Classes.find(cls);
+  if (info == nullptr || !info->Layout) return true;
+  for (const FieldEntry& entry : *info->Layout)
+    if (entry.Field == m) return true;
+  return false;
+}
 
 ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
@@ -359,9 +351,9 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && InstanceNames(Gen).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // Not a field: an attribute of the class, or nothing the instance has.
-  if (cls != nullptr && !IsLaidOutField(Gen, *cls, m)) {
+  if (cls != nullptr && !IsLaidOutField(*cls, m)) {
     const bool assigned = Gen.State.AssignedMemberNames.contains(m);
-    if (ValPtr attribute = ClassAttributeOperand(Gen, *cls, m)) {
+    if (ValPtr attribute = ClassAttributeOperand(*cls, m)) {
       // An attribute assigned through an instance would hide the class's.
       if (!assigned) return attribute;
       const std::string shown = SlotLookup(Gen).WrittenClassName(*cls);

@@ -67,6 +67,15 @@ class Access {
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
 
   Generator& Gen;
+
+private:
+  // The constant or variable that the class attribute `m` of `cls`, or of one
+  // of its bases, names; null when neither defines it.
+  ir::ValPtr ClassAttributeOperand(const std::string& cls, const std::string& m);
+  // Whether instances of `cls` may hold a field `m`: one of its laid-out
+  // fields, or a name some statement of the program assigns as an attribute.
+  // A class without a layout is not judged.
+  bool IsLaidOutField(const std::string& cls, const std::string& m) const;
 };
 
 } // namespace tevko::irgen

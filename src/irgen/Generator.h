@@ -273,6 +273,11 @@ public:
   // Fields of instances in byte arrays (SlotFields.h).
   using SlotField = irgen::SlotField;
   using FieldAddress = irgen::FieldAddress;
+
+private:
+  // The locals a body initialises by a constructor, whose method calls are
+  // followed into the class's inline methods.
+  void FindInstanceTypes(const frontend::StatementList& stmts, IndexedArrayScan& scan);
 };
 
 } // namespace tevko::irgen

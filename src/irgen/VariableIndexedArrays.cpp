@@ -91,9 +91,9 @@ bool IsMethodCallHandedArray(const Expression& e, const IndexedArrayScan& scan) 
                      [&](const Expression* arg) { return IsDeclaredArray(arg, scan); });
 }
 
-// The locals a body initialises by a constructor, whose method calls are
-// followed into the class's inline methods.
-void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArrayScan& scan) {
+} // namespace
+
+void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& scan) {
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       Expression* value = nullptr;
@@ -109,10 +109,10 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
       if (target == nullptr || call == nullptr) return;
       std::string cls;
       if (const std::string* callee = PlainName(call->Callee)) {
-        cls = g.ResolveCallee(*callee);
+        cls = ResolveCallee(*callee);
       } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
         const std::string* module = PlainName(member->Object);
-        if (module != nullptr && g.State.ModuleScopes.contains(*module)) {
+        if (module != nullptr && State.ModuleScopes.contains(*module)) {
           std::string flat = *module;
           for (char& c : flat)
             if (c == '.') c = '_';
@@ -121,13 +121,11 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
       }
       if (cls.empty()) return;
       const std::string init = cls + "___init__";
-      if (g.ExpandedDefinition(init) != nullptr || g.State.OverloadedNames.contains(init))
+      if (ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
         scan.InstanceTypes[scan.Prefix + *target] = cls;
     });
   }
 }
-
-} // namespace
 
 const FunctionDef* ProgramLowering::ExpandedDefinition(const std::string& key) const {
   const FunctionInfo* info = State.Functions.find(key);
@@ -225,7 +223,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
             return;
           }
           if (!instanceTypesFound && IsMethodCallHandedArray(*e, scan)) {
-            FindInstanceTypes(*this, stmts, scan);
+            FindInstanceTypes(stmts, scan);
             instanceTypesFound = true;
           }
           NoteArrayUse(*e, scan);
