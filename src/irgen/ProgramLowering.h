@@ -98,8 +98,6 @@ public:
   // defined twice, under `key` + "___" + its overload suffix. True when it
   // went in under the plain key.
   bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
-  // A nested @inline function, registered under its bare name.
-  void RegisterNestedFunction(frontend::FunctionDef& def);
 
   // Null for a class that is not laid out.
   const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
@@ -113,8 +111,6 @@ public:
   const FunctionInfo* CalleeInfo(const std::string& callee) const;
   // The definition expanded under `key`; null for any other key.
   const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
-  // The expanded definitions of an overloaded name, in registration order.
-  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
   // The return type text a function was declared with ("" when unknown).
   std::string DeclaredReturnType(const std::string& function) const;
   // Classes and their fields.
@@ -159,10 +155,17 @@ public:
   virtual std::string ResolveCallee(const std::string& name) const = 0;
   virtual std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) = 0;
   virtual bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) = 0;
-  // Refuses an initialiser nested past the expression depth limit.
-  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
   // The module prefix in force ("" for the main program).
   virtual std::string& ModulePrefix() = 0;
+
+protected:
+  // Used by the function level's own steps only.
+  // A nested @inline function, registered under its bare name.
+  void RegisterNestedFunction(frontend::FunctionDef& def);
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+  // Refuses an initialiser nested past the expression depth limit.
+  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
 
 private:
   // The steps of Generate and the scans they run, used only by the program
