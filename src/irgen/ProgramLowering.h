@@ -46,8 +46,6 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands;
-  // What each name the source reads stands for, decided before lowering.
-  NameBindings Bindings;
   // Names ResolveBinding found bound by no program-wide table.
   UnboundNameMemo UnboundNames;
   // The memo's epoch: the program-wide tables that can bind a name only
