@@ -275,7 +275,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   using namespace std::string_view_literals;
   if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__"sv) {
     const ValPtr chip = Gen.ResolveCompileTimeName("__CHIP__");
-    if (Gen.ResolveBinding("__CHIP__") == chip) return Gen.ResolveChipMember(e.Member);
+    if (Gen.ResolveName(*object) == chip) return Gen.ResolveChipMember(e.Member);
   }
   const std::string& m = e.Member;
   auto* object = As<VariableExpr>(e.Object);

@@ -110,7 +110,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     return;
   }
   ValPtr held;
-  if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveBinding(name->Name), s.Value);
+  if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveName(*name), s.Value);
   const ValPtr v = Gen.VisitExpression(*s.Value);
   EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
 }
@@ -166,7 +166,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   // main program's top level.
   AssignmentFacts(Gen).RefuseSymbolStore(n, name, hashedScoped);
 
-  ValPtr current = Gen.ResolveBinding(n);
+  ValPtr current = Gen.ResolveName(target);
   // The variable the statement writes: the global when the name is one,
   // else the local name.
   std::string own = scoped;

@@ -80,7 +80,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   // Recorded under the variable the name is stored in: a module global's
   // own name in the top-level code.
   std::string key = Gen.ScopedName(target.Name);
-  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(target.Name));
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(target.Name));
       bound != nullptr && Gen.State.GlobalTypes.contains(bound->Name))
     key = bound->Name;
   Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.DeclaredReturnType(f));

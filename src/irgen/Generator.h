@@ -36,16 +36,18 @@
 #include "irgen/GeneratorRecords.h"
 #include "irgen/LoweringRules.h"
 #include "irgen/IRGenerator.h"
+#include "irgen/NameBindings.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
 #include "irgen/ProgramLowering.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
-#include "irgen/UnboundNameMemo.h"
 #include "irgen/ValueRange.h"
 #include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
+
+struct ProgramWideReach;
 
 class Generator final : public ProgramLowering {
 public:
@@ -154,8 +156,16 @@ public:
 
   // Name resolution and flash strings (NameResolution.cpp).
   // What a name read in the code in force stands for: a constant, an address,
-  // a global, a function reference or a (new or aliased) local.
-  ir::ValPtr ResolveBinding(const std::string& name);
+  // a global, a function reference or a (new or aliased) local. A read the
+  // name-binding step bound asks only the tables of what it is bound to.
+  ir::ValPtr ResolveName(const frontend::VariableExpr& use);
+  // The same for a name known only as text: one the generator invents, or
+  // a source name with no bound read at hand (a store's target, an
+  // exception type); every table that may hold it is asked.
+  ir::ValPtr ResolveNameText(const std::string& name);
+  // The same for a name its store's scope binds: a declaration or a store
+  // in a function's own code binds its local, as the reads of it are bound.
+  ir::ValPtr ResolveNameAs(const std::string& name, NameBinding binding);
   // Whether a local of the innermost inline expansion hides a global `name`.
   bool InlineScopeShadows(const std::string& name) const;
   // An inline-assembly operand: the scoped variable of that name.
@@ -293,6 +303,11 @@ private:
   // The locals a body initialises by a constructor, whose method calls are
   // followed into the class's inline methods.
   void FindInstanceTypes(const frontend::StatementList& stmts, IndexedArrayScan& scan);
+
+  // Name resolution (NameResolution.cpp).
+  // ResolveName's and ResolveNameText's walk, asking the program-wide tables
+  // `reach` names.
+  ir::ValPtr Resolve(const std::string& name, const ProgramWideReach& reach);
 };
 
 } // namespace tevko::irgen

@@ -214,8 +214,8 @@ struct NameBinder::Scope {
 
 class NameBinder::Walk {
 public:
-  Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines, NameBindings& out)
-      : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines), out_(out) {}
+  Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines)
+      : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines) {}
 
   void Run() {
     Scope module(ScopeKind::Module, nullptr);
@@ -336,7 +336,7 @@ private:
     // program (a C function, a test's probe), found when the program is linked.
     if (!binding && called) binding = NameBinding::External;
     if (!binding) Refuse(name, line);
-    out_.Record(use, *binding);
+    NameBindings::Record(use, *binding);
   }
 
   std::optional<NameBinding> Resolve(std::string_view name, const Scope& scope, std::int32_t line) const {
@@ -404,7 +404,6 @@ private:
   // The module's own names, looked up once: every module-global read asks them.
   const ModuleNames& names_;
   const SourceLines* lines_;
-  NameBindings& out_;
   std::int32_t line_ = 0;
   // The plain names called in the expression being walked, met before they are read.
   std::unordered_set<const Expression*> callees_;
@@ -422,24 +421,22 @@ bool NameBinder::IsCompilerName(std::string_view name) {
   return std::binary_search(std::begin(kCompilerNames), std::end(kCompilerNames), name);
 }
 
-NameBindings NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
-                                     const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
+void NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
+                             const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
   NameBinder binder(modules, std::move(known));
-  NameBindings bindings;
   // A tree loaded under two names is bound once.
   std::unordered_set<const ProgramNode*> bound;
   for (const auto& [moduleName, tree] : modules) {
     if (!bound.insert(tree).second) continue;
     failing = tree;
-    binder.Bind(*tree, moduleLines.find(moduleName), bindings);
+    binder.Bind(*tree, moduleLines.find(moduleName));
   }
   failing = nullptr;
-  binder.Bind(main, &mainLines, bindings);
-  return bindings;
+  binder.Bind(main, &mainLines);
 }
 
-void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines, NameBindings& bindings) {
-  Walk(*this, program, lines, bindings).Run();
+void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines) {
+  Walk(*this, program, lines).Run();
 }
 
 const frontend::ProgramNode* NameBinder::FindModule(const ImportStmt& import) const {

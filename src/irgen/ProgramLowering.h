@@ -29,7 +29,6 @@
 #include "irgen/OperandPool.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
-#include "irgen/UnboundNameMemo.h"
 
 namespace tevko::irgen {
 
@@ -46,16 +45,6 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands;
-  // What each name the source reads stands for, decided before lowering.
-  NameBindings Bindings;
-  // Names ResolveBinding found bound by no program-wide table.
-  UnboundNameMemo UnboundNames;
-  // The memo's epoch: the program-wide tables that can bind a name only
-  // grow, so their summed sizes change whenever one gains a name.
-  std::size_t UnboundNamesEpoch() const {
-    return State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-  }
-
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
   // inference; the generator reads them and adds nodes of its own (a
