@@ -347,6 +347,24 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     read->Member = m;
     return VisitMemberAccess(*read);
   }
+  // A member of the instance a function or method returns: likewise read
+  // from a hidden local the result is assigned to.
+  if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call)) {
+    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
+    target->Line = e.Line;
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = e.Line;
+    store->Target = target;
+    store->Value = call;
+    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    Assignments(Gen).VisitAssign(*store);
+    Gen.State.PendingConstructTarget = std::move(pending);
+    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
+    read->Line = e.Line;
+    read->Object = target;
+    read->Member = m;
+    return VisitMemberAccess(*read);
+  }
   const ValPtr v = Gen.VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
@@ -472,6 +490,20 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
 }
 
 // A copy of `v` recorded as an instance of `cls`.
+bool Access::ReturnsInstance(const CallExpr& call) {
+  std::string f;
+  if (const auto* callee = As<VariableExpr>(call.Callee)) {
+    f = Gen.ResolveCallee(callee->Name);
+  } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
+    const auto* object = As<VariableExpr>(method->Object);
+    const std::optional<std::string> owner =
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+    if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+  }
+  const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
+  return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
+}
+
 ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
   DataType type = Gen.GetValType(v);
   if (type == DataType::UNKNOWN || type == DataType::VOID) type = DataType::UINT8;

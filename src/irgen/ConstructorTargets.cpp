@@ -3,6 +3,7 @@
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
 #include "irgen/ConstructorTargets.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/SlotFields.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -71,9 +72,19 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
     return;
   }
 
-  // A function returning a one-field instance returns its field's value.
-  if (calleeName == nullptr) return;
-  const std::string f = Gen.ResolveCallee(calleeName->Name);
+  // A function or a method returning a one-field instance returns its
+  // field's value.
+  std::string f;
+  if (calleeName != nullptr) {
+    f = Gen.ResolveCallee(calleeName->Name);
+  } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
+    const auto* object = As<VariableExpr>(method->Object);
+    const std::optional<std::string> owner =
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+    if (!owner) return;
+    f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+  }
+  if (f.empty()) return;
   if (const FunctionInfo* info = Gen.State.Functions.find(f); info == nullptr || info->Expanded) return;
   const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(f));
   if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
