@@ -21,12 +21,13 @@ namespace {
 constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
 // The uses a scan sees.
 constexpr NodeKindSet kUseBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
-                                    NodeKind::ForStmt};
+                                    NodeKind::ForStmt, NodeKind::TryStmt, NodeKind::WithStmt};
 constexpr NodeKindSet kUseStatements = {NodeKind::AssignStmt, NodeKind::AnnAssign,  NodeKind::ReturnStmt,
                                         NodeKind::ExprStmt,   NodeKind::IfStmt,     NodeKind::WhileStmt,
                                         NodeKind::AugAssignStmt, NodeKind::VarDecl, NodeKind::ForStmt};
-constexpr NodeKindSet kUseExpressions = {NodeKind::IndexExpr, NodeKind::CallExpr, NodeKind::BinaryExpr,
-                                         NodeKind::UnaryExpr};
+constexpr NodeKindSet kUseExpressions = {NodeKind::IndexExpr,   NodeKind::CallExpr,       NodeKind::BinaryExpr,
+                                         NodeKind::UnaryExpr,   NodeKind::FStringExpr,    NodeKind::TernaryExpr,
+                                         NodeKind::KeywordArgExpr};
 // Inside an inline body: no `for` loops and no declarations, and a subscript
 // is not looked into.
 constexpr NodeKindSet kInlineBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
