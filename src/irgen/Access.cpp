@@ -499,6 +499,7 @@ bool Access::ReturnsInstance(const CallExpr& call) {
     const std::optional<std::string> owner =
         object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
     if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    if (!Gen.State.OutlinedMethods.contains(f)) return false;
   }
   const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
   return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
