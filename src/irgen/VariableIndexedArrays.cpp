@@ -17,8 +17,9 @@ using namespace tevko::frontend;
 namespace {
 
 // The declarations a scan sees: those of the body itself and of its
-// if/elif/else and while bodies, not those inside `for` bodies.
-constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
+// if/elif/else, while, try and with bodies, not those inside `for` bodies.
+constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
+                                            NodeKind::TryStmt, NodeKind::WithStmt, NodeKind::ForStmt};
 // The uses a scan sees.
 constexpr NodeKindSet kUseBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
                                     NodeKind::ForStmt, NodeKind::TryStmt, NodeKind::WithStmt};
