@@ -489,7 +489,6 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
   return Gen.VisitCall(*call);
 }
 
-// A copy of `v` recorded as an instance of `cls`.
 bool Access::ReturnsInstance(const CallExpr& call) {
   std::string f;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
@@ -505,6 +504,7 @@ bool Access::ReturnsInstance(const CallExpr& call) {
   return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
 }
 
+// A copy of `v` recorded as an instance of `cls`.
 ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
   DataType type = Gen.GetValType(v);
   if (type == DataType::UNKNOWN || type == DataType::VOID) type = DataType::UINT8;
