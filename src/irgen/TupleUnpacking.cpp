@@ -4,6 +4,8 @@
 #include "irgen/Generator.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
+#include "irgen/InstanceLookup.h"
+#include "irgen/SlotConstruction.h"
 #include "irgen/TupleUnpacking.h"
 
 namespace tevko::irgen {
@@ -73,6 +75,14 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
 }
 
 bool TupleUnpacking::EmitInstanceUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
+  // A name holding an instance stands for its fields, which an unpacking
+  // of values would not move.
+  for (const Expression* element : elements)
+    if (const auto* name = As<VariableExpr>(element))
+      if (const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(name->Name))
+        throw Gen.UserError("a tuple assignment cannot take the instance '" + name->Name +
+                            "' holds; give each name its own instance with an assignment of its own, as in " +
+                            u.Names.front() + " = " + SlotLookup(Gen).WrittenClassName(*held) + "(...)");
   const std::string* cls = nullptr;
   std::string constructed;
   for (const Expression* element : elements) {
