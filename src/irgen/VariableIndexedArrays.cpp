@@ -17,9 +17,10 @@ using namespace tevko::frontend;
 namespace {
 
 // The declarations a scan sees: those of the body itself and of its
-// if/elif/else, while, try and with bodies, not those inside `for` bodies.
+// if/elif/else, while, try and with bodies; those of a `for` body only
+// when the loop runs at run time (one over constant bounds is unrolled).
 constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
-                                            NodeKind::TryStmt, NodeKind::WithStmt, NodeKind::ForStmt};
+                                            NodeKind::TryStmt, NodeKind::WithStmt};
 // The uses a scan sees.
 constexpr NodeKindSet kUseBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
                                     NodeKind::ForStmt, NodeKind::TryStmt, NodeKind::WithStmt};
@@ -129,6 +130,17 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
   }
 }
 
+// A `for` over a range whose bounds are integer literals, which is unrolled.
+bool HasConstantBounds(const ForStmt& loop) {
+  if (loop.Iterable != nullptr || loop.RangeStop == nullptr) return false;
+  auto literal = [](const Expression* e) {
+    if (const auto* negated = As<UnaryExpr>(e); negated != nullptr && negated->Op == UnaryOp::Negate)
+      e = negated->Operand;
+    return e == nullptr || Is<IntegerLiteral>(e);
+  };
+  return literal(loop.RangeStart) && literal(loop.RangeStop) && literal(loop.RangeStep);
+}
+
 } // namespace
 
 const FunctionDef* ProgramLowering::ExpandedDefinition(const std::string& key) const {
@@ -177,8 +189,13 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     if (declared.empty()) declared.reserve(4);
     declared.push_back(DeclaredArray{name, prefix + name});
   };
-  for (Statement* root : stmts) {
-    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
+  std::vector<Statement*> roots(stmts.begin(), stmts.end());
+  for (std::size_t next = 0; next < roots.size(); ++next) {
+    ForEachNestedStatement(roots[next], kDeclarationBodies, [&](Statement* stmt) {
+      if (auto* loop = As<ForStmt>(stmt); loop != nullptr && loop->Body != nullptr && !HasConstantBounds(*loop)) {
+        roots.insert(roots.end(), loop->Body->Statements.begin(), loop->Body->Statements.end());
+        return;
+      }
       if (auto* ann = As<AnnAssign>(stmt)) {
         const std::string& type = ann->TypeName;
         if (type.starts_with("list[") && type.ends_with("]")) {
