@@ -232,7 +232,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     Gen.Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
     return t;
   }
-  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError("Array subscript must be a compile-time constant");
+  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError(ArrayLookup(Gen).RuntimeSubscriptMessage(x));
   return ir::Make<ir::Variable>(x + "__" + common::ToDecimal(*ir::ConstantValue(*index)), elem);
 }
 
