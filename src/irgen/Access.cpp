@@ -224,7 +224,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     Gen.Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
     return t;
   }
-  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError("Array subscript must be a compile-time constant");
+  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError(ArrayLookup(Gen).RuntimeSubscriptMessage(x));
   return ir::Make<ir::Variable>(x + "__" + common::ToDecimal(*ir::ConstantValue(*index)), elem);
 }
 
@@ -330,6 +330,24 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     store->Line = e.Line;
     store->Target = target;
     store->Value = binary;
+    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    Assignments(Gen).VisitAssign(*store);
+    Gen.State.PendingConstructTarget = std::move(pending);
+    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
+    read->Line = e.Line;
+    read->Object = target;
+    read->Member = m;
+    return VisitMemberAccess(*read);
+  }
+  // A member of the instance a function or method returns: likewise read
+  // from a hidden local the result is assigned to.
+  if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call)) {
+    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
+    target->Line = e.Line;
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = e.Line;
+    store->Target = target;
+    store->Value = call;
     std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
     Assignments(Gen).VisitAssign(*store);
     Gen.State.PendingConstructTarget = std::move(pending);
@@ -461,6 +479,21 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
   call->Callee = &e;
   call->Line = e.Line;
   return Gen.VisitCall(*call);
+}
+
+bool Access::ReturnsInstance(const CallExpr& call) {
+  std::string f;
+  if (const auto* callee = As<VariableExpr>(call.Callee)) {
+    f = Gen.ResolveCallee(callee->Name);
+  } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
+    const auto* object = As<VariableExpr>(method->Object);
+    const std::optional<std::string> owner =
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+    if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    if (!Gen.State.OutlinedMethods.contains(f)) return false;
+  }
+  const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
+  return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
 }
 
 // A copy of `v` recorded as an instance of `cls`.

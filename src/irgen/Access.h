@@ -50,6 +50,9 @@ class Access {
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // A copy of `v` recorded as an instance of `cls`.
   ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
+  // A call of a function or an instance's method, lowered as its own IR
+  // function, declared to return an instance.
+  bool ReturnsInstance(const frontend::CallExpr& call);
 
  private:
   // One bit of a register or integer value; the bit number must be known.
