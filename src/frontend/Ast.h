@@ -430,6 +430,10 @@ struct VariableExpr : Expression {
   VariableExpr() : Expression(NodeKind::VariableExpr) {}
   explicit VariableExpr(std::string name) : Expression(NodeKind::VariableExpr), Name(std::move(name)) {}
   std::string Name;
+  // What the name-binding step bound this read to (its binding kind plus
+  // one), 0 for a node it did not read. That step writes it on trees it
+  // otherwise only reads; a copy of the node keeps it.
+  mutable std::uint8_t Binding = 0;
 };
 
 struct WalrusExpr : Expression {

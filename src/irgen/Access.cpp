@@ -30,36 +30,28 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-namespace {
 
-// Whether instances of `cls` may hold a field `m`: one of its laid-out
-// fields, or a name some statement of the program assigns as an attribute.
-// A class without a layout is not judged.
-bool IsLaidOutField(const Generator& gen, const std::string& cls, const std::string& m) {
-  const ClassInfo* info = gen.State.Classes.find(cls);
-  if (info == nullptr || !info->Layout) return true;
-  for (const FieldEntry& entry : *info->Layout)
-    if (entry.Field == m) return true;
-  return false;
-}
-
-// The constant or variable that the class attribute `m` of `cls`, or of one
-// of its bases, names; null when neither defines it.
-ValPtr ClassAttributeOperand(Generator& gen, const std::string& cls, const std::string& m) {
+ValPtr Access::ClassAttributeOperand(const std::string& cls, const std::string& m) {
   std::string current = cls;
   // Each step moves to a base; more steps than classes means a cycle.
-  for (std::size_t steps = 0; steps <= gen.State.Classes.size(); ++steps) {
+  for (std::size_t steps = 0; steps <= Gen.State.Classes.size(); ++steps) {
     const std::string key = current + "_" + m;
-    if (const SymbolInfo* symbol = gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
-    if (const DataType* global = gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(gen.Sym(key), *global);
-    const ClassInfo* info = gen.State.Classes.find(current);
+    if (const SymbolInfo* symbol = Gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
+    if (const DataType* global = Gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(Gen.Sym(key), *global);
+    const ClassInfo* info = Gen.State.Classes.find(current);
     if (info == nullptr || info->BaseMethodPrefix.empty()) return nullptr;
     current = info->BaseClass();
   }
   return nullptr;
 }
 
-} // namespace
+bool Access::IsLaidOutField(const std::string& cls, const std::string& m) const {
+  const ClassInfo* info = Gen.State.Classes.find(cls);
+  if (info == nullptr || !info->Layout) return true;
+  for (const FieldEntry& entry : *info->Layout)
+    if (entry.Field == m) return true;
+  return false;
+}
 
 ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   auto* object = As<VariableExpr>(e.Object);
@@ -232,7 +224,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     Gen.Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
     return t;
   }
-  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError("Array subscript must be a compile-time constant");
+  if (!ir::Is<ir::Constant>(index)) throw Gen.UserError(ArrayLookup(Gen).RuntimeSubscriptMessage(x));
   return ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(*ir::ConstantValue(*index))), elem);
 }
 
@@ -283,7 +275,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   using namespace std::string_view_literals;
   if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__"sv) {
     const ValPtr chip = Gen.ResolveCompileTimeName("__CHIP__");
-    if (Gen.ResolveBinding("__CHIP__") == chip) return Gen.ResolveChipMember(e.Member);
+    if (Gen.ResolveName(*object) == chip) return Gen.ResolveChipMember(e.Member);
   }
   const std::string& m = e.Member;
   auto* object = As<VariableExpr>(e.Object);
@@ -347,6 +339,24 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     read->Member = m;
     return VisitMemberAccess(*read);
   }
+  // A member of the instance a function or method returns: likewise read
+  // from a hidden local the result is assigned to.
+  if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call)) {
+    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
+    target->Line = e.Line;
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = e.Line;
+    store->Target = target;
+    store->Value = call;
+    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    Assignments(Gen).VisitAssign(*store);
+    Gen.State.PendingConstructTarget = std::move(pending);
+    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
+    read->Line = e.Line;
+    read->Object = target;
+    read->Member = m;
+    return VisitMemberAccess(*read);
+  }
   const ValPtr v = Gen.VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
@@ -359,9 +369,9 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && InstanceNames(Gen).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // Not a field: an attribute of the class, or nothing the instance has.
-  if (cls != nullptr && !IsLaidOutField(Gen, *cls, m)) {
+  if (cls != nullptr && !IsLaidOutField(*cls, m)) {
     const bool assigned = Gen.State.AssignedMemberNames.contains(m);
-    if (ValPtr attribute = ClassAttributeOperand(Gen, *cls, m)) {
+    if (ValPtr attribute = ClassAttributeOperand(*cls, m)) {
       // An attribute assigned through an instance would hide the class's.
       if (!assigned) return attribute;
       const std::string shown = SlotLookup(Gen).WrittenClassName(*cls);
@@ -469,6 +479,21 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
   call->Callee = &e;
   call->Line = e.Line;
   return Gen.VisitCall(*call);
+}
+
+bool Access::ReturnsInstance(const CallExpr& call) {
+  std::string f;
+  if (const auto* callee = As<VariableExpr>(call.Callee)) {
+    f = Gen.ResolveCallee(callee->Name);
+  } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
+    const auto* object = As<VariableExpr>(method->Object);
+    const std::optional<std::string> owner =
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+    if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    if (!Gen.State.OutlinedMethods.contains(f)) return false;
+  }
+  const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
+  return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
 }
 
 // A copy of `v` recorded as an instance of `cls`.

@@ -50,6 +50,9 @@ class Access {
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // A copy of `v` recorded as an instance of `cls`.
   ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);
+  // A call of a function or an instance's method, lowered as its own IR
+  // function, declared to return an instance.
+  bool ReturnsInstance(const frontend::CallExpr& call);
 
  private:
   // One bit of a register or integer value; the bit number must be known.
@@ -67,6 +70,15 @@ class Access {
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
 
   Generator& Gen;
+
+private:
+  // The constant or variable that the class attribute `m` of `cls`, or of one
+  // of its bases, names; null when neither defines it.
+  ir::ValPtr ClassAttributeOperand(const std::string& cls, const std::string& m);
+  // Whether instances of `cls` may hold a field `m`: one of its laid-out
+  // fields, or a name some statement of the program assigns as an attribute.
+  // A class without a layout is not judged.
+  bool IsLaidOutField(const std::string& cls, const std::string& m) const;
 };
 
 } // namespace tevko::irgen

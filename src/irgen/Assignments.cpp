@@ -355,12 +355,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (Gen.State.KnownAddresses.contains(name) || Gen.State.KnownAddresses.contains(scoped))
     throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Gen.Fn.Name.empty() && !IsMainTopLevelStatement(s)) {
-    // A name name resolution found unbound (no symbol, bare or qualified by
-    // any module) is no symbol to refuse.
-    if (!Gen.UnboundNames.Contains(name, Gen.UnboundNamesEpoch()))
-      AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
-  }
+  if (!Gen.Fn.Name.empty() && !IsMainTopLevelStatement(s)) AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
 
   // The write ends the name's aliases (InvalidateAliasesForWrite's work),
   // with the names hashed above: only a name written in an expansion needs
@@ -383,7 +378,9 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (!Gen.Fn.Prefix.empty()) prefixedText.append(Gen.Fn.Prefix).append(n);
   const std::string& g = Gen.Fn.Prefix.empty() ? n : prefixedText;
   if (!inFunction || Gen.Fn.GlobalDecls.contains(name) || !Gen.Fn.InlinePrefix.empty()) {
-    d = Gen.ResolveBinding(n);
+    // In an expansion, a name no `global` declares is the expanded function's local.
+    d = inFunction && !Gen.Fn.GlobalDecls.contains(name) ? Gen.ResolveNameAs(n, NameBinding::Local)
+                                                        : Gen.ResolveNameText(n);
     if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.Fn.GlobalDecls.contains(name))
       if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(global->Name, n, v, s.Value))
         throw Gen.UserError(*refusal);

@@ -41,22 +41,19 @@ BinaryOp RewriteOperator(AugOp op) {
   return BinaryOp::Add;
 }
 
-// `x //= d` and `x %= d` raise ZeroDivisionError as `x // d` does: a divisor
-// known only at run time is checked there; a constant zero is refused where
-// the statement is certain to run. A float target divides as floats do.
-void CheckAugDivisor(Generator& gen, AugOp op, const ValPtr& target, const ValPtr& divisor) {
+} // namespace
+
+void AugmentedAssignment::CheckAugDivisor(AugOp op, const ValPtr& target, const ValPtr& divisor) {
   if (op != AugOp::FloorDiv && op != AugOp::Mod) return;
-  if (OperatorFacts(gen).IsFloating(target) || OperatorFacts(gen).IsFloating(divisor) ||
-      gen.GetValType(target) == DataType::FLOAT || gen.GetValType(divisor) == DataType::FLOAT)
+  if (OperatorFacts(Gen).IsFloating(target) || OperatorFacts(Gen).IsFloating(divisor) ||
+      Gen.GetValType(target) == DataType::FLOAT || Gen.GetValType(divisor) == DataType::FLOAT)
     return;
   const std::optional<std::int32_t> c =
       ir::Is<ir::MemoryAddress>(divisor) ? std::nullopt : ir::ConstantValue(*divisor);
   if (c && *c != 0) return;
-  if (c && !gen.InRuntimeRegion()) throw gen.TypedError<common::ValueError>("integer division or modulo by zero");
-  BinaryOperators(gen).EmitZeroDivisorCheck(divisor);
+  if (c && !Gen.InRuntimeRegion()) throw Gen.TypedError<common::ValueError>("integer division or modulo by zero");
+  BinaryOperators(Gen).EmitZeroDivisorCheck(divisor);
 }
-
-} // namespace
 
 void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
@@ -79,7 +76,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     if (callInValue) v = Gen.VisitExpression(*s.Value);
     DataType t = Gen.GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(Gen, s.Op, cur, v);
+    CheckAugDivisor(s.Op, cur, v);
     const ValPtr r = Gen.MakeTemp(t);
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
     IndexStores(Gen).EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
@@ -96,7 +93,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     if (callInValue) v = Gen.VisitExpression(*s.Value);
     DataType t = Gen.GetValType(cur);
     if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(Gen, s.Op, cur, v);
+    CheckAugDivisor(s.Op, cur, v);
     const ValPtr r = Gen.MakeTemp(t);
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
     if (PropertySetters(Gen).TryExpandPropertySetter(*member, [&]() { return r; })) return;
@@ -113,7 +110,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     return;
   }
   ValPtr held;
-  if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveBinding(name->Name), s.Value);
+  if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveName(*name), s.Value);
   const ValPtr v = Gen.VisitExpression(*s.Value);
   EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
 }
@@ -169,7 +166,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   // main program's top level.
   AssignmentFacts(Gen).RefuseSymbolStore(n, name, hashedScoped);
 
-  ValPtr current = Gen.ResolveBinding(n);
+  ValPtr current = Gen.ResolveName(target);
   // The variable the statement writes: the global when the name is one,
   // else the local name.
   std::string own = scoped;
@@ -206,7 +203,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
     Assignments(Gen).InvalidateAliasesForWrite(n);
   }
   if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name, std::nullopt);
-  CheckAugDivisor(Gen, s.Op, d, v);
+  CheckAugDivisor(s.Op, d, v);
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
@@ -230,7 +227,7 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
       const DataType e = *elem;
       ValPtr loaded = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
-      CheckAugDivisor(Gen, s.Op, loaded, value());
+      CheckAugDivisor(s.Op, loaded, value());
       ValPtr updated = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
       Gen.Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
@@ -248,7 +245,7 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
       current = Gen.MakeTemp(t);
       Gen.Emit(ir::Make<ir::Copy>(p, current));
     }
-    CheckAugDivisor(Gen, s.Op, current, value());
+    CheckAugDivisor(s.Op, current, value());
     ValPtr r = Gen.MakeTemp(t);
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
     Gen.Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));

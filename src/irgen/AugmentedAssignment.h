@@ -38,6 +38,12 @@ class AugmentedAssignment {
   void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
 
   Generator& Gen;
+
+private:
+  // `x //= d` and `x %= d` raise ZeroDivisionError as `x // d` does: a divisor
+  // known only at run time is checked there; a constant zero is refused where
+  // the statement is certain to run. A float target divides as floats do.
+  void CheckAugDivisor(frontend::AugOp op, const ir::ValPtr& target, const ir::ValPtr& divisor);
 };
 
 } // namespace tevko::irgen

@@ -449,7 +449,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
   if (Gen.State.InstanceClass.empty()) return std::nullopt;
-  const ValPtr bound = Gen.ResolveBinding(name);
+  const ValPtr bound = Gen.ResolveNameText(name);
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())

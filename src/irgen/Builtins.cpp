@@ -90,7 +90,7 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
   if (var != nullptr) {
     const std::string& n = var->Name;
     if (std::optional<std::string> lengthVar = OutputTexts(Gen).TryGetRuntimeStrLength(n))
-      return Gen.ResolveBinding(*lengthVar);
+      return Gen.ResolveNameText(*lengthVar);
     if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(n))
       return Gen.Const(static_cast<std::int32_t>(dict->Entries.size()));
     if (SetExpr* set = CompileTimeBindings(Gen).TryGetSetBinding(n))

@@ -14,6 +14,16 @@ using ir::ValPtr;
 void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
   const ClassInfo* cls = Gen.ClassNamed(std::string(returnType.Text));
   if (cls == nullptr) return;
+  // An instance of more than one field comes back only through a buffer
+  // the caller passes, which a method's call has no place for, and which a
+  // class whose instances are flattened into their fields does not use.
+  const FunctionInfo* record = Gen.State.Functions.find(Gen.Fn.Name);
+  const bool method = record != nullptr && !record->OwnerClass.empty();
+  if (cls->Layout && cls->Layout->size() > 1 && (method || !cls->ByRefSelf) && Gen.Fn.Definition != nullptr)
+    throw Gen.UserError(std::string(method ? "method '" : "function '") + Gen.Fn.Definition->Name +
+                        "' cannot return an instance of '" + std::string(returnType.Text) +
+                        "', which holds more than one field; construct it where it is used, as in x = " +
+                        std::string(returnType.Text) + "(...)");
   // A one-field instance is returned as the value of its field.
   if (const std::string* field = cls->SingleFieldType())
     function.ReturnType = ir::DataTypeExtensions::StringToDataType(*field);

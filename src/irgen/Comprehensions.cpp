@@ -27,11 +27,6 @@ namespace {
 
 constexpr std::int64_t kMaxComprehensionValues = 65536;
 
-[[noreturn]] void TooMany(const Generator& gen) {
-  throw gen.UserError("List comprehension generated more than " + std::to_string(kMaxComprehensionValues) +
-                      " values");
-}
-
 // The smallest type holding values of both types.
 DataType Promote(DataType a, DataType b) {
   using ir::DataTypeExtensions;
@@ -84,6 +79,11 @@ void ForEachRebuiltChild(Expression* e, Fn&& fn) {
 }
 
 } // namespace
+
+void Comprehensions::TooMany() const {
+  throw Gen.UserError("List comprehension generated more than " + std::to_string(kMaxComprehensionValues) +
+                      " values");
+}
 
 std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
   if (e == nullptr) return std::nullopt;
@@ -149,7 +149,7 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
     if (span > 0)
       out.reserve(static_cast<std::size_t>(std::min((span + stride - 1) / stride, kMaxComprehensionValues)));
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
-      if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany(Gen);
+      if (static_cast<std::int64_t>(out.size()) >= kMaxComprehensionValues) TooMany();
       out.push_back(static_cast<std::int32_t>(i));
     }
     return out;
@@ -179,7 +179,7 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
   std::vector<ValPtr> values;
   std::int64_t steps = 0;
   auto take = [&]() {
-    if (++steps > kMaxComprehensionValues) TooMany(Gen);
+    if (++steps > kMaxComprehensionValues) TooMany();
     if (c.Condition != nullptr) {
       const std::optional<std::int32_t> keep = EvalConst(c.Condition);
       if (!keep) throw Gen.UserError("filter error");
@@ -357,7 +357,7 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
     }
     if (step == 0) throw Gen.UserError("List comprehension range() step cannot be zero");
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
-      if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany(Gen);
+      if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany();
       items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
     }
   } else {

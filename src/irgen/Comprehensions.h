@@ -47,6 +47,9 @@ class Comprehensions {
   bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
 
   Generator& Gen;
+
+private:
+  [[noreturn]] void TooMany() const;
 };
 
 } // namespace tevko::irgen

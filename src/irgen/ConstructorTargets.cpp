@@ -3,6 +3,7 @@
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
 #include "irgen/ConstructorTargets.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/SlotFields.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -37,6 +38,8 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
       for (char& c : dotted)
         if (c == '.') c = '_';
       cls = dotted + "_" + member->Member;
+    } else if (const auto* object = As<VariableExpr>(member->Object)) {
+      RefuseExpandedMethodFactory(*object, member->Member, target);
     }
   }
 
@@ -71,20 +74,54 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
     return;
   }
 
-  // A function returning a one-field instance returns its field's value.
-  if (calleeName == nullptr) return;
-  const std::string f = Gen.ResolveCallee(calleeName->Name);
+  // A function or a method returning a one-field instance returns its
+  // field's value.
+  std::string f;
+  if (calleeName != nullptr) {
+    f = Gen.ResolveCallee(calleeName->Name);
+  } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
+    const auto* object = As<VariableExpr>(method->Object);
+    const std::optional<std::string> owner =
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+    if (!owner) return;
+    f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    // A method expanded in place returns no value of its own.
+    if (!Gen.State.OutlinedMethods.contains(f)) return;
+  }
+  if (f.empty()) return;
   if (const FunctionInfo* info = Gen.State.Functions.find(f); info == nullptr || info->Expanded) return;
   const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(f));
   if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
   // Recorded under the variable the name is stored in: a module global's
   // own name in the top-level code.
   std::string key = Gen.ScopedName(target.Name);
-  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(target.Name));
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(target.Name));
       bound != nullptr && Gen.State.GlobalTypes.contains(bound->Name))
     key = bound->Name;
   Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.DeclaredReturnType(f));
   Gen.State.SingleValueInstances.insert(key);
+}
+
+void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object, const std::string& method,
+                                                     const VariableExpr& target) {
+  const std::optional<std::string> owner = InstanceLookup(Gen).InstanceClassOfName(object.Name);
+  if (!owner) return;
+  const std::string key = Gen.ResolveMROMethod(*owner, method) + "_" + method;
+  const FunctionInfo* info = Gen.State.Functions.find(key);
+  if (info == nullptr || Gen.State.OutlinedMethods.contains(key) || info->Definition == nullptr ||
+      info->Definition->Body == nullptr)
+    return;
+  // Expanded in place, the method's constructor call has no target to
+  // build into: the assignment would read an instance never written.
+  for (const Statement* stmt : info->Definition->Body->Statements) {
+    const auto* ret = As<ReturnStmt>(stmt);
+    const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
+    const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
+    if (callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
+      throw Gen.UserError("method '" + method + "' returns a new instance of '" + callee->Name +
+                          "' that cannot be assigned here; construct it where it is used, as in " + target.Name +
+                          " = " + callee->Name + "(...)");
+  }
 }
 
 void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
@@ -107,7 +144,12 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
     auto* object = arena.Make<VariableExpr>();
     object->Name = name;
     auto* read = arena.Make<MemberAccessExpr>(object, entry.Field);
-    fields.push_back(Pending{offset, t, Gen.VisitExpression(*read)});
+    // A field holding a one-field instance keeps that instance's field.
+    MemberAccessExpr* value = read;
+    if (const std::string* held = Gen.FieldClassOf(cls, entry.Field))
+      if (const FieldLayout* inner = Gen.ClassLayoutOf(*held); inner != nullptr && inner->size() == 1)
+        value = arena.Make<MemberAccessExpr>(read, inner->front().Field);
+    fields.push_back(Pending{offset, t, Gen.VisitExpression(*value)});
     offset += layout::FieldSize(entry);
   }
 

@@ -29,6 +29,11 @@ class ConstructorTargets {
   void MaterializeSlotFromFlattened(const std::string& name, const std::string& cls);
 
  private:
+  // `x = obj.m(...)` where m is expanded in place and returns a constructor
+  // call: refused.
+  void RefuseExpandedMethodFactory(const frontend::VariableExpr& object, const std::string& method,
+                                   const frontend::VariableExpr& target);
+
   Generator& Gen;
 };
 

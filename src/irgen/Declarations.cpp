@@ -121,7 +121,10 @@ void Declarations::VisitVarDecl(VarDecl& d) {
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 14.
   Assignments(Gen).InvalidateAliasesForWrite(d.Name);
-  ValPtr dst = Gen.ResolveBinding(d.Name);
+  // A declaration in a function's own code declares its local.
+  const bool local = !Gen.Fn.Name.empty() && !Gen.Fn.GlobalDecls.contains(d.Name) &&
+                     !Assignments(Gen).IsMainTopLevelStatement(d);
+  ValPtr dst = local ? Gen.ResolveNameAs(d.Name, NameBinding::Local) : Gen.ResolveNameText(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
     Assignments(Gen).InheritFuncrefReturnType(var->Name, v);
     dst = Gen.Operands.Variable(var->Name.Text(), t);  // frees *var: last use

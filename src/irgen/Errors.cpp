@@ -78,7 +78,7 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
                                          : CodeVariable(Gen, Gen.Fn.ExceptionCodeStack.back());
   } else {
     ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
-    code = Gen.ResolveBinding(stmt.ExcType);
+    code = Gen.ResolveNameText(stmt.ExcType);
   }
   std::optional<ir::Symbol> target;
   if (!Gen.Fn.CatchLabelStack.empty()) target = Gen.Fn.CatchLabelStack.back();
@@ -166,7 +166,7 @@ void Errors::VisitTry(TryStmt& stmt) {
     const ir::Symbol skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
       ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen, codeVar), Gen.ResolveBinding(handler.ExcType),
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen, codeVar), Gen.ResolveNameText(handler.ExcType),
                                 matches));
       Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
     }

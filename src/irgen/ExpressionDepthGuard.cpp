@@ -5,15 +5,11 @@
 
 namespace tevko::irgen {
 
-namespace {
-
 static_assert(kMaxExpressionDepth == frontend::kMaxExpressionNesting, "one limit for every pass");
 
-common::RecursionError TooDeep(const Generator& gen) {
+common::RecursionError ExpressionDepthGuard::TooDeep(const Generator& gen) {
   return gen.TypedError<common::RecursionError>(frontend::ExpressionTooDeepMessage());
 }
-
-} // namespace
 
 ExpressionDepthGuard::ExpressionDepthGuard(Generator& gen) : Depth(gen.Fn.ExpressionDepth) {
   if (++Depth > kMaxExpressionDepth) {

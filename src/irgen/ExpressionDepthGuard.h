@@ -2,6 +2,7 @@
 // refused with a clear error instead of exhausting the stack.
 #pragma once
 
+#include "common/CompilerError.h"
 #include "frontend/Ast.h"
 
 namespace tevko::irgen {
@@ -20,6 +21,8 @@ public:
   ExpressionDepthGuard& operator=(const ExpressionDepthGuard&) = delete;
 
 private:
+  static common::RecursionError TooDeep(const Generator& gen);
+
   int& Depth;
 };
 

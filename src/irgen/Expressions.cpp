@@ -33,7 +33,7 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::IntegerLiteral:
       return Const(Cast<IntegerLiteral>(&e)->Value);
     case NodeKind::VariableExpr:
-      return ResolveBinding(Cast<VariableExpr>(&e)->Name);
+      return ResolveName(*Cast<VariableExpr>(&e));
     case NodeKind::CallExpr:
       return VisitCall(*Cast<CallExpr>(&e));
     case NodeKind::YieldExpr:

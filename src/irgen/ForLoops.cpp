@@ -51,37 +51,32 @@ Span SpanOfType(DataType t) {
   }
 }
 
-// What a counted loop writes each element to: the module global where the
-// loop variable is one (reads see the global), else the local `local`.
-ValPtr LoopVariable(Generator& gen, const std::string& var, const std::string& local, DataType type) {
-  gen.State.Constants.erase(local);
-  std::string globalKey;
-  if (const std::string* global = LoopNames(gen).LoopGlobal(var, globalKey)) {
-    gen.State.Constants.erase(*global);
-    return ir::Make<ir::Variable>(gen.Sym(*global), gen.State.GlobalTypes.at(*global));
-  }
-  gen.State.VarTypes[local] = type;
-  return ir::Make<ir::Variable>(gen.Sym(local), type);
-}
+} // namespace
 
-// Whether code outside the loop's body names its variable: after the loop
-// it must then hold the last value the loop gave it. Where the definition
-// lowered is not known, the answer is yes.
-bool VariableUsedOutsideLoop(Generator& gen, const ForStmt& f) {
-  const FunctionDef* def = gen.Fn.Definition;
-  if (!gen.Fn.InlinePrefix.empty()) {
-    if (gen.Fn.InlineStack.empty()) return true;
-    const FunctionInfo* info = gen.State.Functions.find(gen.Fn.InlineStack.back().FunctionName);
+bool ForLoops::VariableUsedOutsideLoop(const ForStmt& f) {
+  const FunctionDef* def = Gen.Fn.Definition;
+  if (!Gen.Fn.InlinePrefix.empty()) {
+    if (Gen.Fn.InlineStack.empty()) return true;
+    const FunctionInfo* info = Gen.State.Functions.find(Gen.Fn.InlineStack.back().FunctionName);
     def = info != nullptr ? info->Definition : nullptr;
   }
   if (def == nullptr || def->Body == nullptr) return true;
-  auto [entry, fresh] = gen.Fn.NameUses.try_emplace(def);
+  auto [entry, fresh] = Gen.Fn.NameUses.try_emplace(def);
   if (fresh) entry->second = CountNameUses(def->Body);
   const auto uses = entry->second.find(f.Var);
   return uses != entry->second.end() && uses->second > CountNameUses(f.Body, f.Var);
 }
 
-} // namespace
+ValPtr ForLoops::LoopVariable(const std::string& var, const std::string& local, DataType type) {
+  Gen.State.Constants.erase(local);
+  std::string globalKey;
+  if (const std::string* global = LoopNames(Gen).LoopGlobal(var, globalKey)) {
+    Gen.State.Constants.erase(*global);
+    return ir::Make<ir::Variable>(Gen.Sym(*global), Gen.State.GlobalTypes.at(*global));
+  }
+  Gen.State.VarTypes[local] = type;
+  return ir::Make<ir::Variable>(Gen.Sym(local), type);
+}
 
 const std::string* LoopNames::LoopGlobal(const std::string& var, std::string& key) const {
   if (!Gen.Fn.InlinePrefix.empty() || Gen.Fn.Name.empty()) return nullptr;
@@ -285,7 +280,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
     const std::vector<std::string> bodyWrites = CollectLoopWrites(nullptr, f.Body);
     hidden = std::find(bodyWrites.begin(), bodyWrites.end(), f.Var) != bodyWrites.end();
   }
-  if (!hidden) hidden = VariableUsedOutsideLoop(Gen, f);
+  if (!hidden) hidden = VariableUsedOutsideLoop(f);
   ValPtr counter = v;
   if (hidden) {
     const std::string name = q + "__for" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
@@ -321,7 +316,7 @@ void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const std::string block = Gen.InternStringAsFlash(text);
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.Fn.Body.size());
-  ValPtr x = LoopVariable(Gen, f.Var, q, DataType::UINT8);
+  ValPtr x = LoopVariable(f.Var, q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(q + "__si"), indexType);
@@ -348,7 +343,7 @@ void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(indexName), DataType::UINT8);
   Gen.State.VarTypes[indexName] = DataType::UINT8;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
-  ValPtr x = LoopVariable(Gen, f.Var, q, element);
+  ValPtr x = LoopVariable(f.Var, q, element);
 
   const CountedLoop loop = OpenCountedLoop();
   const ir::Symbol& end = loop.End;

@@ -64,6 +64,15 @@ class ForLoops {
   void CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step);
 
   Generator& Gen;
+
+private:
+  // Whether code outside the loop's body names its variable: after the loop
+  // it must then hold the last value the loop gave it. Where the definition
+  // lowered is not known, the answer is yes.
+  bool VariableUsedOutsideLoop(const frontend::ForStmt& f);
+  // What a counted loop writes each element to: the module global where the
+  // loop variable is one (reads see the global), else the local `local`.
+  ir::ValPtr LoopVariable(const std::string& var, const std::string& local, ir::DataType type);
 };
 
 } // namespace tevko::irgen

@@ -139,7 +139,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
 bool ProgramLowering::TakesInstance(const TypeAnnotation& first) {
   if (first.Type != ir::DataType::UNKNOWN) return false;
   const std::string_view t = first.Text;
-  return t != "bytearray" && t != "const[str]" && t != "str" && !t.starts_with("ptr");
+  return t != "bytearray" && t != "const[str]" && t != "str" && t != "bool" && !t.starts_with("ptr");
 }
 
 void ProgramLowering::RegisterNestedFunction(FunctionDef& def) {

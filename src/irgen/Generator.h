@@ -36,16 +36,18 @@
 #include "irgen/GeneratorRecords.h"
 #include "irgen/LoweringRules.h"
 #include "irgen/IRGenerator.h"
+#include "irgen/NameBindings.h"
 #include "irgen/Naming.h"
 #include "irgen/OperandPool.h"
 #include "irgen/ProgramLowering.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
-#include "irgen/UnboundNameMemo.h"
 #include "irgen/ValueRange.h"
 #include "irgen/VariableIndexedArrays.h"
 
 namespace tevko::irgen {
+
+struct ProgramWideReach;
 
 class Generator final : public ProgramLowering {
 public:
@@ -53,8 +55,7 @@ public:
 
   FunctionState Fn;
 
-  // The hooks of the program level.
-  void CheckExpressionDepth(const frontend::Expression& e) override { ExpressionDepthGuard::Check(*this, e); }
+  // The hook of the program level: the prefix of the module in force.
   std::string& ModulePrefix() override { return Fn.Prefix; }
   // The instruction list VisitFunction fills, kept between functions.
   std::vector<ir::InstrPtr> BodyBuffer;
@@ -65,24 +66,10 @@ public:
 
   // Function lowering (FunctionLowering.cpp).
   ir::Function VisitFunction(frontend::FunctionDef& def) override;
-  // Moves the function's instructions to `out`, sized exactly, registering
-  // its heap references with the collector for the whole call and releasing
-  // them before every return.
-  void MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out);
 
   // Statement lowering (StatementLowering.cpp).
   void VisitBlock(frontend::Block& block);
   void VisitStatement(frontend::Statement& stmt);
-  void VisitReturn(frontend::ReturnStmt& stmt);
-  // The value a `return` gives back (the expression lowering's value).
-  ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);
-  // A value returned from a function that has no return type: neither
-  // annotated nor inferred, it would be dropped.
-  void RefuseUntypedReturnValue(const frontend::ReturnStmt& stmt);
-  // An import inside an inline expansion.
-  void VisitInlineImport(const frontend::ImportStmt& import);
-  // The line marker for a statement, once per line.
-  void EmitLineMarker(const frontend::Statement& stmt);
 
   // Calls (CallDispatch.cpp, CallForms.cpp); what follows the dispatch is
   // CallLowering's (CallLowering.h) and InlineExpansion's (InlineExpansion.h).
@@ -92,11 +79,6 @@ public:
   // it. The value is the result temporary, a folded Constant or
   // MemoryAddress, or NoneVal for a call without a value.
   ir::ValPtr VisitCall(frontend::CallExpr& call);
-  // The builtins and intrinsics of the fixed table, by exact name; null when
-  // the name is none of them.
-  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
-  ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
-  ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
   // One argument of an expansion, lowered before the expansion begins.
   using InlineArg = irgen::InlineArg;
 
@@ -109,12 +91,8 @@ public:
   ir::ValPtr VisitExpression(frontend::Expression& e);
   ir::DataType GetValType(const ir::ValPtr& v) const;
   std::string GetValClass(const ir::ValPtr& v) const;
-  ir::ValPtr VisitUnary(frontend::UnaryExpr& u);
-  ir::ValPtr VisitTernary(frontend::TernaryExpr& t);
-  ir::ValPtr VisitWalrus(frontend::WalrusExpr& w);
   ir::ValPtr VisitLambdaExpr(frontend::LambdaExpr& l);
   ir::ValPtr VisitFStringExpr(frontend::FStringExpr& f);
-  [[noreturn]] ir::ValPtr VisitYield(frontend::YieldExpr& y);
   // A name as the lowerings of expressions look it up in the generator's
   // tables: inline-prefixed, else function-qualified, else bare.
   std::string ScopedName(std::string_view name) const;
@@ -148,17 +126,12 @@ public:
   // ValueErrors.
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
   enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow };
-  // The folding itself: no value, and why, when the expression does not fold.
-  std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
   // The same, with every failure meaning "not a constant".
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) override;
   bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) override;
-  // The value of a name as EvaluateConstantExpr reads it.
-  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
   // An array count written in an annotation: decimal digits, a constant
   // name, or the product of two such; anything else is refused.
   std::int32_t ResolveArraySizeExpr(std::string_view text) override;
-  std::int32_t ResolveArraySizeAtom(std::string_view text);
   // The line UserError reports.
   int ErrorLine() const override;
 
@@ -169,8 +142,6 @@ public:
   // Appends to the body of the function being lowered. A label is a join
   // point: the aliases entered since the previous label are forgotten first.
   void Emit(ir::InstrPtr instruction);
-  // Sets BodyHasGcRefStores for an instruction entering the body.
-  void NoteGcRefStore(const ir::Instruction& instruction);
   // A fresh temporary "tmp_<n>" of `type`; one counter for the whole program.
   ir::ValPtr MakeTemp(ir::DataType type);
   // The constant `value`, sharing the record of an earlier use.
@@ -179,16 +150,22 @@ public:
   ir::Symbol MakeLabel();
   // Records that `name` now stands for `target`, forgotten at the next label.
   void SetAlias(const std::string& name, const std::string& target);
-  // The source lines of the module whose prefix is in force.
-  const SourceLines& SourceLinesForCurrentPrefix() const;
   // A static guess of an expression's type, for choosing overloads and
   // output formats; it reads literals, names and binary operators only.
   ir::DataType InferExprType(const frontend::Expression* expr) const;
 
   // Name resolution and flash strings (NameResolution.cpp).
   // What a name read in the code in force stands for: a constant, an address,
-  // a global, a function reference or a (new or aliased) local.
-  ir::ValPtr ResolveBinding(const std::string& name);
+  // a global, a function reference or a (new or aliased) local. A read the
+  // name-binding step bound asks only the tables of what it is bound to.
+  ir::ValPtr ResolveName(const frontend::VariableExpr& use);
+  // The same for a name known only as text: one the generator invents, or
+  // a source name with no bound read at hand (a store's target, an
+  // exception type); every table that may hold it is asked.
+  ir::ValPtr ResolveNameText(const std::string& name);
+  // The same for a name its store's scope binds: a declaration or a store
+  // in a function's own code binds its local, as the reads of it are bound.
+  ir::ValPtr ResolveNameAs(const std::string& name, NameBinding binding);
   // Whether a local of the innermost inline expansion hides a global `name`.
   bool InlineScopeShadows(const std::string& name) const;
   // An inline-assembly operand: the scoped variable of that name.
@@ -228,9 +205,6 @@ public:
     });
   }
   std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
-  // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
-  const std::string& WalkAliasChain(const std::string& start, int maxSteps, const void* test,
-                                    bool (*stop)(const void* test, const std::string& next)) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
   void PropagateCtState(const std::string& from, const std::string& to);
@@ -244,15 +218,6 @@ public:
   // the calling function's for an inline expansion). Also records the
   // element type of each typed list the statements declare.
   void ScanForVariableIndexedArrays(const frontend::StatementList& stmts, const std::string& prefix);
-  // The parameters an inline function's body subscripts at run time,
-  // directly or through its own inline callees (every bytearray parameter
-  // among them).
-  const std::vector<std::string>& GetInlineVarIndexedParams(const frontend::FunctionDef& f,
-                                                            IndexedParamsCache& cache);
-  void NoteArrayUse(frontend::Expression& e, IndexedArrayScan& scan);
-  // Whether an annotation declares a fixed array: a size in digits, or one
-  // the size reader resolves.
-  bool IsDeclaredArrayType(std::string_view type);
 
   using CountedLoop = irgen::CountedLoop;
   using FixedArray = irgen::FixedArray;
@@ -273,6 +238,76 @@ public:
   // Fields of instances in byte arrays (SlotFields.h).
   using SlotField = irgen::SlotField;
   using FieldAddress = irgen::FieldAddress;
+
+private:
+  // The hooks of the program level.
+  void CheckExpressionDepth(const frontend::Expression& e) override { ExpressionDepthGuard::Check(*this, e); }
+
+  // Function and statement lowering (FunctionLowering.cpp, StatementLowering.cpp).
+  // Moves the function's instructions to `out`, sized exactly, registering
+  // its heap references with the collector for the whole call and releasing
+  // them before every return.
+  void MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out);
+  void VisitReturn(frontend::ReturnStmt& stmt);
+  // The value a `return` gives back (the expression lowering's value).
+  ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);
+  // A value returned from a function that has no return type: neither
+  // annotated nor inferred, it would be dropped.
+  void RefuseUntypedReturnValue(const frontend::ReturnStmt& stmt);
+  // An import inside an inline expansion.
+  void VisitInlineImport(const frontend::ImportStmt& import);
+  // The line marker for a statement, once per line.
+  void EmitLineMarker(const frontend::Statement& stmt);
+
+  // Calls (CallDispatch.cpp, CallForms.cpp).
+  // The builtins and intrinsics of the fixed table, by exact name; null when
+  // the name is none of them.
+  ir::ValPtr TryEmitBuiltinCall(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitPtrIntrinsic(frontend::CallExpr& call);
+  ir::ValPtr EmitConstIntrinsic(frontend::CallExpr& call);
+
+  // Expressions (Expressions.cpp).
+  ir::ValPtr VisitUnary(frontend::UnaryExpr& u);
+  ir::ValPtr VisitTernary(frontend::TernaryExpr& t);
+  ir::ValPtr VisitWalrus(frontend::WalrusExpr& w);
+  [[noreturn]] ir::ValPtr VisitYield(frontend::YieldExpr& y);
+
+  // Compile-time integers (ConstantEvaluation.cpp).
+  // The folding itself: no value, and why, when the expression does not fold.
+  std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
+  // The value of a name as EvaluateConstantExpr reads it.
+  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
+  std::int32_t ResolveArraySizeAtom(std::string_view text);
+
+  // Primitives (Primitives.cpp).
+  // Sets BodyHasGcRefStores for an instruction entering the body.
+  void NoteGcRefStore(const ir::Instruction& instruction);
+  // The source lines of the module whose prefix is in force.
+  const SourceLines& SourceLinesForCurrentPrefix() const;
+
+  // Compile-time knowledge of names (CompileTimeState.cpp).
+  // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
+  const std::string& WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+                                    bool (*stop)(const void* test, const std::string& next)) const;
+
+  // Arrays kept in memory (VariableIndexedArrays.cpp).
+  // The parameters an inline function's body subscripts at run time,
+  // directly or through its own inline callees (every bytearray parameter
+  // among them).
+  const std::vector<std::string>& GetInlineVarIndexedParams(const frontend::FunctionDef& f,
+                                                            IndexedParamsCache& cache);
+  void NoteArrayUse(frontend::Expression& e, IndexedArrayScan& scan);
+  // Whether an annotation declares a fixed array: a size in digits, or one
+  // the size reader resolves.
+  bool IsDeclaredArrayType(std::string_view type);
+  // The locals a body initialises by a constructor, whose method calls are
+  // followed into the class's inline methods.
+  void FindInstanceTypes(const frontend::StatementList& stmts, IndexedArrayScan& scan);
+
+  // Name resolution (NameResolution.cpp).
+  // ResolveName's and ResolveNameText's walk, asking the program-wide tables
+  // `reach` names.
+  ir::ValPtr Resolve(const std::string& name, const ProgramWideReach& reach);
 };
 
 } // namespace tevko::irgen

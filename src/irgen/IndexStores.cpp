@@ -71,6 +71,14 @@ std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar
   return std::nullopt;
 }
 
+std::string ArrayLookup::RuntimeSubscriptMessage(const std::string& array) const {
+  const std::size_t dot = array.rfind('.');
+  const std::string shown = dot == std::string::npos ? array : array.substr(dot + 1);
+  return "'" + shown + "' is indexed here by a value known only at run time, which an array declared where it " +
+         "stands (inside a for loop over constant bounds) cannot take; declare '" + shown +
+         "' before the loop, or index it with a constant";
+}
+
 bool ArrayLookup::ArrayInMemory(const std::string& array) const {
   return Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
 }
@@ -124,7 +132,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
     Gen.Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
     return;
   }
-  if (!constant) throw Gen.UserError("Array subscript must be a compile-time constant");
+  if (!constant) throw Gen.UserError(Arrays.RuntimeSubscriptMessage(array));
   const std::string element = array + "__" + std::to_string(CheckedConstIndex(*constant, count));
   Gen.State.VarTypes[element] = t;
   Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));

@@ -28,6 +28,9 @@ class ArrayLookup {
   // The array or buffer a subscripted name stores into.
   std::string StorageName(const std::string& a) const;
   bool ArrayInMemory(const std::string& array) const;
+  // The refusal of a run-time subscript of an array kept one variable per
+  // element.
+  std::string RuntimeSubscriptMessage(const std::string& array) const;
   ir::DataType ArrayElemType(const std::string& array) const;
   // A name bound to a register address as the register itself.
   ir::ValPtr AsRegister(const ir::ValPtr& o) const;

@@ -11,7 +11,7 @@ using namespace tevko::frontend;
 using ir::ValPtr;
 
 std::optional<std::string> InstanceLookup::InstanceClassOfName(const std::string& name) {
-  const ValPtr bound = Gen.ResolveBinding(name);
+  const ValPtr bound = Gen.ResolveNameText(name);
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name)))

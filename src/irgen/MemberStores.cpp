@@ -17,17 +17,12 @@ using namespace tevko::frontend;
 using ir::DataType;
 using ir::ValPtr;
 
-namespace {
 
-// Where the alias chain from `start` ends, as WalkAliases finds it; `start`
-// itself when it aliases nothing. A walk starts from a copy in `holder`.
-std::string_view AliasWalkEnd(const Generator& gen, std::string_view start, std::string& holder) {
-  if (!gen.State.AliasMap.contains(start)) return start;
+std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string& holder) const {
+  if (!Gen.State.AliasMap.contains(start)) return start;
   holder.assign(start);
-  return gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
+  return Gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
 }
-
-} // namespace
 
 void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
   const std::string& m = target.Member;
@@ -69,10 +64,10 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     // built on the stack, and a string only for a walk.
     std::string walked;
     const ScopedNameText scoped(Gen.Fn, object->Name);
-    HashedName key(AliasWalkEnd(Gen, scoped.View(), walked));
+    HashedName key(AliasWalkEnd(scoped.View(), walked));
     const std::string* slot = Gen.State.InstanceSlots.find(key);
     if (slot == nullptr) {
-      key = HashedName(AliasWalkEnd(Gen, object->Name, walked));
+      key = HashedName(AliasWalkEnd(object->Name, walked));
       slot = Gen.State.InstanceSlots.find(key);
     }
     const std::string* cls = slot != nullptr ? Gen.State.InstanceClass.find(key) : nullptr;

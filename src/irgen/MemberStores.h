@@ -33,6 +33,11 @@ class MemberStores {
   void EmitValueStore(frontend::MemberAccessExpr& target, const ir::ValPtr& v);
 
   Generator& Gen;
+
+private:
+  // Where the alias chain from `start` ends, as WalkAliases finds it; `start`
+  // itself when it aliases nothing. A walk starts from a copy in `holder`.
+  std::string_view AliasWalkEnd(std::string_view start, std::string& holder) const;
 };
 
 } // namespace tevko::irgen

@@ -214,15 +214,40 @@ struct NameBinder::Scope {
 
 class NameBinder::Walk {
 public:
-  Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines, NameBindings& out)
-      : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines), out_(out) {}
+  Walk(NameBinder& binder, const ProgramNode& program, const SourceLines* lines)
+      : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines) {}
 
   void Run() {
     Scope module(ScopeKind::Module, nullptr);
     for (std::string_view name : names_.Names) module.Add(name, Declared::Bound, 0);
     for (std::string_view name : names_.Imported) module.Add(name, Declared::Import, 0);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
-    for (const Statement* stmt : program_.Statements) Visit(*stmt, module);
+    CollectDeclaredGlobals();
+    // Where a function's definition stands among the statements is not
+    // kept: its name counts as bound from the start.
+    for (const FunctionDef* def : program_.Functions) boundSoFar_.insert(def->Name);
+    for (const Statement* stmt : program_.Statements) {
+      // A simple statement of the module's straight-line code runs once,
+      // after every statement before it and before every one after it.
+      bool simple = true;
+      ForEachChild(stmt, [](const Expression*) {}, [&](const Statement*) { simple = false; });
+      if (simple) {
+        straightLine_ = &module;
+        ForEachChildExpression(stmt, [&](const Expression* child) { MarkConditionalReads(child); });
+        // A name its own assignment expression binds may be read after it.
+        ForEachChildExpression(stmt, [&](const Expression* child) {
+          ForEachNestedExpression(child, kAllExpressions, [&](const Expression* e) {
+            if (const auto* walrus = As<WalrusExpr>(e)) boundSoFar_.insert(walrus->Name);
+          });
+        });
+      }
+      Visit(*stmt, module);
+      straightLine_ = nullptr;
+      conditional_.clear();
+      ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
+        ForEachBoundName(*s, [&](std::string_view name, Declared) { boundSoFar_.insert(name); });
+      });
+    }
   }
 
 private:
@@ -331,12 +356,13 @@ private:
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
     const std::string_view name = FirstComponent(use.Name);
     const bool called = callees_.erase(&use) != 0;
+    if (&scope == straightLine_ && ReadBeforeModuleBinds(use, name)) Refuse(name, line);
     std::optional<NameBinding> binding = Resolve(name, scope, line);
     // A function the program calls without defining it is one outside the
     // program (a C function, a test's probe), found when the program is linked.
     if (!binding && called) binding = NameBinding::External;
     if (!binding) Refuse(name, line);
-    out_.Record(use, *binding);
+    NameBindings::Record(use, *binding);
   }
 
   std::optional<NameBinding> Resolve(std::string_view name, const Scope& scope, std::int32_t line) const {
@@ -393,6 +419,49 @@ private:
     return NameBinding::Global;
   }
 
+  // The `global` declarations of the module, wherever they stand: a
+  // function declaring a name global may bind it before any module-level
+  // statement does.
+  void CollectDeclaredGlobals() {
+    auto collect = [&](const Statement* root) {
+      ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
+        if (const auto* global = As<GlobalStmt>(s))
+          for (const std::string& n : global->Names) declaredGlobal_.insert(n);
+      });
+    };
+    for (const FunctionDef* def : program_.Functions) collect(def);
+    for (const Statement* stmt : program_.Statements) collect(stmt);
+  }
+
+  // The reads under `root` that may not run: the branches of a conditional
+  // expression and the right side of `and` and `or`.
+  void MarkConditionalReads(const Expression* root) {
+    auto markAll = [&](const Expression* branch) {
+      ForEachNestedExpression(branch, kAllExpressions, [&](const Expression* e) { conditional_.insert(e); });
+    };
+    ForEachNestedExpression(root, kAllExpressions, [&](const Expression* e) {
+      if (const auto* ternary = As<TernaryExpr>(e)) {
+        markAll(ternary->TrueValue);
+        markAll(ternary->FalseValue);
+      } else if (const auto* binary = As<BinaryExpr>(e);
+                 binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or)) {
+        markAll(binary->Right);
+      }
+    });
+  }
+
+  // A read the module's straight-line code certainly runs before any
+  // statement binds the module global it names: Python's NameError. Names
+  // an import or a star import may bind, or a builtin may stand for, are
+  // left alone.
+  bool ReadBeforeModuleBinds(const VariableExpr& use, std::string_view name) const {
+    if (conditional_.contains(&use) || boundSoFar_.contains(name) || declaredGlobal_.contains(name)) return false;
+    const Declared* how = straightLine_->Find(name);
+    if (how == nullptr || *how != Declared::Bound || names_.Imported.contains(name)) return false;
+    return !IsPythonBuiltin(name) && !IsCompilerName(name) && !binder_.known_(name) &&
+           !binder_.StarImportBinds(program_, name, 0);
+  }
+
   [[noreturn]] void Refuse(std::string_view name, std::int32_t line) const {
     const int column = ColumnAt(line, name);
     throw common::NameError("name '" + std::string(name) + "' is not defined", line, column,
@@ -404,12 +473,18 @@ private:
   // The module's own names, looked up once: every module-global read asks them.
   const ModuleNames& names_;
   const SourceLines* lines_;
-  NameBindings& out_;
   std::int32_t line_ = 0;
   // The plain names called in the expression being walked, met before they are read.
   std::unordered_set<const Expression*> callees_;
   // The type arguments among them, which name no value.
   std::unordered_set<const Expression*> types_;
+  // The module scope while a simple statement of its straight-line code is
+  // walked, the names the statements before it bind, the reads in it that
+  // may not run, and the names declared `global` anywhere in the module.
+  const Scope* straightLine_ = nullptr;
+  std::unordered_set<std::string_view> boundSoFar_;
+  std::unordered_set<const Expression*> conditional_;
+  std::unordered_set<std::string_view> declaredGlobal_;
 };
 
 NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}
@@ -422,24 +497,22 @@ bool NameBinder::IsCompilerName(std::string_view name) {
   return std::binary_search(std::begin(kCompilerNames), std::end(kCompilerNames), name);
 }
 
-NameBindings NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
-                                     const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
+void NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
+                             const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
   NameBinder binder(modules, std::move(known));
-  NameBindings bindings;
   // A tree loaded under two names is bound once.
   std::unordered_set<const ProgramNode*> bound;
   for (const auto& [moduleName, tree] : modules) {
     if (!bound.insert(tree).second) continue;
     failing = tree;
-    binder.Bind(*tree, moduleLines.find(moduleName), bindings);
+    binder.Bind(*tree, moduleLines.find(moduleName));
   }
   failing = nullptr;
-  binder.Bind(main, &mainLines, bindings);
-  return bindings;
+  binder.Bind(main, &mainLines);
 }
 
-void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines, NameBindings& bindings) {
-  Walk(*this, program, lines, bindings).Run();
+void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines) {
+  Walk(*this, program, lines).Run();
 }
 
 const frontend::ProgramNode* NameBinder::FindModule(const ImportStmt& import) const {

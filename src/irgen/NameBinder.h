@@ -31,16 +31,16 @@ public:
   NameBinder(const ModuleMap& modules, KnownName known);
 
   // Binds every name read in `program`, the main program or one of the
-  // modules, into `bindings`; `lines` are its source lines (for the column
-  // of a refused name), or null.
-  void Bind(const frontend::ProgramNode& program, const SourceLines* lines, NameBindings& bindings);
+  // modules, on the nodes of its reads; `lines` are its source lines (for
+  // the column of a refused name), or null.
+  void Bind(const frontend::ProgramNode& program, const SourceLines* lines);
 
   // Binds the names of the main program and of every module. A refusal
   // leaves `failing` at the module whose code holds the name (null for the
   // main program).
-  static NameBindings BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
-                                  const SourceLines& mainLines, const LinesMap& moduleLines, KnownName known,
-                                  const frontend::ProgramNode*& failing);
+  static void BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
+                          const SourceLines& mainLines, const LinesMap& moduleLines, KnownName known,
+                          const frontend::ProgramNode*& failing);
 
   // Python's builtins, which every module sees, and the names the compiler
   // gives every program (type names, intrinsics, clock constants).

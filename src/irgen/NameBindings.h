@@ -1,12 +1,10 @@
 // What each name a program reads stands for, decided once over the source
-// trees before lowering (NameBinder): the table from a name's use to the
-// kind of thing it names.
+// trees before lowering (NameBinder): the kind of thing a name's use names,
+// kept on the use's own node so that lowering reads it without a lookup.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "frontend/Ast.h"
 
@@ -23,20 +21,19 @@ enum class NameBinding : std::uint8_t {
   External,   // a called function the program does not define (a C function)
 };
 
-class NameBindings {
-public:
-  void Record(const frontend::VariableExpr& use, NameBinding binding) { table_[&use] = binding; }
-  // What `use` binds to; none for a use inside a body the step does not
-  // read (a PIO program, a pattern of a match case).
-  std::optional<NameBinding> Of(const frontend::VariableExpr& use) const {
-    const auto found = table_.find(&use);
-    if (found == table_.end()) return std::nullopt;
-    return found->second;
-  }
-  std::size_t size() const { return table_.size(); }
+namespace NameBindings {
 
-private:
-  std::unordered_map<const frontend::VariableExpr*, NameBinding> table_;
-};
+inline void Record(const frontend::VariableExpr& use, NameBinding binding) {
+  use.Binding = static_cast<std::uint8_t>(static_cast<std::uint8_t>(binding) + 1);
+}
+
+// What `use` binds to; none for a use inside a body the step does not read
+// (a PIO program, a pattern of a match case) and for a node lowering made.
+inline std::optional<NameBinding> Of(const frontend::VariableExpr& use) {
+  if (use.Binding == 0) return std::nullopt;
+  return static_cast<NameBinding>(use.Binding - 1);
+}
+
+} // namespace NameBindings
 
 } // namespace tevko::irgen

@@ -56,7 +56,59 @@ bool Generator::InlineScopeShadows(const std::string& name) const {
   return InlineLocalExists(State, HashedName(inlineName.View()));
 }
 
-ir::ValPtr Generator::ResolveBinding(const std::string& n) {
+// The program-wide tables a read may find its name in besides the scope it
+// is read in: the symbols, the globals by bare name, the globals of imports
+// and those of every module known by name.
+struct ProgramWideReach {
+  bool Symbols;
+  bool Globals;
+  bool Imports;
+  bool Modules;
+};
+
+namespace {
+
+constexpr ProgramWideReach kEveryTable{true, true, true, true};
+
+// The tables a bound read can be answered from. A function's own name is
+// its local (a global of the same bare name still decides for the main
+// function, whose locals and the program's globals are one); a builtin is a
+// symbol of the chip or a constant of the compiler; a function outside the
+// program is in no table. A global or an import may be any module's (an
+// expansion lowers one module's code inside another's), so every table
+// stays open to it.
+ProgramWideReach ReachOf(NameBinding binding) {
+  switch (binding) {
+    case NameBinding::Local:
+    case NameBinding::Parameter:
+    case NameBinding::Enclosing:
+    case NameBinding::ClassBody:
+      return {false, true, false, false};
+    case NameBinding::Builtin:
+      return {true, false, false, false};
+    case NameBinding::External:
+      return {false, false, false, false};
+    case NameBinding::Global:
+    case NameBinding::Import:
+      break;
+  }
+  return kEveryTable;
+}
+
+} // namespace
+
+ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
+  const std::optional<NameBinding> binding = NameBindings::Of(use);
+  return Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
+}
+
+ir::ValPtr Generator::ResolveNameText(const std::string& name) { return Resolve(name, kEveryTable); }
+
+ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding) {
+  return Resolve(name, ReachOf(binding));
+}
+
+ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
@@ -86,18 +138,13 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   };
   const auto& constants = State.Constants;
 
-  // A name known to miss steps 1, 3, 8 and 9 skips them: they ask only the
-  // program-wide tables the epoch counts.
-  const bool unbound = UnboundNames.Contains(name, UnboundNamesEpoch());
-
   // 1-2. Symbols and function references.
-  if (!unbound)
+  if (reach.Symbols)
     if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
   if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(*fn);
 
   // 3. A global, unless a local of the expansion hides it.
-  const bool isGlobal = !unbound && State.GlobalTypes.contains(name);
-  if (isGlobal && !(inlining && InlineLocalExists(State, inlineName))) {
+  if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, inlineName))) {
     if (inFunction) {
       if (Fn.GlobalDecls.contains(name)) return global(name);
       if (const std::int32_t* c = constants.find(local)) return Const(*c);
@@ -128,17 +175,17 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
   if (!unprefixed && (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
     if (ir::ValPtr v = global(prefixed)) return v;
 
-  if (!unbound) {
-    // 8. An imported global.
-    const std::string* module = State.ImportedFrom.find(name);
-    if (module != nullptr) {
+  // 8. An imported global.
+  if (reach.Imports)
+    if (const std::string* module = State.ImportedFrom.find(name)) {
       const std::string* original = State.ImportAliasOriginal.find(name);
       const std::string imported = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
       if (ir::ValPtr v = global(HashedName(imported))) return v;
     }
 
-    // 9. A symbol or global of any module known by name. One buffer serves
-    // every module's qualified name.
+  // 9. A symbol or global of any module known by name. One buffer serves
+  // every module's qualified name.
+  if (reach.Modules) {
     std::string qualified;
     for (const auto& [key, scope] : State.ModuleScopes) {
       qualified.clear();
@@ -148,9 +195,6 @@ ir::ValPtr Generator::ResolveBinding(const std::string& n) {
       if (const SymbolInfo* symbol = State.Symbols.find(hashed)) return SymbolValue(*symbol);
       if (ir::ValPtr v = global(hashed)) return v;
     }
-    // An import's module can change under the same name, so only a name no
-    // import binds is remembered.
-    if (!isGlobal && module == nullptr) UnboundNames.Add(n);
   }
 
   // 10. A local (or inline local), possibly through what it aliases. Its

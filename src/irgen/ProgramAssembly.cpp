@@ -97,7 +97,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   ScanMainProgram(*main);
   // Every name the program reads, bound to what it names while the trees
   // still hold only what the user wrote; a name nothing binds is refused.
-  Bindings = NameBinder::BindProgram(
+  NameBinder::BindProgram(
       *main, modules, mainLines, moduleLines,
       [this](std::string_view text) {
         const HashedName name(text);

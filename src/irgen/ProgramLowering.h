@@ -30,7 +30,6 @@
 #include "ir/SymbolTable.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
-#include "irgen/UnboundNameMemo.h"
 
 namespace tevko::irgen {
 
@@ -51,15 +50,6 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};
-  // What each name the source reads stands for, decided before lowering.
-  NameBindings Bindings;
-  // Names ResolveBinding found bound by no program-wide table.
-  UnboundNameMemo UnboundNames;
-  // The memo's epoch: the program-wide tables that can bind a name only
-  // grow, so their summed sizes change whenever one gains a name.
-  std::size_t UnboundNamesEpoch() const {
-    return State.Symbols.size() + State.GlobalTypes.size() + State.ImportedFrom.size() + State.ModuleScopes.size();
-  }
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -104,8 +94,6 @@ public:
   // defined twice, under `key` + "___" + its overload suffix. True when it
   // went in under the plain key.
   bool RegisterByOverloadRule(const std::string& key, FunctionInfo info, bool method);
-  // A nested @inline function, registered under its bare name.
-  void RegisterNestedFunction(frontend::FunctionDef& def);
 
   // Null for a class that is not laid out.
   const FieldLayout* ClassLayoutOf(const std::string& qualifiedClass) const;
@@ -119,8 +107,6 @@ public:
   const FunctionInfo* CalleeInfo(const std::string& callee) const;
   // The definition expanded under `key`; null for any other key.
   const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
-  // The expanded definitions of an overloaded name, in registration order.
-  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
   // The return type text a function was declared with ("" when unknown).
   std::string DeclaredReturnType(const std::string& function) const;
   // Classes and their fields.
@@ -165,10 +151,17 @@ public:
   virtual std::string ResolveCallee(const std::string& name) const = 0;
   virtual std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) = 0;
   virtual bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) = 0;
-  // Refuses an initialiser nested past the expression depth limit.
-  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
   // The module prefix in force ("" for the main program).
   virtual std::string& ModulePrefix() = 0;
+
+protected:
+  // Used by the function level's own steps only.
+  // A nested @inline function, registered under its bare name.
+  void RegisterNestedFunction(frontend::FunctionDef& def);
+  // The expanded definitions of an overloaded name, in registration order.
+  std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
+  // Refuses an initialiser nested past the expression depth limit.
+  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
 
 private:
   // The steps of Generate and the scans they run, used only by the program

@@ -140,6 +140,14 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
                      Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
   if (!known) RefuseUnknownCallee(call, callee);
+  // An instance of several fields comes back in a buffer that only an
+  // assignment to a name provides.
+  if (info != nullptr && !info->Expanded && info->OwnerClass.empty())
+    if (const ClassInfo* cls = Gen.ClassNamed(std::string(info->ReturnType.Text));
+        cls != nullptr && cls->ByRefSelf && cls->Layout && cls->Layout->size() > 1)
+      throw Gen.UserError("the instance '" + ShortName(calleeName) +
+                          "' returns must be assigned to a name before it is used, as in x = " +
+                          ShortName(calleeName) + "(...)");
 
   std::vector<Expression*> bound = ReorderCallArgs(call.Args, callee);
   std::vector<ir::ValPtr> args;

@@ -1,8 +1,11 @@
 // Tuple unpacking: `a, b = x, y`, the starred form `first, *rest = ...`, and
 // the values of an inline function's multi-value return.
+#include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
+#include "irgen/InstanceLookup.h"
+#include "irgen/SlotConstruction.h"
 #include "irgen/TupleUnpacking.h"
 
 namespace tevko::irgen {
@@ -43,6 +46,7 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
   const std::size_t m = u.Names.size();
   if (auto* tuple = As<TupleExpr>(u.Value)) {
     if (u.StarIndex < 0) {
+      if (EmitInstanceUnpack(u, tuple->Elements)) return;
       EmitPlainUnpack(u, tuple->Elements);
       return;
     }
@@ -68,6 +72,54 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
     return;
   }
   throw Gen.UserError("Tuple unpacking RHS must be a tuple literal or an inline function call returning a tuple.");
+}
+
+bool TupleUnpacking::EmitInstanceUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
+  // A name holding an instance stands for its fields, which an unpacking
+  // of values would not move.
+  for (const Expression* element : elements)
+    if (const auto* name = As<VariableExpr>(element))
+      if (const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(name->Name))
+        throw Gen.UserError("a tuple assignment cannot take the instance '" + name->Name +
+                            "' holds; give each name its own instance with an assignment of its own, as in " +
+                            u.Names.front() + " = " + SlotLookup(Gen).WrittenClassName(*held) + "(...)");
+  const std::string* cls = nullptr;
+  std::string constructed;
+  for (const Expression* element : elements) {
+    const auto* call = As<CallExpr>(element);
+    const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+    if (callee == nullptr) continue;
+    if (std::string c = Gen.ResolveCallee(callee->Name); Gen.HasConstructor(c)) {
+      constructed = callee->Name;
+      cls = &constructed;
+      break;
+    }
+  }
+  if (cls == nullptr) return false;
+  // An instance is built where its target is: one assignment per target,
+  // which evaluates the values in the same order while no value reads a
+  // target an earlier one writes.
+  bool separable = elements.size() == u.Names.size();
+  for (std::size_t i = 0; separable && i < u.Names.size(); ++i)
+    for (std::size_t j = i + 1; j < u.Names.size(); ++j) separable = separable && u.Names[i] != u.Names[j];
+  for (std::size_t i = 1; separable && i < elements.size(); ++i)
+    ForEachNestedExpression(elements[i], NodeKindSet::Family(NodeFamily::Expression), [&](const Expression* e) {
+      const auto* name = As<VariableExpr>(e);
+      for (std::size_t j = 0; name != nullptr && j < i; ++j) separable = separable && name->Name != u.Names[j];
+    });
+  if (!separable)
+    throw Gen.UserError("a tuple assignment cannot build an instance of '" + *cls +
+                        "' here; write one assignment per name, as in " + u.Names.front() + " = " + *cls + "(...)");
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(u.Names[i]);
+    target->Line = u.Line;
+    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+    store->Line = u.Line;
+    store->Target = target;
+    store->Value = elements[i];
+    Assignments(Gen).VisitAssign(*store);
+  }
+  return true;
 }
 
 void TupleUnpacking::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {

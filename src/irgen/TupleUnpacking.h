@@ -37,6 +37,9 @@ class TupleUnpacking {
   // Copies one value into an unpack target, typed by its declaration, else
   // by `type`, else by the value.
   void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type);
+  // `a, b = C(...), C(...)`: each target gets its instance, as separate
+  // assignments would give it; false when no value constructs one.
+  bool EmitInstanceUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
   void EmitPlainUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
   void EmitStarredUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);
 

@@ -26,46 +26,44 @@ ValPtr AsAddress(const ValPtr& pointer) {
 
 constexpr std::int32_t kMaxListLength = 255;
 
-// The index within 0..length-1 that `index` names, counting a negative one
-// from the end; any other index raises IndexError.
-ValPtr CheckedListIndex(Generator& gen, const ValPtr& list, const ValPtr& index) {
-  ValPtr length = gen.MakeTemp(DataType::UINT8);
-  gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
-  const ir::Symbol ok = gen.MakeLabel();
+} // namespace
+
+ValPtr TypedLists::CheckedListIndex(const ValPtr& list, const ValPtr& index) {
+  ValPtr length = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
+  const ir::Symbol ok = Gen.MakeLabel();
   const std::optional<std::int32_t> constant =
       ir::Is<ir::Constant>(index) ? ir::ConstantValue(*index) : std::optional<std::int32_t>();
-  const DataType type = gen.GetValType(index);
+  const DataType type = Gen.GetValType(index);
   if ((constant && *constant >= 0) || (!constant && !ir::DataTypeExtensions::IsSigned(type))) {
-    gen.Emit(ir::Make<ir::JumpIfLessThan>(index, length, ok));
-    gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), OperatorFacts(gen).InnermostCatchLabel()));
-    gen.Emit(ir::Make<ir::Label>(ok));
+    Gen.Emit(ir::Make<ir::JumpIfLessThan>(index, length, ok));
+    Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
+    Gen.Emit(ir::Make<ir::Label>(ok));
     return index;
   }
-  const ir::Symbol fail = gen.MakeLabel();
+  const ir::Symbol fail = Gen.MakeLabel();
   const DataType wide = ir::DataTypeExtensions::SizeOf(type) > 2 ? DataType::INT32 : DataType::INT16;
-  ValPtr at = gen.MakeTemp(wide);
+  ValPtr at = Gen.MakeTemp(wide);
   if (constant) {
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, index, at));
-    gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(at, gen.Const(0), ok));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, length, index, at));
+    Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(at, Gen.Const(0), ok));
   } else {
-    const ir::Symbol negative = gen.MakeLabel();
-    const ir::Symbol inRange = gen.MakeLabel();
-    gen.Emit(ir::Make<ir::JumpIfLessThan>(index, gen.Const(0), negative));
-    gen.Emit(ir::Make<ir::Copy>(index, at));
-    gen.Emit(ir::Make<ir::Jump>(inRange));
-    gen.Emit(ir::Make<ir::Label>(negative));
-    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, length, at));
-    gen.Emit(ir::Make<ir::JumpIfLessThan>(at, gen.Const(0), fail));
-    gen.Emit(ir::Make<ir::Label>(inRange));
-    gen.Emit(ir::Make<ir::JumpIfLessThan>(at, length, ok));
+    const ir::Symbol negative = Gen.MakeLabel();
+    const ir::Symbol inRange = Gen.MakeLabel();
+    Gen.Emit(ir::Make<ir::JumpIfLessThan>(index, Gen.Const(0), negative));
+    Gen.Emit(ir::Make<ir::Copy>(index, at));
+    Gen.Emit(ir::Make<ir::Jump>(inRange));
+    Gen.Emit(ir::Make<ir::Label>(negative));
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, index, length, at));
+    Gen.Emit(ir::Make<ir::JumpIfLessThan>(at, Gen.Const(0), fail));
+    Gen.Emit(ir::Make<ir::Label>(inRange));
+    Gen.Emit(ir::Make<ir::JumpIfLessThan>(at, length, ok));
   }
-  gen.Emit(ir::Make<ir::Label>(fail));
-  gen.Emit(ir::Make<ir::SignalError>(gen.Const(3), OperatorFacts(gen).InnermostCatchLabel()));
-  gen.Emit(ir::Make<ir::Label>(ok));
+  Gen.Emit(ir::Make<ir::Label>(fail));
+  Gen.Emit(ir::Make<ir::SignalError>(Gen.Const(3), OperatorFacts(Gen).InnermostCatchLabel()));
+  Gen.Emit(ir::Make<ir::Label>(ok));
   return at;
 }
-
-} // namespace
 
 std::string TypedListNames::ResolveListVarQualified(const std::string& name) const {
   if (!Gen.Fn.InlinePrefix.empty() && Gen.State.TypedListVars.contains(Gen.Fn.InlinePrefix + name))
@@ -103,7 +101,7 @@ void TypedLists::EmitListStore(const ValPtr& list, std::int32_t offset, const Va
 }
 
 ValPtr TypedLists::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::int32_t elementSize, bool checked) {
-  const ValPtr index = checked ? CheckedListIndex(Gen, list, element) : element;
+  const ValPtr index = checked ? CheckedListIndex(list, element) : element;
   ValPtr result = Gen.MakeTemp(DataType::UINT16);
   ValPtr offset;
   if (elementSize == 1) {
@@ -207,7 +205,7 @@ ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
 
   // pop() of an empty list, or an index outside it, is an IndexError.
   ValPtr at;
-  if (index != nullptr) at = CheckedListIndex(Gen, list, Gen.VisitExpression(*index));
+  if (index != nullptr) at = CheckedListIndex(list, Gen.VisitExpression(*index));
   ValPtr length = Gen.MakeTemp(DataType::UINT8);
   Gen.Emit(ir::Make<ir::LoadIndirect>(list, length, DataType::UINT8));
   if (index == nullptr) {

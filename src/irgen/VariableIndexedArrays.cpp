@@ -17,16 +17,19 @@ using namespace tevko::frontend;
 namespace {
 
 // The declarations a scan sees: those of the body itself and of its
-// if/elif/else and while bodies, not those inside `for` bodies.
-constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
+// if/elif/else, while, try and with bodies; those of a `for` body only
+// when the loop runs at run time (one over constant bounds is unrolled).
+constexpr NodeKindSet kDeclarationBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
+                                            NodeKind::TryStmt, NodeKind::WithStmt};
 // The uses a scan sees.
 constexpr NodeKindSet kUseBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt,
-                                    NodeKind::ForStmt};
+                                    NodeKind::ForStmt, NodeKind::TryStmt, NodeKind::WithStmt};
 constexpr NodeKindSet kUseStatements = {NodeKind::AssignStmt, NodeKind::AnnAssign,  NodeKind::ReturnStmt,
                                         NodeKind::ExprStmt,   NodeKind::IfStmt,     NodeKind::WhileStmt,
                                         NodeKind::AugAssignStmt, NodeKind::VarDecl, NodeKind::ForStmt};
-constexpr NodeKindSet kUseExpressions = {NodeKind::IndexExpr, NodeKind::CallExpr, NodeKind::BinaryExpr,
-                                         NodeKind::UnaryExpr};
+constexpr NodeKindSet kUseExpressions = {NodeKind::IndexExpr,   NodeKind::CallExpr,       NodeKind::BinaryExpr,
+                                         NodeKind::UnaryExpr,   NodeKind::FStringExpr,    NodeKind::TernaryExpr,
+                                         NodeKind::KeywordArgExpr};
 // Inside an inline body: no `for` loops and no declarations, and a subscript
 // is not looked into.
 constexpr NodeKindSet kInlineBodies = {NodeKind::Block, NodeKind::IfStmt, NodeKind::WhileStmt};
@@ -91,9 +94,20 @@ bool IsMethodCallHandedArray(const Expression& e, const IndexedArrayScan& scan) 
                      [&](const Expression* arg) { return IsDeclaredArray(arg, scan); });
 }
 
-// The locals a body initialises by a constructor, whose method calls are
-// followed into the class's inline methods.
-void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArrayScan& scan) {
+// A `for` over a range whose bounds are integer literals, which is unrolled.
+bool HasConstantBounds(const ForStmt& loop) {
+  if (loop.Iterable != nullptr || loop.RangeStop == nullptr) return false;
+  auto literal = [](const Expression* e) {
+    if (const auto* negated = As<UnaryExpr>(e); negated != nullptr && negated->Op == UnaryOp::Negate)
+      e = negated->Operand;
+    return e == nullptr || Is<IntegerLiteral>(e);
+  };
+  return literal(loop.RangeStart) && literal(loop.RangeStop) && literal(loop.RangeStep);
+}
+
+} // namespace
+
+void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& scan) {
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       Expression* value = nullptr;
@@ -109,10 +123,10 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
       if (target == nullptr || call == nullptr) return;
       std::string cls;
       if (const std::string* callee = PlainName(call->Callee)) {
-        cls = g.ResolveCallee(*callee);
+        cls = ResolveCallee(*callee);
       } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
         const std::string* module = PlainName(member->Object);
-        if (module != nullptr && g.State.ModuleScopes.contains(*module)) {
+        if (module != nullptr && State.ModuleScopes.contains(*module)) {
           std::string flat = *module;
           for (char& c : flat)
             if (c == '.') c = '_';
@@ -121,13 +135,11 @@ void FindInstanceTypes(Generator& g, const StatementList& stmts, IndexedArraySca
       }
       if (cls.empty()) return;
       const std::string init = cls + "___init__";
-      if (g.ExpandedDefinition(init) != nullptr || g.State.OverloadedNames.contains(init))
+      if (ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
         scan.InstanceTypes[scan.Prefix + *target] = cls;
     });
   }
 }
-
-} // namespace
 
 const FunctionDef* ProgramLowering::ExpandedDefinition(const std::string& key) const {
   const FunctionInfo* info = State.Functions.find(key);
@@ -175,8 +187,13 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     if (declared.empty()) declared.reserve(4);
     declared.push_back(DeclaredArray{name, prefix + name});
   };
-  for (Statement* root : stmts) {
-    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
+  std::vector<Statement*> roots(stmts.begin(), stmts.end());
+  for (std::size_t next = 0; next < roots.size(); ++next) {
+    ForEachNestedStatement(roots[next], kDeclarationBodies, [&](Statement* stmt) {
+      if (auto* loop = As<ForStmt>(stmt); loop != nullptr && loop->Body != nullptr && !HasConstantBounds(*loop)) {
+        roots.insert(roots.end(), loop->Body->Statements.begin(), loop->Body->Statements.end());
+        return;
+      }
       if (auto* ann = As<AnnAssign>(stmt)) {
         const std::string& type = ann->TypeName;
         if (type.starts_with("list[") && type.ends_with("]")) {
@@ -225,7 +242,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
             return;
           }
           if (!instanceTypesFound && IsMethodCallHandedArray(*e, scan)) {
-            FindInstanceTypes(*this, stmts, scan);
+            FindInstanceTypes(stmts, scan);
             instanceTypesFound = true;
           }
           NoteArrayUse(*e, scan);

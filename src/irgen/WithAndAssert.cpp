@@ -78,7 +78,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // The object is found as any read of the name finds it: a module-level
   // instance is known by its global's name, not the function-local one.
   std::string owner;
-  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveBinding(context)))
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(context)))
     owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name));
   if (owner.empty()) owner = CallLowering(Gen).ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {

@@ -18,14 +18,13 @@ using tevko::frontend::Statement;
 using tevko::frontend::VariableExpr;
 using tevko::irgen::NameBinder;
 using tevko::irgen::NameBinding;
-using tevko::irgen::NameBindings;
+namespace NameBindings = tevko::irgen::NameBindings;
 
 namespace {
 
 // Each name in `program` with what the step bound its reads to (the first
 // read of each name met by the walk).
-std::map<std::string, std::optional<NameBinding>> BindingsByName(const ProgramNode& program,
-                                                                  const NameBindings& bindings) {
+std::map<std::string, std::optional<NameBinding>> BindingsByName(const ProgramNode& program) {
   std::map<std::string, std::optional<NameBinding>> out;
   auto visitExpression = [&](const Expression* root) {
     tevko::frontend::ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression),
@@ -34,7 +33,7 @@ std::map<std::string, std::optional<NameBinding>> BindingsByName(const ProgramNo
                                                if (v == nullptr) return;
                                                // A store's target is no read: a read of the name decides.
                                                std::optional<NameBinding>& slot = out[v->Name];
-                                               if (!slot) slot = bindings.Of(*v);
+                                               if (!slot) slot = NameBindings::Of(*v);
                                              });
   };
   auto visitStatement = [&](const Statement* root) {
@@ -52,13 +51,12 @@ struct Bound {
   tevko::common::Arena arena;
   tevko::irgen::ModuleMap modules;
   ProgramNode* main = nullptr;
-  NameBindings bindings;
 
   void Bind(const std::string& source) {
     main = tevko::testing::ParseSource(source, arena);
     const ProgramNode* failing = nullptr;
-    bindings = NameBinder::BindProgram(*main, modules, tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
-                                       [](std::string_view name) { return name == "F_KNOWN"; }, failing);
+    NameBinder::BindProgram(*main, modules, tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                            [](std::string_view name) { return name == "F_KNOWN"; }, failing);
   }
 };
 
@@ -86,7 +84,7 @@ TEST(NameBinderTest, EachReadIsBoundToWhatItNames) {
       "        return q + local\n"
       "    squares = [k * k for k in range(local)]\n"
       "    return inner(alias) + lib.count + len(squares) + F_KNOWN + probe()\n");
-  const auto got = BindingsByName(*b.main, b.bindings);
+  const auto got = BindingsByName(*b.main);
   const std::map<std::string, std::optional<NameBinding>> expected = {
       {"SIZE", NameBinding::ClassBody},  {"self", NameBinding::Parameter}, {"param", NameBinding::Parameter},
       {"limit", NameBinding::Global},     {"q", NameBinding::Parameter},    {"local", NameBinding::Enclosing},

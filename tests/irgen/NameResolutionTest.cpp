@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/CompilerError.h"
 #include "ir/IR.h"
 #include "irgen/Generator.h"
+#include "irgen/NameBindings.h"
 #include "support/NumberedName.h"
 #include "support/ParseHelpers.h"
 
@@ -14,6 +16,7 @@ using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
 using tevko::irgen::ModuleMap;
+using tevko::irgen::NameBinding;
 
 namespace {
 
@@ -28,7 +31,7 @@ std::string Show(const ValPtr& v) {
 
 struct ResolutionTest : ::testing::Test {
   Generator gen;
-  std::string Resolve(const std::string& name) { return Show(gen.ResolveBinding(name)); }
+  std::string Resolve(const std::string& name) { return Show(gen.ResolveNameText(name)); }
 };
 
 TEST_F(ResolutionTest, LocalsGlobalsAndTheMainException) {
@@ -108,6 +111,41 @@ TEST_F(ResolutionTest, BindingsMadeAfterAReadAreFoundByTheNextRead) {
     EXPECT_EQ(Resolve(c.name), local);
     c.bind(gen);
     EXPECT_EQ(Resolve(c.name), c.expected);
+  }
+}
+
+// A read the binding step bound asks only the tables of what it names: a
+// function's own name is never a module's or an import's global, nor a chip
+// symbol, of the same bare name; a global or an import is still found
+// there, as is any name known only as text.
+TEST_F(ResolutionTest, ABoundReadAsksOnlyTheTablesOfItsBinding) {
+  gen.Fn.Name = "f";
+  gen.State.ModuleScopes["cfg"] = std::make_shared<tevko::irgen::ModuleScope>();
+  gen.State.GlobalTypes["cfg_x"] = DataType::UINT16;
+  gen.State.ImportedFrom["y"] = "io";
+  gen.State.GlobalTypes["io_y"] = DataType::UINT32;
+  gen.State.Symbols["PORTB"] = {true, 0x25, DataType::UINT8};
+  const struct {
+    const char* name;
+    std::optional<NameBinding> binding;
+    const char* expected;
+  } cases[] = {
+      {"x", NameBinding::Local, "var f.x 0"},
+      {"x", NameBinding::Parameter, "var f.x 0"},
+      {"x", NameBinding::Enclosing, "var f.x 0"},
+      {"x", NameBinding::Global, "var cfg_x 2"},
+      {"x", std::nullopt, "var cfg_x 2"},
+      {"y", NameBinding::Parameter, "var f.y 0"},
+      {"y", NameBinding::Import, "var io_y 4"},
+      {"y", std::nullopt, "var io_y 4"},
+      {"PORTB", NameBinding::Parameter, "var f.PORTB 0"},
+      {"PORTB", NameBinding::Builtin, "mem 37 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.binding ? int(*c.binding) : -1));
+    tevko::frontend::VariableExpr use(c.name);
+    if (c.binding) tevko::irgen::NameBindings::Record(use, *c.binding);
+    EXPECT_EQ(Show(gen.ResolveName(use)), c.expected);
   }
 }
 

@@ -51,6 +51,12 @@ TEST(VariableIndexedArraysTest, ArraysSubscriptedAtRunTimeLiveInMemory) {
        "def main():\n    buf: uint8[8] = [0]\n    for i in range(3):\n        buf[i] = 1\n", {"main.buf"}},
       {"declared in a for body",
        "def main():\n    for i in range(3):\n        tmp: uint8[4] = [0]\n        tmp[i] = 1\n", {}},
+      {"declared in the body of a loop with run-time bounds",
+       "def main():\n    for i in range(n):\n        tmp: uint8[4] = [0]\n        tmp[i] = 1\n", {"main.tmp"}},
+      {"declared under try and with, read in an f-string and a conditional",
+       "def main():\n    try:\n        a: uint8[2] = [0]\n    except ValueError:\n        pass\n"
+       "    with lock:\n        b: uint8[2] = [0]\n    print(f\"{a[x]}\", b[y] if y else 0)\n",
+       {"main.a", "main.b"}},
       {"declared under if and while",
        "def main():\n    if x:\n        a: uint8[2] = [0]\n    while y:\n        b: uint8[2] = [0]\n"
        "    a[x] = 1\n    b[y] = 1\n",

@@ -19,6 +19,29 @@ def outer(a: int) -> int:
     return inner(1)
 
 
+def show_later() -> int:
+    # Read when called, after the module gave it a value.
+    return later
+
+
+def setup():
+    global mode
+    mode = 1
+
+
+later: int = 4
+print(show_later())
+for step in range(2):
+    print(later + step)
+# Reads that do not run before the name is bound.
+print(later if later > 0 else never_yet, later or never_yet, (fresh := 2) + fresh)
+never_yet: int = 0
+# A function declaring it global may give it its first value.
+setup()
+print(mode)
+mode = 2
+
+
 def main():
     for j in range(3):
         pass

@@ -1,0 +1,5 @@
+count: int = 7
+
+
+def get() -> int:
+    return count
