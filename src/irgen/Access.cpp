@@ -268,6 +268,23 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   return ir::Make<ir::Variable>(Gen.Sym(name), elem);
 }
 
+ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
+  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
+  target->Line = e.Line;
+  auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+  store->Line = e.Line;
+  store->Target = target;
+  store->Value = &value;
+  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  Assignments(Gen).VisitAssign(*store);
+  Gen.State.PendingConstructTarget = std::move(pending);
+  auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
+  read->Line = e.Line;
+  read->Object = target;
+  read->Member = e.Member;
+  return VisitMemberAccess(*read);
+}
+
 ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   // __CHIP__.<member>, unless the program binds __CHIP__ itself.
   // Gen.Names are compared with the words as views: a string's comparison with
@@ -320,43 +337,13 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     return EmitValueRead(e);
   }
 
-  // A member of an operator method's result: the result is built into a
-  // hidden local, as an assignment builds it into its target, and read
-  // from there.
-  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && BinaryOperators(Gen).OperandClass(*binary->Left)) {
-    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
-    target->Line = e.Line;
-    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
-    store->Line = e.Line;
-    store->Target = target;
-    store->Value = binary;
-    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
-    Assignments(Gen).VisitAssign(*store);
-    Gen.State.PendingConstructTarget = std::move(pending);
-    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
-    read->Line = e.Line;
-    read->Object = target;
-    read->Member = m;
-    return VisitMemberAccess(*read);
-  }
-  // A member of the instance a function or method returns: likewise read
-  // from a hidden local the result is assigned to.
-  if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call)) {
-    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
-    target->Line = e.Line;
-    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
-    store->Line = e.Line;
-    store->Target = target;
-    store->Value = call;
-    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
-    Assignments(Gen).VisitAssign(*store);
-    Gen.State.PendingConstructTarget = std::move(pending);
-    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
-    read->Line = e.Line;
-    read->Object = target;
-    read->Member = m;
-    return VisitMemberAccess(*read);
-  }
+  // A member of an operator method's result, or of the instance a function
+  // or method returns: the result is built into a hidden local, as an
+  // assignment builds it into its target, and read from there.
+  if (auto* binary = As<BinaryExpr>(e.Object); binary != nullptr && BinaryOperators(Gen).OperandClass(*binary->Left))
+    return ReadMemberOfHiddenLocal(e, *binary);
+  if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call))
+    return ReadMemberOfHiddenLocal(e, *call);
   const ValPtr v = Gen.VisitExpression(*e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {

@@ -55,6 +55,15 @@ class Access {
   bool ReturnsInstance(const frontend::CallExpr& call);
 
  private:
+  // The constant or variable that the class attribute `m` of `cls`, or of one
+  // of its bases, names; null when neither defines it.
+  ir::ValPtr ClassAttributeOperand(const std::string& cls, const std::string& m);
+  // Whether instances of `cls` may hold a field `m`: one of its laid-out
+  // fields, or a name some statement of the program assigns as an attribute.
+  // A class without a layout is not judged.
+  bool IsLaidOutField(const std::string& cls, const std::string& m) const;
+  // `e`'s member read from a hidden local that `value` is first assigned to.
+  ir::ValPtr ReadMemberOfHiddenLocal(frontend::MemberAccessExpr& e, frontend::Expression& value);
   // One bit of a register or integer value; the bit number must be known.
   ir::ValPtr EmitBitRead(const ir::ValPtr& value, frontend::Expression& index, std::string_view bitRefusal);
   // A read of a fixed array, a byte buffer or a flash table named by
@@ -70,15 +79,6 @@ class Access {
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
 
   Generator& Gen;
-
-private:
-  // The constant or variable that the class attribute `m` of `cls`, or of one
-  // of its bases, names; null when neither defines it.
-  ir::ValPtr ClassAttributeOperand(const std::string& cls, const std::string& m);
-  // Whether instances of `cls` may hold a field `m`: one of its laid-out
-  // fields, or a name some statement of the program assigns as an attribute.
-  // A class without a layout is not judged.
-  bool IsLaidOutField(const std::string& cls, const std::string& m) const;
 };
 
 } // namespace tevko::irgen

@@ -28,6 +28,10 @@ class AugmentedAssignment {
   void VisitNonlocal(frontend::NonlocalStmt& nl);
 
  private:
+  // `x //= d` and `x %= d` raise ZeroDivisionError as `x // d` does: a divisor
+  // known only at run time is checked there; a constant zero is refused where
+  // the statement is certain to run. A float target divides as floats do.
+  void CheckAugDivisor(frontend::AugOp op, const ir::ValPtr& target, const ir::ValPtr& divisor);
   // An instance target: its in-place dunder, or the plain-dunder rewrite;
   // false when the name holds no instance.
   bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);
@@ -38,12 +42,6 @@ class AugmentedAssignment {
   void EmitValueAugAssign(frontend::AugAssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
 
   Generator& Gen;
-
-private:
-  // `x //= d` and `x %= d` raise ZeroDivisionError as `x // d` does: a divisor
-  // known only at run time is checked there; a constant zero is refused where
-  // the statement is certain to run. A float target divides as floats do.
-  void CheckAugDivisor(frontend::AugOp op, const ir::ValPtr& target, const ir::ValPtr& divisor);
 };
 
 } // namespace tevko::irgen

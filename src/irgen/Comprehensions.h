@@ -34,6 +34,7 @@ class Comprehensions {
   bool TryEmitCtListAssign(frontend::AssignStmt& s, frontend::VariableExpr& target);
 
  private:
+  [[noreturn]] void TooMany() const;
   // A comprehension's integer parts: literals, the loop variables and other
   // constants, and the operators over them; none otherwise.
   std::optional<std::int32_t> EvalConst(const frontend::Expression* e);
@@ -47,9 +48,6 @@ class Comprehensions {
   bool TryVisitCtListAssign(frontend::VariableExpr& target, const frontend::ExpressionList& elements);
 
   Generator& Gen;
-
-private:
-  [[noreturn]] void TooMany() const;
 };
 
 } // namespace tevko::irgen

@@ -55,6 +55,13 @@ class ForLoops {
   void EmitUnrolledIteration(frontend::Statement& body, const ir::Symbol& breakLabel);
 
  private:
+  // Whether code outside the loop's body names its variable: after the loop
+  // it must then hold the last value the loop gave it. Where the definition
+  // lowered is not known, the answer is yes.
+  bool VariableUsedOutsideLoop(const frontend::ForStmt& f);
+  // What a counted loop writes each element to: the module global where the
+  // loop variable is one (reads see the global), else the local `local`.
+  ir::ValPtr LoopVariable(const std::string& var, const std::string& local, ir::DataType type);
   bool InstanceDefinesNext(const std::string& name);
   void EmitRangeLoop(frontend::ForStmt& f);
   void EmitFlashStringLoop(frontend::ForStmt& f, const std::string& text);
@@ -64,15 +71,6 @@ class ForLoops {
   void CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& counter, const ir::ValPtr& step);
 
   Generator& Gen;
-
-private:
-  // Whether code outside the loop's body names its variable: after the loop
-  // it must then hold the last value the loop gave it. Where the definition
-  // lowered is not known, the answer is yes.
-  bool VariableUsedOutsideLoop(const frontend::ForStmt& f);
-  // What a counted loop writes each element to: the module global where the
-  // loop variable is one (reads see the global), else the local `local`.
-  ir::ValPtr LoopVariable(const std::string& var, const std::string& local, ir::DataType type);
 };
 
 } // namespace tevko::irgen

@@ -25,6 +25,9 @@ class MemberStores {
   void EmitMemberAssign(frontend::AssignStmt& s, frontend::MemberAccessExpr& target, const ir::ValPtr& v);
 
  private:
+  // Where the alias chain from `start` ends, as WalkAliases finds it; `start`
+  // itself when it aliases nothing. A walk starts from a copy in `holder`.
+  std::string_view AliasWalkEnd(std::string_view start, std::string& holder) const;
   // A field of an instance held as one variable per field.
   void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
                                const ir::ValPtr& v);
@@ -33,11 +36,6 @@ class MemberStores {
   void EmitValueStore(frontend::MemberAccessExpr& target, const ir::ValPtr& v);
 
   Generator& Gen;
-
-private:
-  // Where the alias chain from `start` ends, as WalkAliases finds it; `start`
-  // itself when it aliases nothing. A walk starts from a copy in `holder`.
-  std::string_view AliasWalkEnd(std::string_view start, std::string& holder) const;
 };
 
 } // namespace tevko::irgen

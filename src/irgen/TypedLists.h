@@ -49,14 +49,12 @@ class TypedLists {
   void EmitListAnnAssign(frontend::AnnAssign& a);
 
  private:
-  void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
-
-  Generator& Gen;
-
-private:
   // The index within 0..length-1 that `index` names, counting a negative one
   // from the end; any other index raises IndexError.
   ir::ValPtr CheckedListIndex(const ir::ValPtr& list, const ir::ValPtr& index);
+  void EmitListStore(const ir::ValPtr& list, std::int32_t offset, const ir::ValPtr& value, ir::DataType type);
+
+  Generator& Gen;
 };
 
 } // namespace tevko::irgen
