@@ -269,18 +269,12 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 }
 
 ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
-  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
-  target->Line = e.Line;
-  auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
-  store->Line = e.Line;
-  store->Target = target;
-  store->Value = &value;
   std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
-  Assignments(Gen).VisitAssign(*store);
+  VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
   Gen.State.PendingConstructTarget = std::move(pending);
   auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
   read->Line = e.Line;
-  read->Object = target;
+  read->Object = &target;
   read->Member = e.Member;
   return VisitMemberAccess(*read);
 }

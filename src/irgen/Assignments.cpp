@@ -148,6 +148,17 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
   return std::nullopt;
 }
 
+VariableExpr& Assignments::AssignToName(const std::string& name, Expression& value, std::int32_t line) {
+  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(name);
+  target->Line = line;
+  auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
+  store->Line = line;
+  store->Target = target;
+  store->Value = &value;
+  VisitAssign(*store);
+  return *target;
+}
+
 void Assignments::VisitAssign(AssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
   auto* index = As<IndexExpr>(s.Target);

@@ -41,6 +41,9 @@ class Assignments {
   explicit Assignments(Generator& gen) : Gen(gen) {}
 
   void VisitAssign(frontend::AssignStmt& s);
+  // Lowers `name = value` at `line` for a statement the generator makes;
+  // the target node it made.
+  frontend::VariableExpr& AssignToName(const std::string& name, frontend::Expression& value, std::int32_t line);
   // A statement of the main program's top level that was moved into main.
   bool IsMainTopLevelStatement(const frontend::Statement& s);
   // The compile-time values a store makes or drops for a name.

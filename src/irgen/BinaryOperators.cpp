@@ -603,18 +603,12 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
   if (Is<IndexExpr>(e.Left)) throw refuse("an array element");
   // The operand is built into a hidden local, which then stands as `self`
   // like any named instance.
-  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Names.NewOperandName());
-  target->Line = e.Line;
-  auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
-  store->Line = e.Line;
-  store->Target = target;
-  store->Value = e.Left;
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
   std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
-  Assignments(Gen).VisitAssign(*store);
+  const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
   Gen.State.PendingConstructTarget.clear();
-  const std::optional<NamedInstance> instance = InstanceNamed(target->Name);
+  const std::optional<NamedInstance> instance = InstanceNamed(target.Name);
   if (!instance || instance->Class != cls)
     throw refuse("this value");
   ValPtr b = ClassTaggedOperand(*e.Right);

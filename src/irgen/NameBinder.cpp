@@ -233,17 +233,12 @@ public:
       ForEachChild(stmt, [](const Expression*) {}, [&](const Statement*) { simple = false; });
       if (simple) {
         straightLine_ = &module;
-        ForEachChildExpression(stmt, [&](const Expression* child) { MarkConditionalReads(child); });
-        // A name its own assignment expression binds may be read after it.
-        ForEachChildExpression(stmt, [&](const Expression* child) {
-          ForEachNestedExpression(child, kAllExpressions, [&](const Expression* e) {
-            if (const auto* walrus = As<WalrusExpr>(e)) boundSoFar_.insert(walrus->Name);
-          });
-        });
+        ForEachChildExpression(stmt, [&](const Expression* child) { ScanSimpleStatement(child); });
       }
       Visit(*stmt, module);
       straightLine_ = nullptr;
-      conditional_.clear();
+      // Clearing costs the table's whole size, which one large statement can grow.
+      if (!conditional_.empty()) conditional_.clear();
       ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
         ForEachBoundName(*s, [&](std::string_view name, Declared) { boundSoFar_.insert(name); });
       });
@@ -433,9 +428,10 @@ private:
     for (const Statement* stmt : program_.Statements) collect(stmt);
   }
 
-  // The reads under `root` that may not run: the branches of a conditional
-  // expression and the right side of `and` and `or`.
-  void MarkConditionalReads(const Expression* root) {
+  // The reads under `root` that may not run (the branches of a conditional
+  // expression, the right side of `and` and `or`), and the names its
+  // assignment expressions bind, which may be read after them.
+  void ScanSimpleStatement(const Expression* root) {
     auto markAll = [&](const Expression* branch) {
       ForEachNestedExpression(branch, kAllExpressions, [&](const Expression* e) { conditional_.insert(e); });
     };
@@ -446,6 +442,8 @@ private:
       } else if (const auto* binary = As<BinaryExpr>(e);
                  binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or)) {
         markAll(binary->Right);
+      } else if (const auto* walrus = As<WalrusExpr>(e)) {
+        boundSoFar_.insert(walrus->Name);
       }
     });
   }

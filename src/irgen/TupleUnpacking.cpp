@@ -110,15 +110,7 @@ bool TupleUnpacking::EmitInstanceUnpack(TupleUnpackStmt& u, const ExpressionList
   if (!separable)
     throw Gen.UserError("a tuple assignment cannot build an instance of '" + *cls +
                         "' here; write one assignment per name, as in " + u.Names.front() + " = " + *cls + "(...)");
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(u.Names[i]);
-    target->Line = u.Line;
-    auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
-    store->Line = u.Line;
-    store->Target = target;
-    store->Value = elements[i];
-    Assignments(Gen).VisitAssign(*store);
-  }
+  for (std::size_t i = 0; i < elements.size(); ++i) Assignments(Gen).AssignToName(u.Names[i], *elements[i], u.Line);
   return true;
 }
 
