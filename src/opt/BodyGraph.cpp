@@ -24,10 +24,8 @@ BlockExit ExitOf(const Instruction& last) {
   }
 }
 
-BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions)
-    // The generator numbers its labels "L_<n>"; one function's lie close together.
-    : memory_(memory), starts_(memory), exits_(memory), labels_("L_", 4 * instructions + 64, memory), succs_(memory),
-      predStart_(memory),
+BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions, ScratchArena* ids)
+    : memory_(memory), starts_(memory), exits_(memory), labels_(ids), succs_(memory), predStart_(memory),
       preds_(memory), reachable_(memory), order_(memory) {
   // Every block but the entry starts at a label or after a terminator: room
   // for the most there can be, so the lists never move while they grow.
@@ -43,15 +41,14 @@ std::uint32_t BodyGraph::AddLabel(const ir::Label& label) {
   const auto block = static_cast<std::uint32_t>(starts_.size());
   starts_.push_back(position_++);
   exits_.emplace_back();
-  labels_.Assign(label.Name, block);
+  labels_->Assign(label.Name, block);
   return block;
 }
 
 std::uint32_t BodyGraph::AddExit(const Instruction& instr) {
   const auto block = static_cast<std::uint32_t>(starts_.size() - 1);
   ++position_;
-  const BlockExit exit = ExitOf(instr);
-  exits_.back() = {exit.How, labels_.KeyOf(exit.Target)};
+  exits_.back() = ExitOf(instr);
   starts_.push_back(position_);
   exits_.emplace_back();
   return block;
@@ -64,9 +61,9 @@ void BodyGraph::Finish() {
   predStart_.assign(static_cast<std::size_t>(n) + 1, 0);
   reachable_.assign(n, 0);
   auto empty = [&](std::uint32_t b) { return starts_[b] == starts_[b + 1]; };
-  auto labelled = [&](const NumberedNameIndex::Key& target) {
-    const std::uint32_t k = labels_.Find(target);
-    return k == NumberedNameIndex::kAbsent ? kNone : k;
+  auto labelled = [&](ir::Symbol target) {
+    const std::uint32_t k = labels_->Find(target);
+    return k == SymbolIndex::kAbsent ? kNone : k;
   };
   // Edges from each non-empty block's exit; a jump to a label the body
   // lacks adds none. The next block is the next non-empty one.
@@ -74,7 +71,7 @@ void BodyGraph::Finish() {
   for (std::uint32_t b = n; b-- > 0;) {
     if (empty(b)) continue;
     if (entry_ == kNone || b < entry_) entry_ = b;
-    const Exit& exit = exits_[b];
+    const BlockExit& exit = exits_[b];
     std::uint32_t first = kNone, second = kNone;
     switch (exit.How) {
     case BlockExit::Jump:

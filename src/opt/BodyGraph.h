@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "ir/Instruction.h"
-#include "opt/NumberedNameIndex.h"
+#include "ir/Symbol.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
 // How control leaves a block, read off its last instruction.
 struct BlockExit {
   enum Kind : std::uint8_t { FallThrough, Jump, Conditional, Handler, Leaves } How = FallThrough;
-  // The label jumped to (Jump, Conditional, Handler): a view into the record.
-  std::string_view Target;
+  // The label jumped to (Jump, Conditional, Handler).
+  ir::Symbol Target;
 };
 BlockExit ExitOf(const ir::Instruction& last);
 
@@ -32,9 +34,9 @@ public:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
   // `memory` holds the graph's tables and must outlive it; `instructions`
-  // is about the length of the body (it sizes the lists and the table of
-  // label names).
-  BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions);
+  // is about the length of the body (it sizes the lists). The table of
+  // label names is taken from `ids` (or is the graph's own without one).
+  BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions, ScratchArena* ids = nullptr);
 
   // Building: every instruction of the body in order, then Finish. Add
   // returns the block that holds the instruction. Views into the label and
@@ -106,13 +108,8 @@ private:
 
   std::pmr::memory_resource* memory_;
   std::pmr::vector<std::uint32_t> starts_;
-  // Each block's exit, with its target's name read ahead (NumberedNameIndex::Key).
-  struct Exit {
-    BlockExit::Kind How = BlockExit::FallThrough;
-    NumberedNameIndex::Key Target;
-  };
-  std::pmr::vector<Exit> exits_;
-  NumberedNameIndex labels_; // label name -> block; a later label takes over
+  std::pmr::vector<BlockExit> exits_;
+  SymbolIndexLease labels_; // label name -> block; a later label takes over
   std::uint32_t position_ = 0;
   std::pmr::vector<std::uint32_t> succs_;
   std::pmr::vector<std::uint32_t> predStart_, preds_;

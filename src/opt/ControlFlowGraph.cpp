@@ -8,7 +8,7 @@
 
 #include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
+#include "opt/SymbolSlots.h"
 #include "opt/Prefetch.h"
 
 namespace tevko::opt {
@@ -52,28 +52,16 @@ ControlFlowGraph BuildCfg(const std::vector<InstrPtr>& body, std::pmr::memory_re
   return BuildCfg(std::vector<InstrPtr>(body), memory);
 }
 
-namespace {
-
-// How control leaves a block (ExitOf), read off its last instruction while
-// that record is at hand; the target's name is copied (with its hash) so
-// that resolving it later does not reach back into the record.
-struct Exit {
-  BlockExit::Kind How = BlockExit::FallThrough;
-  std::string_view Target;
-  std::size_t Hash = 0;
-};
-
-} // namespace
-
 ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resource* memory) {
   ControlFlowGraph g(memory);
   // Blocks in body order, each with the position of its first instruction
   // and its exit; the instructions are moved in once the bounds are known.
   std::pmr::vector<BasicBlock*> order(g.Memory);
   std::pmr::vector<std::size_t> starts(g.Memory);
-  std::pmr::vector<Exit> exits(g.Memory);
-  // Label name -> position in `order`.
-  NameIndex byLabel(g.Memory);
+  std::pmr::vector<BlockExit> exits(g.Memory);
+  // Label name -> position in `order`. Only tests build this graph: the
+  // index is their own.
+  SymbolIndex byLabel;
   // At most one block per instruction, and the entry.
   order.reserve(body.size() + 1);
   g.Storage.reserve(body.size() + 1);
@@ -95,15 +83,7 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
       byLabel.Assign(label->Name, static_cast<std::uint32_t>(order.size() - 1)); // a later label takes over
       continue;
     }
-    const BlockExit read = ExitOf(instr);
-    Exit exit{read.How, read.Target};
-    if (!exit.Target.empty()) {
-      exit.Hash = NameIndex::HashOf(exit.Target);
-      auto* copy = static_cast<char*>(g.Memory->allocate(exit.Target.size(), 1));
-      std::memcpy(copy, exit.Target.data(), exit.Target.size());
-      exit.Target = {copy, exit.Target.size()};
-    }
-    exits.back() = exit;
+    exits.back() = ExitOf(instr);
     if (IsTerminator(instr)) newBlock("bb_" + std::to_string(order.size()), i + 1);
   }
   starts.push_back(body.size());
@@ -120,9 +100,9 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
   if (kept.empty()) return g;
   g.Entry = order[kept.front()];
 
-  auto labelled = [&](const Exit& exit) -> BasicBlock* {
-    const std::uint32_t k = byLabel.Find(exit.Target, exit.Hash);
-    return k == NameIndex::kAbsent ? nullptr : order[k];
+  auto labelled = [&](const BlockExit& exit) -> BasicBlock* {
+    const std::uint32_t k = byLabel.Find(exit.Target);
+    return k == SymbolIndex::kAbsent ? nullptr : order[k];
   };
   std::pmr::vector<BasicBlock*> blocks(g.Memory);
   blocks.reserve(kept.size());
@@ -131,7 +111,7 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
     blocks.push_back(&b);
     BasicBlock* next = i + 1 < kept.size() ? order[kept[i + 1]] : nullptr;
     // A jump to a label the body lacks adds no edge.
-    const Exit& exit = exits[kept[i]];
+    const BlockExit& exit = exits[kept[i]];
     switch (exit.How) {
     case BlockExit::Jump:
     case BlockExit::Handler:

@@ -10,10 +10,9 @@
 
 #include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
-#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
-#include "opt/RecordIdCache.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -21,7 +20,7 @@ using namespace tevko::ir;
 
 namespace {
 
-constexpr std::uint32_t kNone = NameIndex::kAbsent;
+constexpr std::uint32_t kNone = SymbolIndex::kAbsent;
 
 // The temporaries each instruction reads and the one it defines that
 // removal may drop, numbered in one walk over the records; and, per
@@ -31,9 +30,9 @@ constexpr std::uint32_t kNone = NameIndex::kAbsent;
 // instead of the records.
 class TempUses {
 public:
-  TempUses(std::size_t instructions, std::pmr::memory_resource* memory)
-      // A function of n instructions names at most 3n temporaries.
-      : memory_(memory), ids_("tmp_", 3 * instructions + 64, memory), state_(memory), removableDst_(memory),
+  // `ids` is empty, and numbers the temporaries while this lives.
+  TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
+      : memory_(memory), ids_(ids), state_(memory), removableDst_(memory),
         useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
@@ -111,18 +110,13 @@ public:
   std::pmr::memory_resource* Memory() const { return memory_; }
 
 private:
-  // A temporary's write and its read usually share one record: the second
-  // meeting is found by the record's address (exact: the body does not
-  // change while it is numbered).
   std::uint32_t Intern(const Temporary& tmp) {
-    return seen_.Get(&tmp, [&] {
-      const auto [id, added] = ids_.Insert(tmp.Name, count_);
-      if (added) {
-        ++count_;
-        state_.push_back({});
-      }
-      return id;
-    });
+    const auto [id, added] = ids_.Insert(tmp.Name, count_);
+    if (added) {
+      ++count_;
+      state_.push_back({});
+    }
+    return id;
   }
 
   // A definition still unread at the end of its block may be dead.
@@ -133,9 +127,7 @@ private:
 
   using List = std::pmr::vector<std::uint32_t>;
   std::pmr::memory_resource* memory_;
-  // The generator's temporaries are "tmp_<n>", read in nearly increasing order.
-  NumberedNameIndex ids_;
-  RecordIdCache seen_;
+  SymbolIndex& ids_;
   std::uint32_t count_ = 0;
   // Per temporary, what the numbering walk last saw of it, as block + 1.
   struct TempState {
@@ -309,7 +301,8 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   if (graph.Blocks.empty()) return false;
   std::size_t count = 0;
   for (const BasicBlock* b : graph.Blocks) count += b->Instructions.size();
-  TempUses uses(count, graph.Memory);
+  SymbolIndex ids;
+  TempUses uses(count, graph.Memory, ids);
   std::pmr::vector<std::uint32_t> start(graph.Memory), blocks(graph.Memory);
   std::pmr::vector<const Instruction*> records(graph.Memory);
   records.reserve(count);
@@ -512,7 +505,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
-  TempUses uses(body.size(), memory);
+  const SymbolIndexLease ids(scratch);
+  TempUses uses(body.size(), memory, *ids);
   const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;
   std::optional<BodyGraph> own;
   if (known != nullptr) {
@@ -525,7 +519,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       }
   } else {
     // One walk over the records builds the graph and numbers the temporaries.
-    BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size());
+    BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       uses.Add(*body[i], built.Add(*body[i]));

@@ -1,20 +1,17 @@
 #include "opt/DeadStores.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
-#include "opt/RecordIdCache.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -50,60 +47,44 @@ bool EndsRun(const Instruction& instr) {
 }
 
 // The definitions of the current run that nothing has read yet, by name,
-// with their positions. A run holds few at a time, so they sit in a short
-// list inside the object, searched in place (no hashing per operand, no
-// allocation), and move to a hash table only when a long run piles many up.
+// with their positions.
 class PendingDefinitions {
 public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  bool Empty() const { return count_ == 0 && table_.empty(); }
+  explicit PendingDefinitions(ScratchArena* scratch) : at_(scratch) {}
+
+  bool Empty() const { return count_ == 0; }
 
   void Clear() {
+    if (count_ == 0) return;
+    at_->Clear();
     count_ = 0;
-    if (!table_.empty()) table_.clear(); // clear() wipes every bucket even when empty
   }
 
   // The position recorded for `name`, which leaves the table; kNone when absent.
-  std::size_t Take(std::string_view name) {
-    if (!table_.empty()) {
-      const auto it = table_.find(name);
-      if (it == table_.end()) return kNone;
-      const std::size_t at = it->second;
-      table_.erase(it);
-      return at;
-    }
-    for (std::size_t k = 0; k < count_; ++k)
-      if (list_[k].Name == name) {
-        const std::size_t at = list_[k].At;
-        list_[k] = list_[--count_];
-        return at;
-      }
-    return kNone;
+  std::size_t Take(ir::Symbol name) {
+    const std::uint32_t at = at_->Take(name);
+    if (at == SymbolIndex::kAbsent) return kNone;
+    --count_;
+    return at;
+  }
+  // The same for a name held as text: only a name some operand bears can be pending.
+  std::size_t Take(std::string_view name, const ir::SymbolTable* table) {
+    if (table == nullptr) return kNone;
+    const ir::Symbol symbol = table->Find(name);
+    return symbol.IsSet() ? Take(symbol) : kNone;
   }
 
   // `name` must be absent.
-  void Add(std::string_view name, std::size_t at) {
-    if (table_.empty() && count_ < kListSize) {
-      list_[count_++] = {name, at};
-      return;
-    }
-    if (table_.empty()) {
-      for (std::size_t k = 0; k < count_; ++k) table_.emplace(list_[k].Name, list_[k].At);
-      count_ = 0;
-    }
-    table_.emplace(name, at);
+  void Add(ir::Symbol name, std::size_t at) {
+    at_->Assign(name, static_cast<std::uint32_t>(at));
+    ++count_;
   }
 
 private:
-  static constexpr std::size_t kListSize = 16;
-  struct Entry {
-    std::string_view Name;
-    std::size_t At;
-  };
-  std::array<Entry, kListSize> list_;
+  SymbolIndexLease at_;
   std::size_t count_ = 0;
-  std::unordered_map<std::string_view, std::size_t> table_;
 };
 
 // Drops the dead positions from `first` (the first dead one) on: the
@@ -118,9 +99,12 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead,
 
 } // namespace
 
-bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
+bool EliminateLocalDeadStores(Function& f, const NameSet& globals) { return EliminateLocalDeadStores(f, globals, nullptr); }
+
+bool EliminateLocalDeadStores(Function& f, const NameSet& globals, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
-  PendingDefinitions pending;
+  PendingDefinitions pending(scratch);
+  const SymbolTable* table = nullptr; // the names' table, once a name is pending
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
   std::vector<std::uint8_t> dead; // a byte per instruction: one load per look
@@ -128,7 +112,7 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
   std::size_t firstDead = body.size();
   // Most reads come while nothing is pending: no lookup then.
   auto kill = [&](const std::string* name) {
-    if (name != nullptr && !pending.Empty()) pending.Take(*name);
+    if (name != nullptr && !pending.Empty()) pending.Take(*name, table);
   };
   // The same for an operand, named only when something is pending.
   auto killOperand = [&](const ValPtr& v) {
@@ -170,7 +154,10 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals) {
         firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
+    if (IsPureDefinition(instr) && !volatileRead) {
+      table = d->Table();
+      pending.Add(*d, i);
+    }
   }
   if (!any) return false;
   Compact(body, dead, firstDead);
@@ -191,7 +178,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   // One walk over the records finds both the copies that could go (by the
   // tests that need no reads) and every variable read; each name is
   // numbered once, whether a copy or a read meets it first.
-  NameIndex names(memory);
+  const SymbolIndexLease names(scratch);
   struct Name {
     bool Read = false;
     // Asked of the globals once, when a copy into it is first met.
@@ -199,11 +186,15 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     bool Global = false;
   };
   std::pmr::vector<Name> info(memory);
-  auto number = [&](std::string_view name) {
-    const auto [id, added] = names.Insert(name, static_cast<std::uint32_t>(info.size()));
+  const SymbolTable* table = nullptr;
+  auto number = [&](Symbol name) {
+    if (table == nullptr) table = name.Table();
+    const auto [id, added] = names->Insert(name, static_cast<std::uint32_t>(info.size()));
     if (added) info.emplace_back();
     return id;
   };
+  // Names read through a pointer, settled once every variable is numbered.
+  std::pmr::vector<std::string_view> pointers(memory);
   // Each copy that may go, by position, with its name: the removal below
   // looks at these only, not at the whole body again.
   struct CopyAt {
@@ -213,14 +204,13 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
-  RecordIdCache ids; // the body is not changed during the walk
   for (std::size_t i = 0; i < body.size(); ++i) {
     PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     RegisterUses(instr, [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) info[ids.Get(var, [&] { return number(var->Name); })].Read = true;
+      if (const auto* var = As<Variable>(v)) info[number(var->Name)].Read = true;
     });
-    if (const std::string* ptr = PointerName(instr)) info[number(*ptr)].Read = true;
+    if (const std::string* ptr = PointerName(instr)) pointers.push_back(*ptr);
     if (const InlineAsm* code = RawAsm(instr)) {
       rawAsm.emplace_back(code->Code);
       floatAsmGuard = true;
@@ -229,7 +219,7 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     const auto* copy = As<Copy>(&instr);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
     if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
-    const std::uint32_t id = ids.Get(dst, [&] { return number(dst->Name); });
+    const std::uint32_t id = number(dst->Name);
     Name& n = info[id];
     if (!n.Asked) {
       n.Asked = true;
@@ -238,6 +228,10 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     if (!n.Global) copies.push_back({i, id});
   }
   if (copies.empty()) return false;
+  // A pointer's name no variable bears concerns no copy.
+  for (const std::string_view name : pointers)
+    if (const Symbol symbol = table->Find(name); symbol.IsSet())
+      if (const std::uint32_t id = names->Find(symbol); id != SymbolIndex::kAbsent) info[id].Read = true;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
   std::vector<std::uint8_t> dead; // made at the first removal, as above

@@ -13,6 +13,8 @@ namespace tevko::opt {
 // or temporary that is written again before anything reads it. True when
 // the body changed.
 bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
+// The same, with the pass's table from `scratch`.
+bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch);
 
 // Drops every Copy into a local variable that nothing in the function
 // reads. True when the body changed.

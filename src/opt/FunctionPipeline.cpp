@@ -274,7 +274,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        }},
       {[](Pipeline& c) {
          c.Kind = kRemovalsOnly;
-         return EliminateLocalDeadStores(c.F, c.Globals);
+         return EliminateLocalDeadStores(c.F, c.Globals, &c.Scratch);
        },
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {

@@ -27,7 +27,7 @@ public:
   // for every instruction, then Finish) from the body as it is now.
   BodyGraph& Fresh(std::size_t instructions) {
     Forget();
-    return graph_.emplace(&memory_, instructions);
+    return graph_.emplace(&memory_, instructions, &memory_);
   }
   // The body changed its shape (or may have).
   void Forget() {

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <vector>
+
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -36,6 +39,23 @@ public:
     return *kept_;
   }
 
+  // A table of names by symbol id, empty, for the caller to hand back
+  // (SymbolIndexLease does both). The tables are as long as the symbol
+  // table: made once, they serve every function of a program.
+  SymbolIndex& TakeIndex() {
+    if (freeIndexes_.empty()) {
+      indexes_.push_back(std::make_unique<SymbolIndex>());
+      return *indexes_.back();
+    }
+    SymbolIndex* index = freeIndexes_.back();
+    freeIndexes_.pop_back();
+    return *index;
+  }
+  void GiveBack(SymbolIndex& index) {
+    index.Clear();
+    freeIndexes_.push_back(&index);
+  }
+
 private:
   struct Chunk {
     std::unique_ptr<std::byte[]> Bytes;
@@ -56,9 +76,32 @@ private:
 
   std::vector<Chunk> chunks_;
   std::unique_ptr<ScratchArena> kept_;
+  std::vector<std::unique_ptr<SymbolIndex>> indexes_;
+  std::vector<SymbolIndex*> freeIndexes_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
   std::uintptr_t next_ = 0, end_ = 0;
+};
+
+// A SymbolIndex taken from an arena for as long as this lives, or, without
+// an arena, one of its own.
+class SymbolIndexLease {
+public:
+  explicit SymbolIndexLease(ScratchArena* scratch)
+      : scratch_(scratch), index_(scratch != nullptr ? &scratch->TakeIndex() : &own_.emplace()) {}
+  SymbolIndexLease(const SymbolIndexLease&) = delete;
+  SymbolIndexLease& operator=(const SymbolIndexLease&) = delete;
+  ~SymbolIndexLease() {
+    if (scratch_ != nullptr) scratch_->GiveBack(*index_);
+  }
+
+  SymbolIndex& operator*() const { return *index_; }
+  SymbolIndex* operator->() const { return index_; }
+
+private:
+  ScratchArena* scratch_;
+  std::optional<SymbolIndex> own_;
+  SymbolIndex* index_;
 };
 
 } // namespace tevko::opt

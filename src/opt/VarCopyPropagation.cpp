@@ -30,9 +30,8 @@
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
-#include "opt/RecordIdCache.h"
-#include "opt/NameIndex.h"
 #include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -149,8 +148,9 @@ bool HasArrayArgument(const ValList& args) {
 // the per-block lists are ranges of one pool rather than a vector each.
 class VarCopies {
 public:
-  VarCopies(const NameSet& globals, std::string_view owner, std::pmr::memory_resource* memory)
-      : memory_(memory), globals_(globals), ownPrefix_(std::string(owner) + "."), names_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
+  VarCopies(const NameSet& globals, std::string_view owner, std::pmr::memory_resource* memory, ScratchArena* scratch)
+      : memory_(memory), scratch_(scratch), globals_(globals), ownPrefix_(std::string(owner) + "."), names_(scratch),
+        arrayNames_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
         replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
         steps_(memory), reads_(memory), marks_(memory), copies_(memory), facts_(memory), factIndex_(memory),
         events_(memory), dstReads_(memory), eventStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
@@ -166,12 +166,12 @@ public:
     // reads or writes a variable.
     steps_.reserve(body.size());
     reads_.reserve(body.size());
-    RecordIdCache ids; // the body is not changed during the walk
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       PrefetchArguments(body, i);
-      Look(*body[i], static_cast<std::uint32_t>(i), ids);
+      Look(*body[i], static_cast<std::uint32_t>(i));
     }
+    MarkArraysUnsafe();
     // A copy whose destination nothing reads can replace nothing; then the
     // graph is not worth building (the dead-code sweep drops what it would).
     bool read = false;
@@ -194,7 +194,7 @@ public:
 
   // Steps 4 to 8. True when the body changed.
   bool Rewrite(Function& f) {
-    BodyGraph graph(memory_, f.Body.size());
+    BodyGraph graph(memory_, f.Body.size(), scratch_);
     BuildGraph(f.Body, graph);
     const std::size_t blocks = graph.BlockCount();
     FindEvents(f.Body, graph);
@@ -203,7 +203,7 @@ public:
     killsForeign_.assign(blocks, false);
     // Every walk leaves these as it found them (all off, lists empty).
     on_.assign(facts_.size(), false);
-    availableOf_.resize(names_.size());
+    availableOf_.resize(nameOf_.size());
     // A quiet block (no event) makes nothing, and nothing in it changes.
     for (const std::uint32_t b : graph.Reachables())
       if (!Quiet(b)) Summarise(b);
@@ -252,8 +252,9 @@ private:
         __builtin_prefetch(call->Args->data());
   }
 
-  Id NameId(std::string_view name) {
-    const auto [id, added] = names_.Insert(name, static_cast<Id>(names_.size()));
+  Id NameId(ir::Symbol name) {
+    if (table_ == nullptr) table_ = name.Table();
+    const auto [id, added] = names_->Insert(name, static_cast<Id>(nameOf_.size()));
     if (added) {
       nameOf_.push_back(name);
       global_.push_back(kUnknown);
@@ -267,16 +268,24 @@ private:
     }
     return id;
   }
-  Id VariableId(const Variable& var, RecordIdCache& ids) {
-    return ids.Get(&var, [&] { return NameId(var.Name); });
+  Id VariableId(const Variable& var) { return NameId(var.Name); }
+
+  // An array named by its base makes a variable of that name unsafe: which
+  // ones is settled once the walk has seen every variable (nothing reads
+  // unsafe_ before). An array name no variable bears concerns no fact.
+  void MarkArraysUnsafe() {
+    if (table_ == nullptr) return;
+    for (const std::string_view name : arrayNames_)
+      if (const ir::Symbol symbol = table_->Find(name); symbol.IsSet())
+        if (const Id id = names_->Find(symbol); id != SymbolIndex::kAbsent) unsafe_[id] = true;
   }
 
   // A variable read (numbered into reads_), or an array named.
-  void Read(const ValPtr& v, bool replaceable, RecordIdCache& ids) {
+  void Read(const ValPtr& v, bool replaceable) {
     if (const auto* base = As<ArrayBase>(v)) {
-      unsafe_[NameId(base->ArrayName)] = true;
+      arrayNames_.push_back(base->ArrayName);
     } else if (const auto* var = As<Variable>(v)) {
-      const Id id = VariableId(*var, ids);
+      const Id id = VariableId(*var);
       reads_.push_back(id);
       if (replaceable) replaceableRead_[id] = true;
     }
@@ -284,20 +293,19 @@ private:
 
   // Look for the kinds most bodies are made of: one or two operands read,
   // `dst` written, nothing made unsafe or ended.
-  void LookSimple(const Instruction& instr, std::uint32_t pos, const ValPtr& a, const ValPtr* b, const ValPtr& dst,
-                  RecordIdCache& ids) {
+  void LookSimple(const Instruction& instr, std::uint32_t pos, const ValPtr& a, const ValPtr* b, const ValPtr& dst) {
     if (standIn_ == nullptr) standIn_ = &instr;
     const std::size_t readsBefore = reads_.size();
-    Read(a, true, ids);
-    if (b != nullptr) Read(*b, true, ids);
+    Read(a, true);
+    if (b != nullptr) Read(*b, true);
     std::uint32_t flags = 0;
     Id def = Effect::kNone;
     if (const auto* var = As<Variable>(dst)) {
-      def = VariableId(*var, ids);
+      def = VariableId(*var);
       if (instr.Kind == InstrKind::Copy)
         if (const auto* src = As<Variable>(a)) {
           flags |= Step::kCopy;
-          copies_.push_back(Seen(static_cast<const ir::Copy&>(instr), *var, *src, def, VariableId(*src, ids)));
+          copies_.push_back(Seen(static_cast<const ir::Copy&>(instr), *var, *src, def, VariableId(*src)));
         }
     }
     if (def != Effect::kNone || reads_.size() != readsBefore)
@@ -305,20 +313,20 @@ private:
   }
 
   // What the walk keeps of one instruction.
-  void Look(const Instruction& instr, std::uint32_t pos, RecordIdCache& ids) {
+  void Look(const Instruction& instr, std::uint32_t pos) {
     const InstrKind kind = instr.Kind;
     switch (kind) {
     case InstrKind::Copy: {
       const auto& c = static_cast<const ir::Copy&>(instr);
-      return LookSimple(instr, pos, c.Src, nullptr, c.Dst, ids);
+      return LookSimple(instr, pos, c.Src, nullptr, c.Dst);
     }
     case InstrKind::Binary: {
       const auto& b = static_cast<const Binary&>(instr);
-      return LookSimple(instr, pos, b.Src1, &b.Src2, b.Dst, ids);
+      return LookSimple(instr, pos, b.Src1, &b.Src2, b.Dst);
     }
     case InstrKind::Unary: {
       const auto& u = static_cast<const Unary&>(instr);
-      return LookSimple(instr, pos, u.Src, nullptr, u.Dst, ids);
+      return LookSimple(instr, pos, u.Src, nullptr, u.Dst);
     }
     default: break;
     }
@@ -364,19 +372,19 @@ private:
     }
     const std::size_t readsBefore = reads_.size();
     const bool replaceable = MayReplaceReads(instr);
-    RegisterUses(instr, [&](const ValPtr& v) { Read(v, replaceable && &v != target, ids); });
+    RegisterUses(instr, [&](const ValPtr& v) { Read(v, replaceable && &v != target); });
     Id def = Effect::kNone;
     ForEachWritten(instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) {
         if (def != Effect::kNone) flags |= Step::kSeveralDefs;
-        def = VariableId(*var, ids);
+        def = VariableId(*var);
       }
     });
     if (kind == InstrKind::Copy && def != Effect::kNone) {
       const auto& c = static_cast<const ir::Copy&>(instr);
       if (const auto* src = As<Variable>(c.Src)) {
         flags |= Step::kCopy;
-        copies_.push_back(Seen(c, static_cast<const Variable&>(*c.Dst), *src, def, VariableId(*src, ids)));
+        copies_.push_back(Seen(c, static_cast<const Variable&>(*c.Dst), *src, def, VariableId(*src)));
       }
     }
     if (flags != 0 || def != Effect::kNone || reads_.size() != readsBefore)
@@ -450,20 +458,8 @@ private:
     eventStart_[blocks] = static_cast<std::uint32_t>(k);
   }
 
-  Id FindName(std::string_view name) const { return names_.Find(name); }
-  // FindName for a variable operand, remembered by its record: the
-  // generator shares one record per variable within a function, so the
-  // walks below meet the same few again and again. The entry holds the
-  // record, so its address cannot come back as another record while the
-  // rewrite replaces instructions; no name is numbered after FindFacts.
-  Id FindVariable(const ValPtr& v, const Variable& var) const {
-    KnownVariable& known = known_[(reinterpret_cast<std::uintptr_t>(&var) >> 4) & (kKnownSlots - 1)];
-    if (known.Record.get() != &var) {
-      known.Record = v;
-      known.Number = FindName(var.Name);
-    }
-    return known.Number;
-  }
+  // The number of a variable operand, or kAbsent.
+  Id FindVariable(const ValPtr&, const Variable& var) const { return names_->Find(var.Name); }
 
   static std::uint64_t PairKey(Id d, Id s) { return (std::uint64_t{d} << 32) | s; }
 
@@ -501,9 +497,9 @@ private:
     const auto* src = As<Variable>(copy->Src);
     if (dst == nullptr || src == nullptr) return Effect::kNone;
     const Id d = FindVariable(copy->Dst, *dst);
-    if (d == NameIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
+    if (d == SymbolIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
     const Id s = FindVariable(copy->Src, *src);
-    if (s == NameIndex::kAbsent) return Effect::kNone;
+    if (s == SymbolIndex::kAbsent) return Effect::kNone;
     const auto it = factIndex_.find(PairKey(d, s));
     if (it == factIndex_.end()) return Effect::kNone;
     // A fact of these names means they are distinct, local and safe (what
@@ -518,7 +514,7 @@ private:
     auto def = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) {
         const Id id = FindVariable(v, *var);
-        if (id == NameIndex::kAbsent || !hasFacts_[id]) return;
+        if (id == SymbolIndex::kAbsent || !hasFacts_[id]) return;
         if (e.Def != Effect::kNone && e.Def != id) e.KillsAll = true;
         e.Def = id;
       }
@@ -774,7 +770,7 @@ private:
       const Id id = FindVariable(v, *var);
       // A destination maps only while exactly one copy into it holds: two
       // with different sources conflict.
-      if (id == NameIndex::kAbsent || dstCount_[id] != 1) return v;
+      if (id == SymbolIndex::kAbsent || dstCount_[id] != 1) return v;
       return facts_[dstXor_[id]].Src;
     };
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
@@ -798,16 +794,14 @@ private:
   }
 
   std::pmr::memory_resource* memory_;
+  ScratchArena* scratch_;
   const NameSet& globals_;
   // "<function>.", the prefix of the function's own variables.
   const std::string ownPrefix_;
-  NameIndex names_;
-  static constexpr std::size_t kKnownSlots = 256;
-  struct KnownVariable {
-    ValPtr Record;
-    Id Number = 0;
-  };
-  mutable std::array<KnownVariable, kKnownSlots> known_{};
+  SymbolIndexLease names_;
+  // The table the names come from; the array names the walk met.
+  const ir::SymbolTable* table_ = nullptr;
+  List<std::string_view> arrayNames_;
   // Per name: the name (a view of an operand record's, alive while the
   // walk's records are), and whether it is a global (kUnknown until asked).
   static constexpr Flag kUnknown = 0, kNo = 1, kYes = 2;
@@ -874,7 +868,8 @@ bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scrat
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;
-  VarCopies copies(globals, f.Name, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local);
+  VarCopies copies(globals, f.Name, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local,
+                   scratch);
   if (!copies.FindFacts(f.Body)) return false;
   return copies.Rewrite(f);
 }
