@@ -1,5 +1,7 @@
 #include "opt/CanFailAnalyzer.h"
 
+#include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -8,7 +10,7 @@
 
 #include "common/CompilerError.h"
 #include "ir/RuntimeNames.h"
-#include "opt/ControlFlowGraph.h"
+#include "opt/BodyGraph.h"
 
 namespace tevko::opt {
 
@@ -33,7 +35,7 @@ bool CanFailAnalyzer::IsCovered(const std::vector<InstrPtr>& body, std::size_t c
   return false;
 }
 
-bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f) {
+bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
   bool any = false;
   for (const InstrPtr& instr : f.Body)
     if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
@@ -41,10 +43,14 @@ bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f) {
   // A raise whose handlers do not match passes the error on with a
   // SignalError of its own, whatever other branches the body holds: what
   // counts is whether such an instruction can run, not how many there are.
-  const ControlFlowGraph graph = BuildCfg(f);
-  for (const BasicBlock* b : graph.Blocks)
-    for (const InstrPtr& instr : b->Instructions)
-      if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) return true;
+  if (scratch != nullptr) scratch->Reset();
+  std::pmr::monotonic_buffer_resource local;
+  BodyGraph graph(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, f.Body.size(),
+                  scratch);
+  graph.Build(f.Body);
+  for (const std::uint32_t b : graph.Reachables())
+    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
+      if (const auto* signal = As<SignalError>(f.Body[p]); signal != nullptr && !signal->CatchLabel) return true;
   return false;
 }
 
@@ -57,6 +63,7 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
   // marked once, whatever order the marks come in.
   std::vector<std::vector<std::size_t>> uncoveredCallers(functions.size());
   std::vector<std::size_t> work;
+  ScratchArena scratch;
   for (std::size_t k = 0; k < functions.size(); ++k) {
     Function& fn = functions[k];
     if (fn.IsExtern) {
@@ -70,7 +77,7 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
       if (callee != byName.end() && !IsCovered(fn.Body, i)) uncoveredCallers[callee->second].push_back(k);
     }
     // A mark set before the analysis (the generator sets none) spreads too.
-    if (fn.CanFail || HasUnhandledSignalError(fn)) {
+    if (fn.CanFail || HasUnhandledSignalError(fn, &scratch)) {
       fn.CanFail = true;
       work.push_back(k);
     }

@@ -12,6 +12,8 @@
 #include "ir/Instruction.h"
 #include "ir/ProgramIR.h"
 
+#include "opt/ScratchArena.h"
+
 namespace tevko::opt {
 
 class CanFailAnalyzer {
@@ -35,8 +37,9 @@ public:
 
   // True when a SignalError without a catch label is reachable from the
   // entry of f's control-flow graph (catch labels are reached through the
-  // SignalErrors and BranchOnErrors that name them).
-  static bool HasUnhandledSignalError(const ir::Function& f);
+  // SignalErrors and BranchOnErrors that name them). `scratch`, when given,
+  // holds the graph (it is reset first).
+  static bool HasUnhandledSignalError(const ir::Function& f, ScratchArena* scratch = nullptr);
 
   // A call is covered when the next instruction after it that is not a
   // DebugLine is a BranchOnError.

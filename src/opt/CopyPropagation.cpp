@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/Symbol.h"
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -26,45 +28,42 @@ namespace {
 // walk leaves there (whose operands the views name) stay for the rest of
 // the walk. No name is copied.
 //
-// All of it is forgotten at every label, so the names sit in one flat
-// table (open addressing, one hash per lookup) that is emptied by wiping
-// only the slots used since the last label; a name whose facts all went
-// keeps its slot until then. Which temporaries were ever blocked is kept for
-// the whole walk, apart, in a table of the same kind.
+// All of it is forgotten at every label: the names' entries sit in one
+// list, found through a table by symbol id, and both are emptied at once.
+// Which temporaries were ever blocked is kept for the whole walk, apart.
 class Facts {
 public:
   Facts(const NameSet& globals, const NameSet& isrShared, std::string_view owner,
-        std::pmr::memory_resource* memory)
-      : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), slots_(memory), used_(memory), readers_(memory), blocked_(memory),
-        namedWork_(memory) {}
+        std::pmr::memory_resource* memory, ScratchArena* scratch)
+      : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), entries_(memory),
+        slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory) {}
 
   bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
-  bool IsBlocked(std::string_view tmp) const { return blockedCount_ != 0 && FindIn(blocked_, tmp) != nullptr; }
-  bool IsMapped(std::string_view tmp) const { return MappedTemp(tmp) != nullptr; }
+  bool IsBlocked(Symbol tmp) const { return blockedCount_ != 0 && blocked_->Contains(tmp); }
+  bool IsMapped(Symbol tmp) const { return MappedTemp(tmp) != nullptr; }
   // Nothing would be substituted for any operand.
   bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
 
-  const ValPtr* MappedTemp(std::string_view tmp) const {
+  const ValPtr* MappedTemp(Symbol tmp) const {
     if (temps_ == 0) return nullptr;
     const Entry* e = Lookup(tmp);
     return e != nullptr && e->HasTemp ? &e->Temp : nullptr;
   }
-  const std::int32_t* ConstantOf(std::string_view var) const {
+  const std::int32_t* ConstantOf(Symbol var) const {
     if (constants_ == 0) return nullptr;
     const Entry* e = Lookup(var);
     return e != nullptr && e->HasConstant ? &e->Constant : nullptr;
   }
 
-  void Block(std::string_view tmp) {
+  void Block(Symbol tmp) {
     DropTemp(tmp);
-    if (blockedCount_ * 2 + 2 > blocked_.size()) GrowTable(blocked_, nullptr);
-    if (InsertIn(blocked_, tmp).second) ++blockedCount_;
+    if (blocked_->Insert(tmp, 1).second) ++blockedCount_;
   }
-  void DropTemp(std::string_view tmp) {
+  void DropTemp(Symbol tmp) {
     if (temps_ == 0) return;
     if (Entry* e = Lookup(tmp); e != nullptr && e->HasTemp) ClearTemp(*e);
   }
-  void MapTemp(std::string_view tmp, const ValPtr& source) {
+  void MapTemp(Symbol tmp, const ValPtr& source) {
     {
       Entry& e = Insert(tmp);
       if (!e.HasTemp) ++temps_;
@@ -79,7 +78,7 @@ public:
       r.Readers = static_cast<std::uint32_t>(readers_.size() - 1);
     }
   }
-  void RecordConstant(std::string_view var, std::int32_t value) {
+  void RecordConstant(Symbol var, std::int32_t value) {
     Entry& e = Insert(var);
     if (!e.HasConstant) ++constants_;
     e.HasConstant = true;
@@ -90,7 +89,7 @@ public:
   // goes, and so does every temporary that was standing for it.
   // Most writes come while nothing is known that they could end: that test
   // is made inline, the look-up only past it.
-  void Written(std::string_view name) {
+  void Written(Symbol name) {
     if (constants_ == 0 && readerNames_ == 0) return;
     Forget(name);
   }
@@ -114,8 +113,7 @@ public:
   // Every variable may have changed (an array passed by address, raw
   // assembly): constants go, and temporaries standing for a variable.
   void ForgetVariables() {
-    for (const std::uint32_t k : used_) {
-      Entry& e = slots_[k];
+    for (Entry& e : entries_) {
       e.HasConstant = false;
       if (e.HasTemp && Is<Variable>(e.Temp)) ClearTemp(e);
     }
@@ -130,15 +128,15 @@ public:
   }
 
   void ClearAtLabel() {
-    for (const std::uint32_t k : used_) slots_[k] = Entry{};
-    used_.clear();
+    entries_.clear();
+    slotOf_->Clear();
     readers_.clear();
     temps_ = constants_ = readerNames_ = 0;
   }
 
 private:
   // Written past its quick test.
-  [[gnu::noinline]] void Forget(std::string_view name) {
+  [[gnu::noinline]] void Forget(Symbol name) {
     Entry* e = Lookup(name);
     if (e == nullptr) return;
     if (e->HasConstant) {
@@ -160,8 +158,7 @@ private:
 
   static constexpr std::uint32_t kNoReader = static_cast<std::uint32_t>(-1);
   struct Entry {
-    std::string_view Name; // null data: a free slot
-    std::uint64_t Hash = 0;
+    Symbol Name;
     ValPtr Temp;
     std::int32_t Constant = 0;
     std::uint32_t Readers = kNoReader; // the last of its list in readers_
@@ -169,7 +166,7 @@ private:
     bool HasConstant = false;
   };
   struct Reader {
-    std::string_view Tmp;
+    Symbol Tmp;
     std::uint32_t Next;
   };
 
@@ -183,83 +180,43 @@ private:
   template <class Pred>
   void ForgetNamed(Pred&& named) {
     if (constants_ == 0 && readerNames_ == 0) return;
-    std::pmr::vector<std::string_view>& names = namedWork_;
+    std::pmr::vector<Symbol>& names = namedWork_;
     names.clear();
-    for (const std::uint32_t k : used_) {
-      const Entry& e = slots_[k];
-      if ((e.HasConstant || e.Readers != kNoReader) && named(e.Name)) names.push_back(e.Name);
-    }
-    for (const std::string_view name : names) Written(name);
+    for (const Entry& e : entries_)
+      if ((e.HasConstant || e.Readers != kNoReader) && named(e.Name.View())) names.push_back(e.Name);
+    for (const Symbol name : names) Written(name);
   }
 
-  // A free slot holds a name with null data; an empty name is keyed by a
-  // view with data.
-  static std::string_view KeyOf(std::string_view name) { return name.data() != nullptr ? name : std::string_view("", 0); }
-
-  static const Entry* FindIn(const std::pmr::vector<Entry>& table, std::string_view name) {
-    const std::size_t mask = table.size() - 1;
-    const std::uint64_t hash = common::NameHash::Of(name);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Entry& e = table[i];
-      if (e.Name.data() == nullptr) return nullptr;
-      if (e.Hash == hash && e.Name == name) return &e;
-    }
+  const Entry* Lookup(Symbol name) const {
+    if (entries_.empty()) return nullptr;
+    const std::uint32_t k = slotOf_->Find(name);
+    return k == SymbolIndex::kAbsent ? nullptr : &entries_[k];
   }
-  const Entry* Lookup(std::string_view name) const { return used_.empty() ? nullptr : FindIn(slots_, name); }
-  Entry* Lookup(std::string_view name) { return const_cast<Entry*>(std::as_const(*this).Lookup(name)); }
-  Entry& Insert(std::string_view name) {
-    if ((used_.size() + 1) * 2 > slots_.size()) GrowTable(slots_, &used_);
-    const auto [slot, added] = InsertIn(slots_, name);
-    if (added) used_.push_back(static_cast<std::uint32_t>(slot));
-    return slots_[slot];
-  }
-  // The slot of `name` in a table with room for it, and whether it was
-  // entered now.
-  static std::pair<std::size_t, bool> InsertIn(std::pmr::vector<Entry>& table, std::string_view name) {
-    const std::size_t mask = table.size() - 1;
-    const std::uint64_t hash = common::NameHash::Of(name);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      Entry& e = table[i];
-      if (e.Name.data() == nullptr) {
-        e.Name = KeyOf(name);
-        e.Hash = hash;
-        return {i, true};
-      }
-      if (e.Hash == hash && e.Name == name) return {i, false};
+  Entry* Lookup(Symbol name) { return const_cast<Entry*>(std::as_const(*this).Lookup(name)); }
+  Entry& Insert(Symbol name) {
+    const auto [k, added] = slotOf_->Insert(name, static_cast<std::uint32_t>(entries_.size()));
+    if (added) {
+      entries_.emplace_back();
+      entries_.back().Name = name;
     }
-  }
-  // Twice the slots, the names moved over; `used`, when given, lists the
-  // slots taken, and is made again.
-  static void GrowTable(std::pmr::vector<Entry>& table, std::pmr::vector<std::uint32_t>* used) {
-    std::pmr::vector<Entry> old(table.empty() ? 32 : 2 * table.size(), table.get_allocator());
-    old.swap(table);
-    const std::size_t mask = table.size() - 1;
-    if (used != nullptr) used->clear();
-    for (std::size_t k = 0; k < old.size(); ++k) {
-      Entry& e = old[k];
-      if (e.Name.data() == nullptr) continue;
-      std::size_t i = e.Hash & mask;
-      while (table[i].Name.data() != nullptr) i = (i + 1) & mask;
-      table[i] = std::move(e);
-      if (used != nullptr) used->push_back(static_cast<std::uint32_t>(i));
-    }
+    return entries_[k];
   }
 
   const NameSet& globals_;
   // "<function>.", the prefix of the function's own variables.
   const std::string ownPrefix_;
   const NameSet& isrShared_;
-  std::pmr::vector<Entry> slots_;
-  // The slots holding a name.
-  std::pmr::vector<std::uint32_t> used_;
+  // The names known since the last label, and where each one's entry is.
+  std::pmr::vector<Entry> entries_;
+  SymbolIndexLease slotOf_;
   std::pmr::vector<Reader> readers_;
   // How many names have a temporary's value, a constant, readers.
   std::size_t temps_ = 0, constants_ = 0, readerNames_ = 0;
-  // The temporaries blocked so far (only their names are used).
-  std::pmr::vector<Entry> blocked_;
+  // The temporaries blocked so far.
+  SymbolIndexLease blocked_;
   std::size_t blockedCount_ = 0;
   // The names a call or raw assembly ends, kept to reuse the room.
-  std::pmr::vector<std::string_view> namedWork_;
+  std::pmr::vector<Symbol> namedWork_;
 };
 
 bool HasArrayArgument(const ValList& args) {
@@ -332,7 +289,8 @@ std::int32_t FloatToInt32(double v) {
 bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
   Facts facts(globals, isrShared, f.Name,
-              scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource());
+              scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
+              scratch);
   bool changed = false;
   auto substitute = [&](const ValPtr& v) -> ValPtr {
     if (const auto* t = As<Temporary>(v)) {
