@@ -6,8 +6,8 @@
 
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
-#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -62,8 +62,8 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
   // copied on at once, in a way that keeps the value), first: after the
   // first rounds most bodies hold none, and then no read is counted.
   std::pmr::vector<std::uint32_t> pairs(memory);
-  // The pairs' temporaries, numbered by the generator ("tmp_<n>").
-  NumberedNameIndex ids("tmp_", 3 * body.size() + 64, memory);
+  // The pairs' temporaries, numbered.
+  const SymbolIndexLease ids(scratch);
   std::uint32_t idCount = 0;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     PrefetchAhead(body, i);
@@ -73,7 +73,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
     const auto* written = As<Temporary>(GetDst(*body[i]));
     if (written == nullptr || written->Name != t->Name || !MayMerge(*body[i], *t, copy->Src, copy->Dst)) continue;
     pairs.push_back(static_cast<std::uint32_t>(i));
-    if (ids.Insert(t->Name, idCount).second) ++idCount;
+    if (ids->Insert(t->Name, idCount).second) ++idCount;
   }
   if (pairs.empty()) return false;
   // Reads of those temporaries: only a temporary read once (by its copy) may go.
@@ -82,7 +82,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
     PrefetchAhead(body, i);
     RegisterUses(*body[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v))
-        if (const std::uint32_t id = ids.Find(t->Name); id != NumberedNameIndex::kAbsent) ++reads[id];
+        if (const std::uint32_t id = ids->Find(t->Name); id != SymbolIndex::kAbsent) ++reads[id];
     });
   }
   // Merge in place, left to right: a merged pair is consumed whole, so a
@@ -93,7 +93,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
   for (const std::uint32_t i : pairs) {
     if (i < next) continue;
     const auto& copy = static_cast<const Copy&>(*body[i + 1]);
-    if (reads[ids.Find(static_cast<const Temporary&>(*copy.Src).Name)] != 1) continue;
+    if (reads[ids->Find(static_cast<const Temporary&>(*copy.Src).Name)] != 1) continue;
     if (changed)
       for (std::size_t k = next; k < i; ++k) body[out++].swap(body[k]);
     else out = i;

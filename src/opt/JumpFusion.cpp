@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -26,19 +27,17 @@ struct Starts {
 };
 
 // What fusion needs to know about the whole body: the labels control can
-// reach by a jump, and how often each temporary is read. Names go into flat
-// indexes (no node or string copy per operand): only membership and counts
-// are asked for, never an order.
+// reach by a jump, and how often each temporary is read. Only membership
+// and counts are asked for, never an order.
 struct BodyFacts {
-  // The generator numbers its labels and temporaries: a long function's
-  // are looked up by number in direct tables.
-  NumberedNameIndex Targets;
-  NumberedNameIndex TempIds;
+  SymbolIndexLease Targets;
+  SymbolIndexLease TempIds;
   std::pmr::vector<int> Reads; // by TempIds value
 
   // The same walk notes in `starts` the definitions fusion may start from.
-  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, Starts& starts)
-      : Targets("L_", 4 * body.size() + 64, memory), TempIds("tmp_", 3 * body.size() + 64, memory), Reads(memory) {
+  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
+            Starts& starts)
+      : Targets(scratch), TempIds(scratch), Reads(memory) {
     for (std::size_t i = 0; i < body.size(); ++i) {
       PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
@@ -47,11 +46,11 @@ struct BodyFacts {
       case InstrKind::DebugLine:
       case InstrKind::Label: continue;
       case InstrKind::BranchOnError:
-        if (const std::string& label = static_cast<const BranchOnError&>(instr).ErrorLabel; !label.empty())
-          Targets.Insert(label, 0);
+        if (const Symbol& label = static_cast<const BranchOnError&>(instr).ErrorLabel; !label.empty())
+          Targets->Insert(label, 0);
         break;
       case InstrKind::SignalError:
-        if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets.Insert(*label, 0);
+        if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets->Insert(*label, 0);
         break;
       // Neither names a target.
       case InstrKind::Binary:
@@ -63,12 +62,12 @@ struct BodyFacts {
           starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
         break;
       default:
-        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets.Insert(*target, 0);
+        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
         break;
       }
       RegisterUses(instr, [&](const ValPtr& v) {
         if (const auto* t = As<Temporary>(v)) {
-          const auto [id, added] = TempIds.Insert(t->Name, static_cast<std::uint32_t>(Reads.size()));
+          const auto [id, added] = TempIds->Insert(t->Name, static_cast<std::uint32_t>(Reads.size()));
           if (added) Reads.push_back(0);
           ++Reads[id];
         }
@@ -76,17 +75,17 @@ struct BodyFacts {
     }
   }
 
-  bool IsTarget(std::string_view label) const { return Targets.Find(label) != NumberedNameIndex::kAbsent; }
+  bool IsTarget(Symbol label) const { return Targets->Contains(label); }
 
   // The temporary's only reader is the jump: its definition may go.
-  bool ReadOnce(const std::string& tmp) const {
-    const std::uint32_t id = TempIds.Find(tmp);
-    return id != NumberedNameIndex::kAbsent && Reads[id] == 1;
+  bool ReadOnce(Symbol tmp) const {
+    const std::uint32_t id = TempIds->Find(tmp);
+    return id != SymbolIndex::kAbsent && Reads[id] == 1;
   }
   // Its one read went (the counts are then those of the body as it is now:
   // no fusion changes a target, and a fused comparison's operands are read
   // by its jump instead).
-  void Unread(const std::string& tmp) { Reads[TempIds.Find(tmp)] = 0; }
+  void Unread(Symbol tmp) { Reads[TempIds->Find(tmp)] = 0; }
 };
 
 // The position of the instruction after i, passing over labels no jump
@@ -130,8 +129,8 @@ namespace {
 // otherwise it is left for the caller to remove.
 class Fusion {
 public:
-  Fusion(std::vector<InstrPtr>& body, std::pmr::memory_resource* memory)
-      : body_(body), starts_(memory), facts_(body, memory, starts_) {}
+  Fusion(std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch)
+      : body_(body), starts_(memory), facts_(body, memory, scratch, starts_) {}
 
   bool BoolJumps(bool zeroCopies, std::vector<std::uint32_t>& fused) {
     bool changed = false;
@@ -202,20 +201,21 @@ private:
 
 bool CollapseBoolJumps(Function& f) {
   std::vector<std::uint32_t> fused;
-  return Fusion(f.Body, std::pmr::get_default_resource()).BoolJumps(true, fused);
+  return Fusion(f.Body, std::pmr::get_default_resource(), nullptr).BoolJumps(true, fused);
 }
 
 bool CollapseBitChecks(Function& f) {
   std::vector<std::uint32_t> fused;
-  return Fusion(f.Body, std::pmr::get_default_resource()).BitChecks(true, fused);
+  return Fusion(f.Body, std::pmr::get_default_resource(), nullptr).BitChecks(true, fused);
 }
 
 bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
   std::vector<std::uint32_t> fused;
   if (scratch != nullptr) scratch->Reset();
-  Fusion fusion(body, scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch)
-                                         : std::pmr::get_default_resource());
+  Fusion fusion(body,
+                scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
+                scratch);
   const bool boolJumps = fusion.BoolJumps(!dropFused, fused);
   const bool bitChecks = fusion.BitChecks(!dropFused, fused);
   if (!boolJumps && !bitChecks) return false;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/NumberedNameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -55,15 +55,12 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
   // makes the same choices as erasing in place, without quadratic erases.
   // Indexed by position in `out`.
   std::pmr::vector<std::uint8_t> drop(in.size(), 0, memory); // a byte each: one load per look
-  // Names only; the values mean nothing. The generator's labels are
-  // numbered, and looked up by number.
-  NumberedNameIndex referenced("L_", 4 * in.size() + 64, memory);
-  // Each label's position and name read ahead (its number, taken while the
-  // record is at hand), so the second look needs no trip back to the
-  // record for a numbered label.
+  // Names only; the values mean nothing.
+  const SymbolIndexLease referenced(scratch);
+  // Each label's position and name.
   struct LabelAt {
     std::size_t Index;
-    NumberedNameIndex::Key Name;
+    ir::Symbol Name;
   };
   std::pmr::vector<LabelAt> labels(memory);
   if (copy != nullptr) copy->reserve(in.size());
@@ -80,7 +77,7 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
       continue;
     }
     if (instr.Kind == InstrKind::Label) {
-      labels.push_back({copy != nullptr ? copy->size() : i, referenced.KeyOf(static_cast<const ir::Label&>(instr).Name)});
+      labels.push_back({copy != nullptr ? copy->size() : i, static_cast<const ir::Label&>(instr).Name});
       if (copy != nullptr) copy->push_back(in[i]);
       continue;
     }
@@ -91,23 +88,23 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
     }
     if (copy != nullptr) copy->push_back(in[i]);
     if (const ir::Symbol* target = JumpTargetOf(instr)) {
-      referenced.Insert(*target, 0);
+      referenced->Insert(*target, 0);
     } else if (const auto* boe = As<BranchOnError>(&instr)) {
-      referenced.Insert(boe->ErrorLabel, 0);
+      referenced->Insert(boe->ErrorLabel, 0);
     } else if (const auto* signal = As<SignalError>(&instr); signal != nullptr && signal->CatchLabel) {
-      referenced.Insert(*signal->CatchLabel, 0);
+      referenced->Insert(*signal->CatchLabel, 0);
     }
   }
   if (holdsLabel != nullptr) *holdsLabel = !labels.empty();
   if (twoArrayLoads != nullptr) *twoArrayLoads = loads >= 2;
   bool labelsGo = false;
   for (const LabelAt& label : labels)
-    if (referenced.Find(label.Name) == NumberedNameIndex::kAbsent) drop[label.Index] = labelsGo = true;
+    if (!referenced->Contains(label.Name)) drop[label.Index] = labelsGo = true;
   any = any || labelsGo;
   // A copy already leaves the jumps out.
   if (copy != nullptr ? !labelsGo : !any) return any;
 
-  // Compact in place; the views in `referenced` are no longer needed.
+  // Compact in place.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.size(); ++i)
     if (!drop[i]) out[kept++].swap(out[i]);
