@@ -267,10 +267,10 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          return changed;
        },
        kRemovalsOnly},
-      {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared); }, kDeadResults},
+      {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared, &c.Scratch); }, kDeadResults},
       {[](Pipeline& c) {
          c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
-         return c.Loads && ReuseArrayLoads(c.F, c.IsrShared);
+         return c.Loads && ReuseArrayLoads(c.F, c.IsrShared, &c.Scratch);
        }},
       {[](Pipeline& c) {
          c.Kind = kRemovalsOnly;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
+#include "common/NameHash.h"
 #include "opt/Prefetch.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -34,23 +37,31 @@ bool KeepsTable(InstrKind kind) {
 // The loaded elements, with reverse indexes from array name and from the
 // names an entry depends on (its holder and its index), so that each write
 // removes only its own entries. Names are numbered as they are met (array
-// names and operand names alike: each index is read by one role only), and
+// names and operand names from one count: each index is read by one role only), and
 // an element is its array's number with its index: a constant, or the
 // number of a variable's or a temporary's name.
 class LoadTable {
 public:
   enum IndexKind : std::uint64_t { kConstant = 0, kVariable = 1, kTemporary = 2 };
 
+  explicit LoadTable(ScratchArena* scratch) : names_(scratch) {}
+
   bool Empty() const { return live_ == 0; }
 
   // The number of `name`, numbering it if new.
-  std::uint32_t Number(std::string_view name) {
-    const auto [id, added] = names_.Insert(name, static_cast<std::uint32_t>(byArray_.size()));
-    if (added) {
-      byArray_.emplace_back();
-      byName_.emplace_back();
-    }
+  std::uint32_t Number(Symbol name) {
+    const auto [id, added] = names_->Insert(name, static_cast<std::uint32_t>(byArray_.size()));
+    if (added) AddNumber();
     return id;
+  }
+  // The same for an array's name, held as text (a function names few arrays).
+  std::uint32_t NumberArray(std::string_view name) {
+    auto it = arrays_.find(name);
+    if (it == arrays_.end()) {
+      it = arrays_.emplace(std::string(name), static_cast<std::uint32_t>(byArray_.size())).first;
+      AddNumber();
+    }
+    return it->second;
   }
 
   static std::uint64_t Element(std::uint32_t array, IndexKind kind, std::uint32_t index) {
@@ -75,8 +86,10 @@ public:
     ++live_;
   }
 
-  void RemoveArray(std::string_view array) { RemoveAll(byArray_, names_.Find(array)); }
-  void RemoveName(std::string_view name) { RemoveAll(byName_, names_.Find(name)); }
+  void RemoveArray(std::string_view array) {
+    if (const auto it = arrays_.find(array); it != arrays_.end()) RemoveAll(byArray_, it->second);
+  }
+  void RemoveName(Symbol name) { RemoveAll(byName_, names_->Find(name)); }
 
   // An unordered map's clear() wipes every bucket even when it holds
   // nothing, and clearing comes at every label.
@@ -88,7 +101,7 @@ public:
     live_ = 0;
   }
 
-  static constexpr std::uint32_t kNoName = NameIndex::kAbsent;
+  static constexpr std::uint32_t kNoName = SymbolIndex::kAbsent;
 
 private:
   struct Entry {
@@ -99,13 +112,17 @@ private:
   // The lists keep their capacity across clears.
   using Index = std::vector<Dependents>;
 
+  void AddNumber() {
+    byArray_.emplace_back();
+    byName_.emplace_back();
+  }
   void Depend(Index& index, std::uint32_t name, std::uint32_t id) {
     Dependents& list = index[name];
     if (list.empty()) touched_.emplace_back(&index, name);
     list.push_back(id);
   }
   void RemoveAll(Index& index, std::uint32_t name) {
-    if (name == NameIndex::kAbsent) return;
+    if (name == kNoName) return;
     Dependents& list = index[name];
     for (const std::uint32_t id : list) Remove(id);
     list.clear();
@@ -119,7 +136,8 @@ private:
     --live_;
   }
 
-  NameIndex names_;
+  SymbolIndexLease names_;
+  std::unordered_map<std::string, std::uint32_t, common::NameHash, std::equal_to<>> arrays_;
   std::vector<Entry> entries_;
   std::unordered_map<std::uint64_t, std::uint32_t> byElement_;
   // Per name number; touched_ says which lists may hold something.
@@ -142,8 +160,10 @@ bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
   return HoldsTwoArrayLoads(f) && ReuseArrayLoads(f, isrShared);
 }
 
-bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
-  LoadTable table;
+bool ReuseArrayLoads(Function& f, const NameSet& isrShared) { return ReuseArrayLoads(f, isrShared, nullptr); }
+
+bool ReuseArrayLoads(Function& f, const NameSet& isrShared, ScratchArena* scratch) {
+  LoadTable table(scratch);
   bool changed = false;
   for (InstrPtr& slot : f.Body) {
     PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
@@ -189,7 +209,7 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared) {
     } else {
       continue;
     }
-    const std::uint32_t arrayId = table.Number(*array);
+    const std::uint32_t arrayId = table.NumberArray(*array);
     const std::uint64_t element = LoadTable::Element(arrayId, kind, value);
     if (const ValPtr* held = table.Find(element); held != nullptr && !SameValue(held->get(), dst.get())) {
       slot = Make<Copy>(*held, dst);

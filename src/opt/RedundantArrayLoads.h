@@ -5,6 +5,7 @@
 
 #include "ir/Function.h"
 #include "opt/NameSet.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
@@ -19,5 +20,7 @@ bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 bool HoldsTwoArrayLoads(const ir::Function& f);
 // EliminateRedundantArrayLoads on a body that HoldsTwoArrayLoads.
 bool ReuseArrayLoads(ir::Function& f, const NameSet& isrShared);
+// The same, with the pass's table of names from `scratch`.
+bool ReuseArrayLoads(ir::Function& f, const NameSet& isrShared, ScratchArena* scratch);
 
 } // namespace tevko::opt

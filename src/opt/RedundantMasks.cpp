@@ -7,7 +7,8 @@
 
 #include "opt/InstrAccess.h"
 #include "opt/Prefetch.h"
-#include "opt/SmallNameMap.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -29,20 +30,21 @@ std::uint64_t WidthMask(DataType t) {
 
 class KnownBits {
 public:
-  KnownBits(const NameSet& globals, const NameSet& isrShared) : globals_(globals), isrShared_(isrShared) {}
+  KnownBits(const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch)
+      : globals_(globals), isrShared_(isrShared), bits_(scratch) {}
 
   // The bits that may be set in the operand, as a wider operation reads it.
   std::uint64_t Bits(const ValPtr& v) const {
     if (const auto k = GetConstant(v)) return static_cast<std::uint32_t>(*k);
     const ir::Symbol* name = NameOf(v);
     if (name == nullptr) return kAll;
-    const std::uint64_t* known = bits_.Find(*name);
-    if (known == nullptr) return kAll;
+    const std::uint32_t known = bits_->Find(*name);
+    if (known == kUnknown) return kAll;
     // A signed value whose sign bit may be set is sign-extended.
     const DataType t = GetDataType(v);
-    if ((t == DataType::INT8 && (*known & 0x80u) != 0) || (t == DataType::INT16 && (*known & 0x8000u) != 0))
+    if ((t == DataType::INT8 && (known & 0x80u) != 0) || (t == DataType::INT16 && (known & 0x8000u) != 0))
       return kAll;
-    return *known;
+    return known;
   }
 
   void Record(const ValPtr& dst, std::uint64_t mask) {
@@ -52,10 +54,18 @@ public:
       Forget(*name);
       return;
     }
-    bits_.Assign(*name, WidthMask(GetDataType(dst)) & mask);
+    // Every bit of 32 may be set: as if nothing were known (so the slots
+    // hold 32 bits, and all of them set means unknown).
+    const std::uint64_t bits = WidthMask(GetDataType(dst)) & mask;
+    if (bits == kAll) {
+      Forget(*name);
+      return;
+    }
+    if (bits_->Find(*name) == kUnknown) names_.push_back(*name);
+    bits_->Assign(*name, static_cast<std::uint32_t>(bits));
   }
-  void Forget(std::string_view name) {
-    if (!bits_.Empty()) bits_.Erase(name);
+  void Forget(Symbol name) {
+    if (!names_.empty()) bits_->Take(name);
   }
   void ForgetOperand(const ValPtr& v) {
     if (const ir::Symbol* name = NameOf(v)) Forget(*name);
@@ -63,18 +73,24 @@ public:
   // Which names are globals is asked here, of the few names known at a
   // call, rather than at every record.
   void ForgetGlobals() {
-    if (!bits_.Empty() && !globals_.empty())
-      bits_.EraseIf([&](std::string_view name) { return globals_.contains(name); });
+    if (globals_.empty()) return;
+    for (const Symbol name : names_)
+      if (globals_.contains(name.View())) bits_->Take(name);
   }
-  void Clear() { bits_.Clear(); }
+  void Clear() {
+    if (names_.empty()) return;
+    bits_->Clear();
+    names_.clear();
+  }
 
 private:
   const NameSet& globals_;
   const NameSet& isrShared_;
-  // Views into the names of operands that instructions of the body hold:
-  // the walk replaces an instruction only at its own position, and the
-  // record it leaves there keeps the operand.
-  SmallNameMap<std::uint64_t> bits_;
+  static constexpr std::uint32_t kUnknown = SymbolIndex::kAbsent;
+  // The bits known of each name, and the names given some since the last
+  // Clear (a name may come more than once, or have lost its bits since).
+  SymbolIndexLease bits_;
+  std::vector<Symbol> names_;
 };
 
 const ValList* CallArguments(const Instruction& instr) {
@@ -112,6 +128,10 @@ std::uint64_t BinaryBits(const Binary& b, const KnownBits& known) {
 } // namespace
 
 bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared) {
+  return EliminateRedundantMasks(f, globals, isrShared, nullptr);
+}
+
+bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
   // Only a mask with a constant is ever removed: a body without one stays.
   // What is known after the last mask decides nothing, and a label forgets
   // everything, so the walk runs from the last label before the first mask
@@ -131,7 +151,7 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
   if (first == body.size()) return false;
   std::size_t begin = first;
   while (begin > 0 && body[begin - 1]->Kind != InstrKind::Label) --begin;
-  KnownBits known(globals, isrShared);
+  KnownBits known(globals, isrShared, scratch);
   bool changed = false;
   for (std::size_t at = begin; at <= last; ++at) {
     InstrPtr& slot = body[at];
