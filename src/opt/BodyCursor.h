@@ -8,18 +8,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ir/Instruction.h"
-#include "opt/NameIndex.h"
+#include "ir/Symbol.h"
+#include "opt/ScratchArena.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
 class BodyCursor {
 public:
-  explicit BodyCursor(std::vector<ir::InstrPtr>&& body) {
+  // The index of jumps by target is taken from `ids` (or is the cursor's
+  // own without one).
+  BodyCursor(std::vector<ir::InstrPtr>&& body, ScratchArena* ids) : targets_(ids) {
     ahead_.reserve(body.size());
     for (std::size_t k = body.size(); k-- > 0;) Push(std::move(body[k]));
     body.clear();
@@ -61,18 +64,18 @@ public:
   // Calls f(position) for the unconditional jumps to `label` at or after
   // the position, nearest first, while f returns true.
   template <class F>
-  void ForEachJumpTo(std::string_view label, F&& f) const {
-    const std::uint32_t id = targets_.Find(label);
-    if (id == NameIndex::kAbsent) return;
+  void ForEachJumpTo(ir::Symbol label, F&& f) const {
+    const std::uint32_t id = targets_->Find(label);
+    if (id == SymbolIndex::kAbsent) return;
     const std::vector<std::uint32_t>& at = jumps_[id];
     for (std::size_t k = at.size(); k-- > 0;)
       if (!f(PositionOf(at[k]))) return;
   }
   // Whether an unconditional jump to `label` lies at a position in
   // [Position(), to).
-  bool JumpsBefore(std::string_view label, std::size_t to) const {
-    const std::uint32_t id = targets_.Find(label);
-    return id != NameIndex::kAbsent && !jumps_[id].empty() && PositionOf(jumps_[id].back()) < to;
+  bool JumpsBefore(ir::Symbol label, std::size_t to) const {
+    const std::uint32_t id = targets_->Find(label);
+    return id != SymbolIndex::kAbsent && !jumps_[id].empty() && PositionOf(jumps_[id].back()) < to;
   }
 
   std::vector<ir::InstrPtr> TakeBody() {
@@ -88,7 +91,7 @@ private:
 
   void Push(ir::InstrPtr instr) {
     if (const auto* jump = ir::As<ir::Jump>(instr)) {
-      const auto [id, added] = targets_.Insert(jump->Target, static_cast<std::uint32_t>(jumps_.size()));
+      const auto [id, added] = targets_->Insert(jump->Target, static_cast<std::uint32_t>(jumps_.size()));
       if (added) jumps_.emplace_back();
       jumps_[id].push_back(static_cast<std::uint32_t>(ahead_.size()));
     }
@@ -97,12 +100,12 @@ private:
   // The slot is always the last of ahead_, so it is the last of its
   // target's list too.
   void Unindex(std::size_t slot) {
-    if (const auto* jump = ir::As<ir::Jump>(ahead_[slot])) jumps_[targets_.Find(jump->Target)].pop_back();
+    if (const auto* jump = ir::As<ir::Jump>(ahead_[slot])) jumps_[targets_->Find(jump->Target)].pop_back();
   }
 
   std::vector<ir::InstrPtr> behind_;
   std::vector<ir::InstrPtr> ahead_; // backwards: the instruction at the position is last
-  NameIndex targets_;
+  SymbolIndexLease targets_;
   std::vector<std::vector<std::uint32_t>> jumps_; // by target: slots in ahead_, ascending
 };
 

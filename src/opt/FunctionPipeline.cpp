@@ -292,7 +292,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
   // sweep included.
   bool settled = RunRounds(kMainRounds, kMain, p, stopAtFixedPoint);
 
-  if (UnrollConstantLoops(f)) {
+  if (UnrollConstantLoops(f, &p.Scratch)) {
     ++p.Changes;
     p.Graph.Forget();
     static constexpr StepInfo kCleanUp[] = {

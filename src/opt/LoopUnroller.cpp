@@ -154,7 +154,7 @@ InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int
   return out;
 }
 
-bool UnrollConstantLoops(Function& f) {
+bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
   // Every loop that unrolls ends its body with the counter's `+= 1` and
   // opens with a label and a test of the counter against a small constant.
   if (!AnyInstruction(f.Body, [](const Instruction& i) {
@@ -169,7 +169,7 @@ bool UnrollConstantLoops(Function& f) {
     candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1) && Is<Label>(f.Body[k - 1]);
   }
   if (!candidate) return false;
-  BodyCursor body(std::move(f.Body));
+  BodyCursor body(std::move(f.Body), scratch);
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:
   // after an unrolling, only loops around the replaced span (or after it)

@@ -10,11 +10,13 @@
 #include "ir/Function.h"
 #include "ir/Instruction.h"
 #include "opt/NameSet.h"
+#include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
-// True when at least one loop was unrolled; rewrites the body.
-bool UnrollConstantLoops(ir::Function& f);
+// True when at least one loop was unrolled; rewrites the body. `scratch`,
+// when given, lends the pass its table of jump targets.
+bool UnrollConstantLoops(ir::Function& f, ScratchArena* scratch = nullptr);
 
 // The instruction of copy `value` of a loop body: a label in `labels`, and
 // every jump, error branch or caught error naming one, gets the name with

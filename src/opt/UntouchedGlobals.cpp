@@ -1,14 +1,15 @@
 #include "opt/UntouchedGlobals.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -36,23 +37,29 @@ const Variable* StoredGlobal(const Instruction& i) {
 } // namespace
 
 void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
-  // Globals numbered in a flat index (no string per name), each with
-  // whether some code uses it; a name declared twice has one number.
-  NameIndex ids;
-  ids.Reserve(program.Globals.size() + program.GlobalArrays.size());
+  // Globals numbered by symbol, each with whether some code uses it; a
+  // name declared twice has one number. Names still held as text (arrays,
+  // storage) are found through the program's symbol table: one no symbol
+  // bears names no global.
+  SymbolTable* table = program.Symbols.get();
+  for (std::size_t k = 0; table == nullptr && k < program.Globals.size(); ++k) table = program.Globals[k]->Name.Table();
+  std::optional<SymbolTable> own;
+  if (table == nullptr) table = &own.emplace();
+  SymbolIndex ids;
   std::vector<std::string_view> names;
-  auto declare = [&](std::string_view name) {
+  auto declare = [&](Symbol name) {
     if (ids.Insert(name, static_cast<std::uint32_t>(names.size())).second) names.push_back(name);
   };
   for (const VariablePtr& g : program.Globals) declare(g->Name);
-  for (const auto& [name, size] : program.GlobalArrays) declare(name);
+  for (const auto& [name, size] : program.GlobalArrays) declare(table->Intern(name));
   if (names.empty()) return;
+  auto symbolOf = [&](std::string_view name) { return table->Find(name); };
 
   std::vector<bool> used(names.size(), false);
   std::size_t usedCount = 0;
-  auto use = [&](std::string_view name) {
+  auto use = [&](Symbol name) {
     const std::uint32_t id = ids.Find(name);
-    if (id != NameIndex::kAbsent && !used[id]) {
+    if (id != SymbolIndex::kAbsent && !used[id]) {
       used[id] = true;
       ++usedCount;
     }
@@ -65,10 +72,10 @@ void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
       const InstrPtr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const auto* var = As<Variable>(v)) use(var->Name);
-        else if (const auto* base = As<ArrayBase>(v)) use(base->ArrayName);
+        else if (const auto* base = As<ArrayBase>(v)) use(symbolOf(base->ArrayName));
       });
       if (const Variable* stored = StoredGlobal(*instr)) use(stored->Name);
-      if (const std::string* storage = NamedStorage(*instr)) use(*storage);
+      if (const std::string* storage = NamedStorage(*instr)) use(symbolOf(*storage));
       if (const auto* code = As<InlineAsm>(instr); code != nullptr && (!code->Operands || code->Operands->empty()))
         rawAsm.push_back(code);
     }
@@ -86,16 +93,16 @@ void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
   }
   if (usedCount == names.size()) return;
 
-  auto untouched = [&](std::string_view name) {
+  auto untouched = [&](Symbol name) {
     const std::uint32_t id = ids.Find(name);
-    return id != NameIndex::kAbsent && !used[id];
+    return id != SymbolIndex::kAbsent && !used[id];
   };
   std::vector<VariablePtr> globals;
   for (VariablePtr& g : program.Globals)
     if (!untouched(g->Name)) globals.push_back(std::move(g));
   OrderedMap<std::string, std::int32_t> arrays;
   for (const auto& [name, size] : program.GlobalArrays)
-    if (!untouched(name)) arrays.insert(name, size);
+    if (!untouched(symbolOf(name))) arrays.insert(name, size);
 
   for (Function& fn : program.Functions) {
     std::vector<InstrPtr> body;
