@@ -11,8 +11,8 @@
 
 #include "opt/CallGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
 #include "opt/Prefetch.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -353,7 +353,7 @@ private:
       const ir::Symbol* target = JumpTargetOf(*body[i]);
       if (target == nullptr) continue;
       const std::uint32_t id = labelIds_.Find(*target);
-      if (id != NameIndex::kAbsent && tally_[id]++ == 0) touched.push_back(id);
+      if (id != SymbolIndex::kAbsent && tally_[id]++ == 0) touched.push_back(id);
     }
     std::vector<std::pair<std::uint32_t, std::int32_t>> old = std::move(jumpsOf_[fn]);
     std::vector<std::uint32_t> changed;
@@ -519,7 +519,7 @@ private:
   // The labels candidates define, numbered: their entries in
   // round_.LabelRefs, the candidates that define each, and each function's
   // jumps to them (label, count).
-  NameIndex labelIds_;
+  SymbolIndex labelIds_;
   std::vector<std::int32_t*> labelRefs_;
   std::vector<std::vector<std::size_t>> definers_;
   std::vector<std::vector<std::pair<std::uint32_t, std::int32_t>>> jumpsOf_;
