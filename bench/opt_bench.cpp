@@ -214,7 +214,7 @@ BENCHMARK(BM_GenerateVsOptimize)->Arg(1000)->Arg(4000)->Arg(16000)->MinTime(2.0)
 // Emits the instructions the generator lowers the statement forms to.
 class BodyShapes {
 public:
-  explicit BodyShapes(std::string function) : fn_(std::move(function)) {
+  BodyShapes(std::string function, SymbolTable& symbols) : fn_(std::move(function)), symbols_(symbols) {
     x_ = Var("x");
     y_ = Var("y");
     i_ = Var("i");
@@ -242,22 +242,22 @@ public:
     const std::string head = NewLabel(), next = NewLabel(), exit = NewLabel();
     Line();
     Emit(Make<Copy>(Make<Constant>(0), i_));
-    Emit(Make<Label>(head));
-    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), exit));
+    Emit(Make<Label>(S(head)));
+    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), S(exit)));
     Line();
     Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({i_}), Tmp()));
-    Emit(Make<Label>(next));
+    Emit(Make<Label>(S(next)));
     Emit(Make<AugAssign>(BinaryOp::Add, i_, Make<Constant>(1)));
-    Emit(Make<Jump>(head));
-    Emit(Make<Label>(exit));
+    Emit(Make<Jump>(S(head)));
+    Emit(Make<Label>(S(exit)));
   }
 
   void Line() { Emit(Make<DebugLine>(++line_, "    x = x + 1", "main.py", false)); }
   void Return() { Emit(Make<ir::Return>(x_)); }
 
 private:
-  ValPtr Var(const std::string& name) { return Make<Variable>(fn_ + "." + name, DataType::UINT8); }
-  ValPtr Tmp() { return Make<Temporary>("tmp_" + std::to_string(temps_++), DataType::UINT8); }
+  ValPtr Var(const std::string& name) { return Make<Variable>(S(fn_ + "." + name), DataType::UINT8); }
+  ValPtr Tmp() { return Make<Temporary>(S("tmp_" + std::to_string(temps_++)), DataType::UINT8); }
   std::string NewLabel() { return "L_" + std::to_string(labels_++); }
   void Emit(InstrPtr i) { body_.push_back(std::move(i)); }
 
@@ -275,23 +275,23 @@ private:
   void Branches(int k) {
     const std::string elif = NewLabel(), otherwise = NewLabel(), end = NewLabel();
     Line();
-    Emit(Make<JumpIfLessOrEqual>(x_, Make<Constant>(k % 8), elif));
+    Emit(Make<JumpIfLessOrEqual>(x_, Make<Constant>(k % 8), S(elif)));
     Line();
     ValPtr t = Tmp();
     Emit(Make<Binary>(BinaryOp::Add, y_, Make<Constant>(1), t));
     Emit(Make<Copy>(t, y_));
-    Emit(Make<Jump>(end));
-    Emit(Make<Label>(elif));
-    Emit(Make<JumpIfNotEqual>(x_, Make<Constant>(2), otherwise));
+    Emit(Make<Jump>(S(end)));
+    Emit(Make<Label>(S(elif)));
+    Emit(Make<JumpIfNotEqual>(x_, Make<Constant>(2), S(otherwise)));
     Line();
     ValPtr u = Tmp();
     Emit(Make<Binary>(BinaryOp::Sub, y_, Make<Constant>(1), u));
     Emit(Make<Copy>(u, y_));
-    Emit(Make<Jump>(end));
-    Emit(Make<Label>(otherwise));
+    Emit(Make<Jump>(S(end)));
+    Emit(Make<Label>(S(otherwise)));
     Line();
     Emit(Make<Copy>(Make<Constant>(0), y_));
-    Emit(Make<Label>(end));
+    Emit(Make<Label>(S(end)));
   }
 
   // i = 0; while i < 4: x = x + i; i = i + 1
@@ -299,17 +299,17 @@ private:
     const std::string top = NewLabel(), exit = NewLabel();
     Line();
     Emit(Make<Copy>(Make<Constant>(0), i_));
-    Emit(Make<Label>(top));
+    Emit(Make<Label>(S(top)));
     Line();
-    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), exit));
+    Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), S(exit)));
     Line();
     ValPtr a = Tmp(), b = Tmp();
     Emit(Make<Binary>(BinaryOp::Add, x_, i_, a));
     Emit(Make<Copy>(a, x_));
     Emit(Make<Binary>(BinaryOp::Add, i_, Make<Constant>(1), b));
     Emit(Make<Copy>(b, i_));
-    Emit(Make<Jump>(top));
-    Emit(Make<Label>(exit));
+    Emit(Make<Jump>(S(top)));
+    Emit(Make<Label>(S(exit)));
   }
 
   // y = small_n(x)
@@ -324,8 +324,8 @@ private:
   void InlineCall() {
     Line();
     Emit(Make<InlineExpansionMarker>("@inl:inl_add", false));
-    ValPtr a = Make<Variable>(fn_ + ".inline1.a", DataType::UINT8);
-    ValPtr b = Make<Variable>(fn_ + ".inline1.b", DataType::UINT8);
+    ValPtr a = Make<Variable>(S(fn_ + ".inline1.a"), DataType::UINT8);
+    ValPtr b = Make<Variable>(S(fn_ + ".inline1.b"), DataType::UINT8);
     Emit(Make<Copy>(x_, a));
     Emit(Make<Copy>(y_, b));
     Emit(Make<DebugLine>(2, "    return a + b", "main.py", true));
@@ -339,7 +339,7 @@ private:
   void InlineSpin() {
     Line();
     Emit(Make<InlineExpansionMarker>("@inl:inl_spin", false));
-    ValPtr a = Make<Variable>(fn_ + ".inline2.a", DataType::UINT8);
+    ValPtr a = Make<Variable>(S(fn_ + ".inline2.a"), DataType::UINT8);
     Emit(Make<Copy>(x_, a));
     for (int s = 0; s < 4; ++s) {
       Emit(Make<DebugLine>(2 + s, "    small(a)", "main.py", true));
@@ -351,28 +351,28 @@ private:
   // try: y = small_n(y) / except ValueError: y = 0 / finally: x = x + 1
   void Try(int k) {
     const std::string caught = NewLabel(), end = NewLabel(), skip = NewLabel();
-    const ValPtr code = Make<Variable>("__exn_code_" + std::to_string(tries_++), DataType::UINT8);
+    const ValPtr code = Make<Variable>(S("__exn_code_" + std::to_string(tries_++)), DataType::UINT8);
     Line();
     Line();
     ValPtr r = Tmp();
     Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({y_}), r));
-    Emit(Make<BranchOnError>(caught));
+    Emit(Make<BranchOnError>(S(caught)));
     Emit(Make<Copy>(r, y_));
     Finally();
-    Emit(Make<Jump>(end));
-    Emit(Make<Label>(caught));
-    Emit(Make<Copy>(Make<Variable>("__exn_r22_capture", DataType::UINT8), code));
+    Emit(Make<Jump>(S(end)));
+    Emit(Make<Label>(S(caught)));
+    Emit(Make<Copy>(Make<Variable>(S("__exn_r22_capture"), DataType::UINT8), code));
     ValPtr c = Tmp();
     Emit(Make<Binary>(BinaryOp::Equal, code, Make<Constant>(1), c));
-    Emit(Make<JumpIfZero>(c, skip));
+    Emit(Make<JumpIfZero>(c, S(skip)));
     Line();
     Emit(Make<Copy>(Make<Constant>(0), y_));
     Finally();
-    Emit(Make<Jump>(end));
-    Emit(Make<Label>(skip));
+    Emit(Make<Jump>(S(end)));
+    Emit(Make<Label>(S(skip)));
     Finally();
     Emit(Make<SignalError>(code, std::nullopt));
-    Emit(Make<Label>(end));
+    Emit(Make<Label>(S(end)));
   }
 
   void Finally() {
@@ -382,7 +382,10 @@ private:
     Emit(Make<Copy>(t, x_));
   }
 
+  Symbol S(const std::string& name) { return symbols_.Intern(name); }
+
   std::string fn_;
+  SymbolTable& symbols_;
   ValPtr x_, y_, i_;
   std::vector<InstrPtr> body_;
   int temps_ = 0, labels_ = 0, tries_ = 0, line_ = 0;
@@ -390,13 +393,15 @@ private:
 
 ProgramIR HandBuiltProgram(int statements) {
   ProgramIR p;
+  p.Symbols = std::make_shared<SymbolTable>();
+  SymbolTable& symbols = *p.Symbols;
   for (int s = 0; s < kSmallFunctions; ++s) {
     Function fn;
     fn.Name = "small_" + std::to_string(s);
     fn.Params = {fn.Name + ".a"};
     fn.ReturnType = DataType::UINT8;
-    const ValPtr a = Make<Variable>(fn.Name + ".a", DataType::UINT8);
-    const ValPtr t = Make<Temporary>("tmp_0", DataType::UINT8);
+    const ValPtr a = Make<Variable>(symbols.Intern(fn.Name + ".a"), DataType::UINT8);
+    const ValPtr t = Make<Temporary>(symbols.Intern("tmp_0"), DataType::UINT8);
     fn.Body = {Make<DebugLine>(2, "    return a + 1", "main.py", false),
                Make<Binary>(BinaryOp::Add, a, Make<Constant>(s), t), Make<Return>(t)};
     p.Functions.push_back(std::move(fn));
@@ -408,7 +413,7 @@ ProgramIR HandBuiltProgram(int statements) {
     fn.Name = "big_" + std::to_string(f);
     fn.Params = {fn.Name + ".p"};
     fn.ReturnType = DataType::UINT8;
-    BodyShapes body(fn.Name);
+    BodyShapes body(fn.Name, symbols);
     for (int k = 0; k < statements; ++k) body.Statement(k);
     body.Return();
     fn.Body = body.Take();
@@ -441,12 +446,12 @@ BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmar
 
 // A function "big" of about `instructions` instructions, made of the
 // statements `shape` builds, one after another.
-Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int)) {
+Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int), SymbolTable& symbols) {
   Function fn;
   fn.Name = "big";
   fn.Params = {"big.p"};
   fn.ReturnType = DataType::UINT8;
-  BodyShapes body(fn.Name);
+  BodyShapes body(fn.Name, symbols);
   std::vector<InstrPtr> all;
   for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
     (body.*shape)(k);
@@ -467,7 +472,7 @@ ProgramIR HandBuiltOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
   Function& main = p.Functions.back();
   main.Body.insert(main.Body.begin(), Make<Call>("big", MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
-  p.Functions.push_back(BigFunction(instructions, &BodyShapes::Statement));
+  p.Functions.push_back(BigFunction(instructions, &BodyShapes::Statement, *p.Symbols));
   return p;
 }
 
@@ -475,7 +480,7 @@ ProgramIR HandBuiltOfSize(std::int64_t instructions) {
 // but small constant range loops, and the small functions it calls.
 ProgramIR ConstantLoopsOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
-  p.Functions.push_back(BigFunction(instructions, &BodyShapes::ConstantLoop));
+  p.Functions.push_back(BigFunction(instructions, &BodyShapes::ConstantLoop, *p.Symbols));
   return p;
 }
 
