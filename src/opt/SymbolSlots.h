@@ -96,9 +96,18 @@ private:
   static constexpr std::uint32_t kPageBits = 9;
   static constexpr std::uint32_t kPageSize = 1u << kPageBits, kPageMask = kPageSize - 1;
 
+  // The common case inline: a page already there.
   T& SlotOf(ir::Symbol name) {
-    if (!name.IsSet()) return empty_;
+    if (!name.IsSet()) [[unlikely]]
+      return empty_;
     const std::uint32_t id = name.Id();
+    const std::size_t page = id >> kPageBits;
+    if (page < pages_.size() && pages_[page] != nullptr) [[likely]]
+      return pages_[page][id & kPageMask];
+    return SlotWithPage(name, id);
+  }
+
+  [[gnu::noinline]] T& SlotWithPage(ir::Symbol name, std::uint32_t id) {
     const std::size_t page = id >> kPageBits;
     if (page >= pages_.size()) GrowDirectory(name, page);
     if (pages_[page] == nullptr) TakePage(page);
