@@ -21,7 +21,7 @@ TEST(SymbolSlotsTest, ALeasedTableComesBackEmptyWhileTheSymbolTableGrows) {
   std::vector<ir::Symbol> names;
   for (int round = 0; round < 4; ++round) {
     // Each round interns more names than the table was last sized for.
-    for (int k = 0; k < 50 * (round + 1); ++k) names.push_back(symbols.Intern("r" + std::to_string(names.size())));
+    for (int k = 0; k < 50 * (round + 1); ++k) names.push_back(symbols.Intern(std::string(1, 'r').append(std::to_string(names.size()))));
     const SymbolIndexLease index(&arena);
     for (const ir::Symbol& name : names) EXPECT_FALSE(index->Contains(name)) << name << " in round " << round;
     EXPECT_FALSE(index->Contains(ir::Symbol())) << "the empty name in round " << round;
