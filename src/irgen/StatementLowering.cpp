@@ -193,7 +193,7 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
     if (const auto* callee = As<VariableExpr>(call->Callee);
         callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
       return;
-  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(name->Name))
+  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(*name))
     return;
   throw UserError("cannot infer the return type of '" + def->Name + "'; annotate it, as in def " + def->Name +
                   "(...) -> uint16:");
