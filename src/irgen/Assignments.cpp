@@ -386,6 +386,12 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // its function-local form as well.
   const bool inFunction = !Gen.Fn.Name.empty();
   const bool inlining = !Gen.Fn.InlinePrefix.empty();
+  // The instance the value stands for, read before the write forgets the
+  // aliases of the name (a call's result built into the name is one).
+  const std::string* source = ir::NameOf(*v);
+  std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
+                          ? InstanceNames(Gen).ChaseBeforeTemporary(*source)
+                          : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.Fn.Name, true, n);
     const HashedName local(localText.View());
@@ -473,27 +479,26 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   const bool itself = ir::Is<ir::Variable>(v) && ir::Is<ir::Variable>(d) && *ir::NameOf(*v) == *ir::NameOf(*d);
   // A flattened instance's own variable holds nothing: its fields are the
   // only place its value is, and the name given it stands for them.
-  const std::string* source = ir::NameOf(*v);
-  std::string owner;
-  if (source != nullptr && ir::Is<ir::Variable>(v) && !itself && !Gen.State.FlattenedInstances.empty()) {
-    owner = InstanceNames(Gen).ChaseBeforeTemporary(*source);
-    if (!Gen.State.FlattenedInstances.contains(owner) || !Gen.State.InstanceClass.contains(owner)) owner.clear();
-  }
+  if (itself || !Gen.State.FlattenedInstances.contains(owner) || !Gen.State.InstanceClass.contains(owner))
+    owner.clear();
+  // The instance a call built into the name itself.
+  const bool builtHere = !owner.empty() && ir::Is<ir::Variable>(d) && owner == *ir::NameOf(*d);
+  if (builtHere) owner.clear();
   // In a branch or a loop the name would stand for another instance on
   // each path, which no alias can say.
   if (!owner.empty() && !Gen.Fn.RuntimeRegionStarts.empty()) {
     const auto* from = As<VariableExpr>(s.Value);
-    throw Gen.UserError("cannot give '" + n + "' the instance " +
-                        (from != nullptr ? "'" + from->Name + "' holds" : std::string("of another name")) +
+    throw Gen.UserError("cannot give '" + n + "' " +
+                        (from != nullptr ? "the instance '" + from->Name + "' holds" : std::string("an instance built elsewhere")) +
                         " inside a branch or a loop; give each name its own instance with an assignment of its "
                         "own, as in " + n + " = " +
                         SlotLookup(Gen).WrittenClassName(*Gen.State.InstanceClass.find(owner)) + "(...)");
   }
-  if (!ir::Is<ir::NoneVal>(v) && !itself && owner.empty()) Gen.Emit(ir::Make<ir::Copy>(v, d));
+  if (!ir::Is<ir::NoneVal>(v) && !itself && owner.empty() && !builtHere) Gen.Emit(ir::Make<ir::Copy>(v, d));
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;
-  if (source != nullptr && *source != dv->Name) {
+  if (source != nullptr && *source != dv->Name && !builtHere) {
     // Outside any run-time branch or loop the alias holds until the name is
     // written: the labels of later code keep it.
     if (!owner.empty()) {
