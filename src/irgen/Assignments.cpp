@@ -293,6 +293,13 @@ void Assignments::VisitAssign(AssignStmt& s) {
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
+          if (const auto* owner = As<VariableExpr>(member->Object)) {
+            // The top-level code's names are the program's globals.
+            const std::string head = !Gen.Fn.InlinePrefix.empty()                       ? Gen.Fn.InlinePrefix
+                                     : Gen.Fn.Name.empty() || IsMainTopLevelStatement(s) ? std::string()
+                                                                                         : Gen.Fn.Name + ".";
+            RefuseRebindOfSharedInstance(owner->Name + "." + member->Member, key, head);
+          }
           Gen.State.InstanceClass[key] = c;
           Gen.State.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
@@ -517,12 +524,15 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
 }
 
 void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped) {
+  RefuseRebindOfSharedInstance(n, scoped, scoped.substr(0, scoped.size() - n.size()));
+}
+
+void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
   if (Gen.State.AliasSources.empty()) return;
   auto [first, last] = Gen.State.AliasSources.equal_range(scoped);
   if (first == last) return;
   // Only names of the same scope count: aliases the generator made for an
   // expansion are no names of the program.
-  const std::string_view head = scoped.substr(0, scoped.size() - n.size());
   for (auto it = first; it != last; ++it) {
     const std::string& from = it->second;
     const std::string* target = Gen.State.AliasMap.find(from);
@@ -531,8 +541,8 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
     if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
         !Gen.State.InstanceClass.contains(InstanceNames(Gen).ChaseBeforeTemporary(from)))
       continue;
-    const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(n);
-    if (!held) return;
+    const std::string* held = Gen.State.InstanceClass.find(scoped);
+    if (held == nullptr) return;
     throw Gen.UserError("cannot assign to '" + n + "' while '" + std::string(shown) +
                         "' refers to the instance '" + n + "' holds; give each name its own instance with an "
                         "assignment of its own, as in " + std::string(shown) + " = " +
