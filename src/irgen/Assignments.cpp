@@ -230,8 +230,8 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
 
   if (name != nullptr) {
-    // Before a constructor builds into the name's fields: the expansion's
-    // labels end the aliases the check reads.
+    // Before a constructor builds into the name's fields, which another name
+    // may still stand for.
     const auto* same = As<VariableExpr>(s.Value);
     if (same == nullptr || same->Name != name->Name) {
       const ScopedNameText scoped(Gen.Fn, name->Name);
