@@ -469,7 +469,7 @@ bool Access::ReturnsInstance(const CallExpr& call) {
   } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =
-        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
     if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
     if (!Gen.State.OutlinedMethods.contains(f)) return false;
   }

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "common/Logger.h"
+#include "frontend/NodeChildren.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
 #include "irgen/BinaryOperators.h"
@@ -19,6 +20,7 @@
 #include "irgen/Comprehensions.h"
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
@@ -227,7 +229,18 @@ void Assignments::VisitAssign(AssignStmt& s) {
     }
   }
 
-  if (name != nullptr) ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
+  if (name != nullptr) {
+    // Before a constructor builds into the name's fields, which another name
+    // may still stand for.
+    const auto* same = As<VariableExpr>(s.Value);
+    if (same == nullptr || same->Name != name->Name) {
+      const ScopedNameText scoped(Gen.Fn, name->Name);
+      RefuseRebindOfSharedInstance(name->Name, scoped.View());
+      if (!Gen.Fn.Name.empty() && Gen.Fn.InlinePrefix.empty()) RefuseRebindOfSharedInstance(name->Name, name->Name);
+      ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
+    }
+    ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
+  }
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
@@ -236,7 +249,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
       const std::optional<NamedInstance> instance =
-          left != nullptr && !dunder.empty() ? BinaryOperators(Gen).InstanceNamed(left->Name) : std::nullopt;
+          left != nullptr && !dunder.empty() ? BinaryOperators(Gen).InstanceNamed(*left) : std::nullopt;
       // An unnamed instance on the left (a call, a field) is built into a
       // hidden local first, to which the method applies the same way.
       const std::optional<std::string> unnamed =
@@ -280,6 +293,13 @@ void Assignments::VisitAssign(AssignStmt& s) {
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
+          if (const auto* owner = As<VariableExpr>(member->Object)) {
+            // The top-level code's names are the program's globals.
+            const std::string head = !Gen.Fn.InlinePrefix.empty()                       ? Gen.Fn.InlinePrefix
+                                     : Gen.Fn.Name.empty() || IsMainTopLevelStatement(s) ? std::string()
+                                                                                         : Gen.Fn.Name + ".";
+            RefuseRebindOfSharedInstance(owner->Name + "." + member->Member, key, head);
+          }
           Gen.State.InstanceClass[key] = c;
           Gen.State.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
@@ -373,6 +393,12 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // its function-local form as well.
   const bool inFunction = !Gen.Fn.Name.empty();
   const bool inlining = !Gen.Fn.InlinePrefix.empty();
+  // The instance the value stands for, read before the write forgets the
+  // aliases of the name (a call's result built into the name is one).
+  const std::string* source = ir::NameOf(*v);
+  std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
+                          ? InstanceNames(Gen).ChaseBeforeTemporary(*source)
+                          : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.Fn.Name, true, n);
     const HashedName local(localText.View());
@@ -458,13 +484,36 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
 
   // A constructor's result is its target itself: nothing to copy.
   const bool itself = ir::Is<ir::Variable>(v) && ir::Is<ir::Variable>(d) && *ir::NameOf(*v) == *ir::NameOf(*d);
-  if (!ir::Is<ir::NoneVal>(v) && !itself) Gen.Emit(ir::Make<ir::Copy>(v, d));
+  // A flattened instance's own variable holds nothing: its fields are the
+  // only place its value is, and the name given it stands for them.
+  if (itself || !Gen.State.FlattenedInstances.contains(owner) || !Gen.State.InstanceClass.contains(owner))
+    owner.clear();
+  // The instance a call built into the name itself.
+  const bool builtHere = !owner.empty() && ir::Is<ir::Variable>(d) && owner == *ir::NameOf(*d);
+  if (builtHere) owner.clear();
+  // In a branch or a loop the name would stand for another instance on
+  // each path, which no alias can say.
+  if (!owner.empty() && !Gen.Fn.RuntimeRegionStarts.empty()) {
+    const auto* from = As<VariableExpr>(s.Value);
+    throw Gen.UserError("cannot give '" + n + "' " +
+                        (from != nullptr ? "the instance '" + from->Name + "' holds" : std::string("an instance built elsewhere")) +
+                        " inside a branch or a loop; give each name its own instance with an assignment of its "
+                        "own, as in " + n + " = " +
+                        SlotLookup(Gen).WrittenClassName(*Gen.State.InstanceClass.find(owner)) + "(...)");
+  }
+  if (!ir::Is<ir::NoneVal>(v) && !itself && owner.empty() && !builtHere) Gen.Emit(ir::Make<ir::Copy>(v, d));
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;
-  const std::string* source = ir::NameOf(*v);
-  if (source != nullptr && *source != dv->Name) {
-    Gen.SetAlias(dv->Name, *source);
+  if (source != nullptr && *source != dv->Name && !builtHere) {
+    // Outside any run-time branch or loop the alias holds until the name is
+    // written: the labels of later code keep it.
+    if (!owner.empty()) {
+      RecordAlias(dv->Name, owner);
+      // Its methods are called as the instance's.
+      Gen.State.InstanceClass[dv->Name] = *Gen.State.InstanceClass.find(owner);
+    } else
+      Gen.SetAlias(dv->Name, *source);
   }
   if (ir::Is<ir::NoneVal>(v))
     Gen.State.NoneValuedNames.insert(dv->Name);
@@ -472,6 +521,55 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     Gen.State.NoneValuedNames.erase(dv->Name);
   InheritFuncrefReturnType(dv->Name, v);
   RecordStoredValue(dv->Name, *s.Value, v);
+}
+
+void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped) {
+  RefuseRebindOfSharedInstance(n, scoped, scoped.substr(0, scoped.size() - n.size()));
+}
+
+void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
+  if (Gen.State.AliasSources.empty()) return;
+  auto [first, last] = Gen.State.AliasSources.equal_range(scoped);
+  if (first == last) return;
+  // Only names of the same scope count: aliases the generator made for an
+  // expansion are no names of the program.
+  for (auto it = first; it != last; ++it) {
+    const std::string& from = it->second;
+    const std::string* target = Gen.State.AliasMap.find(from);
+    if (target == nullptr || *target != scoped || !from.starts_with(head)) continue;
+    const std::string_view shown = std::string_view(from).substr(head.size());
+    if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
+        !Gen.State.InstanceClass.contains(InstanceNames(Gen).ChaseBeforeTemporary(from)))
+      continue;
+    const std::string* held = Gen.State.InstanceClass.find(scoped);
+    if (held == nullptr) return;
+    throw Gen.UserError("cannot assign to '" + n + "' while '" + std::string(shown) +
+                        "' refers to the instance '" + n + "' holds; give each name its own instance with an "
+                        "assignment of its own, as in " + std::string(shown) + " = " +
+                        SlotLookup(Gen).WrittenClassName(*held) + "(...)");
+  }
+}
+
+void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& target, const Expression& value) {
+  const auto* call = As<CallExpr>(&value);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  if (callee == nullptr || Gen.State.AliasMap.empty() || !Gen.HasConstructor(Gen.ResolveCallee(callee->Name))) return;
+  const ScopedNameText scoped(Gen.Fn, target.Name);
+  const std::string* held = Gen.State.AliasMap.find(scoped.View());
+  if (held == nullptr) held = Gen.State.AliasMap.find(target.Name);
+  if (held == nullptr || !Gen.State.FlattenedInstances.contains(*held)) return;
+  // The new instance is built in the name's own fields, not in those of
+  // the instance it stood for; its arguments are read before that.
+  bool readsTarget = false;
+  ForEachNestedExpression(&value, NodeKindSet::Family(NodeFamily::Expression), [&](const Expression* e) {
+    const auto* name = As<VariableExpr>(e);
+    readsTarget = readsTarget || (name != nullptr && name->Name == target.Name);
+  });
+  if (readsTarget)
+    throw Gen.UserError("cannot build a new instance into '" + target.Name +
+                        "' from the instance it stands for; build it into a name of its own, as in new_" +
+                        target.Name + " = " + callee->Name + "(...)");
+  InvalidateAliasesForWrite(target.Name);
 }
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {

@@ -60,6 +60,16 @@ class Assignments {
  private:
   void EmitScalarVarAssign(frontend::AssignStmt& s, frontend::VariableExpr& target,
                            const ir::ValPtr& v);
+  // Names stand for a flattened instance by naming its owner; a write of
+  // the owner while another name still stands for it would move that name
+  // along, so it is refused.
+  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view scoped);
+  // The same for an instance stored under `key`, shown as `name`; the names
+  // that count start with `head`.
+  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view key, std::string_view head);
+  // A constructor assigned to a name that stood for another instance builds
+  // into the name's own fields.
+  void ForgetInstanceAliasBeforeConstruction(const frontend::VariableExpr& target, const frontend::Expression& value);
   void RecordStoredValue(const std::string& name, const frontend::Expression& source,
                          const ir::ValPtr& v);
 

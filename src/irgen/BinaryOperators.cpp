@@ -443,13 +443,22 @@ ValPtr BinaryOperators::VisitPower(BinaryExpr& e) {
 }
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std::string& name) {
+  return InstanceNamedAs(name, nullptr);
+}
+
+std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const VariableExpr& use) {
+  return InstanceNamedAs(use.Name, &use);
+}
+
+std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
+                                                                         const VariableExpr* use) {
   const ScopedNameText self(Gen.Fn, name);
   if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
   if (Gen.State.InstanceClass.empty()) return std::nullopt;
-  const ValPtr bound = Gen.ResolveNameText(name);
+  const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(name);
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())
@@ -470,7 +479,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* member = As<MemberAccessExpr>(&e)) {
     const auto* object = As<VariableExpr>(member->Object);
     if (object == nullptr) return std::nullopt;
-    const std::optional<NamedInstance> owner = InstanceNamed(object->Name);
+    const std::optional<NamedInstance> owner = InstanceNamed(*object);
     if (!owner) return std::nullopt;
     if (const std::string* held = Gen.FieldClassOf(owner->Class, member->Member))
       return Gen.ResolveConcreteClass(*held);
@@ -499,7 +508,7 @@ std::string ProgramLowering::OperatorMethodKey(const std::string& cls, std::stri
 
 std::optional<std::string> BinaryOperators::OperandClass(const Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
-    if (std::optional<NamedInstance> instance = InstanceNamed(name->Name)) return instance->Class;
+    if (std::optional<NamedInstance> instance = InstanceNamed(*name)) return instance->Class;
     return std::nullopt;
   }
   return StaticClassOf(e);
@@ -507,7 +516,7 @@ std::optional<std::string> BinaryOperators::OperandClass(const Expression& e) {
 
 ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cls, const std::string& key) {
   if (const auto* left = As<VariableExpr>(e.Left)) {
-    const std::optional<NamedInstance> instance = InstanceNamed(left->Name);
+    const std::optional<NamedInstance> instance = InstanceNamed(*left);
     // A constructed operand is not the target awaiting the result.
     std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
     Gen.VisitExpression(*e.Left);

@@ -45,6 +45,8 @@ class BinaryOperators {
   void EmitZeroDivisorCheck(const ir::ValPtr& divisor);
   ir::ValPtr VisitBinary(frontend::BinaryExpr& e);
   std::optional<NamedInstance> InstanceNamed(const std::string& name);
+  // The same for a read of the source, by what the read is bound to.
+  std::optional<NamedInstance> InstanceNamed(const frontend::VariableExpr& use);
   // The class of the instance an unnamed operand gives: a constructor call,
   // a call of a function returning an instance, a field holding one.
   std::optional<std::string> StaticClassOf(const frontend::Expression& e);
@@ -76,6 +78,7 @@ class BinaryOperators {
   ir::ValPtr VisitInstanceOperator(frontend::BinaryExpr& e, std::string_view dunder);
   // An operator method applied to such an operand.
   ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
+  std::optional<NamedInstance> InstanceNamedAs(const std::string& name, const frontend::VariableExpr* use);
 
   Generator& Gen;
 };

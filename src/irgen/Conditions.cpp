@@ -209,7 +209,7 @@ std::optional<std::int32_t> ConditionFacts::ResolveInt(const Expression& e) cons
 Expression* Conditions::LowerInstanceTruthiness(Expression& e) {
   auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return &e;
-  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(*var);
   if (!cls) return &e;
   for (const char* method : {"__bool__", "__len__"}) {
     if (InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;

@@ -82,7 +82,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =
-        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(object->Name) : std::nullopt;
+        object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
     if (!owner) return;
     f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
     // A method expanded in place returns no value of its own.
@@ -104,7 +104,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
 
 void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object, const std::string& method,
                                                      const VariableExpr& target) {
-  const std::optional<std::string> owner = InstanceLookup(Gen).InstanceClassOfName(object.Name);
+  const std::optional<std::string> owner = InstanceLookup(Gen).InstanceClassOfName(object);
   if (!owner) return;
   const std::string key = Gen.ResolveMROMethod(*owner, method) + "_" + method;
   const FunctionInfo* info = Gen.State.Functions.find(key);

@@ -141,7 +141,7 @@ std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) con
 std::optional<std::string> OutputStreams::StreamReceiverClass(Expression* object, std::string_view suffix) {
   const auto* var = As<VariableExpr>(object);
   if (var == nullptr) return std::nullopt;
-  std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
+  std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(*var);
   if (!cls || !cls->ends_with(suffix)) return std::nullopt;
   return cls;
 }

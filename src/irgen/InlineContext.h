@@ -56,6 +56,9 @@ struct InlineContext {
   // A return reached on every path has run: the returns lowered after it
   // cannot run and do not count.
   bool ReturnedOnEveryPath = false;
+  // The name a function's returned instance is built into (the target of
+  // the assignment of its call): every return builds there.
+  std::string ConstructTarget;
 };
 
 } // namespace tevko::irgen

@@ -327,6 +327,14 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
                                   // Active only while its own body is lowered: f(f(1)) is no recursion.
                                   .GuardsRecursion = true});
   const std::string& ownPrefix = Gen.Fn.InlinePrefix;
+  if (!constructor && !Gen.State.PendingConstructTarget.empty())
+    Gen.Fn.InlineStack.back().ConstructTarget = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  // A returned instance no name awaits is built into one hidden instance,
+  // whichever return builds it.
+  if (!constructor && result && Gen.Fn.InlineStack.back().ConstructTarget.empty() &&
+      Gen.HasConstructor(Gen.ResolveCallee(Gen.DeclaredReturnType(q))))
+    Gen.Fn.InlineStack.back().ConstructTarget = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
+                                               Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]

@@ -150,8 +150,13 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
       unknown.Shape = InlineResultValue::Kind::Runtime;
       RecordInlineResult(0, resultName, unknown);
     } else {
-      Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
-      ctx.ResultAssigned = true;
+      // A flattened instance's own variable holds nothing: the result
+      // stands for the instance's fields.
+      const std::string* name = ir::As<ir::Variable>(value) != nullptr ? ir::NameOf(*value) : nullptr;
+      if (name == nullptr || !Gen.State.FlattenedInstances.contains(*name) || !Gen.State.InstanceClass.contains(*name)) {
+        Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
+        ctx.ResultAssigned = true;
+      }
       RecordInlineResult(0, resultName, CompileTimeValueOf(value));
     }
   }

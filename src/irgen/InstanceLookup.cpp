@@ -11,7 +11,14 @@ using namespace tevko::frontend;
 using ir::ValPtr;
 
 std::optional<std::string> InstanceLookup::InstanceClassOfName(const std::string& name) {
-  const ValPtr bound = Gen.ResolveNameText(name);
+  return ClassOfBound(Gen.ResolveNameText(name));
+}
+
+std::optional<std::string> InstanceLookup::InstanceClassOfName(const VariableExpr& use) {
+  return ClassOfBound(Gen.ResolveName(use));
+}
+
+std::optional<std::string> InstanceLookup::ClassOfBound(const ValPtr& bound) {
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name)))

@@ -44,6 +44,9 @@ class InstanceLookup {
   // The class of the instance a source name denotes, through its aliases
   // (never through a temporary); none when it holds no instance.
   std::optional<std::string> InstanceClassOfName(const std::string& name);
+  // The same for a read of the source: what the name is bound to where it
+  // is read decides (a parameter hides another module's global).
+  std::optional<std::string> InstanceClassOfName(const frontend::VariableExpr& use);
   // The definition of `method` for the instance `name` holds, found along
   // its class's bases; null when none.
   const frontend::FunctionDef* TryResolveInstanceMethodAst(const std::string& name, const std::string& method);
@@ -54,6 +57,8 @@ class InstanceLookup {
   ir::ValPtr TagSlotFieldClass(const ir::ValPtr& v, const std::string& cls, const std::string& field);
 
  private:
+  std::optional<std::string> ClassOfBound(const ir::ValPtr& bound);
+
   Generator& Gen;
 };
 

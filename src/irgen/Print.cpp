@@ -232,7 +232,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
 void OutputStreams::RejectInstanceInterpolation(const Expression& e) {
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return;
-  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(var->Name);
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(*var);
   if (!cls) return;
   const std::size_t underscore = cls->rfind('_');
   const std::string shown = underscore == std::string::npos ? *cls : cls->substr(underscore + 1);

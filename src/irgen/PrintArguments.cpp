@@ -121,7 +121,7 @@ public:
       // Texts, arrays and instances are written from where they live.
       if (Texts.TryGetRuntimeStr(var->Name) || ArrayLookup(Gen).ResolveArrayVar(var->Name) ||
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) ||
-          InstanceLookup(Gen).InstanceClassOfName(var->Name))
+          InstanceLookup(Gen).InstanceClassOfName(*var))
         return e;
       const ValPtr v = Gen.VisitExpression(*e);
       if (!IsConstant(v) && !CallWrites(Gen).CallMayWrite(v)) return e;

@@ -168,8 +168,14 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
 
   RefuseUntypedReturnValue(stmt);
 
-  // 6. An ordinary value.
+  // 6. An ordinary value; a call of the function that builds the instance
+  // the expansion returns builds it into the expansion's target.
+  const std::string* target = inlining && Is<CallExpr>(v) && !Fn.InlineStack.back().ConstructTarget.empty()
+                                  ? &Fn.InlineStack.back().ConstructTarget
+                                  : nullptr;
+  if (target != nullptr) State.PendingConstructTarget = *target;
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
+  if (target != nullptr) State.PendingConstructTarget.clear();
   if (!inlining) {
     Emit(ir::Make<ir::Return>(value));
     return;
@@ -193,7 +199,7 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
     if (const auto* callee = As<VariableExpr>(call->Callee);
         callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
       return;
-  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(name->Name))
+  if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(*name))
     return;
   throw UserError("cannot infer the return type of '" + def->Name + "'; annotate it, as in def " + def->Name +
                   "(...) -> uint16:");

@@ -79,7 +79,7 @@ bool TupleUnpacking::EmitInstanceUnpack(TupleUnpackStmt& u, const ExpressionList
   // of values would not move.
   for (const Expression* element : elements)
     if (const auto* name = As<VariableExpr>(element))
-      if (const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(name->Name))
+      if (const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(*name))
         throw Gen.UserError("a tuple assignment cannot take the instance '" + name->Name +
                             "' holds; give each name its own instance with an assignment of its own, as in " +
                             u.Names.front() + " = " + SlotLookup(Gen).WrittenClassName(*held) + "(...)");
