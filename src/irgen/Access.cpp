@@ -269,9 +269,9 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 }
 
 ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
-  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
   VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
-  Gen.State.PendingConstructTarget = std::move(pending);
+  Gen.Fn.PendingConstructTarget = std::move(pending);
   auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
   read->Line = e.Line;
   read->Object = &target;

@@ -56,7 +56,7 @@ std::string_view DunderOfAssignOperator(BinaryOp op) {
 
 // Forgets what the written name aliased and the aliases of it, given its
 // inline-prefixed and function-local forms where they exist.
-void ForgetAliasesOfWrite(ProgramState& state, const HashedName* inlineName, const HashedName* local,
+void ForgetAliasesOfWrite(FunctionState& state, const HashedName* inlineName, const HashedName* local,
                           const HashedName& name) {
   if (state.AliasMap.empty() && state.AliasSources.empty()) return;
   auto forget = [&](const HashedName& key) {
@@ -231,7 +231,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
-  if (name != nullptr && Gen.State.PendingConstructTarget.empty()) {
+  if (name != nullptr && Gen.Fn.PendingConstructTarget.empty()) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
@@ -259,7 +259,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
               Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name->Name))
             key = Gen.Fn.Prefix + name->Name;
           Gen.State.InstanceClass[key] = *cls;
-          Gen.State.PendingConstructTarget = key;
+          Gen.Fn.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
           if (const ClassInfo* info = Gen.State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
             materializeName = name->Name;
@@ -281,7 +281,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
           Gen.State.InstanceClass[key] = c;
-          Gen.State.PendingConstructTarget = key;
+          Gen.Fn.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
         }
       }
@@ -292,11 +292,11 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
 
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
-    Gen.State.LastLambdaName.clear();
+    Gen.Fn.LastLambdaName.clear();
     Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!Gen.State.LastLambdaName.empty())
-      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.State.LastLambdaName;
-    Gen.State.LastLambdaName.clear();
+    if (!Gen.Fn.LastLambdaName.empty())
+      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Fn.LastLambdaName;
+    Gen.Fn.LastLambdaName.clear();
     return;
   }
   if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) &&
@@ -376,11 +376,11 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.Fn.Name, true, n);
     const HashedName local(localText.View());
-    ForgetAliasesOfWrite(Gen.State, &scoped, &local, name);
+    ForgetAliasesOfWrite(Gen.Fn, &scoped, &local, name);
   } else if (inlining) {
-    ForgetAliasesOfWrite(Gen.State, &scoped, nullptr, name);
+    ForgetAliasesOfWrite(Gen.Fn, &scoped, nullptr, name);
   } else {
-    ForgetAliasesOfWrite(Gen.State, nullptr, inFunction ? &scoped : nullptr, name);
+    ForgetAliasesOfWrite(Gen.Fn, nullptr, inFunction ? &scoped : nullptr, name);
   }
 
   ValPtr d;
@@ -417,8 +417,8 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.State.LastInlineReturnType != DataType::UNKNOWN)
-        candidate = Gen.State.LastInlineReturnType;
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.Fn.LastInlineReturnType != DataType::UNKNOWN)
+        candidate = Gen.Fn.LastInlineReturnType;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -506,7 +506,7 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
-  if (Gen.State.AliasMap.empty() && Gen.State.AliasSources.empty()) return;
+  if (Gen.Fn.AliasMap.empty() && Gen.Fn.AliasSources.empty()) return;
   // The inline-prefixed and function-local names, each built once on the
   // stack; the scoped name (Gen.ScopedName's) is one of them or `n`.
   std::optional<ScopedNameText> inlineText;
@@ -515,14 +515,14 @@ void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   std::optional<HashedName> local;
   if (!Gen.Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Gen.Fn.InlinePrefix, false, n).View());
   if (!Gen.Fn.Name.empty()) local.emplace(localText.emplace(Gen.Fn.Name, true, n).View());
-  ForgetAliasesOfWrite(Gen.State, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
+  ForgetAliasesOfWrite(Gen.Fn, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
 }
 
 
 void Assignments::RecordAlias(const std::string& from, const std::string& to) {
-  Gen.State.AliasMap[from] = to;
+  Gen.Fn.AliasMap[from] = to;
   // Temporaries are written once: nothing needs to find their aliases.
-  if (!to.starts_with("tmp_")) Gen.State.AliasSources.emplace(to, from);
+  if (!to.starts_with("tmp_")) Gen.Fn.AliasSources.emplace(to, from);
 }
 
 std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {

@@ -63,10 +63,10 @@ void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
 
 ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   // 1. Only the outermost binary expression of a cast's argument sees the hint.
-  const bool castHint = Gen.State.CastHintActive;
-  const DataType castType = Gen.State.CastHintType;
-  Gen.State.CastHintActive = false;
-  Gen.State.CastHintType = DataType::UINT8;
+  const bool castHint = Gen.Fn.CastHintActive;
+  const DataType castType = Gen.Fn.CastHintType;
+  Gen.Fn.CastHintActive = false;
+  Gen.Fn.CastHintType = DataType::UINT8;
   const BinaryOp op = e.Op;
 
   // 2. Comparisons with None are decided at compile time.
@@ -270,19 +270,19 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
 
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
-  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.State.TempRanges[*ir::NameOf(*t)] = *range;
+  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.Fn.TempRanges[*ir::NameOf(*t)] = *range;
   // The narrow ranges carry through arithmetic to a loop bound: in
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
       if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
-        if (const ValueRange* r = Gen.State.BoundRanges.find(*name)) return *r;
+        if (const ValueRange* r = Gen.Fn.BoundRanges.find(*name)) return *r;
       return ValueRanges(Gen).ValRange(v);
     };
     std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
                                             : UnrangedResultRange(op, narrow(a), narrow(b));
     if (bound && bound->Within(RangeOfType(type)) && !(range && *bound == *range))
-      Gen.State.BoundRanges[*ir::NameOf(*t)] = *bound;
+      Gen.Fn.BoundRanges[*ir::NameOf(*t)] = *bound;
   }
 
   if (ca && cb && !zeroDivisor) {
@@ -509,10 +509,10 @@ ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cl
   if (const auto* left = As<VariableExpr>(e.Left)) {
     const std::optional<NamedInstance> instance = InstanceNamed(left->Name);
     // A constructed operand is not the target awaiting the result.
-    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
     Gen.VisitExpression(*e.Left);
     ValPtr b = ClassTaggedOperand(*e.Right);
-    Gen.State.PendingConstructTarget = std::move(pending);
+    Gen.Fn.PendingConstructTarget = std::move(pending);
     return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
   }
   return EmitDunderOnValue(e, cls, key);
@@ -605,14 +605,14 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
   // like any named instance.
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
-  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
   const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
-  Gen.State.PendingConstructTarget.clear();
+  Gen.Fn.PendingConstructTarget.clear();
   const std::optional<NamedInstance> instance = InstanceNamed(target.Name);
   if (!instance || instance->Class != cls)
     throw refuse("this value");
   ValPtr b = ClassTaggedOperand(*e.Right);
-  Gen.State.PendingConstructTarget = std::move(pending);
+  Gen.Fn.PendingConstructTarget = std::move(pending);
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 
@@ -624,7 +624,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     std::string current = Gen.ScopedName(name->Name);
     if (Gen.State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.State.AliasMap.find(current);
+      const std::string* next = Gen.Fn.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
       if (Gen.State.NoneValuedNames.contains(current)) return true;
@@ -636,7 +636,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     if (object == nullptr) return false;
     std::string current = Gen.ScopedName(object->Name);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.State.AliasMap.find(current);
+      const std::string* next = Gen.Fn.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
     }
@@ -657,14 +657,14 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  Gen.State.AliasMap[prefix + "self"] = selfName;
+  Gen.Fn.AliasMap[prefix + "self"] = selfName;
   Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
     const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
     ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
     Gen.State.Constants.erase(p);
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
     if (list != nullptr) {
       Gen.State.ListLiteralParams[p] = *list;
       continue;

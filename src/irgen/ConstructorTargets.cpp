@@ -69,7 +69,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
         Gen.State.GlobalTypes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, target.Name).View())))
       key = Gen.Fn.Prefix + target.Name;
     Gen.State.InstanceClass[key] = cls;
-    Gen.State.PendingConstructTarget = key;
+    Gen.Fn.PendingConstructTarget = key;
     Gen.State.FlattenedInstances.insert(key);
     return;
   }
@@ -157,7 +157,7 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
   Gen.State.ArraySizes[slot] = offset;
   Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
   Gen.State.GlobalArrayNames.insert(slot);
-  Gen.State.AliasMap.erase(key);
+  Gen.Fn.AliasMap.erase(key);
   Gen.State.FlattenedInstances.erase(key);
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;

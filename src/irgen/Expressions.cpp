@@ -129,7 +129,7 @@ std::string Generator::GetValClass(const ValPtr& v) const {
   const std::string* current = name;
   if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
   for (int step = 0; step < 9; ++step) {
-    const std::string* next = State.AliasMap.find(*current);
+    const std::string* next = Fn.AliasMap.find(*current);
     if (next == nullptr) return "";
     current = next;
     if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
@@ -243,7 +243,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
 ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   std::string name = "__lambda_" + common::ToDecimal(State.LambdaCounter++);
   State.Lambdas[name] = &l;
-  State.LastLambdaName = std::move(name);
+  Fn.LastLambdaName = std::move(name);
   return Const(0);
 }
 

@@ -47,12 +47,6 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   fresh.Prefix = std::move(Fn.Prefix);
   fresh.Definition = &def;
   Fn = std::move(fresh);
-  // What one function learnt of its names' aliases holds in it alone: an
-  // alias left behind would make the next function read another's local.
-  State.AliasMap.clear();
-  State.AliasSources.clear();
-  State.AliasesSinceLabel.clear();
-  State.PinnedAliases.clear();
   // The instructions gather in a buffer kept from the last function, which
   // grows to the largest function once instead of doubling in every one.
   Fn.Body = std::move(BodyBuffer);

@@ -19,7 +19,7 @@ using ir::ValPtr;
 
 
 std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string& holder) const {
-  if (!Gen.State.AliasMap.contains(start)) return start;
+  if (!Gen.Fn.AliasMap.contains(start)) return start;
   holder.assign(start);
   return Gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
 }
@@ -194,7 +194,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
           Assignments(Gen).RecordAlias(f, variable->Name);
           return;
         }
-        const std::string* next = Gen.State.AliasMap.find(current);
+        const std::string* next = Gen.Fn.AliasMap.find(current);
         if (next == nullptr || *next == current) break;
         current = *next;
       }

@@ -119,10 +119,6 @@ struct ProgramState {
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
   NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
   UnorderedNameSet FlattenedInstances;  // instances whose fields live as separate names
-  // A name that currently stands for another; the entries made since the last
-  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  UnorderedNameTable<std::string> AliasMap;
-  NameSet AliasesSinceLabel;
   NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
@@ -158,37 +154,16 @@ struct ProgramState {
   // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
   NameMap<frontend::LambdaExpr*> Lambdas;
   std::int32_t LambdaCounter = 0;
-  std::string LastLambdaName;
   NameMap<std::string> LambdaBindings;  // name -> lambda
-  // Value ranges known for temporaries (results of +, -, * and <<).
-  NameMap<ValueRange> TempRanges;
-  // Ranges of the results of &, |, ^, >>, // and %, narrower than their
-  // types: only a loop counter's type takes them, other arithmetic keeps
-  // typing by the type.
-  NameMap<ValueRange> BoundRanges;
   // Lines already warned about for true division of integers.
   std::unordered_set<std::int32_t> WarnedDivisionLines;
-  // Set by the numeric casts around their argument; read and cleared by the
-  // outermost binary expression of it.
-  bool CastHintActive = false;
-  ir::DataType CastHintType = ir::DataType::UINT8;
   // Names (and instance fields, name_field) known to hold None.
   UnorderedNameSet NoneValuedNames;
-  // The variable or field the next constructor expansion builds its object in.
-  std::string PendingConstructTarget;
-  // Aliases a write must not forget.
-  UnorderedNameSet PinnedAliases;
-  // AliasMap read backwards: target -> names recorded as its aliases. Entries
-  // can be stale (the alias was replaced or forgotten); readers check
-  // AliasMap before acting on one.
-  std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
   // The main program's tree and, indexed on first use, its top-level
   // statements (stores there define names rather than rebind them).
   const frontend::ProgramNode* MainProgram = nullptr;
   std::unordered_set<const frontend::Statement*> MainTopLevel;
   bool MainTopLevelIndexed = false;
-  // Declared return type of the inline expansion that finished last.
-  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
 
   // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
   // GlobalsScan.cpp).

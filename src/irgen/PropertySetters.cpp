@@ -98,7 +98,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  Gen.State.AliasMap[self] = std::move(r);
+  Gen.Fn.AliasMap[self] = std::move(r);
   Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
@@ -108,7 +108,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     Gen.State.VarTypes[p] = t;
     Gen.State.Constants.erase(p);
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))

@@ -67,7 +67,7 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    const std::string* next = Gen.State.AliasMap.find(name);
+    const std::string* next = Gen.Fn.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
@@ -82,7 +82,7 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
       if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = Gen.State.AliasMap.find(name);
+    const std::string* next = Gen.Fn.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }

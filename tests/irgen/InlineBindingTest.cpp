@@ -28,7 +28,7 @@ std::string Summary(const Generator& gen) {
   if (const auto* c = s.Constants.find(kParam)) add("const=" + std::to_string(*c));
   if (const auto* t = s.StringValues.find(kParam)) add("str=" + *t);
   if (const auto* f = s.FloatValues.find(kParam)) add("float=" + std::to_string(*f));
-  if (const auto* a = s.AliasMap.find(kParam)) add("alias=" + *a);
+  if (const auto* a = gen.Fn.AliasMap.find(kParam)) add("alias=" + *a);
   if (const auto* a = s.KnownAddresses.find(kParam)) add("addr=" + std::to_string(*a));
   if (s.KnownAddresses.contains(std::string(kParam) + "_type")) add("addr_type");
   if (s.ListLiteralParams.contains(kParam)) add("list");
@@ -71,7 +71,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
-         g.State.AliasMap["main.k"] = "main.base";
+         g.Fn.AliasMap["main.k"] = "main.base";
          g.State.Constants["main.base"] = 9;
          return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
@@ -130,7 +130,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
     // What an earlier expansion at the same depth left behind.
     gen.State.Constants[kParam] = 99;
     gen.State.StringValues[kParam] = "stale";
-    gen.State.AliasMap[kParam] = "main.old";
+    gen.Fn.AliasMap[kParam] = "main.old";
     Generator::InlineArg arg;
     tevko::frontend::ListExpr list;
     if (row.value) {

@@ -86,8 +86,8 @@ TEST_F(IntrinsicsTest, MethodWalkEndsAtABaseWithoutRecordAndOnCycles) {
 
 TEST_F(IntrinsicsTest, HandlerNamesFollowBoundedAliasCycles) {
   // A two-name cycle in the alias table: the walk stops instead of hanging.
-  gen.State.AliasMap["inline1.h"] = "inline1.g";
-  gen.State.AliasMap["inline1.g"] = "inline1.h";
+  gen.Fn.AliasMap["inline1.h"] = "inline1.g";
+  gen.Fn.AliasMap["inline1.g"] = "inline1.h";
   gen.Fn.InlinePrefix = "inline1.";
   const std::string resolved = IntrinsicNames(gen).ResolveHandlerName("h");
   EXPECT_TRUE(resolved == "h" || resolved == "g") << resolved;

@@ -186,8 +186,8 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
 // The alias walks of the stores end on a cycle in the alias table.
 TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
   tevko::irgen::Generator gen;
-  gen.State.AliasMap["f.x"] = "f.y";
-  gen.State.AliasMap["f.y"] = "f.x";
+  gen.Fn.AliasMap["f.x"] = "f.y";
+  gen.Fn.AliasMap["f.y"] = "f.x";
   EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
   EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }

@@ -172,20 +172,20 @@ TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched)
 TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
   gen.Fn.Name = "main";
   gen.Fn.InlinePrefix = "main.inline1.";
-  gen.State.AliasMap["main.inline1.a"] = "main.b";
+  gen.Fn.AliasMap["main.inline1.a"] = "main.b";
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   EXPECT_EQ(Resolve("a"), "var main.b 2");
-  gen.State.AliasMap["main.inline1.t"] = "tmp_3";
+  gen.Fn.AliasMap["main.inline1.t"] = "tmp_3";
   gen.State.Constants["tmp_3"] = 11;
   EXPECT_EQ(Resolve("t"), "const 11");
   // A cycle ends the walk.
-  gen.State.AliasMap["main.inline1.c"] = "main.d";
-  gen.State.AliasMap["main.d"] = "main.inline1.c";
+  gen.Fn.AliasMap["main.inline1.c"] = "main.d";
+  gen.Fn.AliasMap["main.d"] = "main.inline1.c";
   EXPECT_EQ(Resolve("c"), "var main.d 0");
   gen.State.StringValues["main.inline1.s"] = "hello";
   EXPECT_EQ(Resolve("s"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
-  gen.State.AliasMap["main.inline1.u"] = "main.inline1.s";
+  gen.Fn.AliasMap["main.inline1.u"] = "main.inline1.s";
   EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
   EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
   EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");
