@@ -243,7 +243,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
           left == nullptr && !dunder.empty() ? BinaryOperators(Gen).StaticClassOf(*binary->Left) : std::nullopt;
       const std::string* cls = instance ? &instance->Class : unnamed ? &*unnamed : nullptr;
       const FunctionInfo* method =
-          cls != nullptr && !dunder.empty() ? Gen.State.Functions.find(Gen.OperatorMethodKey(*cls, dunder)) : nullptr;
+          cls != nullptr && !dunder.empty() ? Gen.State.Functions.find(Gen.Program.OperatorMethodKey(*cls, dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
         bool constructs = false;
         for (const Statement* stmt : method->Definition->Body->Statements) {
@@ -275,7 +275,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
       const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
-      if (Gen.HasConstructor(c)) {
+      if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {

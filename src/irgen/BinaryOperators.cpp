@@ -130,7 +130,7 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
       return Bool(equal == (op == BinaryOp::Equal));
     }
     if (op == BinaryOp::Add && bothIds)
-      return Gen.Const(Gen.InternString(Gen.State.StringTexts.at(*ir::ConstantValue(*a)) +
+      return Gen.Const(Gen.Program.InternString(Gen.State.StringTexts.at(*ir::ConstantValue(*a)) +
                                 Gen.State.StringTexts.at(*ir::ConstantValue(*b))));
     if (op == BinaryOp::Add)
       throw Gen.TypedError<TypeError>(
@@ -462,9 +462,9 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return std::nullopt;
     const std::string resolved = Gen.ResolveCallee(callee->Name);
-    if (Gen.HasConstructor(resolved)) return resolved;
-    if (const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(resolved)); returned != nullptr)
-      return Gen.ResolveCallee(Gen.DeclaredReturnType(resolved));
+    if (Gen.Program.HasConstructor(resolved)) return resolved;
+    if (const ClassInfo* returned = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(resolved)); returned != nullptr)
+      return Gen.ResolveCallee(Gen.Program.DeclaredReturnType(resolved));
     return std::nullopt;
   }
   if (const auto* member = As<MemberAccessExpr>(&e)) {
@@ -472,8 +472,8 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (object == nullptr) return std::nullopt;
     const std::optional<NamedInstance> owner = InstanceNamed(object->Name);
     if (!owner) return std::nullopt;
-    if (const std::string* held = Gen.FieldClassOf(owner->Class, member->Member))
-      return Gen.ResolveConcreteClass(*held);
+    if (const std::string* held = Gen.Program.FieldClassOf(owner->Class, member->Member))
+      return Gen.Program.ResolveConcreteClass(*held);
     if (const std::string* cls = Gen.State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
     return std::nullopt;
   }
@@ -524,7 +524,7 @@ ValPtr BinaryOperators::ClassTaggedOperand(Expression& e) {
   // A one-field instance a function returned is a plain value: it is
   // recorded as an instance of its class for the method.
   if (std::optional<std::string> cls = StaticClassOf(e))
-    if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
+    if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
       return Access(Gen).TagAsInstance(v, *cls);
   return v;
 }
@@ -533,11 +533,11 @@ ValPtr BinaryOperators::VisitInstanceOperator(BinaryExpr& e, std::string_view du
   const BinaryOp op = e.Op;
   const std::optional<std::string> leftClass = OperandClass(*e.Left);
   if (leftClass) {
-    const std::string key = Gen.OperatorMethodKey(*leftClass, dunder);
+    const std::string key = Gen.Program.OperatorMethodKey(*leftClass, dunder);
     if (!key.empty()) return ApplyOperatorMethod(e, *leftClass, key);
     // a != b without __ne__ is the negation of a == b.
     if (op == BinaryOp::NotEqual)
-      if (const std::string eq = Gen.OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
+      if (const std::string eq = Gen.Program.OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
         const ValPtr equal = ApplyOperatorMethod(e, *leftClass, eq);
         ValPtr t = Gen.MakeTemp(DataType::UINT8);
         Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, equal, Gen.Const(0), ValPtr(t)));
@@ -554,7 +554,7 @@ ValPtr BinaryOperators::VisitInstanceOperator(BinaryExpr& e, std::string_view du
   if (op == BinaryOp::LessEq) mirrored = BinaryOp::GreaterEq;
   if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) mirrored = op;
   if (leftClass && rightClass && mirrored) {
-    const std::string key = Gen.OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
+    const std::string key = Gen.Program.OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
     if (!key.empty()) {
       auto* swapped = Gen.State.GeneratedNodes.Make<BinaryExpr>(*mirrored, e.Right, e.Left);
       swapped->Line = e.Line;
@@ -682,7 +682,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
       Gen.State.VarTypes[p] = held;
       Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), held))));
       Gen.State.InstanceClass[p] = cls;
-      if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+      if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
         Gen.State.SingleValueInstances.insert(p);
     } else {
       Gen.State.VarTypes[p] = type;

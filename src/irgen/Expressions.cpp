@@ -59,7 +59,7 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::StringLiteral: {
       const std::string& text = Cast<StringLiteral>(&e)->Value;
       if (text.size() == 1) return Const(static_cast<unsigned char>(text[0]));
-      return Const(InternString(text));
+      return Const(Program.InternString(text));
     }
     case NodeKind::FStringExpr:
       return VisitFStringExpr(*Cast<FStringExpr>(&e));
@@ -155,7 +155,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     const std::string cls = GetValClass(operand);
     if (!cls.empty()) {
       const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
-      const std::string key = OperatorMethodKey(cls, dunder);
+      const std::string key = Program.OperatorMethodKey(cls, dunder);
       if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
       std::string shown = cls;
       for (const auto& [bare, prefix] : State.ClassDeclPrefix)
@@ -304,7 +304,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     const std::string* known = IsNumberByForm(*part.Expr) ? nullptr : State.StringTexts.find(*constant);
     text += known != nullptr ? *known : common::ToDecimal(*constant);
   }
-  return Const(InternString(text));
+  return Const(Program.InternString(text));
 }
 
 ValPtr Generator::VisitYield(YieldExpr&) {

@@ -313,7 +313,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 }
 
 void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
-  const std::string block = Gen.InternStringAsFlash(text);
+  const std::string block = Gen.Program.InternStringAsFlash(text);
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.Fn.Body.size());
   ValPtr x = LoopVariable(f.Var, q, DataType::UINT8);

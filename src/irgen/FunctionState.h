@@ -1,6 +1,7 @@
-// What the lowering of one function starts afresh with. VisitFunction resets
-// it by assigning a new value; the interrupt-wrapper synthesis, which lowers a
-// new function in the middle of another, saves and restores it as one value.
+// The state of one function level (Generator): what the lowering of one
+// function learns and builds, made with the object and gone with it. The
+// interrupt-wrapper synthesis, which lowers a new function in the middle of
+// another, makes a function level of its own, so neither sees the other's.
 // Inline expansions emit into the caller's body and keep this state; an
 // InlineExpansionScope changes and restores the few fields they switch.
 #pragma once

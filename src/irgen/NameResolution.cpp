@@ -36,7 +36,7 @@ std::optional<std::int32_t> SingleCharacterCode(std::string_view text) {
 
 ir::ValPtr Generator::CompileTimeString(const std::string& text) {
   if (std::optional<std::int32_t> code = SingleCharacterCode(text)) return Const(*code);
-  return Const(InternString(text));
+  return Const(Program.InternString(text));
 }
 
 namespace {

@@ -1,8 +1,9 @@
-// The generator's program-wide state: the inputs of the compilation and every
-// table that outlives the lowering of one function. Tables describing one
-// thing (a function, a class, a module) hold one record per thing. A
-// generator serves one compilation, so the tables start empty and are never
-// reset.
+// The generator's program-wide state, held by the program level
+// (ProgramLowering): the inputs of the compilation and every table that
+// outlives the lowering of one function (what lives only as long as one is
+// FunctionState). Tables describing one thing (a function, a class, a
+// module) hold one record per thing. A generator serves one compilation, so
+// the tables start empty and are never reset.
 #pragma once
 
 #include <cstdint>
@@ -185,6 +186,11 @@ struct ProgramState {
   NameSet PropertyGetters;
   // "Class.property" -> the key of its setter among the functions.
   NameMap<std::string> PropertySetters;
+  // The member names of the properties, gathered from the first entries of
+  // the setter and getter tables (the tables only grow), for PropertySetters.
+  UnorderedNameSet PropertyMembers;
+  std::size_t PropertySettersSeen = 0;
+  std::size_t PropertyGettersSeen = 0;
   // Module symbol prefix -> why the module refuses to be used on the target.
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified

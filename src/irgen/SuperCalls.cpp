@@ -61,13 +61,13 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   if (def == nullptr) {
     // object's own constructor does nothing.
     if (m == "__init__" && call.Args.empty()) return ir::Make<ir::NoneVal>();
-    throw Gen.UserError("super()." + m + "(): no base class of '" + Gen.ShortClassName(current) + "' defines '" + m +
+    throw Gen.UserError("super()." + m + "(): no base class of '" + Gen.Program.ShortClassName(current) + "' defines '" + m +
                         "'");
   }
 
   // The class whose body defines the method: super() inside it starts there.
   const std::string baseClass = WithoutTrailingUnderscore(base);
-  const std::string owner = Gen.ResolveMROMethod(baseClass, m);
+  const std::string owner = Gen.Program.ResolveMROMethod(baseClass, m);
   const std::string guardKey = owner + "_" + m;
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(guardKey))

@@ -13,6 +13,7 @@ using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::ir::DataType;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 
@@ -84,7 +85,8 @@ namespace {
 
 struct Lowering {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   tevko::irgen::SourceLines lines;
 
   Lowering() {

@@ -15,6 +15,7 @@
 
 using namespace tevko::ir;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::ValueRanges;
 using tevko::testing::CompileToIr;
 
@@ -48,7 +49,8 @@ DataType LastOperatorType(const ProgramIR& program) {
 }
 
 TEST(ExpressionsTest, OperandTypes) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   const std::pair<ValPtr, DataType> cases[] = {
       {Make<Constant>(0), DataType::UINT8},          {Make<Constant>(255), DataType::UINT8},
       {Make<Constant>(256), DataType::UINT16},       {Make<Constant>(65535), DataType::UINT16},
@@ -65,7 +67,8 @@ TEST(ExpressionsTest, OperandTypes) {
 }
 
 TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.State.InstanceClass["led"] = "Led";
   std::string name = "led";
   for (int i = 1; i <= 10; ++i) {
@@ -146,7 +149,8 @@ TEST(ExpressionsTest, AssignmentExpressionsAndLambdas) {
 }
 
 TEST(ExpressionsTest, LambdasAreNamedInOrder) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   tevko::common::Arena arena;
   auto* first = arena.Make<tevko::frontend::LambdaExpr>();
   auto* second = arena.Make<tevko::frontend::LambdaExpr>();
@@ -183,7 +187,8 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
 
 TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   tevko::common::Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.Fn.Name = "f";
   gen.State.VarTypes["f.p"] = DataType::UINT8;
   gen.State.VarTypes["f.q"] = DataType::UINT8;

@@ -11,6 +11,7 @@ using tevko::irgen::ClassInfo;
 using tevko::irgen::FieldEntry;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::InstanceLookup;
 using tevko::irgen::InstanceNames;
 using tevko::testing::BodyOf;
@@ -20,7 +21,8 @@ using tevko::testing::Joined;
 namespace {
 
 struct InstanceLookupTest : ::testing::Test {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   // Appended: GCC 12 warns falsely of overlap on assigning a short literal here.
   void SetUp() override { gen.Fn.Name.push_back('f'); }
 };

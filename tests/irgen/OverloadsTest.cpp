@@ -12,6 +12,7 @@ using tevko::frontend::CallExpr;
 using tevko::frontend::FunctionDef;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::CalleeNames;
 
 namespace {
@@ -55,13 +56,14 @@ def plain(x: uint8) -> uint8:
 
 struct OverloadsTest : ::testing::Test {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
 
   void SetUp() override {
     for (FunctionDef* def : tevko::testing::ParseSource(kOverloads, arena)->Functions) {
       FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
       info.Expanded = true;
-      gen.RegisterByOverloadRule(def->Name, std::move(info), false);
+      gen.Program.RegisterByOverloadRule(def->Name, std::move(info), false);
     }
     gen.State.ClassNames.insert("Point");
     gen.Fn.Name = "main";

@@ -12,11 +12,13 @@
 using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 
 TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   EXPECT_EQ(*NameOf(*gen.MakeTemp(DataType::INT16)), "tmp_0");
   gen.Fn = {};  // a second function
   ValPtr second = gen.MakeTemp(DataType::UINT8);
@@ -28,7 +30,8 @@ TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
 }
 
 TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.SetAlias("f.a", "f.x");
   gen.Emit(Make<Label>(tevko::testing::Sym("L_0")));
   EXPECT_FALSE(gen.Fn.AliasMap.contains("f.a"));
@@ -65,7 +68,8 @@ TEST(PrimitivesTest, TypeTextsForOverloads) {
 }
 
 TEST(PrimitivesTest, InferredExpressionTypes) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.Fn.InlinePrefix = "inline1.";
   gen.State.VarTypes["inline1.w"] = DataType::UINT16;
   gen.State.VarTypes["inline1.t"] = DataType::INT32;
@@ -96,7 +100,8 @@ TEST(PrimitivesTest, InferredExpressionTypes) {
 }
 
 TEST(PrimitivesTest, AliasWalksAreBounded) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   // a -> b -> a: the walk ends on the cycle.
   gen.Fn.AliasMap["a"] = "b";
   gen.Fn.AliasMap["b"] = "a";
@@ -110,7 +115,8 @@ TEST(PrimitivesTest, AliasWalksAreBounded) {
 }
 
 TEST(PrimitivesTest, CompileTimeStateFollowsDescendantsOnly) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   auto& s = gen.State;
   s.Constants["a.x"] = 1;
   s.Constants["a_y"] = 2;
