@@ -100,7 +100,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
     if (Gen.State.FlashStrParams.contains(q)) {
       ValPtr t = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(
-          ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(Gen.Sym(q), Gen.FlashPtrType()), Gen.VisitExpression(*e.Index), t));
+          ir::Make<ir::FlashLoadPtr>(ir::Make<ir::Variable>(Gen.Sym(q), Gen.Program.FlashPtrType()), Gen.VisitExpression(*e.Index), t));
       return t;
     }
     // A text of the function, or of the module level.
@@ -117,7 +117,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       if (std::any_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         throw Gen.UserError("a string with non-ASCII characters can only be indexed by a constant; keep its "
                         "character codes in an array to index it at run time, as in cs: uint16[2] = [233, 33]");
-      const std::string flash = Gen.InternStringAsFlash(*text);
+      const std::string flash = Gen.Program.InternStringAsFlash(*text);
       ValPtr t = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(ir::Make<ir::ArrayLoadFlash>(flash, indexValue, t));
       return t;
@@ -269,9 +269,9 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 }
 
 ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
-  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
   VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
-  Gen.State.PendingConstructTarget = std::move(pending);
+  Gen.Fn.PendingConstructTarget = std::move(pending);
   auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
   read->Line = e.Line;
   read->Object = &target;
@@ -308,7 +308,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
       const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.Fn.Name + ".self", true, *offset,
-                                                             Gen.SlotMethodFieldType(Gen.Fn.Name, m), 0);
+                                                             Gen.Program.SlotMethodFieldType(Gen.Fn.Name, m), 0);
       const FunctionInfo* info = Gen.State.Functions.find(Gen.Fn.Name);
       return InstanceLookup(Gen).TagSlotFieldClass(
           field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
@@ -360,12 +360,12 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
                       "' and is also assigned as an attribute; read it as " + shown + "." + m +
                       ", or make it a field set in __init__, as in self." + m + " = ...");
     }
-    if (!Gen.State.StoredMemberNames.contains(m) && !Gen.IsKnownMethodName(m))
+    if (!Gen.State.StoredMemberNames.contains(m) && !Gen.Program.IsKnownMethodName(m))
       throw Gen.UserError("'" + SlotLookup(Gen).WrittenClassName(*cls) + "' has no attribute '" + m + "'");
   }
   // An instance held in its slot array.
   if (const std::string* slot = cls != nullptr ? Gen.State.InstanceSlots.find(hashedR) : nullptr; slot != nullptr) {
-    if (std::optional<SlotField> field = Gen.TryGetSlotFieldOffset(*cls, m)) {
+    if (std::optional<SlotField> field = Gen.Program.TryGetSlotFieldOffset(*cls, m)) {
       const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
       const std::string owner = *cls;
       return InstanceLookup(Gen).TagSlotFieldClass(
@@ -375,9 +375,9 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   }
   // A one-field instance returned by a function is held as its field's value.
   if (cls != nullptr && Gen.State.SingleValueInstances.contains(hashedR)) {
-    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
+    const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m &&
-        Gen.FieldClassOf(*cls, m) == nullptr) {
+        Gen.Program.FieldClassOf(*cls, m) == nullptr) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
       if (!ir::DataTypeExtensions::IsInteger(type) || Gen.GetValType(v) == type) return v;
       ValPtr typed = Gen.MakeTemp(type);
@@ -407,10 +407,10 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   }
   // An instance of a one-field class is its field.
   if (cls != nullptr && !Gen.State.InstanceClass.contains(hashedKey) && !Gen.State.Symbols.contains(hashedKey)) {
-    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
-    const std::string* held = Gen.FieldClassOf(*cls, m);
+    const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
+    const std::string* held = Gen.Program.FieldClassOf(*cls, m);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && held != nullptr)
-      if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+      if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
   }
   // A plain number has no members, except as the `self` of a one-field
   // class's method.
@@ -420,21 +420,21 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
       const FunctionInfo* info = Gen.State.Functions.find(innermost());
       const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
-      const FieldLayout* layout = owner.empty() ? nullptr : Gen.ClassLayoutOf(owner);
+      const FieldLayout* layout = owner.empty() ? nullptr : Gen.Program.ClassLayoutOf(owner);
       bool hasField = false;
       if (layout != nullptr)
         for (const FieldEntry& entry : *layout) hasField = hasField || entry.Field == m;
       if (object == nullptr || object->Name != "self" || !hasField)
         throw Gen.UserError("'" + m + "' is not a member of a numeric value");
-      if (const std::string* held = Gen.FieldClassOf(owner, m))
-        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+      if (const std::string* held = Gen.Program.FieldClassOf(owner, m))
+        if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
       if (layout->size() == 1) return v;
     }
   }
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(hashedKey)) return SymbolOperand(*symbol);
   const std::string& arch = Gen.State.Device.Arch;
   if (!arch.empty() && arch.find("pio") == std::string::npos && !Gen.State.AssignedMemberNames.contains(m) &&
-      !Gen.IsKnownMethodName(m))
+      !Gen.Program.IsKnownMethodName(m))
     throw Gen.UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
   const DataType* type = Gen.State.VarTypes.find(hashedKey);
   return ir::Make<ir::Variable>(Gen.Sym(key), type != nullptr ? *type : DataType::UINT8);
@@ -470,11 +470,11 @@ bool Access::ReturnsInstance(const CallExpr& call) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =
         object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
-    if (owner) f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    if (owner) f = Gen.Program.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
     if (!Gen.State.OutlinedMethods.contains(f)) return false;
   }
   const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
-  return info != nullptr && !info->Expanded && Gen.ClassNamed(Gen.DeclaredReturnType(f)) != nullptr;
+  return info != nullptr && !info->Expanded && Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(f)) != nullptr;
 }
 
 // A copy of `v` recorded as an instance of `cls`.
@@ -485,7 +485,7 @@ ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
   Gen.Emit(ir::Make<ir::Copy>(v, t));
   const std::string& name = *ir::NameOf(*t);
   Gen.State.InstanceClass[name] = cls;
-  if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+  if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
     Gen.State.SingleValueInstances.insert(name);
   return t;
 }
@@ -494,14 +494,14 @@ ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   if (const auto* object = As<VariableExpr>(e.Object)) {
     const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(Gen.Fn.InlinePrefix + object->Name);
     if (const std::string* cls = Gen.State.InstanceClass.find(r)) {
-      const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
+      const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {
-        if (const std::string* held = Gen.FieldClassOf(*cls, e.Member))
-          if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held)) {
+        if (const std::string* held = Gen.Program.FieldClassOf(*cls, e.Member))
+          if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) {
             ValPtr t = Gen.MakeTemp(DataType::UINT8);
             Gen.Emit(ir::Make<ir::Copy>(v, t));
             Gen.State.InstanceClass[*ir::NameOf(*t)] = *concrete;
-            if (const FieldLayout* inner = Gen.ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
+            if (const FieldLayout* inner = Gen.Program.ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
               Gen.State.SingleValueInstances.insert(*ir::NameOf(*t));
             return t;
           }

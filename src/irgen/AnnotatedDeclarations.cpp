@@ -79,7 +79,7 @@ bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   Gen.State.ArrayElemTypes[name] = DataType::UINT8;
   Gen.State.VarTypes[name] = DataType::UINT8;
   Gen.State.FlashArrayNames.insert(name);
-  Gen.Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(Gen.FlashTableBytes(a.Name, n, a.Init))));
+  Gen.Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(Gen.Program.FlashTableBytes(a.Name, n, a.Init))));
   return true;
 }
 

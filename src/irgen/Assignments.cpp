@@ -58,7 +58,7 @@ std::string_view DunderOfAssignOperator(BinaryOp op) {
 
 // Forgets what the written name aliased and the aliases of it, given its
 // inline-prefixed and function-local forms where they exist.
-void ForgetAliasesOfWrite(ProgramState& state, const HashedName* inlineName, const HashedName* local,
+void ForgetAliasesOfWrite(FunctionState& state, const HashedName* inlineName, const HashedName* local,
                           const HashedName& name) {
   if (state.AliasMap.empty() && state.AliasSources.empty()) return;
   auto forget = [&](const HashedName& key) {
@@ -244,7 +244,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
-  if (name != nullptr && Gen.State.PendingConstructTarget.empty()) {
+  if (name != nullptr && Gen.Fn.PendingConstructTarget.empty()) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
@@ -256,7 +256,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
           left == nullptr && !dunder.empty() ? BinaryOperators(Gen).StaticClassOf(*binary->Left) : std::nullopt;
       const std::string* cls = instance ? &instance->Class : unnamed ? &*unnamed : nullptr;
       const FunctionInfo* method =
-          cls != nullptr && !dunder.empty() ? Gen.State.Functions.find(Gen.OperatorMethodKey(*cls, dunder)) : nullptr;
+          cls != nullptr && !dunder.empty() ? Gen.State.Functions.find(Gen.Program.OperatorMethodKey(*cls, dunder)) : nullptr;
       if (method != nullptr && method->Definition != nullptr && method->Definition->Body != nullptr) {
         bool constructs = false;
         for (const Statement* stmt : method->Definition->Body->Statements) {
@@ -272,7 +272,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
               Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name->Name))
             key = Gen.Fn.Prefix + name->Name;
           Gen.State.InstanceClass[key] = *cls;
-          Gen.State.PendingConstructTarget = key;
+          Gen.Fn.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
           if (const ClassInfo* info = Gen.State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
             materializeName = name->Name;
@@ -288,7 +288,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
       const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
-      if (Gen.HasConstructor(c)) {
+      if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
@@ -301,7 +301,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
             RefuseRebindOfSharedInstance(owner->Name + "." + member->Member, key, head);
           }
           Gen.State.InstanceClass[key] = c;
-          Gen.State.PendingConstructTarget = key;
+          Gen.Fn.PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
         }
       }
@@ -312,11 +312,11 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
 
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
-    Gen.State.LastLambdaName.clear();
+    Gen.Fn.LastLambdaName.clear();
     Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!Gen.State.LastLambdaName.empty())
-      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.State.LastLambdaName;
-    Gen.State.LastLambdaName.clear();
+    if (!Gen.Fn.LastLambdaName.empty())
+      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Fn.LastLambdaName;
+    Gen.Fn.LastLambdaName.clear();
     return;
   }
   if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) &&
@@ -402,11 +402,11 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.Fn.Name, true, n);
     const HashedName local(localText.View());
-    ForgetAliasesOfWrite(Gen.State, &scoped, &local, name);
+    ForgetAliasesOfWrite(Gen.Fn, &scoped, &local, name);
   } else if (inlining) {
-    ForgetAliasesOfWrite(Gen.State, &scoped, nullptr, name);
+    ForgetAliasesOfWrite(Gen.Fn, &scoped, nullptr, name);
   } else {
-    ForgetAliasesOfWrite(Gen.State, nullptr, inFunction ? &scoped : nullptr, name);
+    ForgetAliasesOfWrite(Gen.Fn, nullptr, inFunction ? &scoped : nullptr, name);
   }
 
   ValPtr d;
@@ -443,8 +443,8 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.State.LastInlineReturnType != DataType::UNKNOWN)
-        candidate = Gen.State.LastInlineReturnType;
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.Fn.LastInlineReturnType != DataType::UNKNOWN)
+        candidate = Gen.Fn.LastInlineReturnType;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -528,14 +528,14 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
 }
 
 void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
-  if (Gen.State.AliasSources.empty()) return;
-  auto [first, last] = Gen.State.AliasSources.equal_range(scoped);
+  if (Gen.Fn.AliasSources.empty()) return;
+  auto [first, last] = Gen.Fn.AliasSources.equal_range(scoped);
   if (first == last) return;
   // Only names of the same scope count: aliases the generator made for an
   // expansion are no names of the program.
   for (auto it = first; it != last; ++it) {
     const std::string& from = it->second;
-    const std::string* target = Gen.State.AliasMap.find(from);
+    const std::string* target = Gen.Fn.AliasMap.find(from);
     if (target == nullptr || *target != scoped || !from.starts_with(head)) continue;
     const std::string_view shown = std::string_view(from).substr(head.size());
     if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
@@ -553,10 +553,10 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
 void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& target, const Expression& value) {
   const auto* call = As<CallExpr>(&value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr || Gen.State.AliasMap.empty() || !Gen.HasConstructor(Gen.ResolveCallee(callee->Name))) return;
+  if (callee == nullptr || Gen.Fn.AliasMap.empty() || !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name))) return;
   const ScopedNameText scoped(Gen.Fn, target.Name);
-  const std::string* held = Gen.State.AliasMap.find(scoped.View());
-  if (held == nullptr) held = Gen.State.AliasMap.find(target.Name);
+  const std::string* held = Gen.Fn.AliasMap.find(scoped.View());
+  if (held == nullptr) held = Gen.Fn.AliasMap.find(target.Name);
   if (held == nullptr || !Gen.State.FlattenedInstances.contains(*held)) return;
   // The new instance is built in the name's own fields, not in those of
   // the instance it stood for; its arguments are read before that.
@@ -604,7 +604,7 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
-  if (Gen.State.AliasMap.empty() && Gen.State.AliasSources.empty()) return;
+  if (Gen.Fn.AliasMap.empty() && Gen.Fn.AliasSources.empty()) return;
   // The inline-prefixed and function-local names, each built once on the
   // stack; the scoped name (Gen.ScopedName's) is one of them or `n`.
   std::optional<ScopedNameText> inlineText;
@@ -613,14 +613,14 @@ void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   std::optional<HashedName> local;
   if (!Gen.Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Gen.Fn.InlinePrefix, false, n).View());
   if (!Gen.Fn.Name.empty()) local.emplace(localText.emplace(Gen.Fn.Name, true, n).View());
-  ForgetAliasesOfWrite(Gen.State, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
+  ForgetAliasesOfWrite(Gen.Fn, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
 }
 
 
 void Assignments::RecordAlias(const std::string& from, const std::string& to) {
-  Gen.State.AliasMap[from] = to;
+  Gen.Fn.AliasMap[from] = to;
   // Temporaries are written once: nothing needs to find their aliases.
-  if (!to.starts_with("tmp_")) Gen.State.AliasSources.emplace(to, from);
+  if (!to.starts_with("tmp_")) Gen.Fn.AliasSources.emplace(to, from);
 }
 
 std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {

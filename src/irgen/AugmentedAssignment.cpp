@@ -179,8 +179,8 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       Gen.State.AliasMap.contains(own) && !Gen.State.PinnedAliases.contains(own);
-  const bool pinned = currentVariable != nullptr && Gen.State.PinnedAliases.contains(own);
+                       Gen.Fn.AliasMap.contains(own) && !Gen.Fn.PinnedAliases.contains(own);
+  const bool pinned = currentVariable != nullptr && Gen.Fn.PinnedAliases.contains(own);
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.
@@ -264,7 +264,7 @@ void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   for (const std::string& name : nl.Names) {
     const std::string key = Gen.Fn.InlinePrefix + name;
     Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.Fn.Name, name));
-    Gen.State.PinnedAliases.insert(key);
+    Gen.Fn.PinnedAliases.insert(key);
   }
 }
 

@@ -63,10 +63,10 @@ void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
 
 ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   // 1. Only the outermost binary expression of a cast's argument sees the hint.
-  const bool castHint = Gen.State.CastHintActive;
-  const DataType castType = Gen.State.CastHintType;
-  Gen.State.CastHintActive = false;
-  Gen.State.CastHintType = DataType::UINT8;
+  const bool castHint = Gen.Fn.CastHintActive;
+  const DataType castType = Gen.Fn.CastHintType;
+  Gen.Fn.CastHintActive = false;
+  Gen.Fn.CastHintType = DataType::UINT8;
   const BinaryOp op = e.Op;
 
   // 2. Comparisons with None are decided at compile time.
@@ -130,7 +130,7 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
       return Bool(equal == (op == BinaryOp::Equal));
     }
     if (op == BinaryOp::Add && bothIds)
-      return Gen.Const(Gen.InternString(Gen.State.StringTexts.at(*ir::ConstantValue(*a)) +
+      return Gen.Const(Gen.Program.InternString(Gen.State.StringTexts.at(*ir::ConstantValue(*a)) +
                                 Gen.State.StringTexts.at(*ir::ConstantValue(*b))));
     if (op == BinaryOp::Add)
       throw Gen.TypedError<TypeError>(
@@ -270,19 +270,19 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
 
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
-  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.State.TempRanges[*ir::NameOf(*t)] = *range;
+  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.Fn.TempRanges[*ir::NameOf(*t)] = *range;
   // The narrow ranges carry through arithmetic to a loop bound: in
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
       if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
-        if (const ValueRange* r = Gen.State.BoundRanges.find(*name)) return *r;
+        if (const ValueRange* r = Gen.Fn.BoundRanges.find(*name)) return *r;
       return ValueRanges(Gen).ValRange(v);
     };
     std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
                                             : UnrangedResultRange(op, narrow(a), narrow(b));
     if (bound && bound->Within(RangeOfType(type)) && !(range && *bound == *range))
-      Gen.State.BoundRanges[*ir::NameOf(*t)] = *bound;
+      Gen.Fn.BoundRanges[*ir::NameOf(*t)] = *bound;
   }
 
   if (ca && cb && !zeroDivisor) {
@@ -471,9 +471,9 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return std::nullopt;
     const std::string resolved = Gen.ResolveCallee(callee->Name);
-    if (Gen.HasConstructor(resolved)) return resolved;
-    if (const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(resolved)); returned != nullptr)
-      return Gen.ResolveCallee(Gen.DeclaredReturnType(resolved));
+    if (Gen.Program.HasConstructor(resolved)) return resolved;
+    if (const ClassInfo* returned = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(resolved)); returned != nullptr)
+      return Gen.ResolveCallee(Gen.Program.DeclaredReturnType(resolved));
     return std::nullopt;
   }
   if (const auto* member = As<MemberAccessExpr>(&e)) {
@@ -481,8 +481,8 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (object == nullptr) return std::nullopt;
     const std::optional<NamedInstance> owner = InstanceNamed(*object);
     if (!owner) return std::nullopt;
-    if (const std::string* held = Gen.FieldClassOf(owner->Class, member->Member))
-      return Gen.ResolveConcreteClass(*held);
+    if (const std::string* held = Gen.Program.FieldClassOf(owner->Class, member->Member))
+      return Gen.Program.ResolveConcreteClass(*held);
     if (const std::string* cls = Gen.State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
     return std::nullopt;
   }
@@ -518,10 +518,10 @@ ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cl
   if (const auto* left = As<VariableExpr>(e.Left)) {
     const std::optional<NamedInstance> instance = InstanceNamed(*left);
     // A constructed operand is not the target awaiting the result.
-    std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
     Gen.VisitExpression(*e.Left);
     ValPtr b = ClassTaggedOperand(*e.Right);
-    Gen.State.PendingConstructTarget = std::move(pending);
+    Gen.Fn.PendingConstructTarget = std::move(pending);
     return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
   }
   return EmitDunderOnValue(e, cls, key);
@@ -533,7 +533,7 @@ ValPtr BinaryOperators::ClassTaggedOperand(Expression& e) {
   // A one-field instance a function returned is a plain value: it is
   // recorded as an instance of its class for the method.
   if (std::optional<std::string> cls = StaticClassOf(e))
-    if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
+    if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls); layout != nullptr && layout->size() == 1)
       return Access(Gen).TagAsInstance(v, *cls);
   return v;
 }
@@ -542,11 +542,11 @@ ValPtr BinaryOperators::VisitInstanceOperator(BinaryExpr& e, std::string_view du
   const BinaryOp op = e.Op;
   const std::optional<std::string> leftClass = OperandClass(*e.Left);
   if (leftClass) {
-    const std::string key = Gen.OperatorMethodKey(*leftClass, dunder);
+    const std::string key = Gen.Program.OperatorMethodKey(*leftClass, dunder);
     if (!key.empty()) return ApplyOperatorMethod(e, *leftClass, key);
     // a != b without __ne__ is the negation of a == b.
     if (op == BinaryOp::NotEqual)
-      if (const std::string eq = Gen.OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
+      if (const std::string eq = Gen.Program.OperatorMethodKey(*leftClass, "__eq__"); !eq.empty()) {
         const ValPtr equal = ApplyOperatorMethod(e, *leftClass, eq);
         ValPtr t = Gen.MakeTemp(DataType::UINT8);
         Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, equal, Gen.Const(0), ValPtr(t)));
@@ -563,7 +563,7 @@ ValPtr BinaryOperators::VisitInstanceOperator(BinaryExpr& e, std::string_view du
   if (op == BinaryOp::LessEq) mirrored = BinaryOp::GreaterEq;
   if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) mirrored = op;
   if (leftClass && rightClass && mirrored) {
-    const std::string key = Gen.OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
+    const std::string key = Gen.Program.OperatorMethodKey(*rightClass, BinaryOpDunder(*mirrored));
     if (!key.empty()) {
       auto* swapped = Gen.State.GeneratedNodes.Make<BinaryExpr>(*mirrored, e.Right, e.Left);
       swapped->Line = e.Line;
@@ -614,14 +614,14 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
   // like any named instance.
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
-  std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
   const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
-  Gen.State.PendingConstructTarget.clear();
+  Gen.Fn.PendingConstructTarget.clear();
   const std::optional<NamedInstance> instance = InstanceNamed(target.Name);
   if (!instance || instance->Class != cls)
     throw refuse("this value");
   ValPtr b = ClassTaggedOperand(*e.Right);
-  Gen.State.PendingConstructTarget = std::move(pending);
+  Gen.Fn.PendingConstructTarget = std::move(pending);
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 
@@ -633,7 +633,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     std::string current = Gen.ScopedName(name->Name);
     if (Gen.State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.State.AliasMap.find(current);
+      const std::string* next = Gen.Fn.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
       if (Gen.State.NoneValuedNames.contains(current)) return true;
@@ -645,7 +645,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     if (object == nullptr) return false;
     std::string current = Gen.ScopedName(object->Name);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.State.AliasMap.find(current);
+      const std::string* next = Gen.Fn.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
     }
@@ -666,14 +666,14 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const int depth = Gen.Fn.InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  Gen.State.AliasMap[prefix + "self"] = selfName;
+  Gen.Fn.AliasMap[prefix + "self"] = selfName;
   Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
     const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
     ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
     Gen.State.Constants.erase(p);
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
     if (list != nullptr) {
       Gen.State.ListLiteralParams[p] = *list;
       continue;
@@ -691,7 +691,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
       Gen.State.VarTypes[p] = held;
       Gen.Emit(ir::Make<ir::Copy>(args[j], ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), held))));
       Gen.State.InstanceClass[p] = cls;
-      if (const FieldLayout* layout = Gen.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
+      if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
         Gen.State.SingleValueInstances.insert(p);
     } else {
       Gen.State.VarTypes[p] = type;

@@ -93,7 +93,7 @@ void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> f
   if (c != nullptr) known = ir::Make<ir::Constant>(*c);
   else if (f != nullptr) known = ir::Make<ir::FloatConstant>(*f);
   else if (a != nullptr) known = ir::Make<ir::Constant>(*a);
-  else known = ir::Make<ir::Constant>(Gen.InternString(*text));
+  else known = ir::Make<ir::Constant>(Gen.Program.InternString(*text));
   if (c != nullptr) Gen.State.Constants.erase(name);
   if (f != nullptr) Gen.State.FloatValues.erase(name);
   if (a != nullptr) Gen.State.KnownAddresses.erase(name);

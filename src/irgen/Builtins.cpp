@@ -324,13 +324,13 @@ std::optional<std::string> BuiltinText(const std::string& name, std::int32_t val
 }
 
 ValPtr Builtins::EmitHexBuiltin(CallExpr& call, const std::string&) {
-  return Gen.Const(Gen.InternString(*BuiltinText("hex", *FoldTextBuiltinArgument(call, "hex"))));
+  return Gen.Const(Gen.Program.InternString(*BuiltinText("hex", *FoldTextBuiltinArgument(call, "hex"))));
 }
 ValPtr Builtins::EmitBinBuiltin(CallExpr& call, const std::string&) {
-  return Gen.Const(Gen.InternString(*BuiltinText("bin", *FoldTextBuiltinArgument(call, "bin"))));
+  return Gen.Const(Gen.Program.InternString(*BuiltinText("bin", *FoldTextBuiltinArgument(call, "bin"))));
 }
 ValPtr Builtins::EmitStrBuiltin(CallExpr& call, const std::string&) {
-  return Gen.Const(Gen.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"))));
+  return Gen.Const(Gen.Program.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"))));
 }
 
 ValPtr Builtins::EmitPowBuiltin(CallExpr& call, const std::string&) {

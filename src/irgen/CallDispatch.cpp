@@ -234,7 +234,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
     std::string cls = ReceiverClass(v);
     if (!cls.empty()) {
       if (!Gen.State.Classes.contains(cls)) {
-        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(cls)) {
+        if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(cls)) {
           cls = *concrete;
           Gen.State.InstanceClass[v] = cls;
         }
@@ -277,7 +277,7 @@ std::string CallLowering::ReceiverClass(const std::string& name) {
     // table, which must not hang the compiler.
     for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
       if (const std::string* field = Gen.State.FieldClasses.find(owner + "|" + tail)) {
-        if (std::optional<std::string> concrete = Gen.ResolveConcreteClass(*field)) {
+        if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*field)) {
           Gen.State.InstanceClass[name] = *concrete;
           return *concrete;
         }

@@ -36,17 +36,17 @@ ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name)
   // The cast's type is the arithmetic's type while its argument is lowered.
   const bool hint = type != DataType::FLOAT && Is<BinaryExpr>(arg);
   if (hint) {
-    Gen.State.CastHintActive = true;
-    Gen.State.CastHintType = type;
+    Gen.Fn.CastHintActive = true;
+    Gen.Fn.CastHintType = type;
   }
   ValPtr v;
   try {
     v = Gen.VisitExpression(*arg);
   } catch (...) {
-    Gen.State.CastHintActive = false;
+    Gen.Fn.CastHintActive = false;
     throw;
   }
-  Gen.State.CastHintActive = false;
+  Gen.Fn.CastHintActive = false;
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     if (type == DataType::FLOAT) return ir::Make<ir::FloatConstant>(static_cast<double>(*c));

@@ -12,7 +12,7 @@ using ir::DataType;
 using ir::ValPtr;
 
 void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnotation& returnType) {
-  const ClassInfo* cls = Gen.ClassNamed(std::string(returnType.Text));
+  const ClassInfo* cls = Gen.Program.ClassNamed(std::string(returnType.Text));
   if (cls == nullptr) return;
   // An instance of more than one field comes back only through a buffer
   // the caller passes, which a method's call has no place for, and which a
@@ -44,7 +44,7 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return false;
   const std::string cls = Gen.ResolveCallee(callee->Name);
-  if (cls != Gen.DeclaredReturnType(Gen.Fn.Name)) return false;
+  if (cls != Gen.Program.DeclaredReturnType(Gen.Fn.Name)) return false;
   const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout) return false;
   // The argument that feeds a field: its constructor parameter's position,

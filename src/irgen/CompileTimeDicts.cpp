@@ -52,7 +52,7 @@ ListExpr* CompileTimeBindings::ResolveListLiteralParam(const std::string& name) 
       found = *list;
       break;
     }
-    const std::string* next = Gen.State.AliasMap.find(current);
+    const std::string* next = Gen.Fn.AliasMap.find(current);
     if (next == nullptr) break;
     current = *next;
   }

@@ -395,9 +395,9 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
         Gen.State.VarTypes[element] = DataType::UINT8;
         Gen.State.InstanceClass[element] = *cls;
         Gen.State.FlattenedInstances.insert(element);
-        Gen.State.PendingConstructTarget = element;
+        Gen.Fn.PendingConstructTarget = element;
         Gen.VisitExpression(*call);
-        Gen.State.PendingConstructTarget.clear();
+        Gen.Fn.PendingConstructTarget.clear();
         continue;
       }
     }

@@ -63,7 +63,7 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
     case NodeKind::IntegerLiteral:
       return Cast<IntegerLiteral>(e)->Value;
     case NodeKind::StringLiteral:
-      return InternString(Cast<StringLiteral>(e)->Value);
+      return Program.InternString(Cast<StringLiteral>(e)->Value);
     case NodeKind::CallExpr: {
       const auto& call = *Cast<CallExpr>(e);
       const std::string* name = CalleeName(call);

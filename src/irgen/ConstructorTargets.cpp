@@ -45,7 +45,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
 
   // A factory function: the class it constructs in its returns (the last
   // such return wins).
-  bool constructs = Gen.HasConstructor(cls);
+  bool constructs = Gen.Program.HasConstructor(cls);
   if (!cls.empty() && !constructs) {
     if (const FunctionInfo* factory = Gen.State.Functions.find(cls); factory != nullptr && factory->Expanded &&
                                                                  factory->Definition != nullptr &&
@@ -55,7 +55,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
         const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
         const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
         if (callee == nullptr) continue;
-        if (std::string c = Gen.ResolveCallee(callee->Name); Gen.HasConstructor(c)) {
+        if (std::string c = Gen.ResolveCallee(callee->Name); Gen.Program.HasConstructor(c)) {
           cls = std::move(c);
           constructs = true;
         }
@@ -69,7 +69,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
         Gen.State.GlobalTypes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, target.Name).View())))
       key = Gen.Fn.Prefix + target.Name;
     Gen.State.InstanceClass[key] = cls;
-    Gen.State.PendingConstructTarget = key;
+    Gen.Fn.PendingConstructTarget = key;
     Gen.State.FlattenedInstances.insert(key);
     return;
   }
@@ -84,13 +84,13 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
     const std::optional<std::string> owner =
         object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
     if (!owner) return;
-    f = Gen.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    f = Gen.Program.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
     // A method expanded in place returns no value of its own.
     if (!Gen.State.OutlinedMethods.contains(f)) return;
   }
   if (f.empty()) return;
   if (const FunctionInfo* info = Gen.State.Functions.find(f); info == nullptr || info->Expanded) return;
-  const ClassInfo* returned = Gen.ClassNamed(Gen.DeclaredReturnType(f));
+  const ClassInfo* returned = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(f));
   if (returned == nullptr || returned->SingleFieldType() == nullptr) return;
   // Recorded under the variable the name is stored in: a module global's
   // own name in the top-level code.
@@ -98,7 +98,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(target.Name));
       bound != nullptr && Gen.State.GlobalTypes.contains(bound->Name))
     key = bound->Name;
-  Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.DeclaredReturnType(f));
+  Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.Program.DeclaredReturnType(f));
   Gen.State.SingleValueInstances.insert(key);
 }
 
@@ -106,7 +106,7 @@ void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object,
                                                      const VariableExpr& target) {
   const std::optional<std::string> owner = InstanceLookup(Gen).InstanceClassOfName(object);
   if (!owner) return;
-  const std::string key = Gen.ResolveMROMethod(*owner, method) + "_" + method;
+  const std::string key = Gen.Program.ResolveMROMethod(*owner, method) + "_" + method;
   const FunctionInfo* info = Gen.State.Functions.find(key);
   if (info == nullptr || Gen.State.OutlinedMethods.contains(key) || info->Definition == nullptr ||
       info->Definition->Body == nullptr)
@@ -117,7 +117,7 @@ void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object,
     const auto* ret = As<ReturnStmt>(stmt);
     const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
     const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
-    if (callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
+    if (callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
       throw Gen.UserError("method '" + method + "' returns a new instance of '" + callee->Name +
                           "' that cannot be assigned here; construct it where it is used, as in " + target.Name +
                           " = " + callee->Name + "(...)");
@@ -125,7 +125,7 @@ void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object,
 }
 
 void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, const std::string& cls) {
-  const FieldLayout* layout = Gen.ClassLayoutOf(cls);
+  const FieldLayout* layout = Gen.Program.ClassLayoutOf(cls);
   if (layout == nullptr) return;
   const std::string key = SlotLookup(Gen).SlotInstanceKey(name);
   if (Gen.State.InstanceSlots.contains(key)) return;
@@ -146,8 +146,8 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
     auto* read = arena.Make<MemberAccessExpr>(object, entry.Field);
     // A field holding a one-field instance keeps that instance's field.
     MemberAccessExpr* value = read;
-    if (const std::string* held = Gen.FieldClassOf(cls, entry.Field))
-      if (const FieldLayout* inner = Gen.ClassLayoutOf(*held); inner != nullptr && inner->size() == 1)
+    if (const std::string* held = Gen.Program.FieldClassOf(cls, entry.Field))
+      if (const FieldLayout* inner = Gen.Program.ClassLayoutOf(*held); inner != nullptr && inner->size() == 1)
         value = arena.Make<MemberAccessExpr>(read, inner->front().Field);
     fields.push_back(Pending{offset, t, Gen.VisitExpression(*value)});
     offset += layout::FieldSize(entry);
@@ -157,7 +157,7 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
   Gen.State.ArraySizes[slot] = offset;
   Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
   Gen.State.GlobalArrayNames.insert(slot);
-  Gen.State.AliasMap.erase(key);
+  Gen.Fn.AliasMap.erase(key);
   Gen.State.FlattenedInstances.erase(key);
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;

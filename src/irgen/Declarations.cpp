@@ -47,7 +47,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const std::string* callee = CalleeName(init)) {
     const std::string c = Gen.ResolveCallee(*callee);
-    if (Gen.State.ClassNames.contains(c) || Gen.ExpandedDefinition(c + "___init__") != nullptr ||
+    if (Gen.State.ClassNames.contains(c) || Gen.Program.ExpandedDefinition(c + "___init__") != nullptr ||
         Gen.State.OverloadedNames.contains(c + "___init__")) {
       auto* assign = Gen.State.GeneratedNodes.Make<AssignStmt>();
       assign->Line = d.Line;

@@ -41,7 +41,7 @@ void ExceptionNames::CheckExceptionName(const std::string& name, int line) const
     return;
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(name); symbol != nullptr && !symbol->IsAddress)
     return;
-  const std::string classes = Gen.BuiltinExceptionNames();
+  const std::string classes = Gen.Program.BuiltinExceptionNames();
   // An expansion reports at its call site, as every refusal inside it does.
   const int at = line >= 1 && Gen.Fn.InlineDepth == 0 ? line : Gen.ErrorLine();
   if (CatchesEverything(name))

@@ -59,7 +59,7 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::StringLiteral: {
       const std::string& text = Cast<StringLiteral>(&e)->Value;
       if (text.size() == 1) return Const(static_cast<unsigned char>(text[0]));
-      return Const(InternString(text));
+      return Const(Program.InternString(text));
     }
     case NodeKind::FStringExpr:
       return VisitFStringExpr(*Cast<FStringExpr>(&e));
@@ -129,7 +129,7 @@ std::string Generator::GetValClass(const ValPtr& v) const {
   const std::string* current = name;
   if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
   for (int step = 0; step < 9; ++step) {
-    const std::string* next = State.AliasMap.find(*current);
+    const std::string* next = Fn.AliasMap.find(*current);
     if (next == nullptr) return "";
     current = next;
     if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
@@ -155,7 +155,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     const std::string cls = GetValClass(operand);
     if (!cls.empty()) {
       const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
-      const std::string key = OperatorMethodKey(cls, dunder);
+      const std::string key = Program.OperatorMethodKey(cls, dunder);
       if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
       std::string shown = cls;
       for (const auto& [bare, prefix] : State.ClassDeclPrefix)
@@ -243,7 +243,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
 ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   std::string name = "__lambda_" + common::ToDecimal(State.LambdaCounter++);
   State.Lambdas[name] = &l;
-  State.LastLambdaName = std::move(name);
+  Fn.LastLambdaName = std::move(name);
   return Const(0);
 }
 
@@ -304,7 +304,7 @@ ValPtr Generator::VisitFStringExpr(FStringExpr& f) {
     const std::string* known = IsNumberByForm(*part.Expr) ? nullptr : State.StringTexts.find(*constant);
     text += known != nullptr ? *known : common::ToDecimal(*constant);
   }
-  return Const(InternString(text));
+  return Const(Program.InternString(text));
 }
 
 ValPtr Generator::VisitYield(YieldExpr&) {

@@ -167,7 +167,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
 }
 
 bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemText) {
-  const ClassInfo* cls = Gen.ClassNamed(elemText);
+  const ClassInfo* cls = Gen.Program.ClassNamed(elemText);
   if (cls == nullptr || !cls->Layout) return false;
   // An instance of a one-field class is held as its field's value, never in
   // memory, so there is no element to lay out.

@@ -190,7 +190,7 @@ DataType LoopNames::RangeCounterType(const ValPtr& start, const ValPtr& stop, co
     // counter typed by it keeps arithmetic on it (i - 14) in a signed type.
     if (const auto* temp = ir::As<ir::Temporary>(v)) {
       if (const std::int32_t* c = Gen.State.Constants.find(temp->Name)) return {*c, *c};
-      const ValueRange* narrow = Gen.State.BoundRanges.find(temp->Name);
+      const ValueRange* narrow = Gen.Fn.BoundRanges.find(temp->Name);
       const ValueRange r = narrow != nullptr ? *narrow : ValueRanges(Gen).ValRange(v);
       return {static_cast<std::int64_t>(r.Min), static_cast<std::int64_t>(r.Max)};
     }
@@ -313,7 +313,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 }
 
 void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
-  const std::string block = Gen.InternStringAsFlash(text);
+  const std::string block = Gen.Program.InternStringAsFlash(text);
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.Fn.Body.size());
   ValPtr x = LoopVariable(f.Var, q, DataType::UINT8);

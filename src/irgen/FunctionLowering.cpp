@@ -40,22 +40,13 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   function.InterruptVector = def.InterruptVector;
   function.ReturnType = returnType.Type;
 
-  // Every function starts from a fresh state; only the prefix in force, set
-  // by whoever asked for the function, carries over.
-  FunctionState fresh;
-  fresh.Name = function.Name;
-  fresh.Prefix = std::move(Fn.Prefix);
-  fresh.Definition = &def;
-  Fn = std::move(fresh);
-  // What one function learnt of its names' aliases holds in it alone: an
-  // alias left behind would make the next function read another's local.
-  State.AliasMap.clear();
-  State.AliasSources.clear();
-  State.AliasesSinceLabel.clear();
-  State.PinnedAliases.clear();
+  // The state starts fresh with the object; only the prefix in force, set by
+  // whoever made it, carries over.
+  Fn.Name = function.Name;
+  Fn.Definition = &def;
   // The instructions gather in a buffer kept from the last function, which
   // grows to the largest function once instead of doubling in every one.
-  Fn.Body = std::move(BodyBuffer);
+  Fn.Body = std::move(Program.BodyBuffer);
   Fn.Body.clear();
   BodyHasGcRefStores = false;
   Operands.StartFunction();
@@ -86,7 +77,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   // The function keeps a copy of exactly its size; the buffer goes back.
   MoveBodyWithGcRoots(function.Body);
   Fn.Body.clear();
-  BodyBuffer = std::move(Fn.Body);
+  Program.BodyBuffer = std::move(Fn.Body);
   return function;
 }
 

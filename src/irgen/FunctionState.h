@@ -1,13 +1,16 @@
-// What the lowering of one function starts afresh with. VisitFunction resets
-// it by assigning a new value; the interrupt-wrapper synthesis, which lowers a
-// new function in the middle of another, saves and restores it as one value.
+// The state of one function level (Generator): what the lowering of one
+// function learns and builds, made with the object and gone with it. The
+// interrupt-wrapper synthesis, which lowers a new function in the middle of
+// another, makes a function level of its own, so neither sees the other's.
 // Inline expansions emit into the caller's body and keep this state; an
 // InlineExpansionScope changes and restores the few fields they switch.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ir/Symbol.h"
@@ -19,6 +22,9 @@
 #include "irgen/LoopWrites.h"
 #include "irgen/LoopLabels.h"
 #include "irgen/NameHash.h"
+#include "irgen/UnorderedNameSet.h"
+#include "irgen/UnorderedNameTable.h"
+#include "irgen/ValueRange.h"
 
 namespace tevko::irgen {
 
@@ -84,6 +90,38 @@ struct FunctionState {
   // How deeply the expression being lowered is nested, against the limit
   // that keeps a deep expression from exhausting the stack.
   int ExpressionDepth = 0;
+
+  // ---- Compile-time knowledge of the function's names (CompileTimeState.cpp,
+  // Assignments.cpp) ----
+  // A name that currently stands for another; the entries made since the last
+  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
+  // What one function learnt of its names' aliases holds in it alone: an
+  // alias left behind would make another function read this one's local.
+  UnorderedNameTable<std::string> AliasMap;
+  NameSet AliasesSinceLabel;
+  // Aliases a write must not forget.
+  UnorderedNameSet PinnedAliases;
+  // AliasMap read backwards: target -> names recorded as its aliases. Entries
+  // can be stale (the alias was replaced or forgotten); readers check
+  // AliasMap before acting on one.
+  std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
+  // The variable or field the next constructor expansion builds its object in.
+  std::string PendingConstructTarget;
+  // The lambda the expression just lowered names, for the assignment of it.
+  std::string LastLambdaName;
+  // Declared return type of the inline expansion that finished last.
+  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
+  // Value ranges known for the function's temporaries (results of +, -, *
+  // and <<).
+  NameMap<ValueRange> TempRanges;
+  // Ranges of the results of &, |, ^, >>, // and %, narrower than their
+  // types: only a loop counter's type takes them, other arithmetic keeps
+  // typing by the type.
+  NameMap<ValueRange> BoundRanges;
+  // Set by the numeric casts around their argument; read and cleared by the
+  // outermost binary expression of it.
+  bool CastHintActive = false;
+  ir::DataType CastHintType = ir::DataType::UINT8;
 };
 
 } // namespace tevko::irgen

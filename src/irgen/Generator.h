@@ -1,8 +1,10 @@
-// The function level of the IR generator behind the IRGenerator facade:
-// statements and expressions lowered one function at a time, on top of the
-// program level (ProgramLowering.h: the program-wide tables, the scans and
-// the work list). FunctionState is what the lowering of one function starts
-// afresh with. The methods are implemented one file per concern, named in
+// The function level of the IR generator: one object per function being
+// lowered (the work list of the program level makes it, the
+// interrupt-wrapper synthesis makes one for its wrapper), holding the program
+// level (ProgramLowering.h: the program-wide tables, the scans and the work
+// list) by reference, and references to the program's parts it uses on every
+// step. Its own state is FunctionState: what it learns of the function's names
+// dies with it. The methods are implemented one file per concern, named in
 // the groups below. The other concerns are small objects holding the
 // generator, made where they are used (`IndexStores(*this).EmitIndexAssign(...)`),
 // each in the header named after it; a concern's read-only questions take a
@@ -49,23 +51,33 @@ namespace tevko::irgen {
 
 struct ProgramWideReach;
 
-class Generator final : public ProgramLowering {
+class Generator final {
 public:
-  Generator() = default;
+  // A function level of `program` with the module prefix `prefix` in force.
+  // From its making to its end it is the function level in force, the one
+  // the program level's hooks ask.
+  explicit Generator(ProgramLowering& program, std::string prefix = {});
+  ~Generator();
+  Generator(const Generator&) = delete;
+  Generator& operator=(const Generator&) = delete;
+
+  // The program level, and the parts of it every lowering step uses.
+  ProgramLowering& Program;
+  ProgramState& State;
+  SourcePosition& Pos;
+  Naming& Names;
+  OperandPool& Operands;
+  // The IR name of `text`.
+  ir::Symbol Sym(std::string_view text) const { return Program.Sym(text); }
 
   FunctionState Fn;
 
-  // The hook of the program level: the prefix of the module in force.
-  std::string& ModulePrefix() override { return Fn.Prefix; }
-  // The instruction list VisitFunction fills, kept between functions.
-  std::vector<ir::InstrPtr> BodyBuffer;
-  // Set when an instruction entering the function's body copies into a
-  // GC_REF variable; only then does MoveBodyWithGcRoots walk the body. A body
-  // saved and restored around another keeps it set: that costs a walk only.
-  bool BodyHasGcRefStores = false;
+  // The prefix of the module in force.
+  std::string& ModulePrefix() { return Fn.Prefix; }
 
-  // Function lowering (FunctionLowering.cpp).
-  ir::Function VisitFunction(frontend::FunctionDef& def) override;
+  // Function lowering (FunctionLowering.cpp): the function this object is
+  // made for; its body gathers in the program's kept BodyBuffer.
+  ir::Function VisitFunction(frontend::FunctionDef& def);
 
   // Statement lowering (StatementLowering.cpp).
   void VisitBlock(frontend::Block& block);
@@ -127,18 +139,18 @@ public:
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
   enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow };
   // The same, with every failure meaning "not a constant".
-  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) override;
-  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) override;
+  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
   // An array count written in an annotation: decimal digits, a constant
   // name, or the product of two such; anything else is refused.
-  std::int32_t ResolveArraySizeExpr(std::string_view text) override;
+  std::int32_t ResolveArraySizeExpr(std::string_view text);
   // The line UserError reports.
-  int ErrorLine() const override;
+  int ErrorLine() const;
 
   // Primitives every lowering step uses (Primitives.cpp).
   // The error every lowering step raises: "CompileError" at the statement
   // being lowered (else the last line marker, else line 1), column 1, length 1.
-  common::CompilerError UserError(const std::string& message) const override;
+  common::CompilerError UserError(const std::string& message) const;
   // Appends to the body of the function being lowered. A label is a join
   // point: the aliases entered since the previous label are forgotten first.
   void Emit(ir::InstrPtr instruction);
@@ -176,7 +188,7 @@ public:
   }
   std::optional<std::string> ResolveStrConstant(const HashedName& name) const;
   // The qualified function name a call of `name` means.
-  std::string ResolveCallee(const std::string& name) const override;
+  std::string ResolveCallee(const std::string& name) const;
   // What a string literal of `text` lowers to: the character code of a
   // one-character text, else the text's compile-time string id.
   ir::ValPtr CompileTimeString(const std::string& text);
@@ -228,20 +240,17 @@ public:
   // under, and its class; none for a name holding no instance.
   using NamedInstance = irgen::NamedInstance;
 
-  // The member names of the properties, gathered from the first
-  // entries of the setter and getter tables (the tables only grow); kept
-  // here for PropertySetters.
-  UnorderedNameSet PropertyMembers;
-  std::size_t PropertySettersSeen = 0;
-  std::size_t PropertyGettersSeen = 0;
-
   // Fields of instances in byte arrays (SlotFields.h).
   using SlotField = irgen::SlotField;
   using FieldAddress = irgen::FieldAddress;
 
 private:
-  // The hooks of the program level.
-  void CheckExpressionDepth(const frontend::Expression& e) override { ExpressionDepthGuard::Check(*this, e); }
+  // The function level in force when this one was made, in force again
+  // when this one ends.
+  Generator* Outer = nullptr;
+  // Set when an instruction entering the function's body copies into a
+  // GC_REF variable; only then does MoveBodyWithGcRoots walk the body.
+  bool BodyHasGcRefStores = false;
 
   // Function and statement lowering (FunctionLowering.cpp, StatementLowering.cpp).
   // Moves the function's instructions to `out`, sized exactly, registering

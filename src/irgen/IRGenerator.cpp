@@ -4,7 +4,7 @@
 
 namespace tevko::irgen {
 
-IRGenerator::IRGenerator() : Impl(std::make_unique<Generator>()) {}
+IRGenerator::IRGenerator() : Impl(std::make_unique<ProgramLowering>()) {}
 
 IRGenerator::~IRGenerator() = default;
 
@@ -14,7 +14,7 @@ std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(frontend::ProgramNode* main
                                                      const LinesMap& moduleLines, common::Arena& arena,
                                                      std::shared_ptr<ir::SymbolTable> symbols) {
   // A generator's tables describe one compilation.
-  Impl = std::make_unique<Generator>();
+  Impl = std::make_unique<ProgramLowering>();
   return Impl->Generate(main, modules, device, mainLines, moduleLines, arena, std::move(symbols));
 }
 

@@ -40,7 +40,7 @@ using ModuleMap = OrderedMap<std::string, frontend::ProgramNode*>;
 using SourceLines = common::LineTable;
 using LinesMap = OrderedMap<std::string, SourceLines>;
 
-class Generator;
+class ProgramLowering;
 
 class IRGenerator {
 public:
@@ -68,7 +68,7 @@ public:
   const frontend::ProgramNode* ModuleInProgress() const;
 
 private:
-  std::unique_ptr<Generator> Impl;
+  std::unique_ptr<ProgramLowering> Impl;
 };
 
 } // namespace tevko::irgen

@@ -93,7 +93,7 @@ std::string ArrayLookup::StorageName(const std::string& a) const {
   if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
   if (!Gen.Fn.InlinePrefix.empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
     const std::string k2 = Gen.Fn.InlinePrefix + a;
-    if (const std::string* alias = Gen.State.AliasMap.find(k2)) return *alias;
+    if (const std::string* alias = Gen.Fn.AliasMap.find(k2)) return *alias;
     if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
   return key;

@@ -30,14 +30,14 @@ void InlineExpansion::ForgetInlineBinding(const std::string& name, bool constant
   if (constants) Gen.State.Constants.erase(name);
   if (strings) Gen.State.StringValues.erase(name);
   if (floats) Gen.State.FloatValues.erase(name);
-  if (aliases) Gen.State.AliasMap.erase(name);
+  if (aliases) Gen.Fn.AliasMap.erase(name);
 }
 
 std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(const std::string& name) const {
   std::string current = name;
   for (int step = 0; step <= 20; ++step) {
     if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
-    const std::string* next = Gen.State.AliasMap.find(current);
+    const std::string* next = Gen.Fn.AliasMap.find(current);
     if (next == nullptr || step == 20) break;
     current = *next;
   }
@@ -71,7 +71,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     Gen.State.VarTypes[p] = type.Type;
   };
   auto bindAlias = [&](const std::string& target) {
-    Gen.State.AliasMap[p] = target;
+    Gen.Fn.AliasMap[p] = target;
     ForgetInlineBinding(p, true, true, false, false);
     Gen.State.VarTypes[p] = type.Type;
   };
@@ -187,9 +187,9 @@ void InlineExpansion::BindInlineKeyword(const std::string& paramName, const Type
                         ? nullptr
                         : ir::As<ir::Variable>(value);
   if (var != nullptr) {
-    Gen.State.AliasMap[p] = var->Name;
+    Gen.Fn.AliasMap[p] = var->Name;
   } else {
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
   }
   if (!IsConstType(type.Text)) {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
@@ -202,7 +202,7 @@ void InlineExpansion::BindInlineKeyword(const std::string& paramName, const Type
     if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
     return;
   }
-  Gen.State.AliasMap.erase(p);
+  Gen.Fn.AliasMap.erase(p);
   if (type.Is(TypeAnnotation::Form::FlashString)) {
     std::optional<std::string> text;
     if (literal != nullptr) text = *literal;

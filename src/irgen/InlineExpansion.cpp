@@ -205,7 +205,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
             self.append(localPrefix).append("self");
-            Gen.State.AliasMap[self] = *name;
+            Gen.Fn.AliasMap[self] = *name;
             Gen.State.InstanceClass[self] = cls2;
             selfBound = true;
             receiverBound = true;
@@ -259,8 +259,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     }
     // A constructor target pending for the call is not one of the argument's.
     std::string pendingTarget;
-    if (!Gen.State.PendingConstructTarget.empty())
-      pendingTarget = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    if (!Gen.Fn.PendingConstructTarget.empty())
+      pendingTarget = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
     InlineArg& arg = args[position];
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
@@ -280,9 +280,9 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
       }
     }
     if (pendingTarget.empty())
-      Gen.State.PendingConstructTarget.clear();
+      Gen.Fn.PendingConstructTarget.clear();
     else
-      Gen.State.PendingConstructTarget = std::move(pendingTarget);
+      Gen.Fn.PendingConstructTarget = std::move(pendingTarget);
   }
 
   std::string marker = def.IsInline ? "@inl:" + q : q;
@@ -304,14 +304,14 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   if (constructor) {
     const std::size_t overload = q.find("___init____");
     const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
-    if (!Gen.State.PendingConstructTarget.empty()) {
-      instance = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    if (!Gen.Fn.PendingConstructTarget.empty()) {
+      instance = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
     } else {
       instance = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
                  Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
     }
     RefuseFieldNameClash(instance, cls);
-    Gen.State.AliasMap[self] = instance;
+    Gen.Fn.AliasMap[self] = instance;
     Gen.State.InstanceClass[self] = cls;
     Gen.State.InstanceClass[instance] = cls;
     Gen.State.FlattenedInstances.insert(instance);
@@ -327,12 +327,12 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
                                   // Active only while its own body is lowered: f(f(1)) is no recursion.
                                   .GuardsRecursion = true});
   const std::string& ownPrefix = Gen.Fn.InlinePrefix;
-  if (!constructor && !Gen.State.PendingConstructTarget.empty())
-    Gen.Fn.InlineStack.back().ConstructTarget = std::exchange(Gen.State.PendingConstructTarget, std::string());
+  if (!constructor && !Gen.Fn.PendingConstructTarget.empty())
+    Gen.Fn.InlineStack.back().ConstructTarget = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
   // A returned instance no name awaits is built into one hidden instance,
   // whichever return builds it.
   if (!constructor && result && Gen.Fn.InlineStack.back().ConstructTarget.empty() &&
-      Gen.HasConstructor(Gen.ResolveCallee(Gen.DeclaredReturnType(q))))
+      Gen.Program.HasConstructor(Gen.ResolveCallee(Gen.Program.DeclaredReturnType(q))))
     Gen.Fn.InlineStack.back().ConstructTarget = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
                                                Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
 
@@ -423,7 +423,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   Gen.Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
   if (!done.ReturnNames.empty()) Gen.Fn.LastInlineReturnNames = std::move(done.ReturnNames);
-  Gen.State.LastInlineReturnType = returnType.Type;
+  Gen.Fn.LastInlineReturnType = returnType.Type;
 
   if (result) return result;
   if (!instance.empty()) return ir::Make<ir::Variable>(Gen.Sym(instance), ir::DataType::UINT8);

@@ -178,7 +178,7 @@ void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& n
   }
   Gen.State.Constants.erase(name);
   Gen.State.StringValues.erase(name);
-  Gen.State.AliasMap.erase(name);
+  Gen.Fn.AliasMap.erase(name);
   Gen.State.KnownAddresses.erase(name);
   switch (known.Shape) {
     case InlineResultValue::Kind::Constant:

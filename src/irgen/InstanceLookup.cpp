@@ -31,7 +31,7 @@ std::string InstanceNames::ChaseBeforeTemporary(const std::string& name) const {
   // The walk follows the table's own names and copies only the last.
   const std::string* current = &name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* next = Gen.State.AliasMap.find(*current);
+    const std::string* next = Gen.Fn.AliasMap.find(*current);
     if (next == nullptr || next->starts_with("tmp_") || *next == *current) break;
     current = next;
   }
@@ -41,7 +41,7 @@ std::string InstanceNames::ChaseBeforeTemporary(const std::string& name) const {
 const FunctionDef* InstanceLookup::TryResolveInstanceMethodAst(const std::string& name, const std::string& method) {
   const std::optional<std::string> cls = InstanceClassOfName(name);
   if (!cls) return nullptr;
-  const std::string key = Gen.ResolveMROMethod(*cls, method) + "_" + method;
+  const std::string key = Gen.Program.ResolveMROMethod(*cls, method) + "_" + method;
   if (FunctionDef* const* def = Gen.State.ClassMethods.find(key)) return *def;
   if (const FunctionInfo* info = Gen.State.Functions.find(key)) return info->Definition;
   return nullptr;
@@ -57,19 +57,19 @@ bool InstanceLookup::IsPropertyGetterRead(const MemberAccessExpr& m) {
 bool InstanceNames::HasPropertyGetter(const std::string& cls, std::string_view member) const {
   if (Gen.State.PropertyGetters.empty()) return false;
   if (Gen.State.PropertyGetters.contains(HashedName(ScopedNameText(cls, true, member).View()))) return true;
-  const std::string owner = Gen.ResolveMROMethod(cls, std::string(member));
+  const std::string owner = Gen.Program.ResolveMROMethod(cls, std::string(member));
   return owner != cls && Gen.State.PropertyGetters.contains(HashedName(ScopedNameText(owner, true, member).View()));
 }
 
 ValPtr InstanceLookup::TagSlotFieldClass(const ValPtr& v, const std::string& cls, const std::string& field) {
   const auto* temp = ir::As<ir::Temporary>(v);
   if (temp == nullptr) return v;
-  const std::string* held = Gen.FieldClassOf(cls, field);
+  const std::string* held = Gen.Program.FieldClassOf(cls, field);
   if (held == nullptr) return v;
-  const std::optional<std::string> concrete = Gen.ResolveConcreteClass(*held);
+  const std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held);
   if (!concrete) return v;
   Gen.State.InstanceClass[temp->Name] = *concrete;
-  if (const FieldLayout* layout = Gen.ClassLayoutOf(*concrete); layout != nullptr && layout->size() == 1)
+  if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*concrete); layout != nullptr && layout->size() == 1)
     Gen.State.SingleValueInstances.insert(temp->Name);
   return v;
 }
@@ -82,7 +82,7 @@ const std::string* ProgramLowering::FieldClassOf(const std::string& cls, const s
 std::int32_t InstanceNames::ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const {
   std::string current = Gen.Fn.InlinePrefix + name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* target = Gen.State.AliasMap.find(current);
+    const std::string* target = Gen.Fn.AliasMap.find(current);
     if (target == nullptr) break;
     if (const std::int32_t* size = Gen.State.ArraySizes.find(*target)) {
       arrayName = *target;

@@ -87,24 +87,17 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   const InstanceHandlerTemplate handler = *found;
   const std::string wrapper = Gen.Names.InterruptWrapper(h, inst, Gen.ErrorLine());
 
-  // The wrapper is lowered in the middle of another function: that
-  // function's state is put aside whole and comes back unchanged, also when
-  // the wrapper's body is refused (an expansion around this call then
-  // restores its fields into the caller's state, not the wrapper's).
-  struct PutBack {
-    FunctionState& Target;
-    FunctionState Saved;
-    ~PutBack() { Target = std::move(Saved); }
-  } putBack{Gen.Fn, std::move(Gen.Fn)};
-  Gen.Fn = FunctionState{};
-  Gen.Fn.Name = wrapper;
-  Gen.Fn.Prefix = handler.ModulePrefix;
-  Gen.Fn.InlinePrefix = wrapper + "_s_";
+  // The wrapper is lowered in the middle of another function, by a function
+  // level of its own: the other function's state stays as it was, also when
+  // the wrapper's body is refused.
+  Generator level(Gen.Program, handler.ModulePrefix);
+  level.Fn.Name = wrapper;
+  level.Fn.InlinePrefix = wrapper + "_s_";
 
   // The first parameter stands for the instance: every use of it reaches the
   // instance's own fields and what is known of them.
-  const std::string self = Gen.Fn.InlinePrefix + handler.Definition->Params.front().Name;
-  Gen.SetAlias(self, inst);
+  const std::string self = level.Fn.InlinePrefix + handler.Definition->Params.front().Name;
+  level.SetAlias(self, inst);
   if (const std::string* cls = Gen.State.InstanceClass.find(inst)) Gen.State.InstanceClass[self] = *cls;
   const std::string from = inst + ".";
   const std::string to = self + ".";
@@ -119,23 +112,23 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   // entry, whatever the last run left, not what the constructor stored.
   if (handler.Definition->Body != nullptr) {
     const std::string prefix = handler.Definition->Params.front().Name + ".";
-    const std::string instance = Gen.WalkAliases(inst);
+    const std::string instance = level.WalkAliases(inst);
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
       if (!written.starts_with(prefix) || written.ends_with("()")) continue;
       const std::string field = instance + "_" + written.substr(prefix.size());
-      Branches(Gen).DropCtValue(field, std::nullopt);
+      Branches(level).DropCtValue(field, std::nullopt);
       Gen.State.RuntimeFieldVars.insert(field);
     }
   }
 
-  if (handler.Definition->Body != nullptr) Gen.VisitBlock(*handler.Definition->Body);
-  if (Gen.Fn.Body.empty() || !ir::Is<ir::Return>(Gen.Fn.Body.back())) Gen.Emit(ir::Make<ir::Return>(None()));
+  if (handler.Definition->Body != nullptr) level.VisitBlock(*handler.Definition->Body);
+  if (level.Fn.Body.empty() || !ir::Is<ir::Return>(level.Fn.Body.back())) level.Emit(ir::Make<ir::Return>(None()));
 
   ir::Function function;
   function.Name = wrapper;
   function.OriginalName = handler.Definition->Name;
   function.ReturnType = ir::DataType::VOID;
-  function.Body = std::move(Gen.Fn.Body);
+  function.Body = std::move(level.Fn.Body);
   Gen.State.SynthesizedFunctions.push_back(std::move(function));
 
   return wrapper;

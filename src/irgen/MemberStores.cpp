@@ -19,7 +19,7 @@ using ir::ValPtr;
 
 
 std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string& holder) const {
-  if (!Gen.State.AliasMap.contains(start)) return start;
+  if (!Gen.Fn.AliasMap.contains(start)) return start;
   holder.assign(start);
   return Gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
 }
@@ -52,7 +52,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
       const OutlinedMethod* inner = f == Gen.Fn.Name ? method : Gen.State.OutlinedMethods.find(f);
       if (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
         SlotFields(Gen).EmitSlotFieldStore(Gen.Fn.Name + ".self", true, *offset,
-                                           Gen.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
+                                           Gen.Program.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
         return;
       }
     }
@@ -72,7 +72,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     }
     const std::string* cls = slot != nullptr ? Gen.State.InstanceClass.find(key) : nullptr;
     if (slot != nullptr && cls != nullptr)
-      if (std::optional<SlotField> field = Gen.TryGetSlotFieldOffset(*cls, m)) {
+      if (std::optional<SlotField> field = Gen.Program.TryGetSlotFieldOffset(*cls, m)) {
         const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
         SlotFields(Gen).EmitSlotFieldStore(*slot, false, field->Offset, field->Type, v, size != nullptr ? *size : 0,
                                            false);
@@ -100,7 +100,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   const std::string r = Gen.WalkAliases(*name);
   // A one-field instance returned by a function is held as its field's value.
   if (const std::string* cls = Gen.State.SingleValueInstances.contains(r) ? Gen.State.InstanceClass.find(r) : nullptr) {
-    const FieldLayout* layout = Gen.ClassLayoutOf(*cls);
+    const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
       const DataType type = ir::DataTypeExtensions::StringToDataType(layout->front().Type);
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(r), type)));
@@ -194,7 +194,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
           Assignments(Gen).RecordAlias(f, variable->Name);
           return;
         }
-        const std::string* next = Gen.State.AliasMap.find(current);
+        const std::string* next = Gen.Fn.AliasMap.find(current);
         if (next == nullptr || *next == current) break;
         current = *next;
       }

@@ -86,12 +86,12 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
       CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     if (const auto* text = As<StringLiteral>(arg)) {
-      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
+      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(text->Value)));
       continue;
     }
     if (const auto* var = As<VariableExpr>(arg))
       if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(*text)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(*text)));
         continue;
       }
     args.push_back(LowerMethodArgument(*arg));
@@ -113,7 +113,7 @@ ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vec
 std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
                                           const std::string& cls, ir::ValPtr& taken) {
   const std::string& m = callee.Member;
-  const std::string owner = Gen.ResolveMROMethod(cls, m);
+  const std::string owner = Gen.Program.ResolveMROMethod(cls, m);
   const std::string name = owner + "_" + m;
 
   // A base method that calls methods on self is expanded for the derived
@@ -131,7 +131,7 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
       withoutSlot = true;
     }
   }
-  if (!withoutSlot && (Gen.IsExpandedFunction(name) || Gen.State.OverloadedNames.contains(name))) return name;
+  if (!withoutSlot && (Gen.Program.IsExpandedFunction(name) || Gen.State.OverloadedNames.contains(name))) return name;
   FunctionDef* def = nullptr;
   if (inDerived || withoutSlot)
     if (FunctionDef* const* method = Gen.State.ClassMethods.find(name)) def = *method;
@@ -141,7 +141,7 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
     if (!Gen.State.Functions.contains(name) && !Gen.State.ExternFunctions.contains(name))
       throw Gen.UserError("class '" + ClassDisplayName(Gen.State, cls) + "' has no method '" + m + "'");
     if (withoutSlot)
-      throw Gen.UserError("method '" + m + "' of '" + Gen.ShortClassName(cls) + "' cannot be called on '" +
+      throw Gen.UserError("method '" + m + "' of '" + Gen.Program.ShortClassName(cls) + "' cannot be called on '" +
                       LastNamePart(receiver) + "': it takes its instance by address, and this instance is not " +
                       "held in memory; assign the instance to a name first");
     return name;
@@ -149,7 +149,7 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
   if (FunctionInfo* record = Gen.State.Functions.find(name); record != nullptr && record->Definition == def) {
     FunctionInfo expanded = *record;
     expanded.Expanded = true;
-    Gen.RegisterFunction(name, std::move(expanded));
+    Gen.Program.RegisterFunction(name, std::move(expanded));
     return name;
   }
   // The name belongs to the outlined version: the definition is expanded
@@ -208,7 +208,7 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
   if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
   const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) return nullptr;
-  const std::string method = Gen.ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
+  const std::string method = Gen.Program.ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
   // An element has no name of its own: only a method that receives the
   // instance's address can run on it.
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(method);
@@ -250,7 +250,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   const std::string ownSelf = Naming::LocalName(Gen.Fn.Name, "self");
   if (!Gen.Fn.InlinePrefix.empty() && Gen.WalkAliases(Gen.Fn.InlinePrefix + "self") != ownSelf) return nullptr;
   const std::string target =
-      Gen.ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
+      Gen.Program.ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(target);
   if (outlined == nullptr) {
     // A method expanded in place: by value, the method's field parameters
@@ -319,7 +319,7 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   const std::string cls = CalleeNames(Gen).ModuleLevelClass(object->Name);
   if (cls.empty()) return nullptr;
   const std::string& m = member->Member;
-  const std::string method = Gen.ResolveMROMethod(cls, m) + "_" + m;
+  const std::string method = Gen.Program.ResolveMROMethod(cls, m) + "_" + m;
   FunctionDef* const* def = Gen.State.ClassMethods.find(method);
   // A method without self (a static one) is a plain function of the class.
   if (def == nullptr || (*def)->Params.empty() || (*def)->Params.front().Name != "self") return nullptr;

@@ -36,15 +36,15 @@ std::optional<std::int32_t> SingleCharacterCode(std::string_view text) {
 
 ir::ValPtr Generator::CompileTimeString(const std::string& text) {
   if (std::optional<std::int32_t> code = SingleCharacterCode(text)) return Const(*code);
-  return Const(InternString(text));
+  return Const(Program.InternString(text));
 }
 
 namespace {
 
 // Whether a local of the innermost inline expansion, `inlineName`, exists.
-bool InlineLocalExists(const ProgramState& state, const HashedName& inlineName) {
+bool InlineLocalExists(const ProgramState& state, const FunctionState& fn, const HashedName& inlineName) {
   return state.Constants.contains(inlineName) || state.StringValues.contains(inlineName) ||
-         state.FloatValues.contains(inlineName) || state.AliasMap.contains(inlineName) ||
+         state.FloatValues.contains(inlineName) || fn.AliasMap.contains(inlineName) ||
          state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
 }
 
@@ -53,7 +53,7 @@ bool InlineLocalExists(const ProgramState& state, const HashedName& inlineName) 
 bool Generator::InlineScopeShadows(const std::string& name) const {
   if (Fn.InlinePrefix.empty()) return false;
   const ScopedNameText inlineName(Fn.InlinePrefix, false, name);
-  return InlineLocalExists(State, HashedName(inlineName.View()));
+  return InlineLocalExists(State, Fn, HashedName(inlineName.View()));
 }
 
 // The program-wide tables a read may find its name in besides the scope it
@@ -144,7 +144,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(*fn);
 
   // 3. A global, unless a local of the expansion hides it.
-  if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, inlineName))) {
+  if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, Fn, inlineName))) {
     if (inFunction) {
       if (Fn.GlobalDecls.contains(name)) return global(name);
       if (const std::int32_t* c = constants.find(local)) return Const(*c);
@@ -205,7 +205,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
-  if (State.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
+  if (Fn.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
@@ -285,7 +285,7 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
   const std::string_view n = name.Text;
   if (const std::string* text = State.StringValues.find(name)) return *text;
   // The walk starts from a copy of the name, made only for a name that has an alias.
-  if (State.AliasMap.contains(name)) {
+  if (Fn.AliasMap.contains(name)) {
     const std::string* found = nullptr;
     WalkAliases(std::string(n), kAliasWalkLimit - 1, [&](const std::string& next) {
       found = State.StringValues.find(next);

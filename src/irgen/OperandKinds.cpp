@@ -96,7 +96,7 @@ ValPtr OperandKinds::TryVisitNonNumberOperands(BinaryExpr& e) {
   // one-character literal is.
   auto textValue = [this](const std::string& text) -> ValPtr {
     if (text.size() == 1) return Gen.Const(static_cast<unsigned char>(text[0]));
-    return Gen.Const(Gen.InternString(text));
+    return Gen.Const(Gen.Program.InternString(text));
   };
   if (op == BinaryOp::Mul)
     if (std::optional<std::string> text = RepeatedText(e)) return textValue(*text);

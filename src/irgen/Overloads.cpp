@@ -54,7 +54,7 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
       const std::string* original = Gen.State.ImportAliasOriginal.find(callee->Name);
       const std::string& called = original != nullptr ? *original : callee->Name;
       if (Gen.State.ClassNames.contains(called)) return called;
-      const std::string shortName = Gen.ShortClassName(called);
+      const std::string shortName = Gen.Program.ShortClassName(called);
       if (Gen.State.ClassNames.contains(shortName)) return shortName;
     }
   } else if (const auto* var = As<VariableExpr>(&arg)) {
@@ -62,7 +62,7 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
     for (const std::string& start : {Gen.ScopedName(var->Name), var->Name}) {
       std::string word;
       auto classify = [&](const std::string& n) {
-        if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.ShortClassName(*cls);
+        if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.Program.ShortClassName(*cls);
         else if (Gen.State.StringValues.contains(n)) word = "str";
         return !word.empty();
       };
@@ -91,10 +91,10 @@ std::string CalleeNames::ResolveOverloadedCallee(const std::string& name, const 
   }
   if (suffix.empty()) suffix = "void";
   const std::string exact = name + "___" + suffix;
-  if (Gen.IsExpandedFunction(exact)) return exact;
+  if (Gen.Program.IsExpandedFunction(exact)) return exact;
 
   // The overloads in the order they were registered.
-  std::vector<std::string> keys = Gen.ExpandedKeysWithPrefix(name + "___");
+  std::vector<std::string> keys = Gen.Program.ExpandedKeysWithPrefix(name + "___");
   std::sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
     return Gen.State.Functions.IndexOf(a) < Gen.State.Functions.IndexOf(b);
   });

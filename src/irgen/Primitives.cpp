@@ -19,7 +19,7 @@ namespace {
 
 // Out of line: the append every instruction takes then saves no registers
 // for this loop.
-[[gnu::noinline]] void ForgetAliasesSinceLabel(ProgramState& state) {
+[[gnu::noinline]] void ForgetAliasesSinceLabel(FunctionState& state) {
   for (const std::string& name : state.AliasesSinceLabel) state.AliasMap.erase(name);
   state.AliasesSinceLabel.clear();
 }
@@ -31,7 +31,7 @@ namespace {
 } // namespace
 
 void Generator::Emit(ir::InstrPtr instruction) {
-  if (ir::Is<ir::Label>(instruction) && !State.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(State);
+  if (ir::Is<ir::Label>(instruction) && !Fn.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(Fn);
   NoteGcRefStore(*instruction);
   // The body's growth is out of line too: the buffer is kept from function
   // to function and seldom grows.
@@ -58,7 +58,7 @@ ir::Symbol Generator::MakeLabel() { return Sym(Names.NewLabel()); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
   Assignments(*this).RecordAlias(name, target);
-  State.AliasesSinceLabel.insert(name);
+  Fn.AliasesSinceLabel.insert(name);
 }
 
 std::int32_t ProgramLowering::InternString(const std::string& text) {

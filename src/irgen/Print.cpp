@@ -225,7 +225,7 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return Gen.IsBoolName(var->Name);
+  if (const auto* var = As<VariableExpr>(&e)) return Gen.Program.IsBoolName(var->Name);
   return false;
 }
 

@@ -32,7 +32,7 @@ std::string ProgramLowering::BuiltinExceptionNames() {
   return list;
 }
 
-ProgramLowering::ProgramLowering() {
+ProgramLowering::ProgramLowering() : ScanLevel(std::make_unique<Generator>(*this)) {
   for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
 }
 
@@ -258,7 +258,10 @@ void ProgramLowering::LowerWorkList(ir::ProgramIR& program) {
     ModulePrefix() = origin.Prefix;
     // Inline functions are expanded at their call sites instead.
     if (entry.Definition->IsInline) continue;
-    program.Functions.push_back(VisitFunction(*entry.Definition));
+    // Each function has a function level of its own, in force while it is
+    // lowered; the prefix set for the entry carries over.
+    Generator function(*this, ModulePrefix());
+    program.Functions.push_back(function.VisitFunction(*entry.Definition));
   }
   Pos.Module = nullptr;
   Pos.ModuleName.clear();

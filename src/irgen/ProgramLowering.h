@@ -1,9 +1,13 @@
 // The program level of the IR generator: the tables that live for the
 // whole program (classes, functions, globals, imports), the scans that fill
 // them from every module, the work list of functions to lower and the
-// assembly of the finished program. The function level (Generator) lowers
-// one function at a time on top of it; what the program level needs of it is
-// the small set of hooks at the end.
+// assembly of the finished program. The function level (Generator) is one
+// object per function being lowered, made by the work list (and by the
+// interrupt-wrapper synthesis for the wrapper), holding this level by
+// reference. What the program level asks of a function level (folding,
+// callee names, errors at the position in force) it asks of the one in force:
+// the object of the function being lowered, else a function level of its
+// own with no function, kept for the scans.
 //
 // Internal to the generator library.
 #pragma once
@@ -33,12 +37,14 @@
 
 namespace tevko::irgen {
 
-class ProgramLowering {
+class Generator;
+
+class ProgramLowering final {
 public:
   ProgramLowering();
   ProgramLowering(const ProgramLowering&) = delete;
   ProgramLowering& operator=(const ProgramLowering&) = delete;
-  virtual ~ProgramLowering() = default;
+  ~ProgramLowering();
 
   ProgramState State;
   SourcePosition Pos;
@@ -50,6 +56,10 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};
+  // The instruction list a function's lowering fills, handed from one
+  // function level to the next: it grows to the largest function once
+  // instead of doubling in every one.
+  std::vector<ir::InstrPtr> BodyBuffer;
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -141,29 +151,35 @@ public:
   // The exception classes every program knows, as a list for messages.
   static std::string BuiltinExceptionNames();
 
-  // What the program level asks of the function level while it scans and
-  // assembles: lowering a function, folding constants and array sizes,
-  // resolving a callee, and errors at the position in force.
-  virtual ir::Function VisitFunction(frontend::FunctionDef& def) = 0;
-  virtual common::CompilerError UserError(const std::string& message) const = 0;
-  virtual int ErrorLine() const = 0;
-  virtual std::int32_t ResolveArraySizeExpr(std::string_view text) = 0;
-  virtual std::string ResolveCallee(const std::string& name) const = 0;
-  virtual std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr) = 0;
-  virtual bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) = 0;
+  // What the program level asks of the function level in force
+  // (FunctionLevelHooks.cpp): folding constants and array sizes, resolving a
+  // callee, and errors at the position in force.
+  common::CompilerError UserError(const std::string& message) const;
+  int ErrorLine() const;
+  std::int32_t ResolveArraySizeExpr(std::string_view text);
+  std::string ResolveCallee(const std::string& name) const;
+  std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
   // The module prefix in force ("" for the main program).
-  virtual std::string& ModulePrefix() = 0;
+  std::string& ModulePrefix();
 
-protected:
   // Used by the function level's own steps only.
   // A nested @inline function, registered under its bare name.
   void RegisterNestedFunction(frontend::FunctionDef& def);
   // The expanded definitions of an overloaded name, in registration order.
   std::vector<const frontend::FunctionDef*> OverloadVariants(const std::string& name) const;
-  // Refuses an initialiser nested past the expression depth limit.
-  virtual void CheckExpressionDepth(const frontend::Expression& e) = 0;
 
 private:
+  // A function level made or destroyed enters or leaves `InForce`.
+  friend class Generator;
+  // The function level in force: the innermost living one. Declared ahead
+  // of ScanLevel, which enters it when made.
+  Generator* InForce = nullptr;
+  // The function level with no function, serving the scans and the assembly.
+  std::unique_ptr<Generator> ScanLevel;
+  // Refuses an initialiser nested past the expression depth limit.
+  void CheckExpressionDepth(const frontend::Expression& e);
+
   // The steps of Generate and the scans they run, used only by the program
   // level itself.
   void SeedBuiltins();

@@ -1,8 +1,9 @@
-// The generator's program-wide state: the inputs of the compilation and every
-// table that outlives the lowering of one function. Tables describing one
-// thing (a function, a class, a module) hold one record per thing. A
-// generator serves one compilation, so the tables start empty and are never
-// reset.
+// The generator's program-wide state, held by the program level
+// (ProgramLowering): the inputs of the compilation and every table that
+// outlives the lowering of one function (what lives only as long as one is
+// FunctionState). Tables describing one thing (a function, a class, a
+// module) hold one record per thing. A generator serves one compilation, so
+// the tables start empty and are never reset.
 #pragma once
 
 #include <cstdint>
@@ -119,10 +120,6 @@ struct ProgramState {
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
   NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
   UnorderedNameSet FlattenedInstances;  // instances whose fields live as separate names
-  // A name that currently stands for another; the entries made since the last
-  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  UnorderedNameTable<std::string> AliasMap;
-  NameSet AliasesSinceLabel;
   NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
   std::int32_t NextStringId = 256;
@@ -158,37 +155,16 @@ struct ProgramState {
   // Lambdas met as values, "__lambda_" and a counter shared with lambda calls.
   NameMap<frontend::LambdaExpr*> Lambdas;
   std::int32_t LambdaCounter = 0;
-  std::string LastLambdaName;
   NameMap<std::string> LambdaBindings;  // name -> lambda
-  // Value ranges known for temporaries (results of +, -, * and <<).
-  NameMap<ValueRange> TempRanges;
-  // Ranges of the results of &, |, ^, >>, // and %, narrower than their
-  // types: only a loop counter's type takes them, other arithmetic keeps
-  // typing by the type.
-  NameMap<ValueRange> BoundRanges;
   // Lines already warned about for true division of integers.
   std::unordered_set<std::int32_t> WarnedDivisionLines;
-  // Set by the numeric casts around their argument; read and cleared by the
-  // outermost binary expression of it.
-  bool CastHintActive = false;
-  ir::DataType CastHintType = ir::DataType::UINT8;
   // Names (and instance fields, name_field) known to hold None.
   UnorderedNameSet NoneValuedNames;
-  // The variable or field the next constructor expansion builds its object in.
-  std::string PendingConstructTarget;
-  // Aliases a write must not forget.
-  UnorderedNameSet PinnedAliases;
-  // AliasMap read backwards: target -> names recorded as its aliases. Entries
-  // can be stale (the alias was replaced or forgotten); readers check
-  // AliasMap before acting on one.
-  std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
   // The main program's tree and, indexed on first use, its top-level
   // statements (stores there define names rather than rebind them).
   const frontend::ProgramNode* MainProgram = nullptr;
   std::unordered_set<const frontend::Statement*> MainTopLevel;
   bool MainTopLevelIndexed = false;
-  // Declared return type of the inline expansion that finished last.
-  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
 
   // Function, class and globals scans (FunctionScan.cpp, ClassScan.cpp,
   // GlobalsScan.cpp).
@@ -210,6 +186,11 @@ struct ProgramState {
   NameSet PropertyGetters;
   // "Class.property" -> the key of its setter among the functions.
   NameMap<std::string> PropertySetters;
+  // The member names of the properties, gathered from the first entries of
+  // the setter and getter tables (the tables only grow), for PropertySetters.
+  UnorderedNameSet PropertyMembers;
+  std::size_t PropertySettersSeen = 0;
+  std::size_t PropertyGettersSeen = 0;
   // Module symbol prefix -> why the module refuses to be used on the target.
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified

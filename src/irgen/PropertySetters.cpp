@@ -20,7 +20,7 @@ bool PropertySetters::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& 
   // A constructed value goes through the constructor's own target setup.
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee);
-        callee != nullptr && Gen.HasConstructor(Gen.ResolveCallee(callee->Name)))
+        callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
       return false;
   return TryExpandPropertySetter(target, [&]() { return Gen.VisitExpression(*s.Value); });
 }
@@ -33,15 +33,15 @@ bool PropertySetters::NamesSomeProperty(std::string_view member) {
     for (auto it = table.begin() + static_cast<std::ptrdiff_t>(from); it != table.end(); ++it) {
       const std::string_view key = keyOf(*it);
       const std::size_t dot = key.rfind('.');
-      Gen.PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
+      Gen.State.PropertyMembers.insert(dot == std::string_view::npos ? key : key.substr(dot + 1));
     }
     from = table.size();
   };
-  gather(Gen.State.PropertySetters, Gen.PropertySettersSeen,
+  gather(Gen.State.PropertySetters, Gen.State.PropertySettersSeen,
          [](const auto& entry) -> std::string_view { return entry.first; });
-  gather(Gen.State.PropertyGetters, Gen.PropertyGettersSeen,
+  gather(Gen.State.PropertyGetters, Gen.State.PropertyGettersSeen,
          [](const std::string& key) -> std::string_view { return key; });
-  return Gen.PropertyMembers.contains(member);
+  return Gen.State.PropertyMembers.contains(member);
 }
 
 bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const std::function<ValPtr()>& value) {
@@ -69,7 +69,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   const std::string* setter = Gen.State.PropertySetters.find(property);
   if (setter == nullptr) {
     // A setter the class inherits from the base that defines the property.
-    const std::string owner = Gen.ResolveMROMethod(*found, target.Member);
+    const std::string owner = Gen.Program.ResolveMROMethod(*found, target.Member);
     if (owner != *found)
       setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
   }
@@ -98,7 +98,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  Gen.State.AliasMap[self] = std::move(r);
+  Gen.Fn.AliasMap[self] = std::move(r);
   Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
@@ -108,7 +108,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     Gen.State.VarTypes[p] = t;
     Gen.State.Constants.erase(p);
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))

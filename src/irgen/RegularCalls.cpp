@@ -70,7 +70,7 @@ std::vector<Expression*> CallLowering::ReorderCallArgs(const std::vector<Express
                                                     const std::string& callee) {
   if (std::none_of(args.begin(), args.end(), [](Expression* a) { return Is<KeywordArgExpr>(a); }))
     return args;
-  const FunctionInfo* info = Gen.CalleeInfo(callee);
+  const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
   const std::string name = ShortName(callee);
   if (info == nullptr) throw Gen.UserError("keyword arguments are not supported in call to '" + name + "'");
   const auto params = info->Params();
@@ -122,7 +122,7 @@ std::vector<Expression*> CallLowering::ReorderCallArgs(const std::vector<Express
 
 ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::string& calleeName) {
   std::string callee = calleeName;
-  const FunctionInfo* info = Gen.CalleeInfo(callee);
+  const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
   const std::string& arch = Gen.State.Device.Arch;
   // An instance whose class can be called: the call of its __call__ method,
   // whatever the target.
@@ -143,7 +143,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   // An instance of several fields comes back in a buffer that only an
   // assignment to a name provides.
   if (info != nullptr && !info->Expanded && info->OwnerClass.empty())
-    if (const ClassInfo* cls = Gen.ClassNamed(std::string(info->ReturnType.Text));
+    if (const ClassInfo* cls = Gen.Program.ClassNamed(std::string(info->ReturnType.Text));
         cls != nullptr && cls->ByRefSelf && cls->Layout && cls->Layout->size() > 1)
       throw Gen.UserError("the instance '" + ShortName(calleeName) +
                           "' returns must be assigned to a name before it is used, as in x = " +
@@ -157,7 +157,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
         CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
       if (const auto* text = As<StringLiteral>(arg)) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(text->Value)));
         continue;
       }
     }
@@ -165,7 +165,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       const std::string local = Gen.ScopedName(var->Name);
       if (info != nullptr) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
-          args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(*text)));
+          args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(*text)));
           continue;
         }
       }

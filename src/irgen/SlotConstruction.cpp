@@ -42,7 +42,7 @@ const Expression* InitAssignmentOf(const FunctionDef* init, const std::string& f
 
 // `c` as the class a constructor call builds: a class with an __init__.
 std::optional<std::string> SlotLookup::ConstructedClass(const std::string& c) const {
-  if (!Gen.HasConstructor(c)) return std::nullopt;
+  if (!Gen.Program.HasConstructor(c)) return std::nullopt;
   return c;
 }
 
@@ -262,7 +262,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     const FunctionInfo* f = Gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const std::string returned(f->ReturnType.Text);
-    const ClassInfo* cls = Gen.ClassNamed(returned);
+    const ClassInfo* cls = Gen.Program.ClassNamed(returned);
     if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
     const std::string qualified = Gen.State.Classes.contains(returned) ? returned : Gen.ResolveCallee(returned);
     EmitSlotFactoryCall(*target, c, qualified, call->Args);

@@ -67,7 +67,7 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    const std::string* next = Gen.State.AliasMap.find(name);
+    const std::string* next = Gen.Fn.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
@@ -80,9 +80,9 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
   for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
     const HashedName name(*current);
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
-      if (const FieldLayout* layout = Gen.ClassLayoutOf(*cls))
+      if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = Gen.State.AliasMap.find(name);
+    const std::string* next = Gen.Fn.AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
@@ -102,7 +102,7 @@ std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(Ind
     key = array->Name;
     hashedKey = HashedName(key);
   }
-  const std::optional<SlotField> slot = Gen.TryGetSlotFieldOffset(*cls, field);
+  const std::optional<SlotField> slot = Gen.Program.TryGetSlotFieldOffset(*cls, field);
   if (!slot) return std::nullopt;
   const std::int32_t* strideEntry = Gen.State.InstanceArrayStrides.find(hashedKey);
   const std::int32_t stride = strideEntry != nullptr && *strideEntry > 0 ? *strideEntry : 1;
@@ -113,7 +113,7 @@ std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(Ind
     index = Gen.Const(IndexStores(Gen).CheckedConstIndex(*ir::ConstantValue(*index), count));
   }
   // Addresses are as wide as the target's pointers.
-  const DataType pointer = Gen.FlashPtrType();
+  const DataType pointer = Gen.Program.FlashPtrType();
   const ValPtr base = Gen.MakeTemp(pointer);
   Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
   const ValPtr scaled = Gen.MakeTemp(pointer);
@@ -129,7 +129,7 @@ std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(Ind
 }
 
 ValPtr SlotFields::SlotFieldAddr(const std::string& name, bool isPointer, std::int32_t offset) {
-  const DataType pointer = Gen.FlashPtrType();
+  const DataType pointer = Gen.Program.FlashPtrType();
   ValPtr base;
   if (isPointer) {
     base = ir::Make<ir::Variable>(Gen.Sym(name), pointer);

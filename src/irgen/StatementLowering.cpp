@@ -54,7 +54,7 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::FunctionDef: {
       auto& nested = *Cast<FunctionDef>(&stmt);
       if (!nested.IsInline) throw UserError("Nested function '" + nested.Name + "' must be @inline");
-      RegisterNestedFunction(nested);
+      Program.RegisterNestedFunction(nested);
       return;
     }
     // Conditions, branches and loops.
@@ -152,7 +152,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
 
   // 1. A string into an integer function.
   if (const auto* text = As<StringLiteral>(v); text != nullptr && !SingleCharacterCode(text->Value)) {
-    const std::string declared = DeclaredReturnType(Fn.Name);
+    const std::string declared = Program.DeclaredReturnType(Fn.Name);
     if (IsIntegerTypeText(declared))
       throw UserError("cannot return a string from a function declared to return " + declared);
   }
@@ -173,9 +173,9 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   const std::string* target = inlining && Is<CallExpr>(v) && !Fn.InlineStack.back().ConstructTarget.empty()
                                   ? &Fn.InlineStack.back().ConstructTarget
                                   : nullptr;
-  if (target != nullptr) State.PendingConstructTarget = *target;
+  if (target != nullptr) Fn.PendingConstructTarget = *target;
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
-  if (target != nullptr) State.PendingConstructTarget.clear();
+  if (target != nullptr) Fn.PendingConstructTarget.clear();
   if (!inlining) {
     Emit(ir::Make<ir::Return>(value));
     return;
@@ -197,7 +197,7 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
   // An instance goes back as the instance, whatever the annotation.
   if (const auto* call = As<CallExpr>(v))
     if (const auto* callee = As<VariableExpr>(call->Callee);
-        callee != nullptr && HasConstructor(ResolveCallee(callee->Name)))
+        callee != nullptr && Program.HasConstructor(ResolveCallee(callee->Name)))
       return;
   if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(*name))
     return;

@@ -200,7 +200,7 @@ bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value
     const std::string key = Texts.BufferKey(name);
     Gen.State.StringValues[key] = text;
     Gen.State.Constants.erase(key);
-    Gen.State.AliasMap.erase(key);
+    Gen.Fn.AliasMap.erase(key);
     return true;
   }
 

@@ -61,13 +61,13 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   if (def == nullptr) {
     // object's own constructor does nothing.
     if (m == "__init__" && call.Args.empty()) return ir::Make<ir::NoneVal>();
-    throw Gen.UserError("super()." + m + "(): no base class of '" + Gen.ShortClassName(current) + "' defines '" + m +
+    throw Gen.UserError("super()." + m + "(): no base class of '" + Gen.Program.ShortClassName(current) + "' defines '" + m +
                         "'");
   }
 
   // The class whose body defines the method: super() inside it starts there.
   const std::string baseClass = WithoutTrailingUnderscore(base);
-  const std::string owner = Gen.ResolveMROMethod(baseClass, m);
+  const std::string owner = Gen.Program.ResolveMROMethod(baseClass, m);
   const std::string guardKey = owner + "_" + m;
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(guardKey))
@@ -85,14 +85,14 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
       Gen.Fn.InlinePrefix.empty() ? Naming::LocalName(Gen.Fn.Name, "self") : Gen.Fn.InlinePrefix + "self";
   const bool outlinedSelf =
       Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.OutlinedMethods.contains(Gen.Fn.Name);
-  Gen.State.AliasMap.erase(self);
-  if (const std::string* alias = Gen.State.AliasMap.find(currentSelf)) {
+  Gen.Fn.AliasMap.erase(self);
+  if (const std::string* alias = Gen.Fn.AliasMap.find(currentSelf)) {
     const std::string target = *alias;
-    Gen.State.AliasMap[self] = target;
+    Gen.Fn.AliasMap[self] = target;
   } else if (outlinedSelf) {
-    Gen.State.AliasMap[self] = currentSelf;
-  } else if (!Gen.State.PendingConstructTarget.empty()) {
-    Gen.State.AliasMap[self] = Gen.State.PendingConstructTarget;
+    Gen.Fn.AliasMap[self] = currentSelf;
+  } else if (!Gen.Fn.PendingConstructTarget.empty()) {
+    Gen.Fn.AliasMap[self] = Gen.Fn.PendingConstructTarget;
   }
   Gen.State.InstanceClass.erase(self);
   if (const std::string* cls = Gen.State.InstanceClass.find(currentSelf)) {
@@ -124,9 +124,9 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
                               TypeAnnotation::Parse(def->Params[i].Type));
         break;
       }
-    const std::string pending = std::exchange(Gen.State.PendingConstructTarget, std::string());
+    const std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
     ir::ValPtr value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
-    Gen.State.PendingConstructTarget = pending;
+    Gen.Fn.PendingConstructTarget = pending;
     std::size_t index = next;
     if (kw == nullptr) {
       ++next;
@@ -155,7 +155,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   auto bindParam = [&](std::size_t index, const ir::ValPtr& value) {
     const std::string p = prefix + def->Params[index].Name;
     Gen.State.Constants.erase(p);
-    Gen.State.AliasMap.erase(p);
+    Gen.Fn.AliasMap.erase(p);
     Gen.State.StringValues.erase(p);
     // A string for a string parameter is bound at compile time, as an
     // inline expansion binds it.

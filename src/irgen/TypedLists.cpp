@@ -70,7 +70,7 @@ std::string TypedListNames::ResolveListVarQualified(const std::string& name) con
     return Gen.Fn.InlinePrefix + name;
   // An inline parameter bound to the caller's list names that list.
   if (!Gen.Fn.InlinePrefix.empty())
-    if (const std::string* target = Gen.State.AliasMap.find(Gen.Fn.InlinePrefix + name);
+    if (const std::string* target = Gen.Fn.AliasMap.find(Gen.Fn.InlinePrefix + name);
         target != nullptr && Gen.State.TypedListVars.contains(*target))
       return *target;
   if (const std::string local = Gen.Fn.Name + "." + name; Gen.State.TypedListVars.contains(local)) return local;

@@ -21,6 +21,9 @@ public:
   UnorderedNameSet() = default;
   UnorderedNameSet(const UnorderedNameSet&) = delete;
   UnorderedNameSet& operator=(const UnorderedNameSet&) = delete;
+  // A move keeps the pool's nodes, and so the names the index points at, in place.
+  UnorderedNameSet(UnorderedNameSet&&) noexcept = default;
+  UnorderedNameSet& operator=(UnorderedNameSet&&) noexcept = default;
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }

@@ -24,6 +24,9 @@ public:
   UnorderedNameTable() = default;
   UnorderedNameTable(const UnorderedNameTable&) = delete;
   UnorderedNameTable& operator=(const UnorderedNameTable&) = delete;
+  // A move keeps the pool's nodes, and so the names the index points at, in place.
+  UnorderedNameTable(UnorderedNameTable&&) noexcept = default;
+  UnorderedNameTable& operator=(UnorderedNameTable&&) noexcept = default;
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }

@@ -135,7 +135,7 @@ void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& 
       }
       if (cls.empty()) return;
       const std::string init = cls + "___init__";
-      if (ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
+      if (Program.ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
         scan.InstanceTypes[scan.Prefix + *target] = cls;
     });
   }
@@ -290,11 +290,11 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
     const std::string* cls = object != nullptr ? scan.InstanceTypes.find(scan.Prefix + *object) : nullptr;
     if (cls == nullptr) return;
     const std::string method = *cls + "_" + member->Member;
-    target = ExpandedDefinition(method);
+    target = Program.ExpandedDefinition(method);
     if (target == nullptr && State.OverloadedNames.contains(method)) overloaded = method;
   } else if (const std::string* name = PlainName(call->Callee)) {
     const std::string r = ResolveCallee(*name);
-    target = ExpandedDefinition(r);
+    target = Program.ExpandedDefinition(r);
     if (target == nullptr && State.OverloadedNames.contains(r)) {
       overloaded = r;
     } else if (target == nullptr) {
@@ -318,7 +318,7 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
     return;
   }
   if (overloaded.empty()) return;
-  for (const FunctionDef* variant : OverloadVariants(overloaded)) {
+  for (const FunctionDef* variant : Program.OverloadVariants(overloaded)) {
     std::size_t arity = 0;
     for (const Param& p : variant->Params) arity += p.Name != kSelf ? 1 : 0;
     if (arity != call->Args.size()) continue;
@@ -373,12 +373,12 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     const std::string* name = call != nullptr ? PlainName(call->Callee) : nullptr;
     if (name == nullptr) return;
     const std::string r = ResolveCallee(*name);
-    if (const FunctionDef* callee = ExpandedDefinition(r)) {
+    if (const FunctionDef* callee = Program.ExpandedDefinition(r)) {
       // Read before anything else is examined, which could move it.
       const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*callee, cache);
       if (!indexed.empty()) mapOntoParams(*callee, indexed, *call);
     } else if (State.OverloadedNames.contains(r)) {
-      for (const FunctionDef* variant : OverloadVariants(r)) {
+      for (const FunctionDef* variant : Program.OverloadVariants(r)) {
         const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*variant, cache);
         if (!indexed.empty()) mapOntoParams(*variant, indexed, *call);
       }

@@ -13,6 +13,7 @@ using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::ir::DataType;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 
@@ -84,7 +85,8 @@ namespace {
 
 struct Lowering {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   tevko::irgen::SourceLines lines;
 
   Lowering() {
@@ -102,30 +104,30 @@ TEST(AssignmentsTest, AliasesFollowWrites) {
   {
     Lowering l;
     l.Lower("    x = k\n");
-    ASSERT_NE(l.gen.State.AliasMap.find("f.x"), nullptr);
-    EXPECT_EQ(*l.gen.State.AliasMap.find("f.x"), "f.k");
+    ASSERT_NE(l.gen.Fn.AliasMap.find("f.x"), nullptr);
+    EXPECT_EQ(*l.gen.Fn.AliasMap.find("f.x"), "f.k");
     // Writing k ends x's standing for it; writing x ends its own alias.
     l.Lower("    k = 3\n");
-    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.x"));
   }
   {
     Lowering l;
     l.Lower("    x = k\n    x = 4\n");
-    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.x"));
   }
   {
     // x = x records no alias of x to itself.
     Lowering l;
     l.Lower("    x = k\n    y = 1\n    y = y\n");
-    EXPECT_FALSE(l.gen.State.AliasMap.contains("f.y"));
+    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.y"));
   }
   {
     // A pinned alias survives the write.
     Lowering l;
     l.Lower("    x = k\n");
-    l.gen.State.PinnedAliases.insert("f.x");
+    l.gen.Fn.PinnedAliases.insert("f.x");
     l.Lower("    k = 3\n");
-    EXPECT_TRUE(l.gen.State.AliasMap.contains("f.x"));
+    EXPECT_TRUE(l.gen.Fn.AliasMap.contains("f.x"));
   }
 }
 

@@ -14,6 +14,7 @@ using namespace tevko::ir;
 using namespace tevko::frontend;
 using tevko::common::Arena;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::ConditionFacts;
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 // A generator in the middle of lowering function f(c: uint8, k: uint8).
 struct Lowering {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   tevko::irgen::SourceLines lines;
 
   Lowering() {

@@ -15,6 +15,7 @@
 using namespace tevko::ir;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::testing::CompileToIr;
 
 namespace {

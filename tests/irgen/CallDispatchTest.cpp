@@ -5,6 +5,7 @@
 #include "irgen/Generator.h"
 
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 

@@ -17,15 +17,16 @@ namespace {
 
 struct Scanned {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
 
   explicit Scanned(std::string_view source) {
     ProgramNode* tree = tevko::testing::ParseSource(source, arena);
-    gen.ScanGlobals(*tree, nullptr);
-    gen.ScanFunctions(*tree, nullptr);
+    gen.Program.ScanGlobals(*tree, nullptr);
+    gen.Program.ScanFunctions(*tree, nullptr);
   }
   FieldLayout Layout(const std::string& cls) const {
-    const FieldLayout* layout = gen.ClassLayoutOf(cls);
+    const FieldLayout* layout = gen.Program.ClassLayoutOf(cls);
     return layout != nullptr ? *layout : FieldLayout{};
   }
   std::vector<std::string> Fields(const std::string& cls) const {
@@ -155,7 +156,7 @@ TEST(ClassLayoutsTest, NestedClassMethodsAreOrdinaryFunctions) {
   EXPECT_FALSE(s.gen.State.Functions.at("Outer_Inner_run").Expanded);
   EXPECT_TRUE(s.gen.State.Functions.at("Outer_Inner_fast").Expanded);
   EXPECT_EQ(s.gen.State.Functions.at("Outer_Inner_run").OwnerClass, "Outer_Inner");
-  EXPECT_FALSE(s.gen.ClassLayoutOf("Outer_Inner"));
+  EXPECT_FALSE(s.gen.Program.ClassLayoutOf("Outer_Inner"));
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 
 struct ConstantEvaluationTest : ::testing::Test {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   Arena arena;
   std::int32_t Fold(const char* text) {
     return gen.EvaluateConstantExpr(tevko::testing::ParseExpressionText(text, arena));
@@ -111,12 +113,13 @@ TEST_F(ConstantEvaluationTest, ArraySizes) {
 namespace {
 
 TEST(FlashPtrTypeTest, FollowsThePointerWidthOfTheTarget) {
-  Generator gen;
-  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT16);
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
+  EXPECT_EQ(gen.Program.FlashPtrType(), tevko::ir::DataType::UINT16);
   gen.State.Device.Arch = "avr";
-  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT16);
+  EXPECT_EQ(gen.Program.FlashPtrType(), tevko::ir::DataType::UINT16);
   gen.State.Device.Arch = "arm";
-  EXPECT_EQ(gen.FlashPtrType(), tevko::ir::DataType::UINT32);
+  EXPECT_EQ(gen.Program.FlashPtrType(), tevko::ir::DataType::UINT32);
 }
 
 } // namespace

@@ -6,16 +6,16 @@
 
 using namespace tevko::ir;
 using tevko::common::CompilerError;
-using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::testing::GeneratorRun;
 
 namespace {
 
-bool Expanded(const Generator& gen, const std::string& key) { return gen.IsExpandedFunction(key); }
+bool Expanded(const ProgramLowering& gen, const std::string& key) { return gen.IsExpandedFunction(key); }
 
 TEST(FunctionScanTest, OverloadsMoveToSuffixedKeys) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "@inline\ndef f(x: uint8):\n    pass\n\n@inline\ndef f(x: uint16):\n    pass\n\n"
       "@inline\ndef f(x: int8, y: int8):\n    pass\n\n@inline\ndef g():\n    pass\n");
   EXPECT_FALSE(Expanded(gen, "f"));
@@ -29,7 +29,7 @@ TEST(FunctionScanTest, OverloadsMoveToSuffixedKeys) {
 
 TEST(FunctionScanTest, ModuleInlineFunctionsAndTheModuleScope) {
   GeneratorRun run;
-  Generator& gen = run.Run("import m\n",
+  ProgramLowering& gen = run.Run("import m\n",
                            {{"m", "@inline\ndef f(x: uint8):\n    pass\n\n@inline\ndef f(x: uint16):\n    pass\n\n"
                                   "@extern(\"c_sym\")\ndef e(a: uint8) -> uint8:\n    pass\n"}});
   EXPECT_TRUE(Expanded(gen, "m_f___uint8"));
@@ -43,7 +43,7 @@ TEST(FunctionScanTest, ModuleInlineFunctionsAndTheModuleScope) {
 
 TEST(FunctionScanTest, InstanceFirstFunctionsAreTemplatesOnly) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "class Timer:\n    pass\n\ndef on_tick(t: Timer):\n    pass\n\ndef a(b: bytearray):\n    pass\n\n"
       "def c(p: ptr[uint8]):\n    pass\n\ndef d(s: const[str]):\n    pass\n\ndef e(s: str):\n    pass\n\n"
       "def f(n: uint16):\n    pass\n");
@@ -63,7 +63,7 @@ TEST(FunctionScanTest, FixedArrayParameterTypes) {
 
 TEST(ClassScanTest, ExceptionCodesInScanOrder) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "class H(F):\n    pass\n\nclass E(Exception):\n    pass\n\nclass F(E):\n    pass\n\n"
       "class G(ValueError):\n    pass\n");
   EXPECT_EQ(gen.State.Constants.at("E"), 32);
@@ -77,7 +77,7 @@ TEST(ClassScanTest, ExceptionCodesInScanOrder) {
 
 TEST(ClassScanTest, BasesChildrenAndInheritedInlineMethods) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "class A:\n    @inline\n    def m(self) -> uint8:\n        return 1\n    @inline\n    def n(self):\n        pass\n"
       "    def outlined(self) -> uint8:\n        return 2\n\n"
       "class B(A):\n    @inline\n    def n(self):\n        pass\n\n"
@@ -107,7 +107,7 @@ TEST(ClassScanTest, BasesChildrenAndInheritedInlineMethods) {
 
 TEST(ClassScanTest, PioProgramsByQualifiedName) {
   GeneratorRun run;
-  Generator& gen = run.Run("import m\n\n@asm_pio()\ndef blink():\n    nop()\n",
+  ProgramLowering& gen = run.Run("import m\n\n@asm_pio()\ndef blink():\n    nop()\n",
                            {{"m", "@asm_pio()\ndef tx():\n    nop()\n    nop()\n"}});
   EXPECT_EQ(gen.State.PioPrograms.at("blink").Words.size(), 1u);
   EXPECT_EQ(gen.State.PioPrograms.at("m_tx").Words.size(), 2u);
@@ -116,7 +116,7 @@ TEST(ClassScanTest, PioProgramsByQualifiedName) {
 
 TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "from tevko.types import ptr\nimport m\n",
       {{"m", "from tevko.types import ptr, uint8\nLED_PIN = 5\nled_pin = 5\nPORTB: ptr[uint8] = ptr(0x25)\n"
              "PORTC = ptr(0x28)\nALIAS = LED_PIN\nTWICE = LED_PIN\nTWICE = 3\nflag = True\nlabel: const[str] = \"hi\"\n"
@@ -157,7 +157,7 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
 }
 
 // Scans one main program with no module, without lowering its code.
-Generator& ScanMain(Generator& gen, std::string_view source, tevko::common::Arena& arena) {
+ProgramLowering& ScanMain(ProgramLowering& gen, std::string_view source, tevko::common::Arena& arena) {
   tevko::frontend::ProgramNode* tree = tevko::testing::ParseSource(source, arena);
   gen.ScanGlobals(*tree, nullptr);
   gen.ScanFunctions(*tree, nullptr);
@@ -166,7 +166,7 @@ Generator& ScanMain(Generator& gen, std::string_view source, tevko::common::Aren
 
 TEST(GlobalsScanTest, PreparationWalks) {
   GeneratorRun run;
-  Generator& gen = run.Run(
+  ProgramLowering& gen = run.Run(
       "import a\nimport other\n",
       {{"a", "x = 1\nx += 1\nflag = True\nk = 1\n\n@inline\ndef f(p: uint8):\n    global k\n    self_ok = False\n"
              "    led.pin = 3\n    led.data[0] = 1\n    for i in range(3):\n        pass\n\nclass Led:\n    pass\n\n"
@@ -198,7 +198,7 @@ TEST(GlobalsScanTest, PreparationWalks) {
 }
 
 TEST(GlobalsScanTest, ArraysAndFlashTablesInTheMainProgram) {
-  Generator gen;
+  ProgramLowering gen;
   tevko::common::Arena arena;
   ScanMain(gen, "N = 4\ngrid: uint16[N * 2]\nTABLE: const[uint8[4]] = [1, 2]\nW: const[uint16[4]] = [1]\n"
                 "items: list[int16]\nspeed: uint16 = 9600\nled = 7\n", arena);
@@ -221,7 +221,7 @@ TEST(GlobalsScanTest, ArraysAndFlashTablesInTheMainProgram) {
 
 TEST(GlobalsScanTest, OneArrayNamePerModule) {
   // Declared twice in one module is left alone.
-  Generator gen;
+  ProgramLowering gen;
   tevko::common::Arena arena;
   EXPECT_NO_THROW(ScanMain(gen, "buf = bytearray(4)\nbuf = bytearray(8)\n", arena));
   EXPECT_EQ(gen.State.ArraySizes.at("buf"), 8);
@@ -243,12 +243,12 @@ namespace {
 TEST(ClockConstantsTest, FCpuIsDefinedLikeFreqOnlyWithAFrequency) {
   GeneratorRun none;
   none.device.Frequency = 0;
-  Generator& g0 = none.Run("");
+  tevko::irgen::ProgramLowering& g0 = none.Run("");
   EXPECT_FALSE(g0.State.Constants.contains("F_CPU"));
   EXPECT_FALSE(g0.State.Constants.contains("__FREQ__"));
   GeneratorRun fast;
   fast.device.Frequency = 0x100000000ull + 16000000;  // only the low 32 bits count
-  Generator& g1 = fast.Run("");
+  tevko::irgen::ProgramLowering& g1 = fast.Run("");
   EXPECT_EQ(g1.State.Constants.at("F_CPU"), 16000000);
   EXPECT_EQ(g1.State.Constants.at("__FREQ__"), 16000000);
   EXPECT_EQ(g1.State.Constants.at("__FREQUENCY__"), 16000000);

@@ -15,6 +15,7 @@
 
 using namespace tevko::ir;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::ValueRanges;
 using tevko::testing::CompileToIr;
 
@@ -48,7 +49,8 @@ DataType LastOperatorType(const ProgramIR& program) {
 }
 
 TEST(ExpressionsTest, OperandTypes) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   const std::pair<ValPtr, DataType> cases[] = {
       {Make<Constant>(0), DataType::UINT8},          {Make<Constant>(255), DataType::UINT8},
       {Make<Constant>(256), DataType::UINT16},       {Make<Constant>(65535), DataType::UINT16},
@@ -65,12 +67,13 @@ TEST(ExpressionsTest, OperandTypes) {
 }
 
 TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.State.InstanceClass["led"] = "Led";
   std::string name = "led";
   for (int i = 1; i <= 10; ++i) {
     const std::string next = tevko::testing::NumberedName("a", i);
-    gen.State.AliasMap[next] = name;
+    gen.Fn.AliasMap[next] = name;
     name = next;
   }
   EXPECT_EQ(gen.GetValClass(Make<Variable>(tevko::testing::Sym("a9"), DataType::UINT8)), "Led");
@@ -146,14 +149,15 @@ TEST(ExpressionsTest, AssignmentExpressionsAndLambdas) {
 }
 
 TEST(ExpressionsTest, LambdasAreNamedInOrder) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   tevko::common::Arena arena;
   auto* first = arena.Make<tevko::frontend::LambdaExpr>();
   auto* second = arena.Make<tevko::frontend::LambdaExpr>();
   EXPECT_EQ(ToText(gen.VisitLambdaExpr(*first)), "const(0)");
-  EXPECT_EQ(gen.State.LastLambdaName, "__lambda_0");
+  EXPECT_EQ(gen.Fn.LastLambdaName, "__lambda_0");
   gen.VisitLambdaExpr(*second);
-  EXPECT_EQ(gen.State.LastLambdaName, "__lambda_1");
+  EXPECT_EQ(gen.Fn.LastLambdaName, "__lambda_1");
   EXPECT_EQ(*gen.State.Lambdas.find("__lambda_1"), second);
 }
 
@@ -183,12 +187,13 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
 
 TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   tevko::common::Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.Fn.Name = "f";
   gen.State.VarTypes["f.p"] = DataType::UINT8;
   gen.State.VarTypes["f.q"] = DataType::UINT8;
   // A temporary known to hold 0..100 plus 1 stays a byte.
-  gen.State.TempRanges["tmp_7"] = {0, 100};
+  gen.Fn.TempRanges["tmp_7"] = {0, 100};
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)) ==
               (tevko::irgen::ValueRange{0, 100}));
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_8"), DataType::INT8)) ==
@@ -198,20 +203,20 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   // two bytes is recorded as 0..510 and stays UINT16 after - 1.
   ValPtr sum = gen.VisitExpression(*tevko::testing::ParseExpressionText("p + q", arena));
   EXPECT_EQ(TypeOf(*sum), DataType::UINT16);
-  EXPECT_TRUE(gen.State.TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
+  EXPECT_TRUE(gen.Fn.TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
   // Inside a cast's argument only the outermost operator takes the hint.
-  gen.State.CastHintActive = true;
-  gen.State.CastHintType = DataType::UINT16;
+  gen.Fn.CastHintActive = true;
+  gen.Fn.CastHintType = DataType::UINT16;
   ValPtr product = gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q - (p & q)", arena));
   EXPECT_EQ(TypeOf(*product), DataType::UINT16);
-  EXPECT_FALSE(gen.State.CastHintActive);
+  EXPECT_FALSE(gen.Fn.CastHintActive);
   const auto& body = gen.Fn.Body;
   ASSERT_GE(body.size(), 3u);
   const auto* inner = As<Binary>(body[body.size() - 2]);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(TypeOf(*inner->Dst), DataType::UINT8);  // p & q, not hinted
-  gen.State.CastHintActive = true;
-  gen.State.CastHintType = DataType::UINT16;
+  gen.Fn.CastHintActive = true;
+  gen.Fn.CastHintType = DataType::UINT16;
   EXPECT_EQ(TypeOf(*gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q", arena))), DataType::UINT16);
 }
 

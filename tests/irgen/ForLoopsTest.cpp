@@ -9,6 +9,7 @@
 
 using namespace tevko::ir;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::LoopNames;
 
 namespace {
@@ -41,13 +42,15 @@ TEST(ForLoopsTest, RangeCountersHoldEveryValueTheyTake) {
       {"range(0, 2147483647, 2147483647)", C(0), C(2147483647), C(2147483647), DataType::UINT32},
   };
   for (const Case& c : cases) {
-    Generator gen;
+    ProgramLowering programLevel;
+    Generator gen{programLevel};
     EXPECT_EQ(LoopNames(gen).RangeCounterType(c.start, c.stop, c.step, "f.i"), c.expected) << c.what;
   }
 }
 
 TEST(ForLoopsTest, AnEarlierDeclaredTypeWidensTheCounter) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.State.VarTypes["f.i"] = DataType::INT16;
   EXPECT_EQ(LoopNames(gen).RangeCounterType(C(0), C(10), C(1), "f.i"), DataType::INT16);
   gen.State.VarTypes["f.i"] = DataType::UINT16;

@@ -11,6 +11,7 @@
 using namespace tevko::ir;
 using namespace tevko::testing;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::OutputTexts;
 
 namespace {
@@ -25,7 +26,8 @@ TEST(FormattedOutputTest, FormatSpecifications) {
       {"08x", 8, 16, '0', false}, {"5", 5, 10, ' ', false}, {"0", 0, 10, '0', false}, {"", 0, 10, ' ', false},
       {"X", 0, 16, ' ', true},    {"b", 0, 2, ' ', false},  {"3o", 3, 8, ' ', false}, {"255d", 255, 10, ' ', false},
   };
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   for (const auto& c : accepted) {
     const tevko::irgen::FormatSpec f = OutputTexts(gen).ParseFormatSpec(c.spec);
     EXPECT_EQ(f.Width, c.width) << c.spec;

@@ -18,6 +18,7 @@ using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::IRGenerator;
 using tevko::irgen::LinesMap;
 using tevko::irgen::ModuleMap;
@@ -252,7 +253,7 @@ struct Inspection {
   LinesMap moduleLines;
   DeviceConfig device;
   tevko::irgen::SourceLines mainLines;
-  Generator generator;
+  tevko::irgen::ProgramLowering generator;
 
   void Run(std::string_view main) {
     generator.Generate(tevko::testing::ParseSource(main, arena), modules, device, mainLines, moduleLines,
@@ -317,17 +318,19 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
 TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
   Inspection run;
   run.mainLines = Lines("def f(a: bytearray):\n    pass");
-  Generator& g = run.generator;
-  g.State.MainSourceLines = &run.mainLines;
-  g.Pos.File = "lib.py";
-  // Leftovers of an earlier function.
-  g.Fn.Name = "earlier";
-  g.Fn.Prefix = "lib_";
-  g.Fn.Body.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
-  g.Fn.LoopStack.push_back({g.Sym("L_0"), g.Sym("L_1"), 0});
-  g.Fn.GlobalDecls.insert("counter");
-  g.Fn.LastDebugLine = 2;
+  tevko::irgen::ProgramLowering& program = run.generator;
+  program.State.MainSourceLines = &run.mainLines;
+  program.Pos.File = "lib.py";
+  // An earlier function's level, still alive, with its leftovers, and an
+  // instruction left in the kept body buffer.
+  Generator earlier(program, "lib_");
+  earlier.Fn.Name = "earlier";
+  earlier.Fn.LoopStack.push_back({earlier.Sym("L_0"), earlier.Sym("L_1"), 0});
+  earlier.Fn.GlobalDecls.insert("counter");
+  earlier.Fn.LastDebugLine = 2;
+  program.BodyBuffer.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
 
+  Generator g(program, earlier.ModulePrefix());
   auto* tree = tevko::testing::ParseSource("def f(a: bytearray):\n    pass\n", run.arena);
   Function f = g.VisitFunction(*tree->Functions[0]);
   EXPECT_EQ(f.Name, "lib_f");
@@ -339,6 +342,8 @@ TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
   EXPECT_TRUE(g.Fn.LoopStack.empty());
   EXPECT_TRUE(g.Fn.GlobalDecls.empty());
   EXPECT_TRUE(g.State.BufferPointers.contains("lib_f.a"));
+  EXPECT_EQ(earlier.Fn.Name, "earlier");
+  EXPECT_EQ(earlier.Fn.LastDebugLine, 2);
 }
 
 TEST(IRGeneratorTest, AGeneratorLowersOneProgram) {
@@ -369,10 +374,10 @@ TEST(IRGeneratorTest, ReExportsAreFollowedToTheDefiningModule) {
   modules["b"] = tevko::testing::ParseSource("from c import n\n", arena);
   modules["c"] = tevko::testing::ParseSource("n = 1\n", arena);
   modules["loop"] = tevko::testing::ParseSource("from loop import n\n", arena);
-  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 0), "c");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "a", "n", 8), "b");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "missing", "n", 0), "missing");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "loop", "n", 0), "loop");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "a", "n", 0), "c");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "a", "n", 8), "b");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "missing", "n", 0), "missing");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "loop", "n", 0), "loop");
 }
 
 } // namespace

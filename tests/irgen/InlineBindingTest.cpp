@@ -13,6 +13,7 @@
 using namespace tevko::ir;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::InlineExpansion;
 using tevko::irgen::TypeAnnotation;
 
@@ -28,7 +29,7 @@ std::string Summary(const Generator& gen) {
   if (const auto* c = s.Constants.find(kParam)) add("const=" + std::to_string(*c));
   if (const auto* t = s.StringValues.find(kParam)) add("str=" + *t);
   if (const auto* f = s.FloatValues.find(kParam)) add("float=" + std::to_string(*f));
-  if (const auto* a = s.AliasMap.find(kParam)) add("alias=" + *a);
+  if (const auto* a = gen.Fn.AliasMap.find(kParam)) add("alias=" + *a);
   if (const auto* a = s.KnownAddresses.find(kParam)) add("addr=" + std::to_string(*a));
   if (s.KnownAddresses.contains(std::string(kParam) + "_type")) add("addr_type");
   if (s.ListLiteralParams.contains(kParam)) add("list");
@@ -71,7 +72,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
-         g.State.AliasMap["main.k"] = "main.base";
+         g.Fn.AliasMap["main.k"] = "main.base";
          g.State.Constants["main.base"] = 9;
          return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
@@ -86,7 +87,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "alias=main.y type=2"},
       {"temporary holding a string id", "uint8",
        [](Generator& g) {
-         const std::int32_t id = g.InternString("abc");
+         const std::int32_t id = g.Program.InternString("abc");
          g.State.Constants["tmp_7"] = id;
          return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT16));
        },
@@ -107,9 +108,9 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
       {"address", "ptr", [](Generator&) { return ValPtr(Make<MemoryAddress>(0x25, DataType::UINT8)); }, "addr=37"},
       {"run-time value", "int16", [](Generator&) { return ValPtr(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)); },
        "type=3 copy tmp_7->inline1.g.a"},
-      {"const[str] from the literal", "const[str]", [](Generator& g) { return ValPtr(Make<Constant>(g.InternString("hi"))); },
+      {"const[str] from the literal", "const[str]", [](Generator& g) { return ValPtr(Make<Constant>(g.Program.InternString("hi"))); },
        "str=hi", &kLiteral},
-      {"const[str] from a string id", "const[str]", [](Generator& g) { return ValPtr(Make<Constant>(g.InternString("id"))); },
+      {"const[str] from a string id", "const[str]", [](Generator& g) { return ValPtr(Make<Constant>(g.Program.InternString("id"))); },
        "str=id"},
       {"const[str] without a string", "const[str]", [](Generator&) { return ValPtr(Make<Constant>(3)); },
        "Parameter 'a' is declared as const[str] and requires a compile-time string constant value"},
@@ -125,12 +126,13 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
   };
   static const std::vector<tevko::frontend::Expression*> kNoElements;
   for (const Row& row : rows) {
-    Generator gen;
+    ProgramLowering programLevel;
+    Generator gen{programLevel};
     gen.Fn.InlinePrefix = "inline1.g.";
     // What an earlier expansion at the same depth left behind.
     gen.State.Constants[kParam] = 99;
     gen.State.StringValues[kParam] = "stale";
-    gen.State.AliasMap[kParam] = "main.old";
+    gen.Fn.AliasMap[kParam] = "main.old";
     Generator::InlineArg arg;
     tevko::frontend::ListExpr list;
     if (row.value) {
@@ -151,7 +153,8 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
 }
 
 TEST(InlineBindingTest, KeywordsAliasVariablesAndCopyOnlyRunTimeValues) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.Fn.InlinePrefix = "inline1.g.";
   InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>(tevko::testing::Sym("main.y"), DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "alias=main.y type=0");

@@ -54,22 +54,35 @@ const Case kCases[] = {
 TEST(InlineExpansionScopeTest, AnErrorInANestedExpansionRestoresTheCallersState) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.kind);
+    // The program is scanned with `f` inline, so that nothing lowers it;
+    // then `f` is lowered as a function of its own by a function level the
+    // test keeps, to read its state after the error.
+    std::string source = c.source;
+    source.insert(source.find("def f("), "@inline\n");
     tevko::testing::GeneratorRun run;
+    run.Run(source);
+    tevko::frontend::FunctionDef* f = nullptr;
+    for (tevko::frontend::FunctionDef* def : run.gen->State.MainProgram->Functions)
+      if (def->Name == "f") f = def;
+    ASSERT_NE(f, nullptr);
+    f->IsInline = false;
+    tevko::irgen::Generator level(*run.gen);
     try {
-      run.Run(c.source);
+      level.VisitFunction(*f);
       ADD_FAILURE() << "accepted";
       continue;
     } catch (const CompilerError& e) {
       EXPECT_EQ(e.Message(), "int() argument must be numeric, not a string");
     }
-    const FunctionState& fn = run.gen->Fn;
+    const FunctionState& fn = level.Fn;
     EXPECT_EQ(fn.Name, "f");
     EXPECT_EQ(fn.InlineDepth, 0);
     EXPECT_TRUE(fn.InlineStack.empty());
     EXPECT_EQ(fn.InlinePrefix, "");
     EXPECT_EQ(fn.Prefix, "");
     if (c.line != 0) {
-      EXPECT_EQ(fn.LastDebugLine, c.line);
+      // One line more: the decorator.
+      EXPECT_EQ(fn.LastDebugLine, c.line + 1);
     }
   }
 }

@@ -15,6 +15,7 @@ using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::InlineExpansion;
 using tevko::testing::CompileToIr;
 
@@ -82,7 +83,8 @@ TEST(InlineExpansionTest, TupleResultsMustMatchTheUnpacking) {
       {3, "'pair' is declared to return 2 values (uint8, uint8), but 3 unpack target(s) were given"},
   };
   for (const auto& c : cases) {
-    Generator gen;
+    ProgramLowering programLevel;
+    Generator gen{programLevel};
     gen.Fn.Name = "main";
     gen.Fn.ExpectedTupleResults = c.targets;
     try {
@@ -107,7 +109,8 @@ TEST(InlineExpansionTest, AnInternalFailureInTheBodyIsReportedAtTheCallAndMarked
   stmt->Expr = expr;
   def->Body->Statements = {stmt};
   auto* call = Cast<CallExpr>(tevko::testing::ParseExpressionText("g()", arena));
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   gen.Fn.Name = "main";
   gen.Pos.Line = 6;
   try {

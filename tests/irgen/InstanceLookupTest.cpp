@@ -11,6 +11,7 @@ using tevko::irgen::ClassInfo;
 using tevko::irgen::FieldEntry;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::InstanceLookup;
 using tevko::irgen::InstanceNames;
 using tevko::testing::BodyOf;
@@ -20,7 +21,8 @@ using tevko::testing::Joined;
 namespace {
 
 struct InstanceLookupTest : ::testing::Test {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   // Appended: GCC 12 warns falsely of overlap on assigning a short literal here.
   void SetUp() override { gen.Fn.Name.push_back('f'); }
 };
@@ -29,15 +31,15 @@ struct InstanceLookupTest : ::testing::Test {
 // temporary that carried a value into it.
 TEST_F(InstanceLookupTest, TheClassOfANameFollowsAliasesUpToATemporary) {
   gen.State.VarTypes["f.a"] = tevko::ir::DataType::UINT8;
-  gen.State.AliasMap["f.a"] = "f.b";
-  gen.State.AliasMap["f.b"] = "tmp_3";
+  gen.Fn.AliasMap["f.a"] = "f.b";
+  gen.Fn.AliasMap["f.b"] = "tmp_3";
   gen.State.InstanceClass["f.b"] = "Led";
   gen.State.InstanceClass["tmp_3"] = "Other";
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("a"), std::optional<std::string>("Led"));
 
   // A cycle ends the walk.
-  gen.State.AliasMap["f.c"] = "f.d";
-  gen.State.AliasMap["f.d"] = "f.c";
+  gen.Fn.AliasMap["f.c"] = "f.d";
+  gen.Fn.AliasMap["f.d"] = "f.c";
   gen.State.VarTypes["f.c"] = tevko::ir::DataType::UINT8;
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("c"), std::nullopt);
 }
@@ -62,8 +64,8 @@ TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
 
 TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
   gen.Fn.InlinePrefix = "inline1.g.";
-  gen.State.AliasMap["inline1.g.buf"] = "inline1.g.tmp";
-  gen.State.AliasMap["inline1.g.tmp"] = "f.data";
+  gen.Fn.AliasMap["inline1.g.buf"] = "inline1.g.tmp";
+  gen.Fn.AliasMap["inline1.g.tmp"] = "f.data";
   gen.State.ArraySizes["f.data"] = 6;
   std::string array;
   EXPECT_EQ(InstanceNames(gen).ResolveAliasedArraySize("buf", array), 6);

@@ -10,13 +10,15 @@
 using tevko::common::Arena;
 using tevko::irgen::ClassInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::IntrinsicNames;
 using tevko::irgen::Intrinsics;
 
 namespace {
 
 struct IntrinsicsTest : ::testing::Test {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   Arena arena;
   std::optional<std::int32_t> Address(const char* text) {
     return Intrinsics(gen).TryEvalConstAddress(*tevko::testing::ParseExpressionText(text, arena));
@@ -73,21 +75,21 @@ TEST_F(IntrinsicsTest, MethodsResolveToTheNearestDefiningClass) {
       {"A", "m", "A"}, {"C", "missing", "C"},  // no class defines it: the class asked for
       {"Unknown", "m", "Unknown"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gen.ResolveMROMethod(c.cls, c.method), c.owner) << c.cls << "." << c.method;
+  for (const auto& c : cases) EXPECT_EQ(gen.Program.ResolveMROMethod(c.cls, c.method), c.owner) << c.cls << "." << c.method;
 }
 
 TEST_F(IntrinsicsTest, MethodWalkEndsAtABaseWithoutRecordAndOnCycles) {
   AddClass("D", "Lib_", {});  // a base the program does not lay out
-  EXPECT_EQ(gen.ResolveMROMethod("D", "m"), "D");
+  EXPECT_EQ(gen.Program.ResolveMROMethod("D", "m"), "D");
   AddClass("X", "Y_", {});
   AddClass("Y", "X_", {});
-  EXPECT_EQ(gen.ResolveMROMethod("X", "m"), "X");
+  EXPECT_EQ(gen.Program.ResolveMROMethod("X", "m"), "X");
 }
 
 TEST_F(IntrinsicsTest, HandlerNamesFollowBoundedAliasCycles) {
   // A two-name cycle in the alias table: the walk stops instead of hanging.
-  gen.State.AliasMap["inline1.h"] = "inline1.g";
-  gen.State.AliasMap["inline1.g"] = "inline1.h";
+  gen.Fn.AliasMap["inline1.h"] = "inline1.g";
+  gen.Fn.AliasMap["inline1.g"] = "inline1.h";
   gen.Fn.InlinePrefix = "inline1.";
   const std::string resolved = IntrinsicNames(gen).ResolveHandlerName("h");
   EXPECT_TRUE(resolved == "h" || resolved == "g") << resolved;

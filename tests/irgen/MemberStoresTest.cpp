@@ -167,7 +167,8 @@ TEST(MemberStoresTest, AFlattenedInstanceIsMaterialisedIntoItsSlot) {
 
 // The slot store of a wide field, byte-wise: little-endian.
 TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
-  tevko::irgen::Generator gen;
+  tevko::irgen::ProgramLowering programLevel;
+  tevko::irgen::Generator gen{programLevel};
   gen.Fn.Name = "f";
   SlotFields(gen).EmitSlotFieldStore("f.p__slot", false, 1, tevko::ir::DataType::UINT16,
                          tevko::ir::Make<tevko::ir::Variable>(tevko::testing::Sym("f.v"), tevko::ir::DataType::UINT16), 3, true);
@@ -185,9 +186,10 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
 
 // The alias walks of the stores end on a cycle in the alias table.
 TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
-  tevko::irgen::Generator gen;
-  gen.State.AliasMap["f.x"] = "f.y";
-  gen.State.AliasMap["f.y"] = "f.x";
+  tevko::irgen::ProgramLowering programLevel;
+  tevko::irgen::Generator gen{programLevel};
+  gen.Fn.AliasMap["f.x"] = "f.y";
+  gen.Fn.AliasMap["f.y"] = "f.x";
   EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
   EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }

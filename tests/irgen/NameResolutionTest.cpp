@@ -15,6 +15,7 @@ using namespace tevko::ir;
 using tevko::common::Arena;
 using tevko::common::CompilerError;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::ModuleMap;
 using tevko::irgen::NameBinding;
 
@@ -30,7 +31,8 @@ std::string Show(const ValPtr& v) {
 }
 
 struct ResolutionTest : ::testing::Test {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   std::string Resolve(const std::string& name) { return Show(gen.ResolveNameText(name)); }
 };
 
@@ -172,20 +174,20 @@ TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched)
 TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
   gen.Fn.Name = "main";
   gen.Fn.InlinePrefix = "main.inline1.";
-  gen.State.AliasMap["main.inline1.a"] = "main.b";
+  gen.Fn.AliasMap["main.inline1.a"] = "main.b";
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   EXPECT_EQ(Resolve("a"), "var main.b 2");
-  gen.State.AliasMap["main.inline1.t"] = "tmp_3";
+  gen.Fn.AliasMap["main.inline1.t"] = "tmp_3";
   gen.State.Constants["tmp_3"] = 11;
   EXPECT_EQ(Resolve("t"), "const 11");
   // A cycle ends the walk.
-  gen.State.AliasMap["main.inline1.c"] = "main.d";
-  gen.State.AliasMap["main.d"] = "main.inline1.c";
+  gen.Fn.AliasMap["main.inline1.c"] = "main.d";
+  gen.Fn.AliasMap["main.d"] = "main.inline1.c";
   EXPECT_EQ(Resolve("c"), "var main.d 0");
   gen.State.StringValues["main.inline1.s"] = "hello";
   EXPECT_EQ(Resolve("s"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
-  gen.State.AliasMap["main.inline1.u"] = "main.inline1.s";
+  gen.Fn.AliasMap["main.inline1.u"] = "main.inline1.s";
   EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
   EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
   EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");
@@ -223,9 +225,9 @@ TEST_F(ResolutionTest, CompileTimeNamesTheProgramDoesNotBind) {
 }
 
 TEST_F(ResolutionTest, FlashStringsAreSharedAndAscii) {
-  EXPECT_EQ(gen.InternStringAsFlash("hi"), "__cstr_0");
-  EXPECT_EQ(gen.InternStringAsFlash("h\xC3\xA9!"), "__cstr_1");
-  EXPECT_EQ(gen.InternStringAsFlash("hi"), "__cstr_0");
+  EXPECT_EQ(gen.Program.InternStringAsFlash("hi"), "__cstr_0");
+  EXPECT_EQ(gen.Program.InternStringAsFlash("h\xC3\xA9!"), "__cstr_1");
+  EXPECT_EQ(gen.Program.InternStringAsFlash("hi"), "__cstr_0");
   ASSERT_EQ(gen.State.FlashDataList.size(), 2u);
   const auto* second = As<FlashData>(gen.State.FlashDataList[1]);
   EXPECT_EQ(std::vector<std::int32_t>(second->Bytes->begin(), second->Bytes->end()),
@@ -254,11 +256,11 @@ TEST_F(ResolutionTest, ConcreteClasses) {
   gen.State.Classes["chip_Timer"] = {};
   gen.State.Classes["other_Timer"] = {};
   gen.State.Classes["Uart"] = {};
-  EXPECT_EQ(gen.ResolveConcreteClass("Uart"), "Uart");
-  EXPECT_EQ(gen.ResolveConcreteClass("tevko_hal_Pin"), "tevko_hal_atmega_Pin");
-  EXPECT_EQ(gen.ResolveConcreteClass("hal_Timer"), std::nullopt);  // two candidates
-  EXPECT_EQ(gen.ResolveConcreteClass("Timer"), std::nullopt);      // no "_"
-  EXPECT_EQ(gen.ResolveConcreteClass(""), std::nullopt);
+  EXPECT_EQ(gen.Program.ResolveConcreteClass("Uart"), "Uart");
+  EXPECT_EQ(gen.Program.ResolveConcreteClass("tevko_hal_Pin"), "tevko_hal_atmega_Pin");
+  EXPECT_EQ(gen.Program.ResolveConcreteClass("hal_Timer"), std::nullopt);  // two candidates
+  EXPECT_EQ(gen.Program.ResolveConcreteClass("Timer"), std::nullopt);      // no "_"
+  EXPECT_EQ(gen.Program.ResolveConcreteClass(""), std::nullopt);
 }
 
 TEST(ReExportTest, FollowsAtMostNineHops) {
@@ -269,10 +271,10 @@ TEST(ReExportTest, FollowsAtMostNineHops) {
     std::string text = i == 11 ? "v = 1\n" : "from " + tevko::testing::NumberedName("m", i + 1) + " import v\n";
     modules[tevko::testing::NumberedName("m", i)] = tevko::testing::ParseSource(text, arena);
   }
-  EXPECT_EQ(Generator::ResolveReExport(modules, "m0", "v", 0), "m9");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "m5", "v", 0), "m11");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "m11", "v", 0), "m11");
-  EXPECT_EQ(Generator::ResolveReExport(modules, "gone", "v", 0), "gone");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "m0", "v", 0), "m9");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "m5", "v", 0), "m11");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "m11", "v", 0), "m11");
+  EXPECT_EQ(tevko::irgen::ProgramLowering::ResolveReExport(modules, "gone", "v", 0), "gone");
 }
 
 } // namespace
@@ -280,7 +282,8 @@ TEST(ReExportTest, FollowsAtMostNineHops) {
 namespace {
 
 TEST(InlineImportTest, ImportsInsideInlineBodiesMakeTheirNamesKnown) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   Arena arena;
   auto* tree = tevko::testing::ParseSource("from drivers.led import blink, start as go\nimport drivers.spi as spi\n", arena);
   const tevko::irgen::SourceLines lines("\n\n");  // two empty lines

@@ -12,6 +12,7 @@ using tevko::frontend::CallExpr;
 using tevko::frontend::FunctionDef;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::CalleeNames;
 
 namespace {
@@ -55,13 +56,14 @@ def plain(x: uint8) -> uint8:
 
 struct OverloadsTest : ::testing::Test {
   Arena arena;
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
 
   void SetUp() override {
     for (FunctionDef* def : tevko::testing::ParseSource(kOverloads, arena)->Functions) {
       FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
       info.Expanded = true;
-      gen.RegisterByOverloadRule(def->Name, std::move(info), false);
+      gen.Program.RegisterByOverloadRule(def->Name, std::move(info), false);
     }
     gen.State.ClassNames.insert("Point");
     gen.Fn.Name = "main";
@@ -77,13 +79,13 @@ struct OverloadsTest : ::testing::Test {
 TEST_F(OverloadsTest, ArgumentTypesChooseTheOverload) {
   // The program's own names for the argument-word cases.
   gen.State.InstanceClass["main.here"] = "geo_Point";  // a class behind a module prefix
-  gen.State.AliasMap["main.a"] = "main.b";
-  gen.State.AliasMap["main.b"] = "main.c";
+  gen.Fn.AliasMap["main.a"] = "main.b";
+  gen.Fn.AliasMap["main.b"] = "main.c";
   gen.State.InstanceClass["main.c"] = "Point";  // reached through two alias links
   gen.State.ImportAliasOriginal["Pt"] = "Point";
   gen.Fn.VarIndexedArrays.insert("main.buf");
   gen.State.StringValues["main.label"] = "abc";
-  gen.State.AliasMap["main.text"] = "main.label";
+  gen.Fn.AliasMap["main.text"] = "main.label";
 
   const struct {
     const char* name;
@@ -124,8 +126,8 @@ TEST_F(OverloadsTest, ArgumentTypesChooseTheOverload) {
 }
 
 TEST_F(OverloadsTest, AliasCyclesEndTheWalk) {
-  gen.State.AliasMap["main.a"] = "main.b";
-  gen.State.AliasMap["main.b"] = "main.a";
+  gen.Fn.AliasMap["main.a"] = "main.b";
+  gen.Fn.AliasMap["main.b"] = "main.a";
   EXPECT_EQ(Resolve("p", "p(a)"), "p___uint8");
 }
 

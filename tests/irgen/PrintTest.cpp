@@ -11,6 +11,7 @@ using namespace tevko::ir;
 using namespace tevko::testing;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::OutputStreams;
 
 namespace {
@@ -115,7 +116,8 @@ TEST(PrintTest, ByteArraysPrintInReprForm) {
 }
 
 TEST(PrintTest, WriterRoutinesResolveByImportSuffixOrPlainName) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   auto enter = [&](const std::string& key, bool expanded, const std::string& owner) {
     FunctionInfo info;
     info.Expanded = expanded;

@@ -13,6 +13,7 @@ using tevko::common::CompilerError;
 using tevko::irgen::FunctionInfo;
 using tevko::irgen::CallLowering;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using namespace tevko::frontend;
 
 namespace {
@@ -50,7 +51,8 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
   auto* program = tevko::testing::ParseSource("def f(x: uint8, y: uint8 = 5, z: uint8 = 7):\n    pass\n", arena);
   FunctionDef* def = program->Functions[0];
   for (const ReorderCase& c : cases) {
-    Generator gen;
+    ProgramLowering programLevel;
+    Generator gen{programLevel};
     FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
     // Only a top-level function's defaults fill in missing arguments.
     EXPECT_EQ(info.ParamDefault(1), nullptr);

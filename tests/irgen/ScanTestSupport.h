@@ -24,11 +24,11 @@ struct GeneratorRun {
   // The texts the line views point into, kept with the generator.
   std::deque<std::string> texts;
   irgen::SourceLines mainLines;
-  std::unique_ptr<irgen::Generator> gen = std::make_unique<irgen::Generator>();
+  std::unique_ptr<irgen::ProgramLowering> gen = std::make_unique<irgen::ProgramLowering>();
   std::unique_ptr<ir::ProgramIR> program;
 
   // Parses and generates; the generator stays for inspection.
-  irgen::Generator& Run(std::string_view main, const std::vector<std::pair<std::string, std::string>>& sources = {}) {
+  irgen::ProgramLowering& Run(std::string_view main, const std::vector<std::pair<std::string, std::string>>& sources = {}) {
     for (const auto& [name, text] : sources) {
       modules[name] = ParseSource(text, arena);
       moduleLines[name] = common::LineTable(texts.emplace_back(text));

@@ -9,6 +9,7 @@
 using tevko::frontend::BinaryOp;
 using tevko::ir::DataType;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 using tevko::irgen::RangeInt;
 using tevko::irgen::ValueRange;
 

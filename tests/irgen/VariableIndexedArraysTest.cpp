@@ -13,6 +13,7 @@ using tevko::common::Arena;
 using tevko::ir::DataType;
 using tevko::ir::DataTypeExtensions;
 using tevko::irgen::Generator;
+using tevko::irgen::ProgramLowering;
 
 namespace {
 
@@ -20,11 +21,12 @@ namespace {
 // the function lowering does, and gives the arrays kept in memory.
 std::vector<std::string> ArraysInMemory(std::string_view source, Generator* out = nullptr) {
   Arena arena;
-  Generator local;
+  ProgramLowering program;
+  Generator local(program);
   Generator& gen = out != nullptr ? *out : local;
   ProgramNode* tree = tevko::testing::ParseSource(source, arena);
-  gen.ScanGlobals(*tree, nullptr);
-  gen.ScanFunctions(*tree, nullptr);
+  gen.Program.ScanGlobals(*tree, nullptr);
+  gen.Program.ScanFunctions(*tree, nullptr);
   for (FunctionDef* def : tree->Functions) {
     if (def->Name != "main") continue;
     gen.Fn.Name = "main";
@@ -124,7 +126,8 @@ TEST(VariableIndexedArraysTest, ArraysPassedToFunctionsAsPointers) {
 }
 
 TEST(VariableIndexedArraysTest, TypedListsAreRecordedWithTheirElementType) {
-  Generator gen;
+  ProgramLowering programLevel;
+  Generator gen{programLevel};
   ArraysInMemory("def main():\n    xs: list[int16] = [1]\n    if x:\n        ys: list[uint8] = list(4)\n", &gen);
   EXPECT_EQ(gen.State.TypedListVars.at("main.xs"), DataType::INT16);
   EXPECT_EQ(gen.State.TypedListVars.at("main.ys"), DataType::UINT8);

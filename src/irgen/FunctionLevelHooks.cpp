@@ -1,0 +1,43 @@
+// The program level's questions to the function level in force: the object
+// of the function being lowered, else the program's own function level with
+// no function, which the scans use.
+#include "irgen/Generator.h"
+
+namespace tevko::irgen {
+
+ProgramLowering::~ProgramLowering() = default;
+
+common::CompilerError ProgramLowering::UserError(const std::string& message) const {
+  return InForce->UserError(message);
+}
+
+int ProgramLowering::ErrorLine() const { return InForce->ErrorLine(); }
+
+std::int32_t ProgramLowering::ResolveArraySizeExpr(std::string_view text) {
+  return InForce->ResolveArraySizeExpr(text);
+}
+
+std::string ProgramLowering::ResolveCallee(const std::string& name) const { return InForce->ResolveCallee(name); }
+
+std::optional<std::int32_t> ProgramLowering::TryEvalConstant(const frontend::Expression* expr) {
+  return InForce->TryEvalConstant(expr);
+}
+
+bool ProgramLowering::TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) {
+  return InForce->TryEvalElemConst(expr, value);
+}
+
+std::string& ProgramLowering::ModulePrefix() { return InForce->ModulePrefix(); }
+
+void ProgramLowering::CheckExpressionDepth(const frontend::Expression& e) { ExpressionDepthGuard::Check(*InForce, e); }
+
+Generator::Generator(ProgramLowering& program, std::string prefix)
+    : Program(program), State(program.State), Pos(program.Pos), Names(program.Names), Operands(program.Operands),
+      Outer(program.InForce) {
+  Fn.Prefix = std::move(prefix);
+  program.InForce = this;
+}
+
+Generator::~Generator() { Program.InForce = Outer; }
+
+} // namespace tevko::irgen
