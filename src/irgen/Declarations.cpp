@@ -107,7 +107,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     const std::string f = Gen.ResolveCallee(name->Name);
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
-      Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
+      Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(Gen.Sym(f))),
                               ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), DataType::FUNCREF))));
       if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
         Gen.State.FuncrefReturnTypes[q] = info->ReturnType.Type;
@@ -248,7 +248,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
       ValPtr v;
       if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
         const std::string f = Gen.ResolveCallee(name->Name);
-        if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
+        if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(Gen.Sym(f));
       }
       if (!v) v = Gen.VisitExpression(*a.Init);
       Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));

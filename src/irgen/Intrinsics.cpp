@@ -33,7 +33,7 @@ ir::ValPtr Intrinsics::EmitFuncrefIntrinsic(CallExpr& call) {
   if (call.Args.size() != 1) throw Gen.UserError("funcref() expects exactly one argument: a function name");
   const auto* name = As<VariableExpr>(call.Args[0]);
   if (name == nullptr) throw Gen.UserError("funcref() argument must be a function name identifier");
-  return ir::Make<ir::FunctionRef>(IntrinsicNames(Gen).ResolveHandlerName(name->Name));
+  return ir::Make<ir::FunctionRef>(Gen.Sym(IntrinsicNames(Gen).ResolveHandlerName(name->Name)));
 }
 
 ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {

@@ -86,12 +86,12 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
       CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     if (const auto* text = As<StringLiteral>(arg)) {
-      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(text->Value)));
+      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.InternStringAsFlash(text->Value))));
       continue;
     }
     if (const auto* var = As<VariableExpr>(arg))
       if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.InternStringAsFlash(*text)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.InternStringAsFlash(*text))));
         continue;
       }
     args.push_back(LowerMethodArgument(*arg));
@@ -169,7 +169,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
       throw Gen.UserError("method '" + callee.Member +
                       "' takes its instance by reference, so it can only be called on a variable holding an "
                       "instance made by its constructor, as in obj = Cls(...); obj." + callee.Member + "(...)");
-    args.push_back(ir::Make<ir::ArrayBase>(*slot));
+    args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*slot)));
   } else {
     const bool single = !receiver.empty() && Gen.State.SingleValueInstances.contains(receiver);
     for (const FieldEntry& field : outlined.Layout) {
@@ -230,7 +230,7 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
   ir::ValPtr base = Gen.MakeTemp(pointer);
   ir::ValPtr offset = Gen.MakeTemp(pointer);
   ir::ValPtr address = Gen.MakeTemp(pointer);
-  Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(key)), base));
+  Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(Gen.Sym(key))), base));
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, ir::ValPtr(ir::Make<ir::Constant>(stride)), offset));
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
 

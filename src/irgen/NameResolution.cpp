@@ -141,7 +141,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // 1-2. Symbols and function references.
   if (reach.Symbols)
     if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
-  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(*fn);
+  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
   if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, inlineName))) {

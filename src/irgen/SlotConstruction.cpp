@@ -189,7 +189,7 @@ void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::stri
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;
   values.reserve(args.size() + 1);
-  values.push_back(ir::Make<ir::ArrayBase>(slot));
+  values.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(slot)));
   for (Expression* arg : args) values.push_back(Gen.VisitExpression(*arg));
   Gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
   Gen.State.InstanceClass[key] = cls;

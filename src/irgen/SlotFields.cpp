@@ -115,7 +115,7 @@ std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(Ind
   // Addresses are as wide as the target's pointers.
   const DataType pointer = Gen.FlashPtrType();
   const ValPtr base = Gen.MakeTemp(pointer);
-  Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
+  Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(Gen.Sym(key)), base));
   const ValPtr scaled = Gen.MakeTemp(pointer);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Gen.Const(stride), scaled));
   ValPtr address = Gen.MakeTemp(pointer);
@@ -135,7 +135,7 @@ ValPtr SlotFields::SlotFieldAddr(const std::string& name, bool isPointer, std::i
     base = ir::Make<ir::Variable>(Gen.Sym(name), pointer);
     if (offset == 0) return base;
   } else {
-    base = ir::Make<ir::ArrayBase>(name);
+    base = ir::Make<ir::ArrayBase>(Gen.Sym(name));
   }
   ValPtr address = Gen.MakeTemp(pointer);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Gen.Const(offset), address));

@@ -57,8 +57,8 @@ TEST(ProgramChecksTest, DroppedFlashDataMayNotBeRead) {
   const ValPtr dst = Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT8);
   const InstrPtr reads[] = {
       Make<ArrayLoadFlash>("TABLE", ValPtr(Make<Constant>(1)), dst),
-      Make<Copy>(ValPtr(Make<ArrayBase>("TABLE")), dst),
-      Make<Copy>(ValPtr(Make<FlashStrAddr>("__cstr_0")), dst),
+      Make<Copy>(ValPtr(Make<ArrayBase>(tevko::testing::Sym("TABLE"))), dst),
+      Make<Copy>(ValPtr(Make<FlashStrAddr>(tevko::testing::Sym("__cstr_0"))), dst),
   };
   for (const InstrPtr& read : reads) {
     functions[1].Body = {read};

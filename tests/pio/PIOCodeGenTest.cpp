@@ -164,7 +164,7 @@ TEST(PIOCodeGenTest, PrintsMemoryAddressesByNameOrInHex) {
     EXPECT_EQ(Body({Make<Copy>(V("a"), M(address))}), std::string("main:\n    MOV ") + text + ", X\n") << address;
   // Operands with no PIO text are empty, and an empty operand hides the rest.
   EXPECT_EQ(Body({Make<Copy>(Make<NoneVal>(), V("a"))}), "main:\n    MOV X\n");
-  EXPECT_EQ(Body({CallOf("wait", {C(1), Make<FunctionRef>("f"), C(2)})}), "main:\n    WAIT 1\n");
+  EXPECT_EQ(Body({CallOf("wait", {C(1), Make<FunctionRef>(tevko::testing::Sym("f")), C(2)})}), "main:\n    WAIT 1\n");
   EXPECT_EQ(Body({CallOf("out", {M(0), Make<FloatConstant>(1.5)})}), "main:\n    OUT PINS\n");
 }
 

@@ -19,9 +19,9 @@ ir::VariablePtr Var(std::string name, ir::DataType type) { return Make<ir::Varia
 ValPtr Tmp(std::string name, ir::DataType type) { return Make<ir::Temporary>(Sym(name), type); }
 ValPtr Mem(std::int32_t address, ir::DataType type) { return Make<ir::MemoryAddress>(address, type); }
 ValPtr NoneV() { return Make<ir::NoneVal>(); }
-ValPtr FRef(std::string function) { return Make<ir::FunctionRef>(std::move(function)); }
-ValPtr ABase(std::string array) { return Make<ir::ArrayBase>(std::move(array)); }
-ValPtr FStr(std::string block) { return Make<ir::FlashStrAddr>(std::move(block)); }
+ValPtr FRef(std::string function) { return Make<ir::FunctionRef>(Sym(function)); }
+ValPtr ABase(std::string array) { return Make<ir::ArrayBase>(Sym(array)); }
+ValPtr FStr(std::string block) { return Make<ir::FlashStrAddr>(Sym(block)); }
 
 IrBuilder::IrBuilder(std::string name) {
   function_.OriginalName = name;
