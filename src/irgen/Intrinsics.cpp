@@ -159,10 +159,10 @@ ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, co
   if (info != nullptr && !info->ReturnType.Text.empty() && info->ReturnType.Text != "void" &&
       info->ReturnType.Text != "None") {
     ir::ValPtr result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
-    Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), result));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(symbol), ir::MakeValList(std::move(args)), result));
     return result;
   }
-  Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), None()));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(symbol), ir::MakeValList(std::move(args)), None()));
   return None();
 }
 

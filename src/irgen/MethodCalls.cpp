@@ -102,11 +102,11 @@ ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vec
   const FunctionInfo* info = Gen.State.Functions.find(method);
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info == nullptr || info->ReturnType.Text.empty() || info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(method, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   ir::ValPtr result = Gen.MakeTemp(info->ReturnType.Type);
-  Gen.Emit(ir::Make<ir::Call>(method, list, result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, result));
   return result;
 }
 
@@ -192,7 +192,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
   const std::string field = object + "_" + *outlined.WriteBackField;
   const ir::DataType type = outlined.WriteBackType;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), ir::MakeValList(std::move(args)), result));
   Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(field), type))));
   Gen.State.Constants.erase(field);
   Gen.State.RuntimeFieldVars.insert(field);
@@ -279,7 +279,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   if (!current->ByRefSelf && outlined->WriteBackField) {
     const ir::DataType type = outlined->WriteBackType;
     ir::ValPtr result = Gen.MakeTemp(type);
-    Gen.Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(target), ir::MakeValList(std::move(args)), result));
     Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(
                                         Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField)), type))));
     return ir::Make<ir::NoneVal>();

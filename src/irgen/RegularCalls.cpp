@@ -230,13 +230,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
 
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(callee, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
       info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(callee, list, result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, result));
   return result;
 }
 

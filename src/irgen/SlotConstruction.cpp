@@ -191,7 +191,7 @@ void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::stri
   values.reserve(args.size() + 1);
   values.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(slot)));
   for (Expression* arg : args) values.push_back(Gen.VisitExpression(*arg));
-  Gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(function), ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;
   Gen.State.FlattenedInstances.erase(key);

@@ -239,7 +239,7 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
       {"a temporary is not guarded", Tmp("tmp_1", T::UINT16), 5, true},
   };
   for (const Case& c : cases) {
-    const InstrPtr call = Make<Call>("f", MakeValList({Const(9), c.arg}), NoneV());
+    const InstrPtr call = Make<Call>(tevko::testing::Sym("f"), MakeValList({Const(9), c.arg}), NoneV());
     const ValPtr known = Const(c.known);
     const InstrPtr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
     const ValPtr passed = (*As<Call>(out)->Args)[1];

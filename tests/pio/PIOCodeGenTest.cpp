@@ -24,7 +24,7 @@ ValPtr T(const std::string& name) { return Make<Temporary>(tevko::testing::Sym(n
 ValPtr M(std::int32_t address) { return Make<MemoryAddress>(address, DataType::UINT32); }
 ValList Args(std::vector<ValPtr> args) { return MakeValList(std::move(args)); }
 InstrPtr CallOf(const std::string& name, std::vector<ValPtr> args, ValPtr dst = nullptr) {
-  return Make<Call>(name, Args(std::move(args)), dst ? dst : Make<NoneVal>());
+  return Make<Call>(tevko::testing::Sym(name), Args(std::move(args)), dst ? dst : Make<NoneVal>());
 }
 
 Function Fn(const std::string& name, std::vector<InstrPtr> body) {
@@ -118,7 +118,7 @@ TEST(PIOCodeGenTest, LowersEachKindItCanExpress) {
        {Make<Return>(V("a")), Make<FlashData>("__cstr_0", MakeIntList({104, 105})), Make<GcRoot>(V("a")),
         Make<GcUnroot>(V("a")), Make<SignalError>(C(1), std::optional<tevko::ir::Symbol>(tevko::testing::Sym("L_9"))),
         Make<SignalSuccess>(), Make<BranchOnError>(tevko::testing::Sym("__exn_prop_main")),
-        Make<InlineExpansionMarker>("@inl:f", false), CallOf("__tevko_unhandled_exn", {})},
+        Make<InlineExpansionMarker>(tevko::testing::Sym("@inl:f"), false), CallOf("__tevko_unhandled_exn", {})},
        ""},
   };
   for (const LoweringCase& c : cases) EXPECT_EQ(Body(c.body), "main:\n" + c.text) << c.what;
@@ -285,7 +285,7 @@ TEST(PIOCodeGenTest, NeverChangesOrDropsAValueSilently) {
       {Make<Bitcast>(V("a"), V("b")), "CompileError: PIO: Bitcast is not supported"},
       {Make<IndirectCall>(V("f"), Args({}), Make<NoneVal>()), "CompileError: PIO: IndirectCall is not supported"},
       {Make<GcAlloc>(C(4), V("x")), "CompileError: PIO: GcAlloc is not supported"},
-      {Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.a"), DataType::UINT16), Args({}), Make<NoneVal>()),
+      {Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym("main.a"), DataType::UINT16), Args({}), Make<NoneVal>()),
        "CompileError: PIO: VirtualCall is not supported"},
       {CallOf("helper", {}), "CompileError: PIO: call of 'helper' is not supported"},
       {CallOf("__tevko_outline_0", {}), "CompileError: PIO: call of '__tevko_outline_0' is not supported"},

@@ -115,7 +115,7 @@ IrBuilder& IrBuilder::JumpIfGreaterOrEqual(ValPtr src1, ValPtr src2, std::string
 IrBuilder& IrBuilder::Label(std::string name) { return Add(Make<ir::Label>(Sym(name))); }
 
 IrBuilder& IrBuilder::Call(std::string function, std::vector<ValPtr> args, ValPtr dst) {
-  return Add(Make<ir::Call>(std::move(function), ir::MakeValList(std::move(args)), std::move(dst)));
+  return Add(Make<ir::Call>(Sym(function), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 IrBuilder& IrBuilder::IndirectCall(ValPtr funcAddr, std::vector<ValPtr> args, ValPtr dst) {
   return Add(Make<ir::IndirectCall>(std::move(funcAddr), ir::MakeValList(std::move(args)), std::move(dst)));
@@ -123,7 +123,7 @@ IrBuilder& IrBuilder::IndirectCall(ValPtr funcAddr, std::vector<ValPtr> args, Va
 IrBuilder& IrBuilder::VirtualCall(std::string declaredClass, std::string definingClass, std::string method,
                                   std::int32_t slot, ir::VariablePtr self, std::vector<ValPtr> args,
                                   ValPtr dst) {
-  return Add(Make<ir::VirtualCall>(std::move(declaredClass), std::move(definingClass), std::move(method),
+  return Add(Make<ir::VirtualCall>(Sym(declaredClass), Sym(definingClass), Sym(method),
                                    slot, std::move(self), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 
@@ -199,10 +199,10 @@ IrBuilder& IrBuilder::BranchOnError(std::string errorLabel) {
   return Add(Make<ir::BranchOnError>(Sym(errorLabel)));
 }
 IrBuilder& IrBuilder::Begin(std::string funcName) {
-  return Add(Make<ir::InlineExpansionMarker>(std::move(funcName), false));
+  return Add(Make<ir::InlineExpansionMarker>(Sym(funcName), false));
 }
 IrBuilder& IrBuilder::End(std::string funcName) {
-  return Add(Make<ir::InlineExpansionMarker>(std::move(funcName), true));
+  return Add(Make<ir::InlineExpansionMarker>(Sym(funcName), true));
 }
 
 IrBuilder& ProgramBuilder::Function(std::string name) { return functions_.emplace_back(std::move(name)); }
