@@ -191,9 +191,10 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
   Gen.State.VarTypes[q] = DataType::UINT8;
   Gen.Fn.VarIndexedArrays.insert(q);
+  const ir::Symbol array = Gen.Sym(q);
   for (std::int32_t i = 0; i < count; ++i) {
     ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Gen.Const(0);
-    Gen.Emit(ir::Make<ir::ArrayStore>(q, Gen.Const(i), value, DataType::UINT8, count));
+    Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(i), value, DataType::UINT8, count));
   }
   if (!isInput) return;
 

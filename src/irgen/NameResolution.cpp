@@ -313,7 +313,7 @@ std::string ProgramLowering::InternStringAsFlash(const std::string& text) {
   bytes.push_back(0);
   State.ArraySizes[name] = static_cast<std::int32_t>(bytes.size());
   State.ArrayElemTypes[name] = DataType::UINT8;
-  State.FlashDataList.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(std::move(bytes))));
+  State.FlashDataList.push_back(ir::Make<ir::FlashData>(Sym(name), ir::MakeIntList(std::move(bytes))));
   State.FlashArrayNames.insert(name);
   State.FlashStrings[text] = name;
   return name;

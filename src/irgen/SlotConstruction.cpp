@@ -236,7 +236,7 @@ void SlotConstruction::EmitInstanceArrayStore(const std::string& array, const st
         at = Gen.MakeTemp(DataType::UINT16);
         Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
       }
-      Gen.Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
+      Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(array), at, x, DataType::UINT8, total));
     }
     offset += n;
   }

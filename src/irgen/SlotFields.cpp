@@ -148,9 +148,9 @@ ValPtr SlotFields::EmitSlotFieldLoad(const std::string& name, bool isPointer, st
   if (ir::DataTypeExtensions::SizeOf(type) > 1) {
     Gen.Emit(ir::Make<ir::LoadIndirect>(SlotFieldAddr(name, isPointer, offset), t, type));
   } else if (isPointer) {
-    Gen.Emit(ir::Make<ir::BytearrayLoad>(name, Gen.Const(offset), t));
+    Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), Gen.Const(offset), t));
   } else {
-    Gen.Emit(ir::Make<ir::ArrayLoad>(name, Gen.Const(offset), t, DataType::UINT8, count));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(name), Gen.Const(offset), t, DataType::UINT8, count));
   }
   return t;
 }
@@ -159,9 +159,9 @@ void SlotFields::EmitSlotFieldStore(const std::string& name, bool isPointer, std
                                    const ValPtr& v, std::int32_t count, bool byteWise) {
   auto storeByte = [&](std::int32_t at, const ValPtr& value) {
     if (isPointer)
-      Gen.Emit(ir::Make<ir::BytearrayStore>(name, Gen.Const(at), value));
+      Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), Gen.Const(at), value));
     else
-      Gen.Emit(ir::Make<ir::ArrayStore>(name, Gen.Const(at), value, DataType::UINT8, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(name), Gen.Const(at), value, DataType::UINT8, count));
   };
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
   if (size <= 1) {

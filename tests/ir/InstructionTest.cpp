@@ -51,11 +51,11 @@ TEST(InstructionTest, Equality) {
        Make<DebugLine>(3, "x = 1", "main.py", true), false},
       {"debug lines equal", Make<DebugLine>(3, "x = 1", "main.py", false),
        Make<DebugLine>(3, "x = 1", "main.py", false), true},
-      {"flash data separate lists", Make<FlashData>("__cstr_0", MakeIntList({104, 105, 0})),
-       Make<FlashData>("__cstr_0", MakeIntList({104, 105, 0})), false},
-      {"flash data shared list", Make<FlashData>("__cstr_0", bytes), Make<FlashData>("__cstr_0", bytes), true},
-      {"array load vs flash load", Make<ArrayLoad>("buf", Const(0), Tmp("t"), T::UINT8, 4),
-       Make<ArrayLoadFlash>("buf", Const(0), Tmp("t")), false},
+      {"flash data separate lists", Make<FlashData>(tevko::testing::Sym("__cstr_0"), MakeIntList({104, 105, 0})),
+       Make<FlashData>(tevko::testing::Sym("__cstr_0"), MakeIntList({104, 105, 0})), false},
+      {"flash data shared list", Make<FlashData>(tevko::testing::Sym("__cstr_0"), bytes), Make<FlashData>(tevko::testing::Sym("__cstr_0"), bytes), true},
+      {"array load vs flash load", Make<ArrayLoad>(tevko::testing::Sym("buf"), Const(0), Tmp("t"), T::UINT8, 4),
+       Make<ArrayLoadFlash>(tevko::testing::Sym("buf"), Const(0), Tmp("t")), false},
       {"signal error with and without catch", Make<SignalError>(Const(3), std::nullopt),
        Make<SignalError>(Const(3), std::optional<ir::Symbol>(tevko::testing::Sym("L_5"))), false},
       {"two signal successes", Make<SignalSuccess>(), Make<SignalSuccess>(), true},
@@ -123,7 +123,7 @@ TEST(InstructionTest, MembersAreVisitedInDeclarationOrder) {
   using V = std::vector<std::string>;
   EXPECT_EQ(MemberNames(*Make<LoadIndirect>(Var("p"), Tmp("t"), T::UINT8)), (V{"SrcPtr", "Dst", "Elem"}));
   EXPECT_EQ(MemberNames(*Make<DebugLine>(1, "", "main.py", false)), (V{"Line", "Text", "SourceFile", "IsInline"}));
-  EXPECT_EQ(MemberNames(*Make<ArrayStore>("a", Const(0), Const(1), T::UINT16, 4)),
+  EXPECT_EQ(MemberNames(*Make<ArrayStore>(tevko::testing::Sym("a"), Const(0), Const(1), T::UINT16, 4)),
             (V{"ArrayName", "Index", "Src", "ElemType", "Count"}));
   EXPECT_EQ(MemberNames(*Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("B"), tevko::testing::Sym("m"), 2, Make<Variable>(tevko::testing::Sym("o"), T::UINT16), nullptr, nullptr)),
             (V{"DeclaredClass", "DefiningClass", "MethodName", "SlotIndex", "Self", "Args", "Dst"}));
@@ -163,10 +163,10 @@ TEST(InstructionTest, OperandRoles) {
       {"inline asm", Make<InlineAsm>("nop", MakeValList({x, y})), {x, y}, {x, y}, nullptr},
       {"inline asm without operands", Make<InlineAsm>("nop", nullptr), {}, {}, nullptr},
       {"debug line", Make<DebugLine>(1, "x", "main.py", false), {}, {}, nullptr},
-      {"array load", Make<ArrayLoad>("buf", x, t, T::UINT8, 4), {x}, {t}, nullptr},
+      {"array load", Make<ArrayLoad>(tevko::testing::Sym("buf"), x, t, T::UINT8, 4), {x}, {t}, nullptr},
       {"flash load ptr", Make<FlashLoadPtr>(x, c, t), {x, c}, {t}, nullptr},
-      {"array store", Make<ArrayStore>("buf", c, x, T::UINT8, 4), {c, x}, {}, nullptr},
-      {"bytearray store", Make<BytearrayStore>("main.p", c, x), {c, x}, {}, nullptr},
+      {"array store", Make<ArrayStore>(tevko::testing::Sym("buf"), c, x, T::UINT8, 4), {c, x}, {}, nullptr},
+      {"bytearray store", Make<BytearrayStore>(tevko::testing::Sym("main.p"), c, x), {c, x}, {}, nullptr},
       {"gc alloc", Make<GcAlloc>(c, t), {c}, {t}, nullptr},
       {"gc root names storage only", Make<GcRoot>(x), {}, {}, nullptr},
       {"signal error with catch", Make<SignalError>(c, std::optional<ir::Symbol>(tevko::testing::Sym("L_9"))), {c}, {}, "L_9"},

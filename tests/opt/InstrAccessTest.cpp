@@ -315,7 +315,7 @@ TEST(InstrAccessTest, VolatileReads) {
       {"register bit test", Make<BitCheck>(Mem(0x2B), 3, Tmp("t")), true},
       {"load through a pointer", Make<LoadIndirect>(Tmp("p", T::UINT16), Tmp("t"), T::UINT8), true},
       {"store into a register", Make<Copy>(Const(1), Mem(0x25)), false},
-      {"array load", Make<ArrayLoad>("buf", Const(0), Tmp("t"), T::UINT8, 4), false},
+      {"array load", Make<ArrayLoad>(tevko::testing::Sym("buf"), Const(0), Tmp("t"), T::UINT8, 4), false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasVolatileRead(*c.instr), c.volatileRead) << c.what;
 }

@@ -158,20 +158,20 @@ IrBuilder& IrBuilder::DebugLine(std::int32_t line, std::string text, std::string
 
 IrBuilder& IrBuilder::ArrayLoad(std::string array, ValPtr index, ValPtr dst, ir::DataType elem,
                                 std::int32_t count) {
-  return Add(Make<ir::ArrayLoad>(std::move(array), std::move(index), std::move(dst), elem, count));
+  return Add(Make<ir::ArrayLoad>(Sym(array), std::move(index), std::move(dst), elem, count));
 }
 IrBuilder& IrBuilder::ArrayStore(std::string array, ValPtr index, ValPtr src, ir::DataType elem,
                                  std::int32_t count) {
-  return Add(Make<ir::ArrayStore>(std::move(array), std::move(index), std::move(src), elem, count));
+  return Add(Make<ir::ArrayStore>(Sym(array), std::move(index), std::move(src), elem, count));
 }
 IrBuilder& IrBuilder::ArrayLoadFlash(std::string block, ValPtr index, ValPtr dst) {
-  return Add(Make<ir::ArrayLoadFlash>(std::move(block), std::move(index), std::move(dst)));
+  return Add(Make<ir::ArrayLoadFlash>(Sym(block), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::FlashLoadPtr(ValPtr ptr, ValPtr index, ValPtr dst) {
   return Add(Make<ir::FlashLoadPtr>(std::move(ptr), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::FlashData(std::string name, std::vector<std::int32_t> bytes) {
-  return Add(Make<ir::FlashData>(std::move(name), ir::MakeIntList(std::move(bytes))));
+  return Add(Make<ir::FlashData>(Sym(name), ir::MakeIntList(std::move(bytes))));
 }
 IrBuilder& IrBuilder::FlashString(std::string name, const std::string& text) {
   std::vector<std::int32_t> bytes;
@@ -180,10 +180,10 @@ IrBuilder& IrBuilder::FlashString(std::string name, const std::string& text) {
   return FlashData(std::move(name), std::move(bytes));
 }
 IrBuilder& IrBuilder::BytearrayLoad(std::string ptrName, ValPtr index, ValPtr dst) {
-  return Add(Make<ir::BytearrayLoad>(std::move(ptrName), std::move(index), std::move(dst)));
+  return Add(Make<ir::BytearrayLoad>(Sym(ptrName), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::BytearrayStore(std::string ptrName, ValPtr index, ValPtr src) {
-  return Add(Make<ir::BytearrayStore>(std::move(ptrName), std::move(index), std::move(src)));
+  return Add(Make<ir::BytearrayStore>(Sym(ptrName), std::move(index), std::move(src)));
 }
 IrBuilder& IrBuilder::GcAlloc(ValPtr size, ValPtr dst) {
   return Add(Make<ir::GcAlloc>(std::move(size), std::move(dst)));
