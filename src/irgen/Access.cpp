@@ -82,7 +82,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       if (ir::Is<ir::Constant>(index))
         index = ir::Make<ir::Constant>(IndexStores(Gen).CheckedConstIndex(*ir::ConstantValue(*index), n));
       ValPtr t = Gen.MakeTemp(elem);
-      Gen.Emit(ir::Make<ir::ArrayLoad>(array, index, t, elem, n));
+      Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(array), index, t, elem, n));
       return t;
     }
   }
@@ -119,7 +119,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
                         "character codes in an array to index it at run time, as in cs: uint16[2] = [233, 33]");
       const std::string flash = Gen.Program.InternStringAsFlash(*text);
       ValPtr t = Gen.MakeTemp(DataType::UINT8);
-      Gen.Emit(ir::Make<ir::ArrayLoadFlash>(flash, indexValue, t));
+      Gen.Emit(ir::Make<ir::ArrayLoadFlash>(Gen.Sym(flash), indexValue, t));
       return t;
     }
   }
@@ -198,7 +198,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
   }
   if (Gen.State.BufferPointers.contains(x)) {
     ValPtr t = Gen.MakeTemp(DataType::UINT8);
-    Gen.Emit(ir::Make<ir::BytearrayLoad>(x, Gen.VisitExpression(indexExpr), t));
+    Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(x), Gen.VisitExpression(indexExpr), t));
     return t;
   }
   const std::int32_t* size = Gen.State.ArraySizes.find(x);
@@ -216,12 +216,12 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
   }
   if (Gen.State.FlashArrayNames.contains(x)) {
     ValPtr t = Gen.MakeTemp(DataType::UINT8);
-    Gen.Emit(ir::Make<ir::ArrayLoadFlash>(x, index, t));
+    Gen.Emit(ir::Make<ir::ArrayLoadFlash>(Gen.Sym(x), index, t));
     return t;
   }
   if (Gen.Fn.VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x)) {
     ValPtr t = Gen.MakeTemp(elem);
-    Gen.Emit(ir::Make<ir::ArrayLoad>(x, index, t, elem, n));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(x), index, t, elem, n));
     return t;
   }
   if (!ir::Is<ir::Constant>(index)) throw Gen.UserError(ArrayLookup(Gen).RuntimeSubscriptMessage(x));
@@ -257,7 +257,7 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
     ValPtr source;
     if (inMemory) {
       source = Gen.MakeTemp(elem);
-      Gen.Emit(ir::Make<ir::ArrayLoad>(x, ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
+      Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(x), ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
     } else {
       source = ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j))), elem);
     }

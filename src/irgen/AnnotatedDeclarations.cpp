@@ -56,9 +56,10 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   Gen.State.VarTypes[array] = t;
   Gen.Fn.VarIndexedArrays.insert(array);
   const std::vector<ValPtr> values = FixedArrays(Gen).ArrayInitialValues(a.Init, a.Name, n, t, a);
+  const ir::Symbol arrayName = Gen.Sym(array);
   for (std::int32_t k = 0; k < n; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : Gen.Const(0);
-    Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(k), v, t, n));
+    Gen.Emit(ir::Make<ir::ArrayStore>(arrayName, Gen.Const(k), v, t, n));
   }
   return true;
 }
@@ -79,7 +80,7 @@ bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   Gen.State.ArrayElemTypes[name] = DataType::UINT8;
   Gen.State.VarTypes[name] = DataType::UINT8;
   Gen.State.FlashArrayNames.insert(name);
-  Gen.Emit(ir::Make<ir::FlashData>(name, ir::MakeIntList(Gen.Program.FlashTableBytes(a.Name, n, a.Init))));
+  Gen.Emit(ir::Make<ir::FlashData>(Gen.Sym(name), ir::MakeIntList(Gen.Program.FlashTableBytes(a.Name, n, a.Init))));
   return true;
 }
 

@@ -261,7 +261,7 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   auto element = [&](std::int32_t i) -> ValPtr {
     if (!inMemory) return ir::Make<ir::Variable>(Gen.Sym(array + "__" + std::to_string(i)), elem);
     ValPtr t = Gen.MakeTemp(elem);
-    Gen.Emit(ir::Make<ir::ArrayLoad>(array, Gen.Const(i), t, elem, *count));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(array), Gen.Const(i), t, elem, *count));
     return t;
   };
   ValPtr running = element(0);

@@ -233,7 +233,7 @@ void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, st
       }
     }
     if (memory) {
-      Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(k), v, t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(array), Gen.Const(k), v, t, count));
       continue;
     }
     const std::string element = array + "__" + std::to_string(k);
@@ -421,10 +421,11 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
   Gen.State.ArraySizes[name] = count;
   Gen.State.ArrayElemTypes[name] = t;
   Gen.State.VarTypes[name] = t;
+  const ir::Symbol arrayName = memory ? Gen.Sym(name) : ir::Symbol();
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (!values[k]) continue;
     if (memory) {
-      Gen.Emit(ir::Make<ir::ArrayStore>(name, Gen.Const(static_cast<std::int32_t>(k)), values[k], t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(arrayName, Gen.Const(static_cast<std::int32_t>(k)), values[k], t, count));
       continue;
     }
     const std::string element = name + "__" + std::to_string(k);

@@ -107,7 +107,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     const std::string f = Gen.ResolveCallee(name->Name);
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
-      Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(f)),
+      Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(Gen.Sym(f))),
                               ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), DataType::FUNCREF))));
       if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
         Gen.State.FuncrefReturnTypes[q] = info->ReturnType.Type;
@@ -191,9 +191,10 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
   Gen.State.VarTypes[q] = DataType::UINT8;
   Gen.Fn.VarIndexedArrays.insert(q);
+  const ir::Symbol array = Gen.Sym(q);
   for (std::int32_t i = 0; i < count; ++i) {
     ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Gen.Const(0);
-    Gen.Emit(ir::Make<ir::ArrayStore>(q, Gen.Const(i), value, DataType::UINT8, count));
+    Gen.Emit(ir::Make<ir::ArrayStore>(array, Gen.Const(i), value, DataType::UINT8, count));
   }
   if (!isInput) return;
 
@@ -248,7 +249,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
       ValPtr v;
       if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
         const std::string f = Gen.ResolveCallee(name->Name);
-        if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(f);
+        if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(Gen.Sym(f));
       }
       if (!v) v = Gen.VisitExpression(*a.Init);
       Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));

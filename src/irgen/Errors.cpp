@@ -115,7 +115,7 @@ void Errors::EmitUnmatchedError(const std::string& codeVar) {
     Gen.Emit(
         ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>(Gen.Fn.CatchLabelStack.back())));
   } else if (Gen.Fn.Name == "main") {
-    Gen.Emit(ir::Make<ir::Call>(std::string(ir::runtime::kUnhandledException), ir::MakeValList({}),
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(ir::runtime::kUnhandledException), ir::MakeValList({}),
                             ir::ValPtr(ir::Make<ir::NoneVal>())));
   } else {
     Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>()));

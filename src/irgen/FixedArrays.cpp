@@ -151,10 +151,11 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
   Gen.State.ArrayElemTypes[q] = t;
   Gen.State.VarTypes[q] = t;
   const bool memory = ArrayLookup(Gen).ArrayInMemory(q);
+  const ir::Symbol array = memory ? Gen.Sym(q) : ir::Symbol();
   for (std::int32_t i = 0; i < count; ++i) {
     const ValPtr v = static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)] : Const(0);
     if (memory) {
-      Gen.Emit(ir::Make<ir::ArrayStore>(q, Const(i), v, t, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(array, Const(i), v, t, count));
       continue;
     }
     const std::string element = q + "__" + std::to_string(i);
@@ -239,16 +240,17 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
       const auto* callee = As<VariableExpr>(call->Callee);
       if (callee != nullptr && callee->Name == "funcref" && call->Args.size() == 1) e = call->Args[0];
     }
-    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.ResolveCallee(name->Name));
+    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.Sym(Gen.ResolveCallee(name->Name)));
     return Const(0);
   };
   const bool memory = ArrayLookup(Gen).ArrayInMemory(q);
+  const ir::Symbol array = memory ? Gen.Sym(q) : ir::Symbol();
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr v = static_cast<std::size_t>(k) < list->Elements.size()
                          ? reference(list->Elements[static_cast<std::size_t>(k)])
                          : Const(0);
     if (memory) {
-      Gen.Emit(ir::Make<ir::ArrayStore>(q, Const(k), v, DataType::FUNCREF, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(array, Const(k), v, DataType::FUNCREF, count));
       continue;
     }
     const std::string element = q + "__" + std::to_string(k);

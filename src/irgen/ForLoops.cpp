@@ -326,7 +326,7 @@ void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const CountedLoop loop = OpenCountedLoop();
   const ir::Symbol& end = loop.End;
   Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Gen.Const(static_cast<std::int32_t>(text.size())), end));
-  Gen.Emit(ir::Make<ir::ArrayLoadFlash>(block, i, x));
+  Gen.Emit(ir::Make<ir::ArrayLoadFlash>(Gen.Sym(block), i, x));
   Gen.Fn.RuntimeCharacters.insert(q);
   if (f.Body != nullptr) Gen.VisitStatement(*f.Body);
   Gen.Fn.RuntimeCharacters.erase(q);

@@ -83,7 +83,7 @@ void OutputStreams::EmitFormattedExpr(Expression& e, const std::string& spec) {
       (f.Upper ? kFlagUpper : 0) + (IsSignedType(type) ? kFlagSigned : 0) + (f.Fill == '0' ? kFlagZeroFill : 0);
   ValPtr t = Gen.MakeTemp(DataType::INT32);
   Gen.Emit(ir::Make<ir::Copy>(v, t));
-  Gen.Emit(ir::Make<ir::Call>(ResolveFmtFn(),
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(ResolveFmtFn()),
                           ir::MakeValList({t, ir::Make<ir::Constant>(f.Base), ir::Make<ir::Constant>(f.Width),
                                            ir::Make<ir::Constant>(flags)}),
                           Gen.MakeTemp(DataType::UINT8)));

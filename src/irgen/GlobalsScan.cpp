@@ -180,7 +180,7 @@ void ProgramLowering::RegisterFlashTable(const std::string& name, std::int32_t c
   State.ArraySizes[name] = count;
   State.ArrayElemTypes[name] = DataType::UINT8;
   State.FlashArrayNames.insert(name);
-  State.MainPrologue.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(FlashTableBytes(name, count, init))));
+  State.MainPrologue.push_back(ir::Make<ir::FlashData>(Sym(name), ir::MakeIntList(FlashTableBytes(name, count, init))));
 }
 
 std::vector<std::int32_t> ProgramLowering::FlashTableBytes(const std::string& name, std::int32_t count,

@@ -112,7 +112,7 @@ ValPtr IndexStores::ReadArrayElement(const std::string& array, std::int32_t k) {
   const DataType t = Arrays.ArrayElemType(array);
   if (Arrays.ArrayInMemory(array)) {
     ValPtr r = Gen.MakeTemp(t);
-    Gen.Emit(ir::Make<ir::ArrayLoad>(array, Const(k), r, t, Gen.State.ArraySizes.at(array)));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(array), Const(k), r, t, Gen.State.ArraySizes.at(array)));
     return r;
   }
   const std::string element = array + "__" + std::to_string(k);
@@ -129,7 +129,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) constant = *c;
   if (Arrays.ArrayInMemory(array)) {
     const ValPtr at = constant ? Const(CheckedConstIndex(*constant, count)) : index;
-    Gen.Emit(ir::Make<ir::ArrayStore>(array, at, value, t, count));
+    Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(array), at, value, t, count));
     return;
   }
   if (!constant) throw Gen.UserError(Arrays.RuntimeSubscriptMessage(array));
@@ -161,7 +161,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
     const std::string name = Arrays.StorageName(object->Name);
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
-      Gen.Emit(ir::Make<ir::BytearrayStore>(name, index, value()));
+      Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), index, value()));
       return;
     }
     std::string list = Gen.State.TypedListVars.contains(name) ? name : std::string();
@@ -220,7 +220,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
     const std::string name = Arrays.StorageName(object->Name);
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr r = Gen.MakeTemp(DataType::UINT8);
-      Gen.Emit(ir::Make<ir::BytearrayLoad>(name, index, r));
+      Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), index, r));
       return r;
     }
     std::string list = Gen.State.TypedListVars.contains(name) ? name : std::string();
@@ -239,7 +239,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
       if (!Arrays.ArrayInMemory(name)) throw Gen.UserError("Array subscript must be const");
       const DataType t = Arrays.ArrayElemType(name);
       ValPtr r = Gen.MakeTemp(t);
-      Gen.Emit(ir::Make<ir::ArrayLoad>(name, index, r, t, *count));
+      Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(name), index, r, t, *count));
       return r;
     }
   }

@@ -50,7 +50,7 @@ ir::ValPtr MethodCalls::EmitCallableArrayCall(CallExpr& call, IndexExpr& index, 
 
   ir::ValPtr position = Gen.VisitExpression(*index.Index);
   ir::ValPtr target = Gen.MakeTemp(ir::DataType::FUNCREF);
-  Gen.Emit(ir::Make<ir::ArrayLoad>(name, position, target, ir::DataType::FUNCREF, *count));
+  Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(name), position, target, ir::DataType::FUNCREF, *count));
   std::vector<ir::ValPtr> args;
   args.reserve(call.Args.size());
   for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));

@@ -285,7 +285,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
       Gen.Fn.PendingConstructTarget = std::move(pendingTarget);
   }
 
-  std::string marker = def.IsInline ? "@inl:" + q : q;
+  const ir::Symbol marker = Gen.Sym(def.IsInline ? "@inl:" + q : q);
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
   std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
@@ -421,7 +421,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   }
   InlineContext& done = scope.Context();
   Gen.Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
-  Gen.Emit(ir::Make<ir::InlineExpansionMarker>(std::move(marker), true));
+  Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, true));
   if (!done.ReturnNames.empty()) Gen.Fn.LastInlineReturnNames = std::move(done.ReturnNames);
   Gen.Fn.LastInlineReturnType = returnType.Type;
 

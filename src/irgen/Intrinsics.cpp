@@ -33,7 +33,7 @@ ir::ValPtr Intrinsics::EmitFuncrefIntrinsic(CallExpr& call) {
   if (call.Args.size() != 1) throw Gen.UserError("funcref() expects exactly one argument: a function name");
   const auto* name = As<VariableExpr>(call.Args[0]);
   if (name == nullptr) throw Gen.UserError("funcref() argument must be a function name identifier");
-  return ir::Make<ir::FunctionRef>(IntrinsicNames(Gen).ResolveHandlerName(name->Name));
+  return ir::Make<ir::FunctionRef>(Gen.Sym(IntrinsicNames(Gen).ResolveHandlerName(name->Name)));
 }
 
 ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
@@ -152,10 +152,10 @@ ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, co
   if (info != nullptr && !info->ReturnType.Text.empty() && info->ReturnType.Text != "void" &&
       info->ReturnType.Text != "None") {
     ir::ValPtr result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
-    Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), result));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(symbol), ir::MakeValList(std::move(args)), result));
     return result;
   }
-  Gen.Emit(ir::Make<ir::Call>(symbol, ir::MakeValList(std::move(args)), None()));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(symbol), ir::MakeValList(std::move(args)), None()));
   return None();
 }
 

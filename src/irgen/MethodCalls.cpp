@@ -86,12 +86,12 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
       CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     if (const auto* text = As<StringLiteral>(arg)) {
-      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(text->Value)));
+      args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));
       continue;
     }
     if (const auto* var = As<VariableExpr>(arg))
       if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(*text)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(*text))));
         continue;
       }
     args.push_back(LowerMethodArgument(*arg));
@@ -102,11 +102,11 @@ ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vec
   const FunctionInfo* info = Gen.State.Functions.find(method);
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info == nullptr || info->ReturnType.Text.empty() || info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(method, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   ir::ValPtr result = Gen.MakeTemp(info->ReturnType.Type);
-  Gen.Emit(ir::Make<ir::Call>(method, list, result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, result));
   return result;
 }
 
@@ -169,7 +169,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
       throw Gen.UserError("method '" + callee.Member +
                       "' takes its instance by reference, so it can only be called on a variable holding an "
                       "instance made by its constructor, as in obj = Cls(...); obj." + callee.Member + "(...)");
-    args.push_back(ir::Make<ir::ArrayBase>(*slot));
+    args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*slot)));
   } else {
     const bool single = !receiver.empty() && Gen.State.SingleValueInstances.contains(receiver);
     for (const FieldEntry& field : outlined.Layout) {
@@ -192,7 +192,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
   const std::string field = object + "_" + *outlined.WriteBackField;
   const ir::DataType type = outlined.WriteBackType;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(method, ir::MakeValList(std::move(args)), result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), ir::MakeValList(std::move(args)), result));
   Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(field), type))));
   Gen.State.Constants.erase(field);
   Gen.State.RuntimeFieldVars.insert(field);
@@ -230,7 +230,7 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
   ir::ValPtr base = Gen.MakeTemp(pointer);
   ir::ValPtr offset = Gen.MakeTemp(pointer);
   ir::ValPtr address = Gen.MakeTemp(pointer);
-  Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(key)), base));
+  Gen.Emit(ir::Make<ir::Copy>(ir::ValPtr(ir::Make<ir::ArrayBase>(Gen.Sym(key))), base));
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, ir::ValPtr(ir::Make<ir::Constant>(stride)), offset));
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, offset, address));
 
@@ -279,7 +279,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   if (!current->ByRefSelf && outlined->WriteBackField) {
     const ir::DataType type = outlined->WriteBackType;
     ir::ValPtr result = Gen.MakeTemp(type);
-    Gen.Emit(ir::Make<ir::Call>(target, ir::MakeValList(std::move(args)), result));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(target), ir::MakeValList(std::move(args)), result));
     Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(
                                         Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField)), type))));
     return ir::Make<ir::NoneVal>();

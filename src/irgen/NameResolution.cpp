@@ -141,7 +141,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // 1-2. Symbols and function references.
   if (reach.Symbols)
     if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
-  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(*fn);
+  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
   if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, Fn, inlineName))) {
@@ -313,7 +313,7 @@ std::string ProgramLowering::InternStringAsFlash(const std::string& text) {
   bytes.push_back(0);
   State.ArraySizes[name] = static_cast<std::int32_t>(bytes.size());
   State.ArrayElemTypes[name] = DataType::UINT8;
-  State.FlashDataList.push_back(ir::Make<ir::FlashData>(name, ir::MakeIntList(std::move(bytes))));
+  State.FlashDataList.push_back(ir::Make<ir::FlashData>(Sym(name), ir::MakeIntList(std::move(bytes))));
   State.FlashArrayNames.insert(name);
   State.FlashStrings[text] = name;
   return name;

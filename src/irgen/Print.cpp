@@ -202,7 +202,7 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
   if (isFloat && !forced) {
     ValPtr t = Gen.MakeTemp(DataType::FLOAT);
     Gen.Emit(ir::Make<ir::Copy>(v, t));
-    Gen.Emit(ir::Make<ir::Call>(writeFloat, ir::MakeValList({t}), t));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(writeFloat), ir::MakeValList({t}), t));
     return;
   }
   DataType type = DataType::UINT8;
@@ -220,7 +220,7 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
   const DecimalWriter w = ResolveDecimalWriteFn(type);
   ValPtr t = Gen.MakeTemp(w.ArgType);
   Gen.Emit(ir::Make<ir::Copy>(v, t));
-  Gen.Emit(ir::Make<ir::Call>(w.Routine, ir::MakeValList({t}), t));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(w.Routine), ir::MakeValList({t}), t));
 }
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
@@ -281,7 +281,7 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
     ValPtr v = Gen.VisitExpression(*b.Index(source, b.Int(k)));
     ValPtr t = Gen.MakeTemp(DataType::UINT8);
     Gen.Emit(ir::Make<ir::Copy>(v, t));
-    Gen.Emit(ir::Make<ir::Call>(*reprFn, ir::MakeValList({t}), t));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(*reprFn), ir::MakeValList({t}), t));
   }
   EmitStreamStr(writeStr, "')");
   return true;

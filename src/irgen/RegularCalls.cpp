@@ -157,7 +157,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
         CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
       if (const auto* text = As<StringLiteral>(arg)) {
-        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(text->Value)));
+        args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));
         continue;
       }
     }
@@ -165,7 +165,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       const std::string local = Gen.ScopedName(var->Name);
       if (info != nullptr) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
-          args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Program.InternStringAsFlash(*text)));
+          args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(*text))));
           continue;
         }
       }
@@ -175,7 +175,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
                                  : Gen.State.ArraySizes.contains(var->Name) ? &var->Name
                                                                         : nullptr;
       if (array != nullptr) {
-        args.push_back(ir::Make<ir::ArrayBase>(*array));
+        args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*array)));
         continue;
       }
     }
@@ -206,7 +206,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           const std::size_t dot = var->Name.Text().rfind('.');
           const std::string target =
               Gen.ResolveCallee(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
-          if (Gen.State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(target);
+          if (Gen.State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(Gen.Sym(target));
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
         const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
@@ -230,13 +230,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
 
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(callee, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
       info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(callee, list, result));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, result));
   return result;
 }
 

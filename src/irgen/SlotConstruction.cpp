@@ -189,9 +189,9 @@ void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::stri
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;
   values.reserve(args.size() + 1);
-  values.push_back(ir::Make<ir::ArrayBase>(slot));
+  values.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(slot)));
   for (Expression* arg : args) values.push_back(Gen.VisitExpression(*arg));
-  Gen.Emit(ir::Make<ir::Call>(function, ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(function), ir::MakeValList(std::move(values)), ValPtr(ir::Make<ir::NoneVal>())));
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;
   Gen.State.FlattenedInstances.erase(key);
@@ -236,7 +236,7 @@ void SlotConstruction::EmitInstanceArrayStore(const std::string& array, const st
         at = Gen.MakeTemp(DataType::UINT16);
         Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Const(b), at));
       }
-      Gen.Emit(ir::Make<ir::ArrayStore>(array, at, x, DataType::UINT8, total));
+      Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(array), at, x, DataType::UINT8, total));
     }
     offset += n;
   }

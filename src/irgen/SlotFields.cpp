@@ -115,7 +115,7 @@ std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(Ind
   // Addresses are as wide as the target's pointers.
   const DataType pointer = Gen.Program.FlashPtrType();
   const ValPtr base = Gen.MakeTemp(pointer);
-  Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(key), base));
+  Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::ArrayBase>(Gen.Sym(key)), base));
   const ValPtr scaled = Gen.MakeTemp(pointer);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Mul, index, Gen.Const(stride), scaled));
   ValPtr address = Gen.MakeTemp(pointer);
@@ -135,7 +135,7 @@ ValPtr SlotFields::SlotFieldAddr(const std::string& name, bool isPointer, std::i
     base = ir::Make<ir::Variable>(Gen.Sym(name), pointer);
     if (offset == 0) return base;
   } else {
-    base = ir::Make<ir::ArrayBase>(name);
+    base = ir::Make<ir::ArrayBase>(Gen.Sym(name));
   }
   ValPtr address = Gen.MakeTemp(pointer);
   Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, base, Gen.Const(offset), address));
@@ -148,9 +148,9 @@ ValPtr SlotFields::EmitSlotFieldLoad(const std::string& name, bool isPointer, st
   if (ir::DataTypeExtensions::SizeOf(type) > 1) {
     Gen.Emit(ir::Make<ir::LoadIndirect>(SlotFieldAddr(name, isPointer, offset), t, type));
   } else if (isPointer) {
-    Gen.Emit(ir::Make<ir::BytearrayLoad>(name, Gen.Const(offset), t));
+    Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), Gen.Const(offset), t));
   } else {
-    Gen.Emit(ir::Make<ir::ArrayLoad>(name, Gen.Const(offset), t, DataType::UINT8, count));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(name), Gen.Const(offset), t, DataType::UINT8, count));
   }
   return t;
 }
@@ -159,9 +159,9 @@ void SlotFields::EmitSlotFieldStore(const std::string& name, bool isPointer, std
                                    const ValPtr& v, std::int32_t count, bool byteWise) {
   auto storeByte = [&](std::int32_t at, const ValPtr& value) {
     if (isPointer)
-      Gen.Emit(ir::Make<ir::BytearrayStore>(name, Gen.Const(at), value));
+      Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), Gen.Const(at), value));
     else
-      Gen.Emit(ir::Make<ir::ArrayStore>(name, Gen.Const(at), value, DataType::UINT8, count));
+      Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(name), Gen.Const(at), value, DataType::UINT8, count));
   };
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
   if (size <= 1) {

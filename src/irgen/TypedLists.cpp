@@ -184,7 +184,7 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
   Gen.Emit(ir::Make<ir::Jump>(loop));
   Gen.Emit(ir::Make<ir::Label>(done));
   // The runtime points every reference of the old block at the new one.
-  Gen.Emit(ir::Make<ir::Call>(std::string(ir::runtime::kGcListFixup), ir::MakeValList({list, block}),
+  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(ir::runtime::kGcListFixup), ir::MakeValList({list, block}),
                           ValPtr(ir::Make<ir::NoneVal>())));
   Gen.Emit(ir::Make<ir::Label>(ok));
 

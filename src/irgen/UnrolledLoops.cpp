@@ -86,7 +86,7 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
   Gen.State.VarTypes[target] = array.Type;
   if (array.InMemory) {
     ValPtr t = Gen.MakeTemp(array.Type);
-    Gen.Emit(ir::Make<ir::ArrayLoad>(array.Name, ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(array.Name), ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
     Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), array.Type))));
     return;
   }

@@ -69,7 +69,7 @@ void CallGraph::AddEdges(std::size_t k) {
       hasVirtualCalls_ = true;
       // Every method the call can run stays: devirtualisation comes after
       // the unreachable functions are dropped and names one of them.
-      const std::string key = vcall.DeclaredClass + '\x01' + vcall.DefiningClass + '\x01' + vcall.MethodName;
+      const std::string key = vcall.DeclaredClass.Text() + '\x01' + vcall.DefiningClass + '\x01' + vcall.MethodName;
       auto [known, added] = virtualTargets_.try_emplace(key);
       if (added)
         for (const std::string& target : VirtualCallTargets(vcall.DeclaredClass, vcall.DefiningClass,

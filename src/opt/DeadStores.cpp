@@ -27,8 +27,8 @@ const InlineAsm* RawAsm(const Instruction& instr) {
 
 // The variable a bytearray access reaches its buffer through.
 const std::string* PointerName(const Instruction& instr) {
-  if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName;
-  if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName;
+  if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName.Text();
+  if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName.Text();
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "ir/Instruction.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::opt {
 
@@ -59,7 +60,8 @@ bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const Class
     args.reserve(1 + (call->Args ? call->Args->size() : 0));
     args.push_back(call->Self);
     if (call->Args) args.insert(args.end(), call->Args->begin(), call->Args->end());
-    slot = Make<ir::Call>(call->DefiningClass + "_" + call->MethodName, MakeValList(std::move(args)), call->Dst);
+    const Symbol target = call->MethodName.Table()->Intern(call->DefiningClass + "_" + call->MethodName);
+    slot = Make<ir::Call>(target, MakeValList(std::move(args)), call->Dst);
     changed = true;
   }
   return changed;

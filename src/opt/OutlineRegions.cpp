@@ -255,7 +255,7 @@ private:
 
 bool IsInlineTag(const Instruction& i) {
   const auto* marker = As<InlineExpansionMarker>(&i);
-  return marker != nullptr && marker->FuncName.starts_with(kInlineTag);
+  return marker != nullptr && marker->FuncName.View().starts_with(kInlineTag);
 }
 
 std::vector<RegionBounds> FindInnermostTaggedRegions(const Function& f, std::size_t* tags) {

@@ -201,7 +201,7 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   Rebuilder rebuild(*program.Symbols, first, outlined.Name, varying, rank, constantTypes);
   for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
   if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
-  const std::string name = outlined.Name;
+  const Symbol name = program.Symbols->Intern(outlined.Name);
 
   // 12. Each body rebuilt once, its members' ranges replaced by calls.
   std::map<std::size_t, std::vector<const RegionCanon*>> byFunction;

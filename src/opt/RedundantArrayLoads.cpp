@@ -183,10 +183,10 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared, ScratchArena* scratc
     const std::string* array = nullptr;
     ValPtr index;
     if (const auto* load = As<ArrayLoad>(&instr)) {
-      array = &load->ArrayName;
+      array = &load->ArrayName.Text();
       index = load->Index;
     } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
-      array = &flash->ArrayName;
+      array = &flash->ArrayName.Text();
       index = flash->Index;
     }
     if (array == nullptr || (!isrShared.empty() && isrShared.contains(*array))) continue;

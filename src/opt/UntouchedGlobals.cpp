@@ -20,11 +20,11 @@ namespace {
 // The name of memory an instruction reaches by name rather than through an operand.
 const std::string* NamedStorage(const Instruction& i) {
   switch (i.Kind) {
-  case InstrKind::ArrayLoad: return &static_cast<const ArrayLoad&>(i).ArrayName;
-  case InstrKind::ArrayLoadFlash: return &static_cast<const ArrayLoadFlash&>(i).ArrayName;
-  case InstrKind::ArrayStore: return &static_cast<const ArrayStore&>(i).ArrayName;
-  case InstrKind::BytearrayLoad: return &static_cast<const BytearrayLoad&>(i).PtrName;
-  case InstrKind::BytearrayStore: return &static_cast<const BytearrayStore&>(i).PtrName;
+  case InstrKind::ArrayLoad: return &static_cast<const ArrayLoad&>(i).ArrayName.Text();
+  case InstrKind::ArrayLoadFlash: return &static_cast<const ArrayLoadFlash&>(i).ArrayName.Text();
+  case InstrKind::ArrayStore: return &static_cast<const ArrayStore&>(i).ArrayName.Text();
+  case InstrKind::BytearrayLoad: return &static_cast<const BytearrayLoad&>(i).PtrName.Text();
+  case InstrKind::BytearrayStore: return &static_cast<const BytearrayStore&>(i).PtrName.Text();
   default: return nullptr;
   }
 }

@@ -40,9 +40,9 @@ TEST(GcAnalysisPhaseTest, HasGcRefOperandLooksOnlyAtTheListedKindsAndMembers) {
       {"copy without refs", Make<Copy>(U16Var(), U16Var()), false},
       {"return value", Make<Return>(GcTmp()), true},
       {"return none", Make<Return>(None()), false},
-      {"call dst", Make<Call>("g", MakeValList({}), GcVar()), true},
-      {"call later arg", Make<Call>("g", MakeValList({U16Var(), GcVar()}), None()), true},
-      {"call without refs", Make<Call>("g", MakeValList({U16Var()}), None()), false},
+      {"call dst", Make<Call>(tevko::testing::Sym("g"), MakeValList({}), GcVar()), true},
+      {"call later arg", Make<Call>(tevko::testing::Sym("g"), MakeValList({U16Var(), GcVar()}), None()), true},
+      {"call without refs", Make<Call>(tevko::testing::Sym("g"), MakeValList({U16Var()}), None()), false},
       {"binary src2", Make<Binary>(BinaryOp::Add, U16Var(), GcVar(), U16Var()), true},
       {"unary dst", Make<Unary>(UnaryOp::Neg, U16Var(), GcTmp()), true},
       // A GC_REF typed memory address is not a variable or temporary.

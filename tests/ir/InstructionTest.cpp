@@ -28,9 +28,9 @@ TEST(InstructionTest, Equality) {
       {"jumps to one label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Jump>(tevko::testing::Sym("L_1")), true},
       {"jump vs label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Label>(tevko::testing::Sym("L_1")), false},
       {"labels differ in case", Make<Jump>(tevko::testing::Sym("L_a")), Make<Jump>(tevko::testing::Sym("L_A")), false},
-      {"calls with separate equal lists", Make<Call>("f", MakeValList({Var("main.a")}), Tmp("tmp_0")),
-       Make<Call>("f", MakeValList({Var("main.a")}), Tmp("tmp_0")), false},
-      {"calls sharing a list", Make<Call>("f", shared, Tmp("tmp_0")), Make<Call>("f", shared, Tmp("tmp_0")), true},
+      {"calls with separate equal lists", Make<Call>(tevko::testing::Sym("f"), MakeValList({Var("main.a")}), Tmp("tmp_0")),
+       Make<Call>(tevko::testing::Sym("f"), MakeValList({Var("main.a")}), Tmp("tmp_0")), false},
+      {"calls sharing a list", Make<Call>(tevko::testing::Sym("f"), shared, Tmp("tmp_0")), Make<Call>(tevko::testing::Sym("f"), shared, Tmp("tmp_0")), true},
       {"add vs sub", Make<Binary>(BinaryOp::Add, Var("a"), Const(1), Tmp("t")),
        Make<Binary>(BinaryOp::Sub, Var("a"), Const(1), Tmp("t")), false},
       {"dst variable vs temporary", Make<Binary>(BinaryOp::Add, Var("a"), Const(1), Var("t")),
@@ -51,16 +51,16 @@ TEST(InstructionTest, Equality) {
        Make<DebugLine>(3, "x = 1", "main.py", true), false},
       {"debug lines equal", Make<DebugLine>(3, "x = 1", "main.py", false),
        Make<DebugLine>(3, "x = 1", "main.py", false), true},
-      {"flash data separate lists", Make<FlashData>("__cstr_0", MakeIntList({104, 105, 0})),
-       Make<FlashData>("__cstr_0", MakeIntList({104, 105, 0})), false},
-      {"flash data shared list", Make<FlashData>("__cstr_0", bytes), Make<FlashData>("__cstr_0", bytes), true},
-      {"array load vs flash load", Make<ArrayLoad>("buf", Const(0), Tmp("t"), T::UINT8, 4),
-       Make<ArrayLoadFlash>("buf", Const(0), Tmp("t")), false},
+      {"flash data separate lists", Make<FlashData>(tevko::testing::Sym("__cstr_0"), MakeIntList({104, 105, 0})),
+       Make<FlashData>(tevko::testing::Sym("__cstr_0"), MakeIntList({104, 105, 0})), false},
+      {"flash data shared list", Make<FlashData>(tevko::testing::Sym("__cstr_0"), bytes), Make<FlashData>(tevko::testing::Sym("__cstr_0"), bytes), true},
+      {"array load vs flash load", Make<ArrayLoad>(tevko::testing::Sym("buf"), Const(0), Tmp("t"), T::UINT8, 4),
+       Make<ArrayLoadFlash>(tevko::testing::Sym("buf"), Const(0), Tmp("t")), false},
       {"signal error with and without catch", Make<SignalError>(Const(3), std::nullopt),
        Make<SignalError>(Const(3), std::optional<ir::Symbol>(tevko::testing::Sym("L_5"))), false},
       {"two signal successes", Make<SignalSuccess>(), Make<SignalSuccess>(), true},
-      {"markers differ in IsEnd", Make<InlineExpansionMarker>("@inl:f", false),
-       Make<InlineExpansionMarker>("@inl:f", true), false},
+      {"markers differ in IsEnd", Make<InlineExpansionMarker>(tevko::testing::Sym("@inl:f"), false),
+       Make<InlineExpansionMarker>(tevko::testing::Sym("@inl:f"), true), false},
       {"present vs absent", Make<Jump>(tevko::testing::Sym("L_1")), nullptr, false},
   };
   for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST(InstructionTest, Equality) {
 TEST(InstructionTest, VirtualCallComparesSelfByValue) {
   const ValList args = MakeValList({});
   auto call = [&](const char* self) {
-    return InstrPtr(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym(self), T::UINT16), args, Make<NoneVal>()));
+    return InstrPtr(Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym(self), T::UINT16), args, Make<NoneVal>()));
   };
   EXPECT_EQ(call("main.o"), call("main.o"));
   EXPECT_NE(call("main.o"), call("main.p"));
@@ -123,9 +123,9 @@ TEST(InstructionTest, MembersAreVisitedInDeclarationOrder) {
   using V = std::vector<std::string>;
   EXPECT_EQ(MemberNames(*Make<LoadIndirect>(Var("p"), Tmp("t"), T::UINT8)), (V{"SrcPtr", "Dst", "Elem"}));
   EXPECT_EQ(MemberNames(*Make<DebugLine>(1, "", "main.py", false)), (V{"Line", "Text", "SourceFile", "IsInline"}));
-  EXPECT_EQ(MemberNames(*Make<ArrayStore>("a", Const(0), Const(1), T::UINT16, 4)),
+  EXPECT_EQ(MemberNames(*Make<ArrayStore>(tevko::testing::Sym("a"), Const(0), Const(1), T::UINT16, 4)),
             (V{"ArrayName", "Index", "Src", "ElemType", "Count"}));
-  EXPECT_EQ(MemberNames(*Make<VirtualCall>("A", "B", "m", 2, Make<Variable>(tevko::testing::Sym("o"), T::UINT16), nullptr, nullptr)),
+  EXPECT_EQ(MemberNames(*Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("B"), tevko::testing::Sym("m"), 2, Make<Variable>(tevko::testing::Sym("o"), T::UINT16), nullptr, nullptr)),
             (V{"DeclaredClass", "DefiningClass", "MethodName", "SlotIndex", "Self", "Args", "Dst"}));
   EXPECT_EQ(MemberNames(*Make<SignalSuccess>()), V{});
   EXPECT_EQ(MembersOf(InstrKind::Binary)[3].Name, "Dst");
@@ -153,7 +153,7 @@ TEST(InstructionTest, OperandRoles) {
       {"store indirect", Make<StoreIndirect>(x, y, T::UINT8), {x, y}, {}, nullptr},
       {"jump if less", Make<JumpIfLessThan>(x, c, tevko::testing::Sym("L_2")), {x, c}, {}, "L_2"},
       {"label", Make<Label>(tevko::testing::Sym("L_2")), {}, {}, nullptr},
-      {"call", Make<Call>("f", MakeValList({x, c}), t), {x, c}, {t}, nullptr},
+      {"call", Make<Call>(tevko::testing::Sym("f"), MakeValList({x, c}), t), {x, c}, {t}, nullptr},
       {"indirect call", Make<IndirectCall>(y, MakeValList({x}), t), {y, x}, {t}, nullptr},
       {"bit set reads and writes", Make<BitSet>(r, 1), {r}, {r}, nullptr},
       {"bit check", Make<BitCheck>(r, 1, t), {r}, {t}, nullptr},
@@ -163,16 +163,16 @@ TEST(InstructionTest, OperandRoles) {
       {"inline asm", Make<InlineAsm>("nop", MakeValList({x, y})), {x, y}, {x, y}, nullptr},
       {"inline asm without operands", Make<InlineAsm>("nop", nullptr), {}, {}, nullptr},
       {"debug line", Make<DebugLine>(1, "x", "main.py", false), {}, {}, nullptr},
-      {"array load", Make<ArrayLoad>("buf", x, t, T::UINT8, 4), {x}, {t}, nullptr},
+      {"array load", Make<ArrayLoad>(tevko::testing::Sym("buf"), x, t, T::UINT8, 4), {x}, {t}, nullptr},
       {"flash load ptr", Make<FlashLoadPtr>(x, c, t), {x, c}, {t}, nullptr},
-      {"array store", Make<ArrayStore>("buf", c, x, T::UINT8, 4), {c, x}, {}, nullptr},
-      {"bytearray store", Make<BytearrayStore>("main.p", c, x), {c, x}, {}, nullptr},
+      {"array store", Make<ArrayStore>(tevko::testing::Sym("buf"), c, x, T::UINT8, 4), {c, x}, {}, nullptr},
+      {"bytearray store", Make<BytearrayStore>(tevko::testing::Sym("main.p"), c, x), {c, x}, {}, nullptr},
       {"gc alloc", Make<GcAlloc>(c, t), {c}, {t}, nullptr},
       {"gc root names storage only", Make<GcRoot>(x), {}, {}, nullptr},
       {"signal error with catch", Make<SignalError>(c, std::optional<ir::Symbol>(tevko::testing::Sym("L_9"))), {c}, {}, "L_9"},
       {"signal error propagating", Make<SignalError>(c, std::nullopt), {c}, {}, nullptr},
       {"branch on error", Make<BranchOnError>(tevko::testing::Sym("__tevko_unhandled_exn")), {}, {}, "__tevko_unhandled_exn"},
-      {"virtual call", Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({c}), t),
+      {"virtual call", Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({c}), t),
        {Var("main.o", T::UINT16), c}, {t}, nullptr},
   };
   for (const Case& k : cases) {
@@ -210,7 +210,7 @@ TEST(InstructionTest, TextForm) {
   EXPECT_EQ(ToText(Make<Binary>(BinaryOp::Add, Var("main.x"), Const(1), Tmp("tmp_0"))),
             "binary(Op=Add, Src1=var(\"main.x\", UINT8), Src2=const(1), Dst=tmp(\"tmp_0\", UINT8))");
   EXPECT_EQ(ToText(Make<SignalError>(Const(0), std::nullopt)), "sigerr(Code=const(0), CatchLabel=null)");
-  EXPECT_EQ(ToText(Make<Call>("f", MakeValList({Make<NoneVal>(), Make<FloatConstant>(0.5)}), nullptr)),
+  EXPECT_EQ(ToText(Make<Call>(tevko::testing::Sym("f"), MakeValList({Make<NoneVal>(), Make<FloatConstant>(0.5)}), nullptr)),
             "call(FunctionName=\"f\", Args=[none(), fconst(0.5)], Dst=null)");
 }
 

@@ -191,7 +191,7 @@ ProgramIR WorkedExample() {
       Make<Binary>(BinaryOp::Add, Var("main.x", DataType::UINT8), Const(1), Tmp("tmp_0", DataType::UINT8)),
       Make<SignalError>(Const(0), std::nullopt),
       Make<SignalSuccess>(),
-      Make<VirtualCall>("Shape", "Square", "area", 0, self, MakeValList({ValPtr(self), None()}),
+      Make<VirtualCall>(tevko::testing::Sym("Shape"), tevko::testing::Sym("Square"), tevko::testing::Sym("area"), 0, self, MakeValList({ValPtr(self), None()}),
                         Tmp("tmp_1", DataType::INT32)),
       Make<Unary>(static_cast<UnaryOp>(9), Make<MemoryAddress>(static_cast<std::int32_t>(0x80000025u),
                                                                DataType::UINT8),
@@ -240,9 +240,9 @@ TEST(IrSerializer, EveryOperandKind) {
   auto empty = OneOfEachOperand({false});
   empty.push_back(nullptr);
   ExpectGolden("operands_full", IrSerializer::SerializeToString(ProgramOf(
-                                    {Make<Call>("f", MakeValList(full), Tmp("r", DataType::FLOAT))})));
+                                    {Make<Call>(tevko::testing::Sym("f"), MakeValList(full), Tmp("r", DataType::FLOAT))})));
   ExpectGolden("operands_empty", IrSerializer::SerializeToString(ProgramOf(
-                                     {Make<Call>("", MakeValList(empty), nullptr)})));
+                                     {Make<Call>(tevko::testing::Sym(""), MakeValList(empty), nullptr)})));
 }
 
 TEST(IrSerializer, AbsentVersusEmpty) {

@@ -37,9 +37,9 @@ TEST(OperandTest, EqualityByKindAndMembers) {
       {"memory type differs", Make<MemoryAddress>(0x25, T::UINT8), Make<MemoryAddress>(0x25, T::UINT16), false},
       {"high address", Make<MemoryAddress>(static_cast<std::int32_t>(0x80000000u), T::UINT32),
        Make<MemoryAddress>(std::numeric_limits<std::int32_t>::min(), T::UINT32), true},
-      {"array base vs function ref", Make<ArrayBase>("buf"), Make<FunctionRef>("buf"), false},
-      {"function ref vs flash string", Make<FunctionRef>("buf"), Make<FlashStrAddr>("buf"), false},
-      {"flash strings", Make<FlashStrAddr>("__cstr_0"), Make<FlashStrAddr>("__cstr_0"), true},
+      {"array base vs function ref", Make<ArrayBase>(tevko::testing::Sym("buf")), Make<FunctionRef>(tevko::testing::Sym("buf")), false},
+      {"function ref vs flash string", Make<FunctionRef>(tevko::testing::Sym("buf")), Make<FlashStrAddr>(tevko::testing::Sym("buf")), false},
+      {"flash strings", Make<FlashStrAddr>(tevko::testing::Sym("__cstr_0")), Make<FlashStrAddr>(tevko::testing::Sym("__cstr_0")), true},
       {"present vs absent", Var("x"), nullptr, false},
       {"absent vs absent", nullptr, nullptr, true},
   };
@@ -98,7 +98,7 @@ TEST(OperandTest, TypesOfOperands) {
   EXPECT_FALSE(ConstantValue(*FConst(1.0)));
   ASSERT_NE(NameOf(*Tmp("tmp_1")), nullptr);
   EXPECT_EQ(*NameOf(*Tmp("tmp_1")), "tmp_1");
-  EXPECT_EQ(NameOf(*Make<ArrayBase>("buf")), nullptr);
+  EXPECT_EQ(NameOf(*Make<ArrayBase>(tevko::testing::Sym("buf"))), nullptr);
 
   struct Case { int value; T type; };
   const Case cases[] = {{0, T::UINT8},    {255, T::UINT8},   {256, T::UINT16}, {65535, T::UINT16},

@@ -99,7 +99,7 @@ ProgramIR Hierarchy() {
 }
 
 InstrPtr VCall(const char* cls, const char* method) {
-  return Make<VirtualCall>(cls, cls, method, 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({}),
+  return Make<VirtualCall>(tevko::testing::Sym(cls), tevko::testing::Sym(cls), tevko::testing::Sym(method), 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({}),
                            Make<NoneVal>());
 }
 

@@ -60,7 +60,7 @@ TEST(ExpressionsTest, OperandTypes) {
       {Make<FloatConstant>(1.5), DataType::FLOAT},   {Make<Variable>(tevko::testing::Sym("f.x"), DataType::INT16), DataType::INT16},
       {Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT32), DataType::UINT32},
       {Make<MemoryAddress>(0x25, DataType::UINT16), DataType::UINT16},
-      {Make<NoneVal>(), DataType::UINT8},            {Make<FunctionRef>("f"), DataType::UINT8},
+      {Make<NoneVal>(), DataType::UINT8},            {Make<FunctionRef>(tevko::testing::Sym("f")), DataType::UINT8},
       {ValPtr(), DataType::UINT8},
   };
   for (const auto& [value, type] : cases) EXPECT_EQ(gen.GetValType(value), type) << ToText(value);

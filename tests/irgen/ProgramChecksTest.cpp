@@ -56,9 +56,9 @@ TEST(ProgramChecksTest, DroppedFlashDataMayNotBeRead) {
   EXPECT_NO_THROW(CheckNoDroppedFlashData(functions, dropped));
   const ValPtr dst = Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT8);
   const InstrPtr reads[] = {
-      Make<ArrayLoadFlash>("TABLE", ValPtr(Make<Constant>(1)), dst),
-      Make<Copy>(ValPtr(Make<ArrayBase>("TABLE")), dst),
-      Make<Copy>(ValPtr(Make<FlashStrAddr>("__cstr_0")), dst),
+      Make<ArrayLoadFlash>(tevko::testing::Sym("TABLE"), ValPtr(Make<Constant>(1)), dst),
+      Make<Copy>(ValPtr(Make<ArrayBase>(tevko::testing::Sym("TABLE"))), dst),
+      Make<Copy>(ValPtr(Make<FlashStrAddr>(tevko::testing::Sym("__cstr_0"))), dst),
   };
   for (const InstrPtr& read : reads) {
     functions[1].Body = {read};
@@ -71,7 +71,7 @@ TEST(ProgramChecksTest, DroppedFlashDataMayNotBeRead) {
                                              "function to hold it; define main") != std::string::npos);
     }
   }
-  functions[1].Body = {Make<ArrayLoadFlash>("OTHER", ValPtr(Make<Constant>(1)), dst)};
+  functions[1].Body = {Make<ArrayLoadFlash>(tevko::testing::Sym("OTHER"), ValPtr(Make<Constant>(1)), dst)};
   EXPECT_NO_THROW(CheckNoDroppedFlashData(functions, dropped));
   try {
     functions[1].Body = {reads[0]};

@@ -139,7 +139,7 @@ TEST(CallGraphTest, Reachability) {
            .Method("C", "m")
            .Method("D", "n")
            .Add(IrBuilder("main")
-                    .Add(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.o"), DataType::UINT16),
+                    .Add(Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym("main.o"), DataType::UINT16),
                                            MakeValList({}), NoneV()))
                     .Ret())
            .Add(IrBuilder("A_m").Ret())
@@ -152,7 +152,7 @@ TEST(CallGraphTest, Reachability) {
            .Subclass("B", "A")
            .Method("B", "m")
            .Add(IrBuilder("main")
-                    .Add(Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.o"), DataType::UINT16),
+                    .Add(Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym("main.o"), DataType::UINT16),
                                            MakeValList({}), NoneV()))
                     .Ret())
            .Add(IrBuilder("B_m").Ret()),

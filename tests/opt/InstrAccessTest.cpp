@@ -239,7 +239,7 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
       {"a temporary is not guarded", Tmp("tmp_1", T::UINT16), 5, true},
   };
   for (const Case& c : cases) {
-    const InstrPtr call = Make<Call>("f", MakeValList({Const(9), c.arg}), NoneV());
+    const InstrPtr call = Make<Call>(tevko::testing::Sym("f"), MakeValList({Const(9), c.arg}), NoneV());
     const ValPtr known = Const(c.known);
     const InstrPtr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
     const ValPtr passed = (*As<Call>(out)->Args)[1];
@@ -315,7 +315,7 @@ TEST(InstrAccessTest, VolatileReads) {
       {"register bit test", Make<BitCheck>(Mem(0x2B), 3, Tmp("t")), true},
       {"load through a pointer", Make<LoadIndirect>(Tmp("p", T::UINT16), Tmp("t"), T::UINT8), true},
       {"store into a register", Make<Copy>(Const(1), Mem(0x25)), false},
-      {"array load", Make<ArrayLoad>("buf", Const(0), Tmp("t"), T::UINT8, 4), false},
+      {"array load", Make<ArrayLoad>(tevko::testing::Sym("buf"), Const(0), Tmp("t"), T::UINT8, 4), false},
   };
   for (const Case& c : cases) EXPECT_EQ(HasVolatileRead(*c.instr), c.volatileRead) << c.what;
 }

@@ -222,8 +222,8 @@ TEST(OptimizerTest, UntouchedGlobals) {
            .Add(IrBuilder("main")
                     .Call("f")
                     .InlineAsm("ldi r30, lo8({asm_buf})")
-                    .Add(Make<ArrayLoadFlash>("flash_tab", Const(0), Tmp("tmp_5")))
-                    .Add(Make<BytearrayStore>("bytes", Const(0), Const(1)))
+                    .Add(Make<ArrayLoadFlash>(tevko::testing::Sym("flash_tab"), Const(0), Tmp("tmp_5")))
+                    .Add(Make<BytearrayStore>(tevko::testing::Sym("bytes"), Const(0), Const(1)))
                     .Call("g", {ABase("by_address")})
                     .Ret(Tmp("tmp_5")))
            .Add(IrBuilder("f").ArrayLoad("table", Var("f.i"), Tmp("tmp_0"), T::UINT8, 4).Ret(Tmp("tmp_0"))),

@@ -24,7 +24,7 @@ ValPtr T(const std::string& name) { return Make<Temporary>(tevko::testing::Sym(n
 ValPtr M(std::int32_t address) { return Make<MemoryAddress>(address, DataType::UINT32); }
 ValList Args(std::vector<ValPtr> args) { return MakeValList(std::move(args)); }
 InstrPtr CallOf(const std::string& name, std::vector<ValPtr> args, ValPtr dst = nullptr) {
-  return Make<Call>(name, Args(std::move(args)), dst ? dst : Make<NoneVal>());
+  return Make<Call>(tevko::testing::Sym(name), Args(std::move(args)), dst ? dst : Make<NoneVal>());
 }
 
 Function Fn(const std::string& name, std::vector<InstrPtr> body) {
@@ -115,10 +115,10 @@ TEST(PIOCodeGenTest, LowersEachKindItCanExpress) {
       {"jump if not zero on a register", {Make<JumpIfNotZero>(V("a"), tevko::testing::Sym("L_1"))},
        "    JMP !X, skip_jnz_0\n    JMP L_1\nskip_jnz_0:\n"},
       {"silent kinds",
-       {Make<Return>(V("a")), Make<FlashData>("__cstr_0", MakeIntList({104, 105})), Make<GcRoot>(V("a")),
+       {Make<Return>(V("a")), Make<FlashData>(tevko::testing::Sym("__cstr_0"), MakeIntList({104, 105})), Make<GcRoot>(V("a")),
         Make<GcUnroot>(V("a")), Make<SignalError>(C(1), std::optional<tevko::ir::Symbol>(tevko::testing::Sym("L_9"))),
         Make<SignalSuccess>(), Make<BranchOnError>(tevko::testing::Sym("__exn_prop_main")),
-        Make<InlineExpansionMarker>("@inl:f", false), CallOf("__tevko_unhandled_exn", {})},
+        Make<InlineExpansionMarker>(tevko::testing::Sym("@inl:f"), false), CallOf("__tevko_unhandled_exn", {})},
        ""},
   };
   for (const LoweringCase& c : cases) EXPECT_EQ(Body(c.body), "main:\n" + c.text) << c.what;
@@ -164,7 +164,7 @@ TEST(PIOCodeGenTest, PrintsMemoryAddressesByNameOrInHex) {
     EXPECT_EQ(Body({Make<Copy>(V("a"), M(address))}), std::string("main:\n    MOV ") + text + ", X\n") << address;
   // Operands with no PIO text are empty, and an empty operand hides the rest.
   EXPECT_EQ(Body({Make<Copy>(Make<NoneVal>(), V("a"))}), "main:\n    MOV X\n");
-  EXPECT_EQ(Body({CallOf("wait", {C(1), Make<FunctionRef>("f"), C(2)})}), "main:\n    WAIT 1\n");
+  EXPECT_EQ(Body({CallOf("wait", {C(1), Make<FunctionRef>(tevko::testing::Sym("f")), C(2)})}), "main:\n    WAIT 1\n");
   EXPECT_EQ(Body({CallOf("out", {M(0), Make<FloatConstant>(1.5)})}), "main:\n    OUT PINS\n");
 }
 
@@ -276,16 +276,16 @@ TEST(PIOCodeGenTest, NeverChangesOrDropsAValueSilently) {
       {Make<BitSet>(M(0), 31), "ValueError: PIO: SET bit 31 out of range 0..4"},
       {Make<BitSet>(M(0), -1), "ValueError: PIO: SET bit -1 out of range 0..4"},
       {Make<BitClear>(M(0), 5), "ValueError: PIO: SET bit 5 out of range 0..4"},
-      {Make<ArrayLoad>("buf", C(0), V("x"), DataType::UINT8, 4), "CompileError: PIO: ArrayLoad is not supported"},
-      {Make<ArrayLoadFlash>("tbl", C(0), V("x")), "CompileError: PIO: ArrayLoadFlash is not supported"},
+      {Make<ArrayLoad>(tevko::testing::Sym("buf"), C(0), V("x"), DataType::UINT8, 4), "CompileError: PIO: ArrayLoad is not supported"},
+      {Make<ArrayLoadFlash>(tevko::testing::Sym("tbl"), C(0), V("x")), "CompileError: PIO: ArrayLoadFlash is not supported"},
       {Make<FlashLoadPtr>(V("p"), C(0), V("x")), "CompileError: PIO: FlashLoadPtr is not supported"},
-      {Make<ArrayStore>("buf", C(0), C(1), DataType::UINT8, 4), "CompileError: PIO: ArrayStore is not supported"},
-      {Make<BytearrayLoad>("b", C(0), V("x")), "CompileError: PIO: BytearrayLoad is not supported"},
-      {Make<BytearrayStore>("b", C(0), C(1)), "CompileError: PIO: BytearrayStore is not supported"},
+      {Make<ArrayStore>(tevko::testing::Sym("buf"), C(0), C(1), DataType::UINT8, 4), "CompileError: PIO: ArrayStore is not supported"},
+      {Make<BytearrayLoad>(tevko::testing::Sym("b"), C(0), V("x")), "CompileError: PIO: BytearrayLoad is not supported"},
+      {Make<BytearrayStore>(tevko::testing::Sym("b"), C(0), C(1)), "CompileError: PIO: BytearrayStore is not supported"},
       {Make<Bitcast>(V("a"), V("b")), "CompileError: PIO: Bitcast is not supported"},
       {Make<IndirectCall>(V("f"), Args({}), Make<NoneVal>()), "CompileError: PIO: IndirectCall is not supported"},
       {Make<GcAlloc>(C(4), V("x")), "CompileError: PIO: GcAlloc is not supported"},
-      {Make<VirtualCall>("A", "A", "m", 0, Make<Variable>(tevko::testing::Sym("main.a"), DataType::UINT16), Args({}), Make<NoneVal>()),
+      {Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym("main.a"), DataType::UINT16), Args({}), Make<NoneVal>()),
        "CompileError: PIO: VirtualCall is not supported"},
       {CallOf("helper", {}), "CompileError: PIO: call of 'helper' is not supported"},
       {CallOf("__tevko_outline_0", {}), "CompileError: PIO: call of '__tevko_outline_0' is not supported"},

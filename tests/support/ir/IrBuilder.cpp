@@ -19,9 +19,9 @@ ir::VariablePtr Var(std::string name, ir::DataType type) { return Make<ir::Varia
 ValPtr Tmp(std::string name, ir::DataType type) { return Make<ir::Temporary>(Sym(name), type); }
 ValPtr Mem(std::int32_t address, ir::DataType type) { return Make<ir::MemoryAddress>(address, type); }
 ValPtr NoneV() { return Make<ir::NoneVal>(); }
-ValPtr FRef(std::string function) { return Make<ir::FunctionRef>(std::move(function)); }
-ValPtr ABase(std::string array) { return Make<ir::ArrayBase>(std::move(array)); }
-ValPtr FStr(std::string block) { return Make<ir::FlashStrAddr>(std::move(block)); }
+ValPtr FRef(std::string function) { return Make<ir::FunctionRef>(Sym(function)); }
+ValPtr ABase(std::string array) { return Make<ir::ArrayBase>(Sym(array)); }
+ValPtr FStr(std::string block) { return Make<ir::FlashStrAddr>(Sym(block)); }
 
 IrBuilder::IrBuilder(std::string name) {
   function_.OriginalName = name;
@@ -115,7 +115,7 @@ IrBuilder& IrBuilder::JumpIfGreaterOrEqual(ValPtr src1, ValPtr src2, std::string
 IrBuilder& IrBuilder::Label(std::string name) { return Add(Make<ir::Label>(Sym(name))); }
 
 IrBuilder& IrBuilder::Call(std::string function, std::vector<ValPtr> args, ValPtr dst) {
-  return Add(Make<ir::Call>(std::move(function), ir::MakeValList(std::move(args)), std::move(dst)));
+  return Add(Make<ir::Call>(Sym(function), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 IrBuilder& IrBuilder::IndirectCall(ValPtr funcAddr, std::vector<ValPtr> args, ValPtr dst) {
   return Add(Make<ir::IndirectCall>(std::move(funcAddr), ir::MakeValList(std::move(args)), std::move(dst)));
@@ -123,7 +123,7 @@ IrBuilder& IrBuilder::IndirectCall(ValPtr funcAddr, std::vector<ValPtr> args, Va
 IrBuilder& IrBuilder::VirtualCall(std::string declaredClass, std::string definingClass, std::string method,
                                   std::int32_t slot, ir::VariablePtr self, std::vector<ValPtr> args,
                                   ValPtr dst) {
-  return Add(Make<ir::VirtualCall>(std::move(declaredClass), std::move(definingClass), std::move(method),
+  return Add(Make<ir::VirtualCall>(Sym(declaredClass), Sym(definingClass), Sym(method),
                                    slot, std::move(self), ir::MakeValList(std::move(args)), std::move(dst)));
 }
 
@@ -158,20 +158,20 @@ IrBuilder& IrBuilder::DebugLine(std::int32_t line, std::string text, std::string
 
 IrBuilder& IrBuilder::ArrayLoad(std::string array, ValPtr index, ValPtr dst, ir::DataType elem,
                                 std::int32_t count) {
-  return Add(Make<ir::ArrayLoad>(std::move(array), std::move(index), std::move(dst), elem, count));
+  return Add(Make<ir::ArrayLoad>(Sym(array), std::move(index), std::move(dst), elem, count));
 }
 IrBuilder& IrBuilder::ArrayStore(std::string array, ValPtr index, ValPtr src, ir::DataType elem,
                                  std::int32_t count) {
-  return Add(Make<ir::ArrayStore>(std::move(array), std::move(index), std::move(src), elem, count));
+  return Add(Make<ir::ArrayStore>(Sym(array), std::move(index), std::move(src), elem, count));
 }
 IrBuilder& IrBuilder::ArrayLoadFlash(std::string block, ValPtr index, ValPtr dst) {
-  return Add(Make<ir::ArrayLoadFlash>(std::move(block), std::move(index), std::move(dst)));
+  return Add(Make<ir::ArrayLoadFlash>(Sym(block), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::FlashLoadPtr(ValPtr ptr, ValPtr index, ValPtr dst) {
   return Add(Make<ir::FlashLoadPtr>(std::move(ptr), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::FlashData(std::string name, std::vector<std::int32_t> bytes) {
-  return Add(Make<ir::FlashData>(std::move(name), ir::MakeIntList(std::move(bytes))));
+  return Add(Make<ir::FlashData>(Sym(name), ir::MakeIntList(std::move(bytes))));
 }
 IrBuilder& IrBuilder::FlashString(std::string name, const std::string& text) {
   std::vector<std::int32_t> bytes;
@@ -180,10 +180,10 @@ IrBuilder& IrBuilder::FlashString(std::string name, const std::string& text) {
   return FlashData(std::move(name), std::move(bytes));
 }
 IrBuilder& IrBuilder::BytearrayLoad(std::string ptrName, ValPtr index, ValPtr dst) {
-  return Add(Make<ir::BytearrayLoad>(std::move(ptrName), std::move(index), std::move(dst)));
+  return Add(Make<ir::BytearrayLoad>(Sym(ptrName), std::move(index), std::move(dst)));
 }
 IrBuilder& IrBuilder::BytearrayStore(std::string ptrName, ValPtr index, ValPtr src) {
-  return Add(Make<ir::BytearrayStore>(std::move(ptrName), std::move(index), std::move(src)));
+  return Add(Make<ir::BytearrayStore>(Sym(ptrName), std::move(index), std::move(src)));
 }
 IrBuilder& IrBuilder::GcAlloc(ValPtr size, ValPtr dst) {
   return Add(Make<ir::GcAlloc>(std::move(size), std::move(dst)));
@@ -199,10 +199,10 @@ IrBuilder& IrBuilder::BranchOnError(std::string errorLabel) {
   return Add(Make<ir::BranchOnError>(Sym(errorLabel)));
 }
 IrBuilder& IrBuilder::Begin(std::string funcName) {
-  return Add(Make<ir::InlineExpansionMarker>(std::move(funcName), false));
+  return Add(Make<ir::InlineExpansionMarker>(Sym(funcName), false));
 }
 IrBuilder& IrBuilder::End(std::string funcName) {
-  return Add(Make<ir::InlineExpansionMarker>(std::move(funcName), true));
+  return Add(Make<ir::InlineExpansionMarker>(Sym(funcName), true));
 }
 
 IrBuilder& ProgramBuilder::Function(std::string name) { return functions_.emplace_back(std::move(name)); }
