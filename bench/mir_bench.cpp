@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ir/Instruction.h"
 #include "ir/IrSerializer.h"
 #include "ir/ProgramIR.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
 namespace {
@@ -18,6 +20,8 @@ using namespace tevko::ir;
 
 ProgramIR MakeProgram(int instructions) {
   ProgramIR p;
+  p.Symbols = std::make_shared<SymbolTable>();
+  SymbolTable& names = *p.Symbols;
   const int perFunction = 1000;
   for (int f = 0; f * perFunction < instructions; ++f) {
     Function fn;
@@ -25,17 +29,17 @@ ProgramIR MakeProgram(int instructions) {
     fn.OriginalName = "func_" + std::to_string(f);
     fn.Params = {fn.Name + ".a", fn.Name + ".b"};
     fn.ReturnType = DataType::UINT16;
-    auto a = Make<Variable>(fn.Name + ".a", DataType::UINT16);
-    auto b = Make<Variable>(fn.Name + ".b", DataType::UINT16);
+    auto a = Make<Variable>(names.Intern(fn.Name + ".a"), DataType::UINT16);
+    auto b = Make<Variable>(names.Intern(fn.Name + ".b"), DataType::UINT16);
     for (int i = 0; i < perFunction && f * perFunction + i < instructions; ++i) {
-      auto tmp = Make<Temporary>("tmp_" + std::to_string(i), DataType::UINT16);
+      auto tmp = Make<Temporary>(names.Intern("tmp_" + std::to_string(i)), DataType::UINT16);
       switch (i % 8) {
       case 0: fn.Body.push_back(Make<Binary>(BinaryOp::Add, a, Make<Constant>(i), tmp)); break;
       case 1: fn.Body.push_back(Make<Copy>(tmp, b)); break;
-      case 2: fn.Body.push_back(Make<Label>(std::string("L").append(std::to_string(i)))); break;
-      case 3: fn.Body.push_back(Make<JumpIfLessThan>(a, b, std::string("L").append(std::to_string(i - 1)))); break;
-      case 4: fn.Body.push_back(Make<Call>("uart_putc", MakeValList({a, Make<Constant>(10)}), Make<NoneVal>())); break;
-      case 5: fn.Body.push_back(Make<ArrayLoad>("buf", a, tmp, DataType::UINT8, 16)); break;
+      case 2: fn.Body.push_back(Make<Label>(names.Intern(std::string("L").append(std::to_string(i))))); break;
+      case 3: fn.Body.push_back(Make<JumpIfLessThan>(a, b, names.Intern(std::string("L").append(std::to_string(i - 1))))); break;
+      case 4: fn.Body.push_back(Make<Call>(names.Intern("uart_putc"), MakeValList({a, Make<Constant>(10)}), Make<NoneVal>())); break;
+      case 5: fn.Body.push_back(Make<ArrayLoad>(names.Intern("buf"), a, tmp, DataType::UINT8, 16)); break;
       case 6: fn.Body.push_back(Make<DebugLine>(i, "x = buf[i] + 'a' < 10", "main.py", false)); break;
       default: fn.Body.push_back(Make<Return>(tmp)); break;
       }

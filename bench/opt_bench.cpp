@@ -245,7 +245,7 @@ public:
     Emit(Make<Label>(S(head)));
     Emit(Make<JumpIfGreaterOrEqual>(i_, Make<Constant>(4), S(exit)));
     Line();
-    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({i_}), Tmp()));
+    Emit(Make<Call>(S("small_" + std::to_string(k % kSmallFunctions)), MakeValList({i_}), Tmp()));
     Emit(Make<Label>(S(next)));
     Emit(Make<AugAssign>(BinaryOp::Add, i_, Make<Constant>(1)));
     Emit(Make<Jump>(S(head)));
@@ -316,14 +316,14 @@ private:
   void CallSmall(int k) {
     Line();
     ValPtr r = Tmp();
-    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({x_}), r));
+    Emit(Make<Call>(S("small_" + std::to_string(k % kSmallFunctions)), MakeValList({x_}), r));
     Emit(Make<Copy>(r, y_));
   }
 
   // y = inl_add(x, y), expanded between markers
   void InlineCall() {
     Line();
-    Emit(Make<InlineExpansionMarker>("@inl:inl_add", false));
+    Emit(Make<InlineExpansionMarker>(S("@inl:inl_add"), false));
     ValPtr a = Make<Variable>(S(fn_ + ".inline1.a"), DataType::UINT8);
     ValPtr b = Make<Variable>(S(fn_ + ".inline1.b"), DataType::UINT8);
     Emit(Make<Copy>(x_, a));
@@ -332,20 +332,20 @@ private:
     ValPtr t = Tmp();
     Emit(Make<Binary>(BinaryOp::Add, a, b, t));
     Emit(Make<Copy>(t, y_));
-    Emit(Make<InlineExpansionMarker>("@inl:inl_add", true));
+    Emit(Make<InlineExpansionMarker>(S("@inl:inl_add"), true));
   }
 
   // inl_spin(x): four calls between markers, worth outlining
   void InlineSpin() {
     Line();
-    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", false));
+    Emit(Make<InlineExpansionMarker>(S("@inl:inl_spin"), false));
     ValPtr a = Make<Variable>(S(fn_ + ".inline2.a"), DataType::UINT8);
     Emit(Make<Copy>(x_, a));
     for (int s = 0; s < 4; ++s) {
       Emit(Make<DebugLine>(2 + s, "    small(a)", "main.py", true));
-      Emit(Make<Call>("small_" + std::to_string(s), MakeValList({a}), Tmp()));
+      Emit(Make<Call>(S("small_" + std::to_string(s)), MakeValList({a}), Tmp()));
     }
-    Emit(Make<InlineExpansionMarker>("@inl:inl_spin", true));
+    Emit(Make<InlineExpansionMarker>(S("@inl:inl_spin"), true));
   }
 
   // try: y = small_n(y) / except ValueError: y = 0 / finally: x = x + 1
@@ -355,7 +355,7 @@ private:
     Line();
     Line();
     ValPtr r = Tmp();
-    Emit(Make<Call>("small_" + std::to_string(k % kSmallFunctions), MakeValList({y_}), r));
+    Emit(Make<Call>(S("small_" + std::to_string(k % kSmallFunctions)), MakeValList({y_}), r));
     Emit(Make<BranchOnError>(S(caught)));
     Emit(Make<Copy>(r, y_));
     Finally();
@@ -418,7 +418,7 @@ ProgramIR HandBuiltProgram(int statements) {
     body.Return();
     fn.Body = body.Take();
     p.Functions.push_back(std::move(fn));
-    main.Body.push_back(Make<Call>("big_" + std::to_string(f), MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
+    main.Body.push_back(Make<Call>(symbols.Intern("big_" + std::to_string(f)), MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
   }
   main.Body.push_back(Make<Return>(Make<NoneVal>()));
   p.Functions.push_back(std::move(main));
@@ -471,7 +471,7 @@ Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int), 
 ProgramIR HandBuiltOfSize(std::int64_t instructions) {
   ProgramIR p = HandBuiltProgram(0);
   Function& main = p.Functions.back();
-  main.Body.insert(main.Body.begin(), Make<Call>("big", MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
+  main.Body.insert(main.Body.begin(), Make<Call>(p.Symbols->Intern("big"), MakeValList({Make<Constant>(1)}), Make<NoneVal>()));
   p.Functions.push_back(BigFunction(instructions, &BodyShapes::Statement, *p.Symbols));
   return p;
 }
