@@ -184,8 +184,17 @@ void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
       if (State.Constants.contains(name)) continue;
       if (const SymbolInfo* info = scope.Symbols.find(name))
         State.Symbols[name] = *info;
-      else if (const ir::DataType* type = scope.MutableGlobals.find(name))
+      else if (const ir::DataType* type = scope.MutableGlobals.find(name)) {
         State.GlobalTypes[name] = *type;
+        // The import binds the module variable's value at the head of main,
+        // after the module's own initial values: from then on the name is a
+        // variable of its own, as Python's from-import makes it. (An
+        // instance is reached through its fields, not copied.)
+        const std::string source = Naming::ModulePrefix(import->Module) + name;
+        if (!State.InstanceClass.contains(source))
+          State.MainPrologue.push_back(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Sym(source), *type),
+                                                          ir::Make<ir::Variable>(Sym(name), *type)));
+      }
     }
   }
 }

@@ -146,7 +146,12 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // 3. A global, unless a local of the expansion hides it.
   if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, Fn, inlineName))) {
     if (inFunction) {
-      if (Fn.GlobalDecls.contains(name)) return global(name);
+      // A module's function declaring the name global means its module's
+      // variable, though the main program has one of that name too.
+      if (Fn.GlobalDecls.contains(name)) {
+        if (ir::ValPtr v = unprefixed ? nullptr : global(prefixed)) return v;
+        return global(name);
+      }
       if (const std::int32_t* c = constants.find(local)) return Const(*c);
       if (Fn.Name != "main")
         if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);

@@ -259,6 +259,8 @@ def install_modules(names):
     # beyond what print already does.
     tevko.strfmt = sys.modules["tevko.strfmt"] = types.ModuleType("tevko.strfmt")
     drivers = package("drivers")
+    # Modules of the test library that are plain source (not stand-ins) run as written.
+    drivers.__path__ = [os.path.join(HERE, "..", "fixtures", "drivers")]
     for name, cls in (("uart", UART), ("lcd", LCD), ("led", Led)):
         module = types.ModuleType("drivers." + name)
         setattr(module, cls.__name__, cls)
