@@ -522,7 +522,8 @@ bool ProgramLowering::IsKnownMethodName(const std::string& m) const {
 ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   const std::string* from = Gen.State.ImportedFrom.find(n);
   const bool isModule = Gen.State.ModuleScopes.contains(n);
-  const std::string key = (isModule && from != nullptr ? *from : n) + "_" + m;
+  // A module is named by its prefix: "a.b" is a_b_.
+  const std::string key = (isModule && from != nullptr ? Naming::ModulePrefix(*from) : n + "_") + m;
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(key)) return SymbolOperand(*symbol);
   if (const DataType* global = Gen.State.GlobalTypes.find(key)) return Gen.Operands.Variable(key, *global);
   // A nested namespace (a submodule, a class's constants): reached only when
