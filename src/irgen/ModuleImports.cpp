@@ -191,7 +191,9 @@ void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
         // variable of its own, as Python's from-import makes it. (An
         // instance is reached through its fields, not copied.)
         const std::string source = Naming::ModulePrefix(import->Module) + name;
-        if (!State.InstanceClass.contains(source))
+        // A name the module itself imported from elsewhere has no variable
+        // under the module's prefix to copy from.
+        if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source))
           State.MainPrologue.push_back(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Sym(source), *type),
                                                           ir::Make<ir::Variable>(Sym(name), *type)));
       }
