@@ -258,6 +258,10 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
         "str.join is supported in assignment form: s = sep.join([...]) with compile-time strings, "
         "or s = ''.join([chr(b) for b in buf]) over a fixed-size buffer; assign the result to a "
         "variable before using it");
+  if (callee.Object->Kind == frontend::NodeKind::CallExpr)
+    throw Gen.UserError("calling ." + m +
+                        "() on the value a call returns is not supported; give the value a name first, "
+                        "as in r = f(...), then call r." + m + "()");
   throw Gen.UserError("calling ." + m +
                   "() on a nested member access that returns a value is not supported (a ZCA field "
                   "that is itself a ZCA, like self.pin.pulse_in()); call a method that returns nothing, "
