@@ -37,6 +37,10 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   const auto sized = SplitSized(a.TypeName);
   if (!sized || sized->second.empty())
     throw Gen.UserError("Instance-member annotation must be an array type, e.g. uint8[N]");
+  // `list[T]` splits like an array whose size is the element type.
+  if (sized->first == "list")
+    throw Gen.UserError("an instance member cannot hold a list: give '" + a.Name + "' a fixed size, as in " + a.Name +
+                        ": " + sized->second + "[8]");
   const std::int32_t n = Gen.ResolveArraySizeExpr(sized->second);
   if (n < 0) throw Gen.UserError("Array size '" + sized->second + "' is negative");
   if (n > 65536)
