@@ -7,6 +7,7 @@
 #include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
 #include "irgen/SlotConstruction.h"
+#include "irgen/TypedLists.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/IrValues.h"
 #include "irgen/Naming.h"
+#include "irgen/OperandKinds.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/ScopedNameText.h"
 
@@ -386,6 +388,11 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     throw Gen.UserError("list of " + std::to_string(elements.size()) + " elements does not fit array '" + n +
                     "' of size " + std::to_string(*declared));
   const bool memory = declared != nullptr && ArrayLookup(Gen).ArrayInMemory(name);
+  // An element holds a character's code or a text's id, which a read of the
+  // element would print as a number.
+  for (const Expression* e : elements)
+    if (OperandForms(Gen).IsTextOperand(*e))
+      throw Gen.UserError(TypedLists::StringListRefusal(n));
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
   for (std::size_t k = 0; k < elements.size(); ++k) {

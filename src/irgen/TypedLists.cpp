@@ -241,9 +241,18 @@ ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
   return result;
 }
 
+std::string TypedLists::StringListRefusal(const std::string& name) {
+  return "list '" + name + "' holds strings, which a list cannot hold at run time; for characters write one string "
+         "and index it, as in " + name + " = \"abc\", and print or compare longer texts where they are written";
+}
+
 void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
-  const DataType element = ir::DataTypeExtensions::StringToDataType(std::string_view(type).substr(5, type.size() - 6));
+  const std::string_view elementText = std::string_view(type).substr(5, type.size() - 6);
+  // An element holds a number; a text would be held as its id or code.
+  if (elementText == "str")
+    throw Gen.UserError(StringListRefusal(a.Name));
+  const DataType element = ir::DataTypeExtensions::StringToDataType(elementText);
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
   // A list declared in the top-level code is the module global every
   // function reads, not a local of main.

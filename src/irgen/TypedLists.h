@@ -35,6 +35,10 @@ class TypedLists {
  public:
   explicit TypedLists(Generator& gen) : Gen(gen) {}
 
+  // The refusal of a list of strings named `name`: its elements would be
+  // held as text ids or character codes, which a read prints as numbers.
+  static std::string StringListRefusal(const std::string& name);
+
   ir::ValPtr EmitListLoad(const ir::ValPtr& list, std::int32_t offset, ir::DataType type);
   // The address of element `index` of a list; `checked`, a negative index counts from the end and
   // one outside the list raises IndexError, as Python's indexing does.
