@@ -19,6 +19,12 @@ std::string_view DataTypeName(DataType t) {
   return "?";
 }
 
+std::string SourceTypeName(DataType t) {
+  std::string name(DataTypeName(t));
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return name;
+}
+
 std::string_view BinaryOpName(BinaryOp op) {
   switch (op) {
 #define TEVKO_IR_BINARY_OP(Name, Value) \

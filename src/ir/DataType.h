@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tevko::ir {
@@ -49,6 +50,8 @@ enum class UnaryOp : std::uint8_t {
 // Member names as written in the enumerations ("UINT8", "Add", "Neg"); a value
 // outside the enumeration gives "?".
 std::string_view DataTypeName(DataType t);
+// The name as a program writes the type ("uint8"), for messages.
+std::string SourceTypeName(DataType t);
 std::string_view BinaryOpName(BinaryOp op);
 std::string_view UnaryOpName(UnaryOp op);
 

@@ -34,12 +34,6 @@ using ir::ValPtr;
 
 namespace {
 
-std::string LowerTypeName(DataType t) {
-  std::string text(ir::DataTypeName(t));
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string_view DunderOfAssignOperator(BinaryOp op) {
   switch (op) {
     case BinaryOp::Add: return "__add__";
@@ -115,9 +109,9 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
   const ValueRange holds = RangeOfType(*held);
   auto refusal = [&](DataType needed) -> std::optional<std::string> {
     needed = ir::DataTypeExtensions::GetPromotedType(*held, needed);
-    return "module variable '" + shown + "' is " + LowerTypeName(*held) +
+    return "module variable '" + shown + "' is " + ir::SourceTypeName(*held) +
            " (the smallest type that holds the constants assigned to it) and cannot hold every value stored "
-           "here; annotate it, as in " + shown + ": " + LowerTypeName(needed) + " = 0";
+           "here; annotate it, as in " + shown + ": " + ir::SourceTypeName(needed) + " = 0";
   };
   if (const auto c = ir::ConstantValue(*v)) {
     if (ValueRange{*c, *c}.Within(holds)) return std::nullopt;
@@ -476,7 +470,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       Gen.State.VarTypes[scoped] = type;
       // The message is built only when someone reads it.
       if (type != DataType::UINT8 && Gen.Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
-        common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + LowerTypeName(type) +
+        common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + ir::SourceTypeName(type) +
                                              "; annotate explicitly to suppress");
     }
     d = Gen.Operands.Variable(scoped, type);
@@ -738,7 +732,7 @@ void CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
   std::int64_t value = *x;
   if (t == DataType::UINT32 && value < 0) value += 4294967296LL;
   if (value >= lo && value <= hi) return;
-  throw common::ValueError("integer literal " + common::ToDecimal(value) + " is out of range for " + LowerTypeName(t) +
+  throw common::ValueError("integer literal " + common::ToDecimal(value) + " is out of range for " + ir::SourceTypeName(t) +
                                " (valid range " + common::ToDecimal(lo) + ".." + common::ToDecimal(hi) + ")",
                            line, 1, 1);
 }

@@ -224,8 +224,7 @@ void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, st
     if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
       const ValueRange range = RangeOfType(t);
       if (*folded < range.Min || *folded > range.Max) {
-        std::string type(ir::DataTypeName(t));
-        for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string type = ir::SourceTypeName(t);
         const std::size_t dot = array.rfind('.');
         throw Gen.TypedError<common::ValueError>("array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) +
                                              "': the value " + std::to_string(*folded) + " at index " +

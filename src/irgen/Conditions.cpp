@@ -174,8 +174,7 @@ bool ConditionFacts::IsBitTestable(const std::string& n) const {
 void ConditionFacts::CheckBitNumber(std::int32_t bit, DataType type) const {
   const std::int32_t width = 8 * ir::DataTypeExtensions::SizeOf(type);
   if (bit >= 0 && bit < width) return;
-  std::string typeName(ir::DataTypeName(type));
-  for (char& c : typeName) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string typeName = ir::SourceTypeName(type);
   throw Gen.TypedError<common::ValueError>("bit number " + common::ToDecimal(bit) + " out of range for " + typeName +
                                        " (expected 0.." + common::ToDecimal(width - 1) + ")");
 }

@@ -36,12 +36,6 @@ bool IsNumberType(DataType t) {
   }
 }
 
-std::string LowerName(DataType t) {
-  std::string name(ir::DataTypeName(t));
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return name;
-}
-
 } // namespace
 
 // The element count N of `name: T[N]`, whose elements take `elementSize`
@@ -78,7 +72,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
       if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
         throw Gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
                                                  " at index " + std::to_string(index) + " is out of range for " +
-                                                 LowerName(t) + " (valid range " +
+                                                 ir::SourceTypeName(t) + " (valid range " +
                                                  std::to_string(static_cast<long long>(range.Min)) + ".." +
                                                  std::to_string(static_cast<long long>(range.Max)) + ")");
       return Const(*c);

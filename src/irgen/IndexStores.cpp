@@ -74,9 +74,14 @@ std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar
 std::string ArrayLookup::RuntimeSubscriptMessage(const std::string& array) const {
   const std::size_t dot = array.rfind('.');
   const std::string shown = dot == std::string::npos ? array : array.substr(dot + 1);
-  return "'" + shown + "' is indexed here by a value known only at run time, which an array declared where it " +
-         "stands (inside a for loop over constant bounds) cannot take; declare '" + shown +
-         "' before the loop, or index it with a constant";
+  // Both forms hold their elements one variable each, which only a constant
+  // index can name.
+  const std::int32_t* count = Gen.State.ArraySizes.find(array);
+  const std::string type = ir::SourceTypeName(ArrayElemType(array));
+  return "'" + shown + "' is indexed here by a value known only at run time, but it holds its elements one by " +
+         "one (a list assigned without a declared size, or an array declared inside a for loop over constant " +
+         "bounds); declare it with a type and size before any loop, as in " + shown + ": " + type + "[" +
+         std::to_string(count != nullptr ? *count : 1) + "] = [...], or index it with a constant";
 }
 
 bool ArrayLookup::ArrayInMemory(const std::string& array) const {
