@@ -592,7 +592,16 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
   // print writes the character, len() counts one.
   else if (c) newText = Access(Gen).CharacterTextOf(source);
   Branches(Gen).DropCtValue(name, std::nullopt);
-  if (newText) Gen.State.StringValues[name] = std::move(*newText);
+  if (!Gen.State.VaryingTexts.empty()) Gen.State.VaryingTexts.erase(name);
+  if (!newText) return;
+  if (Gen.Fn.Name != "main" && Gen.State.GlobalTypes.contains(name))
+    throw Gen.UserError("the module-level variable '" +
+                        (name.starts_with(Gen.Fn.Prefix) ? name.substr(Gen.Fn.Prefix.size()) : name) +
+                        "' is given a text inside a function; a text is fixed when the program is compiled, so "
+                        "only the top-level code can give a module-level name its text: give the function's "
+                        "text a name of its own");
+  Gen.Fn.TextWrites.push_back(name);
+  Gen.State.StringValues[name] = std::move(*newText);
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {

@@ -126,7 +126,19 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
       (Gen.IsCompileTimeString(*e.Left) || Gen.IsCompileTimeString(*e.Right))) {
     const bool bothIds = isStringId(a) && isStringId(b);
     if (op == BinaryOp::Equal || op == BinaryOp::NotEqual) {
-      const bool equal = bothIds && *ir::ConstantValue(*a) == *ir::ConstantValue(*b);
+      // A name whose text is known compares by that text, though its value
+      // is read from its variable (a module-level name, say).
+      auto textId = [&](const ValPtr& v, const Expression& side) -> std::optional<std::int32_t> {
+        if (isStringId(v)) return ir::ConstantValue(*v);
+        const auto* name = As<VariableExpr>(&side);
+        if (name == nullptr || ir::ConstantValue(*v)) return std::nullopt;
+        const std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(name->Name));
+        if (!text || text->size() == 1) return std::nullopt;
+        return Gen.Program.InternString(*text);
+      };
+      const std::optional<std::int32_t> left = textId(a, *e.Left);
+      const std::optional<std::int32_t> right = textId(b, *e.Right);
+      const bool equal = left && right && *left == *right;
       return Bool(equal == (op == BinaryOp::Equal));
     }
     if (op == BinaryOp::Add && bothIds)

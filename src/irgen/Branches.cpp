@@ -109,6 +109,17 @@ void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> f
   ++Gen.Fn.HoistedCopies;
 }
 
+void Branches::DropPathText(const std::string& name, std::optional<std::size_t> fallback) {
+  if (Gen.State.StringValues.contains(name)) Gen.State.VaryingTexts.insert(name);
+  DropCtValue(name, fallback);
+}
+
+void Branches::ForgetTextsSince(std::size_t mark) {
+  std::vector<std::string>& writes = Gen.Fn.TextWrites;
+  for (std::size_t i = mark; i < writes.size(); ++i)
+    if (Gen.State.StringValues.erase(writes[i])) Gen.State.VaryingTexts.insert(writes[i]);
+}
+
 void Branches::VisitIf(IfStmt& s) {
   Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*s.Condition);
   const bool hasMore = !s.Elifs.empty() || s.Else != nullptr;
@@ -182,7 +193,7 @@ void Branches::VisitIf(IfStmt& s) {
   if (!texts.Empty() && !decidedTrue && s.Else == nullptr) texts.AddSkipPath();
   TextMergeResult merged = texts.Merge();
   if (sawRuntimeTest)
-    for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
+    for (const std::string& name : merged.Dropped) DropPathText(name, std::nullopt);
   Gen.State.StringValues = std::move(merged.Texts);
   Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
 }
@@ -353,7 +364,7 @@ void Branches::VisitMatch(MatchStmt& m) {
   if (!texts.Empty() && !catchAll && !decided) texts.AddSkipPath();
   TextMergeResult merged = texts.Merge();
   if (Gen.Fn.RuntimeRegionStarts.size() > regionDepth)
-    for (const std::string& name : merged.Dropped) DropCtValue(name, std::nullopt);
+    for (const std::string& name : merged.Dropped) DropPathText(name, std::nullopt);
   Gen.State.StringValues = std::move(merged.Texts);
   Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
 }
@@ -370,6 +381,7 @@ void Branches::VisitWhile(WhileStmt& w) {
   LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
   Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  const std::size_t textMark = Gen.Fn.TextWrites.size();
 
   Gen.Emit(ir::Make<ir::Label>(start));
   int r = Conditions(Gen).EmitOptimizedConditionalJump(*condition, end, false);
@@ -388,6 +400,7 @@ void Branches::VisitWhile(WhileStmt& w) {
     Gen.Emit(ir::Make<ir::Jump>(start));
     Gen.Emit(ir::Make<ir::Label>(end));
   }
+  ForgetTextsSince(textMark);
   Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
   Gen.Fn.LoopStack.pop_back();
 }

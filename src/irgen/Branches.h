@@ -32,6 +32,13 @@ class Branches {
   // region, so every path finds it there.
   // Outside any run-time region the copy goes to `fallback` when given.
   void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
+  // DropCtValue for a name whose value now depends on the path taken: a text
+  // it held becomes unknown, and reading the name is refused until it is
+  // assigned again (texts exist only at compile time).
+  void DropPathText(const std::string& name, std::optional<std::size_t> fallback);
+  // After a loop or a try statement: every text its body gave (the log from
+  // `mark` on) holds only on some paths.
+  void ForgetTextsSince(std::size_t mark);
   void VisitIf(frontend::IfStmt& s);
   void VisitMatch(frontend::MatchStmt& m);
   void VisitWhile(frontend::WhileStmt& w);

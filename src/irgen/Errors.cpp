@@ -9,6 +9,7 @@
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
 #include "irgen/Errors.h"
+#include "irgen/Branches.h"
 
 namespace tevko::irgen {
 
@@ -143,6 +144,7 @@ void Errors::VisitTry(TryStmt& stmt) {
   Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
   const std::size_t start = Gen.Fn.Body.size();
   const std::size_t hoisted = Gen.Fn.HoistedCopies;
+  const std::size_t textMark = Gen.Fn.TextWrites.size();
   if (hasFinally) Gen.Fn.FinallyStack.push_back(&*stmt.Finally);
   Gen.Fn.CatchLabelStack.push_back(catchLabel);
   for (Statement* s : stmt.Body) Gen.VisitStatement(*s);
@@ -204,6 +206,7 @@ void Errors::VisitTry(TryStmt& stmt) {
     EmitUnmatchedError(codeVar);
   }
   Gen.Emit(ir::Make<ir::Label>(endLabel));
+  Branches(Gen).ForgetTextsSince(textMark);
   Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
   --Gen.Fn.TryDepth;
 }

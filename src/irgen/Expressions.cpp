@@ -201,6 +201,13 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   const std::size_t hoisted = Fn.HoistedCopies;
   Emit(ir::Make<ir::Label>(elseLabel));
   ValPtr falseValue = VisitExpression(*t.FalseValue);
+  // A text chosen at run time would be its id, which only compile time can
+  // spell.
+  if ((IsCompileTimeString(*t.TrueValue) || IsCompileTimeString(*t.FalseValue)) &&
+      !(ir::ConstantValue(*trueValue) && ir::ConstantValue(*trueValue) == ir::ConstantValue(*falseValue)))
+    throw UserError("a conditional expression that chooses between texts at run time cannot be used: a text is "
+                    "fixed when the program is compiled; use each text on the path that chooses it, as in "
+                    "if ...: print(\"a\") else: print(\"b\")");
   // A negative value and an unsigned one meet in a signed type holding both
   // (as the operands of "|" do).
   const bool tc = ir::ConstantValue(*trueValue).has_value();

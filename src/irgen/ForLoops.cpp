@@ -8,6 +8,7 @@
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
 #include "irgen/ForLoops.h"
+#include "irgen/Branches.h"
 #include "irgen/ValueRanges.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
@@ -432,6 +433,7 @@ void ForLoops::EmitUnrolledIteration(Statement& body, const ir::Symbol& breakLab
 Generator::CountedLoop ForLoops::OpenCountedLoop() {
   CountedLoop loop;
   loop.RegionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  loop.TextMark = Gen.Fn.TextWrites.size();
   Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
   loop.Head = Gen.MakeLabel();
   loop.Cont = Gen.MakeLabel();
@@ -447,6 +449,7 @@ void ForLoops::CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& count
   Gen.Emit(ir::Make<ir::Jump>(loop.Head));
   Gen.Emit(ir::Make<ir::Label>(loop.End));
   Gen.Fn.LoopStack.pop_back();
+  Branches(Gen).ForgetTextsSince(loop.TextMark);
   Gen.Fn.RuntimeRegionStarts.resize(loop.RegionDepth);
 }
 

@@ -68,6 +68,9 @@ struct FunctionState {
   // Loop variables holding a character of a text read at run time: print
   // writes the character, not its code.
   NameSet RuntimeCharacters;
+  // Every name given a text in this function, in order: a loop forgets the
+  // texts its body gave.
+  std::vector<std::string> TextWrites;
   // The definition lowered, and the names its parameters and body write,
   // gathered on the first construction of a local instance (whose field
   // variables must not meet a local).

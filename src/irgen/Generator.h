@@ -187,6 +187,9 @@ public:
     return ResolveStrConstant(HashedName(name));
   }
   std::optional<std::string> ResolveStrConstant(const HashedName& name) const;
+  // Refuses a read of `variable` (written `shown`) whose text is not known
+  // when the read runs.
+  void RefuseUnknownText(std::string_view shown, std::string_view variable) const;
   // The qualified function name a call of `name` means.
   std::string ResolveCallee(const std::string& name) const;
   // What a string literal of `text` lowers to: the character code of a

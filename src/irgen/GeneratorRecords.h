@@ -43,6 +43,7 @@ struct FormatSpec {
 struct CountedLoop {
   ir::Symbol Head, Cont, End;
   std::size_t RegionDepth = 0;
+  std::size_t TextMark = 0;  // where the body's text writes start in the log
 };
 
 // A fixed array an expression names: its key, count, element type and where it lives.

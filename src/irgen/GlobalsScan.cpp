@@ -315,6 +315,8 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
   // iterate it as they do an annotated const[str].
   if (type.empty() && !reassigned.contains(name))
     if (const auto* text = As<StringLiteral>(init)) State.StringValues[qualified] = text->Value;
+  if (reassigned.contains(name) && (Is<StringLiteral>(init) || Is<FStringExpr>(init)))
+    State.ReassignedTexts.insert(qualified);
   // 3. A constant, an address, or a variable.
   DataType declared = ir::DataTypeExtensions::StringToDataType(type);
   // A typed list global holds the address of its heap block.

@@ -238,8 +238,8 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
       // is built on the stack to ask, and as a string only to drop one.
       const ScopedNameText scoped(Gen.Fn, written);
       if (HasCompileTimeValue(Gen.State, HashedName(scoped.View())))
-        Branches(Gen).DropCtValue(std::string(scoped.View()), loopStart);
-      if (Gen.Fn.GlobalDecls.contains(written)) Branches(Gen).DropCtValue(written, loopStart);
+        Branches(Gen).DropPathText(std::string(scoped.View()), loopStart);
+      if (Gen.Fn.GlobalDecls.contains(written)) Branches(Gen).DropPathText(written, loopStart);
     } else {
       Branches(Gen).DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
     }

@@ -99,7 +99,21 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  return Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
+  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
+  if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
+    if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
+  return value;
+}
+
+void Generator::RefuseUnknownText(std::string_view shown, std::string_view variable) const {
+  if (State.VaryingTexts.contains(variable))
+    throw UserError("'" + std::string(shown) + "' holds one of several texts, depending on the path taken at run "
+                    "time, and a text is fixed when the program is compiled; use each text on the path that "
+                    "chooses it, as in if ...: print(\"a\") else: print(\"b\")");
+  if (Fn.Name != "main" && State.ReassignedTexts.contains(variable))
+    throw UserError("'" + std::string(shown) + "' is a module-level name given more than one text, and a function "
+                    "cannot tell which one it holds when it runs (a text is fixed when the program is compiled); "
+                    "give each text a name of its own");
 }
 
 ir::ValPtr Generator::ResolveNameText(const std::string& name) { return Resolve(name, kEveryTable); }
@@ -288,7 +302,10 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
   // Every answer below is an entry of the table.
   if (State.StringValues.empty()) return std::nullopt;
   const std::string_view n = name.Text;
-  if (const std::string* text = State.StringValues.find(name)) return *text;
+  if (const std::string* text = State.StringValues.find(name)) {
+    if (!State.ReassignedTexts.empty()) RefuseUnknownText(n, n);
+    return *text;
+  }
   // The walk starts from a copy of the name, made only for a name that has an alias.
   if (Fn.AliasMap.contains(name)) {
     const std::string* found = nullptr;
@@ -302,11 +319,17 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
   const std::string_view last = dot == std::string_view::npos ? n : n.substr(dot + 1);
   if (!Fn.Prefix.empty()) {
     const ScopedNameText prefixed(Fn.Prefix, false, last);
-    if (const std::string* text = State.StringValues.find(prefixed.View())) return *text;
+    if (const std::string* text = State.StringValues.find(prefixed.View())) {
+      if (!State.ReassignedTexts.empty()) RefuseUnknownText(last, prefixed.View());
+      return *text;
+    }
   }
   // A name without a dot was asked about above.
   if (dot != std::string_view::npos)
-    if (const std::string* text = State.StringValues.find(last)) return *text;
+    if (const std::string* text = State.StringValues.find(last)) {
+      if (!State.ReassignedTexts.empty()) RefuseUnknownText(last, last);
+      return *text;
+    }
   return std::nullopt;
 }
 

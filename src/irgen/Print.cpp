@@ -331,14 +331,20 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
       });
       return found != nullptr ? found : Gen.State.StringValues.find(last);
     };
-    if (const std::string* text = walk(Gen.Fn.InlinePrefix + var->Name)) return *text;
+    // A module-level name given several texts has none a function can know.
+    auto known = [&](const std::string& text, std::string_view key) {
+      if (!Gen.State.ReassignedTexts.empty()) Gen.RefuseUnknownText(var->Name, key);
+      return text;
+    };
+    if (const std::string* text = walk(Gen.Fn.InlinePrefix + var->Name)) return known(*text, last);
     const std::string reached = last;
     if (!Gen.Fn.Name.empty())
-      if (const std::string* text = walk(Naming::LocalName(Gen.Fn.Name, var->Name))) return *text;
+      if (const std::string* text = walk(Naming::LocalName(Gen.Fn.Name, var->Name))) return known(*text, last);
     const std::size_t dot = reached.rfind('.');
     const std::string bare = dot == std::string::npos ? reached : reached.substr(dot + 1);
-    if (const std::string* text = Gen.State.StringValues.find(Gen.Fn.Prefix + bare)) return *text;
-    if (const std::string* text = Gen.State.StringValues.find(bare)) return *text;
+    const std::string prefixed = Gen.Fn.Prefix + bare;
+    if (const std::string* text = Gen.State.StringValues.find(prefixed)) return known(*text, prefixed);
+    if (const std::string* text = Gen.State.StringValues.find(bare)) return known(*text, bare);
     return std::nullopt;
   }
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul)

@@ -116,6 +116,13 @@ struct ProgramState {
   // descendants ("n.x", "n_x") are found without a walk over the table.
   NameTable<std::int32_t> Constants;
   NameTable<std::string> StringValues;
+  // Names whose text depends on the path taken at run time (different texts
+  // on the paths of a branch, or a text given in a loop): no read can say
+  // which text they hold, since texts exist only at compile time.
+  UnorderedNameSet VaryingTexts;
+  // Module-level names given a text and bound more than once: a function
+  // cannot tell which of the texts they hold when it runs.
+  UnorderedNameSet ReassignedTexts;
   NameTable<double> FloatValues;
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
   NameTable<std::string> InstanceClass;  // name -> class of the instance it holds

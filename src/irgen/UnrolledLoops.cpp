@@ -9,6 +9,7 @@
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/UnrolledLoops.h"
+#include "irgen/Branches.h"
 #include "irgen/IrValues.h"
 #include "irgen/Utf8Text.h"
 
@@ -115,6 +116,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
   const bool labels = LoopBodyHasBreakOrContinue(f.Body);
   const ir::Symbol breakLabel = labels ? Gen.MakeLabel() : ir::Symbol();
   const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  const std::size_t textMark = Gen.Fn.TextWrites.size();
   if (labels) {
     // A break or continue decided at run time skips the copies after it:
     // what the body writes is not known at compile time past the loop's start.
@@ -132,6 +134,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
   }
   if (labels) {
     Gen.Emit(ir::Make<ir::Label>(breakLabel));
+    Branches(Gen).ForgetTextsSince(textMark);
     Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
   }
 }

@@ -113,6 +113,7 @@ class BodyWriter:
             kinds += ["raise"]
         if depth > 0 and self.loop_depth == 0:
             kinds += ["list"]
+        kinds += ["text"]
         getattr(self, "write_" + self.rng.choice(kinds))(depth)
 
     # --- statements ---------------------------------------------------------
@@ -357,3 +358,63 @@ class BodyWriter:
         self.indent -= 1
         self.emit(f"print({acc}, len({name}), {name}[{self.rng.randrange(length)}])")
         self.scope.arrays.append(ArrayInfo(name, t, length, is_list=True))
+
+    def word(self, length=None):
+        length = length or self.rng.randint(2, 6)
+        return "".join(self.rng.choice("abcdefgxyz") for _ in range(length))
+
+    def write_text(self, depth):
+        """A string variable and the ways programs read one: printed whole,
+        indexed, measured, compared, walked character by character."""
+        texts = self.scope.all("texts")
+        if not texts or self.rng.random() < 0.3:
+            name = self.new_name("t")
+            literal = self.word()
+            annotation = ": str" if self.rng.random() < 0.4 else ""
+            self.emit(f'{name}{annotation} = "{literal}"')
+            self.scope.texts.append((name, literal))
+            return
+        name, literal = self.rng.choice(texts)
+        r = self.rng.random()
+        if r < 0.15:
+            self.emit(f"print({name})")
+        elif r < 0.3:
+            k = self.rng.randrange(-len(literal), len(literal))
+            self.emit(f"print({name}[{k}])")
+        elif r < 0.4:
+            self.emit(f"print(len({name}), {name})")
+        elif r < 0.55:
+            other = literal if self.rng.random() < 0.5 else self.word(len(literal))
+            op = self.rng.choice(["==", "!="])
+            self.emit(f'if {name} {op} "{other}":')
+            self.indent += 1
+            self.emit(f'print("{self.new_name("q")}")')
+            self.indent -= 1
+            self.emit("else:")
+            self.indent += 1
+            self.emit(f'print("{self.new_name("q")}", {name})')
+            self.indent -= 1
+        elif r < 0.7:
+            ch = self.new_name("c")
+            self.emit(f"for {ch} in {name}:")
+            self.indent += 1
+            if self.rng.random() < 0.5:
+                self.emit(f'print({ch}, end="")')
+            else:
+                self.emit(f'if {ch} == "{self.rng.choice(literal)}":')
+                self.indent += 1
+                self.emit(f'print("{self.new_name("m")}", {ch})')
+                self.indent -= 1
+            self.indent -= 1
+            self.emit("print()")
+        elif r < 0.85:
+            i = self.new_name("k")
+            self.emit(f"{i}: uint8 = 0")
+            self.emit(f"while {i} < len({name}):")
+            self.indent += 1
+            self.emit(f'print({name}[{i}], end=" ")')
+            self.emit(f"{i} += 1")
+            self.indent -= 1
+            self.emit("print()")
+        else:
+            self.emit(f'print(f"<{{{name}}}>", len({name}))')

@@ -76,6 +76,7 @@ class Scope:
         self.values = []
         self.arrays = []
         self.instances = []  # (text, ClassInfo)
+        self.texts = []  # (name, the literal it holds)
 
     def child(self):
         return Scope(self)
