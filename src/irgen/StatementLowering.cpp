@@ -149,6 +149,13 @@ std::string ProgramLowering::DeclaredReturnType(const std::string& function) con
 void Generator::VisitReturn(ReturnStmt& stmt) {
   Expression* v = stmt.Value;
   const bool inlining = !Fn.InlineStack.empty();
+  // A returned text would reach the caller as its id or code, which the
+  // caller prints as a number.
+  auto textReturn = [this]() {
+    return UserError("a function cannot return a text: a text is fixed when the program is compiled and has no "
+                     "value at run time; print the text inside the function, or return a number and choose the "
+                     "text where it is printed");
+  };
 
   // 1. A string into an integer function.
   if (const auto* text = As<StringLiteral>(v); text != nullptr && !SingleCharacterCode(text->Value)) {
@@ -156,6 +163,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     if (IsIntegerTypeText(declared))
       throw UserError("cannot return a string from a function declared to return " + declared);
   }
+  const std::string& returning = inlining ? Fn.InlineStack.back().FunctionName : Fn.Name;
+  if (Is<StringLiteral>(v) && !IsIntegerTypeText(Program.DeclaredReturnType(returning))) throw textReturn();
   // 2. Inside try/finally, the pending finally bodies run first; 3. the
   // values of a multi-value return of an inline expansion.
   if (InlineExpansion(*this).EmitReturnThroughFinally(stmt) || InlineExpansion(*this).EmitInlineTupleReturn(stmt)) return;
@@ -176,6 +185,8 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (target != nullptr) Fn.PendingConstructTarget = *target;
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
   if (target != nullptr) Fn.PendingConstructTarget.clear();
+  // Asked once lowered: a too deep value is refused for its depth.
+  if (v != nullptr && IsCompileTimeString(*v)) throw textReturn();
   if (!inlining) {
     Emit(ir::Make<ir::Return>(value));
     return;
