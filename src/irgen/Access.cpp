@@ -269,9 +269,12 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 }
 
 ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
-  std::string pending = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
-  VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
-  Gen.Inline().PendingConstructTarget = std::move(pending);
+  VariableExpr* held = nullptr;
+  {
+    const ConstructTargetAside aside(Gen.Inline());
+    held = &Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
+  }
+  VariableExpr& target = *held;
   auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
   read->Line = e.Line;
   read->Object = &target;

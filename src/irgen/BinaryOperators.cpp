@@ -518,10 +518,12 @@ ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cl
   if (const auto* left = As<VariableExpr>(e.Left)) {
     const std::optional<NamedInstance> instance = InstanceNamed(*left);
     // A constructed operand is not the target awaiting the result.
-    std::string pending = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
-    Gen.VisitExpression(*e.Left);
-    ValPtr b = ClassTaggedOperand(*e.Right);
-    Gen.Inline().PendingConstructTarget = std::move(pending);
+    ValPtr b;
+    {
+      const ConstructTargetAside aside(Gen.Inline());
+      Gen.VisitExpression(*e.Left);
+      b = ClassTaggedOperand(*e.Right);
+    }
     return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
   }
   return EmitDunderOnValue(e, cls, key);
@@ -614,14 +616,16 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
   // like any named instance.
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
-  std::string pending = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
-  const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
-  Gen.Inline().PendingConstructTarget.clear();
-  const std::optional<NamedInstance> instance = InstanceNamed(target.Name);
-  if (!instance || instance->Class != cls)
-    throw refuse("this value");
-  ValPtr b = ClassTaggedOperand(*e.Right);
-  Gen.Inline().PendingConstructTarget = std::move(pending);
+  std::optional<NamedInstance> instance;
+  ValPtr b;
+  {
+    const ConstructTargetAside aside(Gen.Inline());
+    const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
+    Gen.Inline().PendingConstructTarget.clear();
+    instance = InstanceNamed(target.Name);
+    if (!instance || instance->Class != cls) throw refuse("this value");
+    b = ClassTaggedOperand(*e.Right);
+  }
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ir/Symbol.h"
@@ -55,6 +56,22 @@ struct InlineExpansionState {
   std::string PendingConstructTarget;
 
   void Clear();
+};
+
+// Sets the pending construct target aside while an operand or argument is
+// lowered: the operand is not built into it, and what the operand's lowering
+// leaves pending is dropped when the target comes back.
+class ConstructTargetAside {
+public:
+  explicit ConstructTargetAside(InlineExpansionState& state)
+      : State(state), Saved(std::exchange(state.PendingConstructTarget, std::string())) {}
+  ~ConstructTargetAside() { State.PendingConstructTarget = std::move(Saved); }
+  ConstructTargetAside(const ConstructTargetAside&) = delete;
+  ConstructTargetAside& operator=(const ConstructTargetAside&) = delete;
+
+private:
+  InlineExpansionState& State;
+  std::string Saved;
 };
 
 // The statements enclosing the one being lowered (Branches.cpp, ForLoops.cpp,

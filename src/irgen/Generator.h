@@ -118,7 +118,7 @@ public:
   const NameFacts& Facts() const { return Fn.Facts; }
 
   // Function lowering (FunctionLowering.cpp): the function this object is
-  // made for; its body gathers in the program's kept BodyBuffer.
+  // made for; its body gathers in the body buffer the state keeps.
   ir::Function VisitFunction(frontend::FunctionDef& def);
 
   // Statement lowering (StatementLowering.cpp).

@@ -258,9 +258,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
       ++nextParam;
     }
     // A constructor target pending for the call is not one of the argument's.
-    std::string pendingTarget;
-    if (!Gen.Inline().PendingConstructTarget.empty())
-      pendingTarget = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
+    const ConstructTargetAside aside(Gen.Inline());
     InlineArg& arg = args[position];
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
@@ -279,10 +277,6 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
         arg.Value = Gen.VisitExpression(*expr);
       }
     }
-    if (pendingTarget.empty())
-      Gen.Inline().PendingConstructTarget.clear();
-    else
-      Gen.Inline().PendingConstructTarget = std::move(pendingTarget);
   }
 
   const ir::Symbol marker = Gen.Sym(def.IsInline ? "@inl:" + q : q);

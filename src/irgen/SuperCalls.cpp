@@ -124,9 +124,11 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
                               TypeAnnotation::Parse(def->Params[i].Type));
         break;
       }
-    const std::string pending = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
-    ir::ValPtr value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
-    Gen.Inline().PendingConstructTarget = pending;
+    ir::ValPtr value;
+    {
+      const ConstructTargetAside aside(Gen.Inline());
+      value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
+    }
     std::size_t index = next;
     if (kw == nullptr) {
       ++next;

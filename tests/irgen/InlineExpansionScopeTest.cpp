@@ -142,6 +142,25 @@ TEST(InlineExpansionScopeTest, NestedScopesKeepTheirContextsAndUnwindInOrder) {
   EXPECT_EQ(gen.LastLineMarker(), 7);
 }
 
+// A lambda's body, one expression, takes its local names alone: the depth,
+// module prefix and contexts stay those of the expansion around it, so the
+// expansions inside the body are numbered and searched as without it.
+TEST(InlineExpansionScopeTest, ALambdaBodyTakesOnlyItsLocalNames) {
+  tevko::irgen::ProgramLowering program;
+  Generator gen(program, "mod_");
+  InlineExpansionScope outer(gen, {.Prefix = "c_", .LocalPrefix = "inline1.", .FunctionName = "g"});
+  {
+    InlineExpansionScope lambda(gen, {.LocalPrefix = "__lam0_", .LocalNamesOnly = true});
+    EXPECT_EQ(gen.InlinePrefix(), "__lam0_");
+    EXPECT_EQ(gen.ModulePrefix(), "c_");
+    EXPECT_EQ(gen.Inline().InlineDepth, 1);
+    EXPECT_EQ(gen.Inline().InlineStack.size(), 1u);
+  }
+  EXPECT_EQ(gen.InlinePrefix(), "inline1.");
+  EXPECT_EQ(gen.ModulePrefix(), "c_");
+  EXPECT_EQ(outer.Context().FunctionName, "g");
+}
+
 // An operator method or property setter that applies itself again is
 // refused at the statement that starts the chain, as recursive calls are.
 TEST(InlineExpansionScopeTest, SelfApplyingOperatorMethodsAndSettersAreRecursion) {
