@@ -449,7 +449,8 @@ bool AccessFacts::HoldsInstance(const std::string& n) const {
   if (Gen.State.ClassNames.contains(name)) return false;
   // Without a prefix the prefixed name is `n` itself, asked last.
   return Gen.State.InstanceClass.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), n).View()) ||
-         (!Gen.ModulePrefix().empty() && Gen.State.InstanceClass.contains(ScopedNameText(Gen.ModulePrefix(), false, n).View())) ||
+         (!Gen.ModulePrefix().empty() &&
+          Gen.State.InstanceClass.contains(ScopedNameText(Gen.ModulePrefix(), false, n).View())) ||
          Gen.State.InstanceClass.contains(name);
 }
 

@@ -98,14 +98,16 @@ void AnnotatedDeclarations::EmitScalarAnnAssign(AnnAssign& a) {
     t = DataType::UINT32;
   }
   std::string q = Gen.ScopedName(a.Name);
-  if (Gen.InlinePrefix().empty() && Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + a.Name)) q = Gen.ModulePrefix() + a.Name;
+  if (Gen.InlinePrefix().empty() && Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + a.Name))
+    q = Gen.ModulePrefix() + a.Name;
   Gen.State.VarTypes[q] = t;
   if (a.Init == nullptr) return;
   ValPtr v = Gen.VisitExpression(*a.Init);
   if (const auto* address = ir::As<ir::MemoryAddress>(v)) v = ir::Make<ir::MemoryAddress>(address->Address, t);
   Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
   // A constant never changes: its uses fold.
-  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Gen.FunctionName().empty())
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v);
+      c && IsConstType(type) && !Gen.FunctionName().empty())
     Gen.State.Constants[q] = ir::NarrowTo(t, *c);
 }
 

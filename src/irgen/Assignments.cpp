@@ -236,7 +236,8 @@ void Assignments::VisitAssign(AssignStmt& s) {
     if (same == nullptr || same->Name != name->Name) {
       const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), name->Name);
       RefuseRebindOfSharedInstance(name->Name, scoped.View());
-      if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty()) RefuseRebindOfSharedInstance(name->Name, name->Name);
+      if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty())
+        RefuseRebindOfSharedInstance(name->Name, name->Name);
       ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
     }
     ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
@@ -386,7 +387,8 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (Gen.State.KnownAddresses.contains(name) || Gen.State.KnownAddresses.contains(scoped))
     throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Gen.FunctionName().empty() && !IsMainTopLevelStatement(s)) AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
+  if (!Gen.FunctionName().empty() && !IsMainTopLevelStatement(s))
+    AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
 
   // The write ends the name's aliases (InvalidateAliasesForWrite's work),
   // with the names hashed above: only a name written in an expansion needs
@@ -443,7 +445,8 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
+               Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
@@ -553,7 +556,9 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
 void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& target, const Expression& value) {
   const auto* call = As<CallExpr>(&value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr || Gen.Aliases().AliasMap.empty() || !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name))) return;
+  if (callee == nullptr || Gen.Aliases().AliasMap.empty() ||
+      !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
+    return;
   const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
   const std::string* held = Gen.Aliases().AliasMap.find(scoped.View());
   if (held == nullptr) held = Gen.Aliases().AliasMap.find(target.Name);

@@ -172,7 +172,8 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   std::string own = scoped;
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
-      (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) && Gen.InlinePrefix().empty())
+      (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
+      Gen.InlinePrefix().empty())
     own = variable->Name;
   if (own != scoped)
     if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(own, n, v, s.Value)) throw Gen.UserError(*refusal);

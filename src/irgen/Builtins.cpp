@@ -100,7 +100,8 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
     if (!Gen.InlinePrefix().empty())
       if (const std::int32_t* count = Gen.State.ArraySizes.find(Gen.InlinePrefix() + n)) return Gen.Const(*count);
     if (!Gen.FunctionName().empty())
-      if (const std::int32_t* count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), n))) return Gen.Const(*count);
+      if (const std::int32_t* count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), n)))
+        return Gen.Const(*count);
     if (const std::int32_t* count = Gen.State.ArraySizes.find(n)) return Gen.Const(*count);
     const std::string scoped = Gen.ScopedName(n);
     if (std::optional<std::string> text = Gen.ResolveStrConstant(scoped)) return Gen.Const(CharacterCount(*text));
@@ -249,7 +250,8 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   const std::int32_t* count = nullptr;
   if (!Gen.InlinePrefix().empty() && (count = Gen.State.ArraySizes.find(Gen.InlinePrefix() + var->Name)) != nullptr)
     array = Gen.InlinePrefix() + var->Name;
-  else if (!Gen.FunctionName().empty() && (count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), var->Name))) != nullptr)
+  else if (!Gen.FunctionName().empty() &&
+           (count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), var->Name))) != nullptr)
     array = Naming::LocalName(Gen.FunctionName(), var->Name);
   else if ((count = Gen.State.ArraySizes.find(var->Name)) != nullptr)
     array = var->Name;

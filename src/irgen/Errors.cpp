@@ -20,13 +20,8 @@ bool CatchesEverything(const std::string& excType) {
   return excType.empty() || excType == "Exception" || excType == "BaseException";
 }
 
-ir::ValPtr CodeVariable(const Generator& gen, const std::string& name) {
-  return ir::Make<ir::Variable>(gen.Sym(name), ir::DataType::UINT8);
-}
-
-ir::ValPtr ErrorCapture(const Generator& gen) {
-  return ir::Make<ir::Variable>(gen.Sym(std::string(ir::runtime::kErrorCapture)), ir::DataType::UINT8);
-}
+// The variable `name` holding an error code.
+ir::ValPtr CodeVariable(ir::Symbol name) { return ir::Make<ir::Variable>(std::move(name), ir::DataType::UINT8); }
 
 } // namespace
 
@@ -75,7 +70,7 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
   ir::ValPtr code;
   if (stmt.ExcType.empty()) {
     code = Gen.Nesting().ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
-                                         : CodeVariable(Gen, Gen.Nesting().ExceptionCodeStack.back());
+                                         : CodeVariable(Gen.Sym(Gen.Nesting().ExceptionCodeStack.back()));
   } else {
     ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
     code = Gen.ResolveNameText(stmt.ExcType);
@@ -108,13 +103,13 @@ void Errors::LowerProtected(const StatementList& body, const ir::Symbol& catchLa
 
 void Errors::EmitUnmatchedError(const std::string& codeVar) {
   if (!Gen.Nesting().CatchLabelStack.empty()) {
-    Gen.Emit(
-        ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>(Gen.Nesting().CatchLabelStack.back())));
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen.Sym(codeVar)),
+                                       std::optional<ir::Symbol>(Gen.Nesting().CatchLabelStack.back())));
   } else if (Gen.FunctionName() == "main") {
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(ir::runtime::kUnhandledException), ir::MakeValList({}),
                             ir::ValPtr(ir::Make<ir::NoneVal>())));
   } else {
-    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>()));
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen.Sym(codeVar)), std::optional<ir::Symbol>()));
   }
 }
 
@@ -157,13 +152,13 @@ void Errors::VisitTry(TryStmt& stmt) {
   Gen.Emit(ir::Make<ir::Jump>(endLabel));
 
   Gen.Emit(ir::Make<ir::Label>(catchLabel));
-  Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
+  Gen.Emit(ir::Make<ir::Copy>(CodeVariable(Gen.Sym(ir::runtime::kErrorCapture)), CodeVariable(Gen.Sym(codeVar))));
   for (const ExceptHandler& handler : stmt.Handlers) {
     const ir::Symbol skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
       ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen, codeVar), Gen.ResolveNameText(handler.ExcType),
-                                matches));
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen.Sym(codeVar)),
+                                    Gen.ResolveNameText(handler.ExcType), matches));
       Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
     }
     if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
@@ -193,7 +188,7 @@ void Errors::VisitTry(TryStmt& stmt) {
     // and the else body arrive here.
     Gen.Emit(ir::Make<ir::Jump>(endLabel));
     Gen.Emit(ir::Make<ir::Label>(finallyLabel));
-    Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
+    Gen.Emit(ir::Make<ir::Copy>(CodeVariable(Gen.Sym(ir::runtime::kErrorCapture)), CodeVariable(Gen.Sym(codeVar))));
     ++Gen.Nesting().GuardDepth;
     EmitFinallyBody(stmt);
     --Gen.Nesting().GuardDepth;

@@ -338,8 +338,8 @@ void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.BodySize());
   ValPtr r = ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF);
-  const std::string indexName = (Gen.InlinePrefix().empty() ? Gen.FunctionName() + "." : Gen.InlinePrefix()) + "__list_i" +
-                                Gen.Names.NewTemporary().substr(4);
+  const std::string indexName = (Gen.InlinePrefix().empty() ? Gen.FunctionName() + "." : Gen.InlinePrefix()) +
+                                "__list_i" + Gen.Names.NewTemporary().substr(4);
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(indexName), DataType::UINT8);
   Gen.State.VarTypes[indexName] = DataType::UINT8;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));

@@ -3,8 +3,10 @@
 // interrupt-wrapper synthesis makes one for its wrapper), holding the program
 // level (ProgramLowering.h: the program-wide tables, the scans and the work
 // list) by reference, and references to the program's parts it uses on every
-// step. Its own state is FunctionState: what it learns of the function's names
-// dies with it. The methods are implemented one file per concern, named in
+// step. Its own state is FunctionState, private: what it learns of the
+// function's names is forgotten when the next function starts. The concerns
+// reach the state through the narrow members below and the records of it
+// they share. The methods are implemented one file per concern, named in
 // the groups below. The other concerns are small objects holding the
 // generator, made where they are used (`IndexStores(*this).EmitIndexAssign(...)`),
 // each in the header named after it; a concern's read-only questions take a

@@ -84,7 +84,8 @@ void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const st
     Gen.Facts().OwnNamesGathered = true;
     for (const Param& p : Gen.Definition()->Params) Gen.Facts().OwnNames.insert(p.Name);
     if (Gen.Definition()->Body != nullptr)
-      for (std::string& name : CollectLoopWrites(nullptr, Gen.Definition()->Body)) Gen.Facts().OwnNames.insert(std::move(name));
+      for (std::string& name : CollectLoopWrites(nullptr, Gen.Definition()->Body))
+        Gen.Facts().OwnNames.insert(std::move(name));
   }
   // A flattened field is the variable "<instance>_<field>" of the function.
   const std::string local = instance.substr(Gen.FunctionName().size() + 1);
@@ -116,7 +117,8 @@ void InlineExpansion::CheckExpansionDepth(const std::string& f) {
   // then, or a never-set base would read as the whole stack used.
   if (Gen.Inline().InlineDepth == 0 || Gen.Inline().InlineStackBase == 0) Gen.Inline().InlineStackBase = StackAddress();
   const std::uintptr_t here = StackAddress();
-  const std::uintptr_t used = Gen.Inline().InlineStackBase > here ? Gen.Inline().InlineStackBase - here : here - Gen.Inline().InlineStackBase;
+  const std::uintptr_t base = Gen.Inline().InlineStackBase;
+  const std::uintptr_t used = base > here ? base - here : here - base;
   static const std::uintptr_t budget = InlineStackBudget();
   if (used > budget)
     throw common::RecursionError("inline expansion of '" + f +
@@ -327,8 +329,9 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   // whichever return builds it.
   if (!constructor && result && Gen.Inline().InlineStack.back().ConstructTarget.empty() &&
       Gen.Program.HasConstructor(Gen.ResolveCallee(Gen.Program.DeclaredReturnType(q))))
-    Gen.Inline().InlineStack.back().ConstructTarget = (Gen.FunctionName().empty() ? std::string("main") : Gen.FunctionName()) + "." +
-                                               Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
+    Gen.Inline().InlineStack.back().ConstructTarget =
+        (Gen.FunctionName().empty() ? std::string("main") : Gen.FunctionName()) + "." +
+        Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
@@ -403,7 +406,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   // The body. A failure that is not a compiler error is reported at the call
   // like a user error, marked as an internal failure.
   scope.StartLineMarkersAfresh();
-  Gen.ScanForVariableIndexedArrays(def.Body->Statements, Gen.FunctionName().empty() ? std::string() : Gen.FunctionName() + ".");
+  Gen.ScanForVariableIndexedArrays(def.Body->Statements,
+                                   Gen.FunctionName().empty() ? std::string() : Gen.FunctionName() + ".");
   try {
     Gen.VisitBlock(*def.Body);
   } catch (const common::CompilerError&) {

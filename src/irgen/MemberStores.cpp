@@ -47,8 +47,9 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     if (offset != nullptr) {
       const std::string& f =
-          Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().FunctionName.empty() ? Gen.FunctionName()
-                                                                               : Gen.Inline().InlineStack.back().FunctionName;
+          Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().FunctionName.empty()
+              ? Gen.FunctionName()
+              : Gen.Inline().InlineStack.back().FunctionName;
       const OutlinedMethod* inner = f == Gen.FunctionName() ? method : Gen.State.OutlinedMethods.find(f);
       if (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf)) {
         SlotFields(Gen).EmitSlotFieldStore(Gen.FunctionName() + ".self", true, *offset,

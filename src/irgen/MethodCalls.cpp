@@ -280,8 +280,9 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
     const ir::DataType type = outlined->WriteBackType;
     ir::ValPtr result = Gen.MakeTemp(type);
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(target), ir::MakeValList(std::move(args)), result));
-    Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(
-                                        Naming::LocalName(Gen.FunctionName(), "self_" + *outlined->WriteBackField)), type))));
+    Gen.Emit(ir::Make<ir::Copy>(
+        result, ir::ValPtr(ir::Make<ir::Variable>(
+                    Gen.Sym(Naming::LocalName(Gen.FunctionName(), "self_" + *outlined->WriteBackField)), type))));
     return ir::Make<ir::NoneVal>();
   }
   return EmitMethodCallResult(target, std::move(args));

@@ -144,7 +144,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
-  if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, Fn.Aliases, inlineName))) {
+  if (reach.Globals && State.GlobalTypes.contains(name) &&
+      !(inlining && InlineLocalExists(State, Fn.Aliases, inlineName))) {
     if (inFunction) {
       // A module's function declaring the name global means its module's
       // variable, though the main program has one of that name too.

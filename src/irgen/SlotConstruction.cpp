@@ -146,7 +146,8 @@ bool SlotLookup::IsDeclaredConst(const std::string& name) const {
   // Most programs declare no const names: then nothing is built to look up.
   if (Gen.State.ConstGlobalNames.empty()) return false;
   return Gen.State.ConstGlobalNames.contains(name) ||
-         (!Gen.FunctionName().empty() && Gen.State.ConstGlobalNames.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), name).View()));
+         (!Gen.FunctionName().empty() &&
+          Gen.State.ConstGlobalNames.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), name).View()));
 }
 
 std::string SlotLookup::WrittenClassName(const std::string& cls) const {

@@ -84,7 +84,8 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const std::string currentSelf =
       Gen.InlinePrefix().empty() ? Naming::LocalName(Gen.FunctionName(), "self") : Gen.InlinePrefix() + "self";
   const bool outlinedSelf =
-      Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() && Gen.State.OutlinedMethods.contains(Gen.FunctionName());
+      Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
+      Gen.State.OutlinedMethods.contains(Gen.FunctionName());
   Gen.Aliases().AliasMap.erase(self);
   if (const std::string* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
     const std::string target = *alias;

@@ -107,7 +107,8 @@ TEST(PrimitivesTest, AliasWalksAreBounded) {
   gen.Aliases().AliasMap["b"] = "a";
   EXPECT_EQ(gen.WalkAliases("a"), "b");
   // A chain of 30 links stops after 20.
-  for (int i = 0; i < 30; ++i) gen.Aliases().AliasMap[tevko::testing::NumberedName("n", i)] = tevko::testing::NumberedName("n", i + 1);
+  for (int i = 0; i < 30; ++i)
+    gen.Aliases().AliasMap[tevko::testing::NumberedName("n", i)] = tevko::testing::NumberedName("n", i + 1);
   EXPECT_EQ(gen.WalkAliases("n0"), "n20");
   EXPECT_EQ(gen.WalkAliases("n0", 3), "n3");
   EXPECT_EQ(gen.WalkAliases("n0", 20, [](const std::string& n) { return n == "n5"; }), "n5");
