@@ -143,7 +143,7 @@ std::optional<std::string> Access::CharacterTextOf(const Expression& e) {
 
 bool Access::IsRuntimeStringSubscript(const Expression& e) {
   if (const auto* var = As<VariableExpr>(&e))
-    return !Gen.Fn.RuntimeCharacters.empty() && Gen.Fn.RuntimeCharacters.contains(Gen.ScopedName(var->Name));
+    return !Gen.Facts().RuntimeCharacters.empty() && Gen.Facts().RuntimeCharacters.contains(Gen.ScopedName(var->Name));
   const auto* index = As<IndexExpr>(&e);
   if (index == nullptr || Is<SliceExpr>(index->Index) || Gen.TryEvalConstant(index->Index)) return false;
   if (LoopNames(Gen).GetStr(*index->Object)) return true;
@@ -179,8 +179,8 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
   std::string x = LoopNames(Gen).ResolveFixedArrayName(object.Name);
   const std::string scoped = Gen.ScopedName(object.Name);
   if (x.empty() && Gen.State.BufferPointers.contains(scoped)) x = scoped;
-  if (x.empty() && !Gen.Fn.InlinePrefix.empty()) {
-    const std::string p = Gen.Fn.InlinePrefix + object.Name;
+  if (x.empty() && !Gen.InlinePrefix().empty()) {
+    const std::string p = Gen.InlinePrefix() + object.Name;
     const std::string target = Gen.WalkAliases(p);
     if (Gen.State.ArraySizes.contains(target) || Gen.State.BufferPointers.contains(target)) x = target;
   }
@@ -219,7 +219,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
     Gen.Emit(ir::Make<ir::ArrayLoadFlash>(Gen.Sym(x), index, t));
     return t;
   }
-  if (Gen.Fn.VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x)) {
+  if (Gen.Facts().VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x)) {
     ValPtr t = Gen.MakeTemp(elem);
     Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(x), index, t, elem, n));
     return t;
@@ -250,7 +250,7 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   std::string name = Gen.Names.NewTemporary();
   name = "__slice_" + name.substr(name.find('_') + 1);
   std::int32_t count = 0;
-  const bool inMemory = Gen.Fn.VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x);
+  const bool inMemory = Gen.Facts().VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x);
   for (std::int64_t j = start; step > 0 ? j < stop : j > stop; j += step, ++count) {
     const std::string element = name + "__" + common::ToDecimal(count);
     Gen.State.VarTypes[element] = elem;
@@ -269,9 +269,12 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
 }
 
 ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
-  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
-  VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
-  Gen.Fn.PendingConstructTarget = std::move(pending);
+  VariableExpr* held = nullptr;
+  {
+    const ConstructTargetAside aside(Gen.Inline());
+    held = &Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), value, e.Line);
+  }
+  VariableExpr& target = *held;
   auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>();
   read->Line = e.Line;
   read->Object = &target;
@@ -294,22 +297,22 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   // Asked again where needed, not copied: expansions met while lowering the
   // object restore the stack as they found it, but may move its entries.
   auto innermost = [this]() -> const std::string& {
-    return !Gen.Fn.InlineStack.empty() && !Gen.Fn.InlineStack.back().FunctionName.empty()
-               ? Gen.Fn.InlineStack.back().FunctionName
-               : Gen.Fn.Name;
+    return !Gen.Inline().InlineStack.empty() && !Gen.Inline().InlineStack.back().FunctionName.empty()
+               ? Gen.Inline().InlineStack.back().FunctionName
+               : Gen.FunctionName();
   };
 
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
   if (object != nullptr && object->Name == "self"sv) {
-    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     const std::string& f = innermost();
     const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
-    if (offset != nullptr && (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf))) {
-      const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.Fn.Name + ".self", true, *offset,
-                                                             Gen.Program.SlotMethodFieldType(Gen.Fn.Name, m), 0);
-      const FunctionInfo* info = Gen.State.Functions.find(Gen.Fn.Name);
+    if (offset != nullptr && (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf))) {
+      const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.FunctionName() + ".self", true, *offset,
+                                                             Gen.Program.SlotMethodFieldType(Gen.FunctionName(), m), 0);
+      const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionName());
       return InstanceLookup(Gen).TagSlotFieldClass(
           field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }
@@ -445,8 +448,9 @@ bool AccessFacts::HoldsInstance(const std::string& n) const {
   const HashedName name(n);
   if (Gen.State.ClassNames.contains(name)) return false;
   // Without a prefix the prefixed name is `n` itself, asked last.
-  return Gen.State.InstanceClass.contains(ScopedNameText(Gen.Fn, n).View()) ||
-         (!Gen.Fn.Prefix.empty() && Gen.State.InstanceClass.contains(ScopedNameText(Gen.Fn.Prefix, false, n).View())) ||
+  return Gen.State.InstanceClass.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), n).View()) ||
+         (!Gen.ModulePrefix().empty() &&
+          Gen.State.InstanceClass.contains(ScopedNameText(Gen.ModulePrefix(), false, n).View())) ||
          Gen.State.InstanceClass.contains(name);
 }
 
@@ -492,7 +496,7 @@ ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
 
 ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
   if (const auto* object = As<VariableExpr>(e.Object)) {
-    const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(Gen.Fn.InlinePrefix + object->Name);
+    const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(Gen.InlinePrefix() + object->Name);
     if (const std::string* cls = Gen.State.InstanceClass.find(r)) {
       const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {
@@ -566,7 +570,7 @@ ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Gen.Fn.InlinePrefix + object->Name, Gen.Fn.Name + "." + object->Name, object->Name})
+             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name})
           if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;

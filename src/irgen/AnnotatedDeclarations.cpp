@@ -58,7 +58,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   Gen.State.ArraySizes[array] = n;
   Gen.State.ArrayElemTypes[array] = t;
   Gen.State.VarTypes[array] = t;
-  Gen.Fn.VarIndexedArrays.insert(array);
+  Gen.Facts().VarIndexedArrays.insert(array);
   const std::vector<ValPtr> values = FixedArrays(Gen).ArrayInitialValues(a.Init, a.Name, n, t, a);
   const ir::Symbol arrayName = Gen.Sym(array);
   for (std::int32_t k = 0; k < n; ++k) {
@@ -78,7 +78,7 @@ bool AnnotatedDeclarations::EmitFlashTableAnnAssign(AnnAssign& a) {
   if (n < 0) throw Gen.UserError("Array size '" + sized->second + "' is negative");
   if (n > 65536)
     throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
-  std::string name = Gen.Fn.Name.empty() ? a.Name : Naming::LocalName(Gen.Fn.Name, a.Name);
+  std::string name = Gen.FunctionName().empty() ? a.Name : Naming::LocalName(Gen.FunctionName(), a.Name);
   if (!Gen.State.FlashArrayNames.contains(name) && Gen.State.FlashArrayNames.contains(a.Name)) name = a.Name;
   Gen.State.ArraySizes[name] = n;
   Gen.State.ArrayElemTypes[name] = DataType::UINT8;
@@ -102,14 +102,16 @@ void AnnotatedDeclarations::EmitScalarAnnAssign(AnnAssign& a) {
     t = DataType::UINT32;
   }
   std::string q = Gen.ScopedName(a.Name);
-  if (Gen.Fn.InlinePrefix.empty() && Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + a.Name)) q = Gen.Fn.Prefix + a.Name;
+  if (Gen.InlinePrefix().empty() && Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + a.Name))
+    q = Gen.ModulePrefix() + a.Name;
   Gen.State.VarTypes[q] = t;
   if (a.Init == nullptr) return;
   ValPtr v = Gen.VisitExpression(*a.Init);
   if (const auto* address = ir::As<ir::MemoryAddress>(v)) v = ir::Make<ir::MemoryAddress>(address->Address, t);
   Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
   // A constant never changes: its uses fold.
-  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && IsConstType(type) && !Gen.Fn.Name.empty())
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v);
+      c && IsConstType(type) && !Gen.FunctionName().empty())
     Gen.State.Constants[q] = ir::NarrowTo(t, *c);
 }
 

@@ -52,7 +52,7 @@ std::string_view DunderOfAssignOperator(BinaryOp op) {
 
 // Forgets what the written name aliased and the aliases of it, given its
 // inline-prefixed and function-local forms where they exist.
-void ForgetAliasesOfWrite(FunctionState& state, const HashedName* inlineName, const HashedName* local,
+void ForgetAliasesOfWrite(AliasTables& state, const HashedName* inlineName, const HashedName* local,
                           const HashedName& name) {
   if (state.AliasMap.empty() && state.AliasSources.empty()) return;
   auto forget = [&](const HashedName& key) {
@@ -89,9 +89,9 @@ void ForgetAliasesOfWrite(FunctionState& state, const HashedName* inlineName, co
 // decide: a constant or a name of a wider type. Arithmetic that only
 // overflows wraps at the width, as for an annotated variable.
 std::optional<DataType> GlobalStores::DeclaredNameType(const std::string& name) const {
-  const std::string qualified = Gen.Fn.Prefix + name;
+  const std::string qualified = Gen.ModulePrefix() + name;
   const DataType* global = Gen.State.GlobalTypes.find(qualified);
-  if (global != nullptr && (Gen.Fn.GlobalDecls.contains(name) || Gen.Fn.Name == "main")) return *global;
+  if (global != nullptr && (Gen.DeclaresGlobal(name) || Gen.FunctionName() == "main")) return *global;
   // A module constant is its value, though the top-level code copies it too.
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(qualified); symbol != nullptr && !symbol->IsAddress)
     return ConstantValType(symbol->Value);
@@ -228,9 +228,10 @@ void Assignments::VisitAssign(AssignStmt& s) {
     // may still stand for.
     const auto* same = As<VariableExpr>(s.Value);
     if (same == nullptr || same->Name != name->Name) {
-      const ScopedNameText scoped(Gen.Fn, name->Name);
+      const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), name->Name);
       RefuseRebindOfSharedInstance(name->Name, scoped.View());
-      if (!Gen.Fn.Name.empty() && Gen.Fn.InlinePrefix.empty()) RefuseRebindOfSharedInstance(name->Name, name->Name);
+      if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty())
+        RefuseRebindOfSharedInstance(name->Name, name->Name);
       ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
     }
     ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
@@ -238,7 +239,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
 
   // The result of an operator method that returns a constructed instance
   // makes the target an instance of the operand's class.
-  if (name != nullptr && Gen.Fn.PendingConstructTarget.empty()) {
+  if (name != nullptr && Gen.Inline().PendingConstructTarget.empty()) {
     if (const auto* binary = As<BinaryExpr>(s.Value)) {
       const auto* left = As<VariableExpr>(binary->Left);
       const std::string_view dunder = DunderOfAssignOperator(binary->Op);
@@ -262,11 +263,11 @@ void Assignments::VisitAssign(AssignStmt& s) {
         }
         if (constructs) {
           std::string key = Gen.ScopedName(name->Name);
-          if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() &&
-              Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name->Name))
-            key = Gen.Fn.Prefix + name->Name;
+          if (Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
+              Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + name->Name))
+            key = Gen.ModulePrefix() + name->Name;
           Gen.State.InstanceClass[key] = *cls;
-          Gen.Fn.PendingConstructTarget = key;
+          Gen.Inline().PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
           if (const ClassInfo* info = Gen.State.Classes.find(*cls); info != nullptr && info->ByRefSelf) {
             materializeName = name->Name;
@@ -289,13 +290,13 @@ void Assignments::VisitAssign(AssignStmt& s) {
           const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
-            const std::string head = !Gen.Fn.InlinePrefix.empty()                       ? Gen.Fn.InlinePrefix
-                                     : Gen.Fn.Name.empty() || IsMainTopLevelStatement(s) ? std::string()
-                                                                                         : Gen.Fn.Name + ".";
+            const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()
+                                     : Gen.FunctionName().empty() || IsMainTopLevelStatement(s) ? std::string()
+                                                                                         : Gen.FunctionName() + ".";
             RefuseRebindOfSharedInstance(owner->Name + "." + member->Member, key, head);
           }
           Gen.State.InstanceClass[key] = c;
-          Gen.Fn.PendingConstructTarget = key;
+          Gen.Inline().PendingConstructTarget = key;
           Gen.State.FlattenedInstances.insert(key);
         }
       }
@@ -306,11 +307,11 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
 
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
-    Gen.Fn.LastLambdaName.clear();
+    Gen.Facts().LastLambdaName.clear();
     Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!Gen.Fn.LastLambdaName.empty())
-      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Fn.LastLambdaName;
-    Gen.Fn.LastLambdaName.clear();
+    if (!Gen.Facts().LastLambdaName.empty())
+      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Facts().LastLambdaName;
+    Gen.Facts().LastLambdaName.clear();
     return;
   }
   if (name != nullptr && (Is<ListExpr>(s.Value) || Is<ListCompExpr>(s.Value)) &&
@@ -337,8 +338,8 @@ void Assignments::VisitAssign(AssignStmt& s) {
 }
 
 bool Assignments::IsMainTopLevelStatement(const Statement& s) {
-  if (Gen.State.MainProgram == nullptr || Gen.Fn.Name != "main" || !Gen.Fn.InlinePrefix.empty() ||
-      !Gen.Fn.Prefix.empty())
+  if (Gen.State.MainProgram == nullptr || Gen.FunctionName() != "main" || !Gen.InlinePrefix().empty() ||
+      !Gen.ModulePrefix().empty())
     return false;
   if (!Gen.State.MainTopLevelIndexed) {
     for (const Statement* stmt : Gen.State.MainProgram->Statements) Gen.State.MainTopLevel.insert(stmt);
@@ -352,7 +353,7 @@ bool Assignments::IsMainTopLevelStatement(const Statement& s) {
 void AssignmentFacts::RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const {
   const SymbolInfo* symbol = Gen.State.Symbols.find(name);
   if (symbol == nullptr && !Gen.State.VarTypes.contains(scoped) && !Gen.State.GlobalTypes.contains(name) &&
-      (Gen.Fn.Prefix.empty() || !Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + n))) {
+      (Gen.ModulePrefix().empty() || !Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + n))) {
     // One buffer serves every module's qualified name.
     std::string qualified;
     for (const auto& [module, scope] : Gen.State.ModuleScopes) {
@@ -374,19 +375,20 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   const std::string& n = target.Name;
   // The scoped name (Gen.ScopedName's), built on the stack and hashed once for
   // the tables it is asked about.
-  const ScopedNameText scopedText(Gen.Fn, n);
+  const ScopedNameText scopedText(Gen.InlinePrefix(), Gen.FunctionName(), n);
   const HashedName scoped(scopedText.View());
   const HashedName name(n);
   if (Gen.State.KnownAddresses.contains(name) || Gen.State.KnownAddresses.contains(scoped))
     throw Gen.UserError("assigning to '" + n + "' rebinds the name and never writes the register; use " + n +
                     ".value = ... to write the whole register, or " + n + "[bit] = ... for one bit");
-  if (!Gen.Fn.Name.empty() && !IsMainTopLevelStatement(s)) AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
+  if (!Gen.FunctionName().empty() && !IsMainTopLevelStatement(s))
+    AssignmentFacts(Gen).RefuseSymbolStore(n, name, scoped);
 
   // The write ends the name's aliases (InvalidateAliasesForWrite's work),
   // with the names hashed above: only a name written in an expansion needs
   // its function-local form as well.
-  const bool inFunction = !Gen.Fn.Name.empty();
-  const bool inlining = !Gen.Fn.InlinePrefix.empty();
+  const bool inFunction = !Gen.FunctionName().empty();
+  const bool inlining = !Gen.InlinePrefix().empty();
   // The instance the value stands for, read before the write forgets the
   // aliases of the name (a call's result built into the name is one).
   const std::string* source = ir::NameOf(*v);
@@ -394,41 +396,41 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
                           ? InstanceNames(Gen).ChaseBeforeTemporary(*source)
                           : std::string();
   if (inlining && inFunction) {
-    const ScopedNameText localText(Gen.Fn.Name, true, n);
+    const ScopedNameText localText(Gen.FunctionName(), true, n);
     const HashedName local(localText.View());
-    ForgetAliasesOfWrite(Gen.Fn, &scoped, &local, name);
+    ForgetAliasesOfWrite(Gen.Aliases(), &scoped, &local, name);
   } else if (inlining) {
-    ForgetAliasesOfWrite(Gen.Fn, &scoped, nullptr, name);
+    ForgetAliasesOfWrite(Gen.Aliases(), &scoped, nullptr, name);
   } else {
-    ForgetAliasesOfWrite(Gen.Fn, nullptr, inFunction ? &scoped : nullptr, name);
+    ForgetAliasesOfWrite(Gen.Aliases(), nullptr, inFunction ? &scoped : nullptr, name);
   }
 
   ValPtr d;
   // The module global the name would be; in the main program, the name.
   std::string prefixedText;
-  if (!Gen.Fn.Prefix.empty()) prefixedText.append(Gen.Fn.Prefix).append(n);
-  const std::string& g = Gen.Fn.Prefix.empty() ? n : prefixedText;
-  if (!inFunction || Gen.Fn.GlobalDecls.contains(name) || !Gen.Fn.InlinePrefix.empty()) {
+  if (!Gen.ModulePrefix().empty()) prefixedText.append(Gen.ModulePrefix()).append(n);
+  const std::string& g = Gen.ModulePrefix().empty() ? n : prefixedText;
+  if (!inFunction || Gen.DeclaresGlobal(name) || !Gen.InlinePrefix().empty()) {
     // In an expansion, a name no `global` declares is the expanded function's local.
-    d = inFunction && !Gen.Fn.GlobalDecls.contains(name) ? Gen.ResolveNameAs(n, NameBinding::Local)
+    d = inFunction && !Gen.DeclaresGlobal(name) ? Gen.ResolveNameAs(n, NameBinding::Local)
                                                         : Gen.ResolveNameText(n);
-    if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.Fn.GlobalDecls.contains(name))
+    if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.DeclaresGlobal(name))
       if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(global->Name, n, v, s.Value))
         throw Gen.UserError(*refusal);
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
-      const std::string key = !Gen.Fn.InlinePrefix.empty() ? std::string(scoped.Text) : n;
+      const std::string key = !Gen.InlinePrefix().empty() ? std::string(scoped.Text) : n;
       const DataType* known = Gen.State.VarTypes.find(key);
       const DataType type = known != nullptr ? *known : Gen.GetValType(d);
       Gen.State.VarTypes[key] = type;
       Branches(Gen).DropCtValue(key, std::nullopt);
       d = Gen.Operands.Variable(key, type);
     }
-  } else if (Gen.State.GlobalTypes.contains(Gen.Fn.Prefix.empty() ? name : HashedName(g))) {
-    if (Gen.Fn.Name != "main") {
-      const std::int32_t line = s.Line >= 1 ? s.Line : Gen.Fn.LastDebugLine;
-      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Gen.Fn.Name +
+  } else if (Gen.State.GlobalTypes.contains(Gen.ModulePrefix().empty() ? name : HashedName(g))) {
+    if (Gen.FunctionName() != "main") {
+      const std::int32_t line = s.Line >= 1 ? s.Line : Gen.LastLineMarker();
+      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Gen.FunctionName() +
                                   "' add a 'global " + n + "' declaration, or rename the variable if a local "
                                   "was intended",
                               line, 1, 1);
@@ -437,8 +439,9 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       DataType candidate = Gen.State.GlobalTypes.at(g);
       if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) && Gen.Fn.LastInlineReturnType != DataType::UNKNOWN)
-        candidate = Gen.Fn.LastInlineReturnType;
+      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
+               Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
+        candidate = Gen.Inline().LastInlineReturnType;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -469,7 +472,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       }
       Gen.State.VarTypes[scoped] = type;
       // The message is built only when someone reads it.
-      if (type != DataType::UINT8 && Gen.Fn.InlineDepth == 0 && common::Logger::VerboseEnabled)
+      if (type != DataType::UINT8 && Gen.Inline().InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + ir::SourceTypeName(type) +
                                              "; annotate explicitly to suppress");
     }
@@ -487,7 +490,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   if (builtHere) owner.clear();
   // In a branch or a loop the name would stand for another instance on
   // each path, which no alias can say.
-  if (!owner.empty() && !Gen.Fn.RuntimeRegionStarts.empty()) {
+  if (!owner.empty() && !Gen.Regions().RuntimeRegionStarts.empty()) {
     const auto* from = As<VariableExpr>(s.Value);
     throw Gen.UserError("cannot give '" + n + "' " +
                         (from != nullptr ? "the instance '" + from->Name + "' holds" : std::string("an instance built elsewhere")) +
@@ -522,14 +525,14 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
 }
 
 void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
-  if (Gen.Fn.AliasSources.empty()) return;
-  auto [first, last] = Gen.Fn.AliasSources.equal_range(scoped);
+  if (Gen.Aliases().AliasSources.empty()) return;
+  auto [first, last] = Gen.Aliases().AliasSources.equal_range(scoped);
   if (first == last) return;
   // Only names of the same scope count: aliases the generator made for an
   // expansion are no names of the program.
   for (auto it = first; it != last; ++it) {
     const std::string& from = it->second;
-    const std::string* target = Gen.Fn.AliasMap.find(from);
+    const std::string* target = Gen.Aliases().AliasMap.find(from);
     if (target == nullptr || *target != scoped || !from.starts_with(head)) continue;
     const std::string_view shown = std::string_view(from).substr(head.size());
     if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
@@ -547,10 +550,12 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
 void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& target, const Expression& value) {
   const auto* call = As<CallExpr>(&value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  if (callee == nullptr || Gen.Fn.AliasMap.empty() || !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name))) return;
-  const ScopedNameText scoped(Gen.Fn, target.Name);
-  const std::string* held = Gen.Fn.AliasMap.find(scoped.View());
-  if (held == nullptr) held = Gen.Fn.AliasMap.find(target.Name);
+  if (callee == nullptr || Gen.Aliases().AliasMap.empty() ||
+      !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
+    return;
+  const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
+  const std::string* held = Gen.Aliases().AliasMap.find(scoped.View());
+  if (held == nullptr) held = Gen.Aliases().AliasMap.find(target.Name);
   if (held == nullptr || !Gen.State.FlattenedInstances.contains(*held)) return;
   // The new instance is built in the name's own fields, not in those of
   // the instance it stood for; its arguments are read before that.
@@ -576,8 +581,8 @@ void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& 
 }
 
 void Assignments::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
-  if (!Gen.Fn.RuntimeCharacters.empty()) Gen.Fn.RuntimeCharacters.erase(name);
-  if (Gen.Fn.Name.empty()) {
+  if (!Gen.Facts().RuntimeCharacters.empty()) Gen.Facts().RuntimeCharacters.erase(name);
+  if (Gen.FunctionName().empty()) {
     if (const auto c = ir::ConstantValue(*v); c && !Gen.State.GlobalTypes.contains(name))
       Gen.State.Constants[name] = *c;
     return;
@@ -594,43 +599,43 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
   Branches(Gen).DropCtValue(name, std::nullopt);
   if (!Gen.State.VaryingTexts.empty()) Gen.State.VaryingTexts.erase(name);
   if (!newText) return;
-  if (Gen.Fn.Name != "main" && Gen.State.GlobalTypes.contains(name))
+  if (Gen.FunctionName() != "main" && Gen.State.GlobalTypes.contains(name))
     throw Gen.UserError("the module-level variable '" +
-                        (name.starts_with(Gen.Fn.Prefix) ? name.substr(Gen.Fn.Prefix.size()) : name) +
+                        (name.starts_with(Gen.ModulePrefix()) ? name.substr(Gen.ModulePrefix().size()) : name) +
                         "' is given a text inside a function; a text is fixed when the program is compiled, so "
                         "only the top-level code can give a module-level name its text: give the function's "
                         "text a name of its own");
-  Gen.Fn.TextWrites.push_back(name);
+  Gen.Facts().TextWrites.push_back(name);
   Gen.State.StringValues[name] = std::move(*newText);
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
-  if (Gen.Fn.AliasMap.empty() && Gen.Fn.AliasSources.empty()) return;
+  if (Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasSources.empty()) return;
   // The inline-prefixed and function-local names, each built once on the
   // stack; the scoped name (Gen.ScopedName's) is one of them or `n`.
   std::optional<ScopedNameText> inlineText;
   std::optional<ScopedNameText> localText;
   std::optional<HashedName> inlineName;
   std::optional<HashedName> local;
-  if (!Gen.Fn.InlinePrefix.empty()) inlineName.emplace(inlineText.emplace(Gen.Fn.InlinePrefix, false, n).View());
-  if (!Gen.Fn.Name.empty()) local.emplace(localText.emplace(Gen.Fn.Name, true, n).View());
-  ForgetAliasesOfWrite(Gen.Fn, inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
+  if (!Gen.InlinePrefix().empty()) inlineName.emplace(inlineText.emplace(Gen.InlinePrefix(), false, n).View());
+  if (!Gen.FunctionName().empty()) local.emplace(localText.emplace(Gen.FunctionName(), true, n).View());
+  ForgetAliasesOfWrite(Gen.Aliases(), inlineName ? &*inlineName : nullptr, local ? &*local : nullptr, HashedName(n));
 }
 
 
 void Assignments::RecordAlias(const std::string& from, const std::string& to) {
-  Gen.Fn.AliasMap[from] = to;
+  Gen.Aliases().AliasMap[from] = to;
   // Temporaries are written once: nothing needs to find their aliases.
-  if (!to.starts_with("tmp_")) Gen.Fn.AliasSources.emplace(to, from);
+  if (!to.starts_with("tmp_")) Gen.Aliases().AliasSources.emplace(to, from);
 }
 
 std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {
-  if (!Gen.Fn.InlinePrefix.empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + n)) return *t;
-  if (!Gen.Fn.Name.empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Naming::LocalName(Gen.Fn.Name, n))) return *t;
+  if (!Gen.InlinePrefix().empty())
+    if (const DataType* t = Gen.State.VarTypes.find(Gen.InlinePrefix() + n)) return *t;
+  if (!Gen.FunctionName().empty())
+    if (const DataType* t = Gen.State.VarTypes.find(Naming::LocalName(Gen.FunctionName(), n))) return *t;
   if (const DataType* t = Gen.State.VarTypes.find(n)) return *t;
   return std::nullopt;
 }

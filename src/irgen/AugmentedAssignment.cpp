@@ -118,7 +118,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
 bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
   const std::string& n = target.Name;
   const std::string* cls = Gen.State.InstanceClass.find(Gen.ScopedName(n));
-  if (cls == nullptr || cls->empty()) cls = Gen.State.InstanceClass.find(Gen.Fn.Prefix + n);
+  if (cls == nullptr || cls->empty()) cls = Gen.State.InstanceClass.find(Gen.ModulePrefix() + n);
   if (cls == nullptr || cls->empty()) return false;
   const std::string k = *cls;
 
@@ -172,15 +172,16 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   std::string own = scoped;
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
-      (Gen.Fn.GlobalDecls.contains(n) || Gen.Fn.Name == "main" || Gen.Fn.Name.empty()) && Gen.Fn.InlinePrefix.empty())
+      (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
+      Gen.InlinePrefix().empty())
     own = variable->Name;
   if (own != scoped)
     if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(own, n, v, s.Value)) throw Gen.UserError(*refusal);
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       Gen.Fn.AliasMap.contains(own) && !Gen.Fn.PinnedAliases.contains(own);
-  const bool pinned = currentVariable != nullptr && Gen.Fn.PinnedAliases.contains(own);
+                       Gen.Aliases().AliasMap.contains(own) && !Gen.Aliases().PinnedAliases.contains(own);
+  const bool pinned = currentVariable != nullptr && Gen.Aliases().PinnedAliases.contains(own);
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.
@@ -255,16 +256,16 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
 }
 
 void AugmentedAssignment::VisitGlobal(GlobalStmt& g) {
-  for (const std::string& name : g.Names) Gen.Fn.GlobalDecls.insert(name);
+  for (const std::string& name : g.Names) Gen.DeclareGlobal(name);
 }
 
 void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   // Only an inline expansion has an enclosing function's locals to reach.
-  if (Gen.Fn.InlinePrefix.empty()) return;
+  if (Gen.InlinePrefix().empty()) return;
   for (const std::string& name : nl.Names) {
-    const std::string key = Gen.Fn.InlinePrefix + name;
-    Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.Fn.Name, name));
-    Gen.Fn.PinnedAliases.insert(key);
+    const std::string key = Gen.InlinePrefix() + name;
+    Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.FunctionName(), name));
+    Gen.Aliases().PinnedAliases.insert(key);
   }
 }
 

@@ -50,8 +50,8 @@ bool IsZero(const ValPtr& v) {
 } // namespace
 
 std::optional<ir::Symbol> OperatorFacts::InnermostCatchLabel() const {
-  if (Gen.Fn.CatchLabelStack.empty()) return std::nullopt;
-  return Gen.Fn.CatchLabelStack.back();
+  if (Gen.Nesting().CatchLabelStack.empty()) return std::nullopt;
+  return Gen.Nesting().CatchLabelStack.back();
 }
 
 void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
@@ -63,10 +63,10 @@ void BinaryOperators::EmitZeroDivisorCheck(const ValPtr& divisor) {
 
 ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   // 1. Only the outermost binary expression of a cast's argument sees the hint.
-  const bool castHint = Gen.Fn.CastHintActive;
-  const DataType castType = Gen.Fn.CastHintType;
-  Gen.Fn.CastHintActive = false;
-  Gen.Fn.CastHintType = DataType::UINT8;
+  const bool castHint = Gen.Ranges().CastHintActive;
+  const DataType castType = Gen.Ranges().CastHintType;
+  Gen.Ranges().CastHintActive = false;
+  Gen.Ranges().CastHintType = DataType::UINT8;
   const BinaryOp op = e.Op;
 
   // 2. Comparisons with None are decided at compile time.
@@ -219,7 +219,7 @@ ValPtr BinaryOperators::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const 
     if (!Gen.InRuntimeRegion()) throw Gen.TypedError<ValueError>("float division by zero");
     EmitZeroDivisorCheck(Gen.Const(0));
   }
-  WarnTrueDivision(e.Line >= 1 ? e.Line : Gen.Fn.LastDebugLine);
+  WarnTrueDivision(e.Line >= 1 ? e.Line : Gen.LastLineMarker());
   auto toFloat = [&](const ValPtr& v) -> ValPtr {
     if (ir::Is<ir::FloatConstant>(v)) return v;
     if (const auto* c = ir::As<ir::Constant>(v))
@@ -282,19 +282,19 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
 
   // Only a temporary the code uses has a range worth keeping: a folded
   // result leaves its name unused.
-  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.Fn.TempRanges[*ir::NameOf(*t)] = *range;
+  if (range && range->Within(RangeOfType(type)) && !(ca && cb)) Gen.Ranges().TempRanges[*ir::NameOf(*t)] = *range;
   // The narrow ranges carry through arithmetic to a loop bound: in
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
       if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
-        if (const ValueRange* r = Gen.Fn.BoundRanges.find(*name)) return *r;
+        if (const ValueRange* r = Gen.Ranges().BoundRanges.find(*name)) return *r;
       return ValueRanges(Gen).ValRange(v);
     };
     std::optional<ValueRange> bound = range ? BinaryResultRange(op, narrow(a), narrow(b))
                                             : UnrangedResultRange(op, narrow(a), narrow(b));
     if (bound && bound->Within(RangeOfType(type)) && !(range && *bound == *range))
-      Gen.Fn.BoundRanges[*ir::NameOf(*t)] = *bound;
+      Gen.Ranges().BoundRanges[*ir::NameOf(*t)] = *bound;
   }
 
   if (ca && cb && !zeroDivisor) {
@@ -407,18 +407,18 @@ ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
   // The value of `a and b` is a or b: the temporary takes both types, and the
   // copy of a with its test is put in right after a's code once the
   // temporary exists.
-  const std::size_t position = Gen.Fn.Body.size();
-  const std::size_t hoisted = Gen.Fn.HoistedCopies;
+  const std::size_t position = Gen.BodySize();
+  const std::size_t hoisted = Gen.Regions().HoistedCopies;
   const ir::Symbol done = Gen.MakeLabel();
   // The right operand runs only on some paths.
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  Gen.Fn.RuntimeRegionStarts.push_back(position);
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  Gen.Regions().RuntimeRegionStarts.push_back(position);
   ValPtr b = Gen.VisitExpression(*e.Right);
-  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
   auto t = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
   Gen.Emit(ir::Make<ir::Copy>(b, ValPtr(t)));
   Gen.Emit(ir::Make<ir::Label>(done));
-  const std::size_t at = position + (Gen.Fn.HoistedCopies - hoisted);
+  const std::size_t at = position + (Gen.Regions().HoistedCopies - hoisted);
   if (isAnd)
     Gen.InsertAt(at, ir::Make<ir::JumpIfZero>(ValPtr(t), done));
   else
@@ -464,7 +464,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const Var
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
                                                                          const VariableExpr* use) {
-  const ScopedNameText self(Gen.Fn, name);
+  const ScopedNameText self(Gen.InlinePrefix(), Gen.FunctionName(), name);
   if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
   // A module-level instance (read by the top-level code, or by a function)
@@ -501,7 +501,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* index = As<IndexExpr>(&e)) {
     const auto* array = As<VariableExpr>(index->Object);
     if (array == nullptr) return std::nullopt;
-    std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+    std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
     if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
     if (const std::string* cls = Gen.State.InstanceArrayClasses.find(key)) return *cls;
   }
@@ -530,10 +530,12 @@ ValPtr BinaryOperators::ApplyOperatorMethod(BinaryExpr& e, const std::string& cl
   if (const auto* left = As<VariableExpr>(e.Left)) {
     const std::optional<NamedInstance> instance = InstanceNamed(*left);
     // A constructed operand is not the target awaiting the result.
-    std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
-    Gen.VisitExpression(*e.Left);
-    ValPtr b = ClassTaggedOperand(*e.Right);
-    Gen.Fn.PendingConstructTarget = std::move(pending);
+    ValPtr b;
+    {
+      const ConstructTargetAside aside(Gen.Inline());
+      Gen.VisitExpression(*e.Left);
+      b = ClassTaggedOperand(*e.Right);
+    }
     return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
   }
   return EmitDunderOnValue(e, cls, key);
@@ -626,14 +628,16 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
   // like any named instance.
   // The assignment the operator stands in may await the method's
   // constructed result: neither operand is built into its target.
-  std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
-  const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
-  Gen.Fn.PendingConstructTarget.clear();
-  const std::optional<NamedInstance> instance = InstanceNamed(target.Name);
-  if (!instance || instance->Class != cls)
-    throw refuse("this value");
-  ValPtr b = ClassTaggedOperand(*e.Right);
-  Gen.Fn.PendingConstructTarget = std::move(pending);
+  std::optional<NamedInstance> instance;
+  ValPtr b;
+  {
+    const ConstructTargetAside aside(Gen.Inline());
+    const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
+    Gen.Inline().PendingConstructTarget.clear();
+    instance = InstanceNamed(target.Name);
+    if (!instance || instance->Class != cls) throw refuse("this value");
+    b = ClassTaggedOperand(*e.Right);
+  }
   return EmitDunderCall(instance->Name, instance->Class, key, {b}, nullptr);
 }
 
@@ -645,7 +649,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     std::string current = Gen.ScopedName(name->Name);
     if (Gen.State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.Fn.AliasMap.find(current);
+      const std::string* next = Gen.Aliases().AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
       if (Gen.State.NoneValuedNames.contains(current)) return true;
@@ -657,7 +661,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     if (object == nullptr) return false;
     std::string current = Gen.ScopedName(object->Name);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.Fn.AliasMap.find(current);
+      const std::string* next = Gen.Aliases().AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
     }
@@ -675,17 +679,17 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   if (InlineFacts(Gen).IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
   InlineExpansion(Gen).CheckExpansionDepth(fn.Name);
   const ir::Symbol exitLabel = Gen.MakeLabel();
-  const int depth = Gen.Fn.InlineDepth + 1;
+  const int depth = Gen.Inline().InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  Gen.Fn.AliasMap[prefix + "self"] = selfName;
+  Gen.Aliases().AliasMap[prefix + "self"] = selfName;
   Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
     const DataType type = ir::DataTypeExtensions::StringToDataType(fn.Params[i].Type);
     ListExpr* const* list = listArgs != nullptr ? listArgs->find(j) : nullptr;
     Gen.State.Constants.erase(p);
-    Gen.Fn.AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(p);
     if (list != nullptr) {
       Gen.State.ListLiteralParams[p] = *list;
       continue;
@@ -716,7 +720,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   if (returnText != "void" && returnText != "None")
     result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
 
-  InlineExpansionScope scope(Gen.Fn, {.Prefix = className + "_",
+  InlineExpansionScope scope(Gen, {.Prefix = className + "_",
                                   .LocalPrefix = prefix,
                                   .FunctionName = methodKey,
                                   .OwnerClass = className,

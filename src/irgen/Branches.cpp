@@ -100,13 +100,13 @@ void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> f
   if (text != nullptr) Gen.State.StringValues.erase(name);
 
   std::optional<std::size_t> position = fallback;
-  if (!Gen.Fn.RuntimeRegionStarts.empty()) position = Gen.Fn.RuntimeRegionStarts.front();
+  if (!Gen.Regions().RuntimeRegionStarts.empty()) position = Gen.Regions().RuntimeRegionStarts.front();
   if (!position) return;
   // Every path through the region must find the value in the variable.
   const DataType* declared = Gen.State.VarTypes.find(name);
   const DataType type = declared != nullptr ? *declared : Gen.GetValType(known);
   Gen.InsertAt(*position, ir::Make<ir::Copy>(known, ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type))));
-  ++Gen.Fn.HoistedCopies;
+  ++Gen.Regions().HoistedCopies;
 }
 
 void Branches::DropPathText(const std::string& name, std::optional<std::size_t> fallback) {
@@ -115,7 +115,7 @@ void Branches::DropPathText(const std::string& name, std::optional<std::size_t> 
 }
 
 void Branches::ForgetTextsSince(std::size_t mark) {
-  std::vector<std::string>& writes = Gen.Fn.TextWrites;
+  std::vector<std::string>& writes = Gen.Facts().TextWrites;
   for (std::size_t i = mark; i < writes.size(); ++i)
     if (Gen.State.StringValues.erase(writes[i])) Gen.State.VaryingTexts.insert(writes[i]);
 }
@@ -127,14 +127,14 @@ void Branches::VisitIf(IfStmt& s) {
   ir::Symbol next = hasMore ? Gen.MakeLabel() : end;
 
   BranchTexts texts(Gen.State.StringValues);
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
   bool sawRuntimeTest = false;
   bool decidedTrue = false;
 
   // Tests one clause's condition. Returns 1 (run-time test), 2 (true) or
   // -1 (false, with the jump to `next` emitted when more clauses follow).
   auto test = [&](Expression& cond, bool isFirst) {
-    const std::size_t start = Gen.Fn.Body.size();
+    const std::size_t start = Gen.BodySize();
     int r = Conditions(Gen).EmitOptimizedConditionalJump(cond, next, false);
     if (r == 0) {
       ValPtr value = Gen.VisitExpression(cond);
@@ -148,14 +148,14 @@ void Branches::VisitIf(IfStmt& s) {
     }
     if (r == 1 && !sawRuntimeTest) {
       sawRuntimeTest = true;
-      Gen.Fn.RuntimeRegionStarts.push_back(start);
+      Gen.Regions().RuntimeRegionStarts.push_back(start);
     }
     return r;
   };
   // Lowers one clause's body; a clause decided true ends the statement.
   auto lowerBody = [&](Statement* body, bool runtime, bool jumpToEnd) {
     {
-      GuardScope guard(Gen.Fn.GuardDepth, runtime);
+      GuardScope guard(Gen.Nesting().GuardDepth, runtime);
       if (body != nullptr) Gen.VisitStatement(*body);
     }
     if (jumpToEnd) Gen.Emit(ir::Make<ir::Jump>(end));
@@ -195,21 +195,21 @@ void Branches::VisitIf(IfStmt& s) {
   if (sawRuntimeTest)
     for (const std::string& name : merged.Dropped) DropPathText(name, std::nullopt);
   Gen.State.StringValues = std::move(merged.Texts);
-  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
 }
 
 void Branches::VisitMatch(MatchStmt& m) {
   ValPtr subject = Gen.VisitExpression(*m.Subject);
   const ir::Symbol end = Gen.MakeLabel();
   const bool runtimeSubject = !ir::ConstantValue(*subject).has_value();
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  if (runtimeSubject) Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  if (runtimeSubject) Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
   BranchTexts texts(Gen.State.StringValues);
   bool decided = false;
   bool catchAll = false;
 
   auto qualified = [&](const std::string& name) {
-    return Gen.Fn.Name.empty() ? name : Naming::LocalName(Gen.Fn.Name, name);
+    return Gen.FunctionName().empty() ? name : Naming::LocalName(Gen.FunctionName(), name);
   };
   auto bindCapture = [&](const std::string& name, DataType type) {
     if (name.empty()) return;
@@ -227,21 +227,21 @@ void Branches::VisitMatch(MatchStmt& m) {
   auto testGuard = [&](const CaseBranch& branch, const ir::Symbol& next, bool& runtimeGuard) {
     runtimeGuard = false;
     if (branch.Guard == nullptr) return true;
-    const std::size_t start = Gen.Fn.Body.size();
+    const std::size_t start = Gen.BodySize();
     ValPtr guard = Gen.VisitExpression(*branch.Guard);
     if (auto c = ir::ConstantValue(*guard)) {
       if (*c != 0) return true;
       Gen.Emit(ir::Make<ir::Jump>(next));
       return false;
     }
-    if (Gen.Fn.RuntimeRegionStarts.size() == regionDepth) Gen.Fn.RuntimeRegionStarts.push_back(start);
+    if (Gen.Regions().RuntimeRegionStarts.size() == regionDepth) Gen.Regions().RuntimeRegionStarts.push_back(start);
     Gen.Emit(ir::Make<ir::JumpIfZero>(guard, next));
     runtimeGuard = true;
     return true;
   };
   auto lowerBody = [&](const CaseBranch& branch, bool runtime) {
     {
-      GuardScope guard(Gen.Fn.GuardDepth, runtime);
+      GuardScope guard(Gen.Nesting().GuardDepth, runtime);
       if (branch.Body != nullptr) Gen.VisitBlock(*branch.Body);
     }
     Gen.Emit(ir::Make<ir::Jump>(end));
@@ -275,7 +275,7 @@ void Branches::VisitMatch(MatchStmt& m) {
         const DataType* declared = Gen.State.ArrayElemTypes.find(var->Name);
         const DataType elem = declared != nullptr ? *declared : DataType::UINT8;
         const bool inMemory =
-            Gen.Fn.VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(var->Name);
+            Gen.Facts().VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(var->Name);
         auto element = [&](std::int32_t i) -> ValPtr {
           if (inMemory) {
             auto t = Gen.MakeTemp(elem);
@@ -363,25 +363,25 @@ void Branches::VisitMatch(MatchStmt& m) {
 
   if (!texts.Empty() && !catchAll && !decided) texts.AddSkipPath();
   TextMergeResult merged = texts.Merge();
-  if (Gen.Fn.RuntimeRegionStarts.size() > regionDepth)
+  if (Gen.Regions().RuntimeRegionStarts.size() > regionDepth)
     for (const std::string& name : merged.Dropped) DropPathText(name, std::nullopt);
   Gen.State.StringValues = std::move(merged.Texts);
-  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+  Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
 }
 
 void Branches::VisitWhile(WhileStmt& w) {
   Expression* condition = Conditions(Gen).LowerInstanceTruthiness(*w.Condition);
   const ir::Symbol start = Gen.MakeLabel();
   const ir::Symbol end = Gen.MakeLabel();
-  Gen.Fn.LoopStack.push_back(LoopLabels{start, end, Gen.Fn.FinallyStack.size()});
+  Gen.Nesting().LoopStack.push_back(LoopLabels{start, end, Gen.Nesting().FinallyStack.size()});
 
   // A value known before the loop does not hold once the body writes the
   // name: drop it, leaving it in the variable.
-  const std::size_t loopStart = Gen.Fn.Body.size();
+  const std::size_t loopStart = Gen.BodySize();
   LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
-  const std::size_t textMark = Gen.Fn.TextWrites.size();
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
+  const std::size_t textMark = Gen.Facts().TextWrites.size();
 
   Gen.Emit(ir::Make<ir::Label>(start));
   int r = Conditions(Gen).EmitOptimizedConditionalJump(*condition, end, false);
@@ -401,20 +401,20 @@ void Branches::VisitWhile(WhileStmt& w) {
     Gen.Emit(ir::Make<ir::Label>(end));
   }
   ForgetTextsSince(textMark);
-  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
-  Gen.Fn.LoopStack.pop_back();
+  Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
+  Gen.Nesting().LoopStack.pop_back();
 }
 
 void Branches::VisitBreak(BreakStmt&) {
-  if (Gen.Fn.LoopStack.empty()) throw Gen.UserError("Break statement outside of loop");
-  const LoopLabels loop = Gen.Fn.LoopStack.back();
+  if (Gen.Nesting().LoopStack.empty()) throw Gen.UserError("Break statement outside of loop");
+  const LoopLabels loop = Gen.Nesting().LoopStack.back();
   Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
   Gen.Emit(ir::Make<ir::Jump>(loop.BreakLabel));
 }
 
 void Branches::VisitContinue(ContinueStmt&) {
-  if (Gen.Fn.LoopStack.empty()) throw Gen.UserError("Continue statement outside of loop");
-  const LoopLabels loop = Gen.Fn.LoopStack.back();
+  if (Gen.Nesting().LoopStack.empty()) throw Gen.UserError("Continue statement outside of loop");
+  const LoopLabels loop = Gen.Nesting().LoopStack.back();
   Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
   Gen.Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
 }

@@ -97,10 +97,11 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
       return Gen.Const(static_cast<std::int32_t>(set->Elements.size()));
     if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(n))
       return Gen.Const(static_cast<std::int32_t>(list->Elements.size()));
-    if (!Gen.Fn.InlinePrefix.empty())
-      if (const std::int32_t* count = Gen.State.ArraySizes.find(Gen.Fn.InlinePrefix + n)) return Gen.Const(*count);
-    if (!Gen.Fn.Name.empty())
-      if (const std::int32_t* count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.Fn.Name, n))) return Gen.Const(*count);
+    if (!Gen.InlinePrefix().empty())
+      if (const std::int32_t* count = Gen.State.ArraySizes.find(Gen.InlinePrefix() + n)) return Gen.Const(*count);
+    if (!Gen.FunctionName().empty())
+      if (const std::int32_t* count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), n)))
+        return Gen.Const(*count);
     if (const std::int32_t* count = Gen.State.ArraySizes.find(n)) return Gen.Const(*count);
     const std::string scoped = Gen.ScopedName(n);
     if (std::optional<std::string> text = Gen.ResolveStrConstant(scoped)) return Gen.Const(CharacterCount(*text));
@@ -247,17 +248,18 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   if (var == nullptr) throw Gen.UserError("sum() requires a list literal or fixed-size array");
   std::string array;
   const std::int32_t* count = nullptr;
-  if (!Gen.Fn.InlinePrefix.empty() && (count = Gen.State.ArraySizes.find(Gen.Fn.InlinePrefix + var->Name)) != nullptr)
-    array = Gen.Fn.InlinePrefix + var->Name;
-  else if (!Gen.Fn.Name.empty() && (count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.Fn.Name, var->Name))) != nullptr)
-    array = Naming::LocalName(Gen.Fn.Name, var->Name);
+  if (!Gen.InlinePrefix().empty() && (count = Gen.State.ArraySizes.find(Gen.InlinePrefix() + var->Name)) != nullptr)
+    array = Gen.InlinePrefix() + var->Name;
+  else if (!Gen.FunctionName().empty() &&
+           (count = Gen.State.ArraySizes.find(Naming::LocalName(Gen.FunctionName(), var->Name))) != nullptr)
+    array = Naming::LocalName(Gen.FunctionName(), var->Name);
   else if ((count = Gen.State.ArraySizes.find(var->Name)) != nullptr)
     array = var->Name;
   if (count == nullptr || *count < 1) throw Gen.UserError("sum() requires a list literal or fixed-size array");
   const DataType* elemType = Gen.State.ArrayElemTypes.find(array);
   const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
   // An array kept in memory has no element variables: its elements are loaded.
-  const bool inMemory = Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
+  const bool inMemory = Gen.Facts().VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
   auto element = [&](std::int32_t i) -> ValPtr {
     if (!inMemory) return ir::Make<ir::Variable>(Gen.Sym(array + "__" + std::to_string(i)), elem);
     ValPtr t = Gen.MakeTemp(elem);
@@ -364,12 +366,12 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
   if (call.Args.size() != 2) throw Gen.UserError("divmod() expects exactly two arguments");
   // Only an unpacking has a place for both values; the arguments are no
   // part of it.
-  if (Gen.Fn.ExpectedTupleResults != 2)
+  if (Gen.Inline().ExpectedTupleResults != 2)
     throw Gen.UserError("divmod() gives two values: unpack them, as in q, r = divmod(a, b)");
-  Gen.Fn.ExpectedTupleResults = 0;
+  Gen.Inline().ExpectedTupleResults = 0;
   ValPtr a = Gen.VisitExpression(*call.Args[0]);
   ValPtr b = Gen.VisitExpression(*call.Args[1]);
-  Gen.Fn.ExpectedTupleResults = 2;
+  Gen.Inline().ExpectedTupleResults = 2;
   const DataType ta = DivmodOperandType(a);
   const DataType tb = DivmodOperandType(b);
   const DataType type =
@@ -390,7 +392,7 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
     Gen.Emit(ir::Make<ir::Label>(ok));
   }
 
-  const std::string function = Gen.Fn.Name.empty() ? "main" : Gen.Fn.Name;
+  const std::string function = Gen.FunctionName().empty() ? "main" : Gen.FunctionName();
   const std::int32_t n = Gen.Names.ReserveTemporaryNumbers(2);
   ValPtr q = ir::Make<ir::Variable>(Gen.Sym(function + ".divmod_q" + std::to_string(n)), type);
   ValPtr r = ir::Make<ir::Variable>(Gen.Sym(function + ".divmod_r" + std::to_string(n + 1)), type);
@@ -404,7 +406,7 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
   // The unpacking types its targets by these.
   Gen.State.VarTypes[*ir::NameOf(*q)] = type;
   Gen.State.VarTypes[*ir::NameOf(*r)] = type;
-  Gen.Fn.LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
+  Gen.Inline().LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
   return ir::Make<ir::NoneVal>();
 }
 

@@ -200,7 +200,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
       const std::string* from = Gen.State.ImportedFrom.find(o);
       return Dotted(from != nullptr && !from->empty() ? *from : o) + "_" + m;
     }
-    if (Gen.State.ClassNames.contains(o)) return Gen.Fn.Prefix + o + "_" + m;
+    if (Gen.State.ClassNames.contains(o)) return Gen.ModulePrefix() + o + "_" + m;
     if (o == "int") return "int_" + m;
     if (m != "join" && (OperandForms(Gen).IsTextOperand(*object) || OutputTexts(Gen).TryGetRuntimeStr(o) ||
                         Gen.State.FlashStrParams.contains(Gen.ScopedName(o))))
@@ -242,7 +242,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
       return MethodCalls(Gen).InstanceMethodName(call, callee, v, cls, taken);
     }
     if (IsListMutator(m)) {
-      const int line = call.Line >= 1 ? call.Line : Gen.Fn.LastDebugLine >= 1 ? Gen.Fn.LastDebugLine : 1;
+      const int line = call.Line >= 1 ? call.Line : Gen.LastLineMarker() >= 1 ? Gen.LastLineMarker() : 1;
       throw common::NameError("'." + m +
                                   "()' requires a typed list; an untyped '[]' has no runtime list. "
                                   "Declare it like `x: list[uint8] = []`, or use a fixed-size array "

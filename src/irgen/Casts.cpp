@@ -36,17 +36,17 @@ ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name)
   // The cast's type is the arithmetic's type while its argument is lowered.
   const bool hint = type != DataType::FLOAT && Is<BinaryExpr>(arg);
   if (hint) {
-    Gen.Fn.CastHintActive = true;
-    Gen.Fn.CastHintType = type;
+    Gen.Ranges().CastHintActive = true;
+    Gen.Ranges().CastHintType = type;
   }
   ValPtr v;
   try {
     v = Gen.VisitExpression(*arg);
   } catch (...) {
-    Gen.Fn.CastHintActive = false;
+    Gen.Ranges().CastHintActive = false;
     throw;
   }
-  Gen.Fn.CastHintActive = false;
+  Gen.Ranges().CastHintActive = false;
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     if (type == DataType::FLOAT) return ir::Make<ir::FloatConstant>(static_cast<double>(*c));

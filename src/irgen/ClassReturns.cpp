@@ -17,10 +17,10 @@ void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnota
   // An instance of more than one field comes back only through a buffer
   // the caller passes, which a method's call has no place for, and which a
   // class whose instances are flattened into their fields does not use.
-  const FunctionInfo* record = Gen.State.Functions.find(Gen.Fn.Name);
+  const FunctionInfo* record = Gen.State.Functions.find(Gen.FunctionName());
   const bool method = record != nullptr && !record->OwnerClass.empty();
-  if (cls->Layout && cls->Layout->size() > 1 && (method || !cls->ByRefSelf) && Gen.Fn.Definition != nullptr)
-    throw Gen.UserError(std::string(method ? "method '" : "function '") + Gen.Fn.Definition->Name +
+  if (cls->Layout && cls->Layout->size() > 1 && (method || !cls->ByRefSelf) && Gen.Definition() != nullptr)
+    throw Gen.UserError(std::string(method ? "method '" : "function '") + Gen.Definition()->Name +
                         "' cannot return an instance of '" + std::string(returnType.Text) +
                         "', which holds more than one field; construct it where it is used, as in x = " +
                         std::string(returnType.Text) + "(...)");
@@ -31,7 +31,7 @@ void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnota
   // address comes in first and goes back as the result.
   if (cls->ByRefSelf) {
     const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
-    const std::string self = Gen.Fn.Name + ".__self";
+    const std::string self = Gen.FunctionName() + ".__self";
     function.Params.insert(function.Params.begin(), self);
     Gen.State.BufferPointers.insert(self);
     Gen.State.VarTypes[self] = pointer;
@@ -44,7 +44,7 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return false;
   const std::string cls = Gen.ResolveCallee(callee->Name);
-  if (cls != Gen.Program.DeclaredReturnType(Gen.Fn.Name)) return false;
+  if (cls != Gen.Program.DeclaredReturnType(Gen.FunctionName())) return false;
   const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout) return false;
   // The argument that feeds a field: its constructor parameter's position,
@@ -66,7 +66,7 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   }
   if (!info->ByRefSelf) return false;
   // Stored field by field into the caller's buffer, whose address goes back.
-  const std::string self = Gen.Fn.Name + ".__self";
+  const std::string self = Gen.FunctionName() + ".__self";
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
   for (const FieldEntry& field : *info->Layout) {

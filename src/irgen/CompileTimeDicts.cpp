@@ -27,32 +27,32 @@ struct DictEntryValue {
 } // namespace
 
 DictExpr* CompileTimeBindings::TryGetDictBinding(const std::string& name) const {
-  if (!Gen.Fn.InlinePrefix.empty())
-    if (DictExpr* const* d = Gen.State.DictBindings.find(Gen.Fn.InlinePrefix + name)) return *d;
-  if (!Gen.Fn.Name.empty())
-    if (DictExpr* const* d = Gen.State.DictBindings.find(Naming::LocalName(Gen.Fn.Name, name))) return *d;
+  if (!Gen.InlinePrefix().empty())
+    if (DictExpr* const* d = Gen.State.DictBindings.find(Gen.InlinePrefix() + name)) return *d;
+  if (!Gen.FunctionName().empty())
+    if (DictExpr* const* d = Gen.State.DictBindings.find(Naming::LocalName(Gen.FunctionName(), name))) return *d;
   if (DictExpr* const* d = Gen.State.DictBindings.find(name)) return *d;
   return nullptr;
 }
 
 SetExpr* CompileTimeBindings::TryGetSetBinding(const std::string& name) const {
-  if (!Gen.Fn.InlinePrefix.empty())
-    if (SetExpr* const* s = Gen.State.SetBindings.find(Gen.Fn.InlinePrefix + name)) return *s;
-  if (!Gen.Fn.Name.empty())
-    if (SetExpr* const* s = Gen.State.SetBindings.find(Naming::LocalName(Gen.Fn.Name, name))) return *s;
+  if (!Gen.InlinePrefix().empty())
+    if (SetExpr* const* s = Gen.State.SetBindings.find(Gen.InlinePrefix() + name)) return *s;
+  if (!Gen.FunctionName().empty())
+    if (SetExpr* const* s = Gen.State.SetBindings.find(Naming::LocalName(Gen.FunctionName(), name))) return *s;
   if (SetExpr* const* s = Gen.State.SetBindings.find(name)) return *s;
   return nullptr;
 }
 
 ListExpr* CompileTimeBindings::ResolveListLiteralParam(const std::string& name) const {
   ListExpr* found = nullptr;
-  std::string current = Gen.Fn.InlinePrefix + name;
+  std::string current = Gen.InlinePrefix() + name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
     if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) {
       found = *list;
       break;
     }
-    const std::string* next = Gen.Fn.AliasMap.find(current);
+    const std::string* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr) break;
     current = *next;
   }
@@ -103,12 +103,11 @@ ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Express
   ValPtr fallback;
   std::vector<ir::InstrPtr> fallbackCode;
   if (defaultValue != nullptr) {
-    const std::size_t mark = Gen.Fn.Body.size();
-    const std::size_t hoisted = Gen.Fn.HoistedCopies;
+    const std::size_t mark = Gen.BodySize();
+    const std::size_t hoisted = Gen.Regions().HoistedCopies;
     fallback = Gen.VisitExpression(*defaultValue);
-    const std::size_t from = mark + (Gen.Fn.HoistedCopies - hoisted);
-    fallbackCode.assign(Gen.Fn.Body.begin() + static_cast<std::ptrdiff_t>(from), Gen.Fn.Body.end());
-    Gen.Fn.Body.resize(from);
+    const std::size_t from = mark + (Gen.Regions().HoistedCopies - hoisted);
+    fallbackCode = Gen.CutBody(from);
   }
   std::int64_t lo = entries.front().Value;
   std::int64_t hi = lo;

@@ -11,7 +11,7 @@ const std::string& Generator::WalkAliasChain(const std::string& start, int maxSt
                                              bool (*stop)(const void* test, const std::string& next)) const {
   // Most names alias nothing: answer those without building the list.
   if (maxSteps <= 0) return start;
-  const std::string* next = Fn.AliasMap.find(HashedName(start));
+  const std::string* next = Fn.Aliases.AliasMap.find(HashedName(start));
   if (next == nullptr) return start;
   // The bound is small, so the names met are remembered in a short list,
   // on the stack for the usual bounds.
@@ -28,7 +28,7 @@ const std::string& Generator::WalkAliasChain(const std::string& start, int maxSt
   const std::string* current = &start;
   for (int step = 0; step < maxSteps; ++step) {
     // The first link was found above.
-    if (step > 0) next = Fn.AliasMap.find(*current);
+    if (step > 0) next = Fn.Aliases.AliasMap.find(*current);
     if (next == nullptr) break;
     bool cycle = false;
     for (std::size_t i = 0; i < seenCount; ++i) cycle = cycle || *seen[i] == *next;

@@ -375,9 +375,9 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
   Assignments(Gen).InvalidateAliasesForWrite(n);
   std::string name = Gen.ScopedName(n);
   if (!Gen.State.ArraySizes.contains(name)) {
-    if (Gen.Fn.InlinePrefix.empty() &&
-        Gen.State.ArraySizes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, n).View())))
-      name = Gen.Fn.Prefix + n;
+    if (Gen.InlinePrefix().empty() &&
+        Gen.State.ArraySizes.contains(HashedName(ScopedNameText(Gen.ModulePrefix(), false, n).View())))
+      name = Gen.ModulePrefix() + n;
     else if (Gen.State.ArraySizes.contains(n))
       name = n;
   }
@@ -401,9 +401,9 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
         Gen.State.VarTypes[element] = DataType::UINT8;
         Gen.State.InstanceClass[element] = *cls;
         Gen.State.FlattenedInstances.insert(element);
-        Gen.Fn.PendingConstructTarget = element;
+        Gen.Inline().PendingConstructTarget = element;
         Gen.VisitExpression(*call);
-        Gen.Fn.PendingConstructTarget.clear();
+        Gen.Inline().PendingConstructTarget.clear();
         continue;
       }
     }

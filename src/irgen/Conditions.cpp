@@ -150,7 +150,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
 }
 
 bool ConditionFacts::IsBitTestable(const std::string& n) const {
-  const std::string local = Gen.Fn.Name.empty() ? n : Naming::LocalName(Gen.Fn.Name, n);
+  const std::string local = Gen.FunctionName().empty() ? n : Naming::LocalName(Gen.FunctionName(), n);
   if (Gen.State.ArraySizes.contains(local)) return false;
   // A register: a symbol holding an address, or a name with a known address.
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(n)) return symbol->IsAddress;
@@ -165,7 +165,7 @@ bool ConditionFacts::IsBitTestable(const std::string& n) const {
     return false;
   std::optional<DataType> type = AssignmentFacts(Gen).LookupDeclaredType(n);
   if (!type) {
-    if (const DataType* global = Gen.State.GlobalTypes.find(Gen.Fn.Prefix + n)) type = *global;
+    if (const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + n)) type = *global;
     else if (const DataType* bare = Gen.State.GlobalTypes.find(n)) type = *bare;
   }
   return type && ir::DataTypeExtensions::IsInteger(*type);

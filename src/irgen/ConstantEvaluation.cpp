@@ -42,7 +42,7 @@ int Generator::ErrorLine() const {
 }
 
 std::optional<std::int32_t> Generator::ConstantOfName(const std::string& name) const {
-  if (const std::int32_t* v = State.Constants.find(Fn.InlinePrefix + name)) return *v;
+  if (const std::int32_t* v = State.Constants.find(Fn.Inline.InlinePrefix + name)) return *v;
   if (const std::int32_t* v = State.Constants.find(Fn.Name + "." + name)) return *v;
   if (const std::int32_t* v = State.Constants.find(name)) return *v;
   if (const SymbolInfo* s = State.Symbols.find(Fn.Prefix + name); s != nullptr && !s->IsAddress) return s->Value;
@@ -144,7 +144,7 @@ std::int32_t Generator::ResolveArraySizeAtom(std::string_view text) {
     if (ec != std::errc() || end != atom.data() + atom.size()) throw refuse();
     return value;
   }
-  if (const std::int32_t* v = State.Constants.find(Fn.InlinePrefix + atom)) return *v;
+  if (const std::int32_t* v = State.Constants.find(Fn.Inline.InlinePrefix + atom)) return *v;
   if (const std::int32_t* v = State.Constants.find(atom)) return *v;
   if (const SymbolInfo* s = State.Symbols.find(Fn.Prefix + atom); s != nullptr && !s->IsAddress) return s->Value;
   if (const SymbolInfo* s = State.Symbols.find(atom); s != nullptr && !s->IsAddress) return s->Value;

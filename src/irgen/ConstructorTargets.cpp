@@ -65,11 +65,11 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
 
   if (constructs) {
     std::string key = Gen.ScopedName(target.Name);
-    if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() &&
-        Gen.State.GlobalTypes.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, target.Name).View())))
-      key = Gen.Fn.Prefix + target.Name;
+    if (Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
+        Gen.State.GlobalTypes.contains(HashedName(ScopedNameText(Gen.ModulePrefix(), false, target.Name).View())))
+      key = Gen.ModulePrefix() + target.Name;
     Gen.State.InstanceClass[key] = cls;
-    Gen.Fn.PendingConstructTarget = key;
+    Gen.Inline().PendingConstructTarget = key;
     Gen.State.FlattenedInstances.insert(key);
     return;
   }
@@ -157,7 +157,7 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
   Gen.State.ArraySizes[slot] = offset;
   Gen.State.ArrayElemTypes[slot] = DataType::UINT8;
   Gen.State.GlobalArrayNames.insert(slot);
-  Gen.Fn.AliasMap.erase(key);
+  Gen.Aliases().AliasMap.erase(key);
   Gen.State.FlattenedInstances.erase(key);
   Gen.State.InstanceClass[key] = cls;
   Gen.State.InstanceSlots[key] = slot;

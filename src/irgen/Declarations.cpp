@@ -83,7 +83,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     }
   }
   // 7.
-  CheckIntLiteralRange(init, t, d.Line >= 1 ? d.Line : Gen.Fn.LastDebugLine);
+  CheckIntLiteralRange(init, t, d.Line >= 1 ? d.Line : Gen.LastLineMarker());
   // 8.
   if (d.TypeName == "bytearray") {
     EmitBufferDecl(d);
@@ -122,7 +122,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // 14.
   Assignments(Gen).InvalidateAliasesForWrite(d.Name);
   // A declaration in a function's own code declares its local.
-  const bool local = !Gen.Fn.Name.empty() && !Gen.Fn.GlobalDecls.contains(d.Name) &&
+  const bool local = !Gen.FunctionName().empty() && !Gen.DeclaresGlobal(d.Name) &&
                      !Assignments(Gen).IsMainTopLevelStatement(d);
   ValPtr dst = local ? Gen.ResolveNameAs(d.Name, NameBinding::Local) : Gen.ResolveNameText(d.Name);
   if (const auto* var = ir::As<ir::Variable>(dst)) {
@@ -190,7 +190,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   Gen.State.ArraySizes[q] = count;
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
   Gen.State.VarTypes[q] = DataType::UINT8;
-  Gen.Fn.VarIndexedArrays.insert(q);
+  Gen.Facts().VarIndexedArrays.insert(q);
   const ir::Symbol array = Gen.Sym(q);
   for (std::int32_t i = 0; i < count; ++i) {
     ValPtr value = static_cast<std::size_t>(i) < bytes.size() ? bytes[static_cast<std::size_t>(i)] : Gen.Const(0);
@@ -232,7 +232,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
   const std::string& type = a.TypeName;
   // A const declared in a function is that function's own.
   if (a.Name.find('.') == std::string::npos && IsConstType(type))
-    Gen.State.ConstGlobalNames.insert(Gen.Fn.Name.empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name
+    Gen.State.ConstGlobalNames.insert(Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(a) ? a.Name
                                                                                             : Gen.ScopedName(a.Name));
   if (AnnotatedDeclarations(Gen).EmitMemberArrayAnnAssign(a) || AnnotatedDeclarations(Gen).EmitFlashTableAnnAssign(a))
     return;
@@ -242,8 +242,8 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
   }
   if (FixedArrays(Gen).EmitFixedArrayAnnAssign(a) || FixedArrays(Gen).EmitPointerAnnAssign(a)) return;
   // The initial value of a typed module global, stored at the head of main.
-  if (type.find('[') == std::string::npos && Gen.Fn.InlinePrefix.empty() && a.Init != nullptr) {
-    const std::string q = Gen.Fn.Prefix + a.Name;
+  if (type.find('[') == std::string::npos && Gen.InlinePrefix().empty() && a.Init != nullptr) {
+    const std::string q = Gen.ModulePrefix() + a.Name;
     if (const DataType* global = Gen.State.GlobalTypes.find(q)) {
       const DataType t = *global;
       ValPtr v;

@@ -21,13 +21,8 @@ bool CatchesEverything(const std::string& excType) {
   return excType.empty() || excType == "Exception" || excType == "BaseException";
 }
 
-ir::ValPtr CodeVariable(const Generator& gen, const std::string& name) {
-  return ir::Make<ir::Variable>(gen.Sym(name), ir::DataType::UINT8);
-}
-
-ir::ValPtr ErrorCapture(const Generator& gen) {
-  return ir::Make<ir::Variable>(gen.Sym(std::string(ir::runtime::kErrorCapture)), ir::DataType::UINT8);
-}
+// The variable `name` holding an error code.
+ir::ValPtr CodeVariable(ir::Symbol name) { return ir::Make<ir::Variable>(std::move(name), ir::DataType::UINT8); }
 
 } // namespace
 
@@ -37,14 +32,14 @@ void ExceptionNames::CheckExceptionName(const std::string& name, int line) const
   // variable declared or assigned before this point.
   const std::string local = Gen.ScopedName(name);
   if (Gen.State.Constants.contains(name) || Gen.State.Constants.contains(local) ||
-      Gen.State.Constants.contains(Gen.Fn.Prefix + name) || Gen.State.VarTypes.contains(local) ||
-      Gen.State.GlobalTypes.contains(name) || Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + name))
+      Gen.State.Constants.contains(Gen.ModulePrefix() + name) || Gen.State.VarTypes.contains(local) ||
+      Gen.State.GlobalTypes.contains(name) || Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + name))
     return;
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(name); symbol != nullptr && !symbol->IsAddress)
     return;
   const std::string classes = Gen.Program.BuiltinExceptionNames();
   // An expansion reports at its call site, as every refusal inside it does.
-  const int at = line >= 1 && Gen.Fn.InlineDepth == 0 ? line : Gen.ErrorLine();
+  const int at = line >= 1 && Gen.Inline().InlineDepth == 0 ? line : Gen.ErrorLine();
   if (CatchesEverything(name))
     throw common::CompilerError("CompileError",
                                 "raise needs one of the exception classes the language has (" + classes +
@@ -60,9 +55,9 @@ void ExceptionNames::CheckExceptionName(const std::string& name, int line) const
 void Errors::VisitRaise(RaiseStmt& stmt) {
   if (stmt.ExcType == "CompileError") {
     const std::string message = stmt.Message.empty() ? "CompileError" : stmt.Message;
-    const int base = Gen.Fn.InlineStack.empty() ? 0 : Gen.Fn.InlineStack.back().GuardDepth;
-    if (Gen.Fn.GuardDepth <= base) {
-      const int line = Gen.Fn.InlineDepth >= 1 && Gen.Pos.Line >= 1 ? Gen.Pos.Line : stmt.Line;
+    const int base = Gen.Inline().InlineStack.empty() ? 0 : Gen.Inline().InlineStack.back().GuardDepth;
+    if (Gen.Nesting().GuardDepth <= base) {
+      const int line = Gen.Inline().InlineDepth >= 1 && Gen.Pos.Line >= 1 ? Gen.Pos.Line : stmt.Line;
       throw common::ArchitectureError(message, line, 0, 1);
     }
     const std::string warning = "warning: CompileError guard could not be verified at compile time (line " +
@@ -75,51 +70,47 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
 
   ir::ValPtr code;
   if (stmt.ExcType.empty()) {
-    code = Gen.Fn.ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
-                                         : CodeVariable(Gen, Gen.Fn.ExceptionCodeStack.back());
+    code = Gen.Nesting().ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
+                                         : CodeVariable(Gen.Sym(Gen.Nesting().ExceptionCodeStack.back()));
   } else {
     ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
     code = Gen.ResolveNameText(stmt.ExcType);
   }
   std::optional<ir::Symbol> target;
-  if (!Gen.Fn.CatchLabelStack.empty()) target = Gen.Fn.CatchLabelStack.back();
+  if (!Gen.Nesting().CatchLabelStack.empty()) target = Gen.Nesting().CatchLabelStack.back();
   Gen.Emit(ir::Make<ir::SignalError>(code, target));
 }
 
 void Errors::ProtectCalls(std::size_t from, const ir::Symbol& label) {
-  std::vector<ir::InstrPtr>& body = Gen.Fn.Body;
-  std::vector<ir::InstrPtr> tail;
-  tail.reserve(body.size() - from + 4);
-  for (std::size_t i = from; i < body.size(); ++i) {
-    tail.push_back(body[i]);
+  const std::vector<ir::InstrPtr> body = Gen.CutBody(from);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    Gen.InsertAt(Gen.BodySize(), body[i]);
     if (body[i]->Kind != ir::InstrKind::Call) continue;
     // An inner try already decided where this call's error goes.
     if (i + 1 < body.size() && body[i + 1]->Kind == ir::InstrKind::BranchOnError) continue;
-    tail.push_back(ir::Make<ir::BranchOnError>(label));
+    Gen.InsertAt(Gen.BodySize(), ir::Make<ir::BranchOnError>(label));
   }
-  body.resize(from);
-  body.insert(body.end(), tail.begin(), tail.end());
 }
 
 void Errors::LowerProtected(const StatementList& body, const ir::Symbol& catchLabel) {
-  const std::size_t start = Gen.Fn.Body.size();
-  const std::size_t hoisted = Gen.Fn.HoistedCopies;
-  Gen.Fn.CatchLabelStack.push_back(catchLabel);
+  const std::size_t start = Gen.BodySize();
+  const std::size_t hoisted = Gen.Regions().HoistedCopies;
+  Gen.Nesting().CatchLabelStack.push_back(catchLabel);
   for (Statement* s : body) Gen.VisitStatement(*s);
-  Gen.Fn.CatchLabelStack.pop_back();
+  Gen.Nesting().CatchLabelStack.pop_back();
   // Copies hoisted to the start of an enclosing region moved the body on.
-  ProtectCalls(start + (Gen.Fn.HoistedCopies - hoisted), catchLabel);
+  ProtectCalls(start + (Gen.Regions().HoistedCopies - hoisted), catchLabel);
 }
 
 void Errors::EmitUnmatchedError(const std::string& codeVar) {
-  if (!Gen.Fn.CatchLabelStack.empty()) {
-    Gen.Emit(
-        ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>(Gen.Fn.CatchLabelStack.back())));
-  } else if (Gen.Fn.Name == "main") {
+  if (!Gen.Nesting().CatchLabelStack.empty()) {
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen.Sym(codeVar)),
+                                       std::optional<ir::Symbol>(Gen.Nesting().CatchLabelStack.back())));
+  } else if (Gen.FunctionName() == "main") {
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(ir::runtime::kUnhandledException), ir::MakeValList({}),
                             ir::ValPtr(ir::Make<ir::NoneVal>())));
   } else {
-    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen, codeVar), std::optional<ir::Symbol>()));
+    Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen.Sym(codeVar)), std::optional<ir::Symbol>()));
   }
 }
 
@@ -136,20 +127,20 @@ void Errors::VisitTry(TryStmt& stmt) {
   const std::string codeVar = "__exn_code_" + std::to_string(Gen.State.TryCounter++);
   Gen.State.VarTypes[codeVar] = ir::DataType::UINT8;
 
-  ++Gen.Fn.TryDepth;
+  ++Gen.Nesting().TryDepth;
   // Any call or raise of the body may leave it for the handlers, so what is
   // known at compile time before the try cannot be trusted after it: the
   // whole statement is a region decided at run time.
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
-  const std::size_t start = Gen.Fn.Body.size();
-  const std::size_t hoisted = Gen.Fn.HoistedCopies;
-  const std::size_t textMark = Gen.Fn.TextWrites.size();
-  if (hasFinally) Gen.Fn.FinallyStack.push_back(&*stmt.Finally);
-  Gen.Fn.CatchLabelStack.push_back(catchLabel);
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
+  const std::size_t start = Gen.BodySize();
+  const std::size_t hoisted = Gen.Regions().HoistedCopies;
+  const std::size_t textMark = Gen.Facts().TextWrites.size();
+  if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
+  Gen.Nesting().CatchLabelStack.push_back(catchLabel);
   for (Statement* s : stmt.Body) Gen.VisitStatement(*s);
-  Gen.Fn.CatchLabelStack.pop_back();
-  ProtectCalls(start + (Gen.Fn.HoistedCopies - hoisted), catchLabel);
+  Gen.Nesting().CatchLabelStack.pop_back();
+  ProtectCalls(start + (Gen.Regions().HoistedCopies - hoisted), catchLabel);
 
   // The else body is not protected by this try's own handlers.
   if (stmt.Else) {
@@ -158,40 +149,40 @@ void Errors::VisitTry(TryStmt& stmt) {
     else
       for (Statement* s : *stmt.Else) Gen.VisitStatement(*s);
   }
-  if (hasFinally) Gen.Fn.FinallyStack.pop_back();
+  if (hasFinally) Gen.Nesting().FinallyStack.pop_back();
   EmitFinallyBody(stmt);
   Gen.Emit(ir::Make<ir::Jump>(endLabel));
 
   Gen.Emit(ir::Make<ir::Label>(catchLabel));
-  Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
+  Gen.Emit(ir::Make<ir::Copy>(CodeVariable(Gen.Sym(ir::runtime::kErrorCapture)), CodeVariable(Gen.Sym(codeVar))));
   for (const ExceptHandler& handler : stmt.Handlers) {
     const ir::Symbol skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
       ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen, codeVar), Gen.ResolveNameText(handler.ExcType),
-                                matches));
+      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen.Sym(codeVar)),
+                                    Gen.ResolveNameText(handler.ExcType), matches));
       Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
     }
-    if (hasFinally) Gen.Fn.FinallyStack.push_back(&*stmt.Finally);
-    Gen.Fn.ExceptionCodeStack.push_back(codeVar);
+    if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
+    Gen.Nesting().ExceptionCodeStack.push_back(codeVar);
     // A handler runs only when an error arrived.
-    ++Gen.Fn.GuardDepth;
+    ++Gen.Nesting().GuardDepth;
     if (hasFinally)
       LowerProtected(handler.Body, finallyLabel);
     else
       for (Statement* s : handler.Body) Gen.VisitStatement(*s);
-    Gen.Fn.ExceptionCodeStack.pop_back();
-    if (hasFinally) Gen.Fn.FinallyStack.pop_back();
+    Gen.Nesting().ExceptionCodeStack.pop_back();
+    if (hasFinally) Gen.Nesting().FinallyStack.pop_back();
     EmitFinallyBody(stmt);
-    --Gen.Fn.GuardDepth;
+    --Gen.Nesting().GuardDepth;
     Gen.Emit(ir::Make<ir::Jump>(endLabel));
     Gen.Emit(ir::Make<ir::Label>(skip));
   }
 
   // No handler matched.
-  ++Gen.Fn.GuardDepth;
+  ++Gen.Nesting().GuardDepth;
   EmitFinallyBody(stmt);
-  --Gen.Fn.GuardDepth;
+  --Gen.Nesting().GuardDepth;
   EmitUnmatchedError(codeVar);
 
   if (hasFinally) {
@@ -199,16 +190,16 @@ void Errors::VisitTry(TryStmt& stmt) {
     // and the else body arrive here.
     Gen.Emit(ir::Make<ir::Jump>(endLabel));
     Gen.Emit(ir::Make<ir::Label>(finallyLabel));
-    Gen.Emit(ir::Make<ir::Copy>(ErrorCapture(Gen), CodeVariable(Gen, codeVar)));
-    ++Gen.Fn.GuardDepth;
+    Gen.Emit(ir::Make<ir::Copy>(CodeVariable(Gen.Sym(ir::runtime::kErrorCapture)), CodeVariable(Gen.Sym(codeVar))));
+    ++Gen.Nesting().GuardDepth;
     EmitFinallyBody(stmt);
-    --Gen.Fn.GuardDepth;
+    --Gen.Nesting().GuardDepth;
     EmitUnmatchedError(codeVar);
   }
   Gen.Emit(ir::Make<ir::Label>(endLabel));
   Branches(Gen).ForgetTextsSince(textMark);
-  Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
-  --Gen.Fn.TryDepth;
+  Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
+  --Gen.Nesting().TryDepth;
 }
 
 void Errors::EmitFinallyBody(const TryStmt& stmt) {
@@ -217,13 +208,13 @@ void Errors::EmitFinallyBody(const TryStmt& stmt) {
 }
 
 void Errors::EmitPendingFinally(std::size_t depth) {
-  if (Gen.Fn.FinallyStack.size() <= depth) return;
-  std::vector<const StatementList*> full = Gen.Fn.FinallyStack;
+  if (Gen.Nesting().FinallyStack.size() <= depth) return;
+  std::vector<const StatementList*> full = Gen.Nesting().FinallyStack;
   // While a finally body is lowered, a jump out of it must not run it again.
-  Gen.Fn.FinallyStack.resize(depth);
+  Gen.Nesting().FinallyStack.resize(depth);
   for (std::size_t i = full.size(); i-- > depth;)
     for (Statement* s : *full[i]) Gen.VisitStatement(*s);
-  Gen.Fn.FinallyStack = std::move(full);
+  Gen.Nesting().FinallyStack = std::move(full);
 }
 
 } // namespace tevko::irgen

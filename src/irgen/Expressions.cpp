@@ -2,6 +2,7 @@
 // and instance class of an operand, unary operators, conditional and
 // assignment expressions, lambdas and f-strings used as values.
 #include <charconv>
+#include <iterator>
 
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
@@ -87,11 +88,11 @@ ValPtr Generator::VisitExpression(Expression& e) {
 }
 
 std::string Generator::ScopedName(std::string_view name) const {
-  if (!Fn.InlinePrefix.empty()) {
+  if (!Fn.Inline.InlinePrefix.empty()) {
     // Built once at its final size: no temporary copy of the name.
     std::string scoped;
-    scoped.reserve(Fn.InlinePrefix.size() + name.size());
-    scoped.append(Fn.InlinePrefix).append(name);
+    scoped.reserve(Fn.Inline.InlinePrefix.size() + name.size());
+    scoped.append(Fn.Inline.InlinePrefix).append(name);
     return scoped;
   }
   if (!Fn.Name.empty()) return Naming::LocalName(Fn.Name, name);
@@ -129,7 +130,7 @@ std::string Generator::GetValClass(const ValPtr& v) const {
   const std::string* current = name;
   if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
   for (int step = 0; step < 9; ++step) {
-    const std::string* next = Fn.AliasMap.find(*current);
+    const std::string* next = Fn.Aliases.AliasMap.find(*current);
     if (next == nullptr) return "";
     current = next;
     if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
@@ -142,6 +143,18 @@ DataType Generator::RuntimePtrElem(const ValPtr& pointer) const {
   if (ir::Is<ir::Variable>(pointer) || ir::Is<ir::Temporary>(pointer))
     if (const DataType* elem = State.PointerElemTypes.find(*ir::NameOf(*pointer))) return *elem;
   return DataType::UINT8;
+}
+
+std::vector<ir::InstrPtr> Generator::CutBody(std::size_t position) {
+  std::vector<ir::InstrPtr> cut(std::make_move_iterator(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position)),
+                                std::make_move_iterator(Fn.Body.end()));
+  Fn.Body.resize(position);
+  return cut;
+}
+
+void Generator::LowerAs(std::string name, std::string localPrefix) {
+  Fn.Name = std::move(name);
+  Fn.Inline.InlinePrefix = std::move(localPrefix);
 }
 
 void Generator::InsertAt(std::size_t position, ir::InstrPtr instruction) {
@@ -193,12 +206,12 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   const ir::Symbol elseLabel = MakeLabel();
   const ir::Symbol endLabel = MakeLabel();
   // Either value runs only on some paths.
-  const std::size_t regionDepth = Fn.RuntimeRegionStarts.size();
-  Fn.RuntimeRegionStarts.push_back(Fn.Body.size());
+  const std::size_t regionDepth = Fn.Regions.RuntimeRegionStarts.size();
+  Fn.Regions.RuntimeRegionStarts.push_back(Fn.Body.size());
   Emit(ir::Make<ir::JumpIfZero>(condition, elseLabel));
   ValPtr trueValue = VisitExpression(*t.TrueValue);
   const std::size_t position = Fn.Body.size();
-  const std::size_t hoisted = Fn.HoistedCopies;
+  const std::size_t hoisted = Fn.Regions.HoistedCopies;
   Emit(ir::Make<ir::Label>(elseLabel));
   ValPtr falseValue = VisitExpression(*t.FalseValue);
   // A text chosen at run time would be its id, which only compile time can
@@ -227,8 +240,8 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
   auto result = MakeTemp(type);
   Emit(ir::Make<ir::Copy>(falseValue, ValPtr(result)));
   Emit(ir::Make<ir::Label>(endLabel));
-  Fn.RuntimeRegionStarts.resize(regionDepth);
-  const std::size_t at = position + (Fn.HoistedCopies - hoisted);
+  Fn.Regions.RuntimeRegionStarts.resize(regionDepth);
+  const std::size_t at = position + (Fn.Regions.HoistedCopies - hoisted);
   InsertAt(at, ir::Make<ir::Jump>(endLabel));
   InsertAt(at, ir::Make<ir::Copy>(trueValue, ValPtr(result)));
   return result;
@@ -250,7 +263,7 @@ ValPtr Generator::VisitWalrus(WalrusExpr& w) {
 ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   std::string name = "__lambda_" + common::ToDecimal(State.LambdaCounter++);
   State.Lambdas[name] = &l;
-  Fn.LastLambdaName = std::move(name);
+  Fn.Facts.LastLambdaName = std::move(name);
   return Const(0);
 }
 

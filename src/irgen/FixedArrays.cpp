@@ -56,9 +56,9 @@ std::int64_t FixedArrays::DeclaredCount(const AnnAssign& a, std::int64_t element
 // name when the main program's top-level code declares it.
 std::string FixedArrays::DeclaredArrayKey(const AnnAssign& a) {
   std::string q = Gen.ScopedName(a.Name);
-  if (Gen.Fn.InlinePrefix.empty() &&
-      Gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(Gen.Fn.Prefix, false, a.Name).View())))
-    q = Gen.Fn.Prefix + a.Name;
+  if (Gen.InlinePrefix().empty() &&
+      Gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(Gen.ModulePrefix(), false, a.Name).View())))
+    q = Gen.ModulePrefix() + a.Name;
   return q;
 }
 
@@ -178,11 +178,11 @@ bool FixedArrays::EmitInstanceArrayDecl(AnnAssign& a, const std::string& elemTex
   const std::string qualified = Gen.State.Classes.contains(elemText) ? elemText : Gen.ResolveCallee(elemText);
   const std::int64_t stride = layout::InstanceSize(*cls->Layout);
   const std::int64_t n = DeclaredCount(a, stride);
-  const std::string q = Gen.Fn.Name.empty() ? a.Name : Naming::LocalName(Gen.Fn.Name, a.Name);
+  const std::string q = Gen.FunctionName().empty() ? a.Name : Naming::LocalName(Gen.FunctionName(), a.Name);
   Gen.State.ArraySizes[q] = static_cast<std::int32_t>(n * stride);
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
   Gen.State.VarTypes[q] = DataType::UINT8;
-  Gen.Fn.VarIndexedArrays.insert(q);
+  Gen.Facts().VarIndexedArrays.insert(q);
   Gen.State.GlobalArrayNames.insert(q);
   Gen.State.InstanceArrayClasses[q] = qualified;
   Gen.State.InstanceArrayStrides[q] = static_cast<std::int32_t>(stride);
@@ -260,7 +260,7 @@ bool FixedArrays::EmitPointerAnnAssign(AnnAssign& a) {
   const DataType elem = ir::DataTypeExtensions::StringToDataType(type.substr(4, type.size() - 5));
   const DataType width = Gen.State.Device.PointerWidth() == 4 ? DataType::UINT32 : DataType::UINT16;
   // A register declared at module level is already known by its address.
-  if (Gen.Fn.InlinePrefix.empty() && Gen.State.Symbols.contains(Gen.Fn.Prefix + a.Name)) return true;
+  if (Gen.InlinePrefix().empty() && Gen.State.Symbols.contains(Gen.ModulePrefix() + a.Name)) return true;
   const std::string q = Gen.ScopedName(a.Name);
   Gen.State.PointerElemTypes[q] = elem;
   if (a.Init == nullptr) {

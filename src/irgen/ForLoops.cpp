@@ -55,14 +55,14 @@ Span SpanOfType(DataType t) {
 } // namespace
 
 bool ForLoops::VariableUsedOutsideLoop(const ForStmt& f) {
-  const FunctionDef* def = Gen.Fn.Definition;
-  if (!Gen.Fn.InlinePrefix.empty()) {
-    if (Gen.Fn.InlineStack.empty()) return true;
-    const FunctionInfo* info = Gen.State.Functions.find(Gen.Fn.InlineStack.back().FunctionName);
+  const FunctionDef* def = Gen.Definition();
+  if (!Gen.InlinePrefix().empty()) {
+    if (Gen.Inline().InlineStack.empty()) return true;
+    const FunctionInfo* info = Gen.State.Functions.find(Gen.Inline().InlineStack.back().FunctionName);
     def = info != nullptr ? info->Definition : nullptr;
   }
   if (def == nullptr || def->Body == nullptr) return true;
-  auto [entry, fresh] = Gen.Fn.NameUses.try_emplace(def);
+  auto [entry, fresh] = Gen.Facts().NameUses.try_emplace(def);
   if (fresh) entry->second = CountNameUses(def->Body);
   const auto uses = entry->second.find(f.Var);
   return uses != entry->second.end() && uses->second > CountNameUses(f.Body, f.Var);
@@ -80,10 +80,10 @@ ValPtr ForLoops::LoopVariable(const std::string& var, const std::string& local, 
 }
 
 const std::string* LoopNames::LoopGlobal(const std::string& var, std::string& key) const {
-  if (!Gen.Fn.InlinePrefix.empty() || Gen.Fn.Name.empty()) return nullptr;
-  const bool topLevel = Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty();
-  if (!topLevel && !Gen.Fn.GlobalDecls.contains(var)) return nullptr;
-  key.assign(Gen.Fn.Prefix).append(var);
+  if (!Gen.InlinePrefix().empty() || Gen.FunctionName().empty()) return nullptr;
+  const bool topLevel = Gen.FunctionName() == "main" && Gen.ModulePrefix().empty();
+  if (!topLevel && !Gen.DeclaresGlobal(var)) return nullptr;
+  key.assign(Gen.ModulePrefix()).append(var);
   return Gen.State.GlobalTypes.contains(key) ? &key : nullptr;
 }
 
@@ -92,7 +92,7 @@ std::optional<std::string> LoopNames::GetStr(const Expression& e) const {
   if (const auto* var = As<VariableExpr>(&e)) {
     if (std::optional<std::string> text = Gen.ResolveStrConstant(Gen.ScopedName(var->Name))) return text;
     // A text of the module level.
-    if (Gen.Fn.InlinePrefix.empty()) return Gen.ResolveStrConstant(var->Name);
+    if (Gen.InlinePrefix().empty()) return Gen.ResolveStrConstant(var->Name);
   }
   return std::nullopt;
 }
@@ -107,8 +107,8 @@ std::string LoopNames::ResolveFixedArrayName(const std::string& name) const {
     const std::int32_t* size = Gen.State.ArraySizes.find(key);
     return size != nullptr && *size > 0;
   };
-  if (!Gen.Fn.InlinePrefix.empty() && sized(Gen.Fn.InlinePrefix + name)) return Gen.Fn.InlinePrefix + name;
-  if (sized(Gen.Fn.Name + "." + name)) return Gen.Fn.Name + "." + name;
+  if (!Gen.InlinePrefix().empty() && sized(Gen.InlinePrefix() + name)) return Gen.InlinePrefix() + name;
+  if (sized(Gen.FunctionName() + "." + name)) return Gen.FunctionName() + "." + name;
   if (sized(name)) return name;
   return "";
 }
@@ -191,7 +191,7 @@ DataType LoopNames::RangeCounterType(const ValPtr& start, const ValPtr& stop, co
     // counter typed by it keeps arithmetic on it (i - 14) in a signed type.
     if (const auto* temp = ir::As<ir::Temporary>(v)) {
       if (const std::int32_t* c = Gen.State.Constants.find(temp->Name)) return {*c, *c};
-      const ValueRange* narrow = Gen.Fn.BoundRanges.find(temp->Name);
+      const ValueRange* narrow = Gen.Ranges().BoundRanges.find(temp->Name);
       const ValueRange r = narrow != nullptr ? *narrow : ValueRanges(Gen).ValRange(v);
       return {static_cast<std::int64_t>(r.Min), static_cast<std::int64_t>(r.Max)};
     }
@@ -246,7 +246,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
     const std::string* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
-      if (ScopedNameText(Gen.Fn, w).View() == *name || w == *name) {
+      if (ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), w).View() == *name || w == *name) {
         ValPtr copy = Gen.MakeTemp(Gen.GetValType(bound));
         Gen.Emit(ir::Make<ir::Copy>(bound, copy));
         bound = copy;
@@ -261,7 +261,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   const DataType counterType =
       LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
-  LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.Fn.Body.size());
+  LoopWrittenValues(Gen).ForgetLoopWrittenValues(writes, Gen.BodySize());
   Gen.State.Constants.erase(q);
   ValPtr v;
   if (global != nullptr) {
@@ -316,7 +316,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const std::string block = Gen.Program.InternStringAsFlash(text);
   const std::string q = Gen.ScopedName(f.Var);
-  ForgetLoopWrites(f, Gen.Fn.Body.size());
+  ForgetLoopWrites(f, Gen.BodySize());
   ValPtr x = LoopVariable(f.Var, q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
@@ -328,19 +328,19 @@ void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const ir::Symbol& end = loop.End;
   Gen.Emit(ir::Make<ir::JumpIfGreaterOrEqual>(i, Gen.Const(static_cast<std::int32_t>(text.size())), end));
   Gen.Emit(ir::Make<ir::ArrayLoadFlash>(Gen.Sym(block), i, x));
-  Gen.Fn.RuntimeCharacters.insert(q);
+  Gen.Facts().RuntimeCharacters.insert(q);
   if (f.Body != nullptr) Gen.VisitStatement(*f.Body);
-  Gen.Fn.RuntimeCharacters.erase(q);
+  Gen.Facts().RuntimeCharacters.erase(q);
   CloseCountedLoop(loop, i, Gen.Const(1));
 }
 
 void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
   const DataType element = Gen.State.TypedListVars.at(list);
   const std::string q = Gen.ScopedName(f.Var);
-  ForgetLoopWrites(f, Gen.Fn.Body.size());
+  ForgetLoopWrites(f, Gen.BodySize());
   ValPtr r = ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF);
-  const std::string indexName = (Gen.Fn.InlinePrefix.empty() ? Gen.Fn.Name + "." : Gen.Fn.InlinePrefix) + "__list_i" +
-                                Gen.Names.NewTemporary().substr(4);
+  const std::string indexName = (Gen.InlinePrefix().empty() ? Gen.FunctionName() + "." : Gen.InlinePrefix()) +
+                                "__list_i" + Gen.Names.NewTemporary().substr(4);
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(indexName), DataType::UINT8);
   Gen.State.VarTypes[indexName] = DataType::UINT8;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
@@ -422,9 +422,9 @@ void ForLoops::EmitUnrolledIteration(Statement& body, const ir::Symbol& breakLab
     return;
   }
   const ir::Symbol cont = Gen.MakeLabel();
-  Gen.Fn.LoopStack.push_back(LoopLabels{cont, breakLabel, Gen.Fn.FinallyStack.size()});
+  Gen.Nesting().LoopStack.push_back(LoopLabels{cont, breakLabel, Gen.Nesting().FinallyStack.size()});
   Gen.VisitStatement(body);
-  Gen.Fn.LoopStack.pop_back();
+  Gen.Nesting().LoopStack.pop_back();
   Gen.Emit(ir::Make<ir::Label>(cont));
 }
 
@@ -432,13 +432,13 @@ void ForLoops::EmitUnrolledIteration(Statement& body, const ir::Symbol& breakLab
 // region, `continue` goes to the counter step and `break` past the loop.
 Generator::CountedLoop ForLoops::OpenCountedLoop() {
   CountedLoop loop;
-  loop.RegionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  loop.TextMark = Gen.Fn.TextWrites.size();
-  Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+  loop.RegionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  loop.TextMark = Gen.Facts().TextWrites.size();
+  Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
   loop.Head = Gen.MakeLabel();
   loop.Cont = Gen.MakeLabel();
   loop.End = Gen.MakeLabel();
-  Gen.Fn.LoopStack.push_back(LoopLabels{loop.Cont, loop.End, Gen.Fn.FinallyStack.size()});
+  Gen.Nesting().LoopStack.push_back(LoopLabels{loop.Cont, loop.End, Gen.Nesting().FinallyStack.size()});
   Gen.Emit(ir::Make<ir::Label>(loop.Head));
   return loop;
 }
@@ -448,9 +448,9 @@ void ForLoops::CloseCountedLoop(const CountedLoop& loop, const ir::ValPtr& count
   Gen.Emit(ir::Make<ir::AugAssign>(ir::BinaryOp::Add, counter, step));
   Gen.Emit(ir::Make<ir::Jump>(loop.Head));
   Gen.Emit(ir::Make<ir::Label>(loop.End));
-  Gen.Fn.LoopStack.pop_back();
+  Gen.Nesting().LoopStack.pop_back();
   Branches(Gen).ForgetTextsSince(loop.TextMark);
-  Gen.Fn.RuntimeRegionStarts.resize(loop.RegionDepth);
+  Gen.Regions().RuntimeRegionStarts.resize(loop.RegionDepth);
 }
 
 } // namespace tevko::irgen

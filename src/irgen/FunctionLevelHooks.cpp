@@ -31,13 +31,28 @@ std::string& ProgramLowering::ModulePrefix() { return InForce->ModulePrefix(); }
 
 void ProgramLowering::CheckExpressionDepth(const frontend::Expression& e) { ExpressionDepthGuard::Check(*InForce, e); }
 
+namespace {
+
+// The state the last function level left, emptied; a new one when a living
+// level holds it (a wrapper lowered in the middle of a function).
+std::unique_ptr<FunctionState> TakeKeptState(std::unique_ptr<FunctionState>& kept) {
+  if (kept == nullptr) return std::make_unique<FunctionState>();
+  kept->Clear();
+  return std::move(kept);
+}
+
+} // namespace
+
 Generator::Generator(ProgramLowering& program, std::string prefix)
     : Program(program), State(program.State), Pos(program.Pos), Names(program.Names), Operands(program.Operands),
-      Outer(program.InForce) {
+      KeptState(TakeKeptState(program.KeptFunctionState)), Fn(*KeptState), Outer(program.InForce) {
   Fn.Prefix = std::move(prefix);
   program.InForce = this;
 }
 
-Generator::~Generator() { Program.InForce = Outer; }
+Generator::~Generator() {
+  Program.InForce = Outer;
+  Program.KeptFunctionState = std::move(KeptState);
+}
 
 } // namespace tevko::irgen

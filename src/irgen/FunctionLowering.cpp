@@ -44,10 +44,9 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   // whoever made it, carries over.
   Fn.Name = function.Name;
   Fn.Definition = &def;
-  // The instructions gather in a buffer kept from the last function, which
-  // grows to the largest function once instead of doubling in every one.
-  Fn.Body = std::move(Program.BodyBuffer);
-  Fn.Body.clear();
+  // The instructions gather in the body buffer kept with the state from the
+  // last function, which grows to the largest function once instead of
+  // doubling in every one.
   BodyHasGcRefStores = false;
   Operands.StartFunction();
   ClassReturns(*this).ApplyClassReturnType(function, returnType);
@@ -74,10 +73,10 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
 
   if (Fn.Body.empty() || !ir::Is<ir::Return>(Fn.Body.back()))
     Emit(ir::Make<ir::Return>(ir::ValPtr(ir::Make<ir::NoneVal>())));
-  // The function keeps a copy of exactly its size; the buffer goes back.
+  // The function keeps a copy of exactly its size; the buffer stays with
+  // the state for the next function.
   MoveBodyWithGcRoots(function.Body);
   Fn.Body.clear();
-  Program.BodyBuffer = std::move(Fn.Body);
   return function;
 }
 

@@ -1,9 +1,15 @@
 // The state of one function level (Generator): what the lowering of one
-// function learns and builds, made with the object and gone with it. The
-// interrupt-wrapper synthesis, which lowers a new function in the middle of
-// another, makes a function level of its own, so neither sees the other's.
-// Inline expansions emit into the caller's body and keep this state; an
-// InlineExpansionScope changes and restores the few fields they switch.
+// function learns and builds. The interrupt-wrapper synthesis, which lowers a
+// new function in the middle of another, makes a function level of its own,
+// so neither sees the other's. Inline expansions emit into the caller's body
+// and keep this state; an InlineExpansionScope changes and restores the few
+// fields they switch.
+//
+// The state is private to the generator. The fields the concerns use
+// together are grouped in the records below, each handed to the concerns
+// that use it; the rest is reached through narrow members of the generator.
+// Its tables pass from one function to the next, emptied, so that a function
+// does not allocate them afresh.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ir/Symbol.h"
@@ -28,23 +35,49 @@
 
 namespace tevko::irgen {
 
-struct FunctionState {
-  // IR name of the function being lowered ("" during the declaration scans).
-  std::string Name;
-  // Symbol prefix in force: that of the module being scanned or lowered ("" for
-  // the main program); inline expansions switch it to the callee's prefix.
-  std::string Prefix;
+// The inline expansions in force (InlineExpansion.cpp, InlineExpansionScope.cpp)
+// and what the last one left for its caller.
+struct InlineExpansionState {
   // Local-name prefix of the innermost inline expansion; "" outside them.
   std::string InlinePrefix;
-  // The body being built; Emit appends here.
-  std::vector<ir::InstrPtr> Body;
   int InlineDepth = 0;
-  std::vector<LoopLabels> LoopStack;
   std::vector<InlineContext> InlineStack;
-  // Line of the last line marker emitted; -1 before the first.
-  std::int32_t LastDebugLine = -1;
-  // Names declared `global` in the function.
-  NameSet GlobalDecls;
+  // Stack address at the outermost active expansion, from which the
+  // expansions' stack use is measured.
+  std::uintptr_t InlineStackBase = 0;
+  // Targets of the tuple unpacking that contains the call; 0 otherwise.
+  int ExpectedTupleResults = 0;
+  // The variables of the multi-value result the last expansion left for
+  // its caller.
+  std::vector<std::string> LastInlineReturnNames;
+  // Declared return type of the inline expansion that finished last.
+  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
+  // The variable or field the next constructor expansion builds its object in.
+  std::string PendingConstructTarget;
+
+  void Clear();
+};
+
+// Sets the pending construct target aside while an operand or argument is
+// lowered: the operand is not built into it, and what the operand's lowering
+// leaves pending is dropped when the target comes back.
+class ConstructTargetAside {
+public:
+  explicit ConstructTargetAside(InlineExpansionState& state)
+      : State(state), Saved(std::exchange(state.PendingConstructTarget, std::string())) {}
+  ~ConstructTargetAside() { State.PendingConstructTarget = std::move(Saved); }
+  ConstructTargetAside(const ConstructTargetAside&) = delete;
+  ConstructTargetAside& operator=(const ConstructTargetAside&) = delete;
+
+private:
+  InlineExpansionState& State;
+  std::string Saved;
+};
+
+// The statements enclosing the one being lowered (Branches.cpp, ForLoops.cpp,
+// Errors.cpp): loops, try statements and run-time branches.
+struct ControlNesting {
+  std::vector<LoopLabels> LoopStack;
   // Enclosing branches decided only at run time.
   int GuardDepth = 0;
   // Enclosing try statements: the catch label of each try body, the finally
@@ -52,54 +85,31 @@ struct FunctionState {
   std::vector<ir::Symbol> CatchLabelStack;
   std::vector<const frontend::StatementList*> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
-  // Calls and inline expansion (CallDispatch.cpp, InlineExpansion.cpp).
-  // Targets of the tuple unpacking that contains the call; 0 otherwise.
-  int ExpectedTupleResults = 0;
-  // The variables of the multi-value result the last expansion left for
-  // its caller.
-  std::vector<std::string> LastInlineReturnNames;
-  // Stack address at the outermost active expansion, from which the
-  // expansions' stack use is measured.
-  std::uintptr_t InlineStackBase = 0;
-  // Try statements being lowered (Errors.cpp).
   int TryDepth = 0;
-  // Arrays of the function indexed by a value known only at run time.
-  NameSet VarIndexedArrays;
-  // Loop variables holding a character of a text read at run time: print
-  // writes the character, not its code.
-  NameSet RuntimeCharacters;
-  // Every name given a text in this function, in order: a loop forgets the
-  // texts its body gave.
-  std::vector<std::string> TextWrites;
-  // The definition lowered, and the names its parameters and body write,
-  // gathered on the first construction of a local instance (whose field
-  // variables must not meet a local).
-  const frontend::FunctionDef* Definition = nullptr;
-  bool OwnNamesGathered = false;
-  NameSet OwnNames;
-  // How often each name appears in a definition whose range loops are being
-  // lowered (the function's own, or an expansion's), counted once each.
-  std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
 
-  // ---- Branches and loops (Branches.cpp) ----
-  // Where each enclosing run-time branch or loop began in Body, outermost
-  // first: a compile-time value dropped inside is copied into its variable
-  // at the outermost start.
+  void Clear();
+};
+
+// Where the enclosing run-time branches and loops began in the body
+// (Branches.cpp): a compile-time value dropped inside is copied into its
+// variable at the outermost start.
+struct RuntimeRegions {
+  // Outermost first.
   std::vector<std::size_t> RuntimeRegionStarts;
   // Instructions inserted at a region start so far; a lowering that
-  // remembers a position in Body adds the growth since then.
+  // remembers a position in the body adds the growth since then.
   std::size_t HoistedCopies = 0;
-  // ---- Expressions (Expressions.cpp) ----
-  // How deeply the expression being lowered is nested, against the limit
-  // that keeps a deep expression from exhausting the stack.
-  int ExpressionDepth = 0;
 
-  // ---- Compile-time knowledge of the function's names (CompileTimeState.cpp,
-  // Assignments.cpp) ----
+  void Clear();
+};
+
+// The function's names that stand for others (CompileTimeState.cpp,
+// Assignments.cpp). What one function learnt of its names' aliases holds in
+// it alone: an alias left behind would make another function read this
+// one's local.
+struct AliasTables {
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  // What one function learnt of its names' aliases holds in it alone: an
-  // alias left behind would make another function read this one's local.
   UnorderedNameTable<std::string> AliasMap;
   NameSet AliasesSinceLabel;
   // Aliases a write must not forget.
@@ -108,14 +118,14 @@ struct FunctionState {
   // can be stale (the alias was replaced or forgotten); readers check
   // AliasMap before acting on one.
   std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
-  // The variable or field the next constructor expansion builds its object in.
-  std::string PendingConstructTarget;
-  // The lambda the expression just lowered names, for the assignment of it.
-  std::string LastLambdaName;
-  // Declared return type of the inline expansion that finished last.
-  ir::DataType LastInlineReturnType = ir::DataType::UNKNOWN;
-  // Value ranges known for the function's temporaries (results of +, -, *
-  // and <<).
+
+  void Clear();
+};
+
+// Value ranges known for the function's temporaries (BinaryOperators.cpp,
+// ValueRanges.cpp, Casts.cpp).
+struct KnownRanges {
+  // Results of +, -, * and <<.
   NameMap<ValueRange> TempRanges;
   // Ranges of the results of &, |, ^, >>, // and %, narrower than their
   // types: only a loop counter's type takes them, other arithmetic keeps
@@ -125,6 +135,62 @@ struct FunctionState {
   // outermost binary expression of it.
   bool CastHintActive = false;
   ir::DataType CastHintType = ir::DataType::UINT8;
+
+  void Clear();
+};
+
+// What the lowering has learnt of the function's names.
+struct NameFacts {
+  // Arrays of the function indexed by a value known only at run time.
+  NameSet VarIndexedArrays;
+  // Loop variables holding a character of a text read at run time: print
+  // writes the character, not its code.
+  NameSet RuntimeCharacters;
+  // Every name given a text in this function, in order: a loop or a try
+  // statement forgets the texts its body gave.
+  std::vector<std::string> TextWrites;
+  // The names the definition's parameters and body write, gathered on the
+  // first construction of a local instance (whose field variables must not
+  // meet a local).
+  bool OwnNamesGathered = false;
+  NameSet OwnNames;
+  // How often each name appears in a definition whose range loops are being
+  // lowered (the function's own, or an expansion's), counted once each.
+  std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
+  // The lambda the expression just lowered names, for the assignment of it.
+  std::string LastLambdaName;
+
+  void Clear();
+};
+
+struct FunctionState {
+  // IR name of the function being lowered ("" during the declaration scans).
+  std::string Name;
+  // Symbol prefix in force: that of the module being scanned or lowered ("" for
+  // the main program); inline expansions switch it to the callee's prefix.
+  std::string Prefix;
+  // The definition lowered.
+  const frontend::FunctionDef* Definition = nullptr;
+  // The body being built; Emit appends here.
+  std::vector<ir::InstrPtr> Body;
+  // Line of the last line marker emitted; -1 before the first.
+  std::int32_t LastDebugLine = -1;
+  // Names declared `global` in the function.
+  NameSet GlobalDecls;
+  // How deeply the expression being lowered is nested, against the limit
+  // that keeps a deep expression from exhausting the stack.
+  int ExpressionDepth = 0;
+
+  InlineExpansionState Inline;
+  ControlNesting Nesting;
+  RuntimeRegions Regions;
+  AliasTables Aliases;
+  KnownRanges Ranges;
+  NameFacts Facts;
+
+  // Back to the state of a function level just made, keeping the storage
+  // of the tables (the body's included) for the next function.
+  void Clear();
 };
 
 } // namespace tevko::irgen

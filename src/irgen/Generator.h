@@ -3,8 +3,10 @@
 // interrupt-wrapper synthesis makes one for its wrapper), holding the program
 // level (ProgramLowering.h: the program-wide tables, the scans and the work
 // list) by reference, and references to the program's parts it uses on every
-// step. Its own state is FunctionState: what it learns of the function's names
-// dies with it. The methods are implemented one file per concern, named in
+// step. Its own state is FunctionState, private: what it learns of the
+// function's names is forgotten when the next function starts. The concerns
+// reach the state through the narrow members below and the records of it
+// they share. The methods are implemented one file per concern, named in
 // the groups below. The other concerns are small objects holding the
 // generator, made where they are used (`IndexStores(*this).EmitIndexAssign(...)`),
 // each in the header named after it; a concern's read-only questions take a
@@ -70,13 +72,55 @@ public:
   // The IR name of `text`.
   ir::Symbol Sym(std::string_view text) const { return Program.Sym(text); }
 
-  FunctionState Fn;
-
+  // ---- The function being lowered (FunctionState.h). The records of its
+  // state that concerns share are handed to them whole; the rest is asked
+  // here. ----
+  // Its IR name ("" during the declaration scans).
+  const std::string& FunctionName() const { return Fn.Name; }
+  // Lowering goes on as the function `name`, whose own names take
+  // `localPrefix` when one is given (a synthesized function's body).
+  void LowerAs(std::string name, std::string localPrefix = {});
+  // The definition lowered; null outside VisitFunction.
+  const frontend::FunctionDef* Definition() const { return Fn.Definition; }
   // The prefix of the module in force.
   std::string& ModulePrefix() { return Fn.Prefix; }
+  const std::string& ModulePrefix() const { return Fn.Prefix; }
+  // Whether the function declares `name` (text or hashed) `global`; declares it.
+  template <class N>
+  bool DeclaresGlobal(const N& name) const {
+    return Fn.GlobalDecls.contains(name);
+  }
+  void DeclareGlobal(const std::string& name) { Fn.GlobalDecls.insert(name); }
+  // Line of the last line marker emitted; -1 before the first.
+  std::int32_t LastLineMarker() const { return Fn.LastDebugLine; }
+  // The body built so far, and its length.
+  const std::vector<ir::InstrPtr>& Body() const { return Fn.Body; }
+  std::size_t BodySize() const { return Fn.Body.size(); }
+  // Takes the instructions from `position` on out of the body, to be put
+  // back elsewhere (through InsertAt, not Emit: they were emitted once).
+  std::vector<ir::InstrPtr> CutBody(std::size_t position);
+  // Local-name prefix of the innermost inline expansion; "" outside them.
+  const std::string& InlinePrefix() const { return Fn.Inline.InlinePrefix; }
+  // The inline expansions in force (InlineExpansion.h, InlineExpansionScope.h).
+  InlineExpansionState& Inline() { return Fn.Inline; }
+  const InlineExpansionState& Inline() const { return Fn.Inline; }
+  // The loops, try statements and run-time branches around the statement.
+  ControlNesting& Nesting() { return Fn.Nesting; }
+  const ControlNesting& Nesting() const { return Fn.Nesting; }
+  // Where the run-time regions around the code being lowered began.
+  RuntimeRegions& Regions() { return Fn.Regions; }
+  // The names standing for others.
+  AliasTables& Aliases() { return Fn.Aliases; }
+  const AliasTables& Aliases() const { return Fn.Aliases; }
+  // Value ranges known for the function's temporaries.
+  KnownRanges& Ranges() { return Fn.Ranges; }
+  const KnownRanges& Ranges() const { return Fn.Ranges; }
+  // What is known of the function's names.
+  NameFacts& Facts() { return Fn.Facts; }
+  const NameFacts& Facts() const { return Fn.Facts; }
 
   // Function lowering (FunctionLowering.cpp): the function this object is
-  // made for; its body gathers in the program's kept BodyBuffer.
+  // made for; its body gathers in the body buffer the state keeps.
   ir::Function VisitFunction(frontend::FunctionDef& def);
 
   // Statement lowering (StatementLowering.cpp).
@@ -124,11 +168,11 @@ public:
   }
   // Inserts an instruction at a position of the current body, bypassing
   // Emit (no alias forgetting); hoisted copies already inserted ahead of
-  // the position are accounted for by the caller through Fn.HoistedCopies.
+  // the position are accounted for by the caller through Regions().HoistedCopies.
   void InsertAt(std::size_t position, ir::InstrPtr instruction);
 
   // Whether lowering is inside a branch or loop decided only at run time.
-  bool InRuntimeRegion() const { return !Fn.RuntimeRegionStarts.empty(); }
+  bool InRuntimeRegion() const { return !Fn.Regions.RuntimeRegionStarts.empty(); }
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,
@@ -227,7 +271,7 @@ public:
   void CleanCtState(const std::string& name);
 
   // ---- Arrays kept in memory (VariableIndexedArrays.cpp). ----
-  // Enters in Fn.VarIndexedArrays the fixed arrays the statements declare
+  // Enters in Facts().VarIndexedArrays the fixed arrays the statements declare
   // and subscript at run time, directly or through the inline functions they
   // are passed to; `prefix` is the local-name prefix of the body ("f.", or
   // the calling function's for an inline expansion). Also records the
@@ -248,6 +292,15 @@ public:
   using FieldAddress = irgen::FieldAddress;
 
 private:
+  // The scoped objects that change a field of the state for a while and
+  // restore it.
+  friend class InlineExpansionScope;
+  friend class ExpressionDepthGuard;
+
+  // The state, handed from the function level lowered before (emptied,
+  // its tables' storage kept) and on to the next.
+  std::unique_ptr<FunctionState> KeptState;
+  FunctionState& Fn;
   // The function level in force when this one was made, in force again
   // when this one ends.
   Generator* Outer = nullptr;

@@ -62,11 +62,11 @@ std::optional<std::vector<std::int32_t>> IndexStores::TrySliceIndices(const Slic
 
 std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar(const std::string& a) const {
   auto sized = [&](const std::string& key) { return Gen.State.ArraySizes.find(key); };
-  if (!Gen.Fn.InlinePrefix.empty())
-    if (const std::int32_t* n = sized(Gen.Fn.InlinePrefix + a)) return std::make_pair(Gen.Fn.InlinePrefix + a, *n);
-  if (!Gen.Fn.Name.empty())
-    if (const std::int32_t* n = sized(Naming::LocalName(Gen.Fn.Name, a)))
-      return std::make_pair(Naming::LocalName(Gen.Fn.Name, a), *n);
+  if (!Gen.InlinePrefix().empty())
+    if (const std::int32_t* n = sized(Gen.InlinePrefix() + a)) return std::make_pair(Gen.InlinePrefix() + a, *n);
+  if (!Gen.FunctionName().empty())
+    if (const std::int32_t* n = sized(Naming::LocalName(Gen.FunctionName(), a)))
+      return std::make_pair(Naming::LocalName(Gen.FunctionName(), a), *n);
   if (const std::int32_t* n = sized(a)) return std::make_pair(a, *n);
   return std::nullopt;
 }
@@ -85,7 +85,7 @@ std::string ArrayLookup::RuntimeSubscriptMessage(const std::string& array) const
 }
 
 bool ArrayLookup::ArrayInMemory(const std::string& array) const {
-  return Gen.Fn.VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
+  return Gen.Facts().VarIndexedArrays.contains(array) || Gen.State.GlobalArrayNames.contains(array);
 }
 
 DataType ArrayLookup::ArrayElemType(const std::string& array) const {
@@ -94,11 +94,11 @@ DataType ArrayLookup::ArrayElemType(const std::string& array) const {
 }
 
 std::string ArrayLookup::StorageName(const std::string& a) const {
-  std::string key = Gen.Fn.Name.empty() ? a : Naming::LocalName(Gen.Fn.Name, a);
+  std::string key = Gen.FunctionName().empty() ? a : Naming::LocalName(Gen.FunctionName(), a);
   if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
-  if (!Gen.Fn.InlinePrefix.empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
-    const std::string k2 = Gen.Fn.InlinePrefix + a;
-    if (const std::string* alias = Gen.Fn.AliasMap.find(k2)) return *alias;
+  if (!Gen.InlinePrefix().empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
+    const std::string k2 = Gen.InlinePrefix() + a;
+    if (const std::string* alias = Gen.Aliases().AliasMap.find(k2)) return *alias;
     if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
   return key;
@@ -256,7 +256,7 @@ ValPtr ArrayLookup::AsRegister(const ValPtr& o) const {
   if (name == nullptr) return o;
   const std::int32_t* address = Gen.State.KnownAddresses.find(*name);
   if (address == nullptr) return o;
-  const DataType* t = Gen.Fn.InlinePrefix.empty() ? nullptr : Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + *name);
+  const DataType* t = Gen.InlinePrefix().empty() ? nullptr : Gen.State.VarTypes.find(Gen.InlinePrefix() + *name);
   if (t == nullptr) t = Gen.State.VarTypes.find(*name);
   return ir::Make<ir::MemoryAddress>(*address, t != nullptr ? *t : DataType::UINT8);
 }
@@ -414,11 +414,11 @@ bool IndexStores::TryEmitDunderSliceAssign(AssignStmt& s, IndexExpr& target, Sli
 }
 
 bool IndexStores::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
-  std::string key = Gen.Fn.Name.empty() ? source.Name : Naming::LocalName(Gen.Fn.Name, source.Name);
+  std::string key = Gen.FunctionName().empty() ? source.Name : Naming::LocalName(Gen.FunctionName(), source.Name);
   if (!Gen.State.ArraySizes.contains(key)) key = source.Name;
   const std::int32_t* n = Gen.State.ArraySizes.find(key);
   if (n == nullptr) return false;
-  const std::string t = Gen.Fn.Name.empty() ? target.Name : Naming::LocalName(Gen.Fn.Name, target.Name);
+  const std::string t = Gen.FunctionName().empty() ? target.Name : Naming::LocalName(Gen.FunctionName(), target.Name);
   if (Arrays.ArrayInMemory(t))
     throw Gen.UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
                     "explicit fixed-size annotation: '" + target.Name + ": <type>[N] = ...'");

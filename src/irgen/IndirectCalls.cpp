@@ -19,9 +19,9 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   std::string global;
   if (type == nullptr) {
     // A module global holding a function's address, unless a local hides it.
-    global.append(Gen.Fn.Prefix).append(var->Name);
+    global.append(Gen.ModulePrefix()).append(var->Name);
     type = Gen.State.GlobalTypes.find(global);
-    if (type == nullptr && !Gen.Fn.Prefix.empty()) {
+    if (type == nullptr && !Gen.ModulePrefix().empty()) {
       global = var->Name;
       type = Gen.State.GlobalTypes.find(global);
     }

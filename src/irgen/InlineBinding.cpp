@@ -30,14 +30,14 @@ void InlineExpansion::ForgetInlineBinding(const std::string& name, bool constant
   if (constants) Gen.State.Constants.erase(name);
   if (strings) Gen.State.StringValues.erase(name);
   if (floats) Gen.State.FloatValues.erase(name);
-  if (aliases) Gen.Fn.AliasMap.erase(name);
+  if (aliases) Gen.Aliases().AliasMap.erase(name);
 }
 
 std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(const std::string& name) const {
   std::string current = name;
   for (int step = 0; step <= 20; ++step) {
     if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
-    const std::string* next = Gen.Fn.AliasMap.find(current);
+    const std::string* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr || step == 20) break;
     current = *next;
   }
@@ -47,8 +47,8 @@ std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(const std::strin
 void InlineExpansion::BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                                      const InlineArg& arg, bool bodyMayWrite) {
   std::string p;
-  p.reserve(Gen.Fn.InlinePrefix.size() + paramName.size());
-  p.append(Gen.Fn.InlinePrefix).append(paramName);
+  p.reserve(Gen.InlinePrefix().size() + paramName.size());
+  p.append(Gen.InlinePrefix()).append(paramName);
   if (arg.List != nullptr) {
     Gen.State.ListLiteralParams[p] = arg.List;
     ForgetInlineBinding(p, true, true, false, true);
@@ -71,7 +71,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     Gen.State.VarTypes[p] = type.Type;
   };
   auto bindAlias = [&](const std::string& target) {
-    Gen.Fn.AliasMap[p] = target;
+    Gen.Aliases().AliasMap[p] = target;
     ForgetInlineBinding(p, true, true, false, false);
     Gen.State.VarTypes[p] = type.Type;
   };
@@ -180,16 +180,16 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
 
 void InlineExpansion::BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
                                   const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite) {
-  const std::string p = Gen.Fn.InlinePrefix + paramName;
+  const std::string p = Gen.InlinePrefix() + paramName;
   Gen.State.ListLiteralParams.erase(p);
   // A global or a field the body may write is copied, not aliased.
   const auto* var = bodyMayWrite && CallWrites(Gen).CallMayWrite(value) && ir::TypeOf(*value) != ir::DataType::GC_REF
                         ? nullptr
                         : ir::As<ir::Variable>(value);
   if (var != nullptr) {
-    Gen.Fn.AliasMap[p] = var->Name;
+    Gen.Aliases().AliasMap[p] = var->Name;
   } else {
-    Gen.Fn.AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(p);
   }
   if (!IsConstType(type.Text)) {
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
@@ -202,7 +202,7 @@ void InlineExpansion::BindInlineKeyword(const std::string& paramName, const Type
     if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
     return;
   }
-  Gen.Fn.AliasMap.erase(p);
+  Gen.Aliases().AliasMap.erase(p);
   if (type.Is(TypeAnnotation::Form::FlashString)) {
     std::optional<std::string> text;
     if (literal != nullptr) text = *literal;

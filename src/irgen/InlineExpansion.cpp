@@ -75,36 +75,37 @@ Expression* InlineExpansion::HoistSlotCtorArg(Expression* arg) {
 // (InstanceRenaming); this guards the forms of binding an instance that the
 // renaming cannot see, so that they are refused rather than sharing storage.
 void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const std::string& cls) {
-  if (Gen.Fn.Name.empty() || Gen.Fn.Definition == nullptr || instance.size() <= Gen.Fn.Name.size() ||
-      !instance.starts_with(Gen.Fn.Name) || instance[Gen.Fn.Name.size()] != '.')
+  if (Gen.FunctionName().empty() || Gen.Definition() == nullptr || instance.size() <= Gen.FunctionName().size() ||
+      !instance.starts_with(Gen.FunctionName()) || instance[Gen.FunctionName().size()] != '.')
     return;
   const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout || info->ByRefSelf) return;
-  if (!Gen.Fn.OwnNamesGathered) {
-    Gen.Fn.OwnNamesGathered = true;
-    for (const Param& p : Gen.Fn.Definition->Params) Gen.Fn.OwnNames.insert(p.Name);
-    if (Gen.Fn.Definition->Body != nullptr)
-      for (std::string& name : CollectLoopWrites(nullptr, Gen.Fn.Definition->Body)) Gen.Fn.OwnNames.insert(std::move(name));
+  if (!Gen.Facts().OwnNamesGathered) {
+    Gen.Facts().OwnNamesGathered = true;
+    for (const Param& p : Gen.Definition()->Params) Gen.Facts().OwnNames.insert(p.Name);
+    if (Gen.Definition()->Body != nullptr)
+      for (std::string& name : CollectLoopWrites(nullptr, Gen.Definition()->Body))
+        Gen.Facts().OwnNames.insert(std::move(name));
   }
   // A flattened field is the variable "<instance>_<field>" of the function.
-  const std::string local = instance.substr(Gen.Fn.Name.size() + 1);
+  const std::string local = instance.substr(Gen.FunctionName().size() + 1);
   for (const FieldEntry& field : *info->Layout) {
     const std::string flattened = local + "_" + field.Field;
-    if (Gen.Fn.OwnNames.contains(flattened))
+    if (Gen.Facts().OwnNames.contains(flattened))
       throw Gen.UserError("the variable '" + flattened + "' and the field '" + local + "." + field.Field +
                       "' would be one variable; rename the variable '" + flattened + "'");
   }
 }
 
 bool InlineFacts::IsExpansionActive(const std::string& key) const {
-  for (const InlineContext& context : Gen.Fn.InlineStack)
+  for (const InlineContext& context : Gen.Inline().InlineStack)
     if (context.GuardsRecursion && context.FunctionName == key) return true;
   return false;
 }
 
 void InlineExpansion::CheckExpansionDepth(const std::string& f) {
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
-  if (Gen.Fn.InlineDepth >= kMaxInlineDepth)
+  if (Gen.Inline().InlineDepth >= kMaxInlineDepth)
     throw common::RecursionError("inline expansion of '" + f + "' is nested more than " +
                                      std::to_string(kMaxInlineDepth) +
                                      " levels deep; make one of the functions in this chain a "
@@ -114,9 +115,10 @@ void InlineExpansion::CheckExpansionDepth(const std::string& f) {
   // Operator methods, setters and super calls expand without this check,
   // so the first checked expansion may already be nested: it sets the base
   // then, or a never-set base would read as the whole stack used.
-  if (Gen.Fn.InlineDepth == 0 || Gen.Fn.InlineStackBase == 0) Gen.Fn.InlineStackBase = StackAddress();
+  if (Gen.Inline().InlineDepth == 0 || Gen.Inline().InlineStackBase == 0) Gen.Inline().InlineStackBase = StackAddress();
   const std::uintptr_t here = StackAddress();
-  const std::uintptr_t used = Gen.Fn.InlineStackBase > here ? Gen.Fn.InlineStackBase - here : here - Gen.Fn.InlineStackBase;
+  const std::uintptr_t base = Gen.Inline().InlineStackBase;
+  const std::uintptr_t used = base > here ? base - here : here - base;
   static const std::uintptr_t budget = InlineStackBudget();
   if (used > budget)
     throw common::RecursionError("inline expansion of '" + f +
@@ -138,7 +140,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   }
 
   ir::Symbol exitLabel = Gen.MakeLabel();
-  const int depth = Gen.Fn.InlineDepth + 1;
+  const int depth = Gen.Inline().InlineDepth + 1;
   // "inline<depth>.<f>.", built in one buffer.
   std::string localPrefix;
   {
@@ -161,20 +163,20 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     elementTypes = TupleType::ElementTypes(returnType.Text);
     const std::string n = std::to_string(elementTypes.size());
     const std::string described = TupleType::Describe(returnType.Text);
-    if (Gen.Fn.ExpectedTupleResults == 0)
+    if (Gen.Inline().ExpectedTupleResults == 0)
       throw Gen.UserError("'" + f + "' returns " + n + " values " + described + "; unpack them into " + n +
                       " targets");
-    if (static_cast<std::size_t>(Gen.Fn.ExpectedTupleResults) != elementTypes.size())
+    if (static_cast<std::size_t>(Gen.Inline().ExpectedTupleResults) != elementTypes.size())
       throw Gen.UserError("'" + f + "' is declared to return " + n + " values " + described + ", but " +
-                      std::to_string(Gen.Fn.ExpectedTupleResults) + " unpack target(s) were given");
+                      std::to_string(Gen.Inline().ExpectedTupleResults) + " unpack target(s) were given");
   }
   ir::ValPtr result;
   std::vector<std::string> returnNames;
-  if (Gen.Fn.ExpectedTupleResults <= 0) {
+  if (Gen.Inline().ExpectedTupleResults <= 0) {
     if (!returnType.Is(TypeAnnotation::Form::NoValue)) result = Gen.MakeTemp(returnType.Type);
   } else {
-    const std::string caller = Gen.Fn.Name.empty() ? "main" : Gen.Fn.Name;
-    for (int k = 0; k < Gen.Fn.ExpectedTupleResults; ++k) {
+    const std::string caller = Gen.FunctionName().empty() ? "main" : Gen.FunctionName();
+    for (int k = 0; k < Gen.Inline().ExpectedTupleResults; ++k) {
       std::string name = caller + ".iret_" + std::to_string(depth) + "_" + std::to_string(k);
       if (static_cast<std::size_t>(k) < elementTypes.size())
         Gen.State.VarTypes[name] = ir::DataTypeExtensions::StringToDataType(elementTypes[static_cast<std::size_t>(k)]);
@@ -205,7 +207,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
             self.append(localPrefix).append("self");
-            Gen.Fn.AliasMap[self] = *name;
+            Gen.Aliases().AliasMap[self] = *name;
             Gen.State.InstanceClass[self] = cls2;
             selfBound = true;
             receiverBound = true;
@@ -258,9 +260,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
       ++nextParam;
     }
     // A constructor target pending for the call is not one of the argument's.
-    std::string pendingTarget;
-    if (!Gen.Fn.PendingConstructTarget.empty())
-      pendingTarget = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
+    const ConstructTargetAside aside(Gen.Inline());
     InlineArg& arg = args[position];
     if (auto* kw = As<KeywordArgExpr>(source)) {
       arg.Keyword = kw->Name;
@@ -279,10 +279,6 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
         arg.Value = Gen.VisitExpression(*expr);
       }
     }
-    if (pendingTarget.empty())
-      Gen.Fn.PendingConstructTarget.clear();
-    else
-      Gen.Fn.PendingConstructTarget = std::move(pendingTarget);
   }
 
   const ir::Symbol marker = Gen.Sym(def.IsInline ? "@inl:" + q : q);
@@ -290,7 +286,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
 
   std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
                        : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
-                                                            : Gen.Fn.Prefix;
+                                                            : Gen.ModulePrefix();
   // An overload's key carries its suffix behind the method's name.
   if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
@@ -304,20 +300,20 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   if (constructor) {
     const std::size_t overload = q.find("___init____");
     const std::string cls = overload != std::string::npos ? q.substr(0, overload) : q.substr(0, q.size() - 9);
-    if (!Gen.Fn.PendingConstructTarget.empty()) {
-      instance = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
+    if (!Gen.Inline().PendingConstructTarget.empty()) {
+      instance = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
     } else {
-      instance = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
+      instance = (Gen.FunctionName().empty() ? std::string("main") : Gen.FunctionName()) + "." +
                  Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
     }
     RefuseFieldNameClash(instance, cls);
-    Gen.Fn.AliasMap[self] = instance;
+    Gen.Aliases().AliasMap[self] = instance;
     Gen.State.InstanceClass[self] = cls;
     Gen.State.InstanceClass[instance] = cls;
     Gen.State.FlattenedInstances.insert(instance);
   }
 
-  InlineExpansionScope scope(Gen.Fn, {.Prefix = std::move(prefix),
+  InlineExpansionScope scope(Gen, {.Prefix = std::move(prefix),
                                   .LocalPrefix = std::move(localPrefix),
                                   .FunctionName = q,
                                   .OwnerClass = std::move(ownerClass),
@@ -326,15 +322,16 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
                                   .ReturnNames = std::move(returnNames),
                                   // Active only while its own body is lowered: f(f(1)) is no recursion.
                                   .GuardsRecursion = true});
-  const std::string& ownPrefix = Gen.Fn.InlinePrefix;
-  if (!constructor && !Gen.Fn.PendingConstructTarget.empty())
-    Gen.Fn.InlineStack.back().ConstructTarget = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
+  const std::string& ownPrefix = Gen.InlinePrefix();
+  if (!constructor && !Gen.Inline().PendingConstructTarget.empty())
+    Gen.Inline().InlineStack.back().ConstructTarget = std::exchange(Gen.Inline().PendingConstructTarget, std::string());
   // A returned instance no name awaits is built into one hidden instance,
   // whichever return builds it.
-  if (!constructor && result && Gen.Fn.InlineStack.back().ConstructTarget.empty() &&
+  if (!constructor && result && Gen.Inline().InlineStack.back().ConstructTarget.empty() &&
       Gen.Program.HasConstructor(Gen.ResolveCallee(Gen.Program.DeclaredReturnType(q))))
-    Gen.Fn.InlineStack.back().ConstructTarget = (Gen.Fn.Name.empty() ? std::string("main") : Gen.Fn.Name) + "." +
-                                               Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
+    Gen.Inline().InlineStack.back().ConstructTarget =
+        (Gen.FunctionName().empty() ? std::string("main") : Gen.FunctionName()) + "." +
+        Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
 
   auto paramType = [&](std::size_t i) {
     return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
@@ -409,7 +406,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   // The body. A failure that is not a compiler error is reported at the call
   // like a user error, marked as an internal failure.
   scope.StartLineMarkersAfresh();
-  Gen.ScanForVariableIndexedArrays(def.Body->Statements, Gen.Fn.Name.empty() ? std::string() : Gen.Fn.Name + ".");
+  Gen.ScanForVariableIndexedArrays(def.Body->Statements,
+                                   Gen.FunctionName().empty() ? std::string() : Gen.FunctionName() + ".");
   try {
     Gen.VisitBlock(*def.Body);
   } catch (const common::CompilerError&) {
@@ -422,8 +420,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   InlineContext& done = scope.Context();
   Gen.Emit(ir::Make<ir::Label>(std::move(done.ExitLabel)));
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, true));
-  if (!done.ReturnNames.empty()) Gen.Fn.LastInlineReturnNames = std::move(done.ReturnNames);
-  Gen.Fn.LastInlineReturnType = returnType.Type;
+  if (!done.ReturnNames.empty()) Gen.Inline().LastInlineReturnNames = std::move(done.ReturnNames);
+  Gen.Inline().LastInlineReturnType = returnType.Type;
 
   if (result) return result;
   if (!instance.empty()) return ir::Make<ir::Variable>(Gen.Sym(instance), ir::DataType::UINT8);

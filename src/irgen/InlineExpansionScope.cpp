@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <utility>
 
-#include "irgen/FunctionState.h"
+#include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
-InlineExpansionScope::InlineExpansionScope(FunctionState& fn, Callee callee)
-    : Fn(fn), StackIndex(fn.InlineStack.size()), SavedDepth(fn.InlineDepth) {
-  Fn.InlineDepth = SavedDepth + 1;
+InlineExpansionScope::InlineExpansionScope(Generator& gen, Callee callee)
+    : Fn(gen.Fn), StackIndex(Fn.Inline.InlineStack.size()), SavedDepth(Fn.Inline.InlineDepth) {
+  if (callee.LocalNamesOnly) {
+    SavedPrefix = Fn.Prefix;
+    SavedInlinePrefix = std::exchange(Fn.Inline.InlinePrefix, std::move(callee.LocalPrefix));
+    return;
+  }
+  Fn.Inline.InlineDepth = SavedDepth + 1;
   SavedPrefix = std::exchange(Fn.Prefix, std::move(callee.Prefix));
   // The stack of a function starts with room for a few levels, instead of
   // moving its contexts at one, two and four.
-  if (Fn.InlineStack.capacity() == 0) Fn.InlineStack.reserve(8);
-  InlineContext& context = Fn.InlineStack.emplace_back();
+  if (Fn.Inline.InlineStack.capacity() == 0) Fn.Inline.InlineStack.reserve(8);
+  InlineContext& context = Fn.Inline.InlineStack.emplace_back();
   context.ExitLabel = std::move(callee.ExitLabel);
   context.Result = std::move(callee.Result);
   // One compile-time value per result the returns give.
@@ -23,25 +28,25 @@ InlineExpansionScope::InlineExpansionScope(FunctionState& fn, Callee callee)
   context.FunctionName = std::move(callee.FunctionName);
   context.GuardsRecursion = callee.GuardsRecursion;
   context.LocalPrefix = callee.LocalPrefix;
-  context.GuardDepth = Fn.GuardDepth;
-  context.FinallyDepth = Fn.FinallyStack.size();
+  context.GuardDepth = Fn.Nesting.GuardDepth;
+  context.FinallyDepth = Fn.Nesting.FinallyStack.size();
   context.OwnerClass = std::move(callee.OwnerClass);
-  context.LoopDepth = Fn.LoopStack.size();
-  context.TryDepth = Fn.TryDepth;
-  SavedInlinePrefix = std::exchange(Fn.InlinePrefix, std::move(callee.LocalPrefix));
+  context.LoopDepth = Fn.Nesting.LoopStack.size();
+  context.TryDepth = Fn.Nesting.TryDepth;
+  SavedInlinePrefix = std::exchange(Fn.Inline.InlinePrefix, std::move(callee.LocalPrefix));
 }
 
 InlineExpansionScope::~InlineExpansionScope() {
   if (RestoresDebugLine) Fn.LastDebugLine = SavedDebugLine;
   // Down to the caller's stack, whatever the body left above this context.
-  if (Fn.InlineStack.size() > StackIndex)
-    Fn.InlineStack.erase(Fn.InlineStack.begin() + static_cast<std::ptrdiff_t>(StackIndex), Fn.InlineStack.end());
-  Fn.InlinePrefix = std::move(SavedInlinePrefix);
+  std::vector<InlineContext>& stack = Fn.Inline.InlineStack;
+  if (stack.size() > StackIndex) stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(StackIndex), stack.end());
+  Fn.Inline.InlinePrefix = std::move(SavedInlinePrefix);
   Fn.Prefix = std::move(SavedPrefix);
-  Fn.InlineDepth = SavedDepth;
+  Fn.Inline.InlineDepth = SavedDepth;
 }
 
-InlineContext& InlineExpansionScope::Context() const { return Fn.InlineStack[StackIndex]; }
+InlineContext& InlineExpansionScope::Context() const { return Fn.Inline.InlineStack[StackIndex]; }
 
 void InlineExpansionScope::StartLineMarkersAfresh() {
   if (!RestoresDebugLine) SavedDebugLine = Fn.LastDebugLine;

@@ -18,6 +18,7 @@
 
 namespace tevko::irgen {
 
+class Generator;
 struct FunctionState;
 
 class InlineExpansionScope {
@@ -38,12 +39,15 @@ class InlineExpansionScope {
     std::vector<std::string> ReturnNames{};
     // A call of FunctionName inside the body is recursion.
     bool GuardsRecursion = false;
+    // The body is one expression (a lambda's): it takes the local-name
+    // prefix alone, with no depth, module prefix or context of its own.
+    bool LocalNamesOnly = false;
   };
 
   // Enters the expansion: one level deeper, the callee's prefixes in force,
   // and its context on top of the stack, recording the caller's depths of
   // guards, finally bodies, loops and try statements.
-  InlineExpansionScope(FunctionState& fn, Callee callee);
+  InlineExpansionScope(Generator& gen, Callee callee);
   // Leaves it: the context comes off the stack and the caller's line marker,
   // prefixes and depth come back.
   ~InlineExpansionScope();

@@ -20,7 +20,7 @@ namespace {
 // Whether a return lowered now runs whenever the expansion reaches it: not
 // under a branch or loop decided at run time, nor inside a try statement
 // (whose handlers and finally copies run on other paths).
-bool ReachedOnEveryPath(const FunctionState& fn, const InlineContext& ctx) {
+bool ReachedOnEveryPath(const ControlNesting& fn, const InlineContext& ctx) {
   return fn.GuardDepth <= ctx.GuardDepth && fn.LoopStack.size() <= ctx.LoopDepth &&
          fn.TryDepth <= ctx.TryDepth;
 }
@@ -42,8 +42,8 @@ InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
 } // namespace
 
 bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
-  if (Gen.Fn.InlineStack.empty()) {
-    if (Gen.Fn.FinallyStack.empty()) return false;
+  if (Gen.Inline().InlineStack.empty()) {
+    if (Gen.Nesting().FinallyStack.empty()) return false;
     // A constructor call is returned by the constructor-return form.
     if (const auto* call = As<CallExpr>(stmt.Value))
       if (const auto* callee = As<VariableExpr>(call->Callee))
@@ -60,10 +60,10 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     return true;
   }
 
-  InlineContext& ctx = Gen.Fn.InlineStack.back();
-  if (Gen.Fn.FinallyStack.size() <= ctx.FinallyDepth || !ctx.ReturnNames.empty()) return false;
+  InlineContext& ctx = Gen.Inline().InlineStack.back();
+  if (Gen.Nesting().FinallyStack.size() <= ctx.FinallyDepth || !ctx.ReturnNames.empty()) return false;
   ir::ValPtr value = stmt.Value != nullptr ? Gen.VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
-  const bool everyPath = ReachedOnEveryPath(Gen.Fn, ctx);
+  const bool everyPath = ReachedOnEveryPath(Gen.Nesting(), ctx);
   if (ctx.Result && !ir::Is<ir::NoneVal>(value)) {
     Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
     ctx.ResultAssigned = true;
@@ -73,19 +73,19 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
   }
-  Errors(Gen).EmitPendingFinally(Gen.Fn.InlineStack.back().FinallyDepth);
+  Errors(Gen).EmitPendingFinally(Gen.Inline().InlineStack.back().FinallyDepth);
   // The finally bodies may have expanded further calls; the context is
   // looked up again.
-  InlineContext& after = Gen.Fn.InlineStack.back();
+  InlineContext& after = Gen.Inline().InlineStack.back();
   if (everyPath) after.ReturnedOnEveryPath = true;
   Gen.Emit(ir::Make<ir::Jump>(after.ExitLabel));
   return true;
 }
 
 bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
-  if (stmt.Value == nullptr || Gen.Fn.InlineStack.empty() || Gen.Fn.InlineStack.back().ReturnNames.empty())
+  if (stmt.Value == nullptr || Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().ReturnNames.empty())
     return false;
-  const std::string q = Gen.Fn.InlineStack.back().FunctionName;
+  const std::string q = Gen.Inline().InlineStack.back().FunctionName;
   const FunctionInfo* info = Gen.State.Functions.find(q);
   const std::string declared = info != nullptr ? std::string(info->ReturnType.Text) : std::string();
   const std::string f = info != nullptr && info->Definition != nullptr ? info->Definition->Name : q;
@@ -102,13 +102,13 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
     throw Gen.UserError("'" + f + "' is declared to return " + std::to_string(elements.size()) + " values " +
                     TupleType::Describe(declared) + ", but this return has " +
                     std::to_string(tuple->Elements.size()));
-  if (tuple->Elements.size() != Gen.Fn.InlineStack.back().ReturnNames.size())
+  if (tuple->Elements.size() != Gen.Inline().InlineStack.back().ReturnNames.size())
     throw Gen.UserError("Tuple return size mismatch: expected " +
-                    std::to_string(Gen.Fn.InlineStack.back().ReturnNames.size()) + " elements");
-  const bool everyPath = ReachedOnEveryPath(Gen.Fn, Gen.Fn.InlineStack.back());
+                    std::to_string(Gen.Inline().InlineStack.back().ReturnNames.size()) + " elements");
+  const bool everyPath = ReachedOnEveryPath(Gen.Nesting(), Gen.Inline().InlineStack.back());
   for (std::size_t i = 0; i < tuple->Elements.size(); ++i) {
     ir::ValPtr value = Gen.VisitExpression(*tuple->Elements[i]);
-    const std::string name = Gen.Fn.InlineStack.back().ReturnNames[i];
+    const std::string name = Gen.Inline().InlineStack.back().ReturnNames[i];
     const ir::DataType* type = Gen.State.VarTypes.find(name);
     Gen.Emit(ir::Make<ir::Copy>(value,
                             ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type != nullptr ? *type : ir::DataType::UINT8))));
@@ -116,15 +116,15 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);
   }
-  InlineContext& ctx = Gen.Fn.InlineStack.back();
+  InlineContext& ctx = Gen.Inline().InlineStack.back();
   if (everyPath) ctx.ReturnedOnEveryPath = true;
   Gen.Emit(ir::Make<ir::Jump>(ctx.ExitLabel));
   return true;
 }
 
 void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
-  InlineContext& ctx = Gen.Fn.InlineStack.back();
-  const bool everyPath = ReachedOnEveryPath(Gen.Fn, ctx);
+  InlineContext& ctx = Gen.Inline().InlineStack.back();
+  const bool everyPath = ReachedOnEveryPath(Gen.Nesting(), ctx);
   if (ctx.Result) {
     // The result stays in the context while the tables below change.
     const std::string& resultName = *ir::NameOf(*ctx.Result);
@@ -165,7 +165,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
 }
 
 void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& name, const InlineResultValue& value) {
-  InlineContext& ctx = Gen.Fn.InlineStack.back();
+  InlineContext& ctx = Gen.Inline().InlineStack.back();
   // Dead code: an earlier return already left on every path.
   if (ctx.ReturnedOnEveryPath) return;
   InlineResultValue& known = ctx.ResultValues[index];
@@ -178,7 +178,7 @@ void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& n
   }
   Gen.State.Constants.erase(name);
   Gen.State.StringValues.erase(name);
-  Gen.Fn.AliasMap.erase(name);
+  Gen.Aliases().AliasMap.erase(name);
   Gen.State.KnownAddresses.erase(name);
   switch (known.Shape) {
     case InlineResultValue::Kind::Constant:

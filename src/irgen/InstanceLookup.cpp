@@ -31,7 +31,7 @@ std::string InstanceNames::ChaseBeforeTemporary(const std::string& name) const {
   // The walk follows the table's own names and copies only the last.
   const std::string* current = &name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* next = Gen.Fn.AliasMap.find(*current);
+    const std::string* next = Gen.Aliases().AliasMap.find(*current);
     if (next == nullptr || next->starts_with("tmp_") || *next == *current) break;
     current = next;
   }
@@ -80,9 +80,9 @@ const std::string* ProgramLowering::FieldClassOf(const std::string& cls, const s
 }
 
 std::int32_t InstanceNames::ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const {
-  std::string current = Gen.Fn.InlinePrefix + name;
+  std::string current = Gen.InlinePrefix() + name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* target = Gen.Fn.AliasMap.find(current);
+    const std::string* target = Gen.Aliases().AliasMap.find(current);
     if (target == nullptr) break;
     if (const std::int32_t* size = Gen.State.ArraySizes.find(*target)) {
       arrayName = *target;

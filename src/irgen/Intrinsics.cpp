@@ -22,7 +22,7 @@ ir::ValPtr None() { return ir::Make<ir::NoneVal>(); }
 } // namespace
 
 std::string IntrinsicNames::ResolveHandlerName(const std::string& name) const {
-  std::string reached = Gen.WalkAliases(Gen.Fn.InlinePrefix + name);
+  std::string reached = Gen.WalkAliases(Gen.InlinePrefix() + name);
   // A local or parameter qualified by its function or expansion names the
   // function by its plain name.
   if (const std::size_t dot = reached.rfind('.'); dot != std::string::npos) reached.erase(0, dot + 1);
@@ -63,7 +63,7 @@ ir::ValPtr Intrinsics::EmitCompileIsrIntrinsic(CallExpr& call) {
       throw Gen.UserError("compile_isr() first argument must be a function reference or 0");
     return None();
   }
-  if (const std::int32_t* known = Gen.State.Constants.find(Gen.Fn.InlinePrefix + name->Name);
+  if (const std::int32_t* known = Gen.State.Constants.find(Gen.InlinePrefix() + name->Name);
       known != nullptr && *known == 0)
     return None();
 
@@ -91,12 +91,11 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   // level of its own: the other function's state stays as it was, also when
   // the wrapper's body is refused.
   Generator level(Gen.Program, handler.ModulePrefix);
-  level.Fn.Name = wrapper;
-  level.Fn.InlinePrefix = wrapper + "_s_";
+  level.LowerAs(wrapper, wrapper + "_s_");
 
   // The first parameter stands for the instance: every use of it reaches the
   // instance's own fields and what is known of them.
-  const std::string self = level.Fn.InlinePrefix + handler.Definition->Params.front().Name;
+  const std::string self = level.InlinePrefix() + handler.Definition->Params.front().Name;
   level.SetAlias(self, inst);
   if (const std::string* cls = Gen.State.InstanceClass.find(inst)) Gen.State.InstanceClass[self] = *cls;
   const std::string from = inst + ".";
@@ -122,13 +121,13 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   }
 
   if (handler.Definition->Body != nullptr) level.VisitBlock(*handler.Definition->Body);
-  if (level.Fn.Body.empty() || !ir::Is<ir::Return>(level.Fn.Body.back())) level.Emit(ir::Make<ir::Return>(None()));
+  if (level.Body().empty() || !ir::Is<ir::Return>(level.Body().back())) level.Emit(ir::Make<ir::Return>(None()));
 
   ir::Function function;
   function.Name = wrapper;
   function.OriginalName = handler.Definition->Name;
   function.ReturnType = ir::DataType::VOID;
-  function.Body = std::move(level.Fn.Body);
+  function.Body = level.CutBody(0);
   Gen.State.SynthesizedFunctions.push_back(std::move(function));
 
   return wrapper;
@@ -186,8 +185,8 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
-    for (const std::string& key : {Gen.Fn.InlinePrefix.empty() ? std::string() : Gen.Fn.InlinePrefix + name->Name,
-                                   Gen.Fn.Name + "." + name->Name, name->Name})
+    for (const std::string& key : {Gen.InlinePrefix().empty() ? std::string() : Gen.InlinePrefix() + name->Name,
+                                   Gen.FunctionName() + "." + name->Name, name->Name})
       if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
     const ir::ValPtr value = Gen.VisitExpression(e);
     if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "irgen/Generator.h"
+#include "irgen/InlineExpansionScope.h"
 #include "irgen/MethodCalls.h"
 
 namespace tevko::irgen {
@@ -101,15 +102,11 @@ ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, const std::string& nam
     Gen.State.VarTypes[p] = type;
   }
 
-  const std::string savedPrefix = std::exchange(Gen.Fn.InlinePrefix, prefix);
   ir::ValPtr result;
-  try {
+  {
+    InlineExpansionScope scope(Gen, {.LocalPrefix = prefix, .LocalNamesOnly = true});
     result = Gen.VisitExpression(*lambda.Body);
-  } catch (...) {
-    Gen.Fn.InlinePrefix = savedPrefix;
-    throw;
   }
-  Gen.Fn.InlinePrefix = savedPrefix;
   for (std::size_t i = 0; i < bound.size(); ++i) {
     const std::string p = prefix + lambda.Params[i].Name;
     Gen.State.Constants.erase(p);

@@ -236,10 +236,10 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
     } else if (dot == std::string::npos) {
       // Most names a loop writes hold no compile-time value: the scoped name
       // is built on the stack to ask, and as a string only to drop one.
-      const ScopedNameText scoped(Gen.Fn, written);
+      const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), written);
       if (HasCompileTimeValue(Gen.State, HashedName(scoped.View())))
         Branches(Gen).DropPathText(std::string(scoped.View()), loopStart);
-      if (Gen.Fn.GlobalDecls.contains(written)) Branches(Gen).DropPathText(written, loopStart);
+      if (Gen.DeclaresGlobal(written)) Branches(Gen).DropPathText(written, loopStart);
     } else {
       Branches(Gen).DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
     }

@@ -19,7 +19,7 @@ using ir::ValPtr;
 
 
 std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string& holder) const {
-  if (!Gen.Fn.AliasMap.contains(start)) return start;
+  if (!Gen.Aliases().AliasMap.contains(start)) return start;
   holder.assign(start);
   return Gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
 }
@@ -31,7 +31,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // A class attribute: the class's global.
   if (object != nullptr && Gen.State.ClassNames.contains(object->Name)) {
     const std::string* prefix = Gen.State.ClassDeclPrefix.find(object->Name);
-    const std::string g = (prefix != nullptr ? *prefix : Gen.Fn.Prefix) + object->Name + "_" + m;
+    const std::string g = (prefix != nullptr ? *prefix : Gen.ModulePrefix()) + object->Name + "_" + m;
     if (const DataType* type = Gen.State.GlobalTypes.find(g)) {
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(g), *type)));
       Gen.State.Constants.erase(g);
@@ -43,16 +43,17 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // reference; inside an expansion of some other function's body `self` is
   // that function's own.
   if (object != nullptr && object->Name == "self") {
-    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
     if (offset != nullptr) {
       const std::string& f =
-          Gen.Fn.InlineStack.empty() || Gen.Fn.InlineStack.back().FunctionName.empty() ? Gen.Fn.Name
-                                                                               : Gen.Fn.InlineStack.back().FunctionName;
-      const OutlinedMethod* inner = f == Gen.Fn.Name ? method : Gen.State.OutlinedMethods.find(f);
-      if (f == Gen.Fn.Name || (inner != nullptr && inner->ByRefSelf)) {
-        SlotFields(Gen).EmitSlotFieldStore(Gen.Fn.Name + ".self", true, *offset,
-                                           Gen.Program.SlotMethodFieldType(Gen.Fn.Name, m), v, 0, false);
+          Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().FunctionName.empty()
+              ? Gen.FunctionName()
+              : Gen.Inline().InlineStack.back().FunctionName;
+      const OutlinedMethod* inner = f == Gen.FunctionName() ? method : Gen.State.OutlinedMethods.find(f);
+      if (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf)) {
+        SlotFields(Gen).EmitSlotFieldStore(Gen.FunctionName() + ".self", true, *offset,
+                                           Gen.Program.SlotMethodFieldType(Gen.FunctionName(), m), v, 0, false);
         return;
       }
     }
@@ -63,7 +64,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
     // Most names alias nothing and are their own key: the scoped name is
     // built on the stack, and a string only for a walk.
     std::string walked;
-    const ScopedNameText scoped(Gen.Fn, object->Name);
+    const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), object->Name);
     HashedName key(AliasWalkEnd(scoped.View(), walked));
     const std::string* slot = Gen.State.InstanceSlots.find(key);
     if (slot == nullptr) {
@@ -133,7 +134,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
 
   // A field stored under a branch or loop decided at run time may or may
   // not hold the value afterwards.
-  const bool conditional = Gen.Fn.GuardDepth > 0 || Gen.InRuntimeRegion();
+  const bool conditional = Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion();
   ValPtr value = v;
   if (const std::string* w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(*w)) {
@@ -194,7 +195,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
           Assignments(Gen).RecordAlias(f, variable->Name);
           return;
         }
-        const std::string* next = Gen.Fn.AliasMap.find(current);
+        const std::string* next = Gen.Aliases().AliasMap.find(current);
         if (next == nullptr || *next == current) break;
         current = *next;
       }
@@ -227,9 +228,9 @@ void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
   // Through a typed pointer.
   const DataType* elem = w != nullptr ? Gen.State.PointerElemTypes.find(*w) : nullptr;
   if (elem == nullptr && object != nullptr) {
-    if (!Gen.Fn.InlinePrefix.empty()) elem = Gen.State.PointerElemTypes.find(Gen.Fn.InlinePrefix + object->Name);
-    if (elem == nullptr && !Gen.Fn.Name.empty())
-      elem = Gen.State.PointerElemTypes.find(Naming::LocalName(Gen.Fn.Name, object->Name));
+    if (!Gen.InlinePrefix().empty()) elem = Gen.State.PointerElemTypes.find(Gen.InlinePrefix() + object->Name);
+    if (elem == nullptr && !Gen.FunctionName().empty())
+      elem = Gen.State.PointerElemTypes.find(Naming::LocalName(Gen.FunctionName(), object->Name));
     if (elem == nullptr) elem = Gen.State.PointerElemTypes.find(object->Name);
   }
   if (elem != nullptr) {
@@ -249,8 +250,8 @@ void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
     p = ir::Make<ir::MemoryAddress>(*address, t);
   } else {
     const DataType* type = object != nullptr ? Gen.State.VarTypes.find(object->Name) : nullptr;
-    if (type == nullptr && object != nullptr && !Gen.Fn.InlinePrefix.empty())
-      type = Gen.State.VarTypes.find(Gen.Fn.InlinePrefix + object->Name);
+    if (type == nullptr && object != nullptr && !Gen.InlinePrefix().empty())
+      type = Gen.State.VarTypes.find(Gen.InlinePrefix() + object->Name);
     if (type == nullptr && variable != nullptr) type = Gen.State.VarTypes.find(variable->Name);
     if (type != nullptr)
       t = *type;

@@ -204,7 +204,7 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
   auto* element = As<IndexExpr>(callee.Object);
   const auto* array = element != nullptr ? As<VariableExpr>(element->Object) : nullptr;
   if (array == nullptr) return nullptr;
-  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
   if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
   const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) return nullptr;
@@ -241,14 +241,14 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
 
 ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee) {
   const auto* self = As<VariableExpr>(callee.Object);
-  if (self == nullptr || self->Name != "self" || Gen.Fn.Name.empty()) return nullptr;
-  const OutlinedMethod* current = Gen.State.OutlinedMethods.find(Gen.Fn.Name);
-  const FunctionInfo* currentInfo = Gen.State.Functions.find(Gen.Fn.Name);
+  if (self == nullptr || self->Name != "self" || Gen.FunctionName().empty()) return nullptr;
+  const OutlinedMethod* current = Gen.State.OutlinedMethods.find(Gen.FunctionName());
+  const FunctionInfo* currentInfo = Gen.State.Functions.find(Gen.FunctionName());
   if (current == nullptr || currentInfo == nullptr || currentInfo->OwnerClass.empty()) return nullptr;
   // Inside an expansion, `self` is the method's own only when the
   // expansion's self stands for it (a super() expansion).
-  const std::string ownSelf = Naming::LocalName(Gen.Fn.Name, "self");
-  if (!Gen.Fn.InlinePrefix.empty() && Gen.WalkAliases(Gen.Fn.InlinePrefix + "self") != ownSelf) return nullptr;
+  const std::string ownSelf = Naming::LocalName(Gen.FunctionName(), "self");
+  if (!Gen.InlinePrefix().empty() && Gen.WalkAliases(Gen.InlinePrefix() + "self") != ownSelf) return nullptr;
   const std::string target =
       Gen.Program.ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(target);
@@ -257,7 +257,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
     // are the fields of a flattened instance named self, which the
     // expansion reads and writes like any other.
     if (current->ByRefSelf)
-      throw Gen.UserError("method '" + callee.Member + "' cannot be called on self inside '" + Gen.Fn.Name +
+      throw Gen.UserError("method '" + callee.Member + "' cannot be called on self inside '" + Gen.FunctionName() +
                       "': it is expanded in place, and this method reaches its instance only through a "
                       "pointer; make '" + callee.Member + "' a method that compiles to a function of its own "
                       "(no loops or other statements beyond assignments, if, while and return) or mark it "
@@ -271,7 +271,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
     args.push_back(ir::Make<ir::Variable>(Gen.Sym(ownSelf), PointerType()));
   } else {
     for (const FieldEntry& field : current->Layout)
-      args.push_back(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(Gen.Fn.Name, "self_" + field.Field)),
+      args.push_back(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(Gen.FunctionName(), "self_" + field.Field)),
                                             ir::DataTypeExtensions::StringToDataType(field.Type)));
   }
   LowerMethodArguments(call, target, args);
@@ -280,8 +280,9 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
     const ir::DataType type = outlined->WriteBackType;
     ir::ValPtr result = Gen.MakeTemp(type);
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(target), ir::MakeValList(std::move(args)), result));
-    Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(
-                                        Naming::LocalName(Gen.Fn.Name, "self_" + *outlined->WriteBackField)), type))));
+    Gen.Emit(ir::Make<ir::Copy>(
+        result, ir::ValPtr(ir::Make<ir::Variable>(
+                    Gen.Sym(Naming::LocalName(Gen.FunctionName(), "self_" + *outlined->WriteBackField)), type))));
     return ir::Make<ir::NoneVal>();
   }
   return EmitMethodCallResult(target, std::move(args));
@@ -294,7 +295,7 @@ std::string CalleeNames::ModuleLevelClass(const std::string& name) const {
   }
   // The module's own prefix is the longest prefix in force that is not the
   // prefix of a class (methods and nested classes lower under those).
-  for (std::string_view p = Gen.Fn.Prefix; !p.empty();) {
+  for (std::string_view p = Gen.ModulePrefix(); !p.empty();) {
     const std::string_view owner = p.substr(0, p.size() - 1);
     if (!Gen.State.Classes.contains(std::string(owner))) {
       std::string candidate(p);

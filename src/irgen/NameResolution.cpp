@@ -42,7 +42,7 @@ ir::ValPtr Generator::CompileTimeString(const std::string& text) {
 namespace {
 
 // Whether a local of the innermost inline expansion, `inlineName`, exists.
-bool InlineLocalExists(const ProgramState& state, const FunctionState& fn, const HashedName& inlineName) {
+bool InlineLocalExists(const ProgramState& state, const AliasTables& fn, const HashedName& inlineName) {
   return state.Constants.contains(inlineName) || state.StringValues.contains(inlineName) ||
          state.FloatValues.contains(inlineName) || fn.AliasMap.contains(inlineName) ||
          state.KnownAddresses.contains(inlineName) || state.VarTypes.contains(inlineName);
@@ -51,9 +51,9 @@ bool InlineLocalExists(const ProgramState& state, const FunctionState& fn, const
 } // namespace
 
 bool Generator::InlineScopeShadows(const std::string& name) const {
-  if (Fn.InlinePrefix.empty()) return false;
-  const ScopedNameText inlineName(Fn.InlinePrefix, false, name);
-  return InlineLocalExists(State, Fn, HashedName(inlineName.View()));
+  if (Fn.Inline.InlinePrefix.empty()) return false;
+  const ScopedNameText inlineName(Fn.Inline.InlinePrefix, false, name);
+  return InlineLocalExists(State, Fn.Aliases, HashedName(inlineName.View()));
 }
 
 // The program-wide tables a read may find its name in besides the scope it
@@ -124,7 +124,7 @@ ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding
 
 ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach) {
   const bool inFunction = !Fn.Name.empty();
-  const bool inlining = !Fn.InlinePrefix.empty();
+  const bool inlining = !Fn.Inline.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
   // The function-local, inline and prefixed names are built on the stack,
   // and every name is hashed once for all the tables asked about it.
@@ -136,7 +136,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   ScopedNameText prefixedText;
   const HashedName name(n);
   const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
-  const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.InlinePrefix, false, n)) : name;
+  const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.Inline.InlinePrefix, false, n)) : name;
   const HashedName prefixed = unprefixed ? name : HashedName(prefixedText.Join(Fn.Prefix, false, n));
   auto typeOr = [&](const HashedName& key, DataType fallback) {
     const DataType* t = State.VarTypes.find(key);
@@ -158,7 +158,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
-  if (reach.Globals && State.GlobalTypes.contains(name) && !(inlining && InlineLocalExists(State, Fn, inlineName))) {
+  if (reach.Globals && State.GlobalTypes.contains(name) &&
+      !(inlining && InlineLocalExists(State, Fn.Aliases, inlineName))) {
     if (inFunction) {
       // A module's function declaring the name global means its module's
       // variable, though the main program has one of that name too.
@@ -224,7 +225,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
-  if (Fn.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
+  if (Fn.Aliases.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
@@ -256,8 +257,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   const DataType* scopedType = State.VarTypes.find(scoped);
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
-    for (std::size_t i = Fn.InlineStack.size(); i-- > 1;)
-      candidates.push_back(Fn.InlineStack[i - 1].LocalPrefix + n);
+    for (std::size_t i = Fn.Inline.InlineStack.size(); i-- > 1;)
+      candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + n);
     if (inFunction) candidates.emplace_back(local.Text);
     for (const std::string& candidate : candidates) {
       if (candidate == scoped.Text) continue;
@@ -290,7 +291,7 @@ ir::ValPtr Generator::ResolveChipMember(const std::string& member) {
 }
 
 ir::ValPtr Generator::ResolveAsmOperand(const std::string& n) const {
-  const std::string scoped = !Fn.InlinePrefix.empty() ? Fn.InlinePrefix + n
+  const std::string scoped = !Fn.Inline.InlinePrefix.empty() ? Fn.Inline.InlinePrefix + n
                              : !Fn.Name.empty()       ? Naming::LocalName(Fn.Name, n)
                                                       : n;
   const DataType* t = State.VarTypes.find(scoped);
@@ -307,7 +308,7 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
     return *text;
   }
   // The walk starts from a copy of the name, made only for a name that has an alias.
-  if (Fn.AliasMap.contains(name)) {
+  if (Fn.Aliases.AliasMap.contains(name)) {
     const std::string* found = nullptr;
     WalkAliases(std::string(n), kAliasWalkLimit - 1, [&](const std::string& next) {
       found = State.StringValues.find(next);

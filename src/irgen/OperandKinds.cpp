@@ -59,7 +59,7 @@ bool OperandForms::IsListOperand(const Expression& e) const {
   const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   if (array.empty()) return false;
   // A local scalar of the same name hides a program-level array.
-  return array != var->Name || Gen.Fn.Name.empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
+  return array != var->Name || Gen.FunctionName().empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
 }
 
 std::optional<std::string> OperandKinds::RepeatedText(const BinaryExpr& e) {

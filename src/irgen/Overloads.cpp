@@ -68,9 +68,10 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
       };
       const std::string reached = classify(start) ? start : Gen.WalkAliases(start, Gen.kAliasWalkLimit, classify);
       if (!word.empty()) return word;
-      const std::string qualified = Gen.Fn.Name.empty() ? reached : Naming::LocalName(Gen.Fn.Name, reached);
-      if (Gen.Fn.VarIndexedArrays.contains(reached) || Gen.Fn.VarIndexedArrays.contains(qualified) ||
-          Gen.Fn.VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(reached) ||
+      const std::string qualified =
+          Gen.FunctionName().empty() ? reached : Naming::LocalName(Gen.FunctionName(), reached);
+      if (Gen.Facts().VarIndexedArrays.contains(reached) || Gen.Facts().VarIndexedArrays.contains(qualified) ||
+          Gen.Facts().VarIndexedArrays.contains(var->Name) || Gen.State.GlobalArrayNames.contains(reached) ||
           Gen.State.GlobalArrayNames.contains(qualified) || Gen.State.BufferPointers.contains(reached) ||
           Gen.State.BufferPointers.contains(qualified))
         return "bytearray";

@@ -55,7 +55,7 @@ ir::ValPtr PioStateMachine::TryEmitPioStateMachine(CallExpr& call) {
   const auto* programName = As<VariableExpr>(positional[1]);
   if (programName == nullptr) return nullptr;
   const pio::AssembledPioProgram* program = Gen.State.PioPrograms.find(programName->Name);
-  if (program == nullptr) program = Gen.State.PioPrograms.find(Gen.Fn.Prefix + programName->Name);
+  if (program == nullptr) program = Gen.State.PioPrograms.find(Gen.ModulePrefix() + programName->Name);
   if (program == nullptr) return nullptr;
 
   const std::optional<std::int32_t> sm = Gen.TryEvalConstant(positional[0]);

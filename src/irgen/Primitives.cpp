@@ -19,7 +19,7 @@ namespace {
 
 // Out of line: the append every instruction takes then saves no registers
 // for this loop.
-[[gnu::noinline]] void ForgetAliasesSinceLabel(FunctionState& state) {
+[[gnu::noinline]] void ForgetAliasesSinceLabel(AliasTables& state) {
   for (const std::string& name : state.AliasesSinceLabel) state.AliasMap.erase(name);
   state.AliasesSinceLabel.clear();
 }
@@ -31,7 +31,7 @@ namespace {
 } // namespace
 
 void Generator::Emit(ir::InstrPtr instruction) {
-  if (ir::Is<ir::Label>(instruction) && !Fn.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(Fn);
+  if (ir::Is<ir::Label>(instruction) && !Fn.Aliases.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(Fn.Aliases);
   NoteGcRefStore(*instruction);
   // The body's growth is out of line too: the buffer is kept from function
   // to function and seldom grows.
@@ -58,7 +58,7 @@ ir::Symbol Generator::MakeLabel() { return Sym(Names.NewLabel()); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
   Assignments(*this).RecordAlias(name, target);
-  Fn.AliasesSinceLabel.insert(name);
+  Fn.Aliases.AliasesSinceLabel.insert(name);
 }
 
 std::int32_t ProgramLowering::InternString(const std::string& text) {
@@ -119,7 +119,7 @@ DataType Generator::InferExprType(const Expression* expr) const {
       return DataType::UINT32;
     }
     case NodeKind::VariableExpr: {
-      const std::string name = Fn.InlinePrefix + Cast<VariableExpr>(expr)->Name;
+      const std::string name = Fn.Inline.InlinePrefix + Cast<VariableExpr>(expr)->Name;
       if (const DataType* t = State.VarTypes.find(name)) return *t;
       DataType found = DataType::UINT8;
       WalkAliases(name, 19, [&](const std::string& next) {

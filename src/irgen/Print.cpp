@@ -66,7 +66,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
     }
     // A const[str] parameter of a function of its own holds the text's
     // flash address: the library's string writer sends the text.
-    if (Gen.Fn.InlinePrefix.empty() && Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name))) {
+    if (Gen.InlinePrefix().empty() && Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name))) {
       std::optional<std::string> writer = FindWriterRoutine("uart_write_str", false, {"_uart_write_str"});
       const FunctionInfo* info = writer ? Gen.State.Functions.find(*writer) : nullptr;
       if (info != nullptr && info->Expanded)
@@ -290,10 +290,10 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
 void OutputStreams::EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar) {
   const std::string writer = ResolveByteWriteFn();
   const std::string i = "__fsp_" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
-  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.Fn.LastDebugLine, 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.LastLineMarker(), 0));
   Gen.VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
   auto* loop = Gen.State.GeneratedNodes.Make<WhileStmt>();
-  loop->Line = std::max(Gen.Fn.LastDebugLine, 0);
+  loop->Line = std::max(Gen.LastLineMarker(), 0);
   loop->Condition = b.Binary(b.Var(i), BinaryOp::Less, b.Var(lengthVar));
   loop->Body = b.Body({b.Statement(b.Call(b.Var(writer), {b.Index(b.Var(buffer), b.Var(i))})),
                        b.Assign(b.Var(i), b.Binary(b.Var(i), BinaryOp::Add, b.Int(1)))});
@@ -336,13 +336,13 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
       if (!Gen.State.ReassignedTexts.empty()) Gen.RefuseUnknownText(var->Name, key);
       return text;
     };
-    if (const std::string* text = walk(Gen.Fn.InlinePrefix + var->Name)) return known(*text, last);
+    if (const std::string* text = walk(Gen.InlinePrefix() + var->Name)) return known(*text, last);
     const std::string reached = last;
-    if (!Gen.Fn.Name.empty())
-      if (const std::string* text = walk(Naming::LocalName(Gen.Fn.Name, var->Name))) return known(*text, last);
+    if (!Gen.FunctionName().empty())
+      if (const std::string* text = walk(Naming::LocalName(Gen.FunctionName(), var->Name))) return known(*text, last);
     const std::size_t dot = reached.rfind('.');
     const std::string bare = dot == std::string::npos ? reached : reached.substr(dot + 1);
-    const std::string prefixed = Gen.Fn.Prefix + bare;
+    const std::string prefixed = Gen.ModulePrefix() + bare;
     if (const std::string* text = Gen.State.StringValues.find(prefixed)) return known(*text, prefixed);
     if (const std::string* text = Gen.State.StringValues.find(bare)) return known(*text, bare);
     return std::nullopt;

@@ -38,6 +38,7 @@
 namespace tevko::irgen {
 
 class Generator;
+struct FunctionState;
 
 class ProgramLowering final {
 public:
@@ -56,10 +57,6 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};
-  // The instruction list a function's lowering fills, handed from one
-  // function level to the next: it grows to the largest function once
-  // instead of doubling in every one.
-  std::vector<ir::InstrPtr> BodyBuffer;
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -175,6 +172,11 @@ private:
   // The function level in force: the innermost living one. Declared ahead
   // of ScanLevel, which enters it when made.
   Generator* InForce = nullptr;
+  // The state the last function level left, handed to the next one made:
+  // its tables and body buffer grow to the largest function once instead of
+  // being made afresh in every one. Declared ahead of ScanLevel, which takes
+  // it when made.
+  std::unique_ptr<FunctionState> KeptFunctionState;
   // The function level with no function, serving the scans and the assembly.
   std::unique_ptr<Generator> ScanLevel;
   // Refuses an initialiser nested past the expression depth limit.

@@ -54,7 +54,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     if (const auto* array = As<VariableExpr>(index->Object);
         array != nullptr && (Gen.State.InstanceArrayClasses.contains(array->Name) ||
                              Gen.State.InstanceArrayClasses.contains(
-                                 HashedName(ScopedNameText(Gen.Fn.Name, true, array->Name).View()))))
+                                 HashedName(ScopedNameText(Gen.FunctionName(), true, array->Name).View()))))
       return false;
   const ValPtr o = Gen.VisitExpression(*target.Object);
   const std::string* name = ir::NameOf(*o);
@@ -92,13 +92,13 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   InlineExpansion(Gen).CheckExpansionDepth(def.Name);
   ir::Symbol exitLabel = Gen.MakeLabel();
   std::string prefix;
-  prefix.append("inline").append(common::ToDecimal(Gen.Fn.InlineDepth + 1)).append(".");
+  prefix.append("inline").append(common::ToDecimal(Gen.Inline().InlineDepth + 1)).append(".");
   prefix.append(def.Name).append("__setter.");
 
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  Gen.Fn.AliasMap[self] = std::move(r);
+  Gen.Aliases().AliasMap[self] = std::move(r);
   Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
@@ -108,7 +108,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     Gen.State.VarTypes[p] = t;
     Gen.State.Constants.erase(p);
-    Gen.Fn.AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(p);
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))
@@ -120,7 +120,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   std::string classPrefix;
   classPrefix.reserve(k.size() + 1);
   classPrefix.append(k).append("_");
-  InlineExpansionScope scope(Gen.Fn, {.Prefix = std::move(classPrefix),
+  InlineExpansionScope scope(Gen, {.Prefix = std::move(classPrefix),
                                   .LocalPrefix = std::move(prefix),
                                   .FunctionName = std::move(setterKey),
                                   .OwnerClass = std::move(k),

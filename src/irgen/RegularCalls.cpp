@@ -169,7 +169,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           continue;
         }
       }
-      const std::string prefixed = Gen.Fn.Prefix + var->Name;
+      const std::string prefixed = Gen.ModulePrefix() + var->Name;
       const std::string* array = Gen.State.ArraySizes.contains(local)      ? &local
                                  : Gen.State.ArraySizes.contains(prefixed) ? &prefixed
                                  : Gen.State.ArraySizes.contains(var->Name) ? &var->Name
@@ -263,7 +263,7 @@ void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee
   if (const auto* var = As<VariableExpr>(call.Callee)) {
     const std::string local = Gen.ScopedName(var->Name);
     if (Gen.State.VarTypes.contains(local) || Gen.State.VarTypes.contains(var->Name) ||
-        Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + var->Name) || Gen.State.GlobalTypes.contains(var->Name))
+        Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + var->Name) || Gen.State.GlobalTypes.contains(var->Name))
       throw Gen.UserError("'" + var->Name + "' is not callable (it is a value, not a function)");
   }
 

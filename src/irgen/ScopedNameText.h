@@ -10,18 +10,19 @@
 #include <string>
 #include <string_view>
 
-#include "irgen/FunctionState.h"
 
 namespace tevko::irgen {
 
 class ScopedNameText {
 public:
-  ScopedNameText(const FunctionState& fn, std::string_view name)
-      : ScopedNameText(fn.InlinePrefix.empty() ? std::string_view(fn.Name) : std::string_view(fn.InlinePrefix),
-                       fn.InlinePrefix.empty() && !fn.Name.empty(), name) {}
+  // `name` scoped by the innermost expansion's `inlinePrefix`, else by the
+  // function `function` is local to.
+  ScopedNameText(const std::string& inlinePrefix, const std::string& function, std::string_view name)
+      : ScopedNameText(inlinePrefix.empty() ? std::string_view(function) : std::string_view(inlinePrefix),
+                       inlinePrefix.empty() && !function.empty(), name) {}
   // `head`, a dot when `dot`, and `name`: the inline-prefixed name of
-  // `name` is (fn.InlinePrefix, false, name), its function-local one
-  // (fn.Name, true, name).
+  // `name` is (inlinePrefix, false, name), its function-local one
+  // (function, true, name).
   ScopedNameText(std::string_view head, bool dot, std::string_view name) { Join(head, dot, name); }
   // Empty, for a name joined only when a lookup needs it: an unused buffer
   // costs nothing.

@@ -53,11 +53,11 @@ const FunctionInfo* SlotLookup::InitOf(const std::string& cls) const {
 }
 
 std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
-  if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.TopLevelCallTargets.contains(name) &&
-      ((Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty()) || Gen.Fn.GlobalDecls.contains(name)))
-    return Gen.Fn.Prefix + name;
-  if (!Gen.Fn.InlinePrefix.empty()) return Gen.Fn.InlinePrefix + name;
-  if (!Gen.Fn.Name.empty()) return Naming::LocalName(Gen.Fn.Name, name);
+  if (Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() && Gen.State.TopLevelCallTargets.contains(name) &&
+      ((Gen.FunctionName() == "main" && Gen.ModulePrefix().empty()) || Gen.DeclaresGlobal(name)))
+    return Gen.ModulePrefix() + name;
+  if (!Gen.InlinePrefix().empty()) return Gen.InlinePrefix() + name;
+  if (!Gen.FunctionName().empty()) return Naming::LocalName(Gen.FunctionName(), name);
   return name;
 }
 
@@ -146,7 +146,8 @@ bool SlotLookup::IsDeclaredConst(const std::string& name) const {
   // Most programs declare no const names: then nothing is built to look up.
   if (Gen.State.ConstGlobalNames.empty()) return false;
   return Gen.State.ConstGlobalNames.contains(name) ||
-         (!Gen.Fn.Name.empty() && Gen.State.ConstGlobalNames.contains(ScopedNameText(Gen.Fn, name).View()));
+         (!Gen.FunctionName().empty() &&
+          Gen.State.ConstGlobalNames.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), name).View()));
 }
 
 std::string SlotLookup::WrittenClassName(const std::string& cls) const {
@@ -271,7 +272,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
-  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
   const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) {
     cls = Gen.State.InstanceArrayClasses.find(array->Name);

@@ -67,7 +67,7 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    const std::string* next = Gen.Fn.AliasMap.find(name);
+    const std::string* next = Gen.Aliases().AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
@@ -82,7 +82,7 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
       if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = Gen.Fn.AliasMap.find(name);
+    const std::string* next = Gen.Aliases().AliasMap.find(name);
     if (next == nullptr || *next == *current) break;
     current = next;
   }
@@ -92,7 +92,7 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
 std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(IndexExpr& e, const std::string& field) {
   const auto* array = As<VariableExpr>(e.Object);
   if (array == nullptr) return std::nullopt;
-  std::string key = Gen.Fn.Name.empty() ? array->Name : Naming::LocalName(Gen.Fn.Name, array->Name);
+  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
   // The key is asked of several tables: hashed once.
   HashedName hashedKey(key);
   const std::string* cls = Gen.State.InstanceArrayClasses.find(hashedKey);

@@ -24,12 +24,12 @@ void Generator::VisitBlock(Block& block) {
 
 void Generator::EmitLineMarker(const Statement& stmt) {
   if (stmt.Line < 1) return;
-  if (Fn.InlineDepth == 0) Pos.Line = stmt.Line;
+  if (Fn.Inline.InlineDepth == 0) Pos.Line = stmt.Line;
   if (stmt.Line == Fn.LastDebugLine) return;
   const SourceLines& lines = SourceLinesForCurrentPrefix();
   if (static_cast<std::size_t>(stmt.Line) > lines.size()) return;
   Emit(ir::Make<ir::DebugLine>(stmt.Line, State.MarkerTexts.Line(lines, static_cast<std::size_t>(stmt.Line) - 1),
-                               State.MarkerTexts.File(Pos.File), !Fn.InlinePrefix.empty()));
+                               State.MarkerTexts.File(Pos.File), !Fn.Inline.InlinePrefix.empty()));
   Fn.LastDebugLine = stmt.Line;
 }
 
@@ -43,7 +43,7 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::ImportStmt:
       // Top-level imports were handled before lowering; one met inside an
       // inline expansion makes its names known for the rest of the program.
-      if (Fn.InlineDepth > 0) VisitInlineImport(*Cast<ImportStmt>(&stmt));
+      if (Fn.Inline.InlineDepth > 0) VisitInlineImport(*Cast<ImportStmt>(&stmt));
       return;
     case NodeKind::Block:
       VisitBlock(*Cast<Block>(&stmt));
@@ -148,7 +148,7 @@ std::string ProgramLowering::DeclaredReturnType(const std::string& function) con
 
 void Generator::VisitReturn(ReturnStmt& stmt) {
   Expression* v = stmt.Value;
-  const bool inlining = !Fn.InlineStack.empty();
+  const bool inlining = !Fn.Inline.InlineStack.empty();
   // A returned text would reach the caller as its id or code, which the
   // caller prints as a number.
   auto textReturn = [this]() {
@@ -163,7 +163,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
     if (IsIntegerTypeText(declared))
       throw UserError("cannot return a string from a function declared to return " + declared);
   }
-  const std::string& returning = inlining ? Fn.InlineStack.back().FunctionName : Fn.Name;
+  const std::string& returning = inlining ? Fn.Inline.InlineStack.back().FunctionName : Fn.Name;
   if (Is<StringLiteral>(v) && !IsIntegerTypeText(Program.DeclaredReturnType(returning))) throw textReturn();
   // 2. Inside try/finally, the pending finally bodies run first; 3. the
   // values of a multi-value return of an inline expansion.
@@ -179,12 +179,12 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
 
   // 6. An ordinary value; a call of the function that builds the instance
   // the expansion returns builds it into the expansion's target.
-  const std::string* target = inlining && Is<CallExpr>(v) && !Fn.InlineStack.back().ConstructTarget.empty()
-                                  ? &Fn.InlineStack.back().ConstructTarget
+  const std::string* target = inlining && Is<CallExpr>(v) && !Fn.Inline.InlineStack.back().ConstructTarget.empty()
+                                  ? &Fn.Inline.InlineStack.back().ConstructTarget
                                   : nullptr;
-  if (target != nullptr) Fn.PendingConstructTarget = *target;
+  if (target != nullptr) Fn.Inline.PendingConstructTarget = *target;
   ir::ValPtr value = v == nullptr ? ir::ValPtr(ir::Make<ir::NoneVal>()) : LowerReturnValue(stmt);
-  if (target != nullptr) Fn.PendingConstructTarget.clear();
+  if (target != nullptr) Fn.Inline.PendingConstructTarget.clear();
   // Asked once lowered: a too deep value is refused for its depth.
   if (v != nullptr && IsCompileTimeString(*v)) throw textReturn();
   if (!inlining) {
@@ -199,7 +199,7 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
   if (v == nullptr || Is<NoneLiteral>(v)) return;
   // A lookup table has no value to return: lowering it says why.
   if (Is<DictExpr>(v) || Is<SetExpr>(v)) return;
-  const std::string& key = Fn.InlineStack.empty() ? Fn.Name : Fn.InlineStack.back().FunctionName;
+  const std::string& key = Fn.Inline.InlineStack.empty() ? Fn.Name : Fn.Inline.InlineStack.back().FunctionName;
   const FunctionInfo* info = State.Functions.find(key);
   const FunctionDef* def = info != nullptr ? info->Definition : nullptr;
   // Without an annotation the parser writes "void", and type inference

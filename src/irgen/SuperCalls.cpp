@@ -31,11 +31,11 @@ std::string WithoutTrailingUnderscore(std::string prefix) {
 } // namespace
 
 std::string CalleeNames::SuperCurrentClass() const {
-  if (!Gen.Fn.InlineStack.empty()) return Gen.Fn.InlineStack.back().OwnerClass;
-  if (const FunctionInfo* current = Gen.State.Functions.find(Gen.Fn.Name);
+  if (!Gen.Inline().InlineStack.empty()) return Gen.Inline().InlineStack.back().OwnerClass;
+  if (const FunctionInfo* current = Gen.State.Functions.find(Gen.FunctionName());
       current != nullptr && !current->OwnerClass.empty())
     return std::string(current->OwnerClass);
-  return WithoutTrailingUnderscore(Gen.Fn.Prefix);
+  return WithoutTrailingUnderscore(Gen.ModulePrefix());
 }
 
 ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
@@ -75,24 +75,25 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   InlineExpansion(Gen).CheckExpansionDepth(def->Name);
 
   const ir::Symbol exitLabel = Gen.MakeLabel();
-  const int depth = Gen.Fn.InlineDepth + 1;
+  const int depth = Gen.Inline().InlineDepth + 1;
   const std::string prefix = "inline" + std::to_string(depth) + "_" + def->Name + "_";
   const std::string self = prefix + "self";
 
   // Self: the current scope's self, or inside an outlined method the
   // method's own self, or the instance a constructor assignment builds.
   const std::string currentSelf =
-      Gen.Fn.InlinePrefix.empty() ? Naming::LocalName(Gen.Fn.Name, "self") : Gen.Fn.InlinePrefix + "self";
+      Gen.InlinePrefix().empty() ? Naming::LocalName(Gen.FunctionName(), "self") : Gen.InlinePrefix() + "self";
   const bool outlinedSelf =
-      Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.OutlinedMethods.contains(Gen.Fn.Name);
-  Gen.Fn.AliasMap.erase(self);
-  if (const std::string* alias = Gen.Fn.AliasMap.find(currentSelf)) {
+      Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
+      Gen.State.OutlinedMethods.contains(Gen.FunctionName());
+  Gen.Aliases().AliasMap.erase(self);
+  if (const std::string* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
     const std::string target = *alias;
-    Gen.Fn.AliasMap[self] = target;
+    Gen.Aliases().AliasMap[self] = target;
   } else if (outlinedSelf) {
-    Gen.Fn.AliasMap[self] = currentSelf;
-  } else if (!Gen.Fn.PendingConstructTarget.empty()) {
-    Gen.Fn.AliasMap[self] = Gen.Fn.PendingConstructTarget;
+    Gen.Aliases().AliasMap[self] = currentSelf;
+  } else if (!Gen.Inline().PendingConstructTarget.empty()) {
+    Gen.Aliases().AliasMap[self] = Gen.Inline().PendingConstructTarget;
   }
   Gen.State.InstanceClass.erase(self);
   if (const std::string* cls = Gen.State.InstanceClass.find(currentSelf)) {
@@ -124,9 +125,11 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
                               TypeAnnotation::Parse(def->Params[i].Type));
         break;
       }
-    const std::string pending = std::exchange(Gen.Fn.PendingConstructTarget, std::string());
-    ir::ValPtr value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
-    Gen.Fn.PendingConstructTarget = pending;
+    ir::ValPtr value;
+    {
+      const ConstructTargetAside aside(Gen.Inline());
+      value = Gen.VisitExpression(kw != nullptr ? *kw->Value : *arg);
+    }
     std::size_t index = next;
     if (kw == nullptr) {
       ++next;
@@ -155,7 +158,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   auto bindParam = [&](std::size_t index, const ir::ValPtr& value) {
     const std::string p = prefix + def->Params[index].Name;
     Gen.State.Constants.erase(p);
-    Gen.Fn.AliasMap.erase(p);
+    Gen.Aliases().AliasMap.erase(p);
     Gen.State.StringValues.erase(p);
     // A string for a string parameter is bound at compile time, as an
     // inline expansion binds it.
@@ -180,7 +183,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   };
   for (const auto& [index, value] : bindings) bindParam(index, value);
 
-  InlineExpansionScope scope(Gen.Fn, {.Prefix = base,
+  InlineExpansionScope scope(Gen, {.Prefix = base,
                                   .LocalPrefix = prefix,
                                   .FunctionName = guardKey,
                                   .OwnerClass = owner,

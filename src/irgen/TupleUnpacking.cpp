@@ -15,8 +15,8 @@ using ir::DataType;
 using ir::ValPtr;
 
 std::string UnpackTargets::UnpackTargetName(const std::string& n) const {
-  if (Gen.Fn.InlinePrefix.empty() && Gen.Fn.GlobalDecls.contains(n)) {
-    if (Gen.State.GlobalTypes.contains(Gen.Fn.Prefix + n)) return Gen.Fn.Prefix + n;
+  if (Gen.InlinePrefix().empty() && Gen.DeclaresGlobal(n)) {
+    if (Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + n)) return Gen.ModulePrefix() + n;
     return n;
   }
   return Gen.ScopedName(n);
@@ -55,11 +55,11 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
   }
   if (auto* call = As<CallExpr>(u.Value)) {
     if (u.StarIndex >= 0) throw Gen.UserError("Starred expressions not supported with inline multi-return.");
-    Gen.Fn.ExpectedTupleResults = static_cast<int>(m);
-    Gen.Fn.LastInlineReturnNames.clear();
+    Gen.Inline().ExpectedTupleResults = static_cast<int>(m);
+    Gen.Inline().LastInlineReturnNames.clear();
     Gen.VisitExpression(*call);
-    Gen.Fn.ExpectedTupleResults = 0;
-    const std::vector<std::string> sources = Gen.Fn.LastInlineReturnNames;
+    Gen.Inline().ExpectedTupleResults = 0;
+    const std::vector<std::string> sources = Gen.Inline().LastInlineReturnNames;
     if (sources.size() != m)
       throw Gen.UserError("Expected " + std::to_string(m) + " tuple results, got " + std::to_string(sources.size()));
     for (std::size_t i = 0; i < m; ++i) {

@@ -66,14 +66,14 @@ ValPtr TypedLists::CheckedListIndex(const ValPtr& list, const ValPtr& index) {
 }
 
 std::string TypedListNames::ResolveListVarQualified(const std::string& name) const {
-  if (!Gen.Fn.InlinePrefix.empty() && Gen.State.TypedListVars.contains(Gen.Fn.InlinePrefix + name))
-    return Gen.Fn.InlinePrefix + name;
+  if (!Gen.InlinePrefix().empty() && Gen.State.TypedListVars.contains(Gen.InlinePrefix() + name))
+    return Gen.InlinePrefix() + name;
   // An inline parameter bound to the caller's list names that list.
-  if (!Gen.Fn.InlinePrefix.empty())
-    if (const std::string* target = Gen.Fn.AliasMap.find(Gen.Fn.InlinePrefix + name);
+  if (!Gen.InlinePrefix().empty())
+    if (const std::string* target = Gen.Aliases().AliasMap.find(Gen.InlinePrefix() + name);
         target != nullptr && Gen.State.TypedListVars.contains(*target))
       return *target;
-  if (const std::string local = Gen.Fn.Name + "." + name; Gen.State.TypedListVars.contains(local)) return local;
+  if (const std::string local = Gen.FunctionName() + "." + name; Gen.State.TypedListVars.contains(local)) return local;
   if (Gen.State.TypedListVars.contains(name)) return name;
   return "";
 }

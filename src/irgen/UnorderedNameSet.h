@@ -27,6 +27,8 @@ public:
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
+  // How many entries the pool holds, live or kept for reuse.
+  std::size_t capacity() const { return pool_.size(); }
   bool contains(std::string_view name) const { return index_.find(name) != nullptr; }
   bool contains(const HashedName& name) const { return index_.find(name) != nullptr; }
 

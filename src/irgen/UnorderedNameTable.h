@@ -30,6 +30,8 @@ public:
 
   std::size_t size() const { return index_.size(); }
   bool empty() const { return index_.size() == 0; }
+  // How many entries the pool holds, live or kept for reuse.
+  std::size_t capacity() const { return pool_.size(); }
 
   bool contains(std::string_view key) const { return index_.find(key) != nullptr; }
   bool contains(const HashedName& key) const { return index_.find(key) != nullptr; }

@@ -73,7 +73,7 @@ Generator::FixedArray UnrolledLoopValues::ResolveArr(const Expression& e) const 
   out.Count = Gen.State.ArraySizes.at(out.Name);
   const DataType* elem = Gen.State.ArrayElemTypes.find(out.Name);
   out.Type = elem != nullptr ? *elem : DataType::UINT8;
-  out.InMemory = Gen.Fn.VarIndexedArrays.contains(out.Name) || Gen.State.GlobalArrayNames.contains(out.Name);
+  out.InMemory = Gen.Facts().VarIndexedArrays.contains(out.Name) || Gen.State.GlobalArrayNames.contains(out.Name);
   return out;
 }
 
@@ -115,17 +115,17 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
                     std::to_string(kMaxUnrolledCopies) + "; use a range() header for a loop at run time");
   const bool labels = LoopBodyHasBreakOrContinue(f.Body);
   const ir::Symbol breakLabel = labels ? Gen.MakeLabel() : ir::Symbol();
-  const std::size_t regionDepth = Gen.Fn.RuntimeRegionStarts.size();
-  const std::size_t textMark = Gen.Fn.TextWrites.size();
+  const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
+  const std::size_t textMark = Gen.Facts().TextWrites.size();
   if (labels) {
     // A break or continue decided at run time skips the copies after it:
     // what the body writes is not known at compile time past the loop's start.
-    ForLoops(Gen).ForgetLoopWrites(f, Gen.Fn.Body.size());
-    Gen.Fn.RuntimeRegionStarts.push_back(Gen.Fn.Body.size());
+    ForLoops(Gen).ForgetLoopWrites(f, Gen.BodySize());
+    Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
   }
   for (std::int64_t k = 0; k < copies; ++k) {
     // A refused element points at the loop's line.
-    if (Gen.Fn.InlineDepth == 0 && f.Line >= 1) Gen.Pos.Line = f.Line;
+    if (Gen.Inline().InlineDepth == 0 && f.Line >= 1) Gen.Pos.Line = f.Line;
     bind(static_cast<std::int32_t>(k));
     PublishUnrolledGlobal(f.Var);
     PublishUnrolledGlobal(f.Var2);
@@ -135,7 +135,7 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
   if (labels) {
     Gen.Emit(ir::Make<ir::Label>(breakLabel));
     Branches(Gen).ForgetTextsSince(textMark);
-    Gen.Fn.RuntimeRegionStarts.resize(regionDepth);
+    Gen.Regions().RuntimeRegionStarts.resize(regionDepth);
   }
 }
 
@@ -386,8 +386,8 @@ void UnrolledLoops::EmitUnrolledZip(ForStmt& f, Expression& a, Expression& b) {
   const std::string ca = Gen.ScopedName(f.Var);
   const std::string cb = Gen.ScopedName(f.Var2);
   // Function references are found under the name as written.
-  const std::string ra = Gen.Fn.InlinePrefix + f.Var;
-  const std::string rb = Gen.Fn.InlinePrefix + f.Var2;
+  const std::string ra = Gen.InlinePrefix() + f.Var;
+  const std::string rb = Gen.InlinePrefix() + f.Var2;
   const FixedArray arrayA = UnrolledLoopValues(Gen).ResolveArr(a);
   const FixedArray arrayB = UnrolledLoopValues(Gen).ResolveArr(b);
   if (!arrayA.Name.empty() && !arrayB.Name.empty()) {

@@ -25,7 +25,7 @@ ValueRange ValueRanges::ValRange(const ir::ValPtr& v) const {
   if (!v) return RangeOfType(DataType::INT32);
   if (const auto* c = ir::As<ir::Constant>(v)) return {c->Value, c->Value};
   if (const auto* t = ir::As<ir::Temporary>(v)) {
-    const ValueRange* found = Gen.Fn.TempRanges.find(t->Name);
+    const ValueRange* found = Gen.Ranges().TempRanges.find(t->Name);
     return found != nullptr ? *found : RangeOfType(t->Type);
   }
   if (const auto* var = ir::As<ir::Variable>(v)) return RangeOfType(var->Type);

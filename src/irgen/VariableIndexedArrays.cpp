@@ -266,13 +266,13 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
       bool indexed = false;
       for (const std::string& p : params) indexed = indexed || p == param;
       if (!indexed) return;
-      if (const std::string* array = declared(call.Args[position])) Fn.VarIndexedArrays.insert(*array);
+      if (const std::string* array = declared(call.Args[position])) Fn.Facts.VarIndexedArrays.insert(*array);
     });
   };
 
   if (auto* index = As<IndexExpr>(&e)) {
     if (IsRuntimeSubscript(*index))
-      if (const std::string* array = declared(index->Object)) Fn.VarIndexedArrays.insert(*array);
+      if (const std::string* array = declared(index->Object)) Fn.Facts.VarIndexedArrays.insert(*array);
     return;
   }
   auto* call = As<CallExpr>(&e);
@@ -306,7 +306,7 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
       for (std::size_t i = 0; i < count; ++i) {
         const TypeAnnotation& type = info->ParamTypes[i];
         if (type.Type != ir::DataType::UINT16 && !IsPointerTypeText(type.Text)) continue;
-        if (const std::string* array = declared(call->Args[i])) Fn.VarIndexedArrays.insert(*array);
+        if (const std::string* array = declared(call->Args[i])) Fn.Facts.VarIndexedArrays.insert(*array);
       }
       return;
     }

@@ -150,7 +150,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
     const bool self = ir::Is<ir::NoneVal>(entered) ||
                       (variable != nullptr && (variable->Name == qn || variable->Name == n));
     if (!self) {
-      Gen.Fn.AliasMap.erase(qa);
+      Gen.Aliases().AliasMap.erase(qa);
       const DataType t = ir::Is<ir::Variable>(entered) || ir::Is<ir::Temporary>(entered) ? ir::TypeOf(*entered)
                                                                                           : DataType::UINT8;
       Gen.State.VarTypes[qa] = t;

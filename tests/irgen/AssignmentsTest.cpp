@@ -91,7 +91,7 @@ struct Lowering {
 
   Lowering() {
     gen.State.MainSourceLines = &lines;
-    gen.Fn.Name = "f";
+    gen.LowerAs("f");
     gen.State.VarTypes["f.k"] = DataType::UINT8;
   }
   void Lower(const std::string& body) {
@@ -104,30 +104,30 @@ TEST(AssignmentsTest, AliasesFollowWrites) {
   {
     Lowering l;
     l.Lower("    x = k\n");
-    ASSERT_NE(l.gen.Fn.AliasMap.find("f.x"), nullptr);
-    EXPECT_EQ(*l.gen.Fn.AliasMap.find("f.x"), "f.k");
+    ASSERT_NE(l.gen.Aliases().AliasMap.find("f.x"), nullptr);
+    EXPECT_EQ(*l.gen.Aliases().AliasMap.find("f.x"), "f.k");
     // Writing k ends x's standing for it; writing x ends its own alias.
     l.Lower("    k = 3\n");
-    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.x"));
   }
   {
     Lowering l;
     l.Lower("    x = k\n    x = 4\n");
-    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.x"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.x"));
   }
   {
     // x = x records no alias of x to itself.
     Lowering l;
     l.Lower("    x = k\n    y = 1\n    y = y\n");
-    EXPECT_FALSE(l.gen.Fn.AliasMap.contains("f.y"));
+    EXPECT_FALSE(l.gen.Aliases().AliasMap.contains("f.y"));
   }
   {
     // A pinned alias survives the write.
     Lowering l;
     l.Lower("    x = k\n");
-    l.gen.Fn.PinnedAliases.insert("f.x");
+    l.gen.Aliases().PinnedAliases.insert("f.x");
     l.Lower("    k = 3\n");
-    EXPECT_TRUE(l.gen.Fn.AliasMap.contains("f.x"));
+    EXPECT_TRUE(l.gen.Aliases().AliasMap.contains("f.x"));
   }
 }
 

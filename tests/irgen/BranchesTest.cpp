@@ -28,7 +28,7 @@ struct Lowering {
 
   Lowering() {
     gen.State.MainSourceLines = &lines;
-    gen.Fn.Name.push_back('f');  // not `= "f"`: GCC 12 -O3 warns falsely of overlap
+    gen.LowerAs("f");
     gen.State.VarTypes["f.c"] = DataType::UINT8;
     gen.State.VarTypes["f.k"] = DataType::UINT8;
   }
@@ -41,7 +41,7 @@ struct Lowering {
 
   std::vector<std::string> Body() const {
     std::vector<std::string> out;
-    for (const InstrPtr& i : gen.Fn.Body) out.push_back(ToText(i));
+    for (const InstrPtr& i : gen.Body()) out.push_back(ToText(i));
     return out;
   }
 };
@@ -69,7 +69,7 @@ TEST(BranchesTest, ADropInsideARunTimeBranchIsCopiedAtTheStartOfTheOutermostRegi
   Lowering l;
   l.gen.State.Constants["f.n"] = 5;
   l.gen.State.VarTypes["f.n"] = DataType::UINT8;
-  l.gen.Fn.InlinePrefix = "";
+  l.gen.Inline().InlinePrefix = "";
   // An assignment to n in a branch: every path must find 5 or 6 in f.n.
   l.Lower("    if c:\n        if k:\n            n = 6\n");
   EXPECT_FALSE(l.gen.State.Constants.contains("f.n"));
@@ -204,7 +204,7 @@ TEST(BranchesTest, ConditionsKeepTheCompileTimeRulesOfValues) {
     l.Lower(std::string("    if ") + c.condition + ":\n        r = 7\n");
     bool lowered = false;
     bool tested = false;
-    for (const InstrPtr& i : l.gen.Fn.Body) {
+    for (const InstrPtr& i : l.gen.Body()) {
       if (const auto* copy = As<Copy>(i); copy && ToText(copy->Src) == "const(7)") lowered = true;
       switch (i->Kind) {
         case InstrKind::JumpIfZero:

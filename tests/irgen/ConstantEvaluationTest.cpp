@@ -67,8 +67,8 @@ TEST_F(ConstantEvaluationTest, NamesStringsAndWrappers) {
   gen.State.Symbols["cfg_N"] = {false, 4, tevko::ir::DataType::UINT8};
   gen.State.ModuleScopes["cfg"] = std::make_shared<tevko::irgen::ModuleScope>();
   gen.State.BuiltinNames.insert("ptr");
-  gen.Fn.Name = "main";
-  gen.Fn.Prefix = "m_";
+  gen.LowerAs("main");
+  gen.ModulePrefix() = "m_";
   EXPECT_EQ(Fold("F_CPU // 100000"), 160);
   EXPECT_EQ(Fold("k * 2"), 6);
   EXPECT_EQ(Fold("LIMIT"), 9);
@@ -85,7 +85,7 @@ TEST_F(ConstantEvaluationTest, ArraySizes) {
   gen.State.Constants["N"] = 4;
   gen.State.Symbols["m_ROWS"] = {false, 3, tevko::ir::DataType::UINT8};
   gen.State.Symbols["REG"] = {true, 0x40, tevko::ir::DataType::UINT8};
-  gen.Fn.Prefix = "m_";
+  gen.ModulePrefix() = "m_";
   EXPECT_EQ(gen.ResolveArraySizeExpr("16"), 16);
   EXPECT_EQ(gen.ResolveArraySizeExpr(" N "), 4);
   EXPECT_EQ(gen.ResolveArraySizeExpr("N * 2"), 8);

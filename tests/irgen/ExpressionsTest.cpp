@@ -73,7 +73,7 @@ TEST(ExpressionsTest, InstanceClassesFollowAtMostNineAliases) {
   std::string name = "led";
   for (int i = 1; i <= 10; ++i) {
     const std::string next = tevko::testing::NumberedName("a", i);
-    gen.Fn.AliasMap[next] = name;
+    gen.Aliases().AliasMap[next] = name;
     name = next;
   }
   EXPECT_EQ(gen.GetValClass(Make<Variable>(tevko::testing::Sym("a9"), DataType::UINT8)), "Led");
@@ -155,9 +155,9 @@ TEST(ExpressionsTest, LambdasAreNamedInOrder) {
   auto* first = arena.Make<tevko::frontend::LambdaExpr>();
   auto* second = arena.Make<tevko::frontend::LambdaExpr>();
   EXPECT_EQ(ToText(gen.VisitLambdaExpr(*first)), "const(0)");
-  EXPECT_EQ(gen.Fn.LastLambdaName, "__lambda_0");
+  EXPECT_EQ(gen.Facts().LastLambdaName, "__lambda_0");
   gen.VisitLambdaExpr(*second);
-  EXPECT_EQ(gen.Fn.LastLambdaName, "__lambda_1");
+  EXPECT_EQ(gen.Facts().LastLambdaName, "__lambda_1");
   EXPECT_EQ(*gen.State.Lambdas.find("__lambda_1"), second);
 }
 
@@ -189,11 +189,11 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   tevko::common::Arena arena;
   ProgramLowering programLevel;
   Generator gen{programLevel};
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   gen.State.VarTypes["f.p"] = DataType::UINT8;
   gen.State.VarTypes["f.q"] = DataType::UINT8;
   // A temporary known to hold 0..100 plus 1 stays a byte.
-  gen.Fn.TempRanges["tmp_7"] = {0, 100};
+  gen.Ranges().TempRanges["tmp_7"] = {0, 100};
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)) ==
               (tevko::irgen::ValueRange{0, 100}));
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_8"), DataType::INT8)) ==
@@ -203,20 +203,20 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   // two bytes is recorded as 0..510 and stays UINT16 after - 1.
   ValPtr sum = gen.VisitExpression(*tevko::testing::ParseExpressionText("p + q", arena));
   EXPECT_EQ(TypeOf(*sum), DataType::UINT16);
-  EXPECT_TRUE(gen.Fn.TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
+  EXPECT_TRUE(gen.Ranges().TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
   // Inside a cast's argument only the outermost operator takes the hint.
-  gen.Fn.CastHintActive = true;
-  gen.Fn.CastHintType = DataType::UINT16;
+  gen.Ranges().CastHintActive = true;
+  gen.Ranges().CastHintType = DataType::UINT16;
   ValPtr product = gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q - (p & q)", arena));
   EXPECT_EQ(TypeOf(*product), DataType::UINT16);
-  EXPECT_FALSE(gen.Fn.CastHintActive);
-  const auto& body = gen.Fn.Body;
+  EXPECT_FALSE(gen.Ranges().CastHintActive);
+  const auto& body = gen.Body();
   ASSERT_GE(body.size(), 3u);
   const auto* inner = As<Binary>(body[body.size() - 2]);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(TypeOf(*inner->Dst), DataType::UINT8);  // p & q, not hinted
-  gen.Fn.CastHintActive = true;
-  gen.Fn.CastHintType = DataType::UINT16;
+  gen.Ranges().CastHintActive = true;
+  gen.Ranges().CastHintType = DataType::UINT16;
   EXPECT_EQ(TypeOf(*gen.VisitExpression(*tevko::testing::ParseExpressionText("p * q", arena))), DataType::UINT16);
 }
 

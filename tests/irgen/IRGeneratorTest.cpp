@@ -321,29 +321,41 @@ TEST(IRGeneratorTest, EachFunctionStartsFromAFreshState) {
   tevko::irgen::ProgramLowering& program = run.generator;
   program.State.MainSourceLines = &run.mainLines;
   program.Pos.File = "lib.py";
-  // An earlier function's level, still alive, with its leftovers, and an
-  // instruction left in the kept body buffer.
+  auto* tree = tevko::testing::ParseSource("def f(a: bytearray):\n    pass\n", run.arena);
+  // An earlier function's level, still alive (a wrapper is lowered in the
+  // middle of it), keeps its state to itself.
   Generator earlier(program, "lib_");
-  earlier.Fn.Name = "earlier";
-  earlier.Fn.LoopStack.push_back({earlier.Sym("L_0"), earlier.Sym("L_1"), 0});
-  earlier.Fn.GlobalDecls.insert("counter");
-  earlier.Fn.LastDebugLine = 2;
-  program.BodyBuffer.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
+  earlier.LowerAs("earlier");
+  earlier.DeclareGlobal("counter");
+  {
+    // A level that ended with leftovers, an instruction and a line marker
+    // among them, hands its state to the next one.
+    Generator ended(program, "lib_");
+    ended.LowerAs("ended", "inline1.");
+    ended.Nesting().LoopStack.push_back({ended.Sym("L_0"), ended.Sym("L_1"), 0});
+    ended.DeclareGlobal("a");
+    ended.Aliases().AliasMap["lib_f.a"] = "lib_gone";
+    ended.Facts().VarIndexedArrays.insert("lib_f.a");
+    ended.VisitStatement(*tree->Functions[0]->Body->Statements[0]);
+    ASSERT_EQ(ended.LastLineMarker(), 2);
+  }
 
   Generator g(program, earlier.ModulePrefix());
-  auto* tree = tevko::testing::ParseSource("def f(a: bytearray):\n    pass\n", run.arena);
   Function f = g.VisitFunction(*tree->Functions[0]);
   EXPECT_EQ(f.Name, "lib_f");
   EXPECT_EQ(f.Params, (Strings{"lib_f.a"}));
   // Line 2 gets its marker although the earlier function's last marker was line 2.
   EXPECT_EQ(Shape(f), (Strings{"dbg 2 lib.py     pass", "ret none"}));
-  EXPECT_EQ(g.Fn.Name, "lib_f");
-  EXPECT_EQ(g.Fn.Prefix, "lib_");
-  EXPECT_TRUE(g.Fn.LoopStack.empty());
-  EXPECT_TRUE(g.Fn.GlobalDecls.empty());
+  EXPECT_EQ(g.FunctionName(), "lib_f");
+  EXPECT_EQ(g.ModulePrefix(), "lib_");
+  EXPECT_EQ(g.InlinePrefix(), "");
+  EXPECT_TRUE(g.Nesting().LoopStack.empty());
+  EXPECT_FALSE(g.DeclaresGlobal(std::string("a")));
+  EXPECT_TRUE(g.Aliases().AliasMap.empty());
+  EXPECT_TRUE(g.Facts().VarIndexedArrays.empty());
   EXPECT_TRUE(g.State.BufferPointers.contains("lib_f.a"));
-  EXPECT_EQ(earlier.Fn.Name, "earlier");
-  EXPECT_EQ(earlier.Fn.LastDebugLine, 2);
+  EXPECT_EQ(earlier.FunctionName(), "earlier");
+  EXPECT_TRUE(earlier.DeclaresGlobal(std::string("counter")));
 }
 
 TEST(IRGeneratorTest, AGeneratorLowersOneProgram) {

@@ -29,13 +29,13 @@ std::string Summary(const Generator& gen) {
   if (const auto* c = s.Constants.find(kParam)) add("const=" + std::to_string(*c));
   if (const auto* t = s.StringValues.find(kParam)) add("str=" + *t);
   if (const auto* f = s.FloatValues.find(kParam)) add("float=" + std::to_string(*f));
-  if (const auto* a = gen.Fn.AliasMap.find(kParam)) add("alias=" + *a);
+  if (const auto* a = gen.Aliases().AliasMap.find(kParam)) add("alias=" + *a);
   if (const auto* a = s.KnownAddresses.find(kParam)) add("addr=" + std::to_string(*a));
   if (s.KnownAddresses.contains(std::string(kParam) + "_type")) add("addr_type");
   if (s.ListLiteralParams.contains(kParam)) add("list");
   if (const auto* c = s.InstanceClass.find(kParam)) add("class=" + *c);
   if (const auto* t = s.VarTypes.find(kParam)) add("type=" + std::to_string(int(*t)));
-  for (const InstrPtr& i : gen.Fn.Body) {
+  for (const InstrPtr& i : gen.Body()) {
     const auto* copy = As<Copy>(i);
     add(copy != nullptr ? "copy " + *NameOf(*copy->Src) + "->" + *NameOf(*copy->Dst) : "other");
   }
@@ -72,7 +72,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
-         g.Fn.AliasMap["main.k"] = "main.base";
+         g.Aliases().AliasMap["main.k"] = "main.base";
          g.State.Constants["main.base"] = 9;
          return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
@@ -128,11 +128,11 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
   for (const Row& row : rows) {
     ProgramLowering programLevel;
     Generator gen{programLevel};
-    gen.Fn.InlinePrefix = "inline1.g.";
+    gen.Inline().InlinePrefix = "inline1.g.";
     // What an earlier expansion at the same depth left behind.
     gen.State.Constants[kParam] = 99;
     gen.State.StringValues[kParam] = "stale";
-    gen.Fn.AliasMap[kParam] = "main.old";
+    gen.Aliases().AliasMap[kParam] = "main.old";
     Generator::InlineArg arg;
     tevko::frontend::ListExpr list;
     if (row.value) {
@@ -155,7 +155,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
 TEST(InlineBindingTest, KeywordsAliasVariablesAndCopyOnlyRunTimeValues) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
-  gen.Fn.InlinePrefix = "inline1.g.";
+  gen.Inline().InlinePrefix = "inline1.g.";
   InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>(tevko::testing::Sym("main.y"), DataType::UINT8), nullptr);
   EXPECT_EQ(Summary(gen), "alias=main.y type=0");
   InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Constant>(5), nullptr);

@@ -9,10 +9,11 @@
 #include "common/CompilerError.h"
 #include "irgen/InlineExpansionScope.h"
 #include "ScanTestSupport.h"
+#include "support/ParseHelpers.h"
 #include "StatementTestSupport.h"
 
 using tevko::common::CompilerError;
-using tevko::irgen::FunctionState;
+using tevko::irgen::Generator;
 using tevko::irgen::InlineExpansionScope;
 
 namespace {
@@ -74,15 +75,14 @@ TEST(InlineExpansionScopeTest, AnErrorInANestedExpansionRestoresTheCallersState)
     } catch (const CompilerError& e) {
       EXPECT_EQ(e.Message(), "int() argument must be numeric, not a string");
     }
-    const FunctionState& fn = level.Fn;
-    EXPECT_EQ(fn.Name, "f");
-    EXPECT_EQ(fn.InlineDepth, 0);
-    EXPECT_TRUE(fn.InlineStack.empty());
-    EXPECT_EQ(fn.InlinePrefix, "");
-    EXPECT_EQ(fn.Prefix, "");
+    EXPECT_EQ(level.FunctionName(), "f");
+    EXPECT_EQ(level.Inline().InlineDepth, 0);
+    EXPECT_TRUE(level.Inline().InlineStack.empty());
+    EXPECT_EQ(level.InlinePrefix(), "");
+    EXPECT_EQ(level.ModulePrefix(), "");
     if (c.line != 0) {
       // One line more: the decorator.
-      EXPECT_EQ(fn.LastDebugLine, c.line + 1);
+      EXPECT_EQ(level.LastLineMarker(), c.line + 1);
     }
   }
 }
@@ -90,46 +90,75 @@ TEST(InlineExpansionScopeTest, AnErrorInANestedExpansionRestoresTheCallersState)
 // The context stays reachable while nested expansions grow the stack past
 // its first allocation, and each level restores exactly what it changed.
 TEST(InlineExpansionScopeTest, NestedScopesKeepTheirContextsAndUnwindInOrder) {
-  FunctionState fn;
-  fn.Prefix = "mod_";
-  fn.LastDebugLine = 7;
-  fn.GuardDepth = 2;
+  tevko::irgen::ProgramLowering program;
+  Generator gen(program, "mod_");
+  const tevko::irgen::SourceLines lines(std::string(200, '\n'));
+  gen.State.MainSourceLines = &lines;
+  tevko::common::Arena arena;
+  tevko::frontend::Statement* pass = tevko::testing::ParseSource("pass\n", arena)->Statements.front();
+  // The line marker of a statement on `line` is emitted.
+  auto markLine = [&](int line) {
+    pass->Line = line;
+    gen.VisitStatement(*pass);
+    ASSERT_EQ(gen.LastLineMarker(), line);
+  };
+  markLine(7);
+  gen.Nesting().GuardDepth = 2;
   constexpr int kLevels = 20;
   auto enter = [&](auto& self, int level) -> void {
-    InlineExpansionScope scope(fn, {.Prefix = "c" + std::to_string(level) + "_",
+    InlineExpansionScope scope(gen, {.Prefix = "c" + std::to_string(level) + "_",
                                     .LocalPrefix = "inline" + std::to_string(level) + ".",
                                     .FunctionName = "fn" + std::to_string(level),
                                     .ReturnNames = {"r0", "r1", "r2"}});
     scope.StartLineMarkersAfresh();
-    fn.LastDebugLine = 100 + level;
-    ++fn.GuardDepth;
-    EXPECT_EQ(fn.InlineDepth, level);
-    EXPECT_EQ(fn.InlinePrefix, "inline" + std::to_string(level) + ".");
+    markLine(100 + level);
+    ++gen.Nesting().GuardDepth;
+    EXPECT_EQ(gen.Inline().InlineDepth, level);
+    EXPECT_EQ(gen.InlinePrefix(), "inline" + std::to_string(level) + ".");
     if (level < kLevels) {
       try {
         self(self, level + 1);
       } catch (const CompilerError&) {
-        EXPECT_EQ(fn.InlineDepth, level);
-        EXPECT_EQ(fn.InlineStack.size(), static_cast<std::size_t>(level));
-        EXPECT_EQ(fn.Prefix, "c" + std::to_string(level) + "_");
-        EXPECT_EQ(fn.InlinePrefix, "inline" + std::to_string(level) + ".");
-        EXPECT_EQ(fn.LastDebugLine, 100 + level);
+        EXPECT_EQ(gen.Inline().InlineDepth, level);
+        EXPECT_EQ(gen.Inline().InlineStack.size(), static_cast<std::size_t>(level));
+        EXPECT_EQ(gen.ModulePrefix(), "c" + std::to_string(level) + "_");
+        EXPECT_EQ(gen.InlinePrefix(), "inline" + std::to_string(level) + ".");
+        EXPECT_EQ(gen.LastLineMarker(), 100 + level);
         EXPECT_EQ(scope.Context().FunctionName, "fn" + std::to_string(level));
         EXPECT_EQ(scope.Context().GuardDepth, level + 1);
         EXPECT_EQ(scope.Context().ResultValues.size(), 3u);
-        --fn.GuardDepth;
+        --gen.Nesting().GuardDepth;
         throw;
       }
     }
-    --fn.GuardDepth;
+    --gen.Nesting().GuardDepth;
     throw CompilerError("CompileError", "deepest", 1, 1, 1);
   };
   EXPECT_THROW(enter(enter, 1), CompilerError);
-  EXPECT_EQ(fn.InlineDepth, 0);
-  EXPECT_TRUE(fn.InlineStack.empty());
-  EXPECT_EQ(fn.Prefix, "mod_");
-  EXPECT_EQ(fn.InlinePrefix, "");
-  EXPECT_EQ(fn.LastDebugLine, 7);
+  EXPECT_EQ(gen.Inline().InlineDepth, 0);
+  EXPECT_TRUE(gen.Inline().InlineStack.empty());
+  EXPECT_EQ(gen.ModulePrefix(), "mod_");
+  EXPECT_EQ(gen.InlinePrefix(), "");
+  EXPECT_EQ(gen.LastLineMarker(), 7);
+}
+
+// A lambda's body, one expression, takes its local names alone: the depth,
+// module prefix and contexts stay those of the expansion around it, so the
+// expansions inside the body are numbered and searched as without it.
+TEST(InlineExpansionScopeTest, ALambdaBodyTakesOnlyItsLocalNames) {
+  tevko::irgen::ProgramLowering program;
+  Generator gen(program, "mod_");
+  InlineExpansionScope outer(gen, {.Prefix = "c_", .LocalPrefix = "inline1.", .FunctionName = "g"});
+  {
+    InlineExpansionScope lambda(gen, {.LocalPrefix = "__lam0_", .LocalNamesOnly = true});
+    EXPECT_EQ(gen.InlinePrefix(), "__lam0_");
+    EXPECT_EQ(gen.ModulePrefix(), "c_");
+    EXPECT_EQ(gen.Inline().InlineDepth, 1);
+    EXPECT_EQ(gen.Inline().InlineStack.size(), 1u);
+  }
+  EXPECT_EQ(gen.InlinePrefix(), "inline1.");
+  EXPECT_EQ(gen.ModulePrefix(), "c_");
+  EXPECT_EQ(outer.Context().FunctionName, "g");
 }
 
 // An operator method or property setter that applies itself again is

@@ -85,8 +85,8 @@ TEST(InlineExpansionTest, TupleResultsMustMatchTheUnpacking) {
   for (const auto& c : cases) {
     ProgramLowering programLevel;
     Generator gen{programLevel};
-    gen.Fn.Name = "main";
-    gen.Fn.ExpectedTupleResults = c.targets;
+    gen.LowerAs("main");
+    gen.Inline().ExpectedTupleResults = c.targets;
     try {
       InlineExpansion(gen).EmitInlineFunctionCall(*call, "pair", *def);
       ADD_FAILURE() << "accepted " << c.targets << " targets";
@@ -111,7 +111,7 @@ TEST(InlineExpansionTest, AnInternalFailureInTheBodyIsReportedAtTheCallAndMarked
   auto* call = Cast<CallExpr>(tevko::testing::ParseExpressionText("g()", arena));
   ProgramLowering programLevel;
   Generator gen{programLevel};
-  gen.Fn.Name = "main";
+  gen.LowerAs("main");
   gen.Pos.Line = 6;
   try {
     InlineExpansion(gen).EmitInlineFunctionCall(*call, "g", *def);

@@ -23,23 +23,22 @@ namespace {
 struct InstanceLookupTest : ::testing::Test {
   ProgramLowering programLevel;
   Generator gen{programLevel};
-  // Appended: GCC 12 warns falsely of overlap on assigning a short literal here.
-  void SetUp() override { gen.Fn.Name.push_back('f'); }
+  void SetUp() override { gen.LowerAs("f"); }
 };
 
 // The class of a name is found through its aliases, never through the
 // temporary that carried a value into it.
 TEST_F(InstanceLookupTest, TheClassOfANameFollowsAliasesUpToATemporary) {
   gen.State.VarTypes["f.a"] = tevko::ir::DataType::UINT8;
-  gen.Fn.AliasMap["f.a"] = "f.b";
-  gen.Fn.AliasMap["f.b"] = "tmp_3";
+  gen.Aliases().AliasMap["f.a"] = "f.b";
+  gen.Aliases().AliasMap["f.b"] = "tmp_3";
   gen.State.InstanceClass["f.b"] = "Led";
   gen.State.InstanceClass["tmp_3"] = "Other";
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("a"), std::optional<std::string>("Led"));
 
   // A cycle ends the walk.
-  gen.Fn.AliasMap["f.c"] = "f.d";
-  gen.Fn.AliasMap["f.d"] = "f.c";
+  gen.Aliases().AliasMap["f.c"] = "f.d";
+  gen.Aliases().AliasMap["f.d"] = "f.c";
   gen.State.VarTypes["f.c"] = tevko::ir::DataType::UINT8;
   EXPECT_EQ(InstanceLookup(gen).InstanceClassOfName("c"), std::nullopt);
 }
@@ -63,9 +62,9 @@ TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
 }
 
 TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
-  gen.Fn.InlinePrefix = "inline1.g.";
-  gen.Fn.AliasMap["inline1.g.buf"] = "inline1.g.tmp";
-  gen.Fn.AliasMap["inline1.g.tmp"] = "f.data";
+  gen.Inline().InlinePrefix = "inline1.g.";
+  gen.Aliases().AliasMap["inline1.g.buf"] = "inline1.g.tmp";
+  gen.Aliases().AliasMap["inline1.g.tmp"] = "f.data";
   gen.State.ArraySizes["f.data"] = 6;
   std::string array;
   EXPECT_EQ(InstanceNames(gen).ResolveAliasedArraySize("buf", array), 6);

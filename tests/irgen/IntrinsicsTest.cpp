@@ -54,12 +54,12 @@ TEST_F(IntrinsicsTest, ConstantAddressesGiveNoneForWhatDoesNotFold) {
 }
 
 TEST_F(IntrinsicsTest, ConstantAddressNamesAreLookedUpInnermostFirst) {
-  gen.Fn.Name = "main";
+  gen.LowerAs("main");
   gen.State.Constants["BASE"] = 0x20;
   EXPECT_EQ(Address("BASE + 5"), 0x25);
   gen.State.Constants["main.BASE"] = 0x40;
   EXPECT_EQ(Address("BASE + 5"), 0x45);
-  gen.Fn.InlinePrefix = "inline1.";
+  gen.Inline().InlinePrefix = "inline1.";
   gen.State.Constants["inline1.BASE"] = 0x80;
   EXPECT_EQ(Address("BASE + 5"), 0x85);
 }
@@ -88,9 +88,9 @@ TEST_F(IntrinsicsTest, MethodWalkEndsAtABaseWithoutRecordAndOnCycles) {
 
 TEST_F(IntrinsicsTest, HandlerNamesFollowBoundedAliasCycles) {
   // A two-name cycle in the alias table: the walk stops instead of hanging.
-  gen.Fn.AliasMap["inline1.h"] = "inline1.g";
-  gen.Fn.AliasMap["inline1.g"] = "inline1.h";
-  gen.Fn.InlinePrefix = "inline1.";
+  gen.Aliases().AliasMap["inline1.h"] = "inline1.g";
+  gen.Aliases().AliasMap["inline1.g"] = "inline1.h";
+  gen.Inline().InlinePrefix = "inline1.";
   const std::string resolved = IntrinsicNames(gen).ResolveHandlerName("h");
   EXPECT_TRUE(resolved == "h" || resolved == "g") << resolved;
 }

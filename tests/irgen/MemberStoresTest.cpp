@@ -169,11 +169,11 @@ TEST(MemberStoresTest, AFlattenedInstanceIsMaterialisedIntoItsSlot) {
 TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
   tevko::irgen::ProgramLowering programLevel;
   tevko::irgen::Generator gen{programLevel};
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   SlotFields(gen).EmitSlotFieldStore("f.p__slot", false, 1, tevko::ir::DataType::UINT16,
                          tevko::ir::Make<tevko::ir::Variable>(tevko::testing::Sym("f.v"), tevko::ir::DataType::UINT16), 3, true);
   std::vector<std::string> body;
-  for (const auto& i : gen.Fn.Body) body.push_back(tevko::ir::ToText(i));
+  for (const auto& i : gen.Body()) body.push_back(tevko::ir::ToText(i));
   EXPECT_EQ(body,
             (std::vector<std::string>{
                 "copy(Src=var(\"f.v\", UINT16), Dst=tmp(\"tmp_0\", UINT8))",
@@ -188,8 +188,8 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
 TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
   tevko::irgen::ProgramLowering programLevel;
   tevko::irgen::Generator gen{programLevel};
-  gen.Fn.AliasMap["f.x"] = "f.y";
-  gen.Fn.AliasMap["f.y"] = "f.x";
+  gen.Aliases().AliasMap["f.x"] = "f.y";
+  gen.Aliases().AliasMap["f.y"] = "f.x";
   EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
   EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }

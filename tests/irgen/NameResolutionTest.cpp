@@ -38,27 +38,27 @@ struct ResolutionTest : ::testing::Test {
 
 TEST_F(ResolutionTest, LocalsGlobalsAndTheMainException) {
   gen.State.GlobalTypes["count"] = DataType::UINT16;
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   gen.State.VarTypes["f.count"] = DataType::UINT8;
   EXPECT_EQ(Resolve("count"), "var f.count 0");  // the local wins inside f
-  gen.Fn.GlobalDecls.insert("count");
+  gen.DeclareGlobal("count");
   EXPECT_EQ(Resolve("count"), "var count 2");  // unless declared global
-  gen.Fn = {};
-  gen.Fn.Name = "main";
+  Generator main{programLevel};
+  main.LowerAs("main");
   gen.State.VarTypes["main.count"] = DataType::UINT8;
-  EXPECT_EQ(Resolve("count"), "var count 2");  // main reads the global
+  EXPECT_EQ(Show(main.ResolveNameText("count")), "var count 2");  // main reads the global
   // A name nobody declared is a new UINT8 local of the function.
-  EXPECT_EQ(Resolve("fresh"), "var main.fresh 0");
+  EXPECT_EQ(Show(main.ResolveNameText("fresh")), "var main.fresh 0");
 }
 
 TEST_F(ResolutionTest, SymbolsConstantsAndFunctionReferences) {
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   gen.State.Symbols["PORTB"] = {true, 0x25, DataType::UINT8};
   gen.State.Symbols["LIMIT"] = {false, 9, DataType::UINT8};
   gen.State.FunctionRefBindings["cb"] = "on_tick";
   gen.State.Constants["f.k"] = 4;
   gen.State.Constants["KEY"] = 7;
-  gen.Fn.Prefix = "m_";
+  gen.ModulePrefix() = "m_";
   gen.State.Constants["m_KEY"] = 8;
   gen.State.GlobalTypes["m_speed"] = DataType::UINT16;
   EXPECT_EQ(Resolve("PORTB"), "mem 37 0");
@@ -70,7 +70,7 @@ TEST_F(ResolutionTest, SymbolsConstantsAndFunctionReferences) {
 }
 
 TEST_F(ResolutionTest, ImportedAndModuleScopedNames) {
-  gen.Fn.Name = "main";
+  gen.LowerAs("main");
   gen.State.ImportedFrom["rate"] = "drivers.uart";
   gen.State.ImportAliasOriginal["rate"] = "baud";
   gen.State.GlobalTypes["drivers_uart_baud"] = DataType::UINT32;
@@ -84,7 +84,7 @@ TEST_F(ResolutionTest, ImportedAndModuleScopedNames) {
 // binding is made for it, as an import inside a function body makes them:
 // what was learnt about the name before must not hide the new binding.
 TEST_F(ResolutionTest, BindingsMadeAfterAReadAreFoundByTheNextRead) {
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   const struct {
     const char* name;
     void (*bind)(Generator&);
@@ -121,7 +121,7 @@ TEST_F(ResolutionTest, BindingsMadeAfterAReadAreFoundByTheNextRead) {
 // symbol, of the same bare name; a global or an import is still found
 // there, as is any name known only as text.
 TEST_F(ResolutionTest, ABoundReadAsksOnlyTheTablesOfItsBinding) {
-  gen.Fn.Name = "f";
+  gen.LowerAs("f");
   gen.State.ModuleScopes["cfg"] = std::make_shared<tevko::irgen::ModuleScope>();
   gen.State.GlobalTypes["cfg_x"] = DataType::UINT16;
   gen.State.ImportedFrom["y"] = "io";
@@ -152,13 +152,13 @@ TEST_F(ResolutionTest, ABoundReadAsksOnlyTheTablesOfItsBinding) {
 }
 
 TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched) {
-  gen.Fn.Name = "main";
+  gen.LowerAs("main");
   gen.State.GlobalTypes["x"] = DataType::UINT16;
-  gen.Fn.InlineStack.push_back({});
-  gen.Fn.InlineStack.back().LocalPrefix = "inline1.";
-  gen.Fn.InlineStack.push_back({});
-  gen.Fn.InlineStack.back().LocalPrefix = "inline2.";
-  gen.Fn.InlinePrefix = "inline2.";
+  gen.Inline().InlineStack.push_back({});
+  gen.Inline().InlineStack.back().LocalPrefix = "inline1.";
+  gen.Inline().InlineStack.push_back({});
+  gen.Inline().InlineStack.back().LocalPrefix = "inline2.";
+  gen.Inline().InlinePrefix = "inline2.";
   EXPECT_EQ(Resolve("x"), "var x 2");
   gen.State.VarTypes["inline2.x"] = DataType::INT8;
   EXPECT_TRUE(gen.InlineScopeShadows("x"));
@@ -172,22 +172,22 @@ TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched)
 }
 
 TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
-  gen.Fn.Name = "main";
-  gen.Fn.InlinePrefix = "main.inline1.";
-  gen.Fn.AliasMap["main.inline1.a"] = "main.b";
+  gen.LowerAs("main");
+  gen.Inline().InlinePrefix = "main.inline1.";
+  gen.Aliases().AliasMap["main.inline1.a"] = "main.b";
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   EXPECT_EQ(Resolve("a"), "var main.b 2");
-  gen.Fn.AliasMap["main.inline1.t"] = "tmp_3";
+  gen.Aliases().AliasMap["main.inline1.t"] = "tmp_3";
   gen.State.Constants["tmp_3"] = 11;
   EXPECT_EQ(Resolve("t"), "const 11");
   // A cycle ends the walk.
-  gen.Fn.AliasMap["main.inline1.c"] = "main.d";
-  gen.Fn.AliasMap["main.d"] = "main.inline1.c";
+  gen.Aliases().AliasMap["main.inline1.c"] = "main.d";
+  gen.Aliases().AliasMap["main.d"] = "main.inline1.c";
   EXPECT_EQ(Resolve("c"), "var main.d 0");
   gen.State.StringValues["main.inline1.s"] = "hello";
   EXPECT_EQ(Resolve("s"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
-  gen.Fn.AliasMap["main.inline1.u"] = "main.inline1.s";
+  gen.Aliases().AliasMap["main.inline1.u"] = "main.inline1.s";
   EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
   EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
   EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");
@@ -196,12 +196,12 @@ TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
 TEST_F(ResolutionTest, CompileTimeNamesTheProgramDoesNotBind) {
   gen.State.Device.Arch = "avr";
   gen.State.Device.Chip = "atmega328p";
-  gen.Fn.Name = "main";
+  gen.LowerAs("main");
   EXPECT_EQ(Resolve("__name__"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "__main__");
   gen.State.ModuleNamesByPrefix["sensors_"] = "sensors";
-  gen.Fn.Prefix = "sensors_";
-  gen.Fn.Name = "sensors_f";
+  gen.ModulePrefix() = "sensors_";
+  gen.LowerAs("sensors_f");
   EXPECT_EQ(Resolve("__name__"), "const 257");
   EXPECT_EQ(gen.State.StringTexts.at(257), "sensors");
   EXPECT_EQ(Resolve("__CHIP__"), "const 258");
@@ -243,7 +243,7 @@ TEST_F(ResolutionTest, CalleeNames) {
   gen.State.ImportAliasOriginal["go"] = "start";
   gen.State.Functions["a_b_helper"] = {};
   gen.State.Functions["a_top"] = {};
-  gen.Fn.Prefix = "a_b_";
+  gen.ModulePrefix() = "a_b_";
   const std::pair<const char*, const char*> cases[] = {
       {"a.b.c", "a_b.c"}, {"print", "print"},       {"blink", "drivers_led_blink"},
       {"go", "drivers_led_start"}, {"helper", "a_b_helper"}, {"top", "a_top"}, {"other", "other"},
@@ -288,7 +288,7 @@ TEST(InlineImportTest, ImportsInsideInlineBodiesMakeTheirNamesKnown) {
   auto* tree = tevko::testing::ParseSource("from drivers.led import blink, start as go\nimport drivers.spi as spi\n", arena);
   const tevko::irgen::SourceLines lines("\n\n");  // two empty lines
   gen.State.MainSourceLines = &lines;
-  gen.Fn.InlineDepth = 1;
+  gen.Inline().InlineDepth = 1;
   for (tevko::frontend::ImportStmt* import : tree->Imports) gen.VisitStatement(*import);
   EXPECT_EQ(gen.State.ImportedFrom.at("blink"), "drivers.led");
   EXPECT_EQ(gen.State.ImportedFrom.at("go"), "drivers.led");

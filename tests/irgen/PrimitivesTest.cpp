@@ -20,8 +20,8 @@ TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
   EXPECT_EQ(*NameOf(*gen.MakeTemp(DataType::INT16)), "tmp_0");
-  gen.Fn = {};  // a second function
-  ValPtr second = gen.MakeTemp(DataType::UINT8);
+  Generator next{programLevel};  // a second function
+  ValPtr second = next.MakeTemp(DataType::UINT8);
   EXPECT_EQ(*NameOf(*second), "tmp_1");
   EXPECT_EQ(TypeOf(*second), DataType::UINT8);
   EXPECT_TRUE(Is<Temporary>(second));
@@ -34,16 +34,16 @@ TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
   Generator gen{programLevel};
   gen.SetAlias("f.a", "f.x");
   gen.Emit(Make<Label>(tevko::testing::Sym("L_0")));
-  EXPECT_FALSE(gen.Fn.AliasMap.contains("f.a"));
+  EXPECT_FALSE(gen.Aliases().AliasMap.contains("f.a"));
   // An entry not made in straight-line code is not tracked and survives.
-  gen.Fn.AliasMap["f.k"] = "f.z";
+  gen.Aliases().AliasMap["f.k"] = "f.z";
   gen.SetAlias("f.b", "f.y");
   gen.Emit(Make<Jump>(tevko::testing::Sym("L_1")));  // not a join point
-  EXPECT_TRUE(gen.Fn.AliasMap.contains("f.b"));
+  EXPECT_TRUE(gen.Aliases().AliasMap.contains("f.b"));
   gen.Emit(Make<Label>(tevko::testing::Sym("L_1")));
-  EXPECT_FALSE(gen.Fn.AliasMap.contains("f.b"));
-  EXPECT_EQ(gen.Fn.AliasMap.at("f.k"), "f.z");
-  EXPECT_EQ(gen.Fn.Body.size(), 3u);
+  EXPECT_FALSE(gen.Aliases().AliasMap.contains("f.b"));
+  EXPECT_EQ(gen.Aliases().AliasMap.at("f.k"), "f.z");
+  EXPECT_EQ(gen.BodySize(), 3u);
 }
 
 TEST(PrimitivesTest, TypeTextsForOverloads) {
@@ -70,14 +70,14 @@ TEST(PrimitivesTest, TypeTextsForOverloads) {
 TEST(PrimitivesTest, InferredExpressionTypes) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
-  gen.Fn.InlinePrefix = "inline1.";
+  gen.Inline().InlinePrefix = "inline1.";
   gen.State.VarTypes["inline1.w"] = DataType::UINT16;
   gen.State.VarTypes["inline1.t"] = DataType::INT32;
-  gen.Fn.AliasMap["inline1.a"] = "inline1.b";
-  gen.Fn.AliasMap["inline1.b"] = "inline1.t";
+  gen.Aliases().AliasMap["inline1.a"] = "inline1.b";
+  gen.Aliases().AliasMap["inline1.b"] = "inline1.t";
   // A cycle of two names gives up with UINT8 instead of walking for ever.
-  gen.Fn.AliasMap["inline1.c1"] = "inline1.c2";
-  gen.Fn.AliasMap["inline1.c2"] = "inline1.c1";
+  gen.Aliases().AliasMap["inline1.c1"] = "inline1.c2";
+  gen.Aliases().AliasMap["inline1.c2"] = "inline1.c1";
   const std::pair<const char*, DataType> cases[] = {
       {"255", DataType::UINT8},     {"256", DataType::UINT16},   {"65535", DataType::UINT16},
       {"70000", DataType::UINT32},  {"1.5", DataType::FLOAT},    {"True", DataType::UINT8},
@@ -103,11 +103,12 @@ TEST(PrimitivesTest, AliasWalksAreBounded) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
   // a -> b -> a: the walk ends on the cycle.
-  gen.Fn.AliasMap["a"] = "b";
-  gen.Fn.AliasMap["b"] = "a";
+  gen.Aliases().AliasMap["a"] = "b";
+  gen.Aliases().AliasMap["b"] = "a";
   EXPECT_EQ(gen.WalkAliases("a"), "b");
   // A chain of 30 links stops after 20.
-  for (int i = 0; i < 30; ++i) gen.Fn.AliasMap[tevko::testing::NumberedName("n", i)] = tevko::testing::NumberedName("n", i + 1);
+  for (int i = 0; i < 30; ++i)
+    gen.Aliases().AliasMap[tevko::testing::NumberedName("n", i)] = tevko::testing::NumberedName("n", i + 1);
   EXPECT_EQ(gen.WalkAliases("n0"), "n20");
   EXPECT_EQ(gen.WalkAliases("n0", 3), "n3");
   EXPECT_EQ(gen.WalkAliases("n0", 20, [](const std::string& n) { return n == "n5"; }), "n5");

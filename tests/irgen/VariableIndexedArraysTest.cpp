@@ -29,10 +29,10 @@ std::vector<std::string> ArraysInMemory(std::string_view source, Generator* out 
   gen.Program.ScanFunctions(*tree, nullptr);
   for (FunctionDef* def : tree->Functions) {
     if (def->Name != "main") continue;
-    gen.Fn.Name = "main";
+    gen.LowerAs("main");
     gen.ScanForVariableIndexedArrays(def->Body->Statements, "main.");
   }
-  return {gen.Fn.VarIndexedArrays.begin(), gen.Fn.VarIndexedArrays.end()};
+  return {gen.Facts().VarIndexedArrays.begin(), gen.Facts().VarIndexedArrays.end()};
 }
 
 using Names = std::vector<std::string>;

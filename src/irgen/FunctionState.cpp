@@ -1,0 +1,95 @@
+#include "irgen/FunctionState.h"
+
+namespace tevko::irgen {
+
+namespace {
+
+// A table one function grew past this size is dropped instead of emptied:
+// emptying walks its whole storage, which would cost every later function
+// the size of the largest one.
+constexpr std::size_t kKeptTableSize = 1024;
+
+template <class Table>
+void EmptyPooled(Table& table) {
+  if (table.capacity() > kKeptTableSize)
+    table = Table();
+  else
+    table.clear();
+}
+
+template <class Table>
+void EmptyHashed(Table& table) {
+  if (table.bucket_count() > kKeptTableSize)
+    table = Table();
+  else
+    table.clear();
+}
+
+} // namespace
+
+void InlineExpansionState::Clear() {
+  InlinePrefix.clear();
+  InlineDepth = 0;
+  InlineStack.clear();
+  InlineStackBase = 0;
+  ExpectedTupleResults = 0;
+  LastInlineReturnNames.clear();
+  LastInlineReturnType = ir::DataType::UNKNOWN;
+  PendingConstructTarget.clear();
+}
+
+void ControlNesting::Clear() {
+  LoopStack.clear();
+  GuardDepth = 0;
+  CatchLabelStack.clear();
+  FinallyStack.clear();
+  ExceptionCodeStack.clear();
+  TryDepth = 0;
+}
+
+void RuntimeRegions::Clear() {
+  RuntimeRegionStarts.clear();
+  HoistedCopies = 0;
+}
+
+void AliasTables::Clear() {
+  EmptyPooled(AliasMap);
+  AliasesSinceLabel.clear();
+  EmptyPooled(PinnedAliases);
+  EmptyHashed(AliasSources);
+}
+
+void KnownRanges::Clear() {
+  TempRanges.clear();
+  BoundRanges.clear();
+  CastHintActive = false;
+  CastHintType = ir::DataType::UINT8;
+}
+
+void NameFacts::Clear() {
+  VarIndexedArrays.clear();
+  RuntimeCharacters.clear();
+  TextWrites.clear();
+  OwnNamesGathered = false;
+  OwnNames.clear();
+  EmptyHashed(NameUses);
+  LastLambdaName.clear();
+}
+
+void FunctionState::Clear() {
+  Name.clear();
+  Prefix.clear();
+  Definition = nullptr;
+  Body.clear();
+  LastDebugLine = -1;
+  GlobalDecls.clear();
+  ExpressionDepth = 0;
+  Inline.Clear();
+  Nesting.Clear();
+  Regions.Clear();
+  Aliases.Clear();
+  Ranges.Clear();
+  Facts.Clear();
+}
+
+} // namespace tevko::irgen
