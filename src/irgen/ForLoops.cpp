@@ -80,7 +80,8 @@ ValPtr ForLoops::LoopVariable(const std::string& var, const std::string& local, 
 
 const std::string* LoopNames::LoopGlobal(const std::string& var, std::string& key) const {
   if (!Gen.Fn.InlinePrefix.empty() || Gen.Fn.Name.empty()) return nullptr;
-  const bool topLevel = Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty();
+  // Main's own code, or a module's code run in main under its prefix.
+  const bool topLevel = Gen.Fn.Name == "main";
   if (!topLevel && !Gen.Fn.GlobalDecls.contains(var)) return nullptr;
   key.assign(Gen.Fn.Prefix).append(var);
   return Gen.State.GlobalTypes.contains(key) ? &key : nullptr;

@@ -53,8 +53,12 @@ const FunctionInfo* SlotLookup::InitOf(const std::string& cls) const {
 }
 
 std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
-  if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() && Gen.State.TopLevelCallTargets.contains(name) &&
-      ((Gen.Fn.Name == "main" && Gen.Fn.Prefix.empty()) || Gen.Fn.GlobalDecls.contains(name)))
+  // Main's top-level code (a module's code run in main included) and a
+  // `global` declaration store the module's instance.
+  if (Gen.Fn.InlinePrefix.empty() && !Gen.Fn.Name.empty() &&
+      (Gen.State.TopLevelCallTargets.contains(name) ||
+       (Gen.Fn.Name == "main" && Gen.State.TopLevelCallTargets.contains(Gen.Fn.Prefix + name))) &&
+      (Gen.Fn.Name == "main" || Gen.Fn.GlobalDecls.contains(name)))
     return Gen.Fn.Prefix + name;
   if (!Gen.Fn.InlinePrefix.empty()) return Gen.Fn.InlinePrefix + name;
   if (!Gen.Fn.Name.empty()) return Naming::LocalName(Gen.Fn.Name, name);
