@@ -12,4 +12,5 @@ def main():
     print(drivers.counters.scaled, drivers.counters.total, drivers.counters.base)
     print(counters.meter.reading * 2, drivers.counters.meter.reading)
     print(scaled + total)
+    print(drivers.counters.tripled(3) - 1, drivers.counters.meter.doubled())
 
