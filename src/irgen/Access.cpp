@@ -324,6 +324,10 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
       Gen.Emit(ir::Make<ir::LoadIndirect>(field->Address, t, field->Type));
       return t;
     }
+  // A member of a dotted module named in full (`a.b.x` after `import a.b`).
+  if (object == nullptr)
+    if (std::optional<std::string> module = AccessFacts(Gen).DottedModuleName(*e.Object))
+      if (ValPtr v = TryEmitScopeMember(*module, m)) return v;
   // A module, an imported name or a class; an instance's fields, which may
   // be globals of the program, are read as fields below.
   if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name))
@@ -351,6 +355,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(*valueName);
   const HashedName hashedR(r);
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
+  if (cls != nullptr && object != nullptr) RefuseFieldOfImportedInstance(*object, r, m);
   if (cls != nullptr && InstanceNames(Gen).HasPropertyGetter(*cls, m)) return EmitPropertyGetterCall(e);
   // Not a field: an attribute of the class, or nothing the instance has.
   if (cls != nullptr && !IsLaidOutField(*cls, m)) {
@@ -452,6 +457,38 @@ bool AccessFacts::HoldsInstance(const std::string& n) const {
          (!Gen.ModulePrefix().empty() &&
           Gen.State.InstanceClass.contains(ScopedNameText(Gen.ModulePrefix(), false, n).View())) ||
          Gen.State.InstanceClass.contains(name);
+}
+
+void Access::RefuseFieldOfImportedInstance(const VariableExpr& object, const std::string& r, const std::string& m) {
+  // A from-imported name holds the module's instance, whose fields the
+  // module's code builds under the module's own names.
+  if (r != object.Name || Gen.State.ModuleCode.empty()) return;
+  const std::string* module = Gen.State.ImportedFrom.find(r);
+  if (module == nullptr || !Gen.State.ModuleCode.contains(*module)) return;
+  const std::string* original = Gen.State.ImportAliasOriginal.find(r);
+  const std::string& name = original != nullptr ? *original : r;
+  if (!Gen.State.InstanceClass.contains(Naming::ModulePrefix(*module) + name)) return;
+  throw Gen.UserError("'" + r + "' is the instance '" + name + "' that module '" + *module +
+                      "' builds in its top-level code; read its fields through the module, as in import " +
+                      *module + " and then " + *module + "." + name + "." + m);
+}
+
+std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) const {
+  const Expression* at = &e;
+  std::vector<const std::string*> members;
+  while (const auto* member = As<MemberAccessExpr>(at)) {
+    members.push_back(&member->Member);
+    at = member->Object;
+  }
+  const auto* head = As<VariableExpr>(at);
+  if (head == nullptr || members.empty()) return std::nullopt;
+  // The head is the name the import binds, not a variable of that name.
+  if (const std::optional<NameBinding> binding = NameBindings::Of(*head); binding && *binding != NameBinding::Import)
+    return std::nullopt;
+  std::string dotted = head->Name;
+  for (auto name = members.rbegin(); name != members.rend(); ++name) dotted.append(".").append(**name);
+  if (!Gen.State.ModuleScopes.contains(dotted)) return std::nullopt;
+  return dotted;
 }
 
 ValPtr Access::SymbolOperand(const SymbolInfo& symbol) {

@@ -27,6 +27,9 @@ class AccessFacts {
 
   // A name (not a module or class) whose value is an instance.
   bool HoldsInstance(const std::string& n) const;
+  // The dotted name of the loaded module `e` names in full (`a.b` after
+  // `import a.b`); none for anything else.
+  std::optional<std::string> DottedModuleName(const frontend::Expression& e) const;
 
  private:
   const Generator& Gen;
@@ -47,6 +50,8 @@ class Access {
   // (its value is the character's code).
   bool IsRuntimeStringSubscript(const frontend::Expression& e);
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
+  // Refuses a field read of a from-imported instance built by its module's code.
+  void RefuseFieldOfImportedInstance(const frontend::VariableExpr& object, const std::string& r, const std::string& m);
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // A copy of `v` recorded as an instance of `cls`.
   ir::ValPtr TagAsInstance(const ir::ValPtr& v, const std::string& cls);

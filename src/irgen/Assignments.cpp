@@ -338,11 +338,13 @@ void Assignments::VisitAssign(AssignStmt& s) {
 }
 
 bool Assignments::IsMainTopLevelStatement(const Statement& s) {
-  if (Gen.State.MainProgram == nullptr || Gen.FunctionName() != "main" || !Gen.InlinePrefix().empty() ||
-      !Gen.ModulePrefix().empty())
-    return false;
+  // An imported module's code, lowered in main under the module's prefix,
+  // is top-level code too.
+  if (Gen.State.MainProgram == nullptr || Gen.FunctionName() != "main" || !Gen.InlinePrefix().empty()) return false;
   if (!Gen.State.MainTopLevelIndexed) {
     for (const Statement* stmt : Gen.State.MainProgram->Statements) Gen.State.MainTopLevel.insert(stmt);
+    for (const auto& [block, module] : Gen.State.ModuleCodeBlocks)
+      for (const Statement* stmt : Cast<Block>(block)->Statements) Gen.State.MainTopLevel.insert(stmt);
     Gen.State.MainTopLevelIndexed = true;
   }
   return Gen.State.MainTopLevel.count(&s) != 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ir/RuntimeLibrary.h"
+#include "irgen/Access.h"
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/CallLowering.h"
@@ -194,6 +195,10 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
     return "";
   }
 
+  // A function of a dotted module named in full (`a.b.f()` after `import a.b`).
+  if (!Is<VariableExpr>(callee.Object))
+    if (std::optional<std::string> module = AccessFacts(Gen).DottedModuleName(*callee.Object))
+      return Dotted(*module) + "_" + m;
   if (auto* object = As<VariableExpr>(callee.Object)) {
     const std::string& o = object->Name;
     if (Gen.State.ModuleScopes.contains(o)) {

@@ -81,7 +81,8 @@ ValPtr ForLoops::LoopVariable(const std::string& var, const std::string& local, 
 
 const std::string* LoopNames::LoopGlobal(const std::string& var, std::string& key) const {
   if (!Gen.InlinePrefix().empty() || Gen.FunctionName().empty()) return nullptr;
-  const bool topLevel = Gen.FunctionName() == "main" && Gen.ModulePrefix().empty();
+  // Main's own code, or a module's code run in main under its prefix.
+  const bool topLevel = Gen.FunctionName() == "main";
   if (!topLevel && !Gen.DeclaresGlobal(var)) return nullptr;
   key.assign(Gen.ModulePrefix()).append(var);
   return Gen.State.GlobalTypes.contains(key) ? &key : nullptr;

@@ -93,6 +93,8 @@ public:
   void DeclareGlobal(const std::string& name) { Fn.GlobalDecls.insert(name); }
   // Line of the last line marker emitted; -1 before the first.
   std::int32_t LastLineMarker() const { return Fn.LastDebugLine; }
+  // The next statement writes its line marker even on the line of the last.
+  void ForgetLastLineMarker() { Fn.LastDebugLine = -1; }
   // The body built so far, and its length.
   const std::vector<ir::InstrPtr>& Body() const { return Fn.Body; }
   std::size_t BodySize() const { return Fn.Body.size(); }

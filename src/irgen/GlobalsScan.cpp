@@ -74,6 +74,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     if (const auto* ann = As<AnnAssign>(s)) annotate(ann->Name, ann->TypeName, ann->Init);
   }
 
+  // Statements of an imported module whose constant value the prologue
+  // copies, with the copy's index.
+  std::unordered_map<const Statement*, std::size_t> valueCopies;
   // Views of the names and types in the tree, which outlives the scan.
   static const std::string kNoType;
   for (Statement* s : program.Statements) {
@@ -125,8 +128,12 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       default:
         continue;
     }
-    if (!name->empty() && init != nullptr) ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes);
+    if (name->empty() || init == nullptr) continue;
+    const std::size_t copies = State.MainPrologue.size();
+    ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes);
+    if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
+  if (scope != nullptr) CollectModuleCode(program, valueCopies);
 }
 
 void ProgramLowering::ClaimArrayName(const std::string& name) {

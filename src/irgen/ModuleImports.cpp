@@ -193,7 +193,12 @@ void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
         const std::string source = Naming::ModulePrefix(import->Module) + name;
         // A name the module itself imported from elsewhere has no variable
         // under the module's prefix to copy from.
-        if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source))
+        // Once modules' code runs, the copy follows it, made when the
+        // variable's type is settled.
+        if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source) &&
+            State.LastModuleCode != nullptr)
+          State.AfterModuleCode.emplace_back(source, name);
+        else if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source))
           State.MainPrologue.push_back(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Sym(source), *type),
                                                           ir::Make<ir::Variable>(Sym(name), *type)));
       }

@@ -366,7 +366,9 @@ std::string Generator::ResolveCallee(const std::string& n) const {
   std::string candidate;
   for (std::string_view p = Fn.Prefix; !p.empty();) {
     candidate.assign(p).append(n);
-    if (State.Functions.contains(HashedName(candidate))) return candidate;
+    // A class of the module is called to construct it.
+    const HashedName hashed(candidate);
+    if (State.Functions.contains(hashed) || State.Classes.contains(hashed)) return candidate;
     if (p.size() < 2) return n;
     const std::size_t previous = p.rfind('_', p.size() - 2);
     if (previous == std::string_view::npos) return n;

@@ -105,7 +105,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
                State.Constants.contains(name) || State.Symbols.contains(name);
       },
       Pos.Module);
-  DecideMain(*main, arena);
+  DecideMain(*main, arena, ModuleCodeInImportOrder(*main, modules));
   ImportMainGlobals(*main);
   ImportModuleFunctions(modules);
 
@@ -115,7 +115,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   return program;
 }
 
-void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena) {
+void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const StatementList& moduleCode) {
   FunctionDef* userMain = nullptr;
   for (FunctionDef* def : main.Functions)
     if (def->Name == "main") {
@@ -123,8 +123,9 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena) {
       break;
     }
 
+  // The imported modules' code runs first.
   if (userMain == nullptr) {
-    StatementList code;
+    StatementList code = moduleCode;
     for (Statement* stmt : main.Statements)
       if (!IsTopLevelPureDeclaration(*stmt)) code.push_back(stmt);
     if (code.empty()) return;
@@ -138,7 +139,7 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena) {
   }
 
   // Top-level code runs at the start of the user's main, after its preamble.
-  StatementList code;
+  StatementList code = moduleCode;
   for (Statement* stmt : main.Statements) {
     if (auto* decl = As<VarDecl>(stmt)) {
       if (decl->Init == nullptr || !State.GlobalTypes.contains(decl->Name) ||

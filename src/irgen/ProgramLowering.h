@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Arena.h"
@@ -188,7 +189,14 @@ private:
   void AddTypesModuleBuiltins(bool withFuncref);
   // What becomes `main`: the user's main with the top-level code at its
   // head, or a main made of that code, or none.
-  void DecideMain(frontend::ProgramNode& main, common::Arena& arena);
+  void DecideMain(frontend::ProgramNode& main, common::Arena& arena, const frontend::StatementList& moduleCode);
+  // Imported modules' top-level code (ModuleCode.cpp): the block of what a
+  // module's top level runs, gathered at the end of its globals scan
+  // (`valueCopies`: its statements whose constant value the prologue copies,
+  // by the copy's index); and the blocks in the order they run.
+  void CollectModuleCode(frontend::ProgramNode& module,
+                         const std::unordered_map<const frontend::Statement*, std::size_t>& valueCopies);
+  frontend::StatementList ModuleCodeInImportOrder(const frontend::ProgramNode& main, const ModuleMap& modules);
   // Top-level statements that declare rather than run (imports, classes,
   // compile-time dicts and sets, constant arrays, symbol declarations).
   bool IsTopLevelPureDeclaration(const frontend::Statement& stmt) const;

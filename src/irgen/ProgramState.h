@@ -60,6 +60,15 @@ struct UnsupportedModule {
   std::int32_t Line = 0;
 };
 
+// An imported module's top-level code that runs at the head of main, lowered
+// there with the module's own prefix, file and names.
+struct ModuleCodeBlock {
+  std::string Prefix;
+  std::string ModuleName;
+  std::string File;
+  const frontend::ProgramNode* Module = nullptr;
+};
+
 struct ProgramState {
   // Inputs of the compilation. The line lists are the caller's, read in place
   // for the length of Generate.
@@ -228,6 +237,14 @@ struct ProgramState {
   // prologue.
   std::vector<ir::InstrPtr> MainPrologue;
   std::vector<ir::InstrPtr> FlashDataList;
+  // Imported modules' top-level code (ModuleCode.cpp): each module's block
+  // by dotted name, as the scans make them; what a block placed in main is
+  // lowered under; and the from-import copies, which run once every block
+  // has run, after the last one (module variable, the main program's name).
+  OrderedMap<std::string, frontend::Block*> ModuleCode;
+  std::unordered_map<const frontend::Statement*, ModuleCodeBlock> ModuleCodeBlocks;
+  const frontend::Statement* LastModuleCode = nullptr;
+  std::vector<std::pair<std::string, std::string>> AfterModuleCode;
 
   // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
   // Declarations.cpp, ClassLayouts.cpp). ----

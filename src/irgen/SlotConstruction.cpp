@@ -53,8 +53,12 @@ const FunctionInfo* SlotLookup::InitOf(const std::string& cls) const {
 }
 
 std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
-  if (Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() && Gen.State.TopLevelCallTargets.contains(name) &&
-      ((Gen.FunctionName() == "main" && Gen.ModulePrefix().empty()) || Gen.DeclaresGlobal(name)))
+  // Main's top-level code (a module's code run in main included) and a
+  // `global` declaration store the module's instance.
+  if (Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
+      (Gen.State.TopLevelCallTargets.contains(name) ||
+       (Gen.FunctionName() == "main" && Gen.State.TopLevelCallTargets.contains(Gen.ModulePrefix() + name))) &&
+      (Gen.FunctionName() == "main" || Gen.DeclaresGlobal(name)))
     return Gen.ModulePrefix() + name;
   if (!Gen.InlinePrefix().empty()) return Gen.InlinePrefix() + name;
   if (!Gen.FunctionName().empty()) return Naming::LocalName(Gen.FunctionName(), name);

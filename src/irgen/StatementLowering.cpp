@@ -7,6 +7,7 @@
 #include "irgen/Errors.h"
 #include "irgen/Declarations.h"
 #include "irgen/ForLoops.h"
+#include "irgen/ModuleCode.h"
 #include "irgen/AugmentedAssignment.h"
 #include "irgen/ClassReturns.h"
 #include "irgen/InstanceLookup.h"
@@ -46,6 +47,7 @@ void Generator::VisitStatement(Statement& stmt) {
       if (Fn.Inline.InlineDepth > 0) VisitInlineImport(*Cast<ImportStmt>(&stmt));
       return;
     case NodeKind::Block:
+      if (!State.ModuleCodeBlocks.empty() && ModuleCode(*this).TryLower(*Cast<Block>(&stmt))) return;
       VisitBlock(*Cast<Block>(&stmt));
       return;
     case NodeKind::ReturnStmt:

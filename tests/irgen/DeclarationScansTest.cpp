@@ -116,7 +116,11 @@ TEST(ClassScanTest, PioProgramsByQualifiedName) {
 
 TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
   GeneratorRun run;
-  ProgramLowering& gen = run.Run(
+  // The module's code runs at the head of main, where a bytearray of no size
+  // is refused as in the main program; the scans before it filled the tables.
+  std::string refusal;
+  try {
+    run.Run(
       "from tevko.types import ptr\nimport m\n",
       {{"m", "from tevko.types import ptr, uint8\nLED_PIN = 5\nled_pin = 5\nPORTB: ptr[uint8] = ptr(0x25)\n"
              "PORTC = ptr(0x28)\nALIAS = LED_PIN\nTWICE = LED_PIN\nTWICE = 3\nflag = True\nlabel: const[str] = \"hi\"\n"
@@ -124,6 +128,11 @@ TEST(GlobalsScanTest, ConstantsAddressesVariablesAndBindings) {
              "class Color(IntEnum):\n    RED = 1\n    GREEN = x() + 1\n"
              "class Cfg:\n    LIMIT = 4\n    rate = 9\n    later = LED_PIN + 1\n"
              "raise CompileError(\"no such chip\")\nraise CompileError(\"second\")\n"}});
+  } catch (const tevko::common::CompilerError& error) {
+    refusal = error.what();
+  }
+  EXPECT_NE(refusal.find("bytearray: could not determine buffer size"), std::string::npos) << refusal;
+  ProgramLowering& gen = *run.gen;
   const auto& s = gen.State;
   EXPECT_EQ(s.Symbols.at("m_LED_PIN").Value, 5);
   EXPECT_EQ(gen.State.ModuleScopes.at("m")->Symbols.at("LED_PIN").Value, 5);

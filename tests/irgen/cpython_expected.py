@@ -259,6 +259,10 @@ def install_modules(names):
     # beyond what print already does.
     tevko.strfmt = sys.modules["tevko.strfmt"] = types.ModuleType("tevko.strfmt")
     drivers = package("drivers")
+    # A source module's top level runs afresh for every program, as it does
+    # in the compiled program.
+    for name in [n for n in sys.modules if n.startswith("drivers.")]:
+        del sys.modules[name]
     # Modules of the test library that are plain source (not stand-ins) run as written.
     drivers.__path__ = [os.path.join(HERE, "..", "fixtures", "drivers")]
     for name, cls in (("uart", UART), ("lcd", LCD), ("led", Led)):

@@ -1,0 +1,2 @@
+import meters
+print(meters.meter.reading)

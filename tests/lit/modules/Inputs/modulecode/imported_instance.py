@@ -1,0 +1,2 @@
+from meters import meter
+print(meter.reading)

@@ -1,0 +1,3 @@
+print(1)
+import meters
+print(meters.meter.reading)
