@@ -566,7 +566,7 @@ ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Gen.Fn.InlinePrefix + object->Name, Gen.Fn.Name + "." + object->Name, object->Name})
+             {Gen.Fn.InlinePrefix + object->Name, Gen.Fn.Name + "." + object->Name, object->Name.Text()})
           if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;

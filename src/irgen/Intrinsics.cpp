@@ -187,7 +187,7 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
     for (const std::string& key : {Gen.Fn.InlinePrefix.empty() ? std::string() : Gen.Fn.InlinePrefix + name->Name,
-                                   Gen.Fn.Name + "." + name->Name, name->Name})
+                                   Gen.Fn.Name + "." + name->Name, name->Name.Text()})
       if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
     const ir::ValPtr value = Gen.VisitExpression(e);
     if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);
