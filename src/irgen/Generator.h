@@ -69,6 +69,7 @@ public:
   OperandPool& Operands;
   // The IR name of `text`.
   ir::Symbol Sym(std::string_view text) const { return Program.Sym(text); }
+  ir::Symbol Sym(ir::Symbol name) const { return Program.Sym(name); }
 
   FunctionState Fn;
 
