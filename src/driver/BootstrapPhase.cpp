@@ -27,7 +27,8 @@ void BootstrapPhase::Run(frontend::CompilationContext& context) {
 
   try {
     frontend::TargetLoaderResult result =
-        frontend::TargetLoader::Bootstrap(options.Target, context.SearchPaths, context.Arena);
+        frontend::TargetLoader::Bootstrap(options.Target, context.SearchPaths, context.Arena,
+                                          context.Symbols.get());
     const ir::DeviceConfig& config = result.Config;
     ir::DeviceConfig& device = context.Device;
     device.Chip = config.Chip;

@@ -15,7 +15,6 @@
 #include "frontend/TypeInference.h"
 #include "ir/DataType.h"
 #include "ir/ProgramIR.h"
-#include "ir/SymbolTable.h"
 #include "irgen/IRGenerator.h"
 #include "opt/CanFailAnalyzer.h"
 #include "opt/Optimizer.h"
@@ -60,11 +59,11 @@ bool IrGenerationPhase::OptimizerDisabled() {
 void IrGenerationPhase::LowerCoroutinesAndInferTypes(frontend::CompilationContext& context) {
   const frontend::ProgramNode* current = nullptr;
   try {
-    frontend::AsyncTransform::TransformProgram(*context.MainTree(), context.Arena);
+    frontend::AsyncTransform::TransformProgram(*context.MainTree(), context.Arena, context.Symbols.get());
     std::vector<frontend::ProgramNode*> moduleTrees;
     for (const auto& [name, module] : context.Modules.Names()) {
       current = module->Tree;
-      frontend::AsyncTransform::TransformProgram(*module->Tree, context.Arena);
+      frontend::AsyncTransform::TransformProgram(*module->Tree, context.Arena, context.Symbols.get());
       moduleTrees.push_back(module->Tree);
     }
     current = nullptr;
@@ -83,9 +82,6 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   LowerCoroutinesAndInferTypes(context);
 
   std::unique_ptr<ir::ProgramIR> program;
-  // One interner for the compilation's IR names; the programs made from
-  // here on hold it.
-  auto symbols = std::make_shared<ir::SymbolTable>();
   {
     // The generator's tables are released before the optimiser starts, so
     // the two never hold memory at the same time.
@@ -93,7 +89,7 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
     try {
       GeneratorInput input = GeneratorInputOf(context.Modules);
       program = generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines,
-                                   input.ModuleLines, context.Arena, symbols);
+                                   input.ModuleLines, context.Arena, context.Symbols);
     } catch (common::CompilerError& error) {
       ReportInModule(context, generator.ModuleInProgress(), error);
       throw;

@@ -16,7 +16,7 @@ void ParsingPhase::Run(frontend::CompilationContext& context) {
   // Without a read entry file the program is the empty text.
   if (entry == nullptr) entry = &context.Modules.SetEntry(context.Options.FilePath, "");
   frontend::PendingImports pending;
-  frontend::Parser parser(frontend::Lexer(entry->Text), pending, context.Arena);
+  frontend::Parser parser(frontend::Lexer(entry->Text, context.Symbols.get()), pending, context.Arena);
   entry->Tree = parser.ParseProgram();
 }
 

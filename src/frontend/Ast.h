@@ -20,6 +20,7 @@
 #include "frontend/ExpressionTable.h"
 #include "frontend/Operators.h"
 #include "ir/OrderedMap.h"
+#include "ir/Symbol.h"
 
 namespace tevko::frontend {
 
@@ -119,7 +120,7 @@ struct ImportStmt;
 // Records that are not nodes
 
 struct Param {
-  std::string Name;
+  ir::Symbol Name;
   // Annotation text; "" when a def parameter has none, "uint8" for an
   // unannotated lambda parameter. Type inference fills it in place.
   std::string Type;
@@ -136,7 +137,7 @@ struct FStringPart {
 struct CaseBranch {
   Expression* Pattern = nullptr;  // null for `_` and for a bare capture name
   Expression* Guard = nullptr;
-  std::string CaptureName;
+  ir::Symbol CaptureName;
   Block* Body = nullptr;
 };
 
@@ -206,7 +207,7 @@ struct AugAssignStmt : Statement {
 struct VarDecl : Statement {
   TEVKO_CONCRETE(VarDecl, VarDecl)
   VarDecl() : Statement(NodeKind::VarDecl) {}
-  std::string Name;
+  ir::Symbol Name;
   std::string TypeName;
   Expression* Init = nullptr;
 };
@@ -255,8 +256,8 @@ struct WhileStmt : Statement {
 struct ForStmt : Statement {
   TEVKO_CONCRETE(ForStmt, ForStmt)
   ForStmt() : Statement(NodeKind::ForStmt) {}
-  std::string Var;
-  std::string Var2;
+  ir::Symbol Var;
+  ir::Symbol Var2;
   Expression* RangeStart = nullptr;
   Expression* RangeStop = nullptr;
   Expression* RangeStep = nullptr;
@@ -275,7 +276,7 @@ struct WithStmt : Statement {
   TEVKO_CONCRETE(WithStmt, WithStmt)
   WithStmt() : Statement(NodeKind::WithStmt) {}
   Expression* Context = nullptr;
-  std::string AsName;
+  ir::Symbol AsName;
   Statement* Body = nullptr;  // the Block, or the WithStmt of the next item
 };
 
@@ -345,7 +346,7 @@ struct ImportStmt : Statement {
 struct ClassDef : Statement {
   TEVKO_CONCRETE(ClassDef, ClassDef)
   ClassDef() : Statement(NodeKind::ClassDef) {}
-  std::string Name;
+  ir::Symbol Name;
   std::vector<std::string> Bases;
   Block* Body = nullptr;
   bool IsValue = false;
@@ -354,12 +355,12 @@ struct ClassDef : Statement {
 struct FunctionDef : Statement {
   TEVKO_CONCRETE(FunctionDef, FunctionDef)
   FunctionDef() : Statement(NodeKind::FunctionDef) {}
-  FunctionDef(std::string name, std::vector<Param> params, std::string returnType, Block* body,
+  FunctionDef(ir::Symbol name, std::vector<Param> params, std::string returnType, Block* body,
               bool isInline, bool isInterrupt, std::int32_t interruptVector)
-      : Statement(NodeKind::FunctionDef), Name(std::move(name)), Params(std::move(params)),
+      : Statement(NodeKind::FunctionDef), Name(name), Params(std::move(params)),
         ReturnType(std::move(returnType)), Body(body), InterruptVector(interruptVector),
         IsInline(isInline), IsInterrupt(isInterrupt) {}
-  std::string Name;
+  ir::Symbol Name;
   std::vector<Param> Params;
   std::string ReturnType;  // "void" without "->"
   Block* Body = nullptr;
@@ -428,8 +429,8 @@ struct FStringExpr : Expression {
 struct VariableExpr : Expression {
   TEVKO_CONCRETE(VariableExpr, VariableExpr)
   VariableExpr() : Expression(NodeKind::VariableExpr) {}
-  explicit VariableExpr(std::string name) : Expression(NodeKind::VariableExpr), Name(std::move(name)) {}
-  std::string Name;
+  explicit VariableExpr(ir::Symbol name) : Expression(NodeKind::VariableExpr), Name(name) {}
+  ir::Symbol Name;
   // What the name-binding step bound this read to (its binding kind plus
   // one), 0 for a node it did not read. That step writes it on trees it
   // otherwise only reads; a copy of the node keeps it.
@@ -439,17 +440,17 @@ struct VariableExpr : Expression {
 struct WalrusExpr : Expression {
   TEVKO_CONCRETE(WalrusExpr, WalrusExpr)
   WalrusExpr() : Expression(NodeKind::WalrusExpr) {}
-  std::string Name;
+  ir::Symbol Name;
   Expression* Value = nullptr;
 };
 
 struct MemberAccessExpr : Expression {
   TEVKO_CONCRETE(MemberAccessExpr, MemberAccessExpr)
   MemberAccessExpr() : Expression(NodeKind::MemberAccessExpr) {}
-  MemberAccessExpr(Expression* object, std::string member)
-      : Expression(NodeKind::MemberAccessExpr), Object(object), Member(std::move(member)) {}
+  MemberAccessExpr(Expression* object, ir::Symbol member)
+      : Expression(NodeKind::MemberAccessExpr), Object(object), Member(member) {}
   Expression* Object = nullptr;
-  std::string Member;
+  ir::Symbol Member;
 };
 
 struct IndexExpr : Expression {
@@ -479,7 +480,7 @@ struct CallExpr : Expression {
 struct KeywordArgExpr : Expression {
   TEVKO_CONCRETE(KeywordArgExpr, KeywordArgExpr)
   KeywordArgExpr() : Expression(NodeKind::KeywordArgExpr) {}
-  std::string Name;
+  ir::Symbol Name;
   Expression* Value = nullptr;
 };
 
@@ -550,9 +551,9 @@ struct ListCompExpr : Expression {
   TEVKO_CONCRETE(ListCompExpr, ListCompExpr)
   ListCompExpr() : Expression(NodeKind::ListCompExpr) {}
   Expression* Element = nullptr;
-  std::string Var;
+  ir::Symbol Var;
   Expression* Iterable = nullptr;
-  std::string Var2;                 // "" with one for clause
+  ir::Symbol Var2;                  // empty with one for clause
   Expression* Iterable2 = nullptr;  // null with one for clause
   Expression* Condition = nullptr;  // null without if
 };

@@ -26,8 +26,9 @@ constexpr NodeKindSet kGeneratorLoopBodies{NodeKind::IfStmt, NodeKind::WhileStmt
 
 class GeneratorLoopRewriter {
 public:
-  GeneratorLoopRewriter(const AsyncTransform::NameSet& generators, int& counter, Arena& arena)
-      : generators_(generators), counter_(counter), arena_(arena) {}
+  GeneratorLoopRewriter(const AsyncTransform::NameSet& generators, int& counter, Arena& arena,
+                        ir::SymbolTable& symbols)
+      : generators_(generators), counter_(counter), arena_(arena), symbols_(symbols) {}
 
   // Replaces, in place, each `for v in g(...)` over a generator g of the
   // module by `__gen<n> = g(...)` and a `while True` loop that polls it.
@@ -67,18 +68,18 @@ private:
     std::string gen = "__gen" + n, gr = "__gr" + n;
 
     auto* poll = arena_.Make<CallExpr>();
-    poll->Callee = arena_.Make<MemberAccessExpr>(Name(arena_, gen), "poll");
+    poll->Callee = arena_.Make<MemberAccessExpr>(Name(arena_, symbols_, gen), symbols_.Intern("poll"));
 
     auto* finished = arena_.Make<IfStmt>();
-    finished->Condition = arena_.Make<BinaryExpr>(BinaryOp::Equal, Name(arena_, gr), Int(arena_, 0));
+    finished->Condition = arena_.Make<BinaryExpr>(BinaryOp::Equal, Name(arena_, symbols_, gr), Int(arena_, 0));
     finished->Then = MakeBlock(arena_, {arena_.Make<BreakStmt>()});
     auto* noValue = arena_.Make<IfStmt>();
-    noValue->Condition = arena_.Make<BinaryExpr>(BinaryOp::NotEqual, Name(arena_, gr), Int(arena_, 2));
+    noValue->Condition = arena_.Make<BinaryExpr>(BinaryOp::NotEqual, Name(arena_, symbols_, gr), Int(arena_, 2));
     noValue->Then = MakeBlock(arena_, {arena_.Make<ContinueStmt>()});
 
-    StatementList body{Assign(arena_, Name(arena_, gr), poll), finished, noValue,
-                       Assign(arena_, Name(arena_, f.Var),
-                              arena_.Make<MemberAccessExpr>(Name(arena_, gen), "_value"))};
+    StatementList body{Assign(arena_, Name(arena_, symbols_, gr), poll), finished, noValue,
+                       Assign(arena_, Name(arena_, symbols_, f.Var),
+                              arena_.Make<MemberAccessExpr>(Name(arena_, symbols_, gen), symbols_.Intern("_value")))};
     if (f.Body) body.insert(body.end(), f.Body->Statements.begin(), f.Body->Statements.end());
     RewriteList(body, depth);
 
@@ -86,12 +87,13 @@ private:
     loop->Line = f.Line;
     loop->Condition = arena_.Make<BooleanLiteral>(true);
     loop->Body = MakeBlock(arena_, std::move(body));
-    return MakeBlock(arena_, {Assign(arena_, Name(arena_, gen), call, f.Line), loop});
+    return MakeBlock(arena_, {Assign(arena_, Name(arena_, symbols_, gen), call, f.Line), loop});
   }
 
   const AsyncTransform::NameSet& generators_;
   int& counter_;
   Arena& arena_;
+  ir::SymbolTable& symbols_;
 };
 
 } // namespace
@@ -99,13 +101,13 @@ private:
 // ---------------------------------------------------------------------------
 // Small builders
 
-MemberAccessExpr* AsyncTransform::SelfRef(const std::string& name, Arena& arena) {
-  return arena.Make<MemberAccessExpr>(Name(arena, "self"), name);
+MemberAccessExpr* AsyncTransform::SelfRef(std::string_view name, Arena& arena, ir::SymbolTable& symbols) {
+  return arena.Make<MemberAccessExpr>(Name(arena, symbols, "self"), symbols.Intern(name));
 }
 
-AssignStmt* AsyncTransform::SelfDecl(const std::string& name, const std::string& type,
-                                     Expression* value, Arena& arena) {
-  auto* a = Assign(arena, SelfRef(name, arena), value);
+AssignStmt* AsyncTransform::SelfDecl(std::string_view name, const std::string& type, Expression* value,
+                                     Arena& arena, ir::SymbolTable& symbols) {
+  auto* a = Assign(arena, SelfRef(name, arena, symbols), value);
   a->TypeAnnotation = type;
   return a;
 }
@@ -133,12 +135,12 @@ std::optional<std::string> AsyncTransform::FindAsyncioAlias(const ProgramNode& m
 }
 
 ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::optional<std::string>& alias,
-                                            Arena& arena) {
+                                            Arena& arena, ir::SymbolTable& symbols) {
   std::vector<std::string> paramNames;
   for (const Param& p : function.Params) paramNames.push_back(p.Name);
   NameSet paramSet(paramNames.begin(), paramNames.end());
 
-  Builder builder(arena, alias, function.Name);
+  Builder builder(arena, symbols, alias, function.Name);
   builder.Build(function.Body);
 
   std::vector<std::string> locals;
@@ -165,39 +167,41 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
     }
   }
 
-  Rewriter rewriter(arena, promoted, function.Name);
+  Rewriter rewriter(arena, symbols, promoted, function.Name);
   for (State& state : builder.States)
     for (Statement*& s : state.Statements) s = rewriter.RewriteStmt(s);
 
   auto* initBody = arena.Make<Block>();
-  initBody->Statements.push_back(SelfDecl("_state", "uint16", Int(arena, 0), arena));
+  initBody->Statements.push_back(SelfDecl("_state", "uint16", Int(arena, 0), arena, symbols));
   for (const Param& p : function.Params)
     initBody->Statements.push_back(
-        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type, Name(arena, p.Name), arena));
+        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type, Name(arena, symbols, p.Name), arena, symbols));
   for (const auto& name : promotedLocals) {
     auto it = declaredTypes.find(name);
     initBody->Statements.push_back(
-        SelfDecl(name, it == declaredTypes.end() ? "uint32" : it->second, Int(arena, 0), arena));
+        SelfDecl(name, it == declaredTypes.end() ? "uint32" : it->second, Int(arena, 0), arena, symbols));
   }
   for (const auto& timer : builder.TimerFields)
-    initBody->Statements.push_back(SelfDecl(timer, "uint32", Int(arena, 0), arena));
+    initBody->Statements.push_back(SelfDecl(timer, "uint32", Int(arena, 0), arena, symbols));
   if (builder.HasValue)
     initBody->Statements.push_back(
-        SelfDecl("_value", InferValueFieldType(builder, declaredTypes, function.Params), Int(arena, 0), arena));
+        SelfDecl("_value", InferValueFieldType(builder, declaredTypes, function.Params), Int(arena, 0), arena, symbols));
 
-  std::vector<Param> initParams{Param{"self", "", nullptr}};
+  const ir::Symbol self = symbols.Intern("self");
+  std::vector<Param> initParams{Param{self, "", nullptr}};
   initParams.insert(initParams.end(), function.Params.begin(), function.Params.end());
-  auto* init = arena.Make<FunctionDef>("__init__", std::move(initParams), "void", initBody, true, false, 0);
+  auto* init = arena.Make<FunctionDef>(symbols.Intern("__init__"), std::move(initParams), "void", initBody, true,
+                                       false, 0);
 
   auto* pollBody = arena.Make<Block>();
   for (State& state : builder.States) {
     auto* test = arena.Make<IfStmt>();
-    test->Condition = arena.Make<BinaryExpr>(BinaryOp::Equal, SelfRef("_state", arena), Int(arena, state.Id));
+    test->Condition = arena.Make<BinaryExpr>(BinaryOp::Equal, SelfRef("_state", arena, symbols), Int(arena, state.Id));
     test->Then = MakeBlock(arena, state.Statements);
     pollBody->Statements.push_back(test);
   }
   pollBody->Statements.push_back(Return(arena, PollFinished));
-  auto* poll = arena.Make<FunctionDef>("poll", std::vector<Param>{Param{"self", "", nullptr}}, "uint8",
+  auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::vector<Param>{Param{self, "", nullptr}}, "uint8",
                                        pollBody, false, false, 0);
 
   auto* cls = arena.Make<ClassDef>();
@@ -208,17 +212,24 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
 }
 
 void AsyncTransform::RewriteGenFors(StatementList& list, const NameSet& generators, int& counter,
-                                    Arena& arena) {
-  GeneratorLoopRewriter(generators, counter, arena).RewriteList(list, 0);
+                                    Arena& arena, ir::SymbolTable& symbols) {
+  GeneratorLoopRewriter(generators, counter, arena, symbols).RewriteList(list, 0);
 }
 
-void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena) {
+void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena, ir::SymbolTable* symbols) {
   std::vector<FunctionDef*> coroutines, generators;
   for (FunctionDef* f : module.Functions) {
     if (f->IsAsync) coroutines.push_back(f);
     else if (!f->IsInline && ContainsYield(f->Body)) generators.push_back(f);
   }
   if (coroutines.empty() && generators.empty()) return;
+
+  // Without the compilation's table, the names go where the parser put the
+  // lowered functions' names.
+  if (symbols == nullptr) {
+    const FunctionDef* named = coroutines.empty() ? generators.front() : coroutines.front();
+    symbols = named->Name.Table() != nullptr ? named->Name.Table() : arena.Make<ir::SymbolTable>();
+  }
 
   std::optional<std::string> alias;
   if (!coroutines.empty()) {
@@ -236,17 +247,17 @@ void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena) {
   std::unordered_set<const FunctionDef*> lowered(coroutines.begin(), coroutines.end());
   lowered.insert(generators.begin(), generators.end());
   std::erase_if(module.Functions, [&](const FunctionDef* f) { return lowered.count(f) != 0; });
-  for (FunctionDef* f : coroutines) module.Statements.push_back(TransformFunction(*f, alias, arena));
+  for (FunctionDef* f : coroutines) module.Statements.push_back(TransformFunction(*f, alias, arena, *symbols));
   NameSet generatorNames;
   for (FunctionDef* f : generators) {
-    module.Statements.push_back(TransformFunction(*f, std::nullopt, arena));
+    module.Statements.push_back(TransformFunction(*f, std::nullopt, arena, *symbols));
     generatorNames.insert(f->Name);
   }
   if (generatorNames.empty()) return;
   int counter = 0;
   for (FunctionDef* f : module.Functions)
-    if (f->Body) RewriteGenFors(f->Body->Statements, generatorNames, counter, arena);
-  RewriteGenFors(module.Statements, generatorNames, counter, arena);
+    if (f->Body) RewriteGenFors(f->Body->Statements, generatorNames, counter, arena, *symbols);
+  RewriteGenFors(module.Statements, generatorNames, counter, arena, *symbols);
 }
 
 } // namespace tevko::frontend

@@ -46,11 +46,13 @@ public:
   class Rewriter;  // AsyncTransformRewriter.h
 
   // The pass (AsyncTransform.cpp).
-  static void TransformProgram(ProgramNode& module, common::Arena& arena);
+  // Names it makes are interned in `symbols`, the compilation's table; in
+  // the table of the lowered functions' names when none is given.
+  static void TransformProgram(ProgramNode& module, common::Arena& arena, ir::SymbolTable* symbols = nullptr);
   static ClassDef* TransformFunction(FunctionDef& function, const std::optional<std::string>& alias,
-                                     common::Arena& arena);
+                                     common::Arena& arena, ir::SymbolTable& symbols);
   static void RewriteGenFors(StatementList& list, const NameSet& generators, int& counter,
-                             common::Arena& arena);
+                             common::Arena& arena, ir::SymbolTable& symbols);
   static std::optional<std::string> FindAsyncioAlias(const ProgramNode& module);
 
   // Queries and analysis (AsyncTransformAnalysis.cpp).
@@ -75,9 +77,9 @@ public:
   static std::vector<std::string> OwnNamesOf(const FunctionDef& function);
 
   // Small builders.
-  static MemberAccessExpr* SelfRef(const std::string& name, common::Arena& arena);
-  static AssignStmt* SelfDecl(const std::string& name, const std::string& type, Expression* value,
-                              common::Arena& arena);
+  static MemberAccessExpr* SelfRef(std::string_view name, common::Arena& arena, ir::SymbolTable& symbols);
+  static AssignStmt* SelfDecl(std::string_view name, const std::string& type, Expression* value,
+                              common::Arena& arena, ir::SymbolTable& symbols);
   static Block* ReturnBlock(std::int32_t n, common::Arena& arena);
 };
 

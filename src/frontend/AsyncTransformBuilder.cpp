@@ -27,9 +27,9 @@ constexpr NodeKindSet kLoopExitBodies{NodeKind::Block, NodeKind::IfStmt, NodeKin
 
 } // namespace
 
-AsyncTransform::Builder::Builder(Arena& arena, std::optional<std::string> alias,
+AsyncTransform::Builder::Builder(Arena& arena, ir::SymbolTable& symbols, std::optional<std::string> alias,
                                  std::string functionName)
-    : Alias(std::move(alias)), FunctionName(std::move(functionName)), arena_(arena) {}
+    : Alias(std::move(alias)), FunctionName(std::move(functionName)), arena_(arena), symbols_(symbols) {}
 
 void AsyncTransform::Builder::Fail(const std::string& message) const { async_support::Fail(message); }
 
@@ -47,7 +47,7 @@ void AsyncTransform::Builder::SwitchTo(std::int32_t id) {
 void AsyncTransform::Builder::Append(Statement* stmt) { Current->Statements.push_back(stmt); }
 
 Block* AsyncTransform::Builder::Transfer(std::int32_t id) {
-  return MakeBlock(arena_, {Assign(arena_, SelfRef("_state", arena_), Int(arena_, id)),
+  return MakeBlock(arena_, {Assign(arena_, SelfRef("_state", arena_, symbols_), Int(arena_, id)),
                             Return(arena_, PollPending)});
 }
 
@@ -59,21 +59,21 @@ Block* AsyncTransform::Builder::Finish(Expression* value) {
   StatementList out;
   if (value != nullptr) {
     HasValue = true;
-    out.push_back(Assign(arena_, SelfRef("_value", arena_), value));
+    out.push_back(Assign(arena_, SelfRef("_value", arena_, symbols_), value));
   }
-  out.push_back(Assign(arena_, SelfRef("_state", arena_), Int(arena_, FinishedState)));
+  out.push_back(Assign(arena_, SelfRef("_state", arena_, symbols_), Int(arena_, FinishedState)));
   out.push_back(Return(arena_, PollFinished));
   return MakeBlock(arena_, std::move(out));
 }
 
 Statement* AsyncTransform::Builder::Increment(const std::string& var, Expression* step) {
-  return Assign(arena_, Name(arena_, var),
-                arena_.Make<BinaryExpr>(BinaryOp::Add, Name(arena_, var), step));
+  return Assign(arena_, Name(arena_, symbols_, var),
+                arena_.Make<BinaryExpr>(BinaryOp::Add, Name(arena_, symbols_, var), step));
 }
 
 Expression* AsyncTransform::Builder::AioCall(const std::string& name) {
   auto* call = arena_.Make<CallExpr>();
-  call->Callee = arena_.Make<MemberAccessExpr>(Name(arena_, Alias.value_or("")), name);
+  call->Callee = arena_.Make<MemberAccessExpr>(Name(arena_, symbols_, Alias.value_or("")), symbols_.Intern(name));
   return call;
 }
 
@@ -140,9 +140,9 @@ void AsyncTransform::Builder::EmitStmt(Statement* stmt) {
   if (auto* e = As<ExprStmt>(stmt); e && Is<YieldExpr>(e->Expr)) {
     HasValue = true;
     Expression* value = Cast<YieldExpr>(e->Expr)->Value;
-    Append(Assign(arena_, SelfRef("_value", arena_), value ? value : Int(arena_, 0), stmt->Line));
+    Append(Assign(arena_, SelfRef("_value", arena_, symbols_), value ? value : Int(arena_, 0), stmt->Line));
     std::int32_t next = NewState();
-    Append(Assign(arena_, SelfRef("_state", arena_), Int(arena_, next)));
+    Append(Assign(arena_, SelfRef("_state", arena_, symbols_), Int(arena_, next)));
     Append(Return(arena_, PollValueReady));
     SwitchTo(next);
     return;
@@ -185,13 +185,13 @@ void AsyncTransform::Builder::EmitStmt(Statement* stmt) {
 void AsyncTransform::Builder::EmitAwaitSleep(Expression* lengthMicros) {
   std::string timer = "_start" + common::ToDecimal(SleepCounter++);
   TimerFields.push_back(timer);
-  Append(Assign(arena_, SelfRef(timer, arena_), AioCall("ticks")));
+  Append(Assign(arena_, SelfRef(timer, arena_, symbols_), AioCall("ticks")));
   std::int32_t wait = NewState();
   std::int32_t after = NewState();
   Goto(wait);
   SwitchTo(wait);
   auto* check = arena_.Make<IfStmt>();
-  auto* elapsed = arena_.Make<BinaryExpr>(BinaryOp::Sub, AioCall("ticks"), SelfRef(timer, arena_));
+  auto* elapsed = arena_.Make<BinaryExpr>(BinaryOp::Sub, AioCall("ticks"), SelfRef(timer, arena_, symbols_));
   check->Condition = arena_.Make<BinaryExpr>(BinaryOp::Less, elapsed, lengthMicros);
   check->Then = ReturnBlock(PollPending, arena_);
   Append(check);
@@ -266,10 +266,10 @@ void AsyncTransform::Builder::EmitFor(ForStmt* stmt) {
     Fail("async def '" + FunctionName + "': for-range with `await` needs a positive constant step.");
   }
   Expression* start = stmt->RangeStart ? stmt->RangeStart : Int(arena_, 0);
-  Append(Assign(arena_, Name(arena_, stmt->Var), start, stmt->Line));
+  Append(Assign(arena_, Name(arena_, symbols_, stmt->Var), start, stmt->Line));
   StatementList body = StatementsOf(stmt->Body);
   body.push_back(Increment(stmt->Var, step));
-  auto* condition = arena_.Make<BinaryExpr>(BinaryOp::Less, Name(arena_, stmt->Var), stmt->RangeStop);
+  auto* condition = arena_.Make<BinaryExpr>(BinaryOp::Less, Name(arena_, symbols_, stmt->Var), stmt->RangeStop);
   EmitLoop(condition, body, stmt->Var, step);
 }
 

@@ -17,7 +17,8 @@ namespace tevko::frontend {
 
 class AsyncTransform::Builder {
 public:
-  Builder(common::Arena& arena, std::optional<std::string> alias, std::string functionName);
+  Builder(common::Arena& arena, ir::SymbolTable& symbols, std::optional<std::string> alias,
+          std::string functionName);
 
   void Build(Block* body);
   std::int32_t NewState();
@@ -63,6 +64,7 @@ private:
   [[noreturn]] void Fail(const std::string& message) const;
 
   common::Arena& arena_;
+  ir::SymbolTable& symbols_;
   std::vector<Loop> loopStack_;
 };
 

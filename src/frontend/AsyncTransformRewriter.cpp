@@ -10,13 +10,13 @@ namespace tevko::frontend {
 using common::Arena;
 using namespace async_support;
 
-AsyncTransform::Rewriter::Rewriter(Arena& arena, NameSet promoted, std::string functionName)
-    : Promoted(std::move(promoted)), arena_(arena), functionName_(std::move(functionName)) {}
+AsyncTransform::Rewriter::Rewriter(Arena& arena, ir::SymbolTable& symbols, NameSet promoted, std::string functionName)
+    : Promoted(std::move(promoted)), arena_(arena), symbols_(symbols), functionName_(std::move(functionName)) {}
 
 AsyncTransform::Rewriter AsyncTransform::Rewriter::Inner(const std::vector<std::string>& hidden) const {
   NameSet inner = Promoted;
   for (const auto& n : hidden) inner.erase(n);
-  return Rewriter(arena_, std::move(inner), functionName_);
+  return Rewriter(arena_, symbols_, std::move(inner), functionName_);
 }
 
 Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt) { return RewriteStmt(stmt, 0); }
@@ -40,7 +40,7 @@ Statement* AsyncTransform::Rewriter::WithCopies(Statement* body, const std::vect
                                                 int line) {
   StatementList copies;
   for (const auto& n : names)
-    if (!n.empty() && Promoted.count(n)) copies.push_back(Assign(arena_, SelfRef(n, arena_), Name(arena_, n), line));
+    if (!n.empty() && Promoted.count(n)) copies.push_back(Assign(arena_, SelfRef(n, arena_, symbols_), Name(arena_, symbols_, n), line));
   if (copies.empty()) return body;
   auto* b = arena_.Make<Block>();
   b->Statements = std::move(copies);
@@ -70,7 +70,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
   case NodeKind::VarDecl: {
     auto* v = Cast<VarDecl>(stmt);
     if (!Promoted.count(v->Name)) break;
-    return Assign(arena_, SelfRef(v->Name, arena_), v->Init ? Rewrite(v->Init, d) : Int(arena_, 0),
+    return Assign(arena_, SelfRef(v->Name, arena_, symbols_), v->Init ? Rewrite(v->Init, d) : Int(arena_, 0),
                   v->Line);
   }
   case NodeKind::AnnAssign: {
@@ -83,7 +83,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
       pass->Line = a->Line;
       return pass;
     }
-    return Assign(arena_, SelfRef(a->Name, arena_), Rewrite(a->Init, d), a->Line);
+    return Assign(arena_, SelfRef(a->Name, arena_, symbols_), Rewrite(a->Init, d), a->Line);
   }
   case NodeKind::TupleUnpackStmt: {
     auto* t = Cast<TupleUnpackStmt>(stmt);
@@ -146,7 +146,7 @@ Expression* AsyncTransform::Rewriter::Rewrite(Expression* expr, int depth) {
   switch (expr->Kind) {
   case NodeKind::VariableExpr: {
     auto* v = Cast<VariableExpr>(expr);
-    return Promoted.count(v->Name) ? SelfRef(v->Name, arena_) : expr;
+    return Promoted.count(v->Name) ? SelfRef(v->Name, arena_, symbols_) : expr;
   }
   case NodeKind::AwaitExpr:
     Fail("`await` is only valid as a statement (e.g. `await sleep(n)`).");

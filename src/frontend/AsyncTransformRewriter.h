@@ -14,7 +14,7 @@ namespace tevko::frontend {
 
 class AsyncTransform::Rewriter {
 public:
-  Rewriter(common::Arena& arena, NameSet promoted, std::string functionName = "");
+  Rewriter(common::Arena& arena, ir::SymbolTable& symbols, NameSet promoted, std::string functionName = "");
 
   Statement* RewriteStmt(Statement* stmt);
   Expression* Rewrite(Expression* expr);
@@ -33,6 +33,7 @@ private:
   Statement* WithCopies(Statement* body, const std::vector<std::string>& names, int line);
 
   common::Arena& arena_;
+  ir::SymbolTable& symbols_;
   std::string functionName_;
 };
 

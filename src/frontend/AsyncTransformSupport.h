@@ -6,12 +6,14 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/Arena.h"
 #include "common/CompilerError.h"
 #include "common/NumberText.h"
 #include "frontend/Ast.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::frontend::async_support {
 
@@ -28,8 +30,8 @@ inline void CheckDepth(int depth) {
   if (depth > kMaxDepth) Fail("the body of an `async def` or generator is nested too deeply to lower.");
 }
 
-inline VariableExpr* Name(common::Arena& arena, const std::string& name) {
-  return arena.Make<VariableExpr>(name);
+inline VariableExpr* Name(common::Arena& arena, ir::SymbolTable& symbols, std::string_view name) {
+  return arena.Make<VariableExpr>(symbols.Intern(name));
 }
 
 inline IntegerLiteral* Int(common::Arena& arena, std::int32_t value) {

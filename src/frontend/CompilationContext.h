@@ -12,6 +12,7 @@
 #include "common/CompilerOptions.h"
 #include "frontend/SourceModule.h"
 #include "ir/DeviceConfig.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::ir {
 struct ProgramIR;
@@ -30,6 +31,10 @@ struct CompilationContext {
   // Every source file of the program: the entry file (set by initialization,
   // its tree by parsing), the chip module and the imported modules.
   SourceModuleTable Modules;
+  // The one interner of the compilation: the lexer interns every name into
+  // it, the syntax trees and the IR hold its symbols. The programs built
+  // from the trees share it, so it lives as long as the last of them.
+  std::shared_ptr<ir::SymbolTable> Symbols = std::make_shared<ir::SymbolTable>();
   std::shared_ptr<ir::ProgramIR> Ir;
   // The program as generated, before the optimiser made Ir of it (unset
   // when the optimiser is off). It shares its unchanged records with Ir and

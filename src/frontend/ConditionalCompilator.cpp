@@ -133,7 +133,7 @@ ImportStmt* ConditionalCompilator::CloneImport(const ImportStmt& import) {
 
 // `case x:` and `case ... as x:` bind the subject's value: the chosen body is
 // preceded by `x = <value>`, a string or an integer literal as the subject is.
-Statement* ConditionalCompilator::BindCapture(const std::string& name,
+Statement* ConditionalCompilator::BindCapture(ir::Symbol name,
                                               const CompileTimeEvaluator::Value& value) {
   auto* assign = arena_.Make<AssignStmt>();
   assign->Target = arena_.Make<VariableExpr>(name);

@@ -30,7 +30,7 @@ public:
 
 private:
   void RewriteList(StatementList& statements, ProgramNode& module);
-  Statement* BindCapture(const std::string& name, const CompileTimeEvaluator::Value& value);
+  Statement* BindCapture(ir::Symbol name, const CompileTimeEvaluator::Value& value);
 
   common::Arena& arena_;
   int depth_ = 0;

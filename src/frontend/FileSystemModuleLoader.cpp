@@ -119,7 +119,7 @@ ProgramNode* FileSystemModuleLoader::LoadModule(const std::string& moduleName,
 
   ProgramNode* module = nullptr;
   try {
-    Parser parser(Lexer(text), context.Arena);
+    Parser parser(Lexer(text, context.Symbols.get()), context.Arena);
     module = parser.ParseProgram();
   } catch (common::CompilerError& error) {
     error.InFile(path, text);

@@ -292,8 +292,10 @@ std::optional<Lexer::OctalEscapeValue> Lexer::OctalEscape(std::string_view text,
 
 void Lexer::AppendUtf8(std::string& out, char32_t cp) { common::AppendUtf8(out, cp); }
 
-Lexer::Lexer(std::string_view source)
+Lexer::Lexer(std::string_view source, ir::SymbolTable* symbols)
     : source_(source),
+      symbolOwner_(symbols == nullptr ? std::make_shared<ir::SymbolTable>() : nullptr),
+      symbols_(symbols != nullptr ? symbols : symbolOwner_.get()),
       endsWithStop_(!source.empty() && source.back() == '\n') {
   const std::size_t lastLineFeed = source.rfind('\n');
   if (lastLineFeed != std::string_view::npos) lastLineFeed_ = lastLineFeed;
@@ -376,6 +378,7 @@ TokenList Lexer::Tokenize() {
     tokens_.insert(tokens_.end(), batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(got));
     if (tokens_.back().Type == TokenType::EndOfFile) break;
   }
+  tokens_.SetSymbols(symbols_, symbolOwner_);
   return std::move(tokens_);
 }
 
@@ -540,6 +543,7 @@ inline void Lexer::ScanToken(Token& out) {
     out.Line = line;
     out.Column = column;
     out.Length = static_cast<int>(length);
+    out.Name = type == TokenType::Identifier ? symbols_->Intern(out.Value) : ir::Symbol();
     return;
   }
   if (c == '\n') {
@@ -621,6 +625,7 @@ inline void Lexer::ScanToken(Token& out) {
   out.Line = line;
   out.Column = column;
   out.Length = length;
+  out.Name = ir::Symbol();
 }
 
 std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
@@ -659,7 +664,9 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       // A name going on beyond ASCII, or a literal prefix: ScanToken's.
       if (after >= 0x80 || (length == 1 && (after == '\'' || after == '"'))) break;
       token.Value = std::string_view(text + p, length);
-      PutNumbers(token, KeywordAt(text, p, size, length), lineWord, column, static_cast<int>(length));
+      const TokenType type = KeywordAt(text, p, size, length);
+      PutNumbers(token, type, lineWord, column, static_cast<int>(length));
+      token.Name = type == TokenType::Identifier ? symbols_->Intern(token.Value) : ir::Symbol();
       p = stopAt;
       ++next;
       continue;
@@ -726,6 +733,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       const auto digits = static_cast<int>(stopAt - p);
       token.Value = std::string_view(text + p, stopAt - p);
       PutNumbers(token, TokenType::Number, lineWord, column, digits);
+      token.Name = ir::Symbol();
       p = stopAt;
       ++next;
       continue;
@@ -737,6 +745,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
     }
     token.Value = TokenTypeText(type);
     PutNumbers(token, type, lineWord, column, length);
+    token.Name = ir::Symbol();
     p += static_cast<std::size_t>(length);
     ++next;
   }
@@ -799,7 +808,9 @@ Token Lexer::Identifier() {
     return PrefixedLiteral(text[0], start);
   }
   if (auto keyword = KeywordOf(text)) return Make(*keyword, text, start);
-  return Make(TokenType::Identifier, text, start);
+  Token name = Make(TokenType::Identifier, text, start);
+  name.Name = symbols_->Intern(text);
+  return name;
 }
 
 } // namespace tevko::frontend

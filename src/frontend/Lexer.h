@@ -4,19 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontend/Token.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::frontend {
 
 class Lexer {
 public:
-  // The text is read in place (UTF-8); it must outlive Tokenize().
-  explicit Lexer(std::string_view source);
+  // The text is read in place (UTF-8); it must outlive Tokenize(). Names
+  // are interned in `symbols`, the compilation's table; without one the
+  // lexer makes a table of its own (tests, texts lexed on their own), which
+  // SymbolOwner() and the token list hand on to whoever keeps the names.
+  explicit Lexer(std::string_view source, ir::SymbolTable* symbols = nullptr);
+
+  ir::SymbolTable& Symbols() const { return *symbols_; }
+  // The table when the lexer made it, else null.
+  const std::shared_ptr<ir::SymbolTable>& SymbolOwner() const { return symbolOwner_; }
 
   // All tokens, ending with EndOfFile. Throws common::LexicalError on the
   // first lexical error. Call once per lexer, instead of Lex().
@@ -135,6 +144,8 @@ private:
   [[noreturn]] void ErrorAt(const std::string& message, int column) const;
 
   std::string_view source_;
+  std::shared_ptr<ir::SymbolTable> symbolOwner_;
+  ir::SymbolTable* symbols_;
   // The text ends with a line feed, which neither a blank nor a name takes:
   // a scan over a name stops on it without checking the size.
   bool endsWithStop_ = false;

@@ -6,12 +6,20 @@
 
 namespace tevko::frontend {
 
+ir::SymbolTable* Parser::KeptSymbols(ir::SymbolTable* symbols, const std::shared_ptr<ir::SymbolTable>& owner,
+                                     common::Arena& arena) {
+  if (owner != nullptr) arena.Make<std::shared_ptr<ir::SymbolTable>>(owner);
+  return symbols != nullptr ? symbols : arena.Make<ir::SymbolTable>();
+}
+
 Parser::Parser(Lexer lexer, PendingImports& pending, common::Arena& arena)
-    : tokens_(std::move(lexer)), pending_(pending), arena_(arena) {}
+    : symbols_(KeptSymbols(&lexer.Symbols(), lexer.SymbolOwner(), arena)), tokens_(std::move(lexer)),
+      pending_(pending), arena_(arena) {}
 
 // Every token list ends with EndOfFile; an empty one is read as if it did.
 Parser::Parser(TokenList tokens, PendingImports& pending, common::Arena& arena)
-    : tokens_(std::move(tokens)), pending_(pending), arena_(arena) {}
+    : symbols_(KeptSymbols(tokens.Symbols(), tokens.SymbolOwner(), arena)), tokens_(std::move(tokens)),
+      pending_(pending), arena_(arena) {}
 
 Parser::Parser(Lexer lexer, common::Arena& arena) : Parser(std::move(lexer), ownPending_, arena) {}
 

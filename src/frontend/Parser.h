@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "frontend/Lexer.h"
 #include "frontend/Token.h"
 #include "frontend/TokenStream.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::frontend {
 
@@ -43,6 +45,12 @@ public:
   Parser(TokenList tokens, common::Arena& arena);
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
+
+  // The table the names of the tree are interned in: the lexer's (the
+  // compilation's, when the lexer was given it). A table the lexer made for
+  // itself is kept alive by the arena, as long as the nodes naming into it;
+  // a list built by hand gets a table in the arena.
+  ir::SymbolTable& Symbols() const { return *symbols_; }
 
   // The only entry point from outside: parses the whole module.
   ProgramNode* ParseProgram();
@@ -99,6 +107,18 @@ private:
   T* New(Args&&... args) {
     return arena_.Make<T>(std::forward<Args>(args)...);
   }
+
+  // The table of the tokens' names, kept alive by `arena` when its owner is
+  // given; a new one in the arena when there is none.
+  static ir::SymbolTable* KeptSymbols(ir::SymbolTable* symbols,
+                                      const std::shared_ptr<ir::SymbolTable>& owner,
+                                      common::Arena& arena);
+  // The name a token spells: the symbol the lexer interned, or, for a
+  // keyword used as a name or a token built by hand, its text interned now.
+  ir::Symbol NameOf(const Token& token) const {
+    return token.Name.Table() == symbols_ ? token.Name : symbols_->Intern(token.Value);
+  }
+  ir::Symbol Intern(std::string_view text) const { return symbols_->Intern(text); }
 
   bool Check(TokenType type) const { return tokens_.Current().Type == type; }
   bool Match(TokenType type) {
@@ -193,6 +213,8 @@ private:
 
   ProgramNode* ParseModule();
 
+  // Set before the tokens are read.
+  ir::SymbolTable* symbols_;
   // Filled as the parser looks ahead, also from const look-ups.
   mutable TokenStream tokens_;
   PendingImports ownPending_;

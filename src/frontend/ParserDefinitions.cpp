@@ -44,7 +44,7 @@ FunctionDef* Parser::ParseFunction() {
           TokenTypeName(Peek().Type) + ")");
   const Token nameToken = Advance();
   const std::string_view name = nameToken.Value;
-  fn->Name.append(name);
+  fn->Name = NameOf(nameToken);
   fn->Line = nameToken.Line;
   if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) fn->IsInline = true;
 
@@ -199,7 +199,7 @@ std::vector<Param> Parser::ParseParameters() {
       if (Check(TokenType::RParen)) break;
     } else {
       const std::size_t index = params.size();
-      params.emplace_back().Name.append(Require(TokenType::Identifier, "Expected parameter name").Value);
+      params.emplace_back().Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
       if (Match(TokenType::Colon)) ParseTypeAnnotation(params[index].Type);
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {
@@ -306,7 +306,7 @@ ClassDef* Parser::ParseClassDefinition() {
   const int line = Require(TokenType::Class, "Expected class name").Line;
   auto* cls = New<ClassDef>();
   cls->Line = line;
-  cls->Name = Require(TokenType::Identifier, "Expected class name").Value;
+  cls->Name = NameOf(Require(TokenType::Identifier, "Expected class name"));
   if (Match(TokenType::LParen)) {
     if (!Check(TokenType::RParen)) {
       do {

@@ -320,7 +320,7 @@ Expression* Parser::ParsePostfix() {
       while (!Check(TokenType::RParen)) {
         if (Check(TokenType::Identifier) && PeekNext().Type == TokenType::Equal) {
           auto* kw = New<KeywordArgExpr>();
-          kw->Name = Advance().Value;
+          kw->Name = NameOf(Advance());
           Skip();
           kw->Value = ParseExpression();
           expressionStack_.push_back(kw);
@@ -349,10 +349,10 @@ Expression* Parser::ParsePostfix() {
       Require(TokenType::RBracket, "Expected ']'");
       e = New<IndexExpr>(e, index);
     } else {
-      const std::string_view member = Require(TokenType::Identifier, "Expected member name").Value;
+      const ir::Symbol member = NameOf(Require(TokenType::Identifier, "Expected member name"));
       auto* access = New<MemberAccessExpr>();
       access->Object = e;
-      access->Member.append(member);
+      access->Member = member;
       e = access;
     }
   }
@@ -364,16 +364,11 @@ Expression* Parser::ParsePrimary() {
   // ParseOtherPrimary, whose frame saves far more.
   const Token& t = Peek();
   if (t.Type == TokenType::Identifier) {
-    // The text is a view into the source or the lexer's texts, which stay:
-    // no token copy is needed.
-    const std::string_view name = t.Value;
+    // The symbol is taken before the token is left: no token copy is needed.
     if (PeekNext().Type != TokenType::Walrus) {
+      const ir::Symbol name = NameOf(t);
       Skip();
-      // The name is built in place in the node: no temporary string to move.
-      // Appending to the empty name takes a shorter path than assigning.
-      auto* variable = New<VariableExpr>();
-      variable->Name.append(name);
-      return variable;
+      return New<VariableExpr>(name);
     }
   } else if (std::uint32_t value; t.Type == TokenType::Number && PlainDecimal(t.Value, value)) {
     Skip();
@@ -397,7 +392,7 @@ Expression* Parser::ParseOtherPrimary() {
     return New<NoneLiteral>();
   case TokenType::Identifier: {
     // A walrus target (ParsePrimary reads the other names).
-    const std::string_view name = Peek().Value;
+    const ir::Symbol name = NameOf(Peek());
     Skip();
     Skip();
     auto* walrus = New<WalrusExpr>();
@@ -500,11 +495,11 @@ Expression* Parser::ParseBrackets() {
     NestingGuard guard(*this);
     auto* comp = New<ListCompExpr>();
     comp->Element = first;
-    comp->Var = Require(TokenType::Identifier, "Expected loop variable").Value;
+    comp->Var = NameOf(Require(TokenType::Identifier, "Expected loop variable"));
     Require(TokenType::In, "Expected 'in'");
     comp->Iterable = ParseLogicalOr();
     if (Match(TokenType::For)) {
-      comp->Var2 = Require(TokenType::Identifier, "Expected loop variable").Value;
+      comp->Var2 = NameOf(Require(TokenType::Identifier, "Expected loop variable"));
       Require(TokenType::In, "Expected 'in'");
       comp->Iterable2 = ParseLogicalOr();
     }
@@ -563,7 +558,7 @@ Expression* Parser::ParseLambda() {
   auto* lambda = New<LambdaExpr>();
   while (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) {
     Param param;
-    param.Name = Require(TokenType::Identifier, "Expected parameter name").Value;
+    param.Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
     param.Type = "uint8";
     if (close && Check(TokenType::Colon) && tokens_.Position() != *close) {
       Skip();
@@ -762,7 +757,7 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
                                        std::size_t offsetInLiteral) {
   std::string source(text);
   try {
-    TokenList tokens = Lexer(source).Tokenize();
+    TokenList tokens = Lexer(source, symbols_).Tokenize();
     PendingImports pending;
     Parser sub(std::move(tokens), pending, arena_);
     sub.nesting_ = nesting_;

@@ -1,5 +1,6 @@
 // Statements: dispatch, simple statements, compound statements, assignments.
 #include <optional>
+#include <type_traits>
 
 #include "common/CompilerError.h"
 #include "frontend/Parser.h"
@@ -141,7 +142,7 @@ Statement* Parser::ParseWithStatement() {
     auto* item = New<WithStmt>();
     item->Line = line;
     item->Context = ParseExpression();
-    if (Match(TokenType::As)) item->AsName = Require(TokenType::Identifier, "Expected name after 'as'").Value;
+    if (Match(TokenType::As)) item->AsName = NameOf(Require(TokenType::Identifier, "Expected name after 'as'"));
     items.push_back(item);
   } while (Match(TokenType::Comma));
   Require(TokenType::Colon, "Expected ':' after 'with' header");
@@ -283,9 +284,9 @@ Statement* Parser::ParseWhileStatement() {
 Statement* Parser::ParseForStatement() {
   auto* stmt = New<ForStmt>();
   stmt->Line = Advance().Line;
-  stmt->Var = Require(TokenType::Identifier, "Expected loop variable").Value;
+  stmt->Var = NameOf(Require(TokenType::Identifier, "Expected loop variable"));
   if (Match(TokenType::Comma))
-    stmt->Var2 = Require(TokenType::Identifier, "Expected second loop variable").Value;
+    stmt->Var2 = NameOf(Require(TokenType::Identifier, "Expected second loop variable"));
   Require(TokenType::In, "Expected 'in'");
   if (Check(TokenType::Identifier) && Peek().Value == "range") {
     Skip();
@@ -336,7 +337,7 @@ Statement* Parser::ParseMatchStatement() {
       Skip();
     } else if (first.Type == TokenType::Identifier && PeekNext().Type != TokenType::Dot &&
                PeekNext().Type != TokenType::LParen && PeekNext().Type != TokenType::Pipe) {
-      branch.CaptureName = Advance().Value;
+      branch.CaptureName = NameOf(Advance());
     } else {
       // Below the conditional expression: an "if" after a pattern starts its
       // guard ("case 'avr' if fast:"), it never continues the pattern.
@@ -344,7 +345,7 @@ Statement* Parser::ParseMatchStatement() {
     }
     if (Match(TokenType::As))
       branch.CaptureName =
-          Require(TokenType::Identifier, "Expected identifier after 'as' in case pattern").Value;
+          NameOf(Require(TokenType::Identifier, "Expected identifier after 'as' in case pattern"));
     if (Match(TokenType::If)) branch.Guard = ParseExpression();
     Require(TokenType::Colon, "Expected ':'");
     if (Match(TokenType::Newline)) {
@@ -411,7 +412,10 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name
   // carry the same four fields.
   auto declare = [&](auto* decl) -> Statement* {
     decl->Line = line;
-    decl->Name.append(name);
+    if constexpr (std::is_same_v<decltype(decl->Name), ir::Symbol>)
+      decl->Name = Intern(name);
+    else
+      decl->Name.append(name);
     decl->TypeName = std::move(type);
     decl->Init = init;
     return decl;
@@ -503,7 +507,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
   if (Match(TokenType::Colon)) {
     std::string name;
     if (auto* v = As<VariableExpr>(e)) {
-      name = v->Name;
+      name = v->Name.Text();
     } else if (auto* m = As<MemberAccessExpr>(e); m && Is<VariableExpr>(m->Object)) {
       name = Cast<VariableExpr>(m->Object)->Name + "." + m->Member;
     } else {

@@ -50,7 +50,7 @@ std::string TargetLoader::ResolveChipModule(const std::string& chip,
 
 TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,
                                            const std::vector<std::string>& searchPaths,
-                                           common::Arena& arena) {
+                                           common::Arena& arena, ir::SymbolTable* symbols) {
   TargetLoaderResult result;
   result.ModuleName = "tevko.chips." + chip;
   result.FilePath = ResolveChipModule(chip, searchPaths);
@@ -58,7 +58,7 @@ TargetLoaderResult TargetLoader::Bootstrap(const std::string& chip,
 
   result.SourceText = Utils::ReadSource(result.FilePath);
   try {
-    Parser parser(Lexer(result.SourceText), arena);
+    Parser parser(Lexer(result.SourceText, symbols), arena);
     result.Ast = parser.ParseProgram();
     PreScanVisitor(result.Config).Scan(*result.Ast, false);
   } catch (common::CompilerError& error) {

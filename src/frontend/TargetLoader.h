@@ -13,6 +13,10 @@ namespace tevko::common {
 class Arena;
 }
 
+namespace tevko::ir {
+class SymbolTable;
+}
+
 namespace tevko::frontend {
 
 struct ProgramNode;
@@ -44,10 +48,11 @@ struct TargetLoader {
   // Throws ChipNotFoundError when no search directory holds the module, and
   // a plain std::runtime_error with the user-facing message when it is
   // unreadable or declares no architecture; lexer, parser and device_info
-  // errors are CompilerErrors carrying the module's file.
+  // errors are CompilerErrors carrying the module's file. Names are
+  // interned in `symbols`, the compilation's table, when one is given.
   static TargetLoaderResult Bootstrap(const std::string& chip,
                                       const std::vector<std::string>& searchPaths,
-                                      common::Arena& arena);
+                                      common::Arena& arena, ir::SymbolTable* symbols = nullptr);
 
   // Absolute path of the chip module in the first directory that holds it.
   static std::string ResolveChipModule(const std::string& chip,

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "ir/Symbol.h"
 
 namespace tevko::frontend {
 
@@ -61,8 +64,17 @@ struct Token {
   int Line = 0;   // 1-based; for a literal spanning lines, the line where it ends
   int Column = 0; // 1-based, in UTF-16 code units, a tab counting one
   int Length = 0; // in UTF-16 code units; 1 for layout tokens and EndOfFile
+  // An Identifier's name, interned by the lexer in the compilation's table,
+  // so the parser takes names without making text of them; the empty symbol
+  // on every other token (and on identifiers a test builds by hand).
+  ir::Symbol Name;
 
-  bool operator==(const Token&) const = default;
+  // Tokens are alike by what they say and where; the symbol follows from
+  // the text.
+  bool operator==(const Token& other) const {
+    return Value == other.Value && Type == other.Type && Line == other.Line && Column == other.Column &&
+           Length == other.Length;
+  }
 };
 
 // The lexer's result: the tokens and the texts the lexer had to build
@@ -83,8 +95,20 @@ public:
   // Keeps a built text for as long as the list lives and returns a view of it.
   std::string_view Keep(std::string text) { return texts_.emplace_back(std::move(text)); }
 
+  // The table the lexer interned the names in (null for a list built by
+  // hand), and its owner when the lexer made the table for itself: whoever
+  // keeps names taken from the tokens keeps the owner too.
+  ir::SymbolTable* Symbols() const { return symbols_; }
+  const std::shared_ptr<ir::SymbolTable>& SymbolOwner() const { return symbolOwner_; }
+  void SetSymbols(ir::SymbolTable* symbols, std::shared_ptr<ir::SymbolTable> owner) {
+    symbols_ = symbols;
+    symbolOwner_ = std::move(owner);
+  }
+
 private:
   std::deque<std::string> texts_;
+  ir::SymbolTable* symbols_ = nullptr;
+  std::shared_ptr<ir::SymbolTable> symbolOwner_;
 };
 
 } // namespace tevko::frontend

@@ -475,9 +475,9 @@ void Access::RefuseFieldOfImportedInstance(const VariableExpr& object, const std
 
 std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) const {
   const Expression* at = &e;
-  std::vector<const std::string*> members;
+  std::vector<std::string_view> members;
   while (const auto* member = As<MemberAccessExpr>(at)) {
-    members.push_back(&member->Member);
+    members.push_back(member->Member.View());
     at = member->Object;
   }
   const auto* head = As<VariableExpr>(at);
@@ -486,7 +486,7 @@ std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) co
   if (const std::optional<NameBinding> binding = NameBindings::Of(*head); binding && *binding != NameBinding::Import)
     return std::nullopt;
   std::string dotted = head->Name;
-  for (auto name = members.rbegin(); name != members.rend(); ++name) dotted.append(".").append(**name);
+  for (auto name = members.rbegin(); name != members.rend(); ++name) dotted.append(".").append(*name);
   if (!Gen.State.ModuleScopes.contains(dotted)) return std::nullopt;
   return dotted;
 }
@@ -607,7 +607,7 @@ ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name})
+             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name.Text()})
           if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;

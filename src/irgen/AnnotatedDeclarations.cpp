@@ -47,7 +47,7 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
     throw Gen.UserError("array '" + a.Name + "' has " + std::to_string(n) + " elements, more than the limit of 65536");
   const DataType t = ir::DataTypeExtensions::StringToDataType(sized->first);
 
-  VariableExpr objectExpr(object);
+  VariableExpr objectExpr(Gen.Sym(object));
   objectExpr.Line = a.Line;
   const ValPtr o = Gen.VisitExpression(objectExpr);
   const std::string* name =

@@ -145,7 +145,7 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
 }
 
 VariableExpr& Assignments::AssignToName(const std::string& name, Expression& value, std::int32_t line) {
-  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(name);
+  auto* target = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Sym(name));
   target->Line = line;
   auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
   store->Line = line;

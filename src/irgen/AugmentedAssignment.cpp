@@ -127,9 +127,9 @@ bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& 
   common::Arena& arena = Gen.State.GeneratedNodes;
   if (!inPlace.empty() && Gen.State.Functions.contains(k + "_" + std::string(inPlace))) {
     auto* object = arena.Make<VariableExpr>();
-    object->Name = n;
+    object->Name = Gen.Sym(n);
     object->Line = s.Line;
-    auto* callee = arena.Make<MemberAccessExpr>(object, std::string(inPlace));
+    auto* callee = arena.Make<MemberAccessExpr>(object, Gen.Sym(inPlace));
     callee->Line = s.Line;
     auto* call = arena.Make<CallExpr>();
     call->Callee = callee;

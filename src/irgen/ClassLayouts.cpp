@@ -134,10 +134,10 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   outlined.ByRefSelf = byRef;
   std::vector<Param> params;
   if (byRef) {
-    params.push_back(Param{"self", "bytearray", nullptr});
+    params.push_back(Param{Sym("self"), "bytearray", nullptr});
     outlined.FieldOffsets = FieldOffsets(layout);
   } else {
-    for (const FieldEntry& entry : layout) params.push_back(Param{"self_" + entry.Field, entry.Type, nullptr});
+    for (const FieldEntry& entry : layout) params.push_back(Param{Sym("self_" + entry.Field), entry.Type, nullptr});
   }
   for (std::size_t i = 1; i < method.Params.size(); ++i) params.push_back(method.Params[i]);
 
@@ -152,7 +152,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
     body->Line = method.Body != nullptr ? method.Body->Line : method.Line;
     if (method.Body != nullptr) body->Statements = method.Body->Statements;
     auto* back = arena.Make<ReturnStmt>();
-    back->Value = arena.Make<MemberAccessExpr>(arena.Make<VariableExpr>("self"), field.Field);
+    back->Value = arena.Make<MemberAccessExpr>(arena.Make<VariableExpr>(Sym("self")), Sym(field.Field));
     body->Statements.push_back(back);
     returnType = field.Type;
     outlined.WriteBackField = field.Field;

@@ -213,7 +213,7 @@ Expression* Conditions::LowerInstanceTruthiness(Expression& e) {
   for (const char* method : {"__bool__", "__len__"}) {
     if (InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
     common::Arena& arena = Gen.State.GeneratedNodes;
-    auto* callee = arena.Make<MemberAccessExpr>(var, std::string(method));
+    auto* callee = arena.Make<MemberAccessExpr>(var, Gen.Sym(method));
     callee->Line = var->Line;
     auto* call = arena.Make<CallExpr>();
     call->Callee = callee;

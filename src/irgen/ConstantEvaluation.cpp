@@ -32,7 +32,7 @@ bool IsFoldableOperator(BinaryOp op) {
 
 const std::string* CalleeName(const CallExpr& call) {
   const auto* callee = As<VariableExpr>(call.Callee);
-  return callee != nullptr ? &callee->Name : nullptr;
+  return callee != nullptr ? &callee->Name.Text() : nullptr;
 }
 
 } // namespace

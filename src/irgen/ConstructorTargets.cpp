@@ -142,13 +142,13 @@ void ConstructorTargets::MaterializeSlotFromFlattened(const std::string& name, c
   for (const FieldEntry& entry : *layout) {
     const DataType t = ir::DataTypeExtensions::StringToDataType(entry.Type);
     auto* object = arena.Make<VariableExpr>();
-    object->Name = name;
-    auto* read = arena.Make<MemberAccessExpr>(object, entry.Field);
+    object->Name = Gen.Sym(name);
+    auto* read = arena.Make<MemberAccessExpr>(object, Gen.Sym(entry.Field));
     // A field holding a one-field instance keeps that instance's field.
     MemberAccessExpr* value = read;
     if (const std::string* held = Gen.Program.FieldClassOf(cls, entry.Field))
       if (const FieldLayout* inner = Gen.Program.ClassLayoutOf(*held); inner != nullptr && inner->size() == 1)
-        value = arena.Make<MemberAccessExpr>(read, inner->front().Field);
+        value = arena.Make<MemberAccessExpr>(read, Gen.Sym(inner->front().Field));
     fields.push_back(Pending{offset, t, Gen.VisitExpression(*value)});
     offset += layout::FieldSize(entry);
   }

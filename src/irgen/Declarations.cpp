@@ -26,7 +26,7 @@ bool IsIntegerType(DataType t) { return ir::DataTypeExtensions::IsInteger(t); }
 const std::string* CalleeName(const Expression* e) {
   const auto* call = As<CallExpr>(e);
   const auto* var = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  return var != nullptr ? &var->Name : nullptr;
+  return var != nullptr ? &var->Name.Text() : nullptr;
 }
 
 // Buffers are written one byte at a time; past this size that is no
@@ -216,13 +216,13 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   if (!prompt.empty()) {
     auto* write = arena.Make<CallExpr>();
     write->Line = d.Line;
-    write->Callee = arena.Make<VariableExpr>(routine({"print_str", "uart_write_str"}));
+    write->Callee = arena.Make<VariableExpr>(Gen.Sym(routine({"print_str", "uart_write_str"})));
     write->Args.push_back(arena.Make<StringLiteral>(prompt));
     Gen.VisitCall(*write);
   }
   auto* read = arena.Make<CallExpr>();
   read->Line = d.Line;
-  read->Callee = arena.Make<VariableExpr>(routine({"uart_read_line"}));
+  read->Callee = arena.Make<VariableExpr>(Gen.Sym(routine({"uart_read_line"})));
   read->Args.push_back(arena.Make<VariableExpr>(d.Name));
   read->Args.push_back(arena.Make<IntegerLiteral>(count));
   Gen.VisitCall(*read);

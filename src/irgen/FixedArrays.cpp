@@ -206,7 +206,7 @@ void FixedArrays::FillInstanceArray(AnnAssign& a, const std::string& q, const st
   if (list->Elements.size() > static_cast<std::size_t>(n))
     throw Gen.UserError("array '" + shown + "' holds " + std::to_string(n) + " elements but its initialiser lists " +
                         std::to_string(list->Elements.size()) + " values");
-  SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, a.Line);
   for (std::size_t i = 0; i < list->Elements.size(); ++i) {
     const auto* call = As<CallExpr>(list->Elements[i]);
     const std::optional<std::string> constructed =

@@ -29,7 +29,7 @@ namespace {
 
 const std::string* CalleeName(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name : nullptr;
+  return var != nullptr ? &var->Name.Text() : nullptr;
 }
 
 // The counter types, narrowest first.
@@ -373,7 +373,7 @@ void ForLoops::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sli
   const std::string k = "__slci" + std::to_string(++Gen.State.SliceIndexCounter);
   auto* loop = arena.Make<ForStmt>();
   loop->Line = f.Line;
-  loop->Var = k;
+  loop->Var = Gen.Sym(k);
   loop->RangeStart = slice.Start != nullptr ? slice.Start : arena.Make<IntegerLiteral>(0);
   loop->RangeStop =
       slice.Stop != nullptr
@@ -384,7 +384,7 @@ void ForLoops::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sli
   auto* read = arena.Make<AssignStmt>();
   read->Line = f.Line;
   read->Target = arena.Make<VariableExpr>(f.Var);
-  read->Value = arena.Make<IndexExpr>(arena.Make<VariableExpr>(arrayName), arena.Make<VariableExpr>(k));
+  read->Value = arena.Make<IndexExpr>(arena.Make<VariableExpr>(Gen.Sym(arrayName)), arena.Make<VariableExpr>(loop->Var));
   body->Statements.push_back(read);
   if (f.Body != nullptr) {
     if (auto* block = As<Block>(f.Body)) body->Statements.insert(body->Statements.end(), block->Statements.begin(),

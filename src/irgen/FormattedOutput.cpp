@@ -176,7 +176,7 @@ ValPtr OutputStreams::TryEmitLcdMethodFString(CallExpr& call) {
   // As print does: a field that calls or may raise is taken before any
   // piece is written.
   fs = Cast<FStringExpr>(TakePrintArguments({fs}).front());
-  SyntaxBuilder b(Gen.State.GeneratedNodes, call.Line);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, call.Line);
   Expression* o = member->Object;
   std::string pending;
   auto flush = [&]() {

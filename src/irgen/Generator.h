@@ -71,6 +71,7 @@ public:
   OperandPool& Operands;
   // The IR name of `text`.
   ir::Symbol Sym(std::string_view text) const { return Program.Sym(text); }
+  ir::Symbol Sym(ir::Symbol name) const { return Program.Sym(name); }
 
   // ---- The function being lowered (FunctionState.h). The records of its
   // state that concerns share are handed to them whole; the rest is asked

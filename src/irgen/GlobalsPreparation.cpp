@@ -186,7 +186,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
         return;
       case NodeKind::ForStmt: {
         const auto* loop = Cast<ForStmt>(s);
-        if (loop->Var.find('.') != std::string::npos) {
+        if (loop->Var.Text().find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
           State.StoredMemberNames.insert(AfterLastDot(loop->Var));
         }

@@ -40,7 +40,7 @@ const std::string* PlainCallee(const Expression* e) {
   const auto* call = As<CallExpr>(e);
   if (call == nullptr) return nullptr;
   const auto* callee = As<VariableExpr>(call->Callee);
-  return callee != nullptr ? &callee->Name : nullptr;
+  return callee != nullptr ? &callee->Name.Text() : nullptr;
 }
 
 } // namespace
@@ -95,7 +95,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       }
       case NodeKind::VarDecl: {
         auto* decl = Cast<VarDecl>(s);
-        name = &decl->Name;
+        name = &decl->Name.Text();
         type = &decl->TypeName;
         init = decl->Init;
         if (*type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(*name, init);
@@ -109,7 +109,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
           if (a->HasValue) continue;
           type = a->Type;
         }
-        name = &target->Name;
+        name = &target->Name.Text();
         init = assign->Value;
         TryRegisterModuleBytearray(*name, init);
         break;

@@ -63,10 +63,10 @@ Expression* InlineExpansion::HoistSlotCtorArg(Expression* arg) {
   const std::string name = Gen.Names.NewHiddenInstance("__zca", Gen.State.ConstructorTempCounter);
   auto* assign = arena.Make<AssignStmt>();
   assign->Line = call->Line;
-  assign->Target = arena.Make<VariableExpr>(name);
+  assign->Target = arena.Make<VariableExpr>(Gen.Sym(name));
   assign->Value = call;
   Assignments(Gen).VisitAssign(*assign);
-  auto* hoisted = arena.Make<VariableExpr>(name);
+  auto* hoisted = arena.Make<VariableExpr>(Gen.Sym(name));
   hoisted->Line = call->Line;
   return hoisted;
 }

@@ -10,6 +10,7 @@
 
 #include "common/CompilerError.h"
 #include "common/NameHash.h"
+#include "ir/SymbolTable.h"
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
 #include "irgen/Naming.h"
@@ -403,7 +404,7 @@ void NoteExpressionNames(const Expression* root, Scope& scope) {
         return;
       }
       case NodeKind::ListCompExpr:
-        for (const std::string* var : {&Cast<ListCompExpr>(e)->Var, &Cast<ListCompExpr>(e)->Var2})
+        for (const ir::Symbol* var : {&Cast<ListCompExpr>(e)->Var, &Cast<ListCompExpr>(e)->Var2})
           if (!var->empty()) {
             const std::string_view name = scope.Pool->Intern(*var);
             scope.Names.Add(name);
@@ -466,7 +467,7 @@ void NoteBindings(const Statement& s, Scope& scope) {
       const auto* loop = Cast<ForStmt>(&s);
       Bind(scope, loop->Var);
       Bind(scope, loop->Var2);
-      if (loop->Iterable != nullptr && !loop->Var.empty() && loop->Var.find('.') == std::string::npos)
+      if (loop->Iterable != nullptr && !loop->Var.empty() && loop->Var.Text().find('.') == std::string::npos)
         scope.Instances.push_back({scope.Pool->Intern(loop->Var), loop->Iterable, true, line});
       return;
     }
@@ -564,6 +565,13 @@ private:
     if (name.size() < From.size() || !name.starts_with(From)) return;
     if (name.size() == From.size()) name = To;
     else if (name[From.size()] == '.') name = To + name.substr(From.size());
+  }
+  // A name of the tree: the new one is interned in the table of the old.
+  void Rename(ir::Symbol& name) const {
+    const std::string& text = name.Text();
+    if (text.size() < From.size() || !text.starts_with(From)) return;
+    if (text.size() == From.size()) name = name.Table()->Intern(To);
+    else if (text[From.size()] == '.') name = name.Table()->Intern(To + text.substr(From.size()));
   }
 
   void InBindings(Statement& s) const {

@@ -178,7 +178,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
         args.push_back(Gen.VisitExpression(*callee.Object));
         continue;
       }
-      auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, field.Field);
+      auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(callee.Object, Gen.Sym(field.Field));
       access->Line = callee.Line;
       args.push_back(Gen.VisitExpression(*access));
     }
@@ -353,7 +353,7 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
 
   // The call of the method on the instance, with the class named in place
   // of the instance's own.
-  auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(instance, m);
+  auto* access = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(instance, member->Member);
   access->Line = member->Line;
   auto* onInstance = Gen.State.GeneratedNodes.Make<CallExpr>();
   onInstance->Callee = access;

@@ -73,7 +73,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
         throw Gen.UserError("cannot print the string parameter '" + var->Name +
                             "': the output library's uart_write_str is expanded inline and takes only "
                             "texts known at compile time; make it a function of its own");
-      SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
+      SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, a.Line);
       Gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
       return;
     }
@@ -93,7 +93,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
 void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e) {
   // A character known only at run time is one byte of output.
   if (Texts.IsChrCall(e) || Access(Gen).IsRuntimeStringSubscript(e)) {
-    SyntaxBuilder b(Gen.State.GeneratedNodes, e.Line);
+    SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, e.Line);
     Gen.VisitCall(*b.Call(b.Var(ResolveByteWriteFn()), {&e}));
     return;
   }
@@ -182,13 +182,13 @@ std::string OutputStreams::ResolveFmtFn() {
 
 void OutputStreams::EmitStreamStr(const std::string& writer, const std::string& text) {
   if (text.empty()) return;
-  SyntaxBuilder b(Gen.State.GeneratedNodes, Gen.Pos.Line);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, Gen.Pos.Line);
   Gen.VisitCall(*b.Call(b.Var(writer), {b.Str(text)}));
 }
 
 void OutputStreams::EmitStreamBool(const std::string& writer, Expression& e) {
   // Line 0: the if belongs to the statement being lowered, not to a line.
-  SyntaxBuilder b(Gen.State.GeneratedNodes, 0);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, 0);
   auto* stmt = Gen.State.GeneratedNodes.Make<IfStmt>();
   stmt->Condition = b.Binary(&e, BinaryOp::NotEqual, b.Int(0));
   stmt->Then = b.Body({b.Statement(b.Call(b.Var(writer), {b.Str("True")}))});
@@ -276,7 +276,7 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
   const std::optional<std::string> reprFn = ResolveByteReprFn();
   if (!reprFn) return false;
   EmitStreamStr(writeStr, "bytearray(b'");
-  SyntaxBuilder b(Gen.State.GeneratedNodes, a.Line);
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, a.Line);
   for (std::int32_t k : indices) {
     ValPtr v = Gen.VisitExpression(*b.Index(source, b.Int(k)));
     ValPtr t = Gen.MakeTemp(DataType::UINT8);
@@ -290,7 +290,7 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
 void OutputStreams::EmitRuntimeStrStream(const std::string& buffer, const std::string& lengthVar) {
   const std::string writer = ResolveByteWriteFn();
   const std::string i = "__fsp_" + std::to_string(Gen.Names.ReserveTemporaryNumbers(1));
-  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.LastLineMarker(), 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, std::max(Gen.LastLineMarker(), 0));
   Gen.VisitStatement(*b.Declare(i, "uint16", b.Int(0)));
   auto* loop = Gen.State.GeneratedNodes.Make<WhileStmt>();
   loop->Line = std::max(Gen.LastLineMarker(), 0);

@@ -157,7 +157,7 @@ private:
     Gen.State.VarTypes[scoped] = type;
     Gen.Emit(ir::Make<ir::Copy>(v, Gen.Operands.Variable(scoped, type)));
     if (truth) Gen.State.BoolBoundNames.NoteBool(name);
-    auto* held = Gen.State.GeneratedNodes.Make<VariableExpr>(name);
+    auto* held = Gen.State.GeneratedNodes.Make<VariableExpr>(Gen.Sym(name));
     held->Line = from.Line;
     return held;
   }

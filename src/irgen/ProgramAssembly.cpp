@@ -131,7 +131,7 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const 
     if (code.empty()) return;
     Block* body = arena.Make<Block>();
     body->Statements = std::move(code);
-    FunctionDef* synthesized = arena.Make<FunctionDef>("main", std::vector<Param>{}, "None", body,
+    FunctionDef* synthesized = arena.Make<FunctionDef>(Sym("main"), std::vector<Param>{}, "None", body,
                                                        false, false, 0);
     State.FunctionWorkList.push_front(synthesized, "", "main.py", nullptr, "");
     State.Functions["main"] = FunctionInfo::Of(*synthesized, State.Signatures);
@@ -239,7 +239,7 @@ bool ProgramLowering::IsInjectedPreamble(const Statement& stmt) {
   const auto* call = As<CallExpr>(expr->Expr);
   if (call == nullptr) return false;
   const auto* callee = As<VariableExpr>(call->Callee);
-  return callee != nullptr && callee->Name.starts_with("_tevko_");
+  return callee != nullptr && callee->Name.Text().starts_with("_tevko_");
 }
 
 void ProgramLowering::LowerWorkList(ir::ProgramIR& program) {

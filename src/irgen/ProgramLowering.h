@@ -55,6 +55,12 @@ public:
   std::shared_ptr<ir::SymbolTable> NameTable = std::make_shared<ir::SymbolTable>();
   // The IR name of `text`.
   ir::Symbol Sym(std::string_view text) const { return NameTable->Intern(text); }
+  // A name of the syntax tree as it is: the tree's names are interned in the
+  // compilation's table, this one; a tree parsed apart (tests) has its names
+  // interned here again.
+  ir::Symbol Sym(ir::Symbol name) const {
+    return name.Table() == NameTable.get() ? name : NameTable->Intern(name.View());
+  }
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};

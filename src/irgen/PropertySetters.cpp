@@ -103,7 +103,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
     std::string p;
-    p.reserve(prefix.size() + param.Name.size());
+    p.reserve(prefix.size() + param.Name.Text().size());
     p.append(prefix).append(param.Name);
     const DataType t = ir::DataTypeExtensions::StringToDataType(param.Type);
     Gen.State.VarTypes[p] = t;

@@ -129,7 +129,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   if (const auto* var = As<VariableExpr>(call.Callee);
       var != nullptr && info == nullptr && !Gen.State.ExternFunctions.contains(callee) &&
       InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
-    auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, "__call__");
+    auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, Gen.Sym("__call__"));
     method->Line = call.Line;
     auto* viaMethod = Gen.State.GeneratedNodes.Make<CallExpr>();
     viaMethod->Callee = method;
@@ -172,7 +172,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       const std::string prefixed = Gen.ModulePrefix() + var->Name;
       const std::string* array = Gen.State.ArraySizes.contains(local)      ? &local
                                  : Gen.State.ArraySizes.contains(prefixed) ? &prefixed
-                                 : Gen.State.ArraySizes.contains(var->Name) ? &var->Name
+                                 : Gen.State.ArraySizes.contains(var->Name) ? &var->Name.Text()
                                                                         : nullptr;
       if (array != nullptr) {
         args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*array)));

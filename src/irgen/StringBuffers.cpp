@@ -81,7 +81,7 @@ std::string OutputStreams::PrepareStringBuffer(const std::string& name, const st
     return buffer->LengthVar;
   }
   const std::string lengthVar = lengthPrefix + name;
-  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.LastLineMarker(), 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, std::max(Gen.LastLineMarker(), 0));
   Gen.VisitStatement(*b.Declare(name, "bytearray", b.Call(b.Var("bytearray"), {b.Int(size)})));
   Gen.VisitStatement(*b.Declare(lengthVar, "uint16", b.Int(0)));
   Gen.State.StringBuffers[key] = ProgramState::StringBuffer{lengthVar, size};
@@ -146,7 +146,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
   const std::string lengthVar =
       PrepareStringBuffer(name, "__fslen_", size, "an f-string",
                           "; assign the longest f-string first (buffer size is fixed at the first assignment).");
-  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.LastLineMarker(), 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, std::max(Gen.LastLineMarker(), 0));
   // A buffer assigned before starts over.
   if (reused) Gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(0)));
   auto call = [&](const char* routine, std::initializer_list<Expression*> rest) {
@@ -214,7 +214,7 @@ bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value
   if (!array) return false;
   const std::int32_t count = array->second;
   const std::string lengthVar = PrepareStringBuffer(name, "__jnlen_", count + 1, "a join result", "");
-  SyntaxBuilder b(Gen.State.GeneratedNodes, std::max(Gen.LastLineMarker(), 0));
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, std::max(Gen.LastLineMarker(), 0));
   for (std::int32_t i = 0; i < count; ++i)
     Gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(i)), b.Index(b.Var(iterable->Name), b.Int(i))));
   Gen.VisitStatement(*b.Assign(b.Index(b.Var(name), b.Int(count)), b.Int(0)));

@@ -7,21 +7,26 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/Arena.h"
 #include "frontend/Ast.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::irgen {
 
 class SyntaxBuilder {
 public:
-  SyntaxBuilder(common::Arena& arena, std::int32_t line) : Arena(arena), Line(line) {}
+  SyntaxBuilder(common::Arena& arena, ir::SymbolTable& symbols, std::int32_t line)
+      : Arena(arena), Symbols(symbols), Line(line) {}
 
-  frontend::VariableExpr* Var(const std::string& name) { return At(Arena.Make<frontend::VariableExpr>(name)); }
+  frontend::VariableExpr* Var(std::string_view name) {
+    return At(Arena.Make<frontend::VariableExpr>(Symbols.Intern(name)));
+  }
   frontend::StringLiteral* Str(const std::string& text) { return At(Arena.Make<frontend::StringLiteral>(text)); }
   frontend::IntegerLiteral* Int(std::int32_t value) { return At(Arena.Make<frontend::IntegerLiteral>(value)); }
-  frontend::MemberAccessExpr* Member(frontend::Expression* object, const std::string& member) {
-    return At(Arena.Make<frontend::MemberAccessExpr>(object, member));
+  frontend::MemberAccessExpr* Member(frontend::Expression* object, std::string_view member) {
+    return At(Arena.Make<frontend::MemberAccessExpr>(object, Symbols.Intern(member)));
   }
   frontend::IndexExpr* Index(frontend::Expression* object, frontend::Expression* index) {
     return At(Arena.Make<frontend::IndexExpr>(object, index));
@@ -48,7 +53,7 @@ public:
   }
   frontend::VarDecl* Declare(const std::string& name, const std::string& type, frontend::Expression* init) {
     auto* decl = At(Arena.Make<frontend::VarDecl>());
-    decl->Name = name;
+    decl->Name = Symbols.Intern(name);
     decl->TypeName = type;
     decl->Init = init;
     return decl;
@@ -67,6 +72,7 @@ private:
   }
 
   common::Arena& Arena;
+  ir::SymbolTable& Symbols;
   std::int32_t Line;
 };
 

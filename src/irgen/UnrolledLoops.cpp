@@ -25,7 +25,7 @@ constexpr std::int64_t kMaxUnrolledCopies = 4096;
 
 const std::string* CalleeNameOf(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name : nullptr;
+  return var != nullptr ? &var->Name.Text() : nullptr;
 }
 
 // How many values range(start, stop, step) has, without listing them.

@@ -57,7 +57,7 @@ bool IsRuntimeSubscript(const IndexExpr& index) { return !Is<IntegerLiteral>(ind
 // The name of a plain-name expression, or null.
 const std::string* PlainName(const Expression* e) {
   const auto* var = As<VariableExpr>(e);
-  return var != nullptr ? &var->Name : nullptr;
+  return var != nullptr ? &var->Name.Text() : nullptr;
 }
 
 bool IsPointerTypeText(std::string_view text) {

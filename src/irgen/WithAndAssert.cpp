@@ -106,11 +106,11 @@ void WithAndAssert::VisitWith(WithStmt& w) {
     const std::string hidden = Gen.Names.NewHiddenInstance("__ctx", Gen.State.ConstructorTempCounter);
     auto* assign = arena.Make<AssignStmt>();
     assign->Line = w.Line;
-    assign->Target = arena.Make<VariableExpr>(hidden);
+    assign->Target = arena.Make<VariableExpr>(Gen.Sym(hidden));
     assign->Target->Line = w.Line;
     assign->Value = call;
     Assignments(Gen).VisitAssign(*assign);
-    auto* named = arena.Make<VariableExpr>(hidden);
+    auto* named = arena.Make<VariableExpr>(Gen.Sym(hidden));
     named->Line = w.Line;
     context = named;
   }
@@ -123,9 +123,9 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   common::Arena& arena = Gen.State.GeneratedNodes;
   auto methodCall = [&](const char* method, std::size_t zeros) {
     auto* object = arena.Make<VariableExpr>();
-    object->Name = n;
+    object->Name = Gen.Sym(n);
     object->Line = w.Line;
-    auto* callee = arena.Make<MemberAccessExpr>(object, std::string(method));
+    auto* callee = arena.Make<MemberAccessExpr>(object, Gen.Sym(method));
     callee->Line = w.Line;
     auto* call = arena.Make<CallExpr>();
     call->Callee = callee;

@@ -286,7 +286,7 @@ std::int32_t PioAssembler::Mask5(std::int64_t value) {
 std::int32_t PioAssembler::ResolveLabel(const Expression* expr, const PioLabels& labels) {
   const std::string* name = nullptr;
   if (const auto* text = As<StringLiteral>(expr)) name = &text->Value;
-  else if (const VariableExpr* bare = BareName(expr)) name = &bare->Name;
+  else if (const VariableExpr* bare = BareName(expr)) name = &bare->Name.Text();
   if (name == nullptr) Fail("jmp target must be a label name");
   auto it = labels.find(*name);
   if (it == labels.end()) Fail("undefined label '" + *name + "'");

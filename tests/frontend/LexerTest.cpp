@@ -448,3 +448,37 @@ TEST(LexerText, InvalidUtf8ReadsAsReplacementCharacter) {
 
 } // namespace
 } // namespace tevko::frontend
+
+namespace tevko::frontend {
+namespace {
+
+// Names are interned as they are lexed, into the table given, on each of the
+// lexer's paths (the common scan, a name with a letter beyond ASCII, the last
+// line after the final line feed): one name is one symbol wherever it
+// stands, and no other token carries one.
+TEST(LexerNames, IdentifiersCarryTheirSymbolInTheGivenTable) {
+  ir::SymbolTable symbols;
+  const std::string source = "count = count + 1\nif café:\n    café = count\ny = count";
+  TokenList tokens = Lexer(source, &symbols).Tokenize();
+  const ir::Symbol count = symbols.Find("count");
+  ASSERT_TRUE(count.IsSet());
+  int counts = 0;
+  for (const Token& t : tokens) {
+    SCOPED_TRACE(std::string(t.Value));
+    if (t.Type != TokenType::Identifier) {
+      EXPECT_FALSE(t.Name.IsSet());
+      continue;
+    }
+    EXPECT_EQ(t.Name.Table(), &symbols);
+    EXPECT_EQ(t.Name.View(), t.Value);
+    if (t.Value == "count") {
+      EXPECT_EQ(t.Name.Id(), count.Id());
+      ++counts;
+    }
+  }
+  EXPECT_EQ(counts, 4);
+  EXPECT_EQ(symbols.Size(), 3u); // count, café, y
+}
+
+} // namespace
+} // namespace tevko::frontend

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ir/SymbolTable.h"
 #include "support/AstPrinter.h"
 
 namespace tevko::frontend {
@@ -23,14 +24,15 @@ public:
   T* Node() {
     return arena_.Make<T>();
   }
-  Expression* E(const std::string& name) { return Named(arena_.Make<VariableExpr>(name), name); }
+  ir::Symbol Sym(std::string_view name) { return symbols_.Intern(name); }
+  Expression* E(const std::string& name) { return Named(arena_.Make<VariableExpr>(Sym(name)), name); }
   Statement* S(const std::string& name) { return Named(arena_.Make<PassStmt>(), name); }
   Block* B(const std::string& name) { return Named(arena_.Make<Block>(), name); }
   ImportStmt* Import(const std::string& name) {
     return Named(arena_.Make<ImportStmt>(name, std::vector<std::string>{}, 0), name);
   }
   FunctionDef* Def(const std::string& name) {
-    return Named(arena_.Make<FunctionDef>(name, std::vector<Param>{}, "void", nullptr, false, false, 0),
+    return Named(arena_.Make<FunctionDef>(Sym(name), std::vector<Param>{}, "void", nullptr, false, false, 0),
                  name);
   }
   template <class T>
@@ -58,6 +60,7 @@ public:
 
 private:
   common::Arena& arena_;
+  ir::SymbolTable symbols_;
   std::unordered_map<const ASTNode*, std::string> names_;
   std::vector<std::string> made_;
 };
@@ -118,7 +121,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::VarDecl,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<VarDecl>();
-         n->Name = "v";
+         n->Name = m.Sym("v");
          n->TypeName = "uint8";
          n->Init = m.E("init");
          return n;
@@ -170,7 +173,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::ForStmt,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<ForStmt>();
-         n->Var = "i";
+         n->Var = m.Sym("i");
          n->RangeStart = m.E("start");
          n->RangeStop = m.E("stop");
          n->RangeStep = m.E("step");
@@ -183,8 +186,8 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<MatchStmt>();
          n->Subject = m.E("subject");
-         n->Cases = {CaseBranch{m.E("case1.pattern"), m.E("case1.guard"), "", m.B("case1.body")},
-                     CaseBranch{m.E("case2.pattern"), m.E("case2.guard"), "x", m.B("case2.body")}};
+         n->Cases = {CaseBranch{m.E("case1.pattern"), m.E("case1.guard"), ir::Symbol(), m.B("case1.body")},
+                     CaseBranch{m.E("case2.pattern"), m.E("case2.guard"), m.Sym("x"), m.B("case2.body")}};
          return n;
        },
        "subject case1.pattern case1.guard case1.body case2.pattern case2.guard case2.body"},
@@ -192,7 +195,7 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<WithStmt>();
          n->Context = m.E("context");
-         n->AsName = "f";
+         n->AsName = m.Sym("f");
          n->Body = m.S("body");
          return n;
        },
@@ -226,7 +229,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::ClassDef,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<ClassDef>();
-         n->Name = "C";
+         n->Name = m.Sym("C");
          n->Body = m.B("body");
          return n;
        },
@@ -236,8 +239,8 @@ const std::vector<ChildCase>& Cases() {
          auto* n = m.Def("f");
          n->PioArgs["set_init"] = m.E("pio1");
          n->PioArgs["out_init"] = m.E("pio2");
-         n->Params = {Param{"a", "", m.E("default1")}, Param{"b", "uint8", nullptr},
-                      Param{"c", "", m.E("default3")}};
+         n->Params = {Param{m.Sym("a"), "", m.E("default1")}, Param{m.Sym("b"), "uint8", nullptr},
+                      Param{m.Sym("c"), "", m.E("default3")}};
          n->Body = m.B("body");
          n->IsPio = true;
          return n;
@@ -260,7 +263,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::WalrusExpr,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<WalrusExpr>();
-         n->Name = "w";
+         n->Name = m.Sym("w");
          n->Value = m.E("value");
          return n;
        },
@@ -269,7 +272,7 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<MemberAccessExpr>();
          n->Object = m.E("object");
-         n->Member = "field";
+         n->Member = m.Sym("field");
          return n;
        },
        "object"},
@@ -301,7 +304,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::KeywordArgExpr,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<KeywordArgExpr>();
-         n->Name = "k";
+         n->Name = m.Sym("k");
          n->Value = m.E("value");
          return n;
        },
@@ -378,9 +381,9 @@ const std::vector<ChildCase>& Cases() {
        [](M& m) -> ASTNode* {
          auto* n = m.Node<ListCompExpr>();
          n->Element = m.E("element");
-         n->Var = "a";
+         n->Var = m.Sym("a");
          n->Iterable = m.E("iterable");
-         n->Var2 = "b";
+         n->Var2 = m.Sym("b");
          n->Iterable2 = m.E("iterable2");
          n->Condition = m.E("cond");
          return n;
@@ -389,7 +392,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::LambdaExpr,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<LambdaExpr>();
-         n->Params = {Param{"a", "uint8", m.E("default1")}, Param{"b", "uint8", nullptr}};
+         n->Params = {Param{m.Sym("a"), "uint8", m.E("default1")}, Param{m.Sym("b"), "uint8", nullptr}};
          n->Body = m.E("body");
          return n;
        },

@@ -207,3 +207,40 @@ TEST(ExpressionTree, DeepNestingIsRefusedNotACrash) {
 
 } // namespace
 } // namespace tevko::frontend
+
+namespace tevko::frontend {
+namespace {
+
+// A tree parsed with the compilation's table names into it, the
+// interpolation of an f-string included; a tree parsed apart keeps its names
+// once the parser, its tokens and the text are gone (the arena keeps them).
+TEST(ParsedNames, NamesAreSymbolsOfTheTableTheTreeWasParsedWith) {
+  common::Arena arena;
+  ir::SymbolTable symbols;
+  const std::string text = "f(x, f\"{x}\", x.x)";
+  Parser parser(Lexer(text, &symbols), arena);
+  const auto* call = Cast<CallExpr>(parser.ParseExpression());
+  EXPECT_EQ(Cast<VariableExpr>(call->Callee)->Name.Table(), &symbols);
+  const ir::Symbol x = Cast<VariableExpr>(call->Args[0])->Name;
+  EXPECT_EQ(x.Table(), &symbols);
+  const Expression* interpolated = nullptr;
+  for (const FStringPart& part : Cast<FStringExpr>(call->Args[1])->Parts)
+    if (part.Expr != nullptr) interpolated = part.Expr;
+  ASSERT_NE(interpolated, nullptr);
+  for (const ir::Symbol same : {Cast<VariableExpr>(interpolated)->Name, Cast<MemberAccessExpr>(call->Args[2])->Member}) {
+    EXPECT_EQ(same.Table(), &symbols);
+    EXPECT_EQ(same.Id(), x.Id());
+  }
+
+  const MemberAccessExpr* apart = nullptr;
+  {
+    std::string own = "first.second";
+    apart = Cast<MemberAccessExpr>(ParseExpressionText(own, arena));
+  }
+  EXPECT_EQ(apart->Member, "second");
+  EXPECT_EQ(Cast<VariableExpr>(apart->Object)->Name, "first");
+  EXPECT_NE(apart->Member.Table(), &symbols);
+}
+
+} // namespace
+} // namespace tevko::frontend

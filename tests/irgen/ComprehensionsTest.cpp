@@ -51,10 +51,11 @@ TEST(ComprehensionsTest, ListLiteralsAssignedToNames) {
 TEST(ComprehensionsTest, SubstitutionSharesTheReplacementAndRebuildsOnlyThePath) {
   using namespace tevko::frontend;
   tevko::common::Arena arena;
-  auto* x = arena.Make<VariableExpr>("x");
-  auto* y = arena.Make<VariableExpr>("y");
+  tevko::ir::SymbolTable names;
+  auto* x = arena.Make<VariableExpr>(names.Intern("x"));
+  auto* y = arena.Make<VariableExpr>(names.Intern("y"));
   auto* call = arena.Make<CallExpr>();
-  call->Callee = arena.Make<VariableExpr>("f");
+  call->Callee = arena.Make<VariableExpr>(names.Intern("f"));
   call->Args = {x, y};
   auto* sum = arena.Make<BinaryExpr>(BinaryOp::Add, call, arena.Make<UnaryExpr>(UnaryOp::Negate, x));
   auto* item = arena.Make<IntegerLiteral>(5);

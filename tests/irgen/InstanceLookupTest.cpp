@@ -46,7 +46,7 @@ TEST_F(InstanceLookupTest, TheClassOfANameFollowsAliasesUpToATemporary) {
 TEST_F(InstanceLookupTest, MethodsAreFoundAlongTheBases) {
   tevko::common::Arena arena;
   auto* next = arena.Make<tevko::frontend::FunctionDef>();
-  next->Name = "__next__";
+  next->Name = gen.Sym("__next__");
   ClassInfo base;
   base.DirectMethods.insert("__next__");
   gen.State.Classes["A"] = base;

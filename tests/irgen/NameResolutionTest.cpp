@@ -145,7 +145,7 @@ TEST_F(ResolutionTest, ABoundReadAsksOnlyTheTablesOfItsBinding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.binding ? int(*c.binding) : -1));
-    tevko::frontend::VariableExpr use(c.name);
+    tevko::frontend::VariableExpr use(gen.Sym(c.name));
     if (c.binding) tevko::irgen::NameBindings::Record(use, *c.binding);
     EXPECT_EQ(Show(gen.ResolveName(use)), c.expected);
   }

@@ -58,12 +58,13 @@ TEST(PrimitivesTest, TypeTextsForOverloads) {
   };
   for (const auto& [type, text] : suffixes) EXPECT_EQ(tevko::irgen::DataTypeToSuffixStr(type), text);
   using P = tevko::frontend::Param;
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"self", "", nullptr}, P{"a", "uint8", nullptr},
-                                            P{"b", "int16", nullptr}}),
+  tevko::ir::SymbolTable names;
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), "", nullptr}, P{names.Intern("a"), "uint8", nullptr},
+                                            P{names.Intern("b"), "int16", nullptr}}),
             "uint8_int16");
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"self", "", nullptr}}), "void");
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), "", nullptr}}), "void");
   EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({}), "void");
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{"x", "", nullptr}, P{"y", "bytearray", nullptr}}),
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("x"), "", nullptr}, P{names.Intern("y"), "bytearray", nullptr}}),
             "uint8_bytearray");
 }
 

@@ -81,7 +81,8 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
   const driver::IrGenerationPhase::GeneratorInput input =
       driver::IrGenerationPhase::GeneratorInputOf(context.Modules);
   std::unique_ptr<ir::ProgramIR> program = irgen::IRGenerator().Generate(
-      context.MainTree(), input.Modules, context.Device, input.MainLines, input.ModuleLines, context.Arena);
+      context.MainTree(), input.Modules, context.Device, input.MainLines, input.ModuleLines, context.Arena,
+      context.Symbols);
   Check(*program, "after generation", false);
   const bool optimised = options.Stage == IrStage::Optimised;
   if (optimised) {
