@@ -27,7 +27,7 @@ SymbolTable::~SymbolTable() {
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
 }
 
-std::uint32_t& SymbolTable::SlotOf(std::string_view text, std::uint32_t hash) {
+inline std::uint32_t& SymbolTable::SlotOf(std::string_view text, std::uint32_t hash) {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     std::uint32_t& slot = slots_[i];

@@ -32,7 +32,9 @@ public:
 private:
   using Entry = Symbol::Entry;
 
-  // A chunk: the owning table, then the entries.
+  // A chunk: the owning table, then as many entries as fill it (a chunk
+  // filled only to a power of two would leave a third of its pages to the
+  // C heap's free lists, which touch them).
   struct alignas(Entry) ChunkHeader {
     SymbolTable* Owner;
   };
@@ -40,6 +42,7 @@ private:
       static_cast<std::uint32_t>((Symbol::kChunkBytes - sizeof(ChunkHeader)) / sizeof(Entry));
 
   static Entry* EntriesOf(ChunkHeader* chunk) { return reinterpret_cast<Entry*>(chunk + 1); }
+  // The division is by a constant: a multiply and a shift.
   const Entry& At(std::uint32_t id) const { return EntriesOf(chunks_[id / kPerChunk])[id % kPerChunk]; }
   // The slot of `text`: the one holding its entry, or the empty one where it
   // would go.
