@@ -101,9 +101,9 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
   if (OptimizerDisabled()) {
     opt::Optimizer::CheckWithoutOptimizing(*program);
   } else {
-    ir::ProgramIR optimised = opt::Optimizer::Optimize(*program);
-    context.GeneratedIr = std::make_shared<ir::ProgramIR>(std::move(*program));
-    *program = std::move(optimised);
+    // Handed over: the optimiser lets each generated body go once it has
+    // made the optimised one.
+    *program = opt::Optimizer::Optimize(std::move(*program));
   }
 
   opt::CanFailAnalyzer::Analyze(*program);

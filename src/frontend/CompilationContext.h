@@ -36,12 +36,6 @@ struct CompilationContext {
   // from the trees share it, so it lives as long as the last of them.
   std::shared_ptr<ir::SymbolTable> Symbols = std::make_shared<ir::SymbolTable>();
   std::shared_ptr<ir::ProgramIR> Ir;
-  // The program as generated, before the optimiser made Ir of it (unset
-  // when the optimiser is off). It shares its unchanged records with Ir and
-  // holds the functions Ir leaves out; it is kept so that it is freed with
-  // the context (by the operating system, in a Release run) rather than one
-  // record at a time in the middle of the run.
-  std::shared_ptr<ir::ProgramIR> GeneratedIr;
   bool HasErrors = false;
   bool ChipBootstrapped = false;
   bool GcRequired = false;

@@ -3,10 +3,13 @@
 // The handle is one pointer, so records keep their size and copying a name
 // costs nothing. Each entry holds the text, a dense id (0, 1, 2, ... in order
 // of first interning, so tables of the optimiser index plain vectors by it)
-// and the hash of the text. Two handles from one table are equal exactly when
-// they are the same entry; handles from different tables (only tests make
-// those) compare by text. Hashes are those of the text, as for a std::string,
-// so a name hashes alike whether it is held as text or as a symbol.
+// and a 32-bit hash of the text; the table an entry belongs to is found from
+// the entry's address (entries sit in aligned chunks headed by their table),
+// so that a program's hundreds of thousands of temporaries and labels cost
+// their text and eight bytes each. Two handles from one table are equal
+// exactly when they are the same entry; handles from different tables (only
+// tests make those) compare by text. The hash depends on the text alone, so
+// equal names of any table hash alike.
 //
 // There is no conversion from text: a name is made by SymbolTable::Intern.
 // The other way, a symbol reads as its text wherever text is asked for.
@@ -41,7 +44,7 @@ public:
   bool IsSet() const { return entry_ != nullptr; }
   // The table the entry belongs to, where names made from this one are
   // interned; null for the empty handle.
-  SymbolTable* Table() const { return entry_ != nullptr ? entry_->Owner : nullptr; }
+  SymbolTable* Table() const { return entry_ != nullptr ? OwnerOf(entry_) : nullptr; }
 
   friend bool operator==(const Symbol& a, const Symbol& b) {
     return a.entry_ == b.entry_ || DifferentTablesEqual(a, b);
@@ -61,18 +64,24 @@ private:
   struct Entry {
     std::string Text;
     std::uint32_t Id;
-    std::size_t Hash;
-    SymbolTable* Owner;
+    std::uint32_t Hash;
   };
+  // Entries live in chunks of this many bytes, aligned to their size, whose
+  // first word is the owning table.
+  static constexpr std::uintptr_t kChunkBytes = 32 * 1024;
+  static SymbolTable* OwnerOf(const Entry* entry) {
+    const std::uintptr_t chunk = reinterpret_cast<std::uintptr_t>(entry) & ~(kChunkBytes - 1);
+    return *reinterpret_cast<SymbolTable* const*>(chunk);
+  }
 
   explicit Symbol(const Entry* entry) : entry_(entry) {}
 
   static const std::string& EmptyText();
-  static std::size_t EmptyHash();
+  static std::uint32_t EmptyHash();
   // Entries of one table are distinct texts; only across tables (or against
   // the empty handle) does the text decide.
   static bool DifferentTablesEqual(const Symbol& a, const Symbol& b) {
-    if (a.entry_ != nullptr && b.entry_ != nullptr && a.entry_->Owner == b.entry_->Owner) return false;
+    if (a.entry_ != nullptr && b.entry_ != nullptr && OwnerOf(a.entry_) == OwnerOf(b.entry_)) return false;
     return a.Hash() == b.Hash() && a.Text() == b.Text();
   }
 

@@ -205,12 +205,25 @@ void Run(Pipeline& p, bool stopAtFixedPoint);
 
 } // namespace
 
+namespace {
+
+// The passes shorten a body in place and the unroller grows it by doubling,
+// so a body leaves the pipeline with room for its longest form. The program
+// holds every body until it is written: each keeps only what it holds
+// (moving the handles costs far less than the passes did).
+void TrimBody(std::vector<ir::InstrPtr>& body) {
+  if (body.capacity() - body.size() > body.size() / 8) body.shrink_to_fit();
+}
+
+} // namespace
+
 void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
   Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch)};
   Run(p, stopAtFixedPoint);
+  TrimBody(f.Body);
 }
 
 void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const NameSet& globals,
@@ -219,6 +232,7 @@ void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generate
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
   Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch)};
   Run(p, stopAtFixedPoint);
+  TrimBody(f.Body);
 }
 
 namespace {

@@ -97,7 +97,11 @@ Optimizer::Survey Optimizer::SurveyProgram(const ProgramIR& program) {
   return survey;
 }
 
-ProgramIR Optimizer::Optimize(const ProgramIR& program) {
+ProgramIR Optimizer::Optimize(const ProgramIR& program) { return OptimizeProgram(program, nullptr); }
+
+ProgramIR Optimizer::Optimize(ProgramIR&& program) { return OptimizeProgram(program, &program); }
+
+ProgramIR Optimizer::OptimizeProgram(const ProgramIR& program, ProgramIR* owned) {
   Survey survey = SurveyProgram(program);
 
   // Every function but its body: the pipeline makes each body as it reads
@@ -112,10 +116,10 @@ ProgramIR Optimizer::Optimize(const ProgramIR& program) {
   result.ClassDirectMethods = program.ClassDirectMethods;
   // Names the passes make go into the table of the names they come from.
   result.Symbols = program.Symbols ? program.Symbols : std::make_shared<SymbolTable>();
-  return OptimizeOwn(std::move(result), program, std::move(survey));
+  return OptimizeOwn(std::move(result), program, owned, std::move(survey));
 }
 
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, Survey survey) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, ProgramIR* owned, Survey survey) {
   const NameSet globals = GlobalNames(result);
   const NameSet& isrShared = survey.IsrShared;
 
@@ -157,8 +161,14 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, S
     if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
       const std::vector<InstrPtr>& body = generated.Functions[k].Body;
-      if (!hasMain || wanted[k]) OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
-      else result.Functions[k].Body = body;
+      if (!hasMain || wanted[k]) {
+        OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
+        if (owned != nullptr) std::vector<InstrPtr>().swap(owned->Functions[k].Body);
+      } else if (owned != nullptr) {
+        result.Functions[k].Body = std::move(owned->Functions[k].Body);
+      } else {
+        result.Functions[k].Body = body;
+      }
       if (graph) graph->AddEdges(k);
     }
     if (graph) answer(*graph);

@@ -25,6 +25,14 @@ public:
   // instead of reusing freed ones scattered over the heap (on large bodies
   // that took the optimiser twice as long for the same work).
   static ir::ProgramIR Optimize(const ir::ProgramIR& program);
+  // The same for a program handed over (the compiler's own path): each
+  // generated body is let go as soon as its function is optimised, so the
+  // generated program and the optimised one are never both whole in memory
+  // (on programs whose loops unroll they were a third of the peak). The
+  // records let go are reused by the next functions' passes: those records
+  // were just read, so reusing them costs no more than fresh memory would.
+  // What is left of `program` afterwards holds no bodies.
+  static ir::ProgramIR Optimize(ir::ProgramIR&& program);
 
   // What the optimiser checks and records even when it does not run: refuses
   // recursion, and sets IsrSharedGlobals, in place.
@@ -57,7 +65,10 @@ private:
   static Survey SurveyProgram(const ir::ProgramIR& program);
   // The passes over `result`, a program the optimiser owns, whose functions
   // have no body yet: each is made from the same function's in `generated`.
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, const ir::ProgramIR& generated, Survey survey);
+  // `owned` is `generated` when the optimiser may let its bodies go, else null.
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, const ir::ProgramIR& generated, ir::ProgramIR* owned,
+                                   Survey survey);
+  static ir::ProgramIR OptimizeProgram(const ir::ProgramIR& program, ir::ProgramIR* owned);
 };
 
 } // namespace tevko::opt

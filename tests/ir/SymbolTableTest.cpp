@@ -37,15 +37,19 @@ TEST(SymbolTableTest, OneEntryPerTextWithDenseIdsInOrderOfFirstUse) {
 }
 
 TEST(SymbolTableTest, HashesAndPrintsAsTheText) {
-  SymbolTable table;
+  SymbolTable one;
+  SymbolTable two;
+  two.Intern("padding");
   for (const char* text : {"", "x", "main.counter", "tmp_12345"}) {
-    const Symbol s = table.Intern(text);
-    EXPECT_EQ(s.Hash(), std::hash<std::string>{}(text)) << text;
-    EXPECT_EQ(std::hash<Symbol>{}(s), std::hash<std::string>{}(text)) << text;
+    const Symbol s = one.Intern(text);
+    // The hash depends on the text alone, not on the table or the id.
+    EXPECT_EQ(s.Hash(), two.Intern(text).Hash()) << text;
+    EXPECT_EQ(std::hash<Symbol>{}(s), s.Hash()) << text;
     std::ostringstream out;
     out << s;
     EXPECT_EQ(out.str(), text);
   }
+  EXPECT_NE(one.Intern("tmp_1").Hash(), one.Intern("tmp_2").Hash());
 }
 
 TEST(SymbolTableTest, SymbolsOfDifferentTablesCompareByText) {
@@ -74,6 +78,7 @@ TEST(SymbolTableTest, SymbolsOfDifferentTablesCompareByText) {
 
 TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
   auto table = std::make_shared<SymbolTable>();
+  SymbolTable other;
   const Symbol first = table->Intern("first");
   const std::string* text = &first.Text();
   std::vector<Symbol> many;
@@ -81,7 +86,12 @@ TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
   EXPECT_EQ(&first.Text(), text);
   EXPECT_EQ(first.Text(), "first");
   EXPECT_EQ(table->Intern("first").Id(), 0u);
+  // Entries are spread over many chunks, each of which knows its table.
+  for (int i = 0; i < 5000; ++i) other.Intern("other_" + std::to_string(i));
   for (std::uint32_t i = 0; i < many.size(); i += 9973) {
+    EXPECT_EQ(many[i].Table(), table.get());
+    EXPECT_EQ(other.Find("other_" + std::to_string(i % 5000)).Table(), &other);
+    EXPECT_FALSE(many[i] == other.Intern("other_0"));
     EXPECT_EQ(many[i].Id(), i + 1);
     EXPECT_EQ(many[i].Text(), "name_" + std::to_string(i));
     EXPECT_TRUE(table->Find(many[i].Text()) == many[i]);
