@@ -235,6 +235,27 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
   return global;
 }
 
+void ProgramLowering::NoteFunctionStoredFields(const Statement* body) {
+  // A module-level instance built anew in a function (`global p; p = P(5)`)
+  // has every field stored there.
+  OrderedSet<std::string> globals;
+  if (const auto* def = As<FunctionDef>(body)) CollectGlobalNames(def->Body, globals);
+  ForEachNestedStatement(body, kEveryBody, [&](const Statement* s) {
+    const Expression* target = nullptr;
+    if (const auto* assign = As<AssignStmt>(s)) {
+      target = assign->Target;
+      if (const auto* name = As<VariableExpr>(target); name != nullptr && globals.contains(name->Name))
+        State.FunctionRebuiltInstances.insert(ModulePrefix() + name->Name);
+    } else if (const auto* aug = As<AugAssignStmt>(s)) {
+      target = aug->Target;
+    }
+    const auto* member = As<MemberAccessExpr>(target);
+    const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
+    if (object == nullptr || object->Name == "self") return;
+    State.FunctionStoredFields.insert(ModulePrefix() + object->Name + "_" + member->Member);
+  });
+}
+
 bool ProgramLowering::IsBoolName(const std::string& name) const {
   return State.BoolBoundNames.Contains(name);
 }

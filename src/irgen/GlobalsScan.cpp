@@ -53,6 +53,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   std::vector<const FunctionDef*> withGlobalStatements;
   for (const FunctionDef* def : program.Functions)
     if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
+  for (const FunctionDef* def : program.Functions) NoteFunctionStoredFields(def);
+  for (const Statement* s : program.Statements)
+    if (Is<ClassDef>(s)) NoteFunctionStoredFields(s);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
   const OrderedMap<std::string, DataType> constantTypes = CollectConstantAssignedTypes(program, withGlobalStatements);
   // A name annotated at module level has that type for good: its plain

@@ -123,7 +123,11 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
   }
   Gen.State.NoneValuedNames.erase(f);
 
-  if (std::optional<DataType> t = SlotFieldTypes(Gen).TryGetWriteBackFieldType(r, m)) {
+  std::optional<DataType> runtime = SlotFieldTypes(Gen).TryGetWriteBackFieldType(r, m);
+  if (!runtime && ((!Gen.State.FunctionStoredFields.empty() && Gen.State.FunctionStoredFields.contains(field)) ||
+                   (!Gen.State.FunctionRebuiltInstances.empty() && Gen.State.FunctionRebuiltInstances.contains(r))))
+    runtime = SlotFieldTypes(Gen).FlattenedFieldType(r, m);
+  if (const std::optional<DataType>& t = runtime) {
     Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(f), *t)));
     Branches(Gen).DropCtValue(f, std::nullopt);
     Gen.State.RuntimeFieldVars.insert(f);

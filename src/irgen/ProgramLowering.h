@@ -97,6 +97,9 @@ public:
   // (or to anything else) in `stmt` and every body nested in it. True when
   // a `global` statement is among them.
   bool CollectNameFacts(const frontend::Statement* stmt);
+  // Enters in FunctionStoredFields the fields the statements under `body`
+  // store by an instance's name.
+  void NoteFunctionStoredFields(const frontend::Statement* body);
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;

@@ -267,6 +267,13 @@ struct ProgramState {
   // Flattened fields assigned different constants (or stored under a
   // run-time branch): their values are known only at run time from then on.
   NameSet RuntimeFieldVars;
+  // Fields of module-level instances ("p_v") that a function or method
+  // stores to by the instance's name: what the top-level code gave them
+  // does not hold once such a function may have run.
+  NameSet FunctionStoredFields;
+  // Module-level names a function assigns under `global`: an instance they
+  // hold may be built anew there, every field with it.
+  NameSet FunctionRebuiltInstances;
   // Names standing for the only field of their class's instance.
   NameSet SingleValueInstances;
 
