@@ -9,17 +9,19 @@ namespace {
 // the size of the largest one.
 constexpr std::size_t kKeptTableSize = 1024;
 
+// The storage a table holds: our pooled tables count entries, the
+// standard hashed ones buckets.
 template <class Table>
-void EmptyPooled(Table& table) {
-  if (table.capacity() > kKeptTableSize)
-    table = Table();
+std::size_t StorageOf(const Table& table) {
+  if constexpr (requires { table.bucket_count(); })
+    return table.bucket_count();
   else
-    table.clear();
+    return table.capacity();
 }
 
 template <class Table>
-void EmptyHashed(Table& table) {
-  if (table.bucket_count() > kKeptTableSize)
+void EmptyTable(Table& table) {
+  if (StorageOf(table) > kKeptTableSize)
     table = Table();
   else
     table.clear();
@@ -53,10 +55,10 @@ void RuntimeRegions::Clear() {
 }
 
 void AliasTables::Clear() {
-  EmptyPooled(AliasMap);
+  EmptyTable(AliasMap);
   AliasesSinceLabel.clear();
-  EmptyPooled(PinnedAliases);
-  EmptyHashed(AliasSources);
+  EmptyTable(PinnedAliases);
+  EmptyTable(AliasSources);
 }
 
 void KnownRanges::Clear() {
@@ -72,7 +74,7 @@ void NameFacts::Clear() {
   TextWrites.clear();
   OwnNamesGathered = false;
   OwnNames.clear();
-  EmptyHashed(NameUses);
+  EmptyTable(NameUses);
   LastLambdaName.clear();
 }
 
