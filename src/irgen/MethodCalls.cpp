@@ -9,6 +9,7 @@
 #include "irgen/InlineExpansion.h"
 #include "irgen/CallLowering.h"
 #include "irgen/MethodCalls.h"
+#include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
 
 namespace tevko::irgen {
@@ -194,6 +195,16 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
   ir::ValPtr result = Gen.MakeTemp(type);
   Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), ir::MakeValList(std::move(args)), result));
   Gen.Emit(ir::Make<ir::Copy>(result, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(field), type))));
+  // An instance also held in its slot array is read from there: the new
+  // value goes there too.
+  const std::string* slot = Gen.State.InstanceSlots.find(object);
+  const std::string* cls = slot != nullptr ? Gen.State.InstanceClass.find(object) : nullptr;
+  if (cls != nullptr)
+    if (std::optional<SlotField> slotField = Gen.Program.TryGetSlotFieldOffset(*cls, *outlined.WriteBackField)) {
+      const std::int32_t* size = Gen.State.ArraySizes.find(*slot);
+      SlotFields(Gen).EmitSlotFieldStore(*slot, false, slotField->Offset, slotField->Type, result,
+                                         size != nullptr ? *size : 0, false);
+    }
   Gen.State.Constants.erase(field);
   Gen.State.RuntimeFieldVars.insert(field);
   Gen.State.VarTypes[field] = type;
