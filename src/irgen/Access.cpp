@@ -332,7 +332,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   // be globals of the program, are read as fields below.
   if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name))
     if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
-  if (m == "value"sv) {
+  if (m == "value"sv && !AccessFacts(Gen).NamesInstance(*e.Object)) {
     if (!Gen.State.PropertyGetters.empty() && InstanceLookup(Gen).IsPropertyGetterRead(e))
       return EmitPropertyGetterCall(e);
     return EmitValueRead(e);
@@ -446,6 +446,14 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     throw Gen.UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
   const DataType* type = Gen.State.VarTypes.find(hashedKey);
   return ir::Make<ir::Variable>(Gen.Sym(key), type != nullptr ? *type : DataType::UINT8);
+}
+
+bool AccessFacts::NamesInstance(const Expression& e) const {
+  if (const auto* name = As<VariableExpr>(&e)) return name->Name == "self" || HoldsInstance(name->Name);
+  // An element of a list of instances, each held as its own instance.
+  const auto* index = As<IndexExpr>(&e);
+  const auto* list = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
+  return list != nullptr && Gen.State.InstanceClass.contains(Gen.ScopedName(list->Name) + "__0");
 }
 
 bool AccessFacts::HoldsInstance(const std::string& n) const {

@@ -27,6 +27,10 @@ class AccessFacts {
 
   // A name (not a module or class) whose value is an instance.
   bool HoldsInstance(const std::string& n) const;
+  // Whether `e.value` is a field of an instance (`self`, a name holding one
+  // or an element of a list of them) rather than a register's or pointer's
+  // value.
+  bool NamesInstance(const frontend::Expression& e) const;
   // The dotted name of the loaded module `e` names in full (`a.b` after
   // `import a.b`); none for anything else.
   std::optional<std::string> DottedModuleName(const frontend::Expression& e) const;

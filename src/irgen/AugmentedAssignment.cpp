@@ -86,7 +86,10 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   if (name == nullptr && member == nullptr) throw Gen.UserError("Invalid assignment target");
   // The target is read before a value that calls something runs.
   const bool callInValue = HoldsCall(s.Value);
-  if (member != nullptr && member->Member != "value") {
+  // `.value` is a register's or pointer's value, unless the object is an
+  // instance, whose field may be named `value` as well as anything else.
+  const bool instanceField = member != nullptr && AccessFacts(Gen).NamesInstance(*member->Object);
+  if (member != nullptr && (member->Member != "value" || instanceField)) {
     // Read, update, and store through a setter or into the member.
     ValPtr v = callInValue ? nullptr : Gen.VisitExpression(*s.Value);
     const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(Access(Gen).VisitMemberAccess(*member), s.Value);

@@ -60,6 +60,9 @@ class CallLowering {
 
  private:
   // The refusals of a call whose callee is not known to exist.
+  // Refuses a call of a name that holds a value (a parameter or variable not
+  // declared Callable).
+  void RefuseValueCallee(frontend::CallExpr& call);
   [[noreturn]] void RefuseUnknownCallee(frontend::CallExpr& call, const std::string& callee);
 
   Generator& Gen;

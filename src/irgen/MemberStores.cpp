@@ -4,6 +4,7 @@
 // pointer writes through `.value`. A flattened field also carries what is
 // known of it at compile time.
 #include "irgen/Generator.h"
+#include "irgen/Access.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/MemberStores.h"
@@ -88,7 +89,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
       return;
     }
 
-  if (m == "value") {
+  if (m == "value" && !AccessFacts(Gen).NamesInstance(*target.Object)) {
     EmitValueStore(target, v);
     return;
   }

@@ -140,6 +140,8 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
                      Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
   if (!known) RefuseUnknownCallee(call, callee);
+  // A name holding a value is never a function outside the program, whatever the target.
+  if (info == nullptr && !Gen.State.ExternFunctions.contains(callee)) RefuseValueCallee(call);
   // An instance of several fields comes back in a buffer that only an
   // assignment to a name provides.
   if (info != nullptr && !info->Expanded && info->OwnerClass.empty())
@@ -206,7 +208,20 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           const std::size_t dot = var->Name.Text().rfind('.');
           const std::string target =
               Gen.ResolveCallee(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
-          if (Gen.State.Functions.contains(target)) arg = ir::Make<ir::FunctionRef>(Gen.Sym(target));
+          if (Gen.State.Functions.contains(target)) {
+            arg = ir::Make<ir::FunctionRef>(Gen.Sym(target));
+          } else {
+            // A lambda is expanded where it is called: it has no address to pass.
+            const std::string shown = dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1);
+            const bool lambda = !Gen.State.LambdaBindings.empty() && (Gen.State.LambdaBindings.contains(var->Name.Text()) ||
+                                                                      Gen.State.LambdaBindings.contains(shown) ||
+                                                                      Gen.State.LambdaBindings.contains(Gen.ScopedName(shown)));
+            throw Gen.UserError(
+                lambda ? "'" + shown + "' is a lambda, which is expanded where it is called and has no address to pass to '" +
+                             callee + "'; define it with def to pass it as a Callable"
+                       : "'" + shown + "' is passed to a Callable parameter of '" + callee +
+                             "', but it names no function; pass a function defined with def, or a Callable variable");
+          }
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
         const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
@@ -240,6 +255,17 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   return result;
 }
 
+void CallLowering::RefuseValueCallee(CallExpr& call) {
+  const auto* var = As<VariableExpr>(call.Callee);
+  if (var == nullptr) return;
+  const std::string local = Gen.ScopedName(var->Name);
+  if (Gen.State.VarTypes.contains(local) || Gen.State.VarTypes.contains(var->Name) ||
+      Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + var->Name) || Gen.State.GlobalTypes.contains(var->Name))
+    throw Gen.UserError("'" + var->Name +
+                        "' is not callable (it is a value, not a function); a parameter or variable that holds "
+                        "a function is declared Callable, as in " + var->Name + ": Callable");
+}
+
 void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee) {
   const std::string name = ShortName(callee);
 
@@ -260,12 +286,7 @@ void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee
                     "' cannot be constructed: it has no __init__ method (Tevko does not synthesize "
                     "a default constructor — add `def __init__(self): ...`)");
 
-  if (const auto* var = As<VariableExpr>(call.Callee)) {
-    const std::string local = Gen.ScopedName(var->Name);
-    if (Gen.State.VarTypes.contains(local) || Gen.State.VarTypes.contains(var->Name) ||
-        Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + var->Name) || Gen.State.GlobalTypes.contains(var->Name))
-      throw Gen.UserError("'" + var->Name + "' is not callable (it is a value, not a function)");
-  }
+  RefuseValueCallee(call);
 
   static constexpr std::string_view kReflection[] = {"setattr", "getattr", "hasattr", "delattr",
                                                      "exec",    "eval",    "globals", "locals",

@@ -253,6 +253,12 @@ void TypedLists::EmitListAnnAssign(AnnAssign& a) {
   if (elementText == "str")
     throw Gen.UserError(StringListRefusal(a.Name));
   const DataType element = ir::DataTypeExtensions::StringToDataType(elementText);
+  // An instance is its fields, which a list's element cannot hold.
+  if (element == DataType::UNKNOWN && Gen.State.ClassNames.contains(std::string(elementText)))
+    throw Gen.UserError("list '" + a.Name + "' is declared list[" + std::string(elementText) +
+                        "], but a list cannot hold instances at run time; write the list without a type, as in " +
+                        a.Name + " = [" + std::string(elementText) + "(...), " + std::string(elementText) +
+                        "(...)], and index it with constants or walk it with for");
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
   // A list declared in the top-level code is the module global every
   // function reads, not a local of main.

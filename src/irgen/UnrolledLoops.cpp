@@ -5,6 +5,7 @@
 
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
+#include "irgen/Assignments.h"
 #include "irgen/ForLoops.h"
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/InstanceLookup.h"
@@ -96,6 +97,13 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
     if (const std::string* cls = Gen.State.InstanceClass.find(element)) {
       const std::string held = *cls;
       InlineExpansion(Gen).RefuseFieldNameClash(target, held);
+      // The loop variable is the element itself: its fields are read from
+      // and written to the element's, as the element's name would be.
+      if (Gen.State.FlattenedInstances.contains(element)) {
+        Assignments(Gen).RecordAlias(target, element);
+        Gen.State.InstanceClass[target] = held;
+        return;
+      }
     }
     Gen.PropagateCtState(element, target);
     return;
@@ -216,6 +224,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   }
   if (const FixedArray array = UnrolledLoopValues(Gen).ResolveArr(iterable); !array.Name.empty()) {
     UnrollCopies(f, array.Count, [&](std::int32_t k) { BindArrayElement(q, array, k, true); }, [&]() {
+      Gen.Aliases().AliasMap.erase(q);
       Gen.CleanCtState(q);
       Gen.State.Constants.erase(q);
     });
