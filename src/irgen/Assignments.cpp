@@ -105,24 +105,39 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
   const ProgramState& state = Gen.State;
   if (!state.UnannotatedGlobals.contains(global)) return std::nullopt;
   const DataType* held = state.GlobalTypes.find(global);
-  if (held == nullptr || !ir::DataTypeExtensions::IsInteger(*held)) return std::nullopt;
-  const ValueRange holds = RangeOfType(*held);
-  auto refusal = [&](DataType needed) -> std::optional<std::string> {
-    needed = ir::DataTypeExtensions::GetPromotedType(*held, needed);
-    return "module variable '" + shown + "' is " + ir::SourceTypeName(*held) +
-           " (the smallest type that holds the constants assigned to it) and cannot hold every value stored "
-           "here; annotate it, as in " + shown + ": " + ir::SourceTypeName(needed) + " = 0";
+  if (held == nullptr) return std::nullopt;
+  const std::optional<DataType> needed = WiderTypeNeeded(*held, v, source);
+  if (!needed) return std::nullopt;
+  return "module variable '" + shown + "' is " + ir::SourceTypeName(*held) +
+         " (the smallest type that holds the constants assigned to it) and cannot hold every value stored "
+         "here; annotate it, as in " + shown + ": " + ir::SourceTypeName(*needed) + " = 0";
+}
+
+std::optional<std::string> GlobalStores::NarrowingLocalStore(const std::string& shown, DataType held, const ValPtr& v,
+                                                             const Expression* source) const {
+  const std::optional<DataType> needed = WiderTypeNeeded(held, v, source);
+  if (!needed) return std::nullopt;
+  return "'" + shown + "' is " + ir::SourceTypeName(held) +
+         " (the type of the first value stored in it) and cannot hold every value stored here; annotate it "
+         "where it is first given a value, as in " + shown + ": " + ir::SourceTypeName(*needed) + " = ...";
+}
+
+std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPtr& v, const Expression* source) const {
+  if (!ir::DataTypeExtensions::IsInteger(held)) return std::nullopt;
+  const ValueRange holds = RangeOfType(held);
+  auto wider = [&](DataType needed) -> std::optional<DataType> {
+    return ir::DataTypeExtensions::GetPromotedType(held, needed);
   };
   if (const auto c = ir::ConstantValue(*v)) {
     if (ValueRange{*c, *c}.Within(holds)) return std::nullopt;
-    return refusal(ConstantValType(*c));
+    return wider(ConstantValType(*c));
   }
   if (!ir::Is<ir::Temporary>(v) && !ir::Is<ir::Variable>(v)) return std::nullopt;
   const DataType type = ir::TypeOf(*v);
   if (!ir::DataTypeExtensions::IsInteger(type) || RangeOfType(type).Within(holds)) return std::nullopt;
   if (ir::Is<ir::Variable>(v) || source == nullptr ||
       (!Is<BinaryExpr>(source) && !Is<UnaryExpr>(source)))
-    return refusal(type);
+    return wider(type);
   // The operands of the arithmetic, walked with a stack of their own.
   std::vector<const Expression*> pending{source};
   while (!pending.empty()) {
@@ -135,10 +150,10 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
       pending.push_back(u->Operand);
     } else if (const auto* literal = As<IntegerLiteral>(e)) {
       const auto value = static_cast<std::int32_t>(literal->Value);
-      if (!ValueRange{value, value}.Within(holds)) return refusal(ConstantValType(value));
+      if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(value));
     } else if (const auto* name = As<VariableExpr>(e)) {
       const std::optional<DataType> t = DeclaredNameType(name->Name);
-      if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return refusal(*t);
+      if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return wider(*t);
     }
   }
   return std::nullopt;
@@ -419,6 +434,19 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.DeclaresGlobal(name))
       if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(global->Name, n, v, s.Value))
         throw Gen.UserError(*refusal);
+    // A local of the expansion met for the first time is typed by its first
+    // value, as the function's own local would be.
+    if (const auto* local = ir::As<ir::Variable>(d);
+        local != nullptr && inlining && inFunction && !Gen.DeclaresGlobal(name) && local->Name == scoped.Text &&
+        !Gen.State.VarTypes.contains(scoped)) {
+      const DataType type = FirstValueType(s, v);
+      Gen.State.VarTypes[scoped] = type;
+      Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
+      d = Gen.Operands.Variable(scoped, type);
+    } else if (const auto* held = ir::As<ir::Variable>(d);
+               held != nullptr && !Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(held->Name)) {
+      if (auto refusal = GlobalStores(Gen).NarrowingLocalStore(n, held->Type, v, s.Value)) throw Gen.UserError(*refusal);
+    }
     if (!ir::Is<ir::Variable>(d)) {
       // The name stood for a compile-time value (an inline parameter bound
       // to a constant): the store writes its variable and the value goes.
@@ -459,20 +487,12 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     DataType type;
     if (const DataType* known = Gen.State.VarTypes.find(scoped)) {
       type = *known;
+      if (!Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(scoped))
+        if (auto refusal = GlobalStores(Gen).NarrowingLocalStore(n, type, v, s.Value)) throw Gen.UserError(*refusal);
     } else {
-      if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) {
-        type = ir::TypeOf(*v);
-      } else if (ir::Is<ir::FloatConstant>(v)) {
-        type = DataType::FLOAT;
-      } else if (ir::Is<ir::Constant>(v)) {
-        type = DataType::INT32;
-        if (const auto* call = As<CallExpr>(s.Value))
-          if (const auto* callee = As<VariableExpr>(call->Callee))
-            if (auto tier = TypeTierOf(callee->Name)) type = *tier;
-      } else {
-        type = DataType::UINT8;
-      }
+      type = FirstValueType(s, v);
       Gen.State.VarTypes[scoped] = type;
+      Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
       // The message is built only when someone reads it.
       if (type != DataType::UINT8 && Gen.Inline().InlineDepth == 0 && common::Logger::VerboseEnabled)
         common::Logger::Verbose("IRGen", "'" + n + "' inferred as " + ir::SourceTypeName(type) +
@@ -609,6 +629,16 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
                         "text a name of its own");
   Gen.Facts().TextWrites.push_back(name);
   Gen.State.StringValues[name] = std::move(*newText);
+}
+
+DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v) const {
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return ir::TypeOf(*v);
+  if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
+  if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
+  if (const auto* call = As<CallExpr>(s.Value))
+    if (const auto* callee = As<VariableExpr>(call->Callee))
+      if (auto tier = TypeTierOf(callee->Name)) return *tier;
+  return DataType::INT32;
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {

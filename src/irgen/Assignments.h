@@ -50,6 +50,8 @@ class Assignments {
   // A function-reference variable copied from another one calls a function
   // of the same return type.
   void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
+  // The type a local takes from the first value stored in it.
+  ir::DataType FirstValueType(const frontend::AssignStmt& s, const ir::ValPtr& v) const;
   void InvalidateAliasesForWrite(const std::string& name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the

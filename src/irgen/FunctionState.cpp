@@ -76,6 +76,7 @@ void NameFacts::Clear() {
   OwnNames.clear();
   EmptyTable(NameUses);
   LastLambdaName.clear();
+  FirstValueTyped.clear();
 }
 
 void FunctionState::Clear() {

@@ -159,6 +159,9 @@ struct NameFacts {
   std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
   // The lambda the expression just lowered names, for the assignment of it.
   std::string LastLambdaName;
+  // Unannotated locals, typed by the first value stored in them: a later
+  // store their type cannot hold is refused.
+  NameSet FirstValueTyped;
 
   void Clear();
 };

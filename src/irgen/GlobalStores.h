@@ -22,6 +22,15 @@ class GlobalStores {
   std::optional<std::string> NarrowingGlobalStore(const std::string& global, const std::string& shown,
                                                   const ir::ValPtr& v, const frontend::Expression* source) const;
 
+  // The same for an unannotated local of type `held`, typed by its first value.
+  std::optional<std::string> NarrowingLocalStore(const std::string& shown, ir::DataType held, const ir::ValPtr& v,
+                                                 const frontend::Expression* source) const;
+
+  // The type a variable of type `held` would need to hold `v`, the value of
+  // `source`, when `held` cannot hold it.
+  std::optional<ir::DataType> WiderTypeNeeded(ir::DataType held, const ir::ValPtr& v,
+                                              const frontend::Expression* source) const;
+
  private:
   // The type a name has where it is read, as far as declarations tell.
   std::optional<ir::DataType> DeclaredNameType(const std::string& name) const;

@@ -182,6 +182,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
         Gen.State.VarTypes[name] = ir::DataTypeExtensions::StringToDataType(elementTypes[static_cast<std::size_t>(k)]);
       else
         Gen.State.VarTypes.erase(name);
+      Gen.Facts().FirstValueTyped.erase(name);
       returnNames.push_back(std::move(name));
     }
   }

@@ -55,6 +55,10 @@ class InlineExpansion {
   // gives false when the return is not of its form.
   bool EmitReturnThroughFinally(frontend::ReturnStmt& stmt);
   bool EmitInlineTupleReturn(frontend::ReturnStmt& stmt);
+  // The type an undeclared tuple result takes from the first value returned in it.
+  static ir::DataType FirstResultType(const ir::ValPtr& value);
+  // A function's name as its definition spells it.
+  std::string ShownName(const std::string& function) const;
   // A single value returned inside an expansion: into its result, then to
   // its exit label.
   void EmitInlineReturn(const ir::ValPtr& value);

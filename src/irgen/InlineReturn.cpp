@@ -10,6 +10,7 @@
 #include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
 #include "irgen/Errors.h"
+#include "irgen/GlobalStores.h"
 
 namespace tevko::irgen {
 
@@ -82,6 +83,17 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
   return true;
 }
 
+std::string InlineExpansion::ShownName(const std::string& function) const {
+  const FunctionInfo* info = Gen.State.Functions.find(function);
+  return info != nullptr && info->Definition != nullptr ? std::string(info->Definition->Name.View()) : function;
+}
+
+ir::DataType InlineExpansion::FirstResultType(const ir::ValPtr& value) {
+  if (ir::Is<ir::Temporary>(value) || ir::Is<ir::Variable>(value)) return ir::TypeOf(*value);
+  if (ir::Is<ir::FloatConstant>(value)) return ir::DataType::FLOAT;
+  return ir::Is<ir::Constant>(value) ? ir::DataType::INT32 : ir::DataType::UINT8;
+}
+
 bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
   if (stmt.Value == nullptr || Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().ReturnNames.empty())
     return false;
@@ -109,9 +121,21 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
   for (std::size_t i = 0; i < tuple->Elements.size(); ++i) {
     ir::ValPtr value = Gen.VisitExpression(*tuple->Elements[i]);
     const std::string name = Gen.Inline().InlineStack.back().ReturnNames[i];
-    const ir::DataType* type = Gen.State.VarTypes.find(name);
-    Gen.Emit(ir::Make<ir::Copy>(value,
-                            ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type != nullptr ? *type : ir::DataType::UINT8))));
+    // Without a declared tuple type a result takes the type of the first
+    // value returned in it, and a later one it cannot hold is refused.
+    const ir::DataType* given = Gen.State.VarTypes.find(name);
+    ir::DataType type = given != nullptr ? *given : FirstResultType(value);
+    if (given == nullptr) {
+      Gen.State.VarTypes[name] = type;
+      Gen.Facts().FirstValueTyped.insert(name);
+    } else if (!Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(name)) {
+      if (std::optional<ir::DataType> needed = GlobalStores(Gen).WiderTypeNeeded(type, value, tuple->Elements[i]))
+        throw Gen.UserError("value " + std::to_string(i + 1) + " that '" + ShownName(Gen.Inline().InlineStack.back().FunctionName) +
+                            "' returns is " + ir::SourceTypeName(type) + " (the type of the first value returned "
+                            "there) and cannot hold every value returned there; declare the types it returns, as in -> "
+                            "tuple[" + ir::SourceTypeName(*needed) + ", ...]");
+    }
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(name), type))));
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(i, name, known);
