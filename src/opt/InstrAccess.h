@@ -27,7 +27,6 @@
 #include "ir/Instruction.h"
 #include "ir/Val.h"
 #include "opt/OperandMapping.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -192,7 +191,6 @@ std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir:
 template <class Pred>
 bool AnyInstruction(const std::vector<ir::InstrPtr>& body, Pred&& pred) {
   for (std::size_t k = 0; k < body.size(); ++k) {
-    PrefetchAhead(body, k);
     if (pred(*body[k])) return true;
   }
   return false;

@@ -20,10 +20,14 @@ using namespace tevko::testing;
 const std::string kTail =
     ". Tevko uses a static stack layout (no per-call frames), so recursion is not supported \u2014 rewrite it as a loop";
 
-std::vector<std::string> Sorted(const NameSet& names) {
-  std::vector<std::string> out(names.begin(), names.end());
-  std::sort(out.begin(), out.end());
-  return out;
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+std::vector<std::string> Sorted(const SymbolSet& names) {
+  std::vector<std::string> out;
+  for (const Symbol name : names.Members()) out.push_back(name.Text());
+  return Sorted(std::move(out));
 }
 
 TEST(CallGraphTest, Recursion) {
