@@ -359,10 +359,10 @@ bool IsStraightLine(const std::vector<InstrPtr>& body) {
 // holds.
 std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
   constexpr std::size_t kMaxLive = 128;
-  std::string_view live[kMaxLive];
+  ir::Symbol live[kMaxLive];
   std::size_t liveCount = 0;
   bool full = false;
-  auto find = [&](std::string_view name) -> std::size_t {
+  auto find = [&](ir::Symbol name) -> std::size_t {
     for (std::size_t k = 0; k < liveCount; ++k)
       if (live[k] == name) return k;
     return liveCount;
@@ -403,7 +403,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 // true also when the run or the body ends first. Reads are every way the
 // local dead-store removal sees a name used.
 bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
-                    const std::string& name) {
+                    ir::Symbol name) {
   auto named = [&](const ValPtr& v) {
     const ir::Symbol* n = NameOf(v);
     return n != nullptr && *n == name;

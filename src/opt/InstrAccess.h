@@ -182,7 +182,7 @@ std::int32_t NaturalWidth(std::int32_t v);
 
 // (a, b) when a is the Temporary called `name` and b a Constant; else both null.
 std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir::ValPtr& a, const ir::ValPtr& b,
-                                                                         std::string_view name);
+                                                                         ir::Symbol name);
 
 // Whether some instruction of the body satisfies `pred(const Instruction&)`.
 // A pass that can only change a body holding a certain kind asks this first:

@@ -19,7 +19,7 @@ constexpr std::int32_t kMaxTrips = 16;
 constexpr std::int32_t kMaxAddedInstructions = 64;
 constexpr std::size_t kStartSearch = 20;
 
-bool WritesVariable(const Instruction& instr, const std::string& name) {
+bool WritesVariable(const Instruction& instr, Symbol name) {
   bool writes = false;
   ForEachWrittenOperand(instr, [&](const ValPtr& v) {
     if (const auto* var = As<Variable>(v); var != nullptr && var->Name == name) writes = true;
@@ -60,7 +60,7 @@ std::optional<std::size_t> BackJumpOf(const BodyCursor& body) {
 // The start value: the last write of the counter before the head, when it is
 // a copy of a constant, searched over at most 20 positions and not across a
 // label.
-std::optional<std::int32_t> StartValue(const BodyCursor& body, std::size_t head, const std::string& c) {
+std::optional<std::int32_t> StartValue(const BodyCursor& body, std::size_t head, Symbol c) {
   for (std::size_t step = 0; step < kStartSearch && step < head; ++step) {
     const Instruction& instr = *body.At(head - 1 - step);
     if (instr.Kind == InstrKind::Label) return std::nullopt;

@@ -220,7 +220,6 @@ public:
 
 private:
   Id NameId(ir::Symbol name) {
-    if (table_ == nullptr) table_ = name.Table();
     const auto [id, added] = names_->Insert(name, static_cast<Id>(nameOf_.size()));
     if (added) {
       nameOf_.push_back(name);
@@ -241,10 +240,8 @@ private:
   // ones is settled once the walk has seen every variable (nothing reads
   // unsafe_ before). An array name no variable bears concerns no fact.
   void MarkArraysUnsafe() {
-    if (table_ == nullptr) return;
-    for (const std::string_view name : arrayNames_)
-      if (const ir::Symbol symbol = table_->Find(name); symbol.IsSet())
-        if (const Id id = names_->Find(symbol); id != SymbolIndex::kAbsent) unsafe_[id] = true;
+    for (const ir::Symbol name : arrayNames_)
+      if (const Id id = names_->Find(name); id != SymbolIndex::kAbsent) unsafe_[id] = true;
   }
 
   // A variable read (numbered into reads_), or an array named.
@@ -764,9 +761,8 @@ private:
   // "<function>.", the prefix of the function's own variables.
   const std::string ownPrefix_;
   SymbolIndexLease names_;
-  // The table the names come from; the array names the walk met.
-  const ir::SymbolTable* table_ = nullptr;
-  List<std::string_view> arrayNames_;
+  // The array names the walk met.
+  List<ir::Symbol> arrayNames_;
   // Per name: the name (a view of an operand record's, alive while the
   // walk's records are), and whether it is a global (kUnknown until asked).
   static constexpr Flag kUnknown = 0, kNo = 1, kYes = 2;
