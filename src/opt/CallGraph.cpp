@@ -221,8 +221,7 @@ SymbolSet CallGraph::IsrSharedGlobals(bool withArrays) const {
   for (const VariablePtr& g : program_.Globals) scalars.Insert(Own(g->Name));
   SymbolSet arrays;
   if (withArrays)
-    for (const auto& [name, bytes] : program_.GlobalArrays)
-      if (const Symbol array = table_->Find(name); array.IsSet()) arrays.Insert(array);
+    for (const auto& [name, bytes] : program_.GlobalArrays) arrays.Insert(table_->Intern(name));
 
   std::vector<std::uint32_t> isrRoots, mainRoots;
   for (std::size_t k = 0; k < nodeOf_.size(); ++k) {

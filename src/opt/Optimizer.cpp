@@ -21,11 +21,9 @@ namespace {
 SymbolSet GlobalNames(const ProgramIR& program) {
   SymbolSet names;
   for (const VariablePtr& g : program.Globals) names.Insert(g->Name);
-  // Arrays are named by text here; one no symbol bears is named by no
-  // operand either.
+  // The program lists its arrays by text.
   if (SymbolTable* table = program.Symbols.get())
-    for (const auto& [name, size] : program.GlobalArrays)
-      if (const Symbol array = table->Find(name); array.IsSet()) names.Insert(array);
+    for (const auto& [name, size] : program.GlobalArrays) names.Insert(table->Intern(name));
   return names;
 }
 

@@ -172,6 +172,9 @@ TEST(CallGraphTest, Reachability) {
   for (const Case& c : cases) {
     const ProgramIR program = c.program.Build();
     EXPECT_EQ(Sorted(CallGraph(program).ReachableFunctions()), c.reachable) << c.what;
+    ProgramIR apart = c.program.Build();
+    apart.Symbols = std::make_shared<SymbolTable>();
+    EXPECT_EQ(Sorted(CallGraph(apart).ReachableFunctions()), c.reachable) << c.what << ", names of another table";
   }
 }
 
@@ -235,7 +238,17 @@ TEST(CallGraphTest, IsrSharedGlobals) {
   for (const Case& c : cases) {
     const ProgramIR program = c.program.Build();
     EXPECT_EQ(Sorted(CallGraph(program).IsrSharedGlobals()), c.shared) << c.what;
+    // A program whose table is not its names' (only tests make those): the
+    // names are matched by their text.
+    ProgramIR apart = c.program.Build();
+    apart.Symbols = std::make_shared<SymbolTable>();
+    EXPECT_EQ(Sorted(CallGraph(apart).IsrSharedGlobals()), c.shared) << c.what << ", another table";
   }
+  // With arrays asked for, an array both sides index is shared.
+  ProgramIR arrays = cases[6].program.Build();
+  EXPECT_EQ(Sorted(CallGraph(arrays).IsrSharedGlobals(true)), std::vector<std::string>{"buf"});
+  arrays.Symbols = std::make_shared<SymbolTable>();
+  EXPECT_EQ(Sorted(CallGraph(arrays).IsrSharedGlobals(true)), std::vector<std::string>{"buf"}) << "another table";
 }
 
 TEST(CallGraphTest, LongCallChainsNeedNoDeepRecursion) {
