@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <malloc.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -484,31 +483,12 @@ ProgramIR ConstantLoopsOfSize(std::int64_t instructions) {
   return p;
 }
 
-// While a pass is timed over and over, the memory it frees stays in the
-// heap. Its tables end up at the heap's end, and glibc would hand them back
-// to the kernel after each run; the next run would then fault them in
-// again, zeroing a 2 MB page at a time: a cost of this loop, not of the
-// pass (in a compile the pipeline's scratch memory serves it), and one
-// that only the largest sizes pay, which bends their figures upwards.
-class FreedMemoryKept {
-public:
-  FreedMemoryKept() { mallopt(M_TRIM_THRESHOLD, 1 << 30); }
-  ~FreedMemoryKept() { mallopt(M_TRIM_THRESHOLD, kGlibcTrimThreshold); }
-  FreedMemoryKept(const FreedMemoryKept&) = delete;
-  FreedMemoryKept& operator=(const FreedMemoryKept&) = delete;
-
-private:
-  // glibc's default.
-  static constexpr int kGlibcTrimThreshold = 128 << 10;
-};
-
 // Times `run(program, big)` on fresh copies of `program`, whose last
 // function is the big one; copying and freeing are not timed. An untimed
 // first run grows the heap to what the pass takes, so the first timed run
 // does not fault in memory the others reuse.
 template <class Run>
 void TimeOnCopies(benchmark::State& state, const ProgramIR& program, Run run) {
-  const FreedMemoryKept kept;
   {
     ProgramIR copy = program;
     run(copy, copy.Functions.back());
@@ -537,7 +517,7 @@ BENCHMARK(BM_UnrollManyLoops)->RangeMultiplier(2)->Range(1000, 64000)->Unit(benc
 
 using PassRun = void (*)(ProgramIR&, Function&);
 
-const opt::NameSet kNoNames;
+const opt::SymbolSet kNoNames;
 
 template <PassRun run>
 void BM_Pass(benchmark::State& state) {

@@ -1,7 +1,6 @@
 #include "opt/BodyGraph.h"
 
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -117,7 +116,6 @@ void BodyGraph::Finish() {
 
 void BodyGraph::Build(const std::vector<InstrPtr>& body) {
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     Add(*body[i]);
   }
   Finish();

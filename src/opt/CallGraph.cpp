@@ -6,7 +6,6 @@
 #include "common/CompilerError.h"
 #include "opt/Devirtualizer.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -17,16 +16,16 @@ CallGraph::CallGraph(const ProgramIR& program, bool references) : CallGraph(prog
 }
 
 CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
-    : program_(program), references_(references) {
+    : program_(program), references_(references), table_(program.Symbols.get()) {
+  if (table_ == nullptr) table_ = (ownTable_ = std::make_unique<SymbolTable>()).get();
   const std::size_t functions = program.Functions.size();
   // Callees the program does not define are few.
   nodes_.reserve(functions + 16);
-  ids_.Reserve(functions + 16);
   nodeOf_.reserve(functions);
   holdsMarkers_.assign(functions, false);
   firstLine_.assign(functions, 0);
   for (std::size_t k = 0; k < functions; ++k) {
-    const std::uint32_t id = Intern(program.Functions[k].Name);
+    const std::uint32_t id = NodeOf(std::string_view(program.Functions[k].Name));
     nodeOf_.push_back(id);
     Node& node = nodes_[id];
     if (node.Function < 0) node.Function = static_cast<std::int64_t>(k);
@@ -42,7 +41,6 @@ void CallGraph::AddEdges(std::size_t k) {
   const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
   bool lined = false;
   for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-    PrefetchAhead(fn.Body, i);
     const Instruction& instr = *fn.Body[i];
     switch (instr.Kind) {
     // The kinds that read no operand: nothing more to look at.
@@ -59,7 +57,7 @@ void CallGraph::AddEdges(std::size_t k) {
     case InstrKind::Label:
     case InstrKind::Jump: continue;
     case InstrKind::Call: {
-      const std::uint32_t callee = Intern(static_cast<const Call&>(instr).FunctionName);
+      const std::uint32_t callee = NodeOf(static_cast<const Call&>(instr).FunctionName);
       refs_.push_back(callee);
       if (nodes_[callee].Function >= 0) calls_.push_back(callee);
       break;
@@ -69,13 +67,14 @@ void CallGraph::AddEdges(std::size_t k) {
       hasVirtualCalls_ = true;
       // Every method the call can run stays: devirtualisation comes after
       // the unreachable functions are dropped and names one of them.
-      const std::string key = vcall.DeclaredClass.Text() + '\x01' + vcall.DefiningClass + '\x01' + vcall.MethodName;
+      auto idOf = [&](Symbol name) { return name.IsSet() ? Own(name).Id() : SymbolIndex::kAbsent; };
+      const VirtualKey key{idOf(vcall.DeclaredClass), idOf(vcall.DefiningClass), idOf(vcall.MethodName)};
       auto [known, added] = virtualTargets_.try_emplace(key);
       if (added)
         for (const std::string& target : VirtualCallTargets(vcall.DeclaredClass, vcall.DefiningClass,
                                                             vcall.MethodName, program_.ClassChildren,
                                                             program_.ClassDirectMethods))
-          known->second.push_back(InternOwned(target));
+          known->second.push_back(NodeOf(std::string_view(target)));
       refs_.insert(refs_.end(), known->second.begin(), known->second.end());
       break;
     }
@@ -83,7 +82,7 @@ void CallGraph::AddEdges(std::size_t k) {
     }
     if (references_)
       RegisterUses(instr, [&](const ValPtr& v) {
-        if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(Intern(ref->FunctionName));
+        if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(NodeOf(ref->FunctionName));
       });
   }
   nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};
@@ -97,18 +96,20 @@ bool CallGraph::MayShareWithInterrupts(const ProgramIR& program) {
   return false;
 }
 
-std::uint32_t CallGraph::InternOwned(const std::string& name) {
-  if (const std::uint32_t id = ids_.Find(name); id != NameIndex::kAbsent) return id;
-  return Intern(ownedNames_.emplace_back(name));
+Symbol CallGraph::Own(Symbol name) const {
+  return name.Table() == table_ || !name.IsSet() ? name : table_->Intern(name.View());
 }
 
-std::uint32_t CallGraph::Intern(std::string_view name) {
-  // Nodes name the index's copy: a callee's name may come from a record that
-  // a pass replaces while the graph is built.
-  std::string_view kept;
-  const auto [id, inserted] = ids_.Insert(name, static_cast<std::uint32_t>(nodes_.size()), &kept);
-  if (inserted) nodes_.push_back(Node{kept, -1, Span{}, Span{}});
+std::uint32_t CallGraph::NodeOf(Symbol name) {
+  const Symbol own = Own(name);
+  const auto [id, inserted] = ids_.Insert(own, static_cast<std::uint32_t>(nodes_.size()));
+  if (inserted) nodes_.push_back(Node{own, -1, Span{}, Span{}});
   return id;
+}
+
+std::uint32_t CallGraph::FindNode(std::string_view name) const {
+  const Symbol symbol = table_->Find(name);
+  return symbol.IsSet() ? ids_.Find(symbol) : SymbolIndex::kAbsent;
 }
 
 const Function* CallGraph::FunctionOf(std::uint32_t node) const {
@@ -119,7 +120,7 @@ const Function* CallGraph::FunctionOf(std::uint32_t node) const {
 std::string CallGraph::Display(std::uint32_t node) const {
   const Function* fn = FunctionOf(node);
   if (fn != nullptr && fn->OriginalName && !fn->OriginalName->empty()) return *fn->OriginalName;
-  return std::string(nodes_[node].Name);
+  return nodes_[node].Name.Text();
 }
 
 void CallGraph::DetectRecursion() const {
@@ -191,16 +192,16 @@ std::vector<std::uint32_t> CallGraph::Reach(std::vector<std::uint32_t> roots, bo
 std::vector<std::uint32_t> CallGraph::ReachableNodes() const {
   std::vector<std::uint32_t> roots;
   // "main" is a root whether or not the program defines it.
-  if (const std::uint32_t main = ids_.Find("main"); main != NameIndex::kAbsent) roots.push_back(main);
+  if (const std::uint32_t main = FindNode("main"); main != SymbolIndex::kAbsent) roots.push_back(main);
   for (std::size_t k = 0; k < nodeOf_.size(); ++k)
     if (program_.Functions[k].IsInterrupt || program_.Functions[k].IsExportC) roots.push_back(nodeOf_[k]);
   return Reach(std::move(roots), true);
 }
 
-NameSet CallGraph::ReachableFunctions() const {
-  NameSet names;
-  for (std::uint32_t node : ReachableNodes()) names.emplace(nodes_[node].Name);
-  if (ids_.Find("main") == NameIndex::kAbsent) names.emplace("main");
+std::vector<std::string> CallGraph::ReachableFunctions() const {
+  std::vector<std::string> names;
+  for (std::uint32_t node : ReachableNodes()) names.push_back(nodes_[node].Name.Text());
+  if (FindNode("main") == SymbolIndex::kAbsent) names.emplace_back("main");
   return names;
 }
 
@@ -212,13 +213,15 @@ std::vector<bool> CallGraph::ReachableFunctionFlags() const {
   return flags;
 }
 
-NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
+SymbolSet CallGraph::IsrSharedGlobals(bool withArrays) const {
   if (!MayShareWithInterrupts(program_)) return {};
-  NameSet scalars;
-  for (const VariablePtr& g : program_.Globals) scalars.insert(g->Name);
-  NameSet arrays;
+  // The sets hold this graph's symbols, so that a name of another table is
+  // looked up by its text.
+  SymbolSet scalars;
+  for (const VariablePtr& g : program_.Globals) scalars.Insert(Own(g->Name));
+  SymbolSet arrays;
   if (withArrays)
-    for (const auto& [name, bytes] : program_.GlobalArrays) arrays.insert(name);
+    for (const auto& [name, bytes] : program_.GlobalArrays) arrays.Insert(table_->Intern(name));
 
   std::vector<std::uint32_t> isrRoots, mainRoots;
   for (std::size_t k = 0; k < nodeOf_.size(); ++k) {
@@ -233,20 +236,20 @@ NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
   auto refsIn = [&](const std::vector<std::uint32_t>& reached) {
     std::vector<bool> in(nodes_.size(), false);
     for (std::uint32_t node : reached) in[node] = true;
-    NameSet refs;
+    SymbolSet refs;
     auto note = [&](const ValPtr& v) {
       const auto* var = As<Variable>(v);
-      if (var != nullptr && scalars.contains(var->Name)) refs.insert(var->Name);
+      if (var != nullptr && scalars.Contains(var->Name)) refs.Insert(Own(var->Name));
     };
-    auto noteArray = [&](const std::string& name) {
-      if (arrays.contains(name)) refs.insert(name);
+    auto noteArray = [&](Symbol name) {
+      if (arrays.Contains(name)) refs.Insert(Own(name));
     };
     for (std::size_t k = 0; k < nodeOf_.size(); ++k) {
       if (!in[nodeOf_[k]]) continue;
       for (const InstrPtr& instr : program_.Functions[k].Body) {
         RegisterUses(*instr, note);
         note(GetDst(*instr));
-        if (arrays.empty()) continue;
+        if (arrays.Empty()) continue;
         if (const auto* load = As<ArrayLoad>(instr)) noteArray(load->ArrayName);
         else if (const auto* store = As<ArrayStore>(instr)) noteArray(store->ArrayName);
         RegisterUses(*instr, [&](const ValPtr& v) {
@@ -257,11 +260,11 @@ NameSet CallGraph::IsrSharedGlobals(bool withArrays) const {
     return refs;
   };
 
-  const NameSet isrRefs = refsIn(Reach(std::move(isrRoots), true));
-  const NameSet mainRefs = refsIn(Reach(std::move(mainRoots), false));
-  NameSet shared;
-  for (const std::string& name : isrRefs)
-    if (mainRefs.contains(name)) shared.insert(name);
+  const SymbolSet isrRefs = refsIn(Reach(std::move(isrRoots), true));
+  const SymbolSet mainRefs = refsIn(Reach(std::move(mainRoots), false));
+  SymbolSet shared;
+  for (const Symbol name : isrRefs.Members())
+    if (mainRefs.Contains(name)) shared.Insert(name);
   return shared;
 }
 

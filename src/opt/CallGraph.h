@@ -5,15 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "ir/ProgramIR.h"
-#include "opt/NameIndex.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -38,14 +37,14 @@ public:
   // export through calls, function references and the methods a virtual
   // call can run (names of routines that
   // the program does not define included).
-  NameSet ReachableFunctions() const;
+  std::vector<std::string> ReachableFunctions() const;
   // The same by position in the program's function list: whether the
   // function's name is reachable.
   std::vector<bool> ReachableFunctionFlags() const;
   // The scalar globals that code reached from interrupt handlers and code
   // reached from main or the C exports both read or write; with `withArrays`
   // also the global arrays both sides index or pass by address.
-  NameSet IsrSharedGlobals(bool withArrays = false) const;
+  SymbolSet IsrSharedGlobals(bool withArrays = false) const;
 
   // Whether some body holds a VirtualCall (whose methods are not edges).
   bool HasVirtualCalls() const { return hasVirtualCalls_; }
@@ -66,7 +65,7 @@ private:
     std::uint32_t End = 0;
   };
   struct Node {
-    std::string_view Name;
+    ir::Symbol Name;
     // The function of this name that counts (the first in list order), or -1.
     std::int64_t Function = -1;
     // Direct calls of functions of the program, in body order, repeats kept.
@@ -75,9 +74,15 @@ private:
     Span Refs;
   };
 
-  std::uint32_t Intern(std::string_view name);
-  // For a name made here rather than read from the program.
-  std::uint32_t InternOwned(const std::string& name);
+  // `name` as a symbol of table_.
+  ir::Symbol Own(ir::Symbol name) const;
+  // The node of `name`, made when new.
+  std::uint32_t NodeOf(ir::Symbol name);
+  // The same for a name held as text (a function's own name, a method a
+  // virtual call may run).
+  std::uint32_t NodeOf(std::string_view name) { return NodeOf(table_->Intern(name)); }
+  // The node of `name`, or SymbolIndex::kAbsent.
+  std::uint32_t FindNode(std::string_view name) const;
   const ir::Function* FunctionOf(std::uint32_t node) const;
   std::vector<std::uint32_t> Reach(std::vector<std::uint32_t> roots, bool enterInterrupts) const;
   std::vector<std::uint32_t> ReachableNodes() const;
@@ -91,7 +96,12 @@ private:
   // allocations.
   std::vector<std::uint32_t> calls_;
   std::vector<std::uint32_t> refs_;
-  NameIndex ids_;
+  // Names of nodes are symbols of this table (the program's; one of the
+  // graph's own for a program without one): a name from another table is
+  // interned here by its text.
+  ir::SymbolTable* table_;
+  std::unique_ptr<ir::SymbolTable> ownTable_;
+  SymbolIndex ids_;
   // The node of each function of the list, by position.
   std::vector<std::uint32_t> nodeOf_;
   std::vector<bool> holdsMarkers_;
@@ -100,10 +110,19 @@ private:
   std::vector<std::int32_t> firstLine_;
   bool anyMarkers_ = false;
   bool hasVirtualCalls_ = false;
-  // Targets of the virtual calls met, by declared class, defining class and
-  // method; the names are interned, so they live in the nodes.
-  std::unordered_map<std::string, std::vector<std::uint32_t>> virtualTargets_;
-  std::deque<std::string> ownedNames_;
+  // Targets of the virtual calls met, by the ids of the declared class,
+  // defining class and method.
+  struct VirtualKey {
+    std::uint32_t Declared, Defining, Method;
+    bool operator==(const VirtualKey&) const = default;
+  };
+  struct VirtualKeyHash {
+    std::size_t operator()(const VirtualKey& k) const {
+      return (static_cast<std::size_t>(k.Declared) * 0x9E3779B97F4A7C15ull) ^
+             (static_cast<std::size_t>(k.Defining) * 0xC2B2AE3D27D4EB4Full) ^ k.Method;
+    }
+  };
+  std::unordered_map<VirtualKey, std::vector<std::uint32_t>, VirtualKeyHash> virtualTargets_;
 };
 
 } // namespace tevko::opt

@@ -4,13 +4,13 @@
 #include <memory_resource>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "common/CompilerError.h"
 #include "ir/RuntimeNames.h"
 #include "opt/BodyGraph.h"
+#include "opt/SymbolSet.h"
+#include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
 
@@ -18,12 +18,40 @@ using namespace tevko::ir;
 
 namespace {
 
-// Name -> index of the first function of that name.
-std::unordered_map<std::string_view, std::size_t> FirstByName(const ProgramIR& program) {
-  std::unordered_map<std::string_view, std::size_t> byName;
-  for (std::size_t k = 0; k < program.Functions.size(); ++k) byName.try_emplace(program.Functions[k].Name, k);
-  return byName;
-}
+// The first function of each name, by symbol: calls name their callee by
+// symbol, functions their own name by text, interned here once each.
+class FirstByName {
+public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  explicit FirstByName(ProgramIR& program) {
+    if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
+    table_ = program.Symbols.get();
+    names_.reserve(program.Functions.size());
+    for (std::size_t k = 0; k < program.Functions.size(); ++k) {
+      names_.push_back(table_->Intern(program.Functions[k].Name));
+      index_.Insert(names_.back(), static_cast<std::uint32_t>(k));
+    }
+  }
+
+  // The position of the first function named `name`, or kNone.
+  std::size_t Find(Symbol name) const {
+    if (name.IsSet() && name.Table() != table_) {
+      // Only tests mix tables: the callee is found by its text.
+      name = table_->Find(name.View());
+      if (!name.IsSet()) return kNone;
+    }
+    const std::uint32_t at = index_.Find(name);
+    return at == SymbolIndex::kAbsent ? kNone : at;
+  }
+  // The name of the function at `k`, as a symbol.
+  Symbol NameOf(std::size_t k) const { return names_[k]; }
+
+private:
+  SymbolTable* table_;
+  SymbolIndex index_;
+  std::vector<Symbol> names_;
+};
 
 } // namespace
 
@@ -56,7 +84,7 @@ bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* s
 
 void CanFailAnalyzer::Analyze(ProgramIR& program) {
   std::vector<Function>& functions = program.Functions;
-  const auto byName = FirstByName(program);
+  const FirstByName byName(program);
 
   // Callers of each function through uncovered calls, so that failure
   // spreads from callee to caller along a work list: each function is
@@ -73,8 +101,8 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       const auto* call = As<Call>(fn.Body[i]);
       if (call == nullptr) continue;
-      auto callee = byName.find(call->FunctionName);
-      if (callee != byName.end() && !IsCovered(fn.Body, i)) uncoveredCallers[callee->second].push_back(k);
+      const std::size_t callee = byName.Find(call->FunctionName);
+      if (callee != FirstByName::kNone && !IsCovered(fn.Body, i)) uncoveredCallers[callee].push_back(k);
     }
     // A mark set before the analysis (the generator sets none) spreads too.
     if (fn.CanFail || HasUnhandledSignalError(fn, &scratch)) {
@@ -114,14 +142,15 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
 void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
   // Calls that need a branch: of a name that some function of the program
   // that is not extern has, whose first function of that name can fail.
-  std::unordered_set<std::string_view> ownNames;
-  for (const Function& fn : program.Functions)
-    if (!fn.IsExtern) ownNames.insert(fn.Name);
-  std::unordered_set<std::string_view> failing;
-  for (const auto& [name, k] : FirstByName(program))
-    if (program.Functions[k].CanFail && ownNames.contains(name)) failing.insert(name);
-
-  if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
+  const FirstByName byName(program);
+  SymbolSet ownNames;
+  for (std::size_t k = 0; k < program.Functions.size(); ++k)
+    if (!program.Functions[k].IsExtern) ownNames.Insert(byName.NameOf(k));
+  SymbolSet failing;
+  for (std::size_t k = 0; k < program.Functions.size(); ++k) {
+    const Symbol name = byName.NameOf(k);
+    if (byName.Find(name) == k && program.Functions[k].CanFail && ownNames.Contains(name)) failing.Insert(name);
+  }
   for (Function& fn : program.Functions) {
     if (fn.IsExtern) continue;
     const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
@@ -134,7 +163,7 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
       body.push_back(fn.Body[i]);
       const auto* call = As<Call>(fn.Body[i]);
       if (call == nullptr) continue;
-      if (!failing.contains(call->FunctionName) || IsCovered(fn.Body, i)) continue;
+      if (!failing.Contains(call->FunctionName) || IsCovered(fn.Body, i)) continue;
       body.push_back(Make<BranchOnError>(target));
       ++inserted;
     }

@@ -6,7 +6,6 @@
 
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -66,7 +65,6 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
   const SymbolIndexLease ids(scratch);
   std::uint32_t idCount = 0;
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
-    PrefetchAhead(body, i);
     const auto* copy = As<Copy>(body[i + 1]);
     const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
     if (t == nullptr) continue;
@@ -79,7 +77,6 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
   // Reads of those temporaries: only a temporary read once (by its copy) may go.
   std::pmr::vector<int> reads(idCount, 0, memory);
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     RegisterUses(*body[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v))
         if (const std::uint32_t id = ids->Find(t->Name); id != SymbolIndex::kAbsent) ++reads[id];

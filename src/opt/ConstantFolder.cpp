@@ -7,7 +7,6 @@
 #include "ir/ConstantFolding.h"
 #include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -163,7 +162,6 @@ bool FoldConstants(Function& f, bool* foldedJump) {
   std::vector<InstrPtr>& body = f.Body;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     if (Is<DebugLine>(body[i])) continue;
     if (InstrPtr replacement = FoldOne(body, i)) {
       if (foldedJump != nullptr && JumpTargetOf(*body[i]) != nullptr) *foldedJump = true;

@@ -9,7 +9,6 @@
 #include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
 #include "opt/SymbolSlots.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -76,7 +75,6 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
 
   newBlock("entry", 0);
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (const auto* label = As<ir::Label>(&instr)) {
       newBlock(label->Name, i);

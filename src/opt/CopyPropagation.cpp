@@ -11,7 +11,6 @@
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -33,12 +32,12 @@ namespace {
 // Which temporaries were ever blocked is kept for the whole walk, apart.
 class Facts {
 public:
-  Facts(const NameSet& globals, const NameSet& isrShared, std::string_view owner,
+  Facts(const SymbolSet& globals, const SymbolSet& isrShared, std::string_view owner,
         std::pmr::memory_resource* memory, ScratchArena* scratch)
       : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), entries_(memory),
         slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory) {}
 
-  bool IsIsrShared(std::string_view name) const { return !isrShared_.empty() && isrShared_.contains(name); }
+  bool IsIsrShared(Symbol name) const { return !isrShared_.Empty() && isrShared_.Contains(name); }
   bool IsBlocked(Symbol tmp) const { return blockedCount_ != 0 && blocked_->Contains(tmp); }
   bool IsMapped(Symbol tmp) const { return MappedTemp(tmp) != nullptr; }
   // Nothing would be substituted for any operand.
@@ -105,9 +104,10 @@ public:
   // whichever function holds it). Which names those are is asked here, of
   // the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
-    ForgetNamed([&](std::string_view name) {
+    ForgetNamed([&](Symbol symbol) {
+      const std::string_view name = symbol.View();
       return (name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_)) ||
-             (!globals_.empty() && globals_.contains(name));
+             (!globals_.Empty() && globals_.Contains(symbol));
     });
   }
   // Every variable may have changed (an array passed by address, raw
@@ -124,7 +124,7 @@ public:
   // What raw assembly may write: every recorded variable its text names.
   void ForgetNamedBy(const std::string& code) {
     const AsmGlobalRefs refs(code);
-    ForgetNamed([&](std::string_view name) { return AsmNames(refs, name); });
+    ForgetNamed([&](Symbol name) { return AsmNames(refs, name.View()); });
   }
 
   void ClearAtLabel() {
@@ -183,7 +183,7 @@ private:
     std::pmr::vector<Symbol>& names = namedWork_;
     names.clear();
     for (const Entry& e : entries_)
-      if ((e.HasConstant || e.Readers != kNoReader) && named(e.Name.View())) names.push_back(e.Name);
+      if ((e.HasConstant || e.Readers != kNoReader) && named(e.Name)) names.push_back(e.Name);
     for (const Symbol name : names) Written(name);
   }
 
@@ -202,10 +202,10 @@ private:
     return entries_[k];
   }
 
-  const NameSet& globals_;
+  const SymbolSet& globals_;
   // "<function>.", the prefix of the function's own variables.
   const std::string ownPrefix_;
-  const NameSet& isrShared_;
+  const SymbolSet& isrShared_;
   // The names known since the last label, and where each one's entry is.
   std::pmr::vector<Entry> entries_;
   SymbolIndexLease slotOf_;
@@ -286,7 +286,7 @@ std::int32_t FloatToInt32(double v) {
   return static_cast<std::int32_t>(std::trunc(v));
 }
 
-bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
+bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch) {
   if (scratch != nullptr) scratch->Reset();
   Facts facts(globals, isrShared, f.Name,
               scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
@@ -302,7 +302,6 @@ bool PropagateCopies(Function& f, const NameSet& globals, const NameSet& isrShar
   };
   std::vector<InstrPtr>& body = f.Body;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     InstrPtr& slot = body[i];
     const InstrKind kind = slot->Kind;
     switch (kind) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ir/Function.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -16,7 +16,7 @@ namespace tevko::opt {
 // mapped onto it. Reads of ISR-shared variables and of memory-mapped
 // registers are never forwarded. True when the body changed. `scratch`,
 // when given, holds the walk's tables (it is reset first).
-bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
+bool PropagateCopies(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared,
                      ScratchArena* scratch = nullptr);
 
 // Copies between two local variables followed over the control-flow graph:
@@ -27,7 +27,7 @@ bool PropagateCopies(ir::Function& f, const NameSet& globals, const NameSet& isr
 // code goes.
 // True when the body changed.
 // `scratch`, when given, holds the graph.
-bool PropagateVarCopies(ir::Function& f, const NameSet& globals, ScratchArena* scratch = nullptr);
+bool PropagateVarCopies(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch = nullptr);
 
 // A float brought to an integer the way a conversion does: truncated toward
 // zero, saturated at the int32 limits, NaN giving 0.

@@ -10,7 +10,6 @@
 
 #include "opt/BodyGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -311,7 +310,6 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
     blocks.push_back(static_cast<std::uint32_t>(b->Position));
     const auto& instrs = b->Instructions;
     for (std::size_t i = 0; i < instrs.size(); ++i) {
-      PrefetchAhead(instrs, i);
       uses.Add(*instrs[i], static_cast<std::uint32_t>(b->Position));
       records.push_back(instrs[i].get());
     }
@@ -361,10 +359,10 @@ bool IsStraightLine(const std::vector<InstrPtr>& body) {
 // holds.
 std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
   constexpr std::size_t kMaxLive = 128;
-  std::string_view live[kMaxLive];
+  ir::Symbol live[kMaxLive];
   std::size_t liveCount = 0;
   bool full = false;
-  auto find = [&](std::string_view name) -> std::size_t {
+  auto find = [&](ir::Symbol name) -> std::size_t {
     for (std::size_t k = 0; k < liveCount; ++k)
       if (live[k] == name) return k;
     return liveCount;
@@ -405,7 +403,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 // true also when the run or the body ends first. Reads are every way the
 // local dead-store removal sees a name used.
 bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
-                    const std::string& name) {
+                    ir::Symbol name) {
   auto named = [&](const ValPtr& v) {
     const ir::Symbol* n = NameOf(v);
     return n != nullptr && *n == name;
@@ -471,7 +469,6 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
   std::size_t missing = askVariables ? variables.size() : 0;
   for (std::size_t k = 0; k < body.size() && missing != 0; ++k) {
     if (dead[k]) continue;
-    PrefetchAhead(body, k);
     RegisterUses(*body[k], [&](const ValPtr& v) {
       for (std::size_t j = 0; j < missing; ++j)
         if (variables[j] == v.get()) {
@@ -514,14 +511,12 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     // block by block.
     for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
       for (std::uint32_t i = known->Begin(b); i < known->End(b); ++i) {
-        PrefetchAhead(body, i);
         uses.Add(*body[i], b);
       }
   } else {
     // One walk over the records builds the graph and numbers the temporaries.
     BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
     for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
       uses.Add(*body[i], built.Add(*body[i]));
     }
     built.Finish();

@@ -10,7 +10,6 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -26,9 +25,9 @@ const InlineAsm* RawAsm(const Instruction& instr) {
 }
 
 // The variable a bytearray access reaches its buffer through.
-const std::string* PointerName(const Instruction& instr) {
-  if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName.Text();
-  if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName.Text();
+const Symbol* PointerName(const Instruction& instr) {
+  if (const auto* load = As<BytearrayLoad>(&instr)) return &load->PtrName;
+  if (const auto* store = As<BytearrayStore>(&instr)) return &store->PtrName;
   return nullptr;
 }
 
@@ -69,12 +68,6 @@ public:
     --count_;
     return at;
   }
-  // The same for a name held as text: only a name some operand bears can be pending.
-  std::size_t Take(std::string_view name, const ir::SymbolTable* table) {
-    if (table == nullptr) return kNone;
-    const ir::Symbol symbol = table->Find(name);
-    return symbol.IsSet() ? Take(symbol) : kNone;
-  }
 
   // `name` must be absent.
   void Add(ir::Symbol name, std::size_t at) {
@@ -99,20 +92,19 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead,
 
 } // namespace
 
-bool EliminateLocalDeadStores(Function& f, const NameSet& globals) { return EliminateLocalDeadStores(f, globals, nullptr); }
+bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals) { return EliminateLocalDeadStores(f, globals, nullptr); }
 
-bool EliminateLocalDeadStores(Function& f, const NameSet& globals, ScratchArena* scratch) {
+bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
   PendingDefinitions pending(scratch);
-  const SymbolTable* table = nullptr; // the names' table, once a name is pending
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
   std::vector<std::uint8_t> dead; // a byte per instruction: one load per look
   bool any = false;
   std::size_t firstDead = body.size();
   // Most reads come while nothing is pending: no lookup then.
-  auto kill = [&](const std::string* name) {
-    if (name != nullptr && !pending.Empty()) pending.Take(*name, table);
+  auto kill = [&](const Symbol* name) {
+    if (name != nullptr && !pending.Empty()) pending.Take(*name);
   };
   // The same for an operand, named only when something is pending.
   auto killOperand = [&](const ValPtr& v) {
@@ -120,7 +112,6 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals, ScratchArena*
     if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
   };
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
@@ -147,28 +138,25 @@ bool EliminateLocalDeadStores(Function& f, const NameSet& globals, ScratchArena*
     // is overwritten, spares a lookup per definition: a global held as
     // pending only ever leaves the table again.
     if (!pending.Empty())
-      if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.contains(*d)) {
+      if (const std::size_t at = pending.Take(*d); at != PendingDefinitions::kNone && !globals.Contains(*d)) {
         if (dead.empty()) dead.assign(body.size(), 0);
         dead[at] = 1;
         any = true;
         firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !volatileRead) {
-      table = d->Table();
-      pending.Add(*d, i);
-    }
+    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
   Compact(body, dead, firstDead);
   return true;
 }
 
-bool EliminateDeadVariableStores(Function& f, const NameSet& globals) {
+bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals) {
   return EliminateDeadVariableStores(f, globals, nullptr);
 }
 
-bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchArena* scratch, bool* afterJump) {
+bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump) {
   std::vector<InstrPtr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
@@ -186,15 +174,13 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     bool Global = false;
   };
   std::pmr::vector<Name> info(memory);
-  const SymbolTable* table = nullptr;
   auto number = [&](Symbol name) {
-    if (table == nullptr) table = name.Table();
     const auto [id, added] = names->Insert(name, static_cast<std::uint32_t>(info.size()));
     if (added) info.emplace_back();
     return id;
   };
   // Names read through a pointer, settled once every variable is numbered.
-  std::pmr::vector<std::string_view> pointers(memory);
+  std::pmr::vector<Symbol> pointers(memory);
   // Each copy that may go, by position, with its name: the removal below
   // looks at these only, not at the whole body again.
   struct CopyAt {
@@ -205,12 +191,11 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    PrefetchAhead(body, i);
     const Instruction& instr = *body[i];
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) info[number(var->Name)].Read = true;
     });
-    if (const std::string* ptr = PointerName(instr)) pointers.push_back(*ptr);
+    if (const Symbol* ptr = PointerName(instr)) pointers.push_back(*ptr);
     if (const InlineAsm* code = RawAsm(instr)) {
       rawAsm.emplace_back(code->Code);
       floatAsmGuard = true;
@@ -223,15 +208,14 @@ bool EliminateDeadVariableStores(Function& f, const NameSet& globals, ScratchAre
     Name& n = info[id];
     if (!n.Asked) {
       n.Asked = true;
-      n.Global = globals.contains(dst->Name);
+      n.Global = globals.Contains(dst->Name);
     }
     if (!n.Global) copies.push_back({i, id});
   }
   if (copies.empty()) return false;
   // A pointer's name no variable bears concerns no copy.
-  for (const std::string_view name : pointers)
-    if (const Symbol symbol = table->Find(name); symbol.IsSet())
-      if (const std::uint32_t id = names->Find(symbol); id != SymbolIndex::kAbsent) info[id].Read = true;
+  for (const Symbol name : pointers)
+    if (const std::uint32_t id = names->Find(name); id != SymbolIndex::kAbsent) info[id].Read = true;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
   std::vector<std::uint8_t> dead; // made at the first removal, as above

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ir/Function.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -12,18 +12,18 @@ namespace tevko::opt {
 // instructions end one), drops a Copy, Binary, Unary or Bitcast into a local
 // or temporary that is written again before anything reads it. True when
 // the body changed.
-bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals);
+bool EliminateLocalDeadStores(ir::Function& f, const SymbolSet& globals);
 // The same, with the pass's table from `scratch`.
-bool EliminateLocalDeadStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch);
+bool EliminateLocalDeadStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch);
 
 // Drops every Copy into a local variable that nothing in the function
 // reads. True when the body changed.
-bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals);
+bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals);
 // The same, with the pass's tables in `scratch`. *afterJump, when given, is
 // set when a copy removed followed a Jump with nothing between them but line
 // markers and other copies removed: only then can the removal bring a jump
 // next to the label it names.
-bool EliminateDeadVariableStores(ir::Function& f, const NameSet& globals, ScratchArena* scratch,
+bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch,
                                  bool* afterJump = nullptr);
 
 } // namespace tevko::opt

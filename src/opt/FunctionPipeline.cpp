@@ -31,8 +31,8 @@ struct Pipeline {
   // The body as generated, while F.Body is still to be made from it: the
   // first step copies it as it reads it.
   const std::vector<ir::InstrPtr>* Generated = nullptr;
-  const NameSet& Globals;
-  const NameSet& IsrShared;
+  const SymbolSet& Globals;
+  const SymbolSet& IsrShared;
   ScratchArena& Scratch;
   // The graph the last sweep built, while every change since kept the
   // body's shape (kSameShape).
@@ -217,7 +217,7 @@ void TrimBody(std::vector<ir::InstrPtr>& body) {
 
 } // namespace
 
-void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratchArena,
+void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratchArena,
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
@@ -226,8 +226,8 @@ void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& is
   TrimBody(f.Body);
 }
 
-void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const NameSet& globals,
-                      const NameSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
+void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const SymbolSet& globals,
+                      const SymbolSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
   Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch)};

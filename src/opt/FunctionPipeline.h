@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ir/Function.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -28,12 +28,12 @@ namespace tevko::opt {
 //
 // `scratch`, when given, holds the passes' short-lived tables; one arena
 // serves every function of a program.
-void OptimizeFunction(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
+void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared,
                       ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
 // The same pipeline run on `generated`, a body another owner keeps, giving
 // f.Body (whatever f.Body held is replaced). The first step makes f.Body as
 // it reads `generated`, instead of a copy made before and read again.
-void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const NameSet& globals,
-                      const NameSet& isrShared, ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
+void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const SymbolSet& globals,
+                      const SymbolSet& isrShared, ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
 
 } // namespace tevko::opt

@@ -191,7 +191,7 @@ std::int32_t NaturalWidth(std::int32_t v) {
   return v <= 255 ? 1 : v <= 65535 ? 2 : 4;
 }
 
-std::pair<Ref<Temporary>, Ref<Constant>> MatchTmpConst(const ValPtr& a, const ValPtr& b, std::string_view name) {
+std::pair<Ref<Temporary>, Ref<Constant>> MatchTmpConst(const ValPtr& a, const ValPtr& b, Symbol name) {
   const auto* tmp = As<Temporary>(a);
   if (tmp == nullptr || tmp->Name != name || !Is<Constant>(b)) return {nullptr, nullptr};
   return {RefAs<Temporary>(a), RefAs<Constant>(b)};

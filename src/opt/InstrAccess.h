@@ -27,7 +27,6 @@
 #include "ir/Instruction.h"
 #include "ir/Val.h"
 #include "opt/OperandMapping.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -183,7 +182,7 @@ std::int32_t NaturalWidth(std::int32_t v);
 
 // (a, b) when a is the Temporary called `name` and b a Constant; else both null.
 std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir::ValPtr& a, const ir::ValPtr& b,
-                                                                         std::string_view name);
+                                                                         ir::Symbol name);
 
 // Whether some instruction of the body satisfies `pred(const Instruction&)`.
 // A pass that can only change a body holding a certain kind asks this first:
@@ -192,7 +191,6 @@ std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir:
 template <class Pred>
 bool AnyInstruction(const std::vector<ir::InstrPtr>& body, Pred&& pred) {
   for (std::size_t k = 0; k < body.size(); ++k) {
-    PrefetchAhead(body, k);
     if (pred(*body[k])) return true;
   }
   return false;

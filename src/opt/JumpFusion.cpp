@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -39,7 +38,6 @@ struct BodyFacts {
             Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
     for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
       const Instruction& instr = *body[i];
       switch (instr.Kind) {
       // Neither a target nor a read.

@@ -19,7 +19,7 @@ constexpr std::int32_t kMaxTrips = 16;
 constexpr std::int32_t kMaxAddedInstructions = 64;
 constexpr std::size_t kStartSearch = 20;
 
-bool WritesVariable(const Instruction& instr, const std::string& name) {
+bool WritesVariable(const Instruction& instr, Symbol name) {
   bool writes = false;
   ForEachWrittenOperand(instr, [&](const ValPtr& v) {
     if (const auto* var = As<Variable>(v); var != nullptr && var->Name == name) writes = true;
@@ -60,7 +60,7 @@ std::optional<std::size_t> BackJumpOf(const BodyCursor& body) {
 // The start value: the last write of the counter before the head, when it is
 // a copy of a constant, searched over at most 20 positions and not across a
 // label.
-std::optional<std::int32_t> StartValue(const BodyCursor& body, std::size_t head, const std::string& c) {
+std::optional<std::int32_t> StartValue(const BodyCursor& body, std::size_t head, Symbol c) {
   for (std::size_t step = 0; step < kStartSearch && step < head; ++step) {
     const Instruction& instr = *body.At(head - 1 - step);
     if (instr.Kind == InstrKind::Label) return std::nullopt;
@@ -119,9 +119,9 @@ std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
 }
 
 std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
-  NameSet labels;
+  std::vector<Symbol> labels;
   for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
-    if (const auto* label = As<Label>(body.At(k))) labels.insert(label->Name);
+    if (const auto* label = As<Label>(body.At(k))) labels.push_back(label->Name);
   std::vector<InstrPtr> out;
   for (std::int32_t v = loop.Start; v < loop.Bound; ++v) {
     out.push_back(Make<Copy>(Make<Constant>(v), loop.Counter));
@@ -134,17 +134,18 @@ std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
 
 } // namespace
 
-InstrPtr RenameBodyLabels(const InstrPtr& instr, const NameSet& labels, std::int32_t value) {
+InstrPtr RenameBodyLabels(const InstrPtr& instr, const std::vector<Symbol>& labels, std::int32_t value) {
+  auto isLabel = [&](Symbol name) { return std::find(labels.begin(), labels.end(), name) != labels.end(); };
   auto renamed = [&](const Symbol& name) { return name.Table()->Intern(name.Text() + "_u" + std::to_string(value)); };
-  if (const auto* label = As<Label>(instr)) return labels.contains(label->Name) ? Make<Label>(renamed(label->Name)) : instr;
+  if (const auto* label = As<Label>(instr)) return isLabel(label->Name) ? Make<Label>(renamed(label->Name)) : instr;
   if (const auto* boe = As<BranchOnError>(instr))
-    return labels.contains(boe->ErrorLabel) ? With(*boe, &BranchOnError::ErrorLabel, renamed(boe->ErrorLabel)) : instr;
+    return isLabel(boe->ErrorLabel) ? With(*boe, &BranchOnError::ErrorLabel, renamed(boe->ErrorLabel)) : instr;
   if (const auto* signal = As<SignalError>(instr)) {
-    if (!signal->CatchLabel || !labels.contains(*signal->CatchLabel)) return instr;
+    if (!signal->CatchLabel || !isLabel(*signal->CatchLabel)) return instr;
     return With(*signal, &SignalError::CatchLabel, std::optional<Symbol>(renamed(*signal->CatchLabel)));
   }
   const ir::Symbol* target = JumpTargetOf(*instr);
-  if (target == nullptr || !labels.contains(*target)) return instr;
+  if (target == nullptr || !isLabel(*target)) return instr;
   InstrPtr out = instr;
   Visit(*instr, [&](const auto& jump) {
     using T = std::decay_t<decltype(jump)>;

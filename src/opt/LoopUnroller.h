@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "ir/Function.h"
 #include "ir/Instruction.h"
-#include "opt/NameSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
@@ -20,7 +19,8 @@ bool UnrollConstantLoops(ir::Function& f, ScratchArena* scratch = nullptr);
 
 // The instruction of copy `value` of a loop body: a label in `labels`, and
 // every jump, error branch or caught error naming one, gets the name with
-// "_u" and the value appended; anything else comes back as it is.
-ir::InstrPtr RenameBodyLabels(const ir::InstrPtr& instr, const NameSet& labels, std::int32_t value);
+// "_u" and the value appended; anything else comes back as it is. A body
+// that unrolls is short, so its labels are a short list.
+ir::InstrPtr RenameBodyLabels(const ir::InstrPtr& instr, const std::vector<ir::Symbol>& labels, std::int32_t value);
 
 } // namespace tevko::opt

@@ -18,10 +18,12 @@ using namespace tevko::ir;
 
 namespace {
 
-NameSet GlobalNames(const ProgramIR& program) {
-  NameSet names;
-  for (const VariablePtr& g : program.Globals) names.insert(g->Name);
-  for (const auto& [name, size] : program.GlobalArrays) names.insert(name);
+SymbolSet GlobalNames(const ProgramIR& program) {
+  SymbolSet names;
+  for (const VariablePtr& g : program.Globals) names.Insert(g->Name);
+  // The program lists its arrays by text.
+  if (SymbolTable* table = program.Symbols.get())
+    for (const auto& [name, size] : program.GlobalArrays) names.Insert(table->Intern(name));
   return names;
 }
 
@@ -52,21 +54,21 @@ bool HasMain(const ProgramIR& program) {
 
 void Optimizer::DetectRecursion(const ProgramIR& program) { CallGraph(program, false).DetectRecursion(); }
 
-NameSet Optimizer::ComputeIsrSharedGlobals(const ProgramIR& program) {
+SymbolSet Optimizer::ComputeIsrSharedGlobals(const ProgramIR& program) {
   if (!CallGraph::MayShareWithInterrupts(program)) return {};
   return CallGraph(program).IsrSharedGlobals();
 }
 
-NameSet Optimizer::ComputeReachableFunctions(const ProgramIR& program) {
+std::vector<std::string> Optimizer::ComputeReachableFunctions(const ProgramIR& program) {
   return CallGraph(program).ReachableFunctions();
 }
 
 Function Optimizer::CloneFunction(const Function& function) { return function; }
 
-std::vector<std::string> Optimizer::IsrSharedList(const ProgramIR& program, const NameSet& shared) {
+std::vector<std::string> Optimizer::IsrSharedList(const ProgramIR& program, const SymbolSet& shared) {
   std::vector<std::string> names;
   for (const VariablePtr& g : program.Globals)
-    if (shared.contains(g->Name)) names.push_back(g->Name);
+    if (shared.Contains(g->Name)) names.push_back(g->Name);
   SortOrdinal(names);
   // A name declared twice is recorded once.
   std::vector<std::string> unique;
@@ -120,8 +122,8 @@ ProgramIR Optimizer::OptimizeProgram(const ProgramIR& program, ProgramIR* owned)
 }
 
 ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, ProgramIR* owned, Survey survey) {
-  const NameSet globals = GlobalNames(result);
-  const NameSet& isrShared = survey.IsrShared;
+  const SymbolSet globals = GlobalNames(result);
+  const SymbolSet& isrShared = survey.IsrShared;
 
   // Without a main every function is kept, and all of them count as users of
   // globals; with one, only what it and the handlers reach. The outliner
@@ -179,10 +181,12 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     OutlineInlineExpansions(result, globals, survey.HoldsMarkers, hasMain ? &reachable : nullptr);
     if (result.Functions.size() > original) {
       // Functions the outliner adds are optimised once, like the others.
-      NameSet before;
-      for (std::size_t k = 0; k < original; ++k) before.insert(result.Functions[k].Name);
+      // Function names are text: each is asked once, as a symbol.
+      SymbolTable& table = *result.Symbols;
+      SymbolSet before;
+      for (std::size_t k = 0; k < original; ++k) before.Insert(table.Intern(result.Functions[k].Name));
       for (std::size_t k = original; k < result.Functions.size(); ++k)
-        if (!before.contains(result.Functions[k].Name))
+        if (!before.Contains(table.Intern(result.Functions[k].Name)))
           OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
       if (hasMain) walkCalls();
     }
@@ -196,7 +200,7 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     result.Functions = std::move(kept);
   }
   // Every function left is one that counts.
-  RemoveUntouchedGlobals(result, nullptr);
+  RemoveUntouchedGlobals(result);
 
   if (virtualCalls) {
     for (Function& fn : result.Functions) DevirtualizeCalls(fn, result.ClassChildren, result.ClassDirectMethods);

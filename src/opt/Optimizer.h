@@ -7,7 +7,7 @@
 
 #include "ir/Function.h"
 #include "ir/ProgramIR.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 
 namespace tevko::opt {
 
@@ -42,12 +42,12 @@ public:
   static void DetectRecursion(const ir::ProgramIR& program);
   // A copy with its own parameter list and body list, sharing the records.
   static ir::Function CloneFunction(const ir::Function& function);
-  static NameSet ComputeIsrSharedGlobals(const ir::ProgramIR& program);
-  static NameSet ComputeReachableFunctions(const ir::ProgramIR& program);
+  static SymbolSet ComputeIsrSharedGlobals(const ir::ProgramIR& program);
+  static std::vector<std::string> ComputeReachableFunctions(const ir::ProgramIR& program);
 
   // The ISR-shared names that are still global variables of the program, in
   // ordinal order: what IsrSharedGlobals records.
-  static std::vector<std::string> IsrSharedList(const ir::ProgramIR& program, const NameSet& shared);
+  static std::vector<std::string> IsrSharedList(const ir::ProgramIR& program, const SymbolSet& shared);
 
 private:
   // What one walk of the calls of the unoptimised program tells: the
@@ -56,7 +56,7 @@ private:
   // none does). Refuses recursion first. Made up front only when some
   // global may be shared with an interrupt handler.
   struct Survey {
-    NameSet IsrShared;
+    SymbolSet IsrShared;
     std::vector<bool> HoldsMarkers;
     // False when only the interrupt-handler part was needed up front: the
     // rest is then made while the functions are optimised.

@@ -8,8 +8,6 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
-#include "opt/NameIndex.h"
-#include "opt/Prefetch.h"
 
 namespace tevko::opt {
 
@@ -17,7 +15,7 @@ using namespace tevko::ir;
 
 namespace {
 
-using LabelIndex = std::unordered_map<std::string_view, std::size_t>;
+using LabelIndex = std::unordered_map<Symbol, std::size_t>;
 
 LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
   LabelIndex index;
@@ -28,20 +26,16 @@ LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
 
 constexpr std::size_t kNoLabel = static_cast<std::size_t>(-1);
 
-std::size_t FindLabel(const LabelIndex& labels, std::string_view name) {
+std::size_t FindLabel(const LabelIndex& labels, Symbol name) {
   auto it = labels.find(name);
   return it == labels.end() ? kNoLabel : it->second;
 }
-std::size_t FindLabel(const NameIndex& labels, std::string_view name) {
-  const std::uint32_t at = labels.Find(name);
-  return at == NameIndex::kAbsent ? kNoLabel : at;
-}
 
 // Where control may go after position i of the list.
-template <class Labels, class F>
-void Successors(const std::vector<InstrPtr>& list, const Labels& labels, std::size_t i, F&& f) {
+template <class F>
+void Successors(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
   const Instruction& instr = *list[i];
-  auto target = [&](std::string_view name) {
+  auto target = [&](Symbol name) {
     if (const std::size_t at = FindLabel(labels, name); at != kNoLabel) f(at);
   };
   if (instr.Kind == InstrKind::Return) return;
@@ -79,7 +73,7 @@ public:
     std::vector<std::vector<std::uint32_t>> reads(list.size());
     std::vector<std::int64_t> writes(list.size(), -1);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      ForEachReadName(*list[i], [&](const std::string& name) { reads[i].push_back(Number(name)); });
+      ForEachReadName(*list[i], [&](Symbol name) { reads[i].push_back(Number(name)); });
       if (const Symbol* dst = DstName(*list[i])) writes[i] = Number(*dst);
     }
     words_ = (names_.size() + 63) / 64;
@@ -103,28 +97,28 @@ public:
     }
   }
 
-  bool Contains(std::size_t at, const std::string& name) const {
+  bool Contains(std::size_t at, Symbol name) const {
     auto it = ids_.find(name);
     if (it == ids_.end()) return false;
     return ((bits_[at * words_ + it->second / 64] >> (it->second % 64)) & 1) != 0;
   }
   // The names live at `at`, in the order they were numbered.
-  std::vector<std::string_view> At(std::size_t at) const {
-    std::vector<std::string_view> out;
+  std::vector<Symbol> At(std::size_t at) const {
+    std::vector<Symbol> out;
     for (std::size_t k = 0; k < names_.size(); ++k)
       if ((bits_[at * words_ + k / 64] >> (k % 64)) & 1) out.push_back(names_[k]);
     return out;
   }
 
 private:
-  std::uint32_t Number(const std::string& name) {
+  std::uint32_t Number(Symbol name) {
     auto [it, added] = ids_.try_emplace(name, static_cast<std::uint32_t>(names_.size()));
     if (added) names_.push_back(it->first);
     return it->second;
   }
 
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<std::string_view> names_;
+  std::unordered_map<Symbol, std::uint32_t> ids_;
+  std::vector<Symbol> names_;
   std::size_t words_ = 0;
   std::vector<std::uint64_t> bits_;
 };
@@ -229,7 +223,7 @@ public:
   }
 
 private:
-  std::string Num(const std::string& label) const { return std::to_string(*canon_.Labels.Find(label)); }
+  std::string Num(Symbol label) const { return std::to_string(*canon_.Labels.Find(label)); }
   std::string C(const ValPtr& v) const {
     if (const auto k = GetConstant(v)) return Joined({"k", std::to_string(*k), ","});
     return Joined({CanonTok(v), ","});
@@ -242,7 +236,7 @@ private:
     }
     return Joined({CanonTok(v), ","});
   }
-  void Compare(const char* head, const ValPtr& a, const ValPtr& b, const std::string& target) {
+  void Compare(const char* head, const ValPtr& a, const ValPtr& b, Symbol target) {
     Put(canon_.Text, {head, C(a), C(b), "->L", Num(target), ";"});
   }
 
@@ -309,16 +303,16 @@ bool IsOutlineable(const Instruction& i) {
   }
 }
 
-std::vector<NameSet> Liveness(const std::vector<InstrPtr>& list) {
+std::vector<RegionNames> Liveness(const std::vector<InstrPtr>& list) {
   const LabelIndex labels = IndexLabels(list);
-  std::vector<NameSet> live(list.size() + 1);
+  std::vector<RegionNames> live(list.size() + 1);
   for (bool changed = true; changed;) {
     changed = false;
     for (std::size_t i = list.size(); i-- > 0;) {
-      NameSet now;
+      RegionNames now;
       Successors(list, labels, i, [&](std::size_t s) { now.insert(live[s].begin(), live[s].end()); });
       if (const Symbol* dst = DstName(*list[i])) now.erase(*dst);
-      ForEachReadName(*list[i], [&](const std::string& name) { now.insert(name); });
+      ForEachReadName(*list[i], [&](Symbol name) { now.insert(name); });
       if (now != live[i]) {
         live[i] = std::move(now);
         changed = true;
@@ -346,22 +340,6 @@ bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
 
 namespace {
 
-// A call's arguments are two loads past its record (the list's record, then
-// its items), each a likely miss of its own in a long body: a walk that
-// reads them asks for the list of a call a few places ahead, whose record
-// PrefetchAhead asked for earlier, and for the items of one nearer still.
-// Inlined by force: GCC deems a function that only prefetches free of
-// effects, and drops the calls of one it has not inlined yet.
-[[gnu::always_inline]] inline void PrefetchCallArguments(const std::vector<InstrPtr>& body, std::size_t i) {
-  constexpr std::size_t kListAhead = kPrefetchDistance / 2, kItemsAhead = kPrefetchDistance / 4;
-  if (i + kListAhead < body.size())
-    if (const auto* call = As<Call>(body[i + kListAhead]); call != nullptr && call->Args)
-      __builtin_prefetch(call->Args.get());
-  if (i + kItemsAhead < body.size())
-    if (const auto* call = As<Call>(body[i + kItemsAhead]); call != nullptr && call->Args)
-      __builtin_prefetch(call->Args->data());
-}
-
 bool IsRawAsm(const Instruction& instr) {
   const auto* code = As<InlineAsm>(&instr);
   return code != nullptr && (!code->Operands || code->Operands->empty());
@@ -382,24 +360,19 @@ void GroupByKey(const std::vector<std::pair<std::uint32_t, Value>>& pairs, std::
 
 } // namespace
 
-std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const NameSet& names) {
+std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const RegionNames& names) {
   const std::vector<InstrPtr>& body = f.Body;
   const std::size_t n = body.size();
-  NameIndex labels;
-  for (std::size_t i = 0; i < n; ++i) {
-    PrefetchAhead(body, i);
-    if (const auto* label = As<Label>(body[i])) labels.Assign(label->Name, static_cast<std::uint32_t>(i)); // a later one wins
-  }
+  const LabelIndex labels = IndexLabels(body);
   FunctionLiveness result;
   result.size_ = n;
-  result.ids_ = std::make_unique<NameIndex>();
-  NameIndex& idIndex = *result.ids_;
-  idIndex.Reserve(names.size());
-  for (const std::string& name : names) idIndex.Insert(name, static_cast<std::uint32_t>(idIndex.size()));
+  auto& idIndex = result.ids_;
+  idIndex.reserve(names.size());
+  for (const Symbol name : names) idIndex.try_emplace(name, static_cast<std::uint32_t>(idIndex.size()));
   const std::size_t ids = idIndex.size();
-  auto idOf = [&](const std::string& name) -> std::int64_t {
-    const std::uint32_t id = idIndex.Find(name);
-    return id == NameIndex::kAbsent ? std::int64_t{-1} : std::int64_t{id};
+  auto idOf = [&](Symbol name) -> std::int64_t {
+    const auto it = idIndex.find(name);
+    return it == idIndex.end() ? std::int64_t{-1} : std::int64_t{it->second};
   };
 
   // One walk forward over the records (a long body's do not stay in the
@@ -420,11 +393,9 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   std::vector<std::pair<std::uint32_t, std::uint32_t>> exposed, written;
   std::vector<std::uint32_t> firstSeen(ids, 0), writtenIn(ids, 0), readAt(ids, 0);
   for (std::size_t i = 0; i < n; ++i) {
-    PrefetchAhead(body, i);
-    PrefetchCallArguments(body, i);
     const Instruction& instr = *body[i];
     if (const ir::Symbol* target = JumpTargetOf(instr);
-        target != nullptr && labels.Find(*target) == NameIndex::kAbsent)
+        target != nullptr && FindLabel(labels, *target) == kNoLabel)
       return std::nullopt;
     if (leader || instr.Kind == InstrKind::Label) result.blockStart_.push_back(i);
     const auto block = static_cast<std::uint32_t>(result.blockStart_.size() - 1);
@@ -448,7 +419,7 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
         exposed.emplace_back(id, block);
       }
     };
-    ForEachReadName(instr, [&](const std::string& name) {
+    ForEachReadName(instr, [&](Symbol name) {
       const std::int64_t id = idOf(name);
       if (id < 0) return;
       const auto k = static_cast<std::uint32_t>(id);
@@ -537,10 +508,11 @@ std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const Na
   return result;
 }
 
-bool FunctionLiveness::LiveAt(std::size_t at, const std::string& name) const {
+bool FunctionLiveness::LiveAt(std::size_t at, Symbol name) const {
   if (at >= size_) return false;
-  const std::uint32_t id = ids_->Find(name);
-  if (id == NameIndex::kAbsent) return false;
+  const auto found = ids_.find(name);
+  if (found == ids_.end()) return false;
+  const std::uint32_t id = found->second;
   const std::uint32_t b = blockOf_[at];
   const std::size_t end = blockStart_[b + 1];
   // The first event at or after `at` in the block decides.
@@ -562,10 +534,10 @@ bool FunctionLiveness::LiveAt(std::size_t at, const std::string& name) const {
   return false;
 }
 
-bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, const std::string& name) {
+bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, Symbol name) {
   for (std::size_t i = at + 1; i < body.size(); ++i) {
     bool reads = false;
-    ForEachReadName(*body[i], [&](const std::string& read) { reads = reads || read == name; });
+    ForEachReadName(*body[i], [&](Symbol read) { reads = reads || read == name; });
     if (reads) return true;
     if (const Symbol* dst = DstName(*body[i]); dst != nullptr && *dst == name) return false;
     if (JumpTargetOf(*body[i]) != nullptr) return true;
@@ -612,7 +584,7 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
 }
 
 std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::size_t fn, std::size_t start,
-                                                 std::size_t end, const std::string& callee, const NameSet& globals,
+                                                 std::size_t end, const std::string& callee, const SymbolSet& globals,
                                                  OutlineRound& round, LazyFunctionLiveness& lazyLiveness) {
   const std::vector<InstrPtr>& body = program.Functions[fn].Body;
   // 1. The instructions that can move.
@@ -629,7 +601,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   if (kept.empty()) return std::nullopt;
 
   // 2. Labels: defined once, jumped to from inside only.
-  std::unordered_map<std::string, std::int32_t> inside;
+  std::unordered_map<Symbol, std::int32_t> inside;
   for (const InstrPtr& instr : kept)
     if (const auto* label = As<Label>(instr))
       if (!inside.try_emplace(label->Name, 0).second) return std::nullopt;
@@ -650,9 +622,9 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   if (kept.empty() || !LoopBodiesAreEmpty(kept)) return std::nullopt;
 
   // 3. What the region defines, and the first operand met for each name.
-  std::vector<std::string> defined;
-  NameSet definedSet;
-  std::unordered_map<std::string, ValPtr> firstOperand;
+  std::vector<Symbol> defined;
+  RegionNames definedSet;
+  std::unordered_map<Symbol, ValPtr> firstOperand;
   for (const InstrPtr& instr : kept) {
     RegisterUses(*instr, [&](const ValPtr& v) {
       if (const ir::Symbol* name = NameOf(v)) firstOperand.try_emplace(*name, v);
@@ -665,8 +637,8 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   RegionCanon canon;
   {
     const RegionLiveness live(kept);
-    for (const std::string_view name : live.At(0)) {
-      if (globals.contains(name)) continue;
+    for (const Symbol name : live.At(0)) {
+      if (globals.Contains(name)) continue;
       if (definedSet.contains(name)) return std::nullopt;
       canon.Inputs.emplace(name);
     }
@@ -674,9 +646,9 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
 
   // 5. The result: the one defined name still needed after the region.
   const FunctionLiveness* liveness = lazyLiveness.Get();
-  std::optional<std::string> result;
-  for (const std::string& name : defined) {
-    if (globals.contains(name)) return std::nullopt;
+  std::optional<Symbol> result;
+  for (const Symbol name : defined) {
+    if (globals.Contains(name)) return std::nullopt;
     const bool live = liveness != nullptr ? liveness->LiveAt(end + 1, name) : IsLiveAfter(body, end, name);
     if (!live) continue;
     if (result) return std::nullopt;
@@ -715,7 +687,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   // 8. and 9. Slots and label numbers in order of appearance.
   for (const InstrPtr& instr : kept) {
     auto see = [&](const ValPtr& v) {
-      if (const ir::Symbol* name = NameOf(v); name != nullptr && !globals.contains(*name)) canon.Slots.See(*name);
+      if (const ir::Symbol* name = NameOf(v); name != nullptr && !globals.Contains(*name)) canon.Slots.See(*name);
     };
     RegisterUses(*instr, see);
     see(GetDst(*instr));
@@ -723,8 +695,8 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     else if (const ir::Symbol* target = JumpTargetOf(*instr)) canon.Labels.See(*target);
   }
   // 10. Inputs the pruned body still reads, by slot.
-  std::erase_if(canon.Inputs, [&](const std::string& name) { return canon.Slots.Find(name) == nullptr; });
-  for (const std::string& name : canon.Slots.InOrder)
+  std::erase_if(canon.Inputs, [&](Symbol name) { return canon.Slots.Find(name) == nullptr; });
+  for (const Symbol name : canon.Slots.InOrder)
     if (canon.Inputs.contains(name)) canon.InputValues.push_back(firstOperand.at(name));
 
   // 11. and 12.

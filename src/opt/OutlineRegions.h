@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,24 +17,27 @@
 #include "ir/Function.h"
 #include "ir/Instruction.h"
 #include "ir/ProgramIR.h"
-#include "opt/NameIndex.h"
-#include "opt/NameSet.h"
-#include "opt/Prefetch.h"
+#include "ir/Symbol.h"
+#include "opt/SymbolSet.h"
 
 namespace tevko::opt {
 
+// A few names (of one region, of the definitions one function's regions
+// make): hashed by the symbol's own hash, compared as symbols.
+using RegionNames = std::unordered_set<ir::Symbol>;
+
 // Names numbered in order of first appearance.
 struct NumberedNames {
-  std::unordered_map<std::string, std::int32_t> Numbers;
-  std::vector<std::string> InOrder;
+  std::unordered_map<ir::Symbol, std::int32_t> Numbers;
+  std::vector<ir::Symbol> InOrder;
 
   // The name's number, giving it the next one when new.
-  std::int32_t See(const std::string& name) {
+  std::int32_t See(ir::Symbol name) {
     auto [it, added] = Numbers.try_emplace(name, static_cast<std::int32_t>(InOrder.size()));
     if (added) InOrder.push_back(name);
     return it->second;
   }
-  const std::int32_t* Find(const std::string& name) const {
+  const std::int32_t* Find(ir::Symbol name) const {
     auto it = Numbers.find(name);
     return it == Numbers.end() ? nullptr : &it->second;
   }
@@ -54,7 +58,7 @@ struct RegionCanon {
   NumberedNames Labels;
   // Names read before they are written, with the first operand met for
   // each, ordered by slot.
-  NameSet Inputs;
+  RegionNames Inputs;
   std::vector<ir::ValPtr> InputValues;
   std::string Text;
   // The abstracted constants (one per "#" in the text) and their types.
@@ -68,7 +72,7 @@ struct RegionCanon {
 struct OutlineRound {
   // Jumps to each label, over every function of the program (enough: to
   // each label a region may hold).
-  std::unordered_map<std::string, std::int32_t> LabelRefs;
+  std::unordered_map<ir::Symbol, std::int32_t> LabelRefs;
   // Parameter types of callees, by name.
   std::unordered_map<std::string, std::vector<ir::DataType>> ParamTypes;
   // The first function of each name, by position; filled as asked, over the
@@ -113,7 +117,7 @@ bool IsOutlineable(const ir::Instruction& i);
 // Live-variable sets at the positions of a list of instructions (one more
 // for the end), computed to the fixed point, with the outliner's successor
 // rule.
-std::vector<NameSet> Liveness(const std::vector<ir::InstrPtr>& list);
+std::vector<RegionNames> Liveness(const std::vector<ir::InstrPtr>& list);
 // Whether some jump back encloses an instruction other than labels and jumps.
 bool LoopBodiesAreEmpty(const std::vector<ir::InstrPtr>& list);
 
@@ -124,14 +128,14 @@ bool LoopBodiesAreEmpty(const std::vector<ir::InstrPtr>& list);
 class FunctionLiveness {
 public:
   // Absent when some jump of the body names a label the body lacks.
-  static std::optional<FunctionLiveness> Of(const ir::Function& f, const NameSet& names);
+  static std::optional<FunctionLiveness> Of(const ir::Function& f, const RegionNames& names);
   // Whether `name` (one of those given) is live at position `at`.
-  bool LiveAt(std::size_t at, const std::string& name) const;
+  bool LiveAt(std::size_t at, ir::Symbol name) const;
 
 private:
   std::size_t size_ = 0;
-  // The names asked about, numbered (held apart, so the result can move).
-  std::unique_ptr<NameIndex> ids_;
+  // The names asked about, numbered.
+  std::unordered_map<ir::Symbol, std::uint32_t> ids_;
   // Block of each position; first position of each block (and the end).
   std::vector<std::uint32_t> blockOf_;
   std::vector<std::size_t> blockStart_;
@@ -150,7 +154,7 @@ private:
 class LazyFunctionLiveness {
 public:
   // `names` must outlive this.
-  LazyFunctionLiveness(const ir::Function& f, const NameSet& names) : f_(f), names_(names) {}
+  LazyFunctionLiveness(const ir::Function& f, const RegionNames& names) : f_(f), names_(names) {}
   // Null when the function has none (a jump to a label it lacks).
   const FunctionLiveness* Get() {
     if (!done_) {
@@ -162,14 +166,14 @@ public:
 
 private:
   const ir::Function& f_;
-  const NameSet& names_;
+  const RegionNames& names_;
   bool done_ = false;
   std::optional<FunctionLiveness> value_;
 };
 
 // Forward scan from after `at`: a read gives true, a write false, a jump
 // true, the end false.
-bool IsLiveAfter(const std::vector<ir::InstrPtr>& body, std::size_t at, const std::string& name);
+bool IsLiveAfter(const std::vector<ir::InstrPtr>& body, std::size_t at, ir::Symbol name);
 
 // The type of a callee's parameter, read from its body; UNKNOWN when not found.
 ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& function, std::size_t index,
@@ -179,7 +183,7 @@ ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& fu
 // `end` of the function at `fn`, or nothing when it cannot be outlined.
 // `liveness` is the function's.
 std::optional<RegionCanon> TryCanonicalizeRegion(const ir::ProgramIR& program, std::size_t fn, std::size_t start,
-                                                 std::size_t end, const std::string& callee, const NameSet& globals,
+                                                 std::size_t end, const std::string& callee, const SymbolSet& globals,
                                                  OutlineRound& round, LazyFunctionLiveness& liveness);
 
 template <class Other>
@@ -189,7 +193,6 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std:
   std::vector<std::pair<std::size_t, bool>> open;
   std::size_t seen = 0;
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
-    PrefetchAhead(f.Body, i);
     if (!IsInlineTag(*f.Body[i])) {
       other(i, open.size());
       continue;

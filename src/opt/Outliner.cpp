@@ -11,7 +11,6 @@
 
 #include "opt/CallGraph.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -107,7 +106,7 @@ public:
   }
 
 private:
-  Symbol L(const std::string& label) const {
+  Symbol L(Symbol label) const {
     return table_.Intern(name_ + ".L" + std::to_string(*first_.Labels.Find(label)));
   }
   ValPtr MapName(const ValPtr& v) const {
@@ -136,7 +135,7 @@ private:
   const std::vector<bool>& varying_;
   const std::vector<std::size_t>& rank_;
   const std::vector<DataType>& constantTypes_;
-  std::unordered_map<std::string, std::size_t> inputPosition_;
+  std::unordered_map<Symbol, std::size_t> inputPosition_;
   std::size_t position_ = 0;
 };
 
@@ -242,7 +241,7 @@ namespace {
 // labels (outlining and promotion only remove instructions from them).
 class Outliner {
 public:
-  Outliner(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+  Outliner(ProgramIR& program, const SymbolSet& globals, const std::vector<bool>& holdsMarkers,
            const std::vector<bool>* reachable)
       : program_(program), globals_(globals) {
     const std::size_t n = program.Functions.size();
@@ -349,7 +348,6 @@ private:
     const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
     std::vector<std::uint32_t> touched;
     for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
       const ir::Symbol* target = JumpTargetOf(*body[i]);
       if (target == nullptr) continue;
       const std::uint32_t id = labelIds_.Find(*target);
@@ -418,7 +416,7 @@ private:
     std::erase_if(regions, [&](const RegionBounds& r) { return NeverPays(f, r); });
     if (regions.empty()) return;
     // The names the regions define, whose liveness after them is asked.
-    NameSet asked;
+    RegionNames asked;
     for (const RegionBounds& r : regions)
       for (std::size_t i = r.Start + 1; i < r.End; ++i)
         if (const ir::Symbol* dst = NameOf(GetDst(*f.Body[i]))) asked.insert(*dst);
@@ -497,7 +495,7 @@ private:
   }
 
   ProgramIR& program_;
-  const NameSet& globals_;
+  const SymbolSet& globals_;
   // By position in the original function list; outlined functions come after.
   std::vector<bool> candidate_;
   std::vector<std::size_t> markerFunctions_;
@@ -531,13 +529,13 @@ private:
 
 } // namespace
 
-void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+void OutlineInlineExpansions(ProgramIR& program, const SymbolSet& globals, const std::vector<bool>& holdsMarkers,
                              const std::vector<bool>* reachable) {
   if (std::none_of(holdsMarkers.begin(), holdsMarkers.end(), [](bool b) { return b; })) return;
   Outliner(program, globals, holdsMarkers, reachable).Run();
 }
 
-void OutlineInlineExpansions(ProgramIR& program, const NameSet& globals) {
+void OutlineInlineExpansions(ProgramIR& program, const SymbolSet& globals) {
   std::vector<bool> holdsMarkers(program.Functions.size(), false);
   bool any = false;
   for (std::size_t fn = 0; fn < program.Functions.size(); ++fn)

@@ -10,7 +10,7 @@
 
 #include "ir/Instruction.h"
 #include "ir/ProgramIR.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/OutlineRegions.h"
 
 namespace tevko::opt {
@@ -18,12 +18,12 @@ namespace tevko::opt {
 // Outlines repeated inline expansions into functions named
 // "__tevko_outline_<n>", appended to the program, and removes every "@inl:"
 // marker at the end (others stay).
-void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals);
+void OutlineInlineExpansions(ir::ProgramIR& program, const SymbolSet& globals);
 // The same for a caller that knows, by position in the function list, which
 // functions may hold an inline-expansion marker (no other is looked at)
 // and, when the program has a "main", which are reachable (`reachable`;
 // null when there is no "main": every function counts).
-void OutlineInlineExpansions(ir::ProgramIR& program, const NameSet& globals, const std::vector<bool>& holdsMarkers,
+void OutlineInlineExpansions(ir::ProgramIR& program, const SymbolSet& globals, const std::vector<bool>& holdsMarkers,
                              const std::vector<bool>* reachable);
 
 // Size units of one instruction, as the outliner weighs them.

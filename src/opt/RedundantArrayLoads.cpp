@@ -2,16 +2,12 @@
 
 #include <charconv>
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "common/NameHash.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -44,7 +40,7 @@ class LoadTable {
 public:
   enum IndexKind : std::uint64_t { kConstant = 0, kVariable = 1, kTemporary = 2 };
 
-  explicit LoadTable(ScratchArena* scratch) : names_(scratch) {}
+  explicit LoadTable(ScratchArena* scratch) : names_(scratch), arrays_(scratch) {}
 
   bool Empty() const { return live_ == 0; }
 
@@ -54,14 +50,12 @@ public:
     if (added) AddNumber();
     return id;
   }
-  // The same for an array's name, held as text (a function names few arrays).
-  std::uint32_t NumberArray(std::string_view name) {
-    auto it = arrays_.find(name);
-    if (it == arrays_.end()) {
-      it = arrays_.emplace(std::string(name), static_cast<std::uint32_t>(byArray_.size())).first;
-      AddNumber();
-    }
-    return it->second;
+  // The same for an array's name (numbered apart: an array may share its
+  // name with a variable).
+  std::uint32_t NumberArray(Symbol name) {
+    const auto [id, added] = arrays_->Insert(name, static_cast<std::uint32_t>(byArray_.size()));
+    if (added) AddNumber();
+    return id;
   }
 
   static std::uint64_t Element(std::uint32_t array, IndexKind kind, std::uint32_t index) {
@@ -86,9 +80,7 @@ public:
     ++live_;
   }
 
-  void RemoveArray(std::string_view array) {
-    if (const auto it = arrays_.find(array); it != arrays_.end()) RemoveAll(byArray_, it->second);
-  }
+  void RemoveArray(Symbol array) { RemoveAll(byArray_, arrays_->Find(array)); }
   void RemoveName(Symbol name) { RemoveAll(byName_, names_->Find(name)); }
 
   // An unordered map's clear() wipes every bucket even when it holds
@@ -137,7 +129,7 @@ private:
   }
 
   SymbolIndexLease names_;
-  std::unordered_map<std::string, std::uint32_t, common::NameHash, std::equal_to<>> arrays_;
+  SymbolIndexLease arrays_;
   std::vector<Entry> entries_;
   std::unordered_map<std::uint64_t, std::uint32_t> byElement_;
   // Per name number; touched_ says which lists may hold something.
@@ -156,17 +148,16 @@ bool HoldsTwoArrayLoads(const Function& f) {
   });
 }
 
-bool EliminateRedundantArrayLoads(Function& f, const NameSet& isrShared) {
+bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {
   return HoldsTwoArrayLoads(f) && ReuseArrayLoads(f, isrShared);
 }
 
-bool ReuseArrayLoads(Function& f, const NameSet& isrShared) { return ReuseArrayLoads(f, isrShared, nullptr); }
+bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared) { return ReuseArrayLoads(f, isrShared, nullptr); }
 
-bool ReuseArrayLoads(Function& f, const NameSet& isrShared, ScratchArena* scratch) {
+bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scratch) {
   LoadTable table(scratch);
   bool changed = false;
   for (InstrPtr& slot : f.Body) {
-    PrefetchAhead(f.Body, static_cast<std::size_t>(&slot - f.Body.data()));
     const Instruction& instr = *slot;
     if (const auto* store = As<ArrayStore>(&instr)) {
       table.RemoveArray(store->ArrayName);
@@ -180,16 +171,16 @@ bool ReuseArrayLoads(Function& f, const NameSet& isrShared, ScratchArena* scratc
     const ir::Symbol* dstName = NameOf(dst);
     if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
-    const std::string* array = nullptr;
+    const Symbol* array = nullptr;
     ValPtr index;
     if (const auto* load = As<ArrayLoad>(&instr)) {
-      array = &load->ArrayName.Text();
+      array = &load->ArrayName;
       index = load->Index;
     } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
-      array = &flash->ArrayName.Text();
+      array = &flash->ArrayName;
       index = flash->Index;
     }
-    if (array == nullptr || (!isrShared.empty() && isrShared.contains(*array))) continue;
+    if (array == nullptr || (!isrShared.Empty() && isrShared.Contains(*array))) continue;
     // The element's index: a constant, a variable or a temporary; anything
     // else is never tracked.
     LoadTable::IndexKind kind;

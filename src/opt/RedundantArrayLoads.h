@@ -4,14 +4,14 @@
 #pragma once
 
 #include "ir/Function.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
 // Loads of arrays in `isrShared` are never reused: an interrupt handler may
 // write them between two loads. True when the body changed.
-bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
+bool EliminateRedundantArrayLoads(ir::Function& f, const SymbolSet& isrShared);
 
 // Whether the body holds two array loads or more: a load is only ever
 // reused by a later one, so without them the pass changes nothing. No other
@@ -19,8 +19,8 @@ bool EliminateRedundantArrayLoads(ir::Function& f, const NameSet& isrShared);
 // them stays so for those rounds.
 bool HoldsTwoArrayLoads(const ir::Function& f);
 // EliminateRedundantArrayLoads on a body that HoldsTwoArrayLoads.
-bool ReuseArrayLoads(ir::Function& f, const NameSet& isrShared);
+bool ReuseArrayLoads(ir::Function& f, const SymbolSet& isrShared);
 // The same, with the pass's table of names from `scratch`.
-bool ReuseArrayLoads(ir::Function& f, const NameSet& isrShared, ScratchArena* scratch);
+bool ReuseArrayLoads(ir::Function& f, const SymbolSet& isrShared, ScratchArena* scratch);
 
 } // namespace tevko::opt

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -67,7 +66,6 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
   bool any = false;
   std::size_t loads = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
-    PrefetchAhead(in, i);
     const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -30,7 +29,7 @@ std::uint64_t WidthMask(DataType t) {
 
 class KnownBits {
 public:
-  KnownBits(const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch)
+  KnownBits(const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch)
       : globals_(globals), isrShared_(isrShared), bits_(scratch) {}
 
   // The bits that may be set in the operand, as a wider operation reads it.
@@ -50,7 +49,7 @@ public:
   void Record(const ValPtr& dst, std::uint64_t mask) {
     const ir::Symbol* name = NameOf(dst);
     if (name == nullptr) return;
-    if (!isrShared_.empty() && isrShared_.contains(*name)) {
+    if (!isrShared_.Empty() && isrShared_.Contains(*name)) {
       Forget(*name);
       return;
     }
@@ -73,9 +72,9 @@ public:
   // Which names are globals is asked here, of the few names known at a
   // call, rather than at every record.
   void ForgetGlobals() {
-    if (globals_.empty()) return;
+    if (globals_.Empty()) return;
     for (const Symbol name : names_)
-      if (globals_.contains(name.View())) bits_->Take(name);
+      if (globals_.Contains(name)) bits_->Take(name);
   }
   void Clear() {
     if (names_.empty()) return;
@@ -84,8 +83,8 @@ public:
   }
 
 private:
-  const NameSet& globals_;
-  const NameSet& isrShared_;
+  const SymbolSet& globals_;
+  const SymbolSet& isrShared_;
   static constexpr std::uint32_t kUnknown = SymbolIndex::kAbsent;
   // The bits known of each name, and the names given some since the last
   // Clear (a name may come more than once, or have lost its bits since).
@@ -127,11 +126,11 @@ std::uint64_t BinaryBits(const Binary& b, const KnownBits& known) {
 
 } // namespace
 
-bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared) {
+bool EliminateRedundantMasks(Function& f, const SymbolSet& globals, const SymbolSet& isrShared) {
   return EliminateRedundantMasks(f, globals, isrShared, nullptr);
 }
 
-bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet& isrShared, ScratchArena* scratch) {
+bool EliminateRedundantMasks(Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch) {
   // Only a mask with a constant is ever removed: a body without one stays.
   // What is known after the last mask decides nothing, and a label forgets
   // everything, so the walk runs from the last label before the first mask
@@ -143,7 +142,6 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
   std::vector<InstrPtr>& body = f.Body;
   std::size_t first = body.size(), last = 0;
   for (std::size_t k = 0; k < body.size(); ++k) {
-    PrefetchAhead(body, k);
     if (!isMask(*body[k])) continue;
     if (first == body.size()) first = k;
     last = k;
@@ -155,7 +153,6 @@ bool EliminateRedundantMasks(Function& f, const NameSet& globals, const NameSet&
   bool changed = false;
   for (std::size_t at = begin; at <= last; ++at) {
     InstrPtr& slot = body[at];
-    PrefetchAhead(body, at);
     const Instruction& instr = *slot;
     if (instr.Kind == InstrKind::Label) {
       known.Clear();

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "ir/Function.h"
-#include "opt/NameSet.h"
+#include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
 namespace tevko::opt {
 
 // ISR-shared names never get known bits: a handler may change them at any
 // point. True when the body changed.
-bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals, const NameSet& isrShared);
+bool EliminateRedundantMasks(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared);
 // The same, with the pass's table of names from `scratch`.
-bool EliminateRedundantMasks(ir::Function& f, const NameSet& globals, const NameSet& isrShared,
+bool EliminateRedundantMasks(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared,
                              ScratchArena* scratch);
 
 } // namespace tevko::opt

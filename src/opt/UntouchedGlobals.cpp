@@ -8,7 +8,6 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -18,13 +17,13 @@ using namespace tevko::ir;
 namespace {
 
 // The name of memory an instruction reaches by name rather than through an operand.
-const std::string* NamedStorage(const Instruction& i) {
+const Symbol* NamedStorage(const Instruction& i) {
   switch (i.Kind) {
-  case InstrKind::ArrayLoad: return &static_cast<const ArrayLoad&>(i).ArrayName.Text();
-  case InstrKind::ArrayLoadFlash: return &static_cast<const ArrayLoadFlash&>(i).ArrayName.Text();
-  case InstrKind::ArrayStore: return &static_cast<const ArrayStore&>(i).ArrayName.Text();
-  case InstrKind::BytearrayLoad: return &static_cast<const BytearrayLoad&>(i).PtrName.Text();
-  case InstrKind::BytearrayStore: return &static_cast<const BytearrayStore&>(i).PtrName.Text();
+  case InstrKind::ArrayLoad: return &static_cast<const ArrayLoad&>(i).ArrayName;
+  case InstrKind::ArrayLoadFlash: return &static_cast<const ArrayLoadFlash&>(i).ArrayName;
+  case InstrKind::ArrayStore: return &static_cast<const ArrayStore&>(i).ArrayName;
+  case InstrKind::BytearrayLoad: return &static_cast<const BytearrayLoad&>(i).PtrName;
+  case InstrKind::BytearrayStore: return &static_cast<const BytearrayStore&>(i).PtrName;
   default: return nullptr;
   }
 }
@@ -36,11 +35,10 @@ const Variable* StoredGlobal(const Instruction& i) {
 
 } // namespace
 
-void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
+void RemoveUntouchedGlobals(ProgramIR& program) {
   // Globals numbered by symbol, each with whether some code uses it; a
-  // name declared twice has one number. Names still held as text (arrays,
-  // storage) are found through the program's symbol table: one no symbol
-  // bears names no global.
+  // name declared twice has one number. The program lists its arrays by
+  // text: those are found through its symbol table.
   SymbolTable* table = program.Symbols.get();
   for (std::size_t k = 0; table == nullptr && k < program.Globals.size(); ++k) table = program.Globals[k]->Name.Table();
   std::optional<SymbolTable> own;
@@ -66,16 +64,14 @@ void RemoveUntouchedGlobals(ProgramIR& program, const NameSet* scanned) {
   };
   std::vector<const InlineAsm*> rawAsm;
   for (const Function& fn : program.Functions) {
-    if (scanned != nullptr && !scanned->contains(fn.Name)) continue;
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      PrefetchAhead(fn.Body, i);
       const InstrPtr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const auto* var = As<Variable>(v)) use(var->Name);
-        else if (const auto* base = As<ArrayBase>(v)) use(symbolOf(base->ArrayName));
+        else if (const auto* base = As<ArrayBase>(v)) use(base->ArrayName);
       });
       if (const Variable* stored = StoredGlobal(*instr)) use(stored->Name);
-      if (const std::string* storage = NamedStorage(*instr)) use(symbolOf(*storage));
+      if (const Symbol* storage = NamedStorage(*instr)) use(*storage);
       if (const auto* code = As<InlineAsm>(instr); code != nullptr && (!code->Operands || code->Operands->empty()))
         rawAsm.push_back(code);
     }

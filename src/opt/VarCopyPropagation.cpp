@@ -29,7 +29,6 @@
 #include "opt/BodyGraph.h"
 #include "opt/CopyPropagation.h"
 #include "opt/InstrAccess.h"
-#include "opt/Prefetch.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -148,7 +147,7 @@ bool HasArrayArgument(const ValList& args) {
 // the per-block lists are ranges of one pool rather than a vector each.
 class VarCopies {
 public:
-  VarCopies(const NameSet& globals, std::string_view owner, std::pmr::memory_resource* memory, ScratchArena* scratch)
+  VarCopies(const SymbolSet& globals, std::string_view owner, std::pmr::memory_resource* memory, ScratchArena* scratch)
       : memory_(memory), scratch_(scratch), globals_(globals), ownPrefix_(std::string(owner) + "."), names_(scratch),
         arrayNames_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
         replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
@@ -167,8 +166,6 @@ public:
     steps_.reserve(body.size());
     reads_.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
-      PrefetchAhead(body, i);
-      PrefetchArguments(body, i);
       Look(*body[i], static_cast<std::uint32_t>(i));
     }
     MarkArraysUnsafe();
@@ -222,38 +219,7 @@ public:
   }
 
 private:
-  // A call's arguments are two loads past its record (the list's record,
-  // then its items), each a likely miss in a long body: a walk asks for the
-  // list a few places ahead, once the record asked for earlier is in, and
-  // for its items a few places later. (These helpers are inlined by force:
-  // GCC deems a function that only prefetches free of effects, and drops
-  // the calls of one it has not inlined yet.)
-  [[gnu::always_inline]] static void PrefetchArguments(const Instruction& listAhead, const Instruction& itemsAhead) {
-    if (const auto* call = As<ir::Call>(&listAhead); call != nullptr && call->Args) __builtin_prefetch(call->Args.get());
-    if (const auto* call = As<ir::Call>(&itemsAhead); call != nullptr && call->Args)
-      __builtin_prefetch(call->Args->data());
-  }
-  static constexpr std::size_t kListAhead = kPrefetchDistance / 2, kItemsAhead = kPrefetchDistance / 4;
-  [[gnu::always_inline]] static void PrefetchArguments(const std::vector<InstrPtr>& body, std::size_t i) {
-    if (i + kListAhead < body.size()) PrefetchArguments(*body[i + kListAhead], *body[i + kItemsAhead]);
-  }
-  // The same along the events the rewrite may replace (those that read a
-  // fact's destination), a long body's records having left the cache
-  // since the walk.
-  [[gnu::always_inline]] void PrefetchEvent(const std::vector<InstrPtr>& body, std::uint32_t k) const {
-    auto reads = [&](std::size_t e) { return events_[e].ReadsEnd != (e == 0 ? 0 : events_[e - 1].ReadsEnd); };
-    if (std::size_t e = k + kPrefetchDistance; e < events_.size() && reads(e))
-      __builtin_prefetch(body[events_[e].Pos].get());
-    if (std::size_t e = k + kListAhead; e < events_.size() && reads(e))
-      if (const auto* call = As<ir::Call>(body[events_[e].Pos].get()); call != nullptr && call->Args)
-        __builtin_prefetch(call->Args.get());
-    if (std::size_t e = k + kItemsAhead; e < events_.size() && reads(e))
-      if (const auto* call = As<ir::Call>(body[events_[e].Pos].get()); call != nullptr && call->Args)
-        __builtin_prefetch(call->Args->data());
-  }
-
   Id NameId(ir::Symbol name) {
-    if (table_ == nullptr) table_ = name.Table();
     const auto [id, added] = names_->Insert(name, static_cast<Id>(nameOf_.size()));
     if (added) {
       nameOf_.push_back(name);
@@ -274,10 +240,8 @@ private:
   // ones is settled once the walk has seen every variable (nothing reads
   // unsafe_ before). An array name no variable bears concerns no fact.
   void MarkArraysUnsafe() {
-    if (table_ == nullptr) return;
-    for (const std::string_view name : arrayNames_)
-      if (const ir::Symbol symbol = table_->Find(name); symbol.IsSet())
-        if (const Id id = names_->Find(symbol); id != SymbolIndex::kAbsent) unsafe_[id] = true;
+    for (const ir::Symbol name : arrayNames_)
+      if (const Id id = names_->Find(name); id != SymbolIndex::kAbsent) unsafe_[id] = true;
   }
 
   // A variable read (numbered into reads_), or an array named.
@@ -397,7 +361,6 @@ private:
   void BuildGraph(const std::vector<InstrPtr>& body, BodyGraph& graph) const {
     std::size_t p = 0;
     for (std::size_t m = 0; m < marks_.size(); ++m) {
-      if (m + kPrefetchDistance < marks_.size()) __builtin_prefetch(body[marks_[m + kPrefetchDistance]].get());
       const std::uint32_t mark = marks_[m];
       for (; p < mark; ++p) graph.Add(*standIn_);
       graph.Add(*body[mark]);
@@ -473,13 +436,13 @@ private:
   // function's (an inline expansion's parameter is named for the expansion,
   // whichever function holds it): a call may write it.
   bool Foreign(Id name) const {
-    const std::string_view text = nameOf_[name];
+    const std::string_view text = nameOf_[name].View();
     return text.find('.') != std::string_view::npos && !text.starts_with(ownPrefix_);
   }
 
   // Whether the numbered name is one of the globals, asked once per name.
   bool Global(Id name) {
-    if (global_[name] == kUnknown) global_[name] = globals_.contains(nameOf_[name]) ? kYes : kNo;
+    if (global_[name] == kUnknown) global_[name] = globals_.Contains(nameOf_[name]) ? kYes : kNo;
     return global_[name] == kYes;
   }
 
@@ -774,7 +737,6 @@ private:
       return facts_[dstXor_[id]].Src;
     };
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
-      PrefetchEvent(body, k);
       if (!current_.empty() && ReadsReplaceable(k)) {
         InstrPtr& slot = body[events_[k].Pos];
         InstrPtr now = ReplaceUses(slot, substitute);
@@ -795,17 +757,16 @@ private:
 
   std::pmr::memory_resource* memory_;
   ScratchArena* scratch_;
-  const NameSet& globals_;
+  const SymbolSet& globals_;
   // "<function>.", the prefix of the function's own variables.
   const std::string ownPrefix_;
   SymbolIndexLease names_;
-  // The table the names come from; the array names the walk met.
-  const ir::SymbolTable* table_ = nullptr;
-  List<std::string_view> arrayNames_;
+  // The array names the walk met.
+  List<ir::Symbol> arrayNames_;
   // Per name: the name (a view of an operand record's, alive while the
   // walk's records are), and whether it is a global (kUnknown until asked).
   static constexpr Flag kUnknown = 0, kNo = 1, kYes = 2;
-  List<std::string_view> nameOf_;
+  List<ir::Symbol> nameOf_;
   List<Flag> global_;
   List<Flag> unsafe_;
   List<Flag> hasFacts_;
@@ -858,7 +819,7 @@ private:
 
 } // namespace
 
-bool PropagateVarCopies(Function& f, const NameSet& globals, ScratchArena* scratch) {
+bool PropagateVarCopies(Function& f, const SymbolSet& globals, ScratchArena* scratch) {
   // Facts come only from copies of one local variable into another.
   if (!AnyInstruction(f.Body, [](const Instruction& i) {
         const auto* copy = As<ir::Copy>(&i);

@@ -20,10 +20,14 @@ using namespace tevko::testing;
 const std::string kTail =
     ". Tevko uses a static stack layout (no per-call frames), so recursion is not supported \u2014 rewrite it as a loop";
 
-std::vector<std::string> Sorted(const NameSet& names) {
-  std::vector<std::string> out(names.begin(), names.end());
-  std::sort(out.begin(), out.end());
-  return out;
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+std::vector<std::string> Sorted(const SymbolSet& names) {
+  std::vector<std::string> out;
+  for (const Symbol name : names.Members()) out.push_back(name.Text());
+  return Sorted(std::move(out));
 }
 
 TEST(CallGraphTest, Recursion) {
@@ -168,6 +172,9 @@ TEST(CallGraphTest, Reachability) {
   for (const Case& c : cases) {
     const ProgramIR program = c.program.Build();
     EXPECT_EQ(Sorted(CallGraph(program).ReachableFunctions()), c.reachable) << c.what;
+    ProgramIR apart = c.program.Build();
+    apart.Symbols = std::make_shared<SymbolTable>();
+    EXPECT_EQ(Sorted(CallGraph(apart).ReachableFunctions()), c.reachable) << c.what << ", names of another table";
   }
 }
 
@@ -231,7 +238,17 @@ TEST(CallGraphTest, IsrSharedGlobals) {
   for (const Case& c : cases) {
     const ProgramIR program = c.program.Build();
     EXPECT_EQ(Sorted(CallGraph(program).IsrSharedGlobals()), c.shared) << c.what;
+    // A program whose table is not its names' (only tests make those): the
+    // names are matched by their text.
+    ProgramIR apart = c.program.Build();
+    apart.Symbols = std::make_shared<SymbolTable>();
+    EXPECT_EQ(Sorted(CallGraph(apart).IsrSharedGlobals()), c.shared) << c.what << ", another table";
   }
+  // With arrays asked for, an array both sides index is shared.
+  ProgramIR arrays = cases[6].program.Build();
+  EXPECT_EQ(Sorted(CallGraph(arrays).IsrSharedGlobals(true)), std::vector<std::string>{"buf"});
+  arrays.Symbols = std::make_shared<SymbolTable>();
+  EXPECT_EQ(Sorted(CallGraph(arrays).IsrSharedGlobals(true)), std::vector<std::string>{"buf"}) << "another table";
 }
 
 TEST(CallGraphTest, LongCallChainsNeedNoDeepRecursion) {

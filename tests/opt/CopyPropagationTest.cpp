@@ -18,8 +18,8 @@ namespace {
 using namespace tevko::ir;
 using namespace tevko::testing;
 
-const NameSet kGlobals = {"g", "shared"};
-const NameSet kIsrShared = {"shared"};
+const SymbolSet kGlobals = {Sym("g"), Sym("shared")};
+const SymbolSet kIsrShared = {Sym("shared")};
 
 TEST(CopyPropagationTest, ForwardsWhatStillHolds) {
   const ValPtr t = Tmp("t");

@@ -21,9 +21,9 @@ struct Case {
   IrBuilder out;
 };
 
-const NameSet kGlobals = {"g"};
+const SymbolSet kGlobals = {Sym("g")};
 
-void Check(const std::vector<Case>& cases, bool (*pass)(Function&, const NameSet&)) {
+void Check(const std::vector<Case>& cases, bool (*pass)(Function&, const SymbolSet&)) {
   for (const Case& c : cases) {
     Function f = c.in.Build();
     const bool changed = pass(f, kGlobals);

@@ -18,7 +18,7 @@ using T = DataType;
 
 Function Optimized(const IrBuilder& in) {
   Function f = in.Build();
-  OptimizeFunction(f, NameSet{}, NameSet{});
+  OptimizeFunction(f, SymbolSet{}, SymbolSet{});
   return f;
 }
 
@@ -80,12 +80,12 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
   };
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     Function early = bodies[k].Build(), full = bodies[k].Build();
-    OptimizeFunction(early, NameSet{}, NameSet{});
-    OptimizeFunction(full, NameSet{}, NameSet{}, nullptr, false);
+    OptimizeFunction(early, SymbolSet{}, SymbolSet{});
+    OptimizeFunction(full, SymbolSet{}, SymbolSet{}, nullptr, false);
     EXPECT_EQ(Texts(early.Body), Texts(full.Body)) << k;
   }
   Function f = bodies[0].Build();
-  OptimizeFunction(f, NameSet{}, NameSet{});
+  OptimizeFunction(f, SymbolSet{}, SymbolSet{});
   EXPECT_EQ(Texts(f.Body), Texts({bodies[0].Body()[1], bodies[0].Body()[3], bodies[0].Body()[5], bodies[0].Body()[6]}))
       << "the chain goes, one link per round";
 }

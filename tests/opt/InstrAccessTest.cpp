@@ -283,7 +283,7 @@ TEST(InstrAccessTest, OperandQueries) {
   EXPECT_EQ(NameOf(ABase("buf")), nullptr);
   EXPECT_EQ(NameOf(nullptr), nullptr);
 
-  const auto [t, c] = MatchTmpConst(Tmp("tmp_3"), Const(4), "tmp_3");
+  const auto [t, c] = MatchTmpConst(Tmp("tmp_3"), Const(4), Sym("tmp_3"));
   ASSERT_TRUE(t && c);
   EXPECT_EQ(t->Name, "tmp_3");
   EXPECT_EQ(c->Value, 4);
@@ -296,7 +296,7 @@ TEST(InstrAccessTest, OperandQueries) {
                                          {"variable", Var("tmp_3"), Const(4)},
                                          {"not a constant", Tmp("tmp_3"), Tmp("tmp_5")},
                                          {"float constant", Tmp("tmp_3"), Make<FloatConstant>(1.0)}}) {
-    const auto [mt, mc] = MatchTmpConst(m.a, m.b, "tmp_3");
+    const auto [mt, mc] = MatchTmpConst(m.a, m.b, Sym("tmp_3"));
     EXPECT_FALSE(mt) << m.what;
     EXPECT_FALSE(mc) << m.what;
   }

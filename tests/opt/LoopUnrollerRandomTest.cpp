@@ -83,9 +83,9 @@ bool PlainUnrollOnce(std::vector<InstrPtr>& body) {
       if (k != inc && Writes(*body[k], c->Name)) bad = true;
     }
     if (bad || (*n - *s - 1) * counted > 64) continue;
-    NameSet labels;
+    std::vector<Symbol> labels;
     for (std::size_t k = i + 2; k < *back; ++k)
-      if (const auto* l = As<Label>(body[k])) labels.insert(l->Name);
+      if (const auto* l = As<Label>(body[k])) labels.push_back(l->Name);
     std::vector<InstrPtr> out(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
     for (std::int32_t v = *s; v < *n; ++v) {
       out.push_back(Make<Copy>(Make<Constant>(v), test->Src1));

@@ -283,7 +283,7 @@ TEST(OptimizerTest, IsrSharedGlobalsAreSortedAndStillDeclared) {
                    .Copy(Var("vanishes"), Tmp("tmp_2"))
                    .Ret()).Build();
   EXPECT_EQ(Optimized(input).IsrSharedGlobals, (std::vector<std::string>{"B", "a", "b"}));
-  EXPECT_EQ(Optimizer::ComputeIsrSharedGlobals(input).size(), 4u) << "the dead reads still count before the passes";
+  EXPECT_EQ(Optimizer::ComputeIsrSharedGlobals(input).Size(), 4u) << "the dead reads still count before the passes";
 }
 
 TEST(OptimizerTest, SkippingTheOptimiserStillChecksAndRecords) {

@@ -20,7 +20,7 @@ namespace {
 using namespace tevko::ir;
 using namespace tevko::testing;
 
-const NameSet kGlobals = {"g"};
+const SymbolSet kGlobals = {Sym("g")};
 
 std::optional<RegionCanon> Canon(const Function& f, OutlineRound round = {}) {
   ProgramIR program;
@@ -30,7 +30,7 @@ std::optional<RegionCanon> Canon(const Function& f, OutlineRound round = {}) {
   for (const Function& fn : program.Functions)
     for (const InstrPtr& instr : fn.Body)
       if (const ir::Symbol* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
-  const NameSet names = {"f.a", "f.b", "f.r", "t", "u"};
+  const RegionNames names = {Sym("f.a"), Sym("f.b"), Sym("f.r"), Sym("t"), Sym("u")};
   LazyFunctionLiveness liveness(program.Functions[0], names);
   return TryCanonicalizeRegion(program, 0, regions[0].Start, regions[0].End, regions[0].Callee, kGlobals, round,
                                liveness);
@@ -189,7 +189,7 @@ TEST(OutlineRegionsTest, CostsOfLoops) {
 TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies) {
   std::mt19937 rng(7);
   const std::vector<ValPtr> vals = {Var("f.a"), Var("f.b"), Tmp("t"), Tmp("u"), Var("f.c")};
-  const NameSet names = {"f.a", "f.b", "t", "u", "f.c"};
+  const RegionNames names = {Sym("f.a"), Sym("f.b"), Sym("t"), Sym("u"), Sym("f.c")};
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   for (int round = 0; round < 2000; ++round) {
     IrBuilder b("f");
@@ -211,11 +211,11 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
     }
     for (int l = 0; l < 4; ++l) b.Label(NumberedName("L", l));
     const Function f = b.Build();
-    const std::vector<NameSet> plain = Liveness(f.Body);
+    const std::vector<RegionNames> plain = Liveness(f.Body);
     const std::optional<FunctionLiveness> blocks = FunctionLiveness::Of(f, names);
     ASSERT_TRUE(blocks);
     for (std::size_t i = 0; i <= f.Body.size(); ++i)
-      for (const std::string& name : names)
+      for (const Symbol name : names)
         ASSERT_EQ(blocks->LiveAt(i, name), plain[i].contains(name))
             << "round " << round << " position " << i << " " << name << "\n"
             << ::testing::PrintToString(Texts(f.Body));
@@ -242,7 +242,7 @@ bool PlainLoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
 std::vector<InstrPtr> PlainPrune(std::vector<InstrPtr> list) {
   for (bool removed = true; removed;) {
     removed = false;
-    const std::vector<NameSet> live = Liveness(list);
+    const std::vector<RegionNames> live = Liveness(list);
     for (std::size_t i = 0; i < list.size() && !removed; ++i) {
       const InstrPtr& instr = list[i];
       const bool pure = Is<Copy>(instr) || Is<Binary>(instr) || Is<Unary>(instr) || Is<Bitcast>(instr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -225,10 +226,13 @@ TEST(OutlinerTest, NestedExpansionsAreTriedFromTheInside) {
 // The outliner keeps each function's regions from round to round; this is
 // the plain form, which works everything out afresh each round.
 
-void PlainOutline(ProgramIR& program, const NameSet& globals) {
-  std::optional<NameSet> reachable;
+void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
+  std::optional<std::set<std::string>> reachable;
   for (const Function& fn : program.Functions)
-    if (fn.Name == "main") reachable = Optimizer::ComputeReachableFunctions(program);
+    if (fn.Name == "main") {
+      const std::vector<std::string> names = Optimizer::ComputeReachableFunctions(program);
+      reachable.emplace(names.begin(), names.end());
+    }
   std::int32_t counter = 0;
   for (int round = 0; round < 100000; ++round) {
     OutlineRound tables;
@@ -240,7 +244,7 @@ void PlainOutline(ProgramIR& program, const NameSet& globals) {
     for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
       const Function& f = program.Functions[fn];
       if (reachable && !reachable->contains(f.Name)) continue;
-      NameSet asked;
+      RegionNames asked;
       const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
       for (const RegionBounds& r : regions)
         for (std::size_t i = r.Start + 1; i < r.End; ++i)

@@ -139,7 +139,7 @@ struct Pass {
   std::function<void(Function&)> run;
 };
 
-const NameSet kNone;
+const SymbolSet kNone;
 
 std::vector<Pass> Passes() {
   return {

@@ -58,7 +58,7 @@ TEST(RedundantArrayLoadsTest, ElementsLoadedAgainAreCopied) {
   };
   for (const Case& c : cases) {
     Function f = c.in.Build();
-    const bool changed = EliminateRedundantArrayLoads(f, NameSet{"buf"});
+    const bool changed = EliminateRedundantArrayLoads(f, SymbolSet{Sym("buf")});
     EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
     EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
   }

@@ -71,8 +71,8 @@ TEST(RedundantMasksTest, MasksThatChangeNothingBecomeCopies) {
       {"raw assembly ends what is known", Mask(B().Copy(Const(1), x).InlineAsm("nop"), x, 0xFF),
        Mask(B().Copy(Const(1), x).InlineAsm("nop"), x, 0xFF)},
   };
-  const NameSet globals = {"g", "shared"};
-  const NameSet isrShared = {"shared"};
+  const SymbolSet globals = {Sym("g"), Sym("shared")};
+  const SymbolSet isrShared = {Sym("shared")};
   for (const Case& c : cases) {
     Function f = c.in.Build();
     const bool changed = EliminateRedundantMasks(f, globals, isrShared);

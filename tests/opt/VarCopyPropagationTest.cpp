@@ -22,7 +22,7 @@ namespace {
 using namespace tevko::ir;
 using namespace tevko::testing;
 
-const NameSet kGlobals = {"g"};
+const SymbolSet kGlobals = {Sym("g")};
 
 TEST(VarCopyPropagationTest, FollowsCopiesThatHoldOnEveryPath) {
   const ValPtr a = Var("f.a");
@@ -102,7 +102,7 @@ TEST(VarCopyPropagationTest, FollowsCopiesThatHoldOnEveryPath) {
 // instruction.
 
 struct Plain {
-  const NameSet& globals;
+  const SymbolSet& globals;
   std::set<std::string> unsafe;
   std::vector<std::pair<std::string, ValPtr>> facts;
   std::map<std::pair<std::string, std::string>, std::size_t> index;
@@ -121,8 +121,8 @@ struct Plain {
   }
   bool Trackable(const Variable& d, const ValPtr& src) const {
     const auto* s = As<Variable>(src);
-    return s != nullptr && d.Type != DataType::GC_REF && s->Type != DataType::GC_REF && !globals.contains(d.Name) &&
-           !globals.contains(s->Name) && !unsafe.contains(d.Name) && !unsafe.contains(s->Name) && d.Name != s->Name &&
+    return s != nullptr && d.Type != DataType::GC_REF && s->Type != DataType::GC_REF && !globals.Contains(d.Name) &&
+           !globals.Contains(s->Name) && !unsafe.contains(d.Name) && !unsafe.contains(s->Name) && d.Name != s->Name &&
            !ChangesRepr(src, d.Type);
   }
   long CopyFact(const Instruction& i) const {
