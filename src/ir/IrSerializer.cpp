@@ -1,6 +1,8 @@
 #include "ir/IrSerializer.h"
 
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,6 +32,63 @@ struct IsNullable<Ref<T>> : std::true_type {};
 template <class T>
 struct IsNullable<RecordPtr<T>> : std::true_type {};
 
+// The fixed texts of one record kind, made at compile time from its table
+// row: `,{"$t":"tag"` to open it tagged, and `,"name":` for each member (its
+// first letter lower-cased). Each text starts with the comma the writer drops
+// where none is due, and the block is padded so that the writer may read a
+// whole piece from any text's start.
+template <class R>
+struct RecordTexts {
+  static constexpr std::size_t kOpenPrefix = 9;  // ,{"$t":"
+  static constexpr std::size_t TextBytes() {
+    std::size_t n = kOpenPrefix + R::kTag.size() + 1;
+    for (const MemberInfo& m : R::kMembers) n += m.Name.size() + 4;
+    return n;
+  }
+  static constexpr std::size_t kBytes = TextBytes() + JsonWriter::kPieceRoom;
+
+  std::array<char, kBytes> chars{};
+  // Text k runs from starts[k] to starts[k + 1]: the opening first, then the
+  // members in table order.
+  std::array<std::uint16_t, R::kMemberCount + 2> starts{};
+
+  constexpr RecordTexts() {
+    std::size_t at = 0;
+    auto put = [&](std::string_view text) {
+      for (const char c : text) chars[at++] = c;
+    };
+    put(",{\"$t\":\"");
+    put(R::kTag);  // tags are plain lower-case words
+    put("\"");
+    for (std::size_t k = 0; k < R::kMemberCount; ++k) {
+      starts[k + 1] = static_cast<std::uint16_t>(at);
+      const std::string_view name = R::kMembers[k].Name;
+      put(",\"");
+      // Record member names are C++ identifiers: nothing to escape, only the
+      // first letter to lower-case.
+      chars[at++] = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
+      put(name.substr(1));
+      put("\":");
+    }
+    starts[R::kMemberCount + 1] = static_cast<std::uint16_t>(at);
+  }
+
+  constexpr std::size_t Size(std::size_t k) const { return starts[k + 1] - starts[k]; }
+  constexpr bool FitsPieces() const {
+    for (std::size_t k = 0; k <= R::kMemberCount; ++k)
+      if (Size(k) > JsonWriter::kPieceRoom) return false;
+    return true;
+  }
+};
+
+template <class R>
+inline constexpr RecordTexts<R> kTextsOf{};
+
+// Records listed in the kind tables (operands, instructions) carry their
+// member table; the hand-written ones (the program, functions, vtables) do not.
+template <class R>
+concept HasMemberTable = requires { R::kMembers; };
+
 // Walks the records through their member visitors, so the member order and
 // names come from the record definitions and the kind tables alone.
 class DocumentWriter {
@@ -41,17 +100,23 @@ public:
   template <class R>
   void Record(const R& record) {
     w_.BeginObject();
-    Members(record);
+    if constexpr (HasMemberTable<R>) {
+      TableMembers(record);
+    } else {
+      record.ForEachMember([&](std::string_view name, const auto& value) {
+        Member(value, [&] { w_.LowerFirstName(name); });
+      });
+    }
     w_.EndObject();
   }
 
   // Operands and instructions where the base type is declared: "$t" first.
   template <class R>
   void Tagged(const R& record) {
-    w_.BeginObject();
-    w_.PlainName("$t");
-    w_.PlainString(R::kTag);  // tags are plain lower-case words
-    Members(record);
+    constexpr const RecordTexts<R>& texts = kTextsOf<R>;
+    static_assert(texts.FitsPieces());
+    w_.BeginObjectWith(texts.chars.data(), texts.Size(0));
+    TableMembers(record);
     w_.EndObject();
   }
 
@@ -112,29 +177,36 @@ public:
   }
 
 private:
+  // Members named from the record kind's fixed texts.
   template <class R>
-  void Members(const R& record) {
-    record.ForEachMember([&](std::string_view name, const auto& value) { Member(name, value); });
+  void TableMembers(const R& record) {
+    constexpr const RecordTexts<R>& texts = kTextsOf<R>;
+    std::size_t k = 1;
+    record.ForEachMember([&](std::string_view, const auto& value) {
+      const std::size_t at = texts.starts[k];
+      const std::size_t size = texts.Size(k);
+      ++k;
+      Member(value, [&] { w_.Key(texts.chars.data() + at, size); });
+    });
   }
 
-  template <class T>
-  void Member(std::string_view name, const T& value) {
+  // One member: its name (written by `name`) and value, or nothing for an
+  // absent one.
+  template <class T, class WriteName>
+  void Member(const T& value, const WriteName& name) {
     if constexpr (IsOptional<T>::value) {
       if (!value) return;  // absent: neither name nor value
-      MemberName(name);
+      name();
       Value(*value);
     } else if constexpr (IsNullable<T>::value) {
       if (!value) return;
-      MemberName(name);
+      name();
       Value(value);  // the handle type decides whether a tag is written
     } else {
-      MemberName(name);
+      name();
       Value(value);
     }
   }
-  // Record member names are C++ identifiers: nothing to escape, only the
-  // first letter to lower-case.
-  void MemberName(std::string_view name) { w_.LowerFirstName(name); }
 
   JsonWriter& w_;
 };

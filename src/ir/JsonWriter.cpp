@@ -11,8 +11,6 @@ namespace tevko::ir {
 
 namespace {
 
-// What each byte becomes: 0 = written as is, 'u' = \u escape, any other
-// letter = that two-character escape, '8' = start of a UTF-8 sequence.
 constexpr std::array<char, 256> MakeByteTable() {
   std::array<char, 256> t{};
   for (int c = 0x80; c < 0x100; ++c) t[c] = '8';
@@ -90,6 +88,8 @@ std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 }
 
 } // namespace
+
+constinit const std::array<char, 256> JsonWriter::kByteKinds = ByteTable;
 
 void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
   std::size_t i = 0;
@@ -178,22 +178,10 @@ void JsonWriter::Grow(std::size_t n) {
   out_.resize(std::max(used_ + n, out_.size() + out_.size() / 2 + 256));
 }
 
-void JsonWriter::Open(char c) {
-  if (depth_ >= MaxDepth) throw std::length_error("JSON nesting deeper than 64 levels");
-  char* p = Room(2);
-  if (needComma_) *p++ = ',';
-  *p++ = c;
-  used_ = static_cast<std::size_t>(p - out_.data());
-  ++depth_;
-  needComma_ = false;
-}
+void JsonWriter::TooDeep() { throw std::length_error("JSON nesting deeper than 64 levels"); }
 
-void JsonWriter::Close(char c) {
-  if (depth_ == 0) throw std::logic_error("JSON writer: closing more containers than were opened");
-  Put(c);
-  --depth_;
-  needComma_ = true;
-  if (used_ >= chunkBytes_ && sink_) Flush();
+void JsonWriter::TooShallow() {
+  throw std::logic_error("JSON writer: closing more containers than were opened");
 }
 
 void JsonWriter::StreamTo(Sink sink, std::size_t chunkBytes) {
@@ -207,21 +195,6 @@ void JsonWriter::Flush() {
   sink_(Text());
   used_ = 0; // keeps the room for the next chunk
 }
-
-void JsonWriter::BeginObject() { Open('{'); }
-void JsonWriter::EndObject() { Close('}'); }
-void JsonWriter::BeginArray() { Open('['); }
-void JsonWriter::EndArray() { Close(']'); }
-
-namespace {
-
-bool NeedsNoEscape(std::string_view text) {
-  for (const char c : text)
-    if (ByteTable[static_cast<unsigned char>(c)] != 0) return false;
-  return true;
-}
-
-} // namespace
 
 void JsonWriter::Name(std::string_view name) {
   if (NeedsNoEscape(name)) return PlainName(name);
@@ -249,47 +222,17 @@ void JsonWriter::LowerFirstName(std::string_view name) {
   if (!name.empty() && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-void JsonWriter::PlainString(std::string_view value) {
-  char* p = Room(value.size() + 3);
-  if (needComma_) *p++ = ',';
-  *p++ = '"';
-  std::memcpy(p, value.data(), value.size());
-  p += value.size();
-  *p++ = '"';
-  used_ = static_cast<std::size_t>(p - out_.data());
-  needComma_ = true;
-}
-
-void JsonWriter::String(std::string_view value) {
-  if (NeedsNoEscape(value)) return PlainString(value);
+void JsonWriter::EscapedString(std::string_view value) {
   std::string escaped;
   AppendEscaped(escaped, value);
   PlainString(escaped);
 }
-
-template <class T>
-void JsonWriter::WriteInteger(T value) {
-  char* p = Room(24);
-  if (needComma_) *p++ = ',';
-  p = std::to_chars(p, p + 22, value).ptr;
-  used_ = static_cast<std::size_t>(p - out_.data());
-  needComma_ = true;
-}
-
-void JsonWriter::Int(std::int64_t value) { WriteInteger(value); }
-void JsonWriter::Uint(std::uint64_t value) { WriteInteger(value); }
 
 void JsonWriter::Double(double value) {
   std::string text; // throws for NaN and the infinities before anything is written
   AppendDouble(text, value);
   Separate();
   Put(text);
-  needComma_ = true;
-}
-
-void JsonWriter::Bool(bool value) {
-  Separate();
-  Put(value ? std::string_view("true") : std::string_view("false"));
   needComma_ = true;
 }
 

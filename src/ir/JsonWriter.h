@@ -4,6 +4,8 @@
 // their shortest round-trip form.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,10 +21,10 @@ public:
 
   JsonWriter() = default;
 
-  void BeginObject();
-  void EndObject();
-  void BeginArray();
-  void EndArray();
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
 
   // Member name inside an object; the next call writes its value.
   void Name(std::string_view name);
@@ -32,14 +34,64 @@ public:
   // A plain name written with its first letter lower-cased, as record member
   // names (C++ identifiers) appear in the document.
   void LowerFirstName(std::string_view name);
-  void PlainString(std::string_view value);
+  void PlainString(std::string_view value) {
+    char* p = Room(value.size() + 3);
+    if (needComma_) *p++ = ',';
+    *p++ = '"';
+    CopyText(p, value.data(), value.size());
+    p += value.size();
+    *p++ = '"';
+    EndValue(p);
+  }
 
-  void String(std::string_view value);
-  void Int(std::int64_t value);
-  void Uint(std::uint64_t value);
+  // Texts made once, ahead of time, by whoever writes a fixed layout (the
+  // .mir records): each starts with the comma that separates it from what
+  // comes before, which is left out where nothing does. They are read a
+  // whole kPieceRoom at a time, so each must have that many readable bytes
+  // from its start (the texts of one table are padded at their end).
+  static constexpr std::size_t kPieceRoom = 32;
+  // A member name with its quotes and colon (`,"name":`, at most kPieceRoom
+  // characters): the next call writes its value.
+  void Key(const char* text, std::size_t size) {
+    PutPiece(text, size);
+    needComma_ = false;
+  }
+  // An object opened together with its first members (`,{"$t":"tag"`, at
+  // most kPieceRoom characters).
+  void BeginObjectWith(const char* text, std::size_t size) {
+    if (depth_ >= MaxDepth) TooDeep();
+    PutPiece(text, size);
+    ++depth_;
+    needComma_ = true;
+  }
+
+  void String(std::string_view value) {
+    if (NeedsNoEscape(value)) return PlainString(value);
+    EscapedString(value);
+  }
+  void Int(std::int64_t value) {
+    char* p = Room(kIntegerRoom);
+    if (needComma_) *p++ = ',';
+    if (value < 0) {
+      *p++ = '-';
+      // Negated without overflow, also for the least value.
+      return EndValue(Digits(p, 0 - static_cast<std::uint64_t>(value)));
+    }
+    EndValue(Digits(p, static_cast<std::uint64_t>(value)));
+  }
+  void Uint(std::uint64_t value) {
+    char* p = Room(kIntegerRoom);
+    if (needComma_) *p++ = ',';
+    EndValue(Digits(p, value));
+  }
   // Throws std::invalid_argument for NaN and the infinities: JSON has no form for them.
   void Double(double value);
-  void Bool(bool value);
+  void Bool(bool value) {
+    char* p = Room(6);
+    if (needComma_) *p++ = ',';
+    std::memcpy(p, value ? "true" : "false", 5);
+    EndValue(p + (value ? 4 : 5));
+  }
   void Null();
 
   std::string_view Text() const { return {out_.data(), used_}; }
@@ -64,9 +116,36 @@ public:
   static void AppendEscaped(std::string& out, std::string_view value);
   static void AppendDouble(std::string& out, double value);
 
+  // Whether `text` is written as it is between quotes.
+  static bool NeedsNoEscape(std::string_view text);
+
+  // What each byte becomes: 0 = written as is, 'u' = \u escape, any other
+  // letter = that two-character escape, '8' = start of a UTF-8 sequence.
+  static const std::array<char, 256> kByteKinds;
+
 private:
-  template <class T>
-  void WriteInteger(T value);
+  // A sign, twenty digits and the comma before them.
+  static constexpr std::size_t kIntegerRoom = 24;
+  // Writes the decimal digits of `value` at `p` and returns their end.
+  static char* Digits(char* p, std::uint64_t value);
+  static void CopyText(char* to, const char* from, std::size_t n);
+  void EscapedString(std::string_view value);
+  [[noreturn]] static void TooDeep();
+  [[noreturn]] static void TooShallow();
+  // A value ends where `end` points: the text grows up to it.
+  void EndValue(char* end) {
+    used_ = static_cast<std::size_t>(end - out_.data());
+    needComma_ = true;
+  }
+  // Copies a piece of at most kPieceRoom characters, its leading comma only
+  // where one is due, with one fixed-size copy: the bytes past the piece land
+  // in the room beyond the text, where the next write goes.
+  void PutPiece(const char* text, std::size_t size) {
+    const std::size_t skip = needComma_ ? 0 : 1;
+    char* p = Room(kPieceRoom);
+    std::memcpy(p, text + skip, kPieceRoom - 1);
+    used_ += size - skip;
+  }
   // Room for `n` more characters at the end of the text, written in place:
   // one capacity test per value instead of one per piece.
   char* Room(std::size_t n) {
@@ -83,8 +162,22 @@ private:
   void Separate() {
     if (needComma_) Put(',');
   }
-  void Open(char c);
-  void Close(char c);
+  void Open(char c) {
+    if (depth_ >= MaxDepth) TooDeep();
+    char* p = Room(2);
+    if (needComma_) *p++ = ',';
+    *p++ = c;
+    used_ = static_cast<std::size_t>(p - out_.data());
+    ++depth_;
+    needComma_ = false;
+  }
+  void Close(char c) {
+    if (depth_ == 0) TooShallow();
+    Put(c);
+    --depth_;
+    needComma_ = true;
+    if (used_ >= chunkBytes_ && sink_) Flush();
+  }
 
   // The text is out_'s first used_ characters; the rest is room to write into.
   std::string out_;
@@ -94,5 +187,54 @@ private:
   int depth_ = 0;
   bool needComma_ = false;
 };
+
+inline bool JsonWriter::NeedsNoEscape(std::string_view text) {
+  // Eight table look-ups joined, then one test: a name needs no escape
+  // almost always.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t n = text.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    if ((kByteKinds[p[0]] | kByteKinds[p[1]] | kByteKinds[p[2]] | kByteKinds[p[3]] | kByteKinds[p[4]] |
+         kByteKinds[p[5]] | kByteKinds[p[6]] | kByteKinds[p[7]]) != 0)
+      return false;
+  }
+  for (; n > 0; --n, ++p)
+    if (kByteKinds[*p] != 0) return false;
+  return true;
+}
+
+inline void JsonWriter::CopyText(char* to, const char* from, std::size_t n) {
+  // Names are mostly short: two overlapping word copies instead of a call.
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+inline char* JsonWriter::Digits(char* p, std::uint64_t value) {
+  // Most numbers in the document (types, operators, small constants) have
+  // one or two digits.
+  if (value < 10) {
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+  }
+  if (value < 100) {
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+  }
+  return std::to_chars(p, p + 20, value).ptr;
+}
 
 } // namespace tevko::ir

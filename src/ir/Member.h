@@ -85,7 +85,7 @@ inline std::uint32_t MemberHash(const std::string& v) {
 inline std::uint32_t MemberHash(const SharedText& v) {
   return static_cast<std::uint32_t>(std::hash<std::string_view>{}(v.View()));
 }
-// The same hash as the std::string of the same characters.
+// The hash the symbol's table keeps, a function of the text alone.
 inline std::uint32_t MemberHash(const Symbol& v) { return static_cast<std::uint32_t>(v.Hash()); }
 inline std::uint32_t MemberHash(const std::optional<Symbol>& v) { return v ? MemberHash(*v) : 0u; }
 inline std::uint32_t MemberHash(const std::optional<std::string>& v) { return v ? MemberHash(*v) : 0u; }

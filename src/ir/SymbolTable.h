@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
   // How many entries there are: every id is below this.
   std::uint32_t Size() const { return size_; }
 
+  // The hash every entry keeps (Symbol::Hash): a function of the text alone.
+  // Names are short identifiers and dotted paths, interned millions of times
+  // per compilation: eight bytes at a time with one multiply each, inlined.
+  static std::uint32_t HashOf(std::string_view text);
+
 private:
   using Entry = Symbol::Entry;
 
@@ -41,21 +47,108 @@ private:
   static constexpr std::uint32_t kPerChunk =
       static_cast<std::uint32_t>((Symbol::kChunkBytes - sizeof(ChunkHeader)) / sizeof(Entry));
 
+  // An index slot: the entry's hash beside where the entry is, so a probe
+  // passes over the other names in the slot run without touching their
+  // entries. The place is the chunk's number and the entry's index in it,
+  // split at a power of two so no division finds it; 0 is an empty slot.
+  struct Slot {
+    std::uint32_t Hash;
+    std::uint32_t Place;
+  };
+  static constexpr std::uint32_t kPlaceBits = 10;
+  static_assert(kPerChunk < (1u << kPlaceBits));
+  static constexpr std::size_t kFirstSlots = 64;
+
   static Entry* EntriesOf(ChunkHeader* chunk) { return reinterpret_cast<Entry*>(chunk + 1); }
   // The division is by a constant: a multiply and a shift.
   const Entry& At(std::uint32_t id) const { return EntriesOf(chunks_[id / kPerChunk])[id % kPerChunk]; }
-  // The slot of `text`: the one holding its entry, or the empty one where it
-  // would go.
-  std::uint32_t& SlotOf(std::string_view text, std::uint32_t hash);
+  const Entry& AtPlace(std::uint32_t place) const {
+    return EntriesOf(chunks_[place >> kPlaceBits])[(place & ((1u << kPlaceBits) - 1)) - 1];
+  }
+  static bool SameText(const std::string& entry, std::string_view text);
+  // Makes the entry of a text not interned yet, whose probe ended at the
+  // empty slot `at`.
+  Symbol Add(std::string_view text, std::uint32_t hash, std::size_t at);
   // Doubles the index and places every entry again.
   void Grow();
 
   std::vector<ChunkHeader*> chunks_;
   std::uint32_t size_ = 0;
-  // The entries by their hash, as id + 1 (0 is an empty slot): open
-  // addressing with linear probing, the size a power of two, at most three
-  // quarters full.
-  std::vector<std::uint32_t> slots_;
+  // The entries by their hash: open addressing with linear probing, the size
+  // a power of two (empty until the first name), at most three quarters full.
+  std::vector<Slot> slots_;
 };
+
+namespace detail {
+inline std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+inline std::uint32_t Load4(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+inline std::uint64_t MixWord(std::uint64_t x) {
+  x *= 0xBF58476D1CE4E5B9ull;
+  return x ^ (x >> 29);
+}
+} // namespace detail
+
+inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (size * 0xFF51AFD7ED558CCDull);
+  if (size >= 8) {
+    for (std::size_t n = size; n > 8; n -= 8, p += 8) h = detail::MixWord(h ^ detail::Load8(p));
+    // The last eight bytes, overlapping the words already mixed.
+    h = detail::MixWord(h ^ detail::Load8(text.data() + size - 8));
+  } else {
+    std::uint64_t word = 0;
+    if (size >= 4) {
+      word = (static_cast<std::uint64_t>(detail::Load4(p)) << 32) | detail::Load4(p + size - 4);
+    } else if (size > 0) {
+      word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
+             (static_cast<std::uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
+             static_cast<unsigned char>(p[size - 1]);
+    }
+    h = detail::MixWord(h ^ word);
+  }
+  // The index takes a slot from the low bits; a short name is one multiply,
+  // whose low bits see only the low bytes ("tmp_1234" and "tmp_1235" would
+  // share a slot run). One more multiply and a fold bring the high bits,
+  // which see every byte, down.
+  h *= 0x94D049BB133111EBull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+inline bool SymbolTable::SameText(const std::string& entry, std::string_view text) {
+  const std::size_t n = text.size();
+  if (entry.size() != n) return false;
+  const char* a = entry.data();
+  const char* b = text.data();
+  // Most names are short: two overlapping words instead of a call.
+  if (n >= 8 && n <= 16)
+    return detail::Load8(a) == detail::Load8(b) && detail::Load8(a + n - 8) == detail::Load8(b + n - 8);
+  if (n >= 4 && n < 8)
+    return detail::Load4(a) == detail::Load4(b) && detail::Load4(a + n - 4) == detail::Load4(b + n - 4);
+  if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+  return std::memcmp(a, b, n) == 0;
+}
+
+inline Symbol SymbolTable::Intern(std::string_view text) {
+  const std::uint32_t hash = HashOf(text);
+  if (slots_.empty()) return Add(text, hash, 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot slot = slots_[i];
+    if (slot.Place == 0) return Add(text, hash, i);
+    if (slot.Hash == hash) {
+      const Entry& entry = AtPlace(slot.Place);
+      if (SameText(entry.Text, text)) return Symbol(&entry);
+    }
+  }
+}
 
 } // namespace tevko::ir

@@ -178,6 +178,49 @@ TEST(JsonWriterStructure, StreamedChunksJoinToTheSameText) {
   EXPECT_TRUE(streamed.Text().empty());
 }
 
+// Integers take a short path for one and two digits; the edges of each path
+// and of the types.
+TEST(JsonWriterNumbers, IntegersAtTheEdgesOfEachForm) {
+  JsonWriter w;
+  w.BeginArray();
+  const std::int64_t ints[] = {0, 9, 10, 99, 100, -1, -9, -10, -99, -100, 2147483647,
+                               std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t v : ints) w.Int(v);
+  const std::uint64_t uints[] = {0, 99, 100, std::numeric_limits<std::uint64_t>::max()};
+  for (std::uint64_t v : uints) w.Uint(v);
+  w.EndArray();
+  EXPECT_EQ(w.Text(),
+            "[0,9,10,99,100,-1,-9,-10,-99,-100,2147483647,9223372036854775807,-9223372036854775808,"
+            "0,99,100,18446744073709551615]");
+}
+
+std::string Quoted(std::string_view inner) {
+  std::string out(1, '"');
+  out.append(inner);
+  out.push_back('"');
+  return out;
+}
+
+// A string is written as it is only when no byte of it needs an escape,
+// wherever that byte stands (texts are checked eight bytes at a time).
+TEST(JsonWriterEscape, StringsEscapeEveryPositionAndLength) {
+  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 24u, 40u}) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char bad : {'"', '<', '\n', '\x7f', '\xc3'}) {
+        std::string text(length, 'a');
+        text[at] = bad;
+        JsonWriter w;
+        w.String(text);
+        EXPECT_EQ(w.Text(), Quoted(Escaped(text))) << length << " " << at;
+        EXPECT_NE(Escaped(text), text);
+      }
+      JsonWriter plain;
+      plain.String(std::string(length, 'b'));
+      EXPECT_EQ(plain.Text(), Quoted(std::string(length, 'b')));
+    }
+  }
+}
+
 TEST(JsonWriterStructure, NestingLimit) {
   JsonWriter w;
   for (int i = 0; i < JsonWriter::MaxDepth; ++i) w.BeginArray();

@@ -76,6 +76,30 @@ TEST(SymbolTableTest, SymbolsOfDifferentTablesCompareByText) {
   EXPECT_EQ(none.Hash(), one.Intern("").Hash());
 }
 
+// Texts are compared a word at a time where they are short: texts of every
+// length that differ in one byte, wherever it is, are different names.
+TEST(SymbolTableTest, TextsDifferingInAnyOneByteAreDifferentNames) {
+  SymbolTable table;
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 24; ++length) {
+    const std::string base(length, 'n');
+    texts.push_back(base);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'N';
+      texts.push_back(other);
+    }
+  }
+  for (const std::string& text : texts) table.Intern(text);
+  ASSERT_EQ(table.Size(), texts.size());
+  for (std::uint32_t id = 0; id < texts.size(); ++id) {
+    EXPECT_EQ(table.Intern(texts[id]).Id(), id) << texts[id];
+    EXPECT_EQ(table.Find(texts[id]).Id(), id) << texts[id];
+    EXPECT_EQ(table.Find(texts[id]).Text(), texts[id]);
+  }
+  EXPECT_EQ(table.Size(), texts.size());
+}
+
 TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
   auto table = std::make_shared<SymbolTable>();
   SymbolTable other;
