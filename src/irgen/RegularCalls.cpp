@@ -186,6 +186,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       dot != std::string::npos && Gen.State.ModuleScopes.contains(callee.substr(0, dot)))
     callee[dot] = '_';
 
+  const ir::Symbol calleeSymbol = Gen.Sym(callee);
   if (info != nullptr) {
     const auto params = info->Params();
     if (args.size() > params.size()) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
@@ -223,20 +224,20 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           arg = temp;
         }
       }
-      Gen.Emit(
-          ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(callee, params[i].Name)), type))));
+      Gen.Emit(ir::Make<ir::Copy>(
+          arg, ir::ValPtr(ir::Make<ir::Variable>(Gen.Program.LocalSymbol(calleeSymbol, params[i].Name), type))));
     }
   }
 
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
       info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, result));
+  Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, result));
   return result;
 }
 
