@@ -31,7 +31,10 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 bool CallFacts::IsStringArgument(const Expression& arg) const {
   if (Is<StringLiteral>(&arg) || Is<FStringExpr>(&arg)) return true;
   const auto* var = As<VariableExpr>(&arg);
-  return var != nullptr && Gen.ResolveStrConstant(Gen.ScopedName(var->Name)).has_value();
+  // No text is known of any name while the table of texts is empty: no
+  // scoped name is built to ask it.
+  return var != nullptr && !Gen.State.StringValues.empty() &&
+         Gen.ResolveStrConstant(Gen.ScopedName(var->Name)).has_value();
 }
 
 void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view function, const Param& param,
@@ -161,7 +164,10 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         continue;
       }
     }
-    if (const auto* var = As<VariableExpr>(arg)) {
+    // A name passes a text or an array only when the program has one of
+    // either: otherwise no scoped name is built to ask the empty tables.
+    if (const auto* var = As<VariableExpr>(arg);
+        var != nullptr && ((info != nullptr && !Gen.State.StringValues.empty()) || !Gen.State.ArraySizes.empty())) {
       const std::string local = Gen.ScopedName(var->Name);
       if (info != nullptr) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
