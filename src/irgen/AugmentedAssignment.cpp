@@ -119,6 +119,9 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
 }
 
 bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& target) {
+  // Most programs' augmented assignments meet no instance: no name is built
+  // to ask an empty table.
+  if (Gen.State.InstanceClass.empty()) return false;
   const std::string& n = target.Name;
   const std::string* cls = Gen.State.InstanceClass.find(Gen.ScopedName(n));
   if (cls == nullptr || cls->empty()) cls = Gen.State.InstanceClass.find(Gen.ModulePrefix() + n);

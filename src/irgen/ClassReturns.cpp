@@ -43,8 +43,12 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   auto* call = As<CallExpr>(stmt.Value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return false;
+  // Only a function declared to return a class returns a constructor's
+  // instance: others are told without qualifying the callee.
+  const std::string declared = Gen.Program.DeclaredReturnType(Gen.FunctionName());
+  if (!Gen.State.Classes.contains(declared)) return false;
   const std::string cls = Gen.ResolveCallee(callee->Name);
-  if (cls != Gen.Program.DeclaredReturnType(Gen.FunctionName())) return false;
+  if (cls != declared) return false;
   const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout) return false;
   // The argument that feeds a field: its constructor parameter's position,

@@ -58,29 +58,33 @@ bool IsFieldKey(std::string_view rest, const UnorderedNameSet& members) {
   return false;
 }
 
-// Copies every entry of `table` under from + sep + rest to to + sep + rest;
-// with '_', only the entries of fields.
+// Copies every entry of `table` under from + sep + rest to to + sep + rest,
+// first with '.', then with '_' (only the entries of fields).
 template <class Table>
-void CopyDescendants(Table& table, const std::string& from, const std::string& to, char sep,
-                     const UnorderedNameSet& members) {
-  const std::string prefix = from + sep;
-  for (auto& [name, value] : table.WithPrefix(prefix)) {
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    if (sep == '_' && !IsFieldKey(rest, members)) continue;
-    table[to + sep + std::string(rest)] = std::move(value);
+void CopyDescendants(Table& table, const std::string& from, const std::string& to, const UnorderedNameSet& members) {
+  // Most names have nothing below them, which one descent tells.
+  if (!table.HasLongerWithPrefix(from)) return;
+  for (char sep : {'.', '_'}) {
+    const std::string prefix = from + sep;
+    for (auto& [name, value] : table.WithPrefix(prefix)) {
+      const std::string_view rest = std::string_view(name).substr(prefix.size());
+      if (sep == '_' && !IsFieldKey(rest, members)) continue;
+      table[to + sep + std::string(rest)] = std::move(value);
+    }
   }
 }
 
-// Erases the entries of `table` below `name`; with '_', only those of fields.
+// Erases the entries of `table` below `name`: every "<name>.x", and of the
+// "<name>_x" those of fields. `prefix` is a buffer for the two heads.
 template <class Table>
-void EraseDescendants(Table& table, const std::string& name, char sep, const UnorderedNameSet& members) {
-  const std::string prefix = name + sep;
-  if (sep == '.') {
-    table.EraseWithPrefix(prefix);
-    return;
-  }
-  for (const auto& [key, value] : table.WithPrefix(prefix))
-    if (IsFieldKey(std::string_view(key).substr(prefix.size()), members)) table.erase(key);
+void EraseDescendants(Table& table, const std::string& name, std::string& prefix, const UnorderedNameSet& members) {
+  // Both heads start with the name: most names have nothing below them,
+  // which one descent tells.
+  if (!table.HasLongerWithPrefix(name)) return;
+  prefix.assign(name).push_back('.');
+  table.EraseWithPrefix(prefix);
+  prefix.back() = '_';
+  table.EraseWithPrefixIf(prefix, [&](std::string_view key) { return IsFieldKey(key.substr(prefix.size()), members); });
 }
 
 } // namespace
@@ -91,25 +95,22 @@ void Generator::PropagateCtState(const std::string& from, const std::string& to)
     State.FlattenedInstances.insert(to);
   }
   const UnorderedNameSet& members = State.AssignedMemberNames;
-  for (char sep : {'.', '_'}) {
-    CopyDescendants(State.Constants, from, to, sep, members);
-    CopyDescendants(State.StringValues, from, to, sep, members);
-    CopyDescendants(State.FloatValues, from, to, sep, members);
-    CopyDescendants(State.KnownAddresses, from, to, sep, members);
-    CopyDescendants(State.InstanceClass, from, to, sep, members);
-  }
+  CopyDescendants(State.Constants, from, to, members);
+  CopyDescendants(State.StringValues, from, to, members);
+  CopyDescendants(State.FloatValues, from, to, members);
+  CopyDescendants(State.KnownAddresses, from, to, members);
+  CopyDescendants(State.InstanceClass, from, to, members);
 }
 
 void Generator::CleanCtState(const std::string& name) {
   State.InstanceClass.erase(name);
   const UnorderedNameSet& members = State.AssignedMemberNames;
-  for (char sep : {'.', '_'}) {
-    EraseDescendants(State.Constants, name, sep, members);
-    EraseDescendants(State.StringValues, name, sep, members);
-    EraseDescendants(State.FloatValues, name, sep, members);
-    EraseDescendants(State.KnownAddresses, name, sep, members);
-    EraseDescendants(State.InstanceClass, name, sep, members);
-  }
+  std::string prefix;
+  EraseDescendants(State.Constants, name, prefix, members);
+  EraseDescendants(State.StringValues, name, prefix, members);
+  EraseDescendants(State.FloatValues, name, prefix, members);
+  EraseDescendants(State.KnownAddresses, name, prefix, members);
+  EraseDescendants(State.InstanceClass, name, prefix, members);
 }
 
 } // namespace tevko::irgen

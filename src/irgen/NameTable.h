@@ -91,6 +91,31 @@ public:
       out.emplace_back(it->first, it->second);
     return out;
   }
+  // Whether some entry's name starts with `prefix`.
+  bool HasWithPrefix(std::string_view prefix) const {
+    auto it = items_.lower_bound(prefix);
+    return it != items_.end() && it->first.starts_with(prefix);
+  }
+  // Whether some entry's name starts with `name` and is longer: one descent,
+  // where most names asked about have nothing below them.
+  bool HasLongerWithPrefix(std::string_view name) const {
+    auto it = items_.lower_bound(name);
+    if (it != items_.end() && it->first.size() == name.size()) ++it;
+    return it != items_.end() && it->first.starts_with(name);
+  }
+  // Removes the entries whose name starts with `prefix` and for which
+  // `erase(name)` is true, without a copy of the range.
+  template <class Pred>
+  void EraseWithPrefixIf(std::string_view prefix, Pred&& erase) {
+    for (auto it = items_.lower_bound(prefix); it != items_.end() && it->first.starts_with(prefix);) {
+      if (!erase(std::string_view(it->first))) {
+        ++it;
+        continue;
+      }
+      index_.erase(std::string_view(it->first));
+      it = items_.erase(it);
+    }
+  }
   // Removes the entries whose name starts with `prefix`.
   void EraseWithPrefix(std::string_view prefix) {
     auto first = items_.lower_bound(prefix);

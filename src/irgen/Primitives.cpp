@@ -61,6 +61,18 @@ void Generator::SetAlias(const std::string& name, const std::string& target) {
   Fn.Aliases.AliasesSinceLabel.insert(name);
 }
 
+ir::Symbol ProgramLowering::LocalSymbol(ir::Symbol function, ir::Symbol variable) {
+  const ir::Symbol f = Sym(function);
+  const ir::Symbol v = Sym(variable);
+  ir::Symbol& local = LocalSymbols(f, v);
+  if (!local.IsSet()) {
+    std::string text;
+    Naming::AppendLocalName(text, f.View(), v.View());
+    local = Sym(text);
+  }
+  return local;
+}
+
 std::int32_t ProgramLowering::InternString(const std::string& text) {
   if (const std::int32_t* id = State.StringIds.find(text)) return *id;
   std::int32_t id = State.NextStringId++;

@@ -35,6 +35,7 @@
 #include "ir/SymbolTable.h"
 #include "irgen/ProgramState.h"
 #include "irgen/SourcePosition.h"
+#include "irgen/SymbolPairMap.h"
 
 namespace tevko::irgen {
 
@@ -64,6 +65,10 @@ public:
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};
+  // The IR name of `function`'s local `variable` ("f.x"), composed and
+  // interned the first time only: a call copies each argument into its
+  // parameter by this name.
+  ir::Symbol LocalSymbol(ir::Symbol function, ir::Symbol variable);
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -189,6 +194,8 @@ private:
   std::unique_ptr<FunctionState> KeptFunctionState;
   // The function level with no function, serving the scans and the assembly.
   std::unique_ptr<Generator> ScanLevel;
+  // LocalSymbol's names, keyed by the two names.
+  SymbolPairMap LocalSymbols;
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 

@@ -31,7 +31,10 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 bool CallFacts::IsStringArgument(const Expression& arg) const {
   if (Is<StringLiteral>(&arg) || Is<FStringExpr>(&arg)) return true;
   const auto* var = As<VariableExpr>(&arg);
-  return var != nullptr && Gen.ResolveStrConstant(Gen.ScopedName(var->Name)).has_value();
+  // No text is known of any name while the table of texts is empty: no
+  // scoped name is built to ask it.
+  return var != nullptr && !Gen.State.StringValues.empty() &&
+         Gen.ResolveStrConstant(Gen.ScopedName(var->Name)).has_value();
 }
 
 void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view function, const Param& param,
@@ -163,7 +166,10 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         continue;
       }
     }
-    if (const auto* var = As<VariableExpr>(arg)) {
+    // A name passes a text or an array only when the program has one of
+    // either: otherwise no scoped name is built to ask the empty tables.
+    if (const auto* var = As<VariableExpr>(arg);
+        var != nullptr && ((info != nullptr && !Gen.State.StringValues.empty()) || !Gen.State.ArraySizes.empty())) {
       const std::string local = Gen.ScopedName(var->Name);
       if (info != nullptr) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
@@ -188,6 +194,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       dot != std::string::npos && Gen.State.ModuleScopes.contains(callee.substr(0, dot)))
     callee[dot] = '_';
 
+  const ir::Symbol calleeSymbol = Gen.Sym(callee);
   if (info != nullptr) {
     const auto params = info->Params();
     if (args.size() > params.size()) throw Gen.UserError(ArityMessage(callee, params.size(), args.size()));
@@ -238,20 +245,20 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           arg = temp;
         }
       }
-      Gen.Emit(
-          ir::Make<ir::Copy>(arg, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(callee, params[i].Name)), type))));
+      Gen.Emit(ir::Make<ir::Copy>(
+          arg, ir::ValPtr(ir::Make<ir::Variable>(Gen.Program.LocalSymbol(calleeSymbol, params[i].Name), type))));
     }
   }
 
   ir::ValList list = ir::MakeValList(std::move(args));
   if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
-    Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
+    Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
       info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
   ir::ValPtr result = Gen.MakeTemp(type);
-  Gen.Emit(ir::Make<ir::Call>(Gen.Sym(callee), list, result));
+  Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, result));
   return result;
 }
 

@@ -2,6 +2,7 @@
 // with the loop variable bound to the element as a compile-time value or by
 // a copy before that copy of the body.
 #include <algorithm>
+#include <charconv>
 
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
@@ -80,7 +81,15 @@ Generator::FixedArray UnrolledLoopValues::ResolveArr(const Expression& e) const 
 
 bool UnrolledLoopValues::ElementHoldsInstance(const std::string& element) const {
   if (Gen.State.InstanceClass.contains(element)) return true;
-  return !Gen.State.InstanceClass.WithPrefix(element + ".").empty();
+  return Gen.State.InstanceClass.HasWithPrefix(element + ".");
+}
+
+ir::Symbol UnrolledLoops::CopySymbol(const std::string& text) {
+  for (const auto& [known, symbol] : CopySymbols)
+    if (known == text) return symbol;
+  const ir::Symbol symbol = Gen.Sym(text);
+  if (CopySymbols.size() < 4) CopySymbols.emplace_back(text, symbol);
+  return symbol;
 }
 
 void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray& array, std::int32_t k,
@@ -88,11 +97,14 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
   Gen.State.VarTypes[target] = array.Type;
   if (array.InMemory) {
     ValPtr t = Gen.MakeTemp(array.Type);
-    Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(array.Name), ValPtr(ir::Make<ir::Constant>(k)), t, array.Type, array.Count));
-    Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), array.Type))));
+    Gen.Emit(ir::Make<ir::ArrayLoad>(CopySymbol(array.Name), Gen.Const(k), t, array.Type, array.Count));
+    Gen.Emit(ir::Make<ir::Copy>(t, ValPtr(ir::Make<ir::Variable>(CopySymbol(target), array.Type))));
     return;
   }
-  const std::string element = array.Name + "__" + std::to_string(k);
+  ElementName.assign(array.Name).append("__");
+  char digits[16];
+  ElementName.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
+  const std::string& element = ElementName;
   if (instances && UnrolledLoopValues(Gen).ElementHoldsInstance(element)) {
     if (const std::string* cls = Gen.State.InstanceClass.find(element)) {
       const std::string held = *cls;
@@ -113,7 +125,7 @@ void UnrolledLoops::BindArrayElement(const std::string& target, const FixedArray
     return;
   }
   Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), array.Type)),
-                          ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), array.Type))));
+                          ValPtr(ir::Make<ir::Variable>(CopySymbol(target), array.Type))));
 }
 
 void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::function<void(std::int32_t)>& bind,

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 #include "ir/Val.h"
 #include "irgen/GeneratorRecords.h"
 
@@ -54,8 +56,15 @@ class UnrolledLoops {
   std::vector<std::int32_t> CollectInts(frontend::Expression& e);
   void EmitUnrolledZip(frontend::ForStmt& f, frontend::Expression& a, frontend::Expression& b);
   void EmitUnrolledReversed(frontend::ForStmt& f, frontend::Expression& x);
+  // The IR name of `text`, remembered for the copies that follow: every
+  // copy binds the same targets from the same arrays.
+  ir::Symbol CopySymbol(const std::string& text);
 
   Generator& Gen;
+  // CopySymbol's names: a loop binds at most two targets from two arrays.
+  std::vector<std::pair<std::string, ir::Symbol>> CopySymbols;
+  // An element's name ("<array>__<k>"), built in place copy after copy.
+  std::string ElementName;
 };
 
 } // namespace tevko::irgen
