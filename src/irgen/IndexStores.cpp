@@ -156,6 +156,13 @@ void IndexStores::EmitIndexAssign(AssignStmt& s, IndexExpr& target) {
     EmitElementStore(target, [&]() { return v; }, s.Value, s.Line, nullptr);
     return;
   }
+  // A call in the value runs before the subscript is read, as it may write
+  // what the subscript reads.
+  if (HoldsCall(s.Value) && !Is<ListExpr>(s.Value) && !Is<TupleExpr>(s.Value) && !Gen.TryEvalConstant(target.Index)) {
+    const ValPtr v = Gen.VisitExpression(*s.Value);
+    EmitElementStore(target, [&]() { return v; }, s.Value, s.Line, nullptr);
+    return;
+  }
   EmitElementStore(target, [&]() { return Gen.VisitExpression(*s.Value); }, s.Value, s.Line, nullptr);
 }
 
