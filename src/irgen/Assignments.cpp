@@ -135,9 +135,9 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
   if (!ir::Is<ir::Temporary>(v) && !ir::Is<ir::Variable>(v)) return std::nullopt;
   const DataType type = ir::TypeOf(*v);
   if (!ir::DataTypeExtensions::IsInteger(type) || RangeOfType(type).Within(holds)) return std::nullopt;
-  if (ir::Is<ir::Variable>(v) || source == nullptr ||
-      (!Is<BinaryExpr>(source) && !Is<UnaryExpr>(source)))
-    return wider(type);
+  // Arithmetic is judged by its operands (a snapshot of it too, which a
+  // tuple assignment takes before it stores).
+  if (source == nullptr || (!Is<BinaryExpr>(source) && !Is<UnaryExpr>(source))) return wider(type);
   // The operands of the arithmetic, walked with a stack of their own.
   std::vector<const Expression*> pending{source};
   while (!pending.empty()) {

@@ -4,6 +4,8 @@
 #include "irgen/Generator.h"
 #include "irgen/Assignments.h"
 #include "irgen/Branches.h"
+#include "irgen/GlobalStores.h"
+#include "irgen/InlineExpansion.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/SlotConstruction.h"
 #include "irgen/TupleUnpacking.h"
@@ -22,16 +24,25 @@ std::string UnpackTargets::UnpackTargetName(const std::string& n) const {
   return Gen.ScopedName(n);
 }
 
-void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value, std::optional<DataType> type) {
+void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value, std::optional<DataType> type,
+                                       const Expression* source) {
   const std::string q = UnpackTargets(Gen).UnpackTargetName(n);
   Assignments(Gen).InvalidateAliasesForWrite(n);
   DataType t;
-  if (const DataType* declared = Gen.State.VarTypes.find(q))
+  std::optional<std::string> refusal;
+  if (const DataType* declared = Gen.State.VarTypes.find(q)) {
     t = *declared;
-  else if (const DataType* global = Gen.State.GlobalTypes.find(q))
+    // A local typed by its first value, as an assignment types it.
+    if (!Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(q))
+      refusal = GlobalStores(Gen).NarrowingLocalStore(n, t, value, source);
+  } else if (const DataType* global = Gen.State.GlobalTypes.find(q)) {
     t = *global;
-  else
-    t = type ? *type : Gen.GetValType(value);
+    refusal = GlobalStores(Gen).NarrowingGlobalStore(q, n, value, source);
+  } else {
+    t = type ? *type : InlineExpansion::FirstResultType(value);
+    Gen.Facts().FirstValueTyped.insert(q);
+  }
+  if (refusal) throw Gen.UserError(*refusal);
   if (t == DataType::UNKNOWN) t = DataType::UINT8;
   if (!Gen.State.GlobalTypes.contains(q)) Gen.State.VarTypes[q] = t;
   Gen.Emit(ir::Make<ir::Copy>(value, ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), t))));
@@ -132,7 +143,7 @@ void TupleUnpacking::EmitPlainUnpack(TupleUnpackStmt& u, const ExpressionList& e
     }
     values.push_back(std::move(v));
   }
-  for (std::size_t i = 0; i < values.size(); ++i) StoreUnpackTarget(u.Names[i], values[i], std::nullopt);
+  for (std::size_t i = 0; i < values.size(); ++i) StoreUnpackTarget(u.Names[i], values[i], std::nullopt, elements[i]);
 }
 
 void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList& elements) {
@@ -142,8 +153,10 @@ void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList&
   const std::size_t s = static_cast<std::size_t>(u.StarIndex);
   const std::size_t k = n - (m - 1);
   std::size_t next = 0;
-  for (std::size_t i = 0; i < s; ++i)
-    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
+  for (std::size_t i = 0; i < s; ++i) {
+    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next]), std::nullopt, elements[next]);
+    ++next;
+  }
 
   // The starred name becomes an array of k elements held as scalars, typed
   // to hold every one of its values.
@@ -166,8 +179,10 @@ void TupleUnpacking::EmitStarredUnpack(TupleUnpackStmt& u, const ExpressionList&
     Branches(Gen).DropCtValue(name, std::nullopt);
   }
 
-  for (std::size_t i = s + 1; i < m; ++i)
-    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next++]), std::nullopt);
+  for (std::size_t i = s + 1; i < m; ++i) {
+    StoreUnpackTarget(u.Names[i], Gen.VisitExpression(*elements[next]), std::nullopt, elements[next]);
+    ++next;
+  }
 }
 
 } // namespace tevko::irgen

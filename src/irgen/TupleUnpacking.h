@@ -36,7 +36,8 @@ class TupleUnpacking {
  private:
   // Copies one value into an unpack target, typed by its declaration, else
   // by `type`, else by the value.
-  void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type);
+  void StoreUnpackTarget(const std::string& n, const ir::ValPtr& value, std::optional<ir::DataType> type,
+                         const frontend::Expression* source = nullptr);
   // `a, b = C(...), C(...)`: each target gets its instance, as separate
   // assignments would give it; false when no value constructs one.
   bool EmitInstanceUnpack(frontend::TupleUnpackStmt& u, const frontend::ExpressionList& elements);

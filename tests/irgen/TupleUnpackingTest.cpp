@@ -23,17 +23,18 @@ TEST(TupleUnpackingTest, ASwapReadsBothValuesFirst) {
 
 TEST(TupleUnpackingTest, TheStarredNameIsAnArrayOfScalars) {
   const auto body = BodyOf("def main():\n    first, *rest = 1, 2, 3\n    check(first)\n", "main");
-  EXPECT_TRUE(HasRun(body, {"copy(Src=const(1), Dst=var(\"main.first\", UINT8))",
+  EXPECT_TRUE(HasRun(body, {"copy(Src=const(1), Dst=var(\"main.first\", INT32))",
                             "copy(Src=const(2), Dst=var(\"main.rest__0\", UINT8))",
                             "copy(Src=const(3), Dst=var(\"main.rest__1\", UINT8))"}))
       << Joined(body);
 }
 
-// Every target keeps its declared type or takes its value's; the starred
+// Every target keeps its declared type or takes its value's, as an
+// assignment gives it (a constant makes a 32-bit local); the starred
 // elements take the type that holds all of them.
 TEST(TupleUnpackingTest, StarredTargetsKeepTheirTypes) {
   const auto wide = BodyOf("def main():\n    first, *rest = 1000, 2\n    check(first)\n", "main");
-  EXPECT_TRUE(HasRun(wide, {"copy(Src=const(1000), Dst=var(\"main.first\", UINT16))"})) << Joined(wide);
+  EXPECT_TRUE(HasRun(wide, {"copy(Src=const(1000), Dst=var(\"main.first\", INT32))"})) << Joined(wide);
   const auto promoted = BodyOf("def main():\n    a, *r = 1, 300, 2\n    check(a)\n", "main");
   EXPECT_TRUE(HasRun(promoted, {"copy(Src=const(300), Dst=var(\"main.r__0\", UINT16))",
                                 "copy(Src=const(2), Dst=var(\"main.r__1\", UINT16))"}))
