@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "frontend/NodeChildren.h"
-#include "frontend/SymbolMap.h"
+#include "frontend/HashedKeyMap.h"
 #include "ir/SymbolTable.h"
 
 namespace tevko::frontend {
