@@ -83,7 +83,9 @@ private:
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = key.Hash() & mask;; i = (i + 1) & mask) {
       const std::uint32_t slot = slots_[i];
-      if (slot == 0 || entries_[slot - 1].first == key) return i;
+      if (slot == 0) return i;
+      const K& held = entries_[slot - 1].first;
+      if (held.Hash() == key.Hash() && held == key) return i;
     }
   }
   void Grow() {

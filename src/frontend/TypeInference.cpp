@@ -309,6 +309,10 @@ private:
     std::uint32_t Begin;
     std::uint32_t End;
   };
+  struct CallSite {
+    CallExpr* Call;
+    std::uint32_t Candidate;
+  };
   struct Candidate {
     std::uint32_t Body;
     std::uint32_t FirstSlot;  // into the argument types of a round
@@ -334,7 +338,9 @@ private:
   const ir::SymbolTable* SymbolsOf(std::size_t t) const;
   void FillScope(const Body& body, ScopeTypes& scope) const;
   void BuildModuleScopes();
-  void CollectFromBody(const Body& body, const ScopeTypes* outerOnly);
+  // Notes the calls of body `b` that name a candidate, for every round.
+  void FindCalls(std::uint32_t b);
+  void CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly);
   void AddAssignedLocals(const Body& body, ScopeTypes& scope) const;
   IntType InferReturn(const Body& body);
   void SetReturn(ir::Symbol name, IntType type) {
@@ -351,6 +357,9 @@ private:
   std::vector<std::uint32_t> treeFunctions_;
   std::vector<std::uint32_t> treeTopLevel_;
   std::vector<Candidate> candidates_;
+  // The calls of candidates, body by body, in the order the walk meets them.
+  std::vector<CallSite> calls_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> callSpans_;
   std::vector<ReturnOnly> returnOnly_;
   SymbolMap<std::uint32_t> candidateByName_;
   // Per tree: its annotated variables (top-level calls read these), and its
@@ -431,44 +440,54 @@ void Inference::BuildModuleScopes() {
   }
 }
 
-void Inference::CollectFromBody(const Body& body, const ScopeTypes* outerOnly) {
-  // The scope is filled at the first call that needs it.
-  const ScopeTypes* scope = outerOnly;
+void Inference::FindCalls(std::uint32_t b) {
+  const Body& body = bodies_[b];
+  const auto begin = static_cast<std::uint32_t>(calls_.size());
+  auto onCall = [&](CallExpr* call) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) return;
+    if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) calls_.push_back({call, *found});
+  };
   for (auto it = Begin(body); it != End(body); ++it) {
     Statement* s = const_cast<Statement*>(*it);
-    auto onCall = [&](CallExpr* call) {
-      auto* callee = As<VariableExpr>(call->Callee);
-      if (callee == nullptr) return;
-      const std::uint32_t* found = candidateByName_.Find(callee->Name);
-      if (found == nullptr) return;
-      const Candidate& candidate = candidates_[*found];
-      FunctionDef& f = *bodies_[candidate.Body].Function;
-      std::size_t positional = 0;
-      for (Expression* arg : call->Args) {
-        std::size_t index;
-        Expression* value = arg;
-        if (auto* kw = As<KeywordArgExpr>(arg)) {
-          value = kw->Value;
-          auto param = std::find_if(f.Params.begin(), f.Params.end(),
-                                    [&](const Param& p) { return p.Name == kw->Name; });
-          if (param == f.Params.end()) continue;
-          index = static_cast<std::size_t>(param - f.Params.begin());
-        } else {
-          index = positional++;
-        }
-        if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
-        if (scope == nullptr) {
-          FillScope(body, scope_);
-          scope = &scope_;
-        }
-        const IntType type = StaticType(value, *scope, returns_, 0);
-        if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
-      }
-    };
     if (auto* a = As<AugAssignStmt>(s)) {
       ForEachSearchedCall(a->Value, onCall);  // not the target
     } else if (kSearchedStatements.Contains(s->Kind)) {
       ForEachChildExpression(s, [&](Expression* e) { ForEachSearchedCall(e, onCall); });
+    }
+  }
+  callSpans_[b] = {begin, static_cast<std::uint32_t>(calls_.size())};
+}
+
+void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
+  const Body& body = bodies_[b];
+  // The scope is filled at the first call that needs it.
+  const ScopeTypes* scope = outerOnly;
+  const auto [begin, end] = callSpans_[b];
+  for (std::uint32_t c = begin; c < end; ++c) {
+    const CallSite& site = calls_[c];
+    const Candidate& candidate = candidates_[site.Candidate];
+    FunctionDef& f = *bodies_[candidate.Body].Function;
+    std::size_t positional = 0;
+    for (Expression* arg : site.Call->Args) {
+      std::size_t index;
+      Expression* value = arg;
+      if (auto* kw = As<KeywordArgExpr>(arg)) {
+        value = kw->Value;
+        auto param = std::find_if(f.Params.begin(), f.Params.end(),
+                                  [&](const Param& p) { return p.Name == kw->Name; });
+        if (param == f.Params.end()) continue;
+        index = static_cast<std::size_t>(param - f.Params.begin());
+      } else {
+        index = positional++;
+      }
+      if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
+      if (scope == nullptr) {
+        FillScope(body, scope_);
+        scope = &scope_;
+      }
+      const IntType type = StaticType(value, *scope, returns_, 0);
+      if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
     }
   }
 }
@@ -633,6 +652,12 @@ void Inference::Run() {
     AddBody(nullptr, t, trees_[t]->Statements);
   }
   BuildModuleScopes();
+  callSpans_.resize(bodies_.size());
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const std::uint32_t first = treeFunctions_[t];
+    for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) FindCalls(first + static_cast<std::uint32_t>(i));
+    FindCalls(treeTopLevel_[t]);
+  }
 
   for (std::size_t t = 0; t < trees_.size(); ++t) {
     const std::uint32_t first = treeFunctions_[t];
@@ -656,10 +681,11 @@ void Inference::Run() {
 
     for (std::size_t t = 0; t < trees_.size(); ++t) {
       const std::uint32_t first = treeFunctions_[t];
-      for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) CollectFromBody(bodies_[first + i], nullptr);
+      for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i)
+        CollectFromBody(first + static_cast<std::uint32_t>(i), nullptr);
       topLevel.Clear();
       topLevel.SetOuter(&annotated_[t]);
-      CollectFromBody(bodies_[treeTopLevel_[t]], &topLevel);
+      CollectFromBody(treeTopLevel_[t], &topLevel);
     }
 
     for (const Candidate& c : candidates_) {

@@ -226,6 +226,13 @@ public:
           }
   }
 
+  // Whether some class has a field: else no value has fields, and no
+  // instance is renamed.
+  bool AnyClassFields() const {
+    return std::any_of(ClassFields.begin(), ClassFields.end(),
+                       [](const auto& entry) { return !entry.second.empty(); });
+  }
+
   // The fields an instance made by `value` may have; empty when `value`
   // makes no instance the walk can see.
   NameSet FieldsOfValue(const Expression* value) const {
@@ -828,10 +835,13 @@ std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, co
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
   facts.InheritFields();
+  failing = nullptr;
+  // A program without fields has no instance to rename: its scopes are not
+  // gathered.
+  if (!facts.AnyClassFields()) return facts.DunderNames();
   ProgramRenaming renaming(facts);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
-  failing = nullptr;
   RenameModuleInstances(main, "", renaming, facts.Names);
   for (const auto& [name, module] : modules) {
     if (!done.insert(module).second) continue;

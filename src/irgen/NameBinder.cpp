@@ -227,11 +227,11 @@ public:
     for (const auto& entry : names_.Names) module.Add(entry.first, Declared::Bound, 0);
     for (const auto& entry : names_.Imported) module.Add(entry.first, Declared::Import, 0);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
-    CollectDeclaredGlobals();
     // Where a function's definition stands among the statements is not
     // kept: its name counts as bound from the start.
     for (const FunctionDef* def : program_.Functions) boundSoFar_.Insert(NameKey(def->Name), true);
-    for (const Statement* stmt : program_.Statements) {
+    for (std::size_t index = 0; index < program_.Statements.size(); ++index) {
+      const Statement* stmt = program_.Statements[index];
       // A simple statement of the module's straight-line code runs once,
       // after every statement before it and before every one after it.
       bool simple = true;
@@ -244,9 +244,9 @@ public:
       straightLine_ = nullptr;
       // Clearing costs the table's whole size, which one large statement can grow.
       if (!conditional_.empty()) conditional_.clear();
-      ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
-        ForEachBoundName(*s, [&](const NameKey& name, Declared) { boundSoFar_.Insert(name, true); });
-      });
+      const std::uint32_t first = index == 0 ? 0 : names_.TopLevelEnds[index - 1];
+      for (std::uint32_t at = first; at < names_.TopLevelEnds[index]; ++at)
+        boundSoFar_.Insert(names_.TopLevelBound[at], true);
     }
   }
 
@@ -429,20 +429,6 @@ private:
     return NameBinding::Global;
   }
 
-  // The `global` declarations of the module, wherever they stand: a
-  // function declaring a name global may bind it before any module-level
-  // statement does.
-  void CollectDeclaredGlobals() {
-    auto collect = [&](const Statement* root) {
-      ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
-        if (const auto* global = As<GlobalStmt>(s))
-          for (const std::string& n : global->Names) declaredGlobal_.Insert(NameKey(std::string_view(n)), true);
-      });
-    };
-    for (const FunctionDef* def : program_.Functions) collect(def);
-    for (const Statement* stmt : program_.Statements) collect(stmt);
-  }
-
   // The reads under `root` that may not run (the branches of a conditional
   // expression, the right side of `and` and `or`), and the names its
   // assignment expressions bind, which may be read after them.
@@ -468,7 +454,7 @@ private:
   // an import or a star import may bind, or a builtin may stand for, are
   // left alone.
   bool ReadBeforeModuleBinds(const VariableExpr& use, const NameKey& name) const {
-    if (conditional_.contains(&use) || boundSoFar_.Contains(name) || declaredGlobal_.Contains(name)) return false;
+    if (conditional_.contains(&use) || boundSoFar_.Contains(name) || names_.DeclaredGlobal.Contains(name)) return false;
     const Declared* how = straightLine_->Find(name);
     if (how == nullptr || *how != Declared::Bound || names_.Imported.Contains(name)) return false;
     return !IsPythonBuiltin(name.Text) && !IsCompilerName(name.Text) && !binder_.known_(name.Text) &&
@@ -494,11 +480,10 @@ private:
   std::vector<const Expression*> types_;
   // The module scope while a simple statement of its straight-line code is
   // walked, the names the statements before it bind, the reads in it that
-  // may not run, and the names declared `global` anywhere in the module.
+  // may not run.
   const Scope* straightLine_ = nullptr;
   NameSet boundSoFar_;
   std::unordered_set<const Expression*> conditional_;
-  NameSet declaredGlobal_;
 };
 
 NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}
@@ -545,16 +530,22 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
   };
   for (const ImportStmt* stmt : program.Imports) import(*stmt);
   for (const FunctionDef* def : program.Functions) names.Names.Insert(NameKey(def->Name), true);
-  for (const Statement* stmt : program.Statements)
+  // The same walk notes what each top-level statement binds, for the
+  // module's straight-line code to know what is bound so far.
+  for (const Statement* stmt : program.Statements) {
     ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
       if (const auto* nested = As<ImportStmt>(s)) {
         import(*nested);
+        ForEachImportedName(*nested, [&](const NameKey& n) { names.TopLevelBound.push_back(n); });
         return;
       }
       ForEachBoundName(*s, [&](const NameKey& n, Declared how) {
         if (how == Declared::Bound) names.Names.Insert(n, true);
+        names.TopLevelBound.push_back(n);
       });
     });
+    names.TopLevelEnds.push_back(static_cast<std::uint32_t>(names.TopLevelBound.size()));
+  }
   // A `global` declaration anywhere in the module may create the name.
   std::vector<NameKey> declaredGlobal;
   auto declared = [&](const Statement* root) {
@@ -565,6 +556,7 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
   };
   for (const FunctionDef* def : program.Functions) declared(def);
   for (const Statement* stmt : program.Statements) declared(stmt);
+  for (const NameKey& n : declaredGlobal) names.DeclaredGlobal.Insert(n, true);
   for (const NameKey& n : declaredGlobal)
     if (!names.Names.Contains(n) && !names.Imported.Contains(n)) names.GlobalOnly.Insert(n, true);
   for (const auto& entry : names.GlobalOnly) names.Names.Insert(entry.first, true);

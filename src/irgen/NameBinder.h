@@ -10,6 +10,7 @@
 // cases (their bare names are captures, bound rather than read).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +65,13 @@ private:
     // Names only a `global` declaration inside a function creates: no
     // module-level statement binds them.
     NameSet GlobalOnly;
+    // Every name a `global` declaration anywhere in the module names.
+    NameSet DeclaredGlobal;
+    // What each top-level statement binds, at any depth short of a nested
+    // definition, in any way: statement i's names end at TopLevelEnds[i]
+    // and start where statement i - 1's end.
+    std::vector<frontend::NameKey> TopLevelBound;
+    std::vector<std::uint32_t> TopLevelEnds;
     std::vector<const frontend::ProgramNode*> StarSources;
     bool OpenStar = false;
   };
