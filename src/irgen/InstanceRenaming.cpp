@@ -233,6 +233,12 @@ public:
                        [](const auto& entry) { return !entry.second.empty(); });
   }
 
+  // Notes which classes each function makes; asked only once some class
+  // has fields, before any value's fields are.
+  void NoteFactories() {
+    for (const FunctionDef* def : Functions) AddFunction(*def);
+  }
+
   // The fields an instance made by `value` may have; empty when `value`
   // makes no instance the walk can see.
   NameSet FieldsOfValue(const Expression* value) const {
@@ -305,7 +311,7 @@ private:
       if (facts)
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
-        if (const auto* def = As<FunctionDef>(s)) AddFunction(*def);
+        if (const auto* def = As<FunctionDef>(s)) Functions.push_back(def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       ForEachChildExpression(s, [&](const Expression* e) {
@@ -417,6 +423,8 @@ private:
   std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> ClassFields;
   std::map<std::string, NameSet, std::less<>> ClassBases;
   std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> FactoryClasses;
+  // Every function of the program, in the order the walk meets them.
+  std::vector<const FunctionDef*> Functions;
 };
 
 void NoteExpressionNames(const Expression* root, Scope& scope) {
@@ -839,6 +847,7 @@ std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, co
   // A program without fields has no instance to rename: its scopes are not
   // gathered.
   if (!facts.AnyClassFields()) return facts.DunderNames();
+  facts.NoteFactories();
   ProgramRenaming renaming(facts);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
