@@ -302,12 +302,16 @@ public:
   void Run();
 
 private:
-  // A function (or top level) and the span of its statements in stmts_.
+  // A function (or top level) and the span of its statements in stmts_,
+  // made the first time the body is looked into (most bodies never are when
+  // there is nothing to infer).
   struct Body {
     FunctionDef* Function;  // null for a module's top level
     std::uint32_t Tree;     // index into trees_
-    std::uint32_t Begin;
-    std::uint32_t End;
+    const StatementList* List;
+    mutable std::uint32_t Begin = 0;
+    mutable std::uint32_t End = 0;
+    mutable bool Flat = false;
   };
   struct CallSite {
     CallExpr* Call;
@@ -325,8 +329,15 @@ private:
   };
 
   std::uint32_t AddBody(FunctionDef* function, std::size_t tree, const StatementList& list);
-  const Statement* const* Begin(const Body& body) const { return stmts_.data() + body.Begin; }
-  const Statement* const* End(const Body& body) const { return stmts_.data() + body.End; }
+  void Flatten(const Body& body) const;
+  const Statement* const* Begin(const Body& body) const {
+    Flatten(body);
+    return stmts_.data() + body.Begin;
+  }
+  const Statement* const* End(const Body& body) const {
+    Flatten(body);
+    return stmts_.data() + body.End;
+  }
   bool HasReturns(const Body& body) const;
   bool IsReturnCandidate(const Body& body) const {
     const FunctionDef& f = *body.Function;
@@ -351,7 +362,8 @@ private:
   }
 
   std::vector<ProgramNode*> trees_;
-  std::vector<Statement*> stmts_;
+  // The statements of the bodies looked into, body after body.
+  mutable std::vector<Statement*> stmts_;
   std::vector<Body> bodies_;
   // The first body of each tree's functions, and of its top level.
   std::vector<std::uint32_t> treeFunctions_;
@@ -374,11 +386,17 @@ private:
 };
 
 std::uint32_t Inference::AddBody(FunctionDef* function, std::size_t tree, const StatementList& list) {
-  const auto begin = static_cast<std::uint32_t>(stmts_.size());
-  for (Statement* s : list)
-    ForEachNestedStatement(s, kSameScopeBodies, [&](Statement* nested) { stmts_.push_back(nested); });
-  bodies_.push_back({function, static_cast<std::uint32_t>(tree), begin, static_cast<std::uint32_t>(stmts_.size())});
+  bodies_.push_back({function, static_cast<std::uint32_t>(tree), &list});
   return static_cast<std::uint32_t>(bodies_.size() - 1);
+}
+
+void Inference::Flatten(const Body& body) const {
+  if (body.Flat) return;
+  body.Flat = true;
+  body.Begin = static_cast<std::uint32_t>(stmts_.size());
+  for (Statement* s : *body.List)
+    ForEachNestedStatement(s, kSameScopeBodies, [&](Statement* nested) { stmts_.push_back(nested); });
+  body.End = static_cast<std::uint32_t>(stmts_.size());
 }
 
 bool Inference::HasReturns(const Body& body) const {
