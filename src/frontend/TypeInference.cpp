@@ -1,9 +1,13 @@
 #include "frontend/TypeInference.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "frontend/NodeChildren.h"
+#include "frontend/HashedKeyMap.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::frontend {
 
@@ -27,40 +31,154 @@ constexpr NodeKindSet kSearchedExpressions{NodeKind::BinaryExpr, NodeKind::Unary
                                            NodeKind::TernaryExpr, NodeKind::IndexExpr,
                                            NodeKind::MemberAccessExpr};
 
+// An integer type, or None: no type known (or not an integer type). The
+// pass joins types per call site and per returned value; as small values
+// that is a table lookup, where texts would be built and compared.
+enum class IntType : std::uint8_t { None, U8, U16, U32, I8, I16, I32 };
+
+struct Rank {
+  bool Signed = false;
+  int Level = 0;  // 0, 1, 2 for 8, 16, 32 bits
+};
+
+IntType FromText(std::string_view text) {
+  if (text.size() < 3 || text.size() > 6) return IntType::None;
+  if (text == "uint8") return IntType::U8;
+  if (text == "uint16") return IntType::U16;
+  if (text == "uint32") return IntType::U32;
+  if (text == "int8") return IntType::I8;
+  if (text == "int16" || text == "int") return IntType::I16;
+  if (text == "int32") return IntType::I32;
+  return IntType::None;
+}
+
+const std::string& TextOf(IntType type) {
+  static const std::string kTexts[] = {"", "uint8", "uint16", "uint32", "int8", "int16", "int32"};
+  return kTexts[static_cast<std::size_t>(type)];
+}
+
+Rank RankOf(IntType type) {
+  switch (type) {
+  case IntType::U8: return {false, 0};
+  case IntType::U16: return {false, 1};
+  case IntType::U32: return {false, 2};
+  case IntType::I8: return {true, 0};
+  case IntType::I16: return {true, 1};
+  case IntType::I32:
+  case IntType::None: break;
+  }
+  return {true, 2};
+}
+
+IntType FromRank(Rank rank) {
+  if (rank.Signed) return rank.Level == 0 ? IntType::I8 : rank.Level == 1 ? IntType::I16 : IntType::I32;
+  return rank.Level == 0 ? IntType::U8 : rank.Level == 1 ? IntType::U16 : IntType::U32;
+}
+
+IntType Join(IntType a, IntType b) {
+  const Rank ra = RankOf(a), rb = RankOf(b);
+  if (ra.Signed == rb.Signed) return FromRank({ra.Signed, std::max(ra.Level, rb.Level)});
+  const Rank& s = ra.Signed ? ra : rb;
+  const Rank& u = ra.Signed ? rb : ra;
+  return FromRank({true, std::min(2, std::max(s.Level, u.Level + 1))});
+}
+
+// Joins `type` into `into`, which None leaves unset.
+void JoinInto(IntType& into, IntType type) { into = into == IntType::None ? type : Join(into, type); }
+
+IntType IntValueType(std::int32_t value) {
+  if (value >= 0) {
+    if (value <= 255) return IntType::U8;
+    if (value <= 65535) return IntType::U16;
+    return IntType::U32;
+  }
+  if (value >= -128) return IntType::I8;
+  if (value >= -32768) return IntType::I16;
+  return IntType::I32;
+}
+
+IntType LiteralType(const IntegerLiteral& literal) {
+  return literal.Value < 0 ? IntType::U32 : IntValueType(literal.Value);
+}
+
 const StatementList& BodyOf(const Block* block) {
   static const StatementList kEmpty;
   return block ? block->Statements : kEmpty;
 }
 
-std::optional<std::string> StaticType(const Expression* expr, const TypeInference::Scope& scope,
-                                      const TypeInference::ReturnTable& returns, int depth) {
-  if (expr == nullptr || depth > kMaxExprDepth) return std::nullopt;
+// The names of one function body or module top level with a declared type:
+// the integer type it names, or None for any other type. A name without an
+// entry has no declaration. Names the function does not declare are looked
+// up in `Outer` (the module's variables), when set.
+class ScopeTypes {
+public:
+  void Clear() {
+    names_.Clear();
+    outer_ = nullptr;
+  }
+  void SetOuter(const SymbolMap<IntType>* outer) { outer_ = outer; }
+  void Set(ir::Symbol name, IntType type) { names_[name] = type; }
+  void Set(ir::Symbol name, std::string_view typeText) { Set(name, FromText(typeText)); }
+  const IntType* Find(ir::Symbol name) const {
+    if (const IntType* own = names_.Find(name)) return own;
+    return outer_ != nullptr ? outer_->Find(name) : nullptr;
+  }
+
+private:
+  SymbolMap<IntType> names_;
+  const SymbolMap<IntType>* outer_ = nullptr;
+};
+
+// The declared type of an annotated name (a VarDecl, or an AnnAssign whose
+// name is a plain name some node reads) into `set(name, text)`.
+template <class Fn>
+void ForEachAnnotated(const Statement* s, const ir::SymbolTable* symbols, Fn&& set) {
+  if (const auto* v = As<VarDecl>(s)) {
+    if (!v->TypeName.empty()) set(v->Name, v->TypeName);
+  } else if (const auto* a = As<AnnAssign>(s)) {
+    // A name never interned is read by no node: nothing looks it up.
+    if (a->TypeName.empty() || symbols == nullptr) return;
+    if (ir::Symbol name = symbols->Find(a->Name); name.IsSet()) set(name, a->TypeName);
+  }
+}
+
+IntType StaticType(const Expression* expr, const ScopeTypes& scope, const std::vector<IntType>& returns,
+                   int depth);
+
+// The return type the table holds for a function named `name`.
+IntType ReturnOf(ir::Symbol name, const std::vector<IntType>& returns) {
+  if (!name.IsSet()) return IntType::None;
+  const std::uint32_t id = name.Id();
+  return id < returns.size() ? returns[id] : IntType::None;
+}
+
+IntType StaticType(const Expression* expr, const ScopeTypes& scope, const std::vector<IntType>& returns,
+                   int depth) {
+  if (expr == nullptr || depth > kMaxExprDepth) return IntType::None;
   switch (expr->Kind) {
   case NodeKind::IntegerLiteral:
-    return TypeInference::TypeOfLiteral(*Cast<IntegerLiteral>(expr));
+    return LiteralType(*Cast<IntegerLiteral>(expr));
   case NodeKind::BooleanLiteral:
     // The language's bool: a byte holding 0 or 1.
-    return "uint8";
+    return IntType::U8;
   case NodeKind::VariableExpr: {
-    auto it = scope.find(Cast<VariableExpr>(expr)->Name);
-    if (it == scope.end()) return std::nullopt;
-    return TypeInference::Normalize(it->second);
+    const IntType* type = scope.Find(Cast<VariableExpr>(expr)->Name);
+    return type != nullptr ? *type : IntType::None;
   }
   case NodeKind::UnaryExpr: {
     const auto* u = Cast<UnaryExpr>(expr);
     switch (u->Op) {
     case UnaryOp::Negate: {
-      auto t = StaticType(u->Operand, scope, returns, depth + 1);
-      if (!t) return std::nullopt;
-      return TypeInference::Join(*t, "int8");
+      const IntType t = StaticType(u->Operand, scope, returns, depth + 1);
+      return t == IntType::None ? t : Join(t, IntType::I8);
     }
     case UnaryOp::BitNot:
       return StaticType(u->Operand, scope, returns, depth + 1);
     case UnaryOp::Not:
     case UnaryOp::Deref:
-      return std::nullopt;
+      return IntType::None;
     }
-    return std::nullopt;
+    return IntType::None;
   }
   case NodeKind::BinaryExpr: {
     const auto* b = Cast<BinaryExpr>(expr);
@@ -68,56 +186,54 @@ std::optional<std::string> StaticType(const Expression* expr, const TypeInferenc
     case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
     case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::And: case BinaryOp::Or:
     case BinaryOp::In: case BinaryOp::NotIn: case BinaryOp::Is: case BinaryOp::IsNot:
-      return "uint8";
+      return IntType::U8;
     default:
       break;
     }
-    auto l = StaticType(b->Left, scope, returns, depth + 1);
-    if (!l) return std::nullopt;
-    auto r = StaticType(b->Right, scope, returns, depth + 1);
-    if (!r) return std::nullopt;
-    return TypeInference::Join(*l, *r);
+    const IntType l = StaticType(b->Left, scope, returns, depth + 1);
+    if (l == IntType::None) return l;
+    const IntType r = StaticType(b->Right, scope, returns, depth + 1);
+    if (r == IntType::None) return r;
+    return Join(l, r);
   }
   case NodeKind::TernaryExpr: {
     const auto* t = Cast<TernaryExpr>(expr);
-    auto a = StaticType(t->TrueValue, scope, returns, depth + 1);
-    if (!a) return std::nullopt;
-    auto b = StaticType(t->FalseValue, scope, returns, depth + 1);
-    if (!b) return std::nullopt;
-    return TypeInference::Join(*a, *b);
+    const IntType a = StaticType(t->TrueValue, scope, returns, depth + 1);
+    if (a == IntType::None) return a;
+    const IntType b = StaticType(t->FalseValue, scope, returns, depth + 1);
+    if (b == IntType::None) return b;
+    return Join(a, b);
   }
   case NodeKind::CallExpr: {
     const auto* callee = As<VariableExpr>(Cast<CallExpr>(expr)->Callee);
-    if (callee == nullptr) return std::nullopt;
+    if (callee == nullptr) return IntType::None;
     // A conversion names its own type; int(x) is left to the return table
     // like any other call.
-    if (callee->Name != "int" && TypeInference::KnownIntTypes().count(callee->Name))
-      return callee->Name;
-    auto it = returns.find(callee->Name);
-    if (it == returns.end()) return std::nullopt;
-    return TypeInference::Normalize(it->second);
+    if (callee->Name != "int")
+      if (const IntType named = FromText(callee->Name); named != IntType::None) return named;
+    return ReturnOf(callee->Name, returns);
   }
   default:
-    return std::nullopt;
+    return IntType::None;
   }
 }
 
 // The type a stored value gives an unannotated local, as wide as the type the
 // IR generator gives it or wider: the generator keeps a stored constant as
 // int32, and may widen +, -, * and << one step to keep the result in range.
-std::optional<std::string> StoredType(const Expression* expr, const TypeInference::Scope& scope,
-                                      const TypeInference::ReturnTable& returns, int depth) {
-  if (expr == nullptr || depth > kMaxExprDepth) return std::nullopt;
+IntType StoredType(const Expression* expr, const ScopeTypes& scope, const std::vector<IntType>& returns,
+                   int depth) {
+  if (expr == nullptr || depth > kMaxExprDepth) return IntType::None;
   switch (expr->Kind) {
   case NodeKind::IntegerLiteral:
   case NodeKind::BooleanLiteral:
-    return "int32";
+    return IntType::I32;
   case NodeKind::UnaryExpr: {
     const auto* u = Cast<UnaryExpr>(expr);
     if (u->Op != UnaryOp::Negate && u->Op != UnaryOp::BitNot) break;
-    auto t = StoredType(u->Operand, scope, returns, depth + 1);
-    if (!t) return std::nullopt;
-    return u->Op == UnaryOp::Negate ? TypeInference::Join(*t, "int8") : *t;
+    const IntType t = StoredType(u->Operand, scope, returns, depth + 1);
+    if (t == IntType::None) return t;
+    return u->Op == UnaryOp::Negate ? Join(t, IntType::I8) : t;
   }
   case NodeKind::BinaryExpr: {
     const auto* b = Cast<BinaryExpr>(expr);
@@ -125,15 +241,15 @@ std::optional<std::string> StoredType(const Expression* expr, const TypeInferenc
     case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::LShift:
     case BinaryOp::BitAnd: case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::RShift:
     case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::And: case BinaryOp::Or: {
-      auto l = StoredType(b->Left, scope, returns, depth + 1);
-      if (!l) return std::nullopt;
-      auto r = StoredType(b->Right, scope, returns, depth + 1);
-      if (!r) return std::nullopt;
-      TypeInference::RankInfo joined = TypeInference::Rank(TypeInference::Join(*l, *r));
+      const IntType l = StoredType(b->Left, scope, returns, depth + 1);
+      if (l == IntType::None) return l;
+      const IntType r = StoredType(b->Right, scope, returns, depth + 1);
+      if (r == IntType::None) return r;
+      Rank joined = RankOf(Join(l, r));
       const bool widens = b->Op == BinaryOp::Add || b->Op == BinaryOp::Sub || b->Op == BinaryOp::Mul ||
                           b->Op == BinaryOp::LShift;
       if (widens) joined.Level = std::min(2, joined.Level + 1);
-      return TypeInference::Name(joined);
+      return FromRank(joined);
     }
     default:
       break;
@@ -142,11 +258,11 @@ std::optional<std::string> StoredType(const Expression* expr, const TypeInferenc
   }
   case NodeKind::TernaryExpr: {
     const auto* t = Cast<TernaryExpr>(expr);
-    auto a = StoredType(t->TrueValue, scope, returns, depth + 1);
-    if (!a) return std::nullopt;
-    auto b = StoredType(t->FalseValue, scope, returns, depth + 1);
-    if (!b) return std::nullopt;
-    return TypeInference::Join(*a, *b);
+    const IntType a = StoredType(t->TrueValue, scope, returns, depth + 1);
+    if (a == IntType::None) return a;
+    const IntType b = StoredType(t->FalseValue, scope, returns, depth + 1);
+    if (b == IntType::None) return b;
+    return Join(a, b);
   }
   default:
     break;
@@ -154,59 +270,309 @@ std::optional<std::string> StoredType(const Expression* expr, const TypeInferenc
   return StaticType(expr, scope, returns, depth);
 }
 
-// Adds to `scope` the unannotated locals of `function` that only plain and
+// Calls fn(CallExpr*) for each call searched in `expr`, in pre-order.
+template <class Fn>
+void ForEachSearchedCall(Expression* expr, Fn&& fn) {
+  WalkStack<Expression> stack;
+  if (expr != nullptr) stack.push(expr);
+  while (!stack.empty()) {
+    Expression* e = stack.pop();
+    const std::size_t mark = stack.size();
+    if (auto* call = As<CallExpr>(e)) {
+      fn(call);
+      // Not the callee; a keyword argument stands for its value.
+      for (Expression* a : call->Args) {
+        auto* kw = As<KeywordArgExpr>(a);
+        if (Expression* value = kw ? kw->Value : a) stack.push(value);
+      }
+    } else if (kSearchedExpressions.Contains(e->Kind)) {
+      ForEachChildExpression(e, [&](Expression* child) { stack.push(child); });
+    }
+    stack.ReverseFrom(mark);
+  }
+}
+
+// The whole-program pass. Every body is walked once, into a flat list of
+// its statements (nested definitions' bodies are scopes of their own and
+// left out); the rounds of inference read the lists.
+class Inference {
+public:
+  explicit Inference(std::vector<ProgramNode*> trees) : trees_(std::move(trees)) {}
+
+  void Run();
+
+private:
+  // A function (or top level) and the span of its statements in stmts_,
+  // made the first time the body is looked into (most bodies never are when
+  // there is nothing to infer).
+  struct Body {
+    FunctionDef* Function;  // null for a module's top level
+    std::uint32_t Tree;     // index into trees_
+    const StatementList* List;
+    mutable std::uint32_t Begin = 0;
+    mutable std::uint32_t End = 0;
+    mutable bool Flat = false;
+  };
+  struct CallSite {
+    CallExpr* Call;
+    std::uint32_t Candidate;
+  };
+  struct Candidate {
+    std::uint32_t Body;
+    std::uint32_t FirstSlot;  // into the argument types of a round
+  };
+  // Functions whose return type alone is inferred: @inline functions and
+  // the methods of top-level classes.
+  struct ReturnOnly {
+    std::uint32_t Body;
+    bool ByName;
+  };
+
+  std::uint32_t AddBody(FunctionDef* function, std::size_t tree, const StatementList& list);
+  void Flatten(const Body& body) const;
+  const Statement* const* Begin(const Body& body) const {
+    Flatten(body);
+    return stmts_.data() + body.Begin;
+  }
+  const Statement* const* End(const Body& body) const {
+    Flatten(body);
+    return stmts_.data() + body.End;
+  }
+  bool HasReturns(const Body& body) const;
+  bool IsReturnCandidate(const Body& body) const {
+    const FunctionDef& f = *body.Function;
+    return (f.ReturnType.empty() || f.ReturnType == "void") && HasReturns(body);
+  }
+  // The table the names of tree `t` are interned in (an AnnAssign's name is
+  // text, looked up there); null for a tree with no functions in a program
+  // with none.
+  const ir::SymbolTable* SymbolsOf(std::size_t t) const;
+  void FillScope(const Body& body, ScopeTypes& scope) const;
+  void BuildModuleScopes();
+  // Notes the calls of body `b` that name a candidate, for every round.
+  void FindCalls(std::uint32_t b);
+  void CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly);
+  void AddAssignedLocals(const Body& body, ScopeTypes& scope) const;
+  IntType InferReturn(const Body& body);
+  void SetReturn(ir::Symbol name, IntType type) {
+    if (!name.IsSet()) return;
+    const std::uint32_t id = name.Id();
+    if (id >= returns_.size()) returns_.resize(id + 1, IntType::None);
+    returns_[id] = type;
+  }
+
+  std::vector<ProgramNode*> trees_;
+  // The statements of the bodies looked into, body after body.
+  mutable std::vector<Statement*> stmts_;
+  std::vector<Body> bodies_;
+  // The first body of each tree's functions, and of its top level.
+  std::vector<std::uint32_t> treeFunctions_;
+  std::vector<std::uint32_t> treeTopLevel_;
+  std::vector<Candidate> candidates_;
+  // The calls of candidates, body by body, in the order the walk meets them.
+  std::vector<CallSite> calls_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> callSpans_;
+  std::vector<ReturnOnly> returnOnly_;
+  SymbolMap<std::uint32_t> candidateByName_;
+  // Per tree: its annotated variables (top-level calls read these), and its
+  // variables as its functions read them.
+  std::vector<SymbolMap<IntType>> annotated_;
+  std::vector<SymbolMap<IntType>> moduleVariables_;
+  // The return type of each function name, by symbol id.
+  std::vector<IntType> returns_;
+  // The argument types of the round, per candidate parameter (None: none seen).
+  std::vector<IntType> argTypes_;
+  ScopeTypes scope_;
+};
+
+std::uint32_t Inference::AddBody(FunctionDef* function, std::size_t tree, const StatementList& list) {
+  bodies_.push_back({function, static_cast<std::uint32_t>(tree), &list});
+  return static_cast<std::uint32_t>(bodies_.size() - 1);
+}
+
+void Inference::Flatten(const Body& body) const {
+  if (body.Flat) return;
+  body.Flat = true;
+  body.Begin = static_cast<std::uint32_t>(stmts_.size());
+  for (Statement* s : *body.List)
+    ForEachNestedStatement(s, kSameScopeBodies, [&](Statement* nested) { stmts_.push_back(nested); });
+  body.End = static_cast<std::uint32_t>(stmts_.size());
+}
+
+bool Inference::HasReturns(const Body& body) const {
+  return std::any_of(Begin(body), End(body), [](const Statement* s) {
+    const auto* r = As<ReturnStmt>(s);
+    return r != nullptr && r->Value != nullptr && !Is<TupleExpr>(r->Value);
+  });
+}
+
+const ir::SymbolTable* Inference::SymbolsOf(std::size_t t) const {
+  if (!trees_[t]->Functions.empty()) return trees_[t]->Functions.front()->Name.Table();
+  for (const ProgramNode* tree : trees_)
+    if (!tree->Functions.empty()) return tree->Functions.front()->Name.Table();
+  return nullptr;
+}
+
+void Inference::FillScope(const Body& body, ScopeTypes& scope) const {
+  scope.Clear();
+  for (const Param& p : body.Function->Params)
+    if (!p.Type.empty()) scope.Set(p.Name, p.Type);
+  const ir::SymbolTable* symbols = body.Function->Name.Table();
+  for (auto it = Begin(body); it != End(body); ++it)
+    ForEachAnnotated(*it, symbols, [&](ir::Symbol name, std::string_view type) { scope.Set(name, type); });
+}
+
+// The module's variables as the functions of the module read them: the
+// annotated ones by their annotation, and those given an integer or truth
+// literal without one as int32, the widest type such a variable is given.
+void Inference::BuildModuleScopes() {
+  annotated_.resize(trees_.size());
+  moduleVariables_.resize(trees_.size());
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    SymbolMap<IntType>& annotated = annotated_[t];
+    const ir::SymbolTable* symbols = SymbolsOf(t);
+    for (const Statement* s : trees_[t]->Statements)
+      ForEachAnnotated(s, symbols, [&](ir::Symbol name, std::string_view type) {
+        annotated[name] = FromText(type);
+      });
+    // A name also given another kind of value has no single type: it keeps
+    // an annotation other than int32, and loses int32 and the literal's type.
+    SymbolMap<bool> other;
+    SymbolMap<IntType> literal;
+    for (const Statement* s : trees_[t]->Statements) {
+      const auto* a = As<AssignStmt>(s);
+      const auto* name = a != nullptr ? As<VariableExpr>(a->Target) : nullptr;
+      if (name == nullptr) continue;
+      const Expression* value = a->Value;
+      if (const auto* u = As<UnaryExpr>(value); u != nullptr && u->Op == UnaryOp::Negate) value = u->Operand;
+      if (Is<IntegerLiteral>(value) || Is<BooleanLiteral>(value)) literal.Insert(name->Name, IntType::I32);
+      else other.Insert(name->Name, true);
+    }
+    SymbolMap<IntType>& variables = moduleVariables_[t];
+    auto keep = [&](ir::Symbol name, IntType type) {
+      if (type != IntType::I32 || !other.Contains(name)) variables.Insert(name, type);
+    };
+    for (const auto& [name, type] : annotated) keep(name, type);
+    for (const auto& [name, type] : literal)
+      if (!annotated.Contains(name)) keep(name, type);
+  }
+}
+
+void Inference::FindCalls(std::uint32_t b) {
+  const Body& body = bodies_[b];
+  const auto begin = static_cast<std::uint32_t>(calls_.size());
+  auto onCall = [&](CallExpr* call) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    if (callee == nullptr) return;
+    if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) calls_.push_back({call, *found});
+  };
+  for (auto it = Begin(body); it != End(body); ++it) {
+    Statement* s = const_cast<Statement*>(*it);
+    if (auto* a = As<AugAssignStmt>(s)) {
+      ForEachSearchedCall(a->Value, onCall);  // not the target
+    } else if (kSearchedStatements.Contains(s->Kind)) {
+      ForEachChildExpression(s, [&](Expression* e) { ForEachSearchedCall(e, onCall); });
+    }
+  }
+  callSpans_[b] = {begin, static_cast<std::uint32_t>(calls_.size())};
+}
+
+void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
+  const Body& body = bodies_[b];
+  // The scope is filled at the first call that needs it.
+  const ScopeTypes* scope = outerOnly;
+  const auto [begin, end] = callSpans_[b];
+  for (std::uint32_t c = begin; c < end; ++c) {
+    const CallSite& site = calls_[c];
+    const Candidate& candidate = candidates_[site.Candidate];
+    FunctionDef& f = *bodies_[candidate.Body].Function;
+    std::size_t positional = 0;
+    for (Expression* arg : site.Call->Args) {
+      std::size_t index;
+      Expression* value = arg;
+      if (auto* kw = As<KeywordArgExpr>(arg)) {
+        value = kw->Value;
+        auto param = std::find_if(f.Params.begin(), f.Params.end(),
+                                  [&](const Param& p) { return p.Name == kw->Name; });
+        if (param == f.Params.end()) continue;
+        index = static_cast<std::size_t>(param - f.Params.begin());
+      } else {
+        index = positional++;
+      }
+      if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
+      if (scope == nullptr) {
+        FillScope(body, scope_);
+        scope = &scope_;
+      }
+      const IntType type = StaticType(value, *scope, returns_, 0);
+      if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
+    }
+  }
+}
+
+// Adds to `scope` the unannotated locals of the function that only plain and
 // augmented assignments write: the join of the types of every stored value.
 // A local written any other way (a loop, an unpacking) gets no type.
-void AddAssignedLocals(const FunctionDef& function, TypeInference::Scope& scope,
-                       const TypeInference::ReturnTable& returns) {
+void Inference::AddAssignedLocals(const Body& body, ScopeTypes& scope) const {
   // Stands for the value a range loop stores into its counter.
   static const IntegerLiteral kCounter;
-  std::unordered_map<std::string, std::vector<const Expression*>> stores;
-  std::unordered_set<std::string> untyped;
-  std::vector<Statement*> stmts;
-  TypeInference::WalkStatements(BodyOf(function.Body), stmts);
-  for (Statement* s : stmts) {
-    if (auto* a = As<AssignStmt>(s)) {
-      if (auto* name = As<VariableExpr>(a->Target)) {
-        if (!scope.count(name->Name)) stores[name->Name].push_back(a->Value);
-      } else if (auto* tuple = As<TupleExpr>(a->Target)) {
-        for (Expression* e : tuple->Elements)
-          if (auto* element = As<VariableExpr>(e)) untyped.insert(element->Name);
+  struct Stores {
+    ir::Symbol Name;
+    std::vector<const Expression*> Values;
+  };
+  // Keyed by text: the rounds below visit the locals in this table's order,
+  // which decides how many rounds a chain of locals gets.
+  std::unordered_map<std::string, Stores> stores;
+  std::vector<ir::Symbol> untyped;
+  auto store = [&](ir::Symbol name, const Expression* value) {
+    Stores& entry = stores[name.Text()];
+    entry.Name = name;
+    entry.Values.push_back(value);
+  };
+  for (auto it = Begin(body); it != End(body); ++it) {
+    const Statement* s = *it;
+    if (const auto* a = As<AssignStmt>(s)) {
+      if (const auto* name = As<VariableExpr>(a->Target)) {
+        if (scope.Find(name->Name) == nullptr) store(name->Name, a->Value);
+      } else if (const auto* tuple = As<TupleExpr>(a->Target)) {
+        for (const Expression* e : tuple->Elements)
+          if (const auto* element = As<VariableExpr>(e)) untyped.push_back(element->Name);
       }
-    } else if (auto* aug = As<AugAssignStmt>(s)) {
-      if (auto* name = As<VariableExpr>(aug->Target); name != nullptr && !scope.count(name->Name))
-        stores[name->Name].push_back(aug->Value);
-    } else if (auto* loop = As<ForStmt>(s)) {
+    } else if (const auto* aug = As<AugAssignStmt>(s)) {
+      if (const auto* name = As<VariableExpr>(aug->Target); name != nullptr && scope.Find(name->Name) == nullptr)
+        store(name->Name, aug->Value);
+    } else if (const auto* loop = As<ForStmt>(s)) {
       // A counter over a range holds a value of its bounds: at most int32.
       if (loop->Iterable == nullptr && loop->RangeStop != nullptr && loop->Var2.empty() &&
-          !scope.count(loop->Var)) {
-        stores[loop->Var].push_back(&kCounter);
+          scope.Find(loop->Var) == nullptr) {
+        store(loop->Var, &kCounter);
       } else {
-        untyped.insert(loop->Var);
-        if (!loop->Var2.empty()) untyped.insert(loop->Var2);
+        untyped.push_back(loop->Var);
+        if (!loop->Var2.empty()) untyped.push_back(loop->Var2);
       }
     }
   }
-  for (const std::string& name : untyped) stores.erase(name);
+  if (stores.empty()) return;
+  for (ir::Symbol name : untyped) stores.erase(name.Text());
   // Locals read one another: each round types the locals whose values are
   // typed by now, and a round that types none ends the walk.
   for (std::size_t round = 0; round <= stores.size(); ++round) {
     bool progress = false;
     for (auto it = stores.begin(); it != stores.end();) {
-      std::optional<std::string> joined;
+      IntType joined = IntType::None;
       bool complete = true;
-      for (const Expression* value : it->second) {
+      for (const Expression* value : it->second.Values) {
         // The generator types a local by its first store and converts later
         // ones to it: joining every stored value covers whichever runs first.
-        auto type = StoredType(value, scope, returns, 0);
-        if (!type) {
+        const IntType type = StoredType(value, scope, returns_, 0);
+        if (type == IntType::None) {
           complete = false;
           break;
         }
-        joined = joined ? TypeInference::Join(*joined, *type) : *type;
+        JoinInto(joined, type);
       }
-      if (complete && joined) {
-        scope[it->first] = *joined;
+      if (complete && joined != IntType::None) {
+        scope.Set(it->second.Name, joined);
         it = stores.erase(it);
         progress = true;
       } else {
@@ -217,213 +583,167 @@ void AddAssignedLocals(const FunctionDef& function, TypeInference::Scope& scope,
   }
 }
 
-// The module's variables as the functions of the module read them: the
-// annotated ones by their annotation, and those given an integer or truth
-// literal without one as int32, the widest type such a variable is given.
-TypeInference::Scope ModuleVariableTypes(const ProgramNode& module) {
-  TypeInference::Scope scope = TypeInference::ModuleScopeTypes(module);
-  std::unordered_set<std::string> other;
-  for (Statement* s : module.Statements) {
-    auto* a = As<AssignStmt>(s);
-    auto* name = a != nullptr ? As<VariableExpr>(a->Target) : nullptr;
-    if (name == nullptr) continue;
-    const Expression* value = a->Value;
-    if (const auto* u = As<UnaryExpr>(value); u != nullptr && u->Op == UnaryOp::Negate) value = u->Operand;
-    if (Is<IntegerLiteral>(value) || Is<BooleanLiteral>(value))
-      scope.emplace(name->Name, "int32");
-    else
-      other.insert(name->Name);
+// The joined type of every returned value, read in the function's scope:
+// its parameters and annotated names, the module's variables, and the locals
+// plain and augmented assignments type.
+IntType Inference::InferReturn(const Body& body) {
+  FillScope(body, scope_);
+  scope_.SetOuter(&moduleVariables_[body.Tree]);
+  AddAssignedLocals(body, scope_);
+  IntType joined = IntType::None;
+  for (auto it = Begin(body); it != End(body); ++it) {
+    const auto* r = As<ReturnStmt>(*it);
+    if (r == nullptr || r->Value == nullptr || Is<TupleExpr>(r->Value)) continue;
+    const IntType type = StaticType(r->Value, scope_, returns_, 0);
+    if (type == IntType::None) return type;
+    JoinInto(joined, type);
   }
-  // A name also given another kind of value has no single type.
-  for (const std::string& name : other)
-    if (auto it = scope.find(name); it != scope.end() && it->second == "int32") scope.erase(it);
-  return scope;
+  return joined;
 }
 
-bool HasReturnCandidateShape(const FunctionDef& f) {
-  return (f.ReturnType.empty() || f.ReturnType == "void") &&
-         !TypeInference::CollectReturns(BodyOf(f.Body)).empty();
+void Inference::Run() {
+  // Every body once: the functions of each tree in order, then its top level.
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    treeFunctions_.push_back(static_cast<std::uint32_t>(bodies_.size()));
+    for (FunctionDef* f : trees_[t]->Functions) AddBody(f, t, BodyOf(f->Body));
+  }
+  std::vector<std::uint32_t> candidateBodies;
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const std::uint32_t first = treeFunctions_[t];
+    for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) {
+      const Body& body = bodies_[first + i];
+      const FunctionDef& f = *body.Function;
+      if (f.IsInline || f.IsExtern || f.IsInterrupt || f.IsNaked) continue;
+      const bool untypedParam =
+          std::any_of(f.Params.begin(), f.Params.end(), [](const Param& p) { return p.Type.empty(); });
+      if (untypedParam || IsReturnCandidate(body)) candidateBodies.push_back(first + static_cast<std::uint32_t>(i));
+    }
+  }
+  // A method is called through its instance, never by bare name, so its
+  // type enters no table.
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const ProgramNode* tree = trees_[t];
+    const std::uint32_t first = treeFunctions_[t];
+    // How many functions of this tree bear each name, counted once the tree
+    // has an @inline function to ask for.
+    SymbolMap<int> named;
+    for (std::size_t i = 0; i < tree->Functions.size(); ++i) {
+      const Body& body = bodies_[first + i];
+      const FunctionDef& f = *body.Function;
+      if (!f.IsInline || f.IsExtern || f.IsInterrupt || f.IsNaked || !IsReturnCandidate(body)) continue;
+      if (named.empty())
+        for (const FunctionDef* g : tree->Functions) ++named[g->Name];
+      returnOnly_.push_back({first + static_cast<std::uint32_t>(i), *named.Find(f.Name) == 1});
+    }
+    for (Statement* s : tree->Statements)
+      if (auto* cls = As<ClassDef>(s); cls != nullptr && cls->Body != nullptr)
+        for (Statement* member : cls->Body->Statements)
+          if (auto* method = As<FunctionDef>(member)) {
+            const std::uint32_t body = AddBody(method, t, BodyOf(method->Body));
+            if (IsReturnCandidate(bodies_[body])) returnOnly_.push_back({body, false});
+          }
+  }
+  if (candidateBodies.empty() && returnOnly_.empty()) return;
+
+  // A call site names a function by bare name only, so a name defined twice,
+  // in one module or in two, cannot say which definition it feeds: such names
+  // are never inferred. Only the candidates' names are counted, so the table
+  // stays as small as the candidate list.
+  SymbolMap<int> definitions;
+  for (std::uint32_t b : candidateBodies) definitions.Insert(bodies_[b].Function->Name, 0);
+  for (ProgramNode* tree : trees_)
+    for (FunctionDef* f : tree->Functions)
+      if (int* count = definitions.Find(f->Name)) ++*count;
+  std::uint32_t slots = 0;
+  for (std::uint32_t b : candidateBodies) {
+    const FunctionDef& f = *bodies_[b].Function;
+    if (*definitions.Find(f.Name) != 1) continue;
+    candidates_.push_back({b, slots});
+    slots += static_cast<std::uint32_t>(f.Params.size());
+  }
+  if (candidates_.empty() && returnOnly_.empty()) return;
+  for (std::size_t i = 0; i < candidates_.size(); ++i)
+    candidateByName_[bodies_[candidates_[i].Body].Function->Name] = static_cast<std::uint32_t>(i);
+
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    treeTopLevel_.push_back(static_cast<std::uint32_t>(bodies_.size()));
+    AddBody(nullptr, t, trees_[t]->Statements);
+  }
+  BuildModuleScopes();
+  callSpans_.resize(bodies_.size());
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const std::uint32_t first = treeFunctions_[t];
+    for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) FindCalls(first + static_cast<std::uint32_t>(i));
+    FindCalls(treeTopLevel_[t]);
+  }
+
+  for (std::size_t t = 0; t < trees_.size(); ++t) {
+    const std::uint32_t first = treeFunctions_[t];
+    for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) {
+      const FunctionDef& f = *bodies_[first + i].Function;
+      if (!f.ReturnType.empty()) SetReturn(f.Name, FromText(f.ReturnType));
+    }
+  }
+
+  ScopeTypes topLevel;
+  for (int pass = 0; pass < 2; ++pass) {
+    argTypes_.assign(slots, IntType::None);
+    for (const Candidate& c : candidates_) {
+      const FunctionDef& f = *bodies_[c.Body].Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p) {
+        const Param& param = f.Params[p];
+        if (!param.Type.empty()) continue;
+        if (const auto* lit = As<IntegerLiteral>(param.Default)) argTypes_[c.FirstSlot + p] = LiteralType(*lit);
+      }
+    }
+
+    for (std::size_t t = 0; t < trees_.size(); ++t) {
+      const std::uint32_t first = treeFunctions_[t];
+      for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i)
+        CollectFromBody(first + static_cast<std::uint32_t>(i), nullptr);
+      topLevel.Clear();
+      topLevel.SetOuter(&annotated_[t]);
+      CollectFromBody(treeTopLevel_[t], &topLevel);
+    }
+
+    for (const Candidate& c : candidates_) {
+      const Body& body = bodies_[c.Body];
+      FunctionDef& f = *body.Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
+          f.Params[p].Type = TextOf(argTypes_[c.FirstSlot + p]);
+      if (!IsReturnCandidate(body)) continue;
+      if (const IntType joined = InferReturn(body); joined != IntType::None) {
+        f.ReturnType = TextOf(joined);
+        SetReturn(f.Name, joined);
+      }
+    }
+    for (const ReturnOnly& r : returnOnly_) {
+      const Body& body = bodies_[r.Body];
+      if (!IsReturnCandidate(body)) continue;
+      if (const IntType joined = InferReturn(body); joined != IntType::None) {
+        body.Function->ReturnType = TextOf(joined);
+        if (r.ByName) SetReturn(body.Function->Name, joined);
+      }
+    }
+  }
 }
 
 } // namespace
 
-const std::unordered_set<std::string>& TypeInference::KnownIntTypes() {
-  static const std::unordered_set<std::string> kTypes{"uint8", "uint16", "uint32", "int8",
-                                                      "int16", "int32", "int"};
-  return kTypes;
-}
-
-TypeInference::RankInfo TypeInference::Rank(std::string_view type) {
-  if (type == "uint8") return {false, 0};
-  if (type == "uint16") return {false, 1};
-  if (type == "uint32") return {false, 2};
-  if (type == "int8") return {true, 0};
-  if (type == "int16" || type == "int") return {true, 1};
-  return {true, 2};
-}
-
-std::string TypeInference::Name(RankInfo rank) {
-  if (rank.Signed) return rank.Level == 0 ? "int8" : rank.Level == 1 ? "int16" : "int32";
-  return rank.Level == 0 ? "uint8" : rank.Level == 1 ? "uint16" : "uint32";
+std::string TypeInference::Join(std::string_view a, std::string_view b) {
+  return TextOf(frontend::Join(FromText(a), FromText(b)));
 }
 
 std::optional<std::string> TypeInference::Normalize(std::string_view type) {
-  if (type == "int") return std::string("int16");
-  std::string text(type);
-  if (KnownIntTypes().count(text)) return text;
-  return std::nullopt;
+  const IntType t = FromText(type);
+  if (t == IntType::None) return std::nullopt;
+  return TextOf(t);
 }
 
-std::string TypeInference::Join(std::string_view a, std::string_view b) {
-  RankInfo ra = Rank(a), rb = Rank(b);
-  if (ra.Signed == rb.Signed) return Name({ra.Signed, std::max(ra.Level, rb.Level)});
-  const RankInfo& s = ra.Signed ? ra : rb;
-  const RankInfo& u = ra.Signed ? rb : ra;
-  return Name({true, std::min(2, std::max(s.Level, u.Level + 1))});
-}
+std::string TypeInference::TypeOfIntValue(std::int32_t value) { return TextOf(IntValueType(value)); }
 
-std::string TypeInference::TypeOfIntValue(std::int32_t value) {
-  if (value >= 0) {
-    if (value <= 255) return "uint8";
-    if (value <= 65535) return "uint16";
-    return "uint32";
-  }
-  if (value >= -128) return "int8";
-  if (value >= -32768) return "int16";
-  return "int32";
-}
-
-std::string TypeInference::TypeOfLiteral(const IntegerLiteral& literal) {
-  if (literal.Value < 0) return "uint32";
-  return TypeOfIntValue(literal.Value);
-}
-
-std::optional<std::string> TypeInference::StaticTypeOf(const Expression* expr, const Scope& scope,
-                                                       const ReturnTable& returns) {
-  return StaticType(expr, scope, returns, 0);
-}
-
-void TypeInference::WalkStatement(Statement* stmt, std::vector<Statement*>& out) {
-  // Function and class bodies are other scopes: their returns and calls are
-  // not this body's.
-  ForEachNestedStatement(stmt, kSameScopeBodies, [&](Statement* s) { out.push_back(s); });
-}
-
-void TypeInference::WalkStatements(const StatementList& list, std::vector<Statement*>& out) {
-  for (Statement* s : list) WalkStatement(s, out);
-}
-
-void TypeInference::WalkExpression(Expression* expr, std::vector<Expression*>& out) {
-  // Pre-order with an explicit stack, so deep nesting cannot exhaust the
-  // native stack.
-  std::vector<Expression*> stack{expr};
-  while (!stack.empty()) {
-    Expression* e = stack.back();
-    stack.pop_back();
-    out.push_back(e);
-    if (e == nullptr) continue;
-    const std::size_t mark = stack.size();
-    if (auto* call = As<CallExpr>(e)) {
-      // Not the callee; a keyword argument stands for its value.
-      for (Expression* a : call->Args) {
-        auto* kw = As<KeywordArgExpr>(a);
-        stack.push_back(kw ? kw->Value : a);
-      }
-    } else if (kSearchedExpressions.Contains(e->Kind)) {
-      ForEachChildExpression(e, [&](Expression* child) { stack.push_back(child); });
-    }
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-  }
-}
-
-void TypeInference::WalkExpressions(const StatementList& list, std::vector<Expression*>& out) {
-  std::vector<Statement*> stmts;
-  WalkStatements(list, stmts);
-  for (Statement* s : stmts) {
-    if (auto* a = As<AugAssignStmt>(s)) {
-      WalkExpression(a->Value, out);  // not the target
-    } else if (kSearchedStatements.Contains(s->Kind)) {
-      ForEachChildExpression(s, [&](Expression* e) { WalkExpression(e, out); });
-    }
-  }
-}
-
-std::vector<Expression*> TypeInference::CollectReturns(const StatementList& body) {
-  std::vector<Statement*> stmts;
-  WalkStatements(body, stmts);
-  std::vector<Expression*> values;
-  for (Statement* s : stmts) {
-    auto* r = As<ReturnStmt>(s);
-    if (r == nullptr || r->Value == nullptr || Is<TupleExpr>(r->Value)) continue;
-    values.push_back(r->Value);
-  }
-  return values;
-}
-
-TypeInference::Scope TypeInference::ScopeTypes(const FunctionDef& function) {
-  Scope scope;
-  for (const Param& p : function.Params)
-    if (!p.Type.empty()) scope[p.Name] = p.Type;
-  std::vector<Statement*> stmts;
-  WalkStatements(BodyOf(function.Body), stmts);
-  for (Statement* s : stmts) {
-    if (auto* v = As<VarDecl>(s)) {
-      if (!v->TypeName.empty()) scope[v->Name] = v->TypeName;
-    } else if (auto* a = As<AnnAssign>(s)) {
-      if (!a->TypeName.empty()) scope[a->Name] = a->TypeName;
-    }
-  }
-  return scope;
-}
-
-TypeInference::Scope TypeInference::ModuleScopeTypes(const ProgramNode& module) {
-  Scope scope;
-  for (Statement* s : module.Statements) {
-    if (auto* v = As<VarDecl>(s)) {
-      if (!v->TypeName.empty()) scope[v->Name] = v->TypeName;
-    } else if (auto* a = As<AnnAssign>(s)) {
-      if (!a->TypeName.empty()) scope[a->Name] = a->TypeName;
-    }
-  }
-  return scope;
-}
-
-void TypeInference::CollectFromBody(const StatementList& body, const Scope& scope,
-                                    const std::vector<FunctionDef*>& candidates,
-                                    const CandidateTable& byName, const ReturnTable& returns,
-                                    ArgTypeTable& argTypes) {
-  std::vector<Expression*> exprs;
-  WalkExpressions(body, exprs);
-  for (Expression* e : exprs) {
-    auto* call = As<CallExpr>(e);
-    if (call == nullptr) continue;
-    auto* callee = As<VariableExpr>(call->Callee);
-    if (callee == nullptr) continue;
-    auto found = byName.find(callee->Name);
-    if (found == byName.end()) continue;
-    FunctionDef& f = *candidates[found->second];
-    auto& slots = argTypes[found->second];
-    std::size_t positional = 0;
-    for (Expression* arg : call->Args) {
-      std::size_t index;
-      Expression* value = arg;
-      if (auto* kw = As<KeywordArgExpr>(arg)) {
-        value = kw->Value;
-        auto it = std::find_if(f.Params.begin(), f.Params.end(),
-                               [&](const Param& p) { return p.Name == kw->Name; });
-        if (it == f.Params.end()) continue;
-        index = static_cast<std::size_t>(it - f.Params.begin());
-      } else {
-        index = positional++;
-      }
-      if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
-      auto type = StaticTypeOf(value, scope, returns);
-      if (!type) continue;
-      auto& slot = slots[index];
-      slot = slot ? Join(*slot, *type) : *type;
-    }
-  }
-}
+std::string TypeInference::TypeOfLiteral(const IntegerLiteral& literal) { return TextOf(LiteralType(literal)); }
 
 void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNode*>& modules) {
   std::vector<ProgramNode*> trees;
@@ -433,128 +753,7 @@ void TypeInference::InferProgram(ProgramNode* main, const std::vector<ProgramNod
   };
   addTree(main);
   for (ProgramNode* p : modules) addTree(p);
-
-  std::size_t functionCount = 0;
-  std::vector<FunctionDef*> candidates;
-  for (ProgramNode* tree : trees) {
-    functionCount += tree->Functions.size();
-    for (FunctionDef* f : tree->Functions) {
-      if (f->IsInline || f->IsExtern || f->IsInterrupt || f->IsNaked) continue;
-      bool untypedParam = std::any_of(f->Params.begin(), f->Params.end(),
-                                      [](const Param& p) { return p.Type.empty(); });
-      if (untypedParam || HasReturnCandidateShape(*f)) candidates.push_back(f);
-    }
-  }
-  // Functions whose return type alone is inferred: @inline functions and
-  // the methods of top-level classes. A method is called through its
-  // instance, never by bare name, so its type enters no table.
-  struct ReturnOnly {
-    FunctionDef* Function;
-    const ProgramNode* Tree;
-    bool ByName;
-  };
-  std::vector<ReturnOnly> returnOnly;
-  for (ProgramNode* tree : trees) {
-    for (FunctionDef* f : tree->Functions)
-      if (f->IsInline && !f->IsExtern && !f->IsInterrupt && !f->IsNaked && HasReturnCandidateShape(*f)) {
-        const auto named = std::count_if(tree->Functions.begin(), tree->Functions.end(),
-                                         [&](const FunctionDef* g) { return g->Name == f->Name; });
-        returnOnly.push_back({f, tree, named == 1});
-      }
-    for (Statement* s : tree->Statements)
-      if (auto* cls = As<ClassDef>(s); cls != nullptr && cls->Body != nullptr)
-        for (Statement* member : cls->Body->Statements)
-          if (auto* method = As<FunctionDef>(member); method != nullptr && HasReturnCandidateShape(*method))
-            returnOnly.push_back({method, tree, false});
-  }
-  if (candidates.empty() && returnOnly.empty()) return;
-
-  // A call site names a function by bare name only, so a name defined twice,
-  // in one module or in two, cannot say which definition it feeds: such names
-  // are never inferred. Only the candidates' names are counted, so the table
-  // stays as small as the candidate list. Keys are views of the names in the
-  // trees, which outlive this pass.
-  std::unordered_map<std::string_view, int> definitions;
-  definitions.reserve(candidates.size());
-  for (FunctionDef* f : candidates) definitions.emplace(f->Name, 0);
-  for (ProgramNode* tree : trees)
-    for (FunctionDef* f : tree->Functions)
-      if (auto found = definitions.find(f->Name); found != definitions.end()) ++found->second;
-  std::erase_if(candidates, [&](const FunctionDef* f) { return definitions.find(f->Name)->second != 1; });
-  if (candidates.empty() && returnOnly.empty()) return;
-
-  // The module each candidate is defined in, for the module variables its
-  // returns may read.
-  std::vector<const ProgramNode*> candidateTrees;
-  candidateTrees.reserve(candidates.size());
-  for (FunctionDef* f : candidates)
-    for (ProgramNode* tree : trees)
-      if (std::find(tree->Functions.begin(), tree->Functions.end(), f) != tree->Functions.end()) {
-        candidateTrees.push_back(tree);
-        break;
-      }
-  std::unordered_map<const ProgramNode*, Scope> moduleScopes;
-  for (ProgramNode* tree : trees) moduleScopes.emplace(tree, ModuleVariableTypes(*tree));
-
-  ReturnTable returns;
-  returns.reserve(functionCount);
-  // The joined type of every returned value, read in the function's scope:
-  // its parameters and annotated names, the module's variables, and the
-  // locals plain and augmented assignments type.
-  auto inferReturn = [&](const FunctionDef& f, const ProgramNode& tree) -> std::optional<std::string> {
-    Scope scope = ScopeTypes(f);
-    for (const auto& [name, type] : moduleScopes.at(&tree)) scope.emplace(name, type);
-    AddAssignedLocals(f, scope, returns);
-    std::optional<std::string> joined;
-    for (Expression* value : CollectReturns(BodyOf(f.Body))) {
-      auto type = StaticTypeOf(value, scope, returns);
-      if (!type) return std::nullopt;
-      joined = joined ? Join(*joined, *type) : *type;
-    }
-    return joined;
-  };
-  for (ProgramNode* tree : trees)
-    for (FunctionDef* f : tree->Functions)
-      if (!f->ReturnType.empty()) returns[f->Name] = f->ReturnType;
-
-  for (int pass = 0; pass < 2; ++pass) {
-    ArgTypeTable argTypes(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      FunctionDef& f = *candidates[i];
-      argTypes[i].resize(f.Params.size());
-      for (std::size_t p = 0; p < f.Params.size(); ++p) {
-        const Param& param = f.Params[p];
-        if (!param.Type.empty()) continue;
-        if (auto* lit = As<IntegerLiteral>(param.Default)) argTypes[i][p] = TypeOfLiteral(*lit);
-      }
-    }
-    CandidateTable byName;
-    for (std::size_t i = 0; i < candidates.size(); ++i) byName[candidates[i]->Name] = i;
-
-    for (ProgramNode* tree : trees) {
-      for (FunctionDef* f : tree->Functions)
-        CollectFromBody(BodyOf(f->Body), ScopeTypes(*f), candidates, byName, returns, argTypes);
-      CollectFromBody(tree->Statements, ModuleScopeTypes(*tree), candidates, byName, returns,
-                      argTypes);
-    }
-
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      FunctionDef& f = *candidates[i];
-      for (std::size_t p = 0; p < f.Params.size(); ++p)
-        if (f.Params[p].Type.empty() && argTypes[i][p]) f.Params[p].Type = *argTypes[i][p];
-      if (!HasReturnCandidateShape(f)) continue;
-      if (auto joined = inferReturn(f, *candidateTrees[i])) {
-        f.ReturnType = *joined;
-        returns[f.Name] = *joined;
-      }
-    }
-    for (const ReturnOnly& r : returnOnly)
-      if (HasReturnCandidateShape(*r.Function))
-        if (auto joined = inferReturn(*r.Function, *r.Tree)) {
-          r.Function->ReturnType = *joined;
-          if (r.ByName) returns[r.Function->Name] = *joined;
-        }
-  }
+  Inference(std::move(trees)).Run();
 }
 
 } // namespace tevko::frontend

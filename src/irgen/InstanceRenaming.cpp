@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/CompilerError.h"
@@ -31,41 +32,59 @@ constexpr NodeKindSet kExpressionsOutsideLambdas = kEveryExpression.Without({Nod
 std::string_view Head(std::string_view name) { return name.substr(0, name.find('.')); }
 
 // Every name the walk meets, held once. The scopes keep views of these
-// texts, which stay put while the renames rewrite the syntax tree's own
-// strings; a name is copied once per program, not once per mention.
+// texts, which stay put while the renames rewrite the syntax tree's names;
+// a name is one text per program, whatever mentions it. A name the symbol
+// table of the program holds is that entry's text, found from a symbol at
+// no cost and from text by one lookup; only other texts (the fresh names
+// before they reach the tree, names of trees with a table of their own) are
+// copied here.
 class NamePool {
 public:
-  std::string_view Intern(std::string_view name) { return Entry(name).first; }
+  explicit NamePool(const ir::SymbolTable* symbols) : Symbols(symbols) {}
+
+  std::string_view Intern(std::string_view name) {
+    if (const std::string_view known = InTable(name); known.data() != nullptr) return known;
+    auto found = Texts.find(name);
+    if (found == Texts.end()) found = Texts.emplace(std::string(name)).first;
+    return *found;
+  }
+  std::string_view Intern(ir::Symbol name) {
+    return name.IsSet() && name.Table() == Symbols ? name.View() : Intern(name.View());
+  }
   // The pooled text of `name`; an empty view of no text when none is pooled.
   std::string_view Find(std::string_view name) const {
+    if (const std::string_view known = InTable(name); known.data() != nullptr) return known;
     const auto found = Texts.find(name);
-    return found != Texts.end() ? std::string_view(found->first) : std::string_view();
+    return found != Texts.end() ? std::string_view(*found) : std::string_view();
   }
 
   // Records a name the program writes somewhere.
-  void NoteWritten(std::string_view name) { Entry(name).second = true; }
-  bool Written(std::string_view name) const {
-    const auto found = Texts.find(name);
-    return found != Texts.end() && found->second;
+  void NoteWritten(std::string_view name) {
+    if (!WrittenNames.contains(name)) WrittenNames.emplace(name);
   }
+  bool Written(std::string_view name) const { return WrittenNames.contains(name); }
 
   // The written names that start with `prefix`, in order.
   std::set<std::string, std::less<>> WrittenStartingWith(std::string_view prefix) const {
     std::set<std::string, std::less<>> names;
-    for (const auto& [text, written] : Texts)
-      if (written && text.starts_with(prefix)) names.insert(text);
+    for (const std::string& text : WrittenNames)
+      if (text.starts_with(prefix)) names.insert(text);
     return names;
   }
 
 private:
-  std::pair<const std::string, bool>& Entry(std::string_view name) {
-    auto found = Texts.find(name);
-    if (found == Texts.end()) found = Texts.emplace(std::string(name), false).first;
-    return *found;
+  // The text of the table's entry for `name`; a view of no text when the
+  // table has none.
+  std::string_view InTable(std::string_view name) const {
+    if (Symbols == nullptr) return {};
+    const ir::Symbol symbol = Symbols->Find(name);
+    return symbol.IsSet() ? symbol.View() : std::string_view();
   }
 
+  const ir::SymbolTable* Symbols;
   // Node-based: a text keeps its address while the table grows.
-  std::unordered_map<std::string, bool, common::NameHash, std::equal_to<>> Texts;
+  std::unordered_set<std::string, common::NameHash, std::equal_to<>> Texts;
+  std::unordered_set<std::string, common::NameHash, std::equal_to<>> WrittenNames;
 };
 
 // A set of pooled names gathered in bulk: appended while a scope is walked,
@@ -170,6 +189,8 @@ struct Scope {
 // have, which classes a function's results are, and every name written.
 class ProgramFacts {
 public:
+  explicit ProgramFacts(const ir::SymbolTable* symbols) : Names(symbols) {}
+
   void AddModule(const ProgramNode& program) {
     Programs.push_back(&program);
     AddNames(program, true);
@@ -203,6 +224,19 @@ public:
             const NameSet inherited = found->second;
             ClassFields[name].insert(inherited.begin(), inherited.end());
           }
+  }
+
+  // Whether some class has a field: else no value has fields, and no
+  // instance is renamed.
+  bool AnyClassFields() const {
+    return std::any_of(ClassFields.begin(), ClassFields.end(),
+                       [](const auto& entry) { return !entry.second.empty(); });
+  }
+
+  // Notes which classes each function makes; asked only once some class
+  // has fields, before any value's fields are.
+  void NoteFactories() {
+    for (const FunctionDef* def : Functions) AddFunction(*def);
   }
 
   // The fields an instance made by `value` may have; empty when `value`
@@ -277,7 +311,7 @@ private:
       if (facts)
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
-        if (const auto* def = As<FunctionDef>(s)) AddFunction(*def);
+        if (const auto* def = As<FunctionDef>(s)) Functions.push_back(def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       ForEachChildExpression(s, [&](const Expression* e) {
@@ -389,6 +423,8 @@ private:
   std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> ClassFields;
   std::map<std::string, NameSet, std::less<>> ClassBases;
   std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> FactoryClasses;
+  // Every function of the program, in the order the walk meets them.
+  std::vector<const FunctionDef*> Functions;
 };
 
 void NoteExpressionNames(const Expression* root, Scope& scope) {
@@ -426,12 +462,32 @@ void Bind(Scope& scope, std::string_view name) {
   if (head.size() == name.size()) scope.Bound.Add(head);
 }
 
+bool IsDotted(ir::Symbol name) { return name.View().find('.') != std::string_view::npos; }
+
+// The same for a name of the tree, found by its symbol unless it is dotted.
+void Bind(Scope& scope, ir::Symbol name) {
+  if (name.empty()) return;
+  if (IsDotted(name)) return Bind(scope, name.View());
+  const std::string_view pooled = scope.Pool->Intern(name);
+  scope.Names.Add(pooled);
+  scope.Bound.Add(pooled);
+}
+
+void NoteValue(Scope& scope, std::string_view pooled, const Expression* value, int line) {
+  if (Is<ListExpr>(value) || Is<TupleExpr>(value)) scope.Displays[pooled] = value;
+  scope.Instances.push_back({pooled, value, false, line});
+}
+
 void BindValue(Scope& scope, std::string_view name, const Expression* value, int line) {
   Bind(scope, name);
   if (value == nullptr || name.find('.') != std::string_view::npos) return;
-  const std::string_view pooled = scope.Pool->Intern(name);
-  if (Is<ListExpr>(value) || Is<TupleExpr>(value)) scope.Displays[pooled] = value;
-  scope.Instances.push_back({pooled, value, false, line});
+  NoteValue(scope, scope.Pool->Intern(name), value, line);
+}
+
+void BindValue(Scope& scope, ir::Symbol name, const Expression* value, int line) {
+  Bind(scope, name);
+  if (value == nullptr || IsDotted(name)) return;
+  NoteValue(scope, scope.Pool->Intern(name), value, line);
 }
 
 void NoteBindings(const Statement& s, Scope& scope) {
@@ -750,18 +806,51 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
   }
 }
 
+// The symbol table the names of `program` are interned in, found from the
+// first name that shows it; null when none does.
+const ir::SymbolTable* SymbolsOf(const ProgramNode& program) {
+  for (const FunctionDef* def : program.Functions)
+    if (def->Name.IsSet()) return def->Name.Table();
+  const ir::SymbolTable* symbols = nullptr;
+  auto note = [&](ir::Symbol name) {
+    if (name.IsSet()) symbols = name.Table();
+    return symbols != nullptr;
+  };
+  for (const Statement* stmt : program.Statements)
+    if (AnyNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
+          bool found = false;
+          if (const auto* decl = As<VarDecl>(s)) found = note(decl->Name);
+          else if (const auto* def = As<FunctionDef>(s)) found = note(def->Name);
+          else if (const auto* cls = As<ClassDef>(s)) found = note(cls->Name);
+          else if (const auto* loop = As<ForStmt>(s)) found = note(loop->Var);
+          if (found) return true;
+          ForEachChildExpression(s, [&](const Expression* e) {
+            ForEachNestedExpression(e, kEveryExpression, [&](const Expression* x) {
+              if (const auto* name = As<VariableExpr>(x); name != nullptr && symbols == nullptr) note(name->Name);
+            });
+          });
+          return symbols != nullptr;
+        }))
+      return symbols;
+  return nullptr;
+}
+
 } // namespace
 
 std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
                                                            const ProgramNode*& failing) {
-  ProgramFacts facts;
+  ProgramFacts facts(SymbolsOf(main));
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
   facts.InheritFields();
+  failing = nullptr;
+  // A program without fields has no instance to rename: its scopes are not
+  // gathered.
+  if (!facts.AnyClassFields()) return facts.DunderNames();
+  facts.NoteFactories();
   ProgramRenaming renaming(facts);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
-  failing = nullptr;
   RenameModuleInstances(main, "", renaming, facts.Names);
   for (const auto& [name, module] : modules) {
     if (!done.insert(module).second) continue;

@@ -62,17 +62,25 @@ static_assert(std::is_sorted(std::begin(kCompilerNames), std::end(kCompilerNames
 
 std::string_view FirstComponent(std::string_view name) { return name.substr(0, name.find('.')); }
 
+// The key of the name a read looks up: the first component of a dotted
+// name, else the read's own symbol with the hash it carries.
+NameKey ReadKey(ir::Symbol name) {
+  const std::string_view text = name.View();
+  const std::size_t dot = text.find('.');
+  return dot == std::string_view::npos ? NameKey(name) : NameKey(text.substr(0, dot));
+}
+
 // The names an import binds where it stands (none for a star import).
 template <class Fn>
 void ForEachImportedName(const ImportStmt& import, Fn&& fn) {
   if (import.Names.empty()) {
-    fn(import.ModuleAlias.empty() ? FirstComponent(import.Module) : std::string_view(import.ModuleAlias));
+    fn(NameKey(import.ModuleAlias.empty() ? FirstComponent(import.Module) : std::string_view(import.ModuleAlias)));
     return;
   }
   for (const std::string& name : import.Names) {
     if (name == "*") continue;
     const std::string* alias = import.Aliases.find(name);
-    fn(alias != nullptr && !alias->empty() ? std::string_view(*alias) : std::string_view(name));
+    fn(NameKey(alias != nullptr && !alias->empty() ? std::string_view(*alias) : std::string_view(name)));
   }
 }
 
@@ -84,7 +92,7 @@ bool IsStarImport(const ImportStmt& import) {
 template <class Fn>
 void ForEachTargetName(const Expression* target, Fn&& fn) {
   if (const auto* name = As<VariableExpr>(target)) {
-    fn(std::string_view(name->Name));
+    fn(NameKey(name->Name));
   } else if (const auto* tuple = As<TupleExpr>(target)) {
     for (const Expression* element : tuple->Elements) ForEachTargetName(element, fn);
   } else if (const auto* list = As<ListExpr>(target)) {
@@ -103,53 +111,53 @@ template <class Fn>
 void ForEachBoundName(const Statement& stmt, Fn&& bind) {
   switch (stmt.Kind) {
     case NodeKind::AssignStmt:
-      ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](std::string_view n) { bind(n, Declared::Bound); });
+      ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](const NameKey& n) { bind(n, Declared::Bound); });
       break;
     case NodeKind::AugAssignStmt:
-      if (const auto* name = As<VariableExpr>(Cast<AugAssignStmt>(&stmt)->Target)) bind(name->Name, Declared::Bound);
+      if (const auto* name = As<VariableExpr>(Cast<AugAssignStmt>(&stmt)->Target)) bind(NameKey(name->Name), Declared::Bound);
       break;
     case NodeKind::VarDecl:
-      bind(Cast<VarDecl>(&stmt)->Name, Declared::Bound);
+      bind(NameKey(Cast<VarDecl>(&stmt)->Name), Declared::Bound);
       break;
     case NodeKind::AnnAssign: {
       const std::string& name = Cast<AnnAssign>(&stmt)->Name;
-      if (name.find('.') == std::string::npos) bind(name, Declared::Bound);
+      if (name.find('.') == std::string::npos) bind(NameKey(std::string_view(name)), Declared::Bound);
       break;
     }
     case NodeKind::TupleUnpackStmt:
       for (const std::string& name : Cast<TupleUnpackStmt>(&stmt)->Names)
-        bind(std::string_view(name).substr(name.starts_with('*') ? 1 : 0), Declared::Bound);
+        bind(NameKey(std::string_view(name).substr(name.starts_with('*') ? 1 : 0)), Declared::Bound);
       break;
     case NodeKind::ForStmt: {
       const auto& loop = *Cast<ForStmt>(&stmt);
-      bind(loop.Var, Declared::Bound);
-      if (!loop.Var2.empty()) bind(loop.Var2, Declared::Bound);
+      bind(NameKey(loop.Var), Declared::Bound);
+      if (!loop.Var2.empty()) bind(NameKey(loop.Var2), Declared::Bound);
       break;
     }
     case NodeKind::WithStmt:
-      if (const std::string& name = Cast<WithStmt>(&stmt)->AsName; !name.empty()) bind(name, Declared::Bound);
+      if (const ir::Symbol name = Cast<WithStmt>(&stmt)->AsName; !name.empty()) bind(NameKey(name), Declared::Bound);
       break;
     case NodeKind::ImportStmt:
-      ForEachImportedName(*Cast<ImportStmt>(&stmt), [&](std::string_view n) { bind(n, Declared::Import); });
+      ForEachImportedName(*Cast<ImportStmt>(&stmt), [&](const NameKey& n) { bind(n, Declared::Import); });
       break;
     case NodeKind::ClassDef:
-      bind(Cast<ClassDef>(&stmt)->Name, Declared::Bound);
+      bind(NameKey(Cast<ClassDef>(&stmt)->Name), Declared::Bound);
       break;
     case NodeKind::FunctionDef:
-      bind(Cast<FunctionDef>(&stmt)->Name, Declared::Bound);
+      bind(NameKey(Cast<FunctionDef>(&stmt)->Name), Declared::Bound);
       break;
     case NodeKind::GlobalStmt:
-      for (const std::string& name : Cast<GlobalStmt>(&stmt)->Names) bind(name, Declared::Global);
+      for (const std::string& name : Cast<GlobalStmt>(&stmt)->Names) bind(NameKey(std::string_view(name)), Declared::Global);
       break;
     case NodeKind::NonlocalStmt:
-      for (const std::string& name : Cast<NonlocalStmt>(&stmt)->Names) bind(name, Declared::Nonlocal);
+      for (const std::string& name : Cast<NonlocalStmt>(&stmt)->Names) bind(NameKey(std::string_view(name)), Declared::Nonlocal);
       break;
     case NodeKind::MatchStmt:
       // A pattern's bare names capture; every name in it counts as bound.
       for (const CaseBranch& branch : Cast<MatchStmt>(&stmt)->Cases) {
-        if (!branch.CaptureName.empty()) bind(branch.CaptureName, Declared::Bound);
+        if (!branch.CaptureName.empty()) bind(NameKey(branch.CaptureName), Declared::Bound);
         ForEachNestedExpression(branch.Pattern, kAllExpressions, [&](const Expression* e) {
-          if (const auto* name = As<VariableExpr>(e)) bind(name->Name, Declared::Bound);
+          if (const auto* name = As<VariableExpr>(e)) bind(NameKey(name->Name), Declared::Bound);
         });
       }
       break;
@@ -161,7 +169,7 @@ void ForEachBoundName(const Statement& stmt, Fn&& bind) {
   if (stmt.Kind == NodeKind::FunctionDef || stmt.Kind == NodeKind::ClassDef) return;
   ForEachChildExpression(&stmt, [&](const Expression* child) {
     ForEachNestedExpression(child, kAllExpressions, [&](const Expression* e) {
-      if (const auto* walrus = As<WalrusExpr>(e)) bind(walrus->Name, Declared::Bound);
+      if (const auto* walrus = As<WalrusExpr>(e)) bind(NameKey(walrus->Name), Declared::Bound);
     });
   });
 }
@@ -185,31 +193,28 @@ int ColumnOf(std::string_view text, std::string_view name) {
 struct NameBinder::Scope {
   Scope(ScopeKind kind, const Scope* parent) : Kind(kind), Parent(parent) {}
 
-  void Add(std::string_view name, Declared how, std::int32_t line) {
-    auto [entry, fresh] = Names.emplace(name, how);
+  void Add(const NameKey& name, Declared how, std::int32_t line) {
+    auto [entry, fresh] = Names.Insert(name, how);
     // A declaration decides, wherever in the scope it stands.
     if (!fresh && (how == Declared::Global || how == Declared::Nonlocal || how == Declared::Parameter))
-      entry->second = how;
-    if (how == Declared::Global) GlobalLines.emplace(name, line);
+      *entry = how;
+    if (how == Declared::Global) GlobalLines.Insert(name, line);
   }
-  const Declared* Find(std::string_view name) const {
-    const auto found = Names.find(name);
-    return found != Names.end() ? &found->second : nullptr;
-  }
+  const Declared* Find(const NameKey& name) const { return Names.Find(name); }
   // Every statement of `body` that binds in this scope, at any depth short
   // of a nested definition.
   void Collect(const StatementList& body) {
     for (const Statement* stmt : body)
       ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
-        ForEachBoundName(*s, [&](std::string_view name, Declared how) { Add(name, how, s->Line); });
+        ForEachBoundName(*s, [&](const NameKey& name, Declared how) { Add(name, how, s->Line); });
       });
   }
 
   ScopeKind Kind;
   const Scope* Parent;
-  std::unordered_map<std::string_view, Declared> Names;
+  HashedKeyMap<NameKey, Declared> Names;
   // Where each `global` declaration of the scope stands.
-  std::unordered_map<std::string_view, std::int32_t> GlobalLines;
+  HashedKeyMap<NameKey, std::int32_t> GlobalLines;
 };
 
 class NameBinder::Walk {
@@ -219,14 +224,14 @@ public:
 
   void Run() {
     Scope module(ScopeKind::Module, nullptr);
-    for (std::string_view name : names_.Names) module.Add(name, Declared::Bound, 0);
-    for (std::string_view name : names_.Imported) module.Add(name, Declared::Import, 0);
+    for (const auto& entry : names_.Names) module.Add(entry.first, Declared::Bound, 0);
+    for (const auto& entry : names_.Imported) module.Add(entry.first, Declared::Import, 0);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
-    CollectDeclaredGlobals();
     // Where a function's definition stands among the statements is not
     // kept: its name counts as bound from the start.
-    for (const FunctionDef* def : program_.Functions) boundSoFar_.insert(def->Name);
-    for (const Statement* stmt : program_.Statements) {
+    for (const FunctionDef* def : program_.Functions) boundSoFar_.Insert(NameKey(def->Name), true);
+    for (std::size_t index = 0; index < program_.Statements.size(); ++index) {
+      const Statement* stmt = program_.Statements[index];
       // A simple statement of the module's straight-line code runs once,
       // after every statement before it and before every one after it.
       bool simple = true;
@@ -239,9 +244,9 @@ public:
       straightLine_ = nullptr;
       // Clearing costs the table's whole size, which one large statement can grow.
       if (!conditional_.empty()) conditional_.clear();
-      ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
-        ForEachBoundName(*s, [&](std::string_view name, Declared) { boundSoFar_.insert(name); });
-      });
+      const std::uint32_t first = index == 0 ? 0 : names_.TopLevelEnds[index - 1];
+      for (std::uint32_t at = first; at < names_.TopLevelEnds[index]; ++at)
+        boundSoFar_.Insert(names_.TopLevelBound[at], true);
     }
   }
 
@@ -292,7 +297,7 @@ private:
     if (def.Line >= 1) line_ = def.Line;
     for (const Param& param : def.Params) Expr(param.Default, scope);
     Scope body(ScopeKind::Function, &scope);
-    for (const Param& param : def.Params) body.Add(param.Name, Declared::Parameter, def.Line);
+    for (const Param& param : def.Params) body.Add(NameKey(param.Name), Declared::Parameter, def.Line);
     if (def.Body != nullptr) {
       body.Collect(def.Body->Statements);
       for (const Statement* s : def.Body->Statements) Visit(*s, body);
@@ -319,26 +324,26 @@ private:
       if (const auto* name = As<VariableExpr>(e)) {
         Read(*name, scope);
       } else if (const auto* call = As<CallExpr>(e); call != nullptr && Is<VariableExpr>(call->Callee)) {
-        callees_.insert(call->Callee);
+        callees_.push_back(call->Callee);
         // bitcast's first argument is a type, not a value.
         if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() &&
             Is<VariableExpr>(call->Args[0]))
-          types_.insert(call->Args[0]);
+          types_.push_back(call->Args[0]);
       } else if (const auto* lambda = As<LambdaExpr>(e)) {
         for (const Param& param : lambda->Params) Expr(param.Default, scope);
         Scope body(ScopeKind::Function, &scope);
-        for (const Param& param : lambda->Params) body.Add(param.Name, Declared::Parameter, line_);
+        for (const Param& param : lambda->Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
         // An assignment expression in a lambda binds in the lambda.
         ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
-          if (const auto* walrus = As<WalrusExpr>(x)) body.Add(walrus->Name, Declared::Bound, line_);
+          if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
         });
         Expr(lambda->Body, body);
       } else if (const auto* comp = As<ListCompExpr>(e)) {
         // The first iterable is evaluated where the comprehension stands.
         Expr(comp->Iterable, scope);
         Scope body(ScopeKind::Comprehension, &scope);
-        body.Add(comp->Var, Declared::Bound, line_);
-        if (!comp->Var2.empty()) body.Add(comp->Var2, Declared::Bound, line_);
+        body.Add(NameKey(comp->Var), Declared::Bound, line_);
+        if (!comp->Var2.empty()) body.Add(NameKey(comp->Var2), Declared::Bound, line_);
         Expr(comp->Iterable2, body);
         Expr(comp->Condition, body);
         Expr(comp->Element, body);
@@ -346,11 +351,20 @@ private:
     });
   }
 
+  // Takes `use` out of `pending` (calls met before their callees and type
+  // arguments); whether it was there. The list holds a node or two.
+  static bool TakePending(std::vector<const Expression*>& pending, const Expression* use) {
+    const auto found = std::find(pending.begin(), pending.end(), use);
+    if (found == pending.end()) return false;
+    pending.erase(found);
+    return true;
+  }
+
   void Read(const VariableExpr& use, const Scope& scope) {
-    if (types_.erase(&use) != 0) return;
+    if (TakePending(types_, &use)) return;
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
-    const std::string_view name = FirstComponent(use.Name);
-    const bool called = callees_.erase(&use) != 0;
+    const NameKey name = ReadKey(use.Name);
+    const bool called = TakePending(callees_, &use);
     if (&scope == straightLine_ && ReadBeforeModuleBinds(use, name)) Refuse(name, line);
     std::optional<NameBinding> binding = Resolve(name, scope, line);
     // A function the program calls without defining it is one outside the
@@ -360,14 +374,14 @@ private:
     NameBindings::Record(use, *binding);
   }
 
-  std::optional<NameBinding> Resolve(std::string_view name, const Scope& scope, std::int32_t line) const {
+  std::optional<NameBinding> Resolve(const NameKey& name, const Scope& scope, std::int32_t line) const {
     if (const Declared* how = scope.Find(name)) {
       switch (*how) {
         case Declared::Global: {
-          const auto declared = scope.GlobalLines.find(name);
-          if (declared != scope.GlobalLines.end() && line >= 1 && line < declared->second)
-            throw common::SyntaxError("name '" + std::string(name) + "' is used prior to global declaration",
-                                      declared->second, ColumnAt(declared->second, "global"), 1);
+          const std::int32_t* declared = scope.GlobalLines.Find(name);
+          if (declared != nullptr && line >= 1 && line < *declared)
+            throw common::SyntaxError("name '" + std::string(name.Text) + "' is used prior to global declaration",
+                                      *declared, ColumnAt(*declared, "global"), 1);
           return NameBinding::Global;
         }
         case Declared::Nonlocal: return NameBinding::Enclosing;
@@ -389,7 +403,7 @@ private:
       if (const Declared* how = outer->Find(name))
         return *how == Declared::Import ? NameBinding::Import : ModuleGlobal(name, line);
     if (binder_.StarImportBinds(program_, name, 0)) return NameBinding::Import;
-    if (IsPythonBuiltin(name) || IsCompilerName(name) || binder_.known_(name)) return NameBinding::Builtin;
+    if (IsPythonBuiltin(name.Text) || IsCompilerName(name.Text) || binder_.known_(name.Text)) return NameBinding::Builtin;
     return std::nullopt;
   }
 
@@ -402,8 +416,9 @@ private:
   // scope names it. One that only functions create under `global` has no
   // module-level variable for such a read to find (the read would see a
   // local of its own), so it is refused.
-  NameBinding ModuleGlobal(std::string_view name, std::int32_t line) const {
-    if (names_.GlobalOnly.contains(name)) {
+  NameBinding ModuleGlobal(const NameKey& key, std::int32_t line) const {
+    if (names_.GlobalOnly.Contains(key)) {
+      const std::string_view name = key.Text;
       const int column = ColumnAt(line, name);
       std::string message = "'";
       message.append(name).append("' is given a value only inside functions under 'global'; assign it at ");
@@ -412,20 +427,6 @@ private:
                                   column > 1 ? static_cast<int>(name.size()) : 1);
     }
     return NameBinding::Global;
-  }
-
-  // The `global` declarations of the module, wherever they stand: a
-  // function declaring a name global may bind it before any module-level
-  // statement does.
-  void CollectDeclaredGlobals() {
-    auto collect = [&](const Statement* root) {
-      ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
-        if (const auto* global = As<GlobalStmt>(s))
-          for (const std::string& n : global->Names) declaredGlobal_.insert(n);
-      });
-    };
-    for (const FunctionDef* def : program_.Functions) collect(def);
-    for (const Statement* stmt : program_.Statements) collect(stmt);
   }
 
   // The reads under `root` that may not run (the branches of a conditional
@@ -443,7 +444,7 @@ private:
                  binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or)) {
         markAll(binary->Right);
       } else if (const auto* walrus = As<WalrusExpr>(e)) {
-        boundSoFar_.insert(walrus->Name);
+        boundSoFar_.Insert(NameKey(walrus->Name), true);
       }
     });
   }
@@ -452,15 +453,16 @@ private:
   // statement binds the module global it names: Python's NameError. Names
   // an import or a star import may bind, or a builtin may stand for, are
   // left alone.
-  bool ReadBeforeModuleBinds(const VariableExpr& use, std::string_view name) const {
-    if (conditional_.contains(&use) || boundSoFar_.contains(name) || declaredGlobal_.contains(name)) return false;
+  bool ReadBeforeModuleBinds(const VariableExpr& use, const NameKey& name) const {
+    if (conditional_.contains(&use) || boundSoFar_.Contains(name) || names_.DeclaredGlobal.Contains(name)) return false;
     const Declared* how = straightLine_->Find(name);
-    if (how == nullptr || *how != Declared::Bound || names_.Imported.contains(name)) return false;
-    return !IsPythonBuiltin(name) && !IsCompilerName(name) && !binder_.known_(name) &&
+    if (how == nullptr || *how != Declared::Bound || names_.Imported.Contains(name)) return false;
+    return !IsPythonBuiltin(name.Text) && !IsCompilerName(name.Text) && !binder_.known_(name.Text) &&
            !binder_.StarImportBinds(program_, name, 0);
   }
 
-  [[noreturn]] void Refuse(std::string_view name, std::int32_t line) const {
+  [[noreturn]] void Refuse(const NameKey& key, std::int32_t line) const {
+    const std::string_view name = key.Text;
     const int column = ColumnAt(line, name);
     throw common::NameError("name '" + std::string(name) + "' is not defined", line, column,
                             column > 1 ? static_cast<int>(name.size()) : 1);
@@ -473,16 +475,15 @@ private:
   const SourceLines* lines_;
   std::int32_t line_ = 0;
   // The plain names called in the expression being walked, met before they are read.
-  std::unordered_set<const Expression*> callees_;
+  std::vector<const Expression*> callees_;
   // The type arguments among them, which name no value.
-  std::unordered_set<const Expression*> types_;
+  std::vector<const Expression*> types_;
   // The module scope while a simple statement of its straight-line code is
   // walked, the names the statements before it bind, the reads in it that
-  // may not run, and the names declared `global` anywhere in the module.
+  // may not run.
   const Scope* straightLine_ = nullptr;
-  std::unordered_set<std::string_view> boundSoFar_;
+  NameSet boundSoFar_;
   std::unordered_set<const Expression*> conditional_;
-  std::unordered_set<std::string_view> declaredGlobal_;
 };
 
 NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}
@@ -522,45 +523,52 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
   if (const auto found = moduleNames_.find(&program); found != moduleNames_.end()) return found->second;
   ModuleNames& names = moduleNames_[&program];
   auto import = [&](const ImportStmt& stmt) {
-    ForEachImportedName(stmt, [&](std::string_view n) { names.Imported.insert(n); });
+    ForEachImportedName(stmt, [&](const NameKey& n) { names.Imported.Insert(n, true); });
     if (!IsStarImport(stmt)) return;
     if (const ProgramNode* source = FindModule(stmt)) names.StarSources.push_back(source);
     else names.OpenStar = true;
   };
   for (const ImportStmt* stmt : program.Imports) import(*stmt);
-  for (const FunctionDef* def : program.Functions) names.Names.insert(def->Name);
-  for (const Statement* stmt : program.Statements)
+  for (const FunctionDef* def : program.Functions) names.Names.Insert(NameKey(def->Name), true);
+  // The same walk notes what each top-level statement binds, for the
+  // module's straight-line code to know what is bound so far.
+  for (const Statement* stmt : program.Statements) {
     ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
       if (const auto* nested = As<ImportStmt>(s)) {
         import(*nested);
+        ForEachImportedName(*nested, [&](const NameKey& n) { names.TopLevelBound.push_back(n); });
         return;
       }
-      ForEachBoundName(*s, [&](std::string_view n, Declared how) {
-        if (how == Declared::Bound) names.Names.insert(n);
+      ForEachBoundName(*s, [&](const NameKey& n, Declared how) {
+        if (how == Declared::Bound) names.Names.Insert(n, true);
+        names.TopLevelBound.push_back(n);
       });
     });
+    names.TopLevelEnds.push_back(static_cast<std::uint32_t>(names.TopLevelBound.size()));
+  }
   // A `global` declaration anywhere in the module may create the name.
-  std::vector<std::string_view> declaredGlobal;
+  std::vector<NameKey> declaredGlobal;
   auto declared = [&](const Statement* root) {
     ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
       if (const auto* global = As<GlobalStmt>(s))
-        for (const std::string& n : global->Names) declaredGlobal.push_back(n);
+        for (const std::string& n : global->Names) declaredGlobal.push_back(NameKey(std::string_view(n)));
     });
   };
   for (const FunctionDef* def : program.Functions) declared(def);
   for (const Statement* stmt : program.Statements) declared(stmt);
-  for (std::string_view n : declaredGlobal)
-    if (!names.Names.contains(n) && !names.Imported.contains(n)) names.GlobalOnly.insert(n);
-  for (std::string_view n : names.GlobalOnly) names.Names.insert(n);
+  for (const NameKey& n : declaredGlobal) names.DeclaredGlobal.Insert(n, true);
+  for (const NameKey& n : declaredGlobal)
+    if (!names.Names.Contains(n) && !names.Imported.Contains(n)) names.GlobalOnly.Insert(n, true);
+  for (const auto& entry : names.GlobalOnly) names.Names.Insert(entry.first, true);
   return names;
 }
 
-bool NameBinder::StarImportBinds(const ProgramNode& program, std::string_view name, int depth) {
+bool NameBinder::StarImportBinds(const ProgramNode& program, const NameKey& name, int depth) {
   const ModuleNames& names = NamesOf(program);
   if (names.OpenStar || (depth > 8 && !names.StarSources.empty())) return true;
   for (const ProgramNode* source : names.StarSources) {
     const ModuleNames& imported = NamesOf(*source);
-    if (imported.Names.contains(name) || imported.Imported.contains(name)) return true;
+    if (imported.Names.Contains(name) || imported.Imported.Contains(name)) return true;
     if (StarImportBinds(*source, name, depth + 1)) return true;
   }
   return false;

@@ -10,6 +10,7 @@
 // cases (their bare names are captures, bound rather than read).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "frontend/HashedKeyMap.h"
 #include "irgen/IRGenerator.h"
 #include "irgen/NameBindings.h"
 
@@ -50,24 +52,33 @@ public:
 private:
   struct Scope;
   class Walk;
+  // Names, each hashed once where it is met.
+  using NameSet = frontend::HashedKeyMap<frontend::NameKey, bool>;
 
   // The names bound at the top level of `program` (or declared global in
   // any of its functions), those its imports bind, the loaded modules it
   // star-imports, and whether it star-imports one that is not loaded (which
   // may bind any name).
   struct ModuleNames {
-    std::unordered_set<std::string_view> Names;
-    std::unordered_set<std::string_view> Imported;
+    NameSet Names;
+    NameSet Imported;
     // Names only a `global` declaration inside a function creates: no
     // module-level statement binds them.
-    std::unordered_set<std::string_view> GlobalOnly;
+    NameSet GlobalOnly;
+    // Every name a `global` declaration anywhere in the module names.
+    NameSet DeclaredGlobal;
+    // What each top-level statement binds, at any depth short of a nested
+    // definition, in any way: statement i's names end at TopLevelEnds[i]
+    // and start where statement i - 1's end.
+    std::vector<frontend::NameKey> TopLevelBound;
+    std::vector<std::uint32_t> TopLevelEnds;
     std::vector<const frontend::ProgramNode*> StarSources;
     bool OpenStar = false;
   };
   const ModuleNames& NamesOf(const frontend::ProgramNode& program);
   // Whether a star import of `program`, or of the modules it star-imports,
   // binds `name`.
-  bool StarImportBinds(const frontend::ProgramNode& program, std::string_view name, int depth);
+  bool StarImportBinds(const frontend::ProgramNode& program, const frontend::NameKey& name, int depth);
   const frontend::ProgramNode* FindModule(const frontend::ImportStmt& import) const;
 
   const ModuleMap& modules_;
