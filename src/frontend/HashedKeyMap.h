@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ir/Symbol.h"
+#include "ir/SymbolTable.h"
 
 namespace tevko::frontend {
 
@@ -23,7 +24,7 @@ namespace tevko::frontend {
 struct NameKey {
   NameKey(ir::Symbol symbol) : Text(symbol.View()), HashValue(static_cast<std::uint32_t>(symbol.Hash())) {} // NOLINT
   explicit NameKey(std::string_view text)
-      : Text(text), HashValue(static_cast<std::uint32_t>(std::hash<std::string_view>{}(text))) {}
+      : Text(text), HashValue(ir::SymbolTable::HashOf(text)) {}
   std::size_t Hash() const { return HashValue; }
   friend bool operator==(const NameKey& a, const NameKey& b) {
     return a.HashValue == b.HashValue && a.Text.size() == b.Text.size() &&
