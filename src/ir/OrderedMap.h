@@ -55,7 +55,7 @@ public:
   // Lookups by a key hashed once by the caller for several tables: `key.Text`
   // compares with K and `key.Hash` is what Hash gives for it, as the key's
   // Hasher type vouches (the compiler's
-  // name tables take a common::HashedName).
+  // name tables take a ir::HashedName).
   template <class Hashed>
     requires std::is_same_v<typename Hashed::Hasher, Hash>
   bool contains(const Hashed& key) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ir/NameHash.h"
 #include "ir/Symbol.h"
 
 namespace tevko::ir {
@@ -90,37 +91,11 @@ inline std::uint32_t Load4(const char* p) {
   std::memcpy(&word, p, 4);
   return word;
 }
-inline std::uint64_t MixWord(std::uint64_t x) {
-  x *= 0xBF58476D1CE4E5B9ull;
-  return x ^ (x >> 29);
-}
 } // namespace detail
 
 inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t size = text.size();
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (size * 0xFF51AFD7ED558CCDull);
-  if (size >= 8) {
-    for (std::size_t n = size; n > 8; n -= 8, p += 8) h = detail::MixWord(h ^ detail::Load8(p));
-    // The last eight bytes, overlapping the words already mixed.
-    h = detail::MixWord(h ^ detail::Load8(text.data() + size - 8));
-  } else {
-    std::uint64_t word = 0;
-    if (size >= 4) {
-      word = (static_cast<std::uint64_t>(detail::Load4(p)) << 32) | detail::Load4(p + size - 4);
-    } else if (size > 0) {
-      word = (static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) << 16) |
-             (static_cast<std::uint64_t>(static_cast<unsigned char>(p[size / 2])) << 8) |
-             static_cast<unsigned char>(p[size - 1]);
-    }
-    h = detail::MixWord(h ^ word);
-  }
-  // The index takes a slot from the low bits; a short name is one multiply,
-  // whose low bits see only the low bytes ("tmp_1234" and "tmp_1235" would
-  // share a slot run). One more multiply and a fold bring the high bits,
-  // which see every byte, down.
-  h *= 0x94D049BB133111EBull;
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
+  // The compiler's one name hash, folded to the 32 bits an entry keeps.
+  return static_cast<std::uint32_t>(NameHash::Of(text));
 }
 
 inline bool SymbolTable::SameText(const std::string& entry, std::string_view text) {

@@ -11,7 +11,7 @@
 
 #include "frontend/Ast.h"
 #include "ir/Val.h"
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "ir/OrderedMap.h"
 #include "irgen/GeneratorRecords.h"
 #include "irgen/SymbolInfo.h"

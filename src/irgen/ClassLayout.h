@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/OrderedMap.h"
@@ -41,7 +41,7 @@ using FieldLayout = std::vector<FieldEntry>;
 
 // Method name -> its definition, over one class body (later definitions win).
 // The names are views into the class body.
-using MethodTable = OrderedMap<std::string_view, frontend::FunctionDef*, common::NameHash>;
+using MethodTable = OrderedMap<std::string_view, frontend::FunctionDef*, ir::NameHash>;
 
 // How one method was turned into a stand-alone IR function.
 struct OutlinedMethod {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/CompilerError.h"
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "ir/SymbolTable.h"
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
@@ -83,8 +83,8 @@ private:
 
   const ir::SymbolTable* Symbols;
   // Node-based: a text keeps its address while the table grows.
-  std::unordered_set<std::string, common::NameHash, std::equal_to<>> Texts;
-  std::unordered_set<std::string, common::NameHash, std::equal_to<>> WrittenNames;
+  std::unordered_set<std::string, ir::NameHash, std::equal_to<>> Texts;
+  std::unordered_set<std::string, ir::NameHash, std::equal_to<>> WrittenNames;
 };
 
 // A set of pooled names gathered in bulk: appended while a scope is walked,
@@ -420,9 +420,9 @@ private:
   std::vector<const ProgramNode*> Programs;
   bool AllNoted = false;
   std::set<std::string, std::less<>> Dunders;  // noted before the table is made
-  std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> ClassFields;
+  std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> ClassFields;
   std::map<std::string, NameSet, std::less<>> ClassBases;
-  std::unordered_map<std::string, NameSet, common::NameHash, std::equal_to<>> FactoryClasses;
+  std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
   std::vector<const FunctionDef*> Functions;
 };

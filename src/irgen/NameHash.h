@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "ir/OrderedMap.h"
 
 namespace tevko::irgen {
 
-using common::HashedName;
-using common::NameHash;
+using ir::HashedName;
+using ir::NameHash;
 
 // The generator's own tables keyed by names.
 template <class V>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "irgen/CountedName.h"
 #include "ir/OrderedMap.h"
 
@@ -122,7 +122,7 @@ private:
   NameOwner Describe(const OwnerRecord& record) const;
 
   // Keyed by views into Texts.
-  OrderedMap<std::string_view, OwnerRecord, common::NameHash> Owners;
+  OrderedMap<std::string_view, OwnerRecord, ir::NameHash> Owners;
   // Blocks of characters that never move, filled one after another.
   std::vector<std::unique_ptr<char[]>> Texts;
   std::size_t TextsLeft = 0;

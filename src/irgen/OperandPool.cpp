@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 
 namespace tevko::irgen {
 
@@ -37,7 +37,7 @@ namespace {
   for (ir::VariablePtr& v : old) {
     if (!v) continue;
     std::size_t mask = variables.size() - 1;
-    std::size_t i = common::NameHash::Of(v->Name.Text()) & mask;
+    std::size_t i = ir::NameHash::Of(v->Name.Text()) & mask;
     while (variables[i]) i = (i + 1) & mask;
     variables[i] = std::move(v);
     filled.push_back(static_cast<std::uint32_t>(i));
@@ -57,7 +57,7 @@ namespace {
 
 // The growth and the new records are out of line: most calls find a record
 // the function already has.
-ir::VariablePtr OperandPool::Variable(const common::HashedName& name, ir::DataType type) {
+ir::VariablePtr OperandPool::Variable(const ir::HashedName& name, ir::DataType type) {
   if ((filled_.size() + 1) * 2 > variables_.size()) GrowVariables(variables_, filled_);
   const std::size_t mask = variables_.size() - 1;
   for (std::size_t i = name.Hash & mask;; i = (i + 1) & mask) {

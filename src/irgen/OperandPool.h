@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "ir/DataType.h"
 #include "ir/SymbolTable.h"
 #include "ir/Val.h"
@@ -30,10 +30,10 @@ public:
   // The variable `name` of type `type`; one record per name and type until
   // the next StartFunction.
   ir::VariablePtr Variable(std::string_view name, ir::DataType type) {
-    return Variable(common::HashedName(name), type);
+    return Variable(ir::HashedName(name), type);
   }
   // The same for a name the caller has hashed for its own lookups.
-  ir::VariablePtr Variable(const common::HashedName& name, ir::DataType type);
+  ir::VariablePtr Variable(const ir::HashedName& name, ir::DataType type);
   // Forgets the variables: a new function names others, and the table stays
   // as small as the largest function.
   void StartFunction();

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "irgen/Generator.h"
 #include "irgen/InstanceRenaming.h"
 #include "irgen/NameBinder.h"
@@ -331,7 +331,7 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
   };
   std::vector<Keyed> byName(program.Functions.size());
   for (std::size_t i = 0; i < byName.size(); ++i)
-    byName[i] = Keyed{common::NameHash::Of(program.Functions[i].Name), static_cast<std::uint32_t>(i)};
+    byName[i] = Keyed{ir::NameHash::Of(program.Functions[i].Name), static_cast<std::uint32_t>(i)};
   auto nameAt = [&](std::size_t i) -> const std::string& { return program.Functions[i].Name; };
   std::sort(byName.begin(), byName.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.Hash != b.Hash) return a.Hash < b.Hash;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "frontend/Ast.h"
 #include "irgen/NameIndex.h"
 #include "irgen/TypeAnnotation.h"
@@ -39,7 +39,7 @@ public:
 
   // A lasting view of `text`, shared with every other record naming it.
   std::string_view Text(std::string_view text) {
-    const common::HashedName key(text);
+    const ir::HashedName key(text);
     if (const char* held = texts_.find(key)) return {held, text.size()};
     const char* copy = Keep(text);
     texts_.insert(std::string_view(copy, text.size()), key.Hash, copy);

@@ -173,7 +173,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   std::vector<DeclaredArray> declared;
   // Past a few arrays, the names seen are also kept hashed: no search of the
   // whole list per declaration.
-  std::unordered_set<std::string_view, common::NameHash, std::equal_to<>> seen;
+  std::unordered_set<std::string_view, ir::NameHash, std::equal_to<>> seen;
   auto declare = [&](const std::string& name) {
     if (declared.size() < IndexedArrayScan::kFewArrays) {
       for (const DeclaredArray& array : declared)

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 #include "frontend/Ast.h"
 #include "ir/OrderedMap.h"
 
@@ -46,7 +46,7 @@ struct IndexedArrayScan {
   // many tables) is also indexed by name.
   static constexpr std::size_t kFewArrays = 8;
   std::vector<DeclaredArray> DeclaredArrays;
-  std::unordered_map<std::string_view, std::size_t, common::NameHash, std::equal_to<>> DeclaredIndex;
+  std::unordered_map<std::string_view, std::size_t, ir::NameHash, std::equal_to<>> DeclaredIndex;
   void IndexDeclared() {
     if (DeclaredArrays.size() <= kFewArrays) return;
     DeclaredIndex.reserve(DeclaredArrays.size());

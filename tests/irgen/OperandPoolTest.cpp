@@ -36,8 +36,8 @@ TEST(OperandPoolTest, VariablesAreSharedByNameAndType) {
   EXPECT_FALSE(Same(pool.Variable("f.y", DataType::UINT8), x));
   // A name hashed by the caller finds the record its text finds, and the
   // other way round.
-  EXPECT_TRUE(Same(pool.Variable(tevko::common::HashedName("f.x"), DataType::UINT8), x));
-  const tevko::ir::VariablePtr z = pool.Variable(tevko::common::HashedName("f.z"), DataType::INT8);
+  EXPECT_TRUE(Same(pool.Variable(tevko::ir::HashedName("f.x"), DataType::UINT8), x));
+  const tevko::ir::VariablePtr z = pool.Variable(tevko::ir::HashedName("f.z"), DataType::INT8);
   EXPECT_EQ(z->Name, "f.z");
   EXPECT_TRUE(Same(pool.Variable("f.z", DataType::INT8), z));
 }

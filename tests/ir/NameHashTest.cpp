@@ -1,4 +1,4 @@
-#include "common/NameHash.h"
+#include "ir/NameHash.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace tevko::common {
+namespace tevko::ir {
 namespace {
 
 // The name tables take a slot from the low bits of the hash, so numbered
@@ -31,4 +31,4 @@ TEST(NameHashTest, NumberedNamesSpreadOverTheLowBits) {
 }
 
 } // namespace
-} // namespace tevko::common
+} // namespace tevko::ir

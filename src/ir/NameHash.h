@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace tevko::common {
+namespace tevko::ir {
 
 struct NameHash {
   using is_transparent = void;
@@ -84,4 +84,4 @@ struct HashedName {
   std::uint64_t Hash;
 };
 
-} // namespace tevko::common
+} // namespace tevko::ir
