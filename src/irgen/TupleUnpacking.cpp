@@ -71,6 +71,11 @@ void TupleUnpacking::VisitTupleUnpack(TupleUnpackStmt& u) {
     Gen.VisitExpression(*call);
     Gen.Inline().ExpectedTupleResults = 0;
     const std::vector<std::string> sources = Gen.Inline().LastInlineReturnNames;
+    if (sources.empty())
+      if (const auto* callee = As<VariableExpr>(call->Callee))
+        throw Gen.UserError("'" + callee->Name + "' gives no " + std::to_string(m) +
+                            " values to unpack: only an @inline function returns several values; mark it "
+                            "@inline if it returns a tuple");
     if (sources.size() != m)
       throw Gen.UserError("Expected " + std::to_string(m) + " tuple results, got " + std::to_string(sources.size()));
     for (std::size_t i = 0; i < m; ++i) {

@@ -61,7 +61,8 @@ TEST(TupleUnpackingTest, Refusals) {
       {"def main():\n    a, b, c = 1, 2\n", "2: CompileError: Tuple size mismatch"},
       {"def main():\n    a, *r, b, c = 1, 2\n", "2: CompileError: Not enough values to unpack"},
       {"def g() -> uint8:\n    return 1\n\ndef main():\n    x, y = g()\n",
-       "5: CompileError: Expected 2 tuple results, got 0"},
+       "5: CompileError: 'g' gives no 2 values to unpack: only an @inline function returns several values; mark "
+       "it @inline if it returns a tuple"},
       {"@inline\ndef two():\n    return 1, 2\n\ndef main():\n    x, *y = two()\n",
        "6: CompileError: Starred expressions not supported with inline multi-return."},
       {"def main():\n    x, y = 5\n",
