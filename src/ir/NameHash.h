@@ -48,7 +48,8 @@ struct NameHash {
     return static_cast<std::size_t>(Of(std::string_view(name)));
   }
 
-private:
+  // Eight and four bytes of a name, wherever they sit (the symbol table
+  // compares short names with them too).
   static std::uint64_t Load8(const char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -59,6 +60,8 @@ private:
     std::memcpy(&word, p, 4);
     return word;
   }
+
+private:
   static std::uint64_t Mix(std::uint64_t x) {
     x *= 0xBF58476D1CE4E5B9ull;
     return x ^ (x >> 29);

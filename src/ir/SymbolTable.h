@@ -80,19 +80,6 @@ private:
   std::vector<Slot> slots_;
 };
 
-namespace detail {
-inline std::uint64_t Load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-inline std::uint32_t Load4(const char* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
-}
-} // namespace detail
-
 inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
   // The compiler's one name hash, folded to the 32 bits an entry keeps.
   return static_cast<std::uint32_t>(NameHash::Of(text));
@@ -105,9 +92,9 @@ inline bool SymbolTable::SameText(const std::string& entry, std::string_view tex
   const char* b = text.data();
   // Most names are short: two overlapping words instead of a call.
   if (n >= 8 && n <= 16)
-    return detail::Load8(a) == detail::Load8(b) && detail::Load8(a + n - 8) == detail::Load8(b + n - 8);
+    return NameHash::Load8(a) == NameHash::Load8(b) && NameHash::Load8(a + n - 8) == NameHash::Load8(b + n - 8);
   if (n >= 4 && n < 8)
-    return detail::Load4(a) == detail::Load4(b) && detail::Load4(a + n - 4) == detail::Load4(b + n - 4);
+    return NameHash::Load4(a) == NameHash::Load4(b) && NameHash::Load4(a + n - 4) == NameHash::Load4(b + n - 4);
   if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   return std::memcmp(a, b, n) == 0;
 }
