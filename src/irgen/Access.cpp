@@ -142,6 +142,16 @@ std::optional<std::string> Access::CharacterTextOf(const Expression& e) {
 }
 
 bool Access::IsRuntimeStringSubscript(const Expression& e) {
+  // A choice between one-byte characters is a character, chosen when the
+  // program runs.
+  if (const auto* choice = As<TernaryExpr>(&e)) {
+    auto character = [&](const Expression& side) {
+      const auto* text = As<StringLiteral>(&side);
+      if (text != nullptr) return text->Value.size() == 1 && static_cast<unsigned char>(text->Value[0]) < 0x80;
+      return IsRuntimeStringSubscript(side);
+    };
+    return character(*choice->TrueValue) && character(*choice->FalseValue);
+  }
   if (const auto* var = As<VariableExpr>(&e))
     return !Gen.Facts().RuntimeCharacters.empty() && Gen.Facts().RuntimeCharacters.contains(Gen.ScopedName(var->Name));
   const auto* index = As<IndexExpr>(&e);

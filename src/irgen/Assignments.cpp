@@ -534,12 +534,29 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     } else
       Gen.SetAlias(dv->Name, *source);
   }
-  if (ir::Is<ir::NoneVal>(v))
-    Gen.State.NoneValuedNames.insert(dv->Name);
-  else if (!Gen.State.NoneValuedNames.empty()) // nothing to hash the name for
-    Gen.State.NoneValuedNames.erase(dv->Name);
+  NoteNoneStore(dv->Name, ir::Is<ir::NoneVal>(v));
   InheritFuncrefReturnType(dv->Name, v);
   RecordStoredValue(dv->Name, *s.Value, v);
+}
+
+void Assignments::NoteNoneStore(const std::string& name, bool none) {
+  const std::size_t depth = Gen.Regions().RuntimeRegionStarts.size();
+  ProgramState& state = Gen.State;
+  // A store outside every branch and loop decides what the name holds.
+  if (depth == 0 && !state.MaybeNoneNames.empty()) state.MaybeNoneNames.erase(name);
+  if (none) {
+    // None given under a branch or loop to a name that held a number.
+    if (depth > 0 && !state.NoneValuedNames.contains(name)) state.MaybeNoneNames.insert(name);
+    state.NoneValuedNames.insert(name);
+    state.NoneStoreDepths[name] = depth;
+    return;
+  }
+  if (state.NoneValuedNames.empty() || !state.NoneValuedNames.contains(name)) return;
+  // A number given deeper than the None: the None stays on the paths that
+  // skip the store.
+  if (const std::size_t* noneDepth = state.NoneStoreDepths.find(name); noneDepth != nullptr && depth > *noneDepth)
+    state.MaybeNoneNames.insert(name);
+  state.NoneValuedNames.erase(name);
 }
 
 void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped) {
@@ -602,8 +619,9 @@ void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& 
     Gen.State.FuncrefReturnTypes.erase(to);
 }
 
-void Assignments::RecordStoredValue(const std::string& name, const Expression& source, const ValPtr& v) {
+void Assignments::RecordStoredValue(const std::string& name, const Expression& stored, const ValPtr& v) {
   if (!Gen.Facts().RuntimeCharacters.empty()) Gen.Facts().RuntimeCharacters.erase(name);
+  const Expression& source = Gen.DecidedValue(stored);
   if (Gen.FunctionName().empty()) {
     if (const auto c = ir::ConstantValue(*v); c && !Gen.State.GlobalTypes.contains(name))
       Gen.State.Constants[name] = *c;

@@ -66,6 +66,8 @@ class Assignments {
   // the owner while another name still stands for it would move that name
   // along, so it is refused.
   void RefuseRebindOfSharedInstance(const std::string& name, std::string_view scoped);
+  // Keeps what is known of a name's None-ness after a store to it.
+  void NoteNoneStore(const std::string& name, bool none);
   // The same for an instance stored under `key`, shown as `name`; the names
   // that count start with `head`.
   void RefuseRebindOfSharedInstance(const std::string& name, std::string_view key, std::string_view head);

@@ -75,6 +75,7 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
         op != BinaryOp::IsNot)
       throw Gen.TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
     const Expression& other = Is<NoneLiteral>(e.Left) ? *e.Right : *e.Left;
+    OperatorFacts(Gen).RefuseMaybeNone(other, "compared with None");
     const bool otherIsNone = Is<NoneLiteral>(&other) || OperatorFacts(Gen).IsNoneValued(other);
     return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
   }
@@ -668,6 +669,18 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     return Gen.State.NoneValuedNames.contains(current + "_" + member->Member);
   }
   return false;
+}
+
+void OperatorFacts::RefuseMaybeNone(const Expression& e, std::string_view what) const {
+  if (Gen.State.MaybeNoneNames.empty()) return;
+  const auto* name = As<VariableExpr>(&e);
+  if (name == nullptr) return;
+  const std::string scoped = Gen.ScopedName(name->Name);
+  if (!Gen.State.MaybeNoneNames.contains(scoped) && !Gen.State.MaybeNoneNames.contains(name->Name)) return;
+  throw Gen.UserError("'" + std::string(name->Name) + "' is " + std::string(what) + " here, but it holds None " +
+                      "on some paths and a number on others, which only the run decides, and a number has no None; " +
+                      "give it a number that stands for none, as in " + std::string(name->Name) +
+                      " = -1 and later if " + std::string(name->Name) + " == -1");
 }
 
 ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::string& className,

@@ -32,6 +32,9 @@ class OperatorFacts {
   bool IsFloating(const ir::ValPtr& v) const;
   std::optional<double> AsFloatCt(const ir::ValPtr& v) const;
   bool IsNoneValued(const frontend::Expression& e) const;
+  // Refuses a name that holds None on some paths and a number on others
+  // where the program asks which (`what` says how it asks).
+  void RefuseMaybeNone(const frontend::Expression& e, std::string_view what) const;
 
  private:
   const Generator& Gen;

@@ -16,6 +16,7 @@
 #include "irgen/IrValues.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/Utf8Text.h"
+#include "irgen/ValueRanges.h"
 
 namespace tevko::irgen {
 
@@ -234,7 +235,15 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
     const std::optional<std::int32_t> a = ir::ConstantValue(*running);
     const std::optional<std::int32_t> b = ir::ConstantValue(*item);
     if (a && b) return Gen.Const(*ir::EvaluateBinary(ir::BinaryOp::Add, *a, *b));
-    ValPtr t = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(running), Gen.GetValType(item)));
+    // The sum is a number as in Python, not wrapped to the elements' type:
+    // the running total takes a type that holds every sum so far.
+    DataType type = ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(running), Gen.GetValType(item));
+    const std::optional<ValueRange> range =
+        BinaryResultRange(frontend::BinaryOp::Add, ValueRanges(Gen).ValRange(running), ValueRanges(Gen).ValRange(item));
+    if (type != DataType::FLOAT) type = range ? WidenToHold(type, *range) : DataType::INT32;
+    ValPtr t = Gen.MakeTemp(type);
+    if (range && type != DataType::FLOAT && range->Within(RangeOfType(type)))
+      Gen.Ranges().TempRanges[*ir::NameOf(*t)] = *range;
     Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, running, item, t));
     return t;
   };

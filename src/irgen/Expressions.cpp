@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/Comparisons.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Branches.h"
@@ -201,8 +202,11 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
 
 ValPtr Generator::VisitTernary(TernaryExpr& t) {
   ValPtr condition = VisitExpression(*t.Condition);
-  if (auto value = ir::ConstantValue(*condition))
-    return VisitExpression(*value == 0 ? *t.FalseValue : *t.TrueValue);
+  if (auto value = ir::ConstantValue(*condition)) {
+    Expression& chosen = *value == 0 ? *t.FalseValue : *t.TrueValue;
+    Fn.DecidedChoices[&t] = &chosen;
+    return VisitExpression(chosen);
+  }
   const ir::Symbol elseLabel = MakeLabel();
   const ir::Symbol endLabel = MakeLabel();
   // Either value runs only on some paths.
@@ -265,6 +269,37 @@ ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   State.Lambdas[name] = &l;
   Fn.Facts.LastLambdaName = std::move(name);
   return Const(0);
+}
+
+bool IsBoolByForm(const Expression& e, const std::function<bool(const std::string&)>& isBoolName) {
+  // A comparison, a `not`, and an and/or whose every operand is a bool
+  // give True or False; an and/or of other values gives one of them. A
+  // work list, not recursion, so a chain of any length is looked at.
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* x = pending.back();
+    pending.pop_back();
+    if (Is<BooleanLiteral>(x)) continue;
+    if (const auto* var = As<VariableExpr>(x)) {
+      if (!isBoolName || !isBoolName(var->Name)) return false;
+      continue;
+    }
+    if (const auto* unary = As<UnaryExpr>(x)) {
+      if (unary->Op != UnaryOp::Not) return false;
+      continue;
+    }
+    const auto* binary = As<BinaryExpr>(x);
+    if (binary == nullptr) return false;
+    if (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or) {
+      pending.push_back(binary->Left);
+      pending.push_back(binary->Right);
+      continue;
+    }
+    if (!IsComparison(binary->Op) && binary->Op != BinaryOp::In && binary->Op != BinaryOp::NotIn &&
+        binary->Op != BinaryOp::Is && binary->Op != BinaryOp::IsNot)
+      return false;
+  }
+  return true;
 }
 
 bool IsNumberByForm(const Expression& e) {

@@ -87,6 +87,7 @@ void FunctionState::Clear() {
   LastDebugLine = -1;
   GlobalDecls.clear();
   ExpressionDepth = 0;
+  DecidedChoices.clear();
   Inline.Clear();
   Nesting.Clear();
   Regions.Clear();

@@ -183,6 +183,9 @@ struct FunctionState {
   // How deeply the expression being lowered is nested, against the limit
   // that keeps a deep expression from exhausting the stack.
   int ExpressionDepth = 0;
+  // Conditional expressions decided while compiling, with the value each
+  // chose: a text chosen so is still a text where it is stored.
+  std::unordered_map<const frontend::Expression*, const frontend::Expression*> DecidedChoices;
 
   InlineExpansionState Inline;
   ControlNesting Nesting;

@@ -176,6 +176,15 @@ public:
 
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.Regions.RuntimeRegionStarts.empty(); }
+  // The value a conditional expression decided while compiling chose (through
+  // nested ones), else `e` itself.
+  const frontend::Expression& DecidedValue(const frontend::Expression& e) const {
+    if (Fn.DecidedChoices.empty()) return e;
+    const frontend::Expression* at = &e;
+    for (auto found = Fn.DecidedChoices.find(at); found != Fn.DecidedChoices.end(); found = Fn.DecidedChoices.find(at))
+      at = found->second;
+    return *at;
+  }
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // Folds an expression that must be a compile-time integer: literals,

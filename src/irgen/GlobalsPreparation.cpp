@@ -170,7 +170,7 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
 }
 
 void ProgramLowering::NoteBoolBinding(const std::string& name, const Expression* value) {
-  if (Is<BooleanLiteral>(value)) State.BoolBoundNames.NoteBool(name);
+  if (value != nullptr && IsBoolByForm(*value, nullptr)) State.BoolBoundNames.NoteBool(name);
   else State.BoolBoundNames.NoteOther(name);
 }
 

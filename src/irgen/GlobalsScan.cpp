@@ -367,6 +367,14 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
     if (State.GlobalArrayNames.contains(name)) return;
     variable();
     if (type.empty()) State.UntypedGlobals.insert(qualified);
+    if (const auto* list = As<ListExpr>(init); list != nullptr && type.empty()) {
+      DataType element = DataType::UINT8;
+      for (const Expression* e : list->Elements) {
+        const std::optional<std::int32_t> constant = TryEvalConstant(e);
+        element = constant ? WidenToHold(element, ValueRange{*constant, *constant}) : DataType::INT32;
+      }
+      State.UnsizedModuleLists[qualified] = {static_cast<std::int32_t>(list->Elements.size()), element};
+    }
     if (const auto* flag = As<BooleanLiteral>(init)) initialValue(flag->Value ? 1 : 0);
   }
   // 4. An instance of a class.

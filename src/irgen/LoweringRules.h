@@ -4,6 +4,8 @@
 // share them without going through the generator.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +34,10 @@ ir::DataType ConstantValType(std::int32_t value);
 // Whether an f-string interpolation is a number by its form: a number or
 // boolean literal, or operators over which no operand is a string.
 bool IsNumberByForm(const frontend::Expression& e);
+// Whether an expression gives True or False by its form: a bool literal, a
+// comparison, a `not`, or an and/or of those; `isBoolName` (may be empty)
+// says which names hold only bools.
+bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const std::string&)>& isBoolName);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
 // Whether running the body may write anything but its own locals: a store

@@ -102,6 +102,13 @@ ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
+  if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
+    if (const auto* variable = ir::As<ir::Variable>(value))
+      if (const ProgramState::UnsizedList* list = State.UnsizedModuleLists.find(variable->Name))
+        throw UserError("'" + std::string(use.Name) + "' is a list given at module level without a declared type " +
+                        "and size, so its elements live in the module's code and no function can reach them; " +
+                        "declare it with its element type and size, as in " + std::string(use.Name) + ": " +
+                        ir::SourceTypeName(list->Element) + "[" + std::to_string(list->Count) + "] = [...]");
   return value;
 }
 

@@ -3,6 +3,7 @@
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
 #include "irgen/Generator.h"
+#include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/TypedLists.h"
@@ -115,7 +116,14 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
     }
   }
   const auto* literal = As<IntegerLiteral>(&e);
+  OperatorFacts(Gen).RefuseMaybeNone(e, "printed");
+  const bool none = OperatorFacts(Gen).IsNoneValued(e);
   ValPtr v = Gen.VisitExpression(e);
+  // None is a value of its own, written as Python writes it, not a number.
+  if (none || ir::Is<ir::NoneVal>(v)) {
+    EmitStreamStr(ResolveWriteStrFn(), "None");
+    return;
+  }
   if (literal != nullptr && literal->Value < 0)
     EmitStreamVal(writeFloat, v, DataType::UINT32);
   else
@@ -224,9 +232,7 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
 }
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
-  if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return Gen.Program.IsBoolName(var->Name);
-  return false;
+  return IsBoolByForm(e, [&](const std::string& name) { return Gen.Program.IsBoolName(name); });
 }
 
 void OutputStreams::RejectInstanceInterpolation(const Expression& e) {
@@ -346,6 +352,17 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
     if (const std::string* text = Gen.State.StringValues.find(prefixed)) return known(*text, prefixed);
     if (const std::string* text = Gen.State.StringValues.find(bare)) return known(*text, bare);
     return std::nullopt;
+  }
+  // A choice between texts that the compile decides is the text chosen.
+  if (const auto* choice = As<TernaryExpr>(&e)) {
+    std::optional<std::string> yes = StaticStringOf(*choice->TrueValue);
+    if (!yes) return std::nullopt;
+    std::optional<std::string> no = StaticStringOf(*choice->FalseValue);
+    if (!no || *yes == *no) return no;
+    if (HoldsCall(choice->Condition)) return std::nullopt;
+    const std::optional<std::int32_t> decided = ir::ConstantValue(*Gen.VisitExpression(*choice->Condition));
+    if (!decided) return std::nullopt;
+    return *decided != 0 ? yes : no;
   }
   if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul)
     return OperandKinds(Gen).RepeatedText(*b);

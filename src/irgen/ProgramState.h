@@ -176,6 +176,11 @@ struct ProgramState {
   std::unordered_set<std::int32_t> WarnedDivisionLines;
   // Names (and instance fields, name_field) known to hold None.
   UnorderedNameSet NoneValuedNames;
+  // How deep in run-time branches and loops each of those was given None.
+  NameMap<std::size_t> NoneStoreDepths;
+  // Names given None on some paths and a number on others: which one they
+  // hold is known only at run time, and nothing holds that.
+  NameSet MaybeNoneNames;
   // The main program's tree and, indexed on first use, its top-level
   // statements (stores there define names rather than rebind them).
   const frontend::ProgramNode* MainProgram = nullptr;
@@ -211,6 +216,13 @@ struct ProgramState {
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified
   NameSet UnannotatedGlobals;  // qualified
+  // Module-level names given a list without a declared type and size: the
+  // module's code holds the elements one by one, which no function reaches.
+  struct UnsizedList {
+    std::int32_t Count;
+    ir::DataType Element;  // a type that holds the constant elements
+  };
+  NameMap<UnsizedList> UnsizedModuleLists;  // qualified
   UnorderedNameSet ConstGlobalNames;  // bare
   NameMap<ir::DataType> TypedListVars;  // bare list name -> element type
   NameMap<frontend::DictExpr*> DictBindings;  // qualified

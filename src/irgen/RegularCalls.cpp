@@ -160,7 +160,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   for (Expression* arg : bound) {
     if (info != nullptr) {
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
+      {
         CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
+        // A literal the parameter's type cannot hold is refused, as it is
+        // for a variable declared with that type.
+        if (const TypeAnnotation& type = info->ParamTypes[i]; type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty())
+          CheckIntLiteralRange(arg, type.Type, arg->Line >= 1 ? arg->Line : Gen.LastLineMarker());
+      }
       if (const auto* text = As<StringLiteral>(arg)) {
         args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));
         continue;

@@ -21,6 +21,11 @@ std::string UnpackTargets::UnpackTargetName(const std::string& n) const {
     if (Gen.State.GlobalTypes.contains(Gen.ModulePrefix() + n)) return Gen.ModulePrefix() + n;
     return n;
   }
+  // The top-level code writes the module's variables, as its assignments do.
+  if (Gen.InlinePrefix().empty() && Gen.FunctionName() == "main") {
+    std::string global = Gen.ModulePrefix() + n;
+    if (Gen.State.GlobalTypes.contains(global)) return global;
+  }
   return Gen.ScopedName(n);
 }
 
