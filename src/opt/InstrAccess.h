@@ -109,9 +109,10 @@ ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
 namespace detail {
 // RegisterUses and ForEachWritten for every kind, each kind's operands
 // spelled out from its row in Instructions.def: no look at the member table
-// at run time.
+// at run time. Out of line: the walks' loops stay small for the kinds
+// handled inline.
 template <class F>
-void UsesOfAnyKind(const ir::Instruction& i, F& f) {
+[[gnu::noinline]] void UsesOfAnyKind(const ir::Instruction& i, F& f) {
   switch (i.Kind) {
 #define TEVKO_INSTR(Kind, Tag, ...)                                                                                    \
   case ir::InstrKind::Kind: {                                                                                          \
@@ -123,7 +124,7 @@ void UsesOfAnyKind(const ir::Instruction& i, F& f) {
   }
 }
 template <class F>
-void WritesOfAnyKind(const ir::Instruction& i, F& f) {
+[[gnu::noinline]] void WritesOfAnyKind(const ir::Instruction& i, F& f) {
   switch (i.Kind) {
 #define TEVKO_INSTR(Kind, Tag, ...)                                                                                    \
   case ir::InstrKind::Kind: {                                                                                          \
@@ -174,6 +175,28 @@ void RegisterUses(const ir::Instruction& i, F&& f) {
   case ir::InstrKind::Jump: return;
   case ir::InstrKind::GcRoot: f(static_cast<const ir::GcRoot&>(i).Var); return;
   case ir::InstrKind::GcUnroot: f(static_cast<const ir::GcUnroot&>(i).Var); return;
+  // Array and list code.
+  case ir::InstrKind::AugAssign: {
+    const auto& a = static_cast<const ir::AugAssign&>(i);
+    f(a.Target);
+    f(a.Operand);
+    return;
+  }
+  case ir::InstrKind::ArrayLoad: f(static_cast<const ir::ArrayLoad&>(i).Index); return;
+  case ir::InstrKind::ArrayStore: {
+    const auto& a = static_cast<const ir::ArrayStore&>(i);
+    f(a.Index);
+    f(a.Src);
+    return;
+  }
+  case ir::InstrKind::LoadIndirect: f(static_cast<const ir::LoadIndirect&>(i).SrcPtr); return;
+  case ir::InstrKind::StoreIndirect: {
+    const auto& s = static_cast<const ir::StoreIndirect&>(i);
+    f(s.Src);
+    f(s.DstPtr);
+    return;
+  }
+  case ir::InstrKind::BranchOnError: return;
   default: detail::UsesOfAnyKind(i, f); return;
   }
 }
@@ -187,6 +210,12 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
   case ir::InstrKind::Binary: f(static_cast<const ir::Binary&>(i).Dst); return;
   case ir::InstrKind::Unary: f(static_cast<const ir::Unary&>(i).Dst); return;
   case ir::InstrKind::Call: f(static_cast<const ir::Call&>(i).Dst); return;
+  case ir::InstrKind::AugAssign: f(static_cast<const ir::AugAssign&>(i).Target); return;
+  case ir::InstrKind::ArrayLoad: f(static_cast<const ir::ArrayLoad&>(i).Dst); return;
+  case ir::InstrKind::LoadIndirect: f(static_cast<const ir::LoadIndirect&>(i).Dst); return;
+  case ir::InstrKind::ArrayStore:
+  case ir::InstrKind::StoreIndirect:
+  case ir::InstrKind::BranchOnError:
   case ir::InstrKind::Return:
   case ir::InstrKind::JumpIfZero:
   case ir::InstrKind::JumpIfNotZero:
