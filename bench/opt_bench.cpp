@@ -130,8 +130,9 @@ std::string GenerateSource(int statements, const SourceForms& forms) {
   }
   for (int f = 0; f < kBigFunctions; ++f) {
     src += "def big_" + std::to_string(f) + (full ? "(p: uint8) -> uint8:\n" : "():\n");
-    // Plain assignments: their types follow from the parameter and the literals.
-    if (full) src += "    x = p\n    y = 0\n    i = 0\n";
+    // Annotated: the statements store arithmetic wider than a byte back
+    // into them, which an unannotated local typed by its first value refuses.
+    if (full) src += "    x: uint8 = p\n    y: uint8 = 0\n    i: uint8 = 0\n";
     for (int k = 0; k < statements; ++k) AppendStatement(src, forms, k);
     src += full ? "    return x\n\n" : "    return\n\n";
   }

@@ -68,6 +68,16 @@ bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* s
   for (const InstrPtr& instr : f.Body)
     if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
   if (!any) return false;
+  // What control runs through from the entry, up to the first instruction
+  // that does not fall through, is reachable whatever the rest of the
+  // graph: a raise there answers without building it.
+  for (const InstrPtr& instr : f.Body) {
+    if (const auto* signal = As<SignalError>(instr)) {
+      if (!signal->CatchLabel) return true;
+      break;
+    }
+    if (instr->Kind == InstrKind::Jump || instr->Kind == InstrKind::Return) break;
+  }
   // A raise whose handlers do not match passes the error on with a
   // SignalError of its own, whatever other branches the body holds: what
   // counts is whether such an instruction can run, not how many there are.
@@ -157,17 +167,23 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     const Symbol target = program.Symbols->Intern(propagates ? std::string(kErrorPropagationPrefix) + fn.Name
                                                              : std::string(kUnhandledErrorRoutine));
 
-    std::vector<InstrPtr> body;
-    std::size_t inserted = 0;
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      body.push_back(fn.Body[i]);
+    auto needsBranch = [&](std::size_t i) {
       const auto* call = As<Call>(fn.Body[i]);
-      if (call == nullptr) continue;
-      if (!failing.Contains(call->FunctionName) || IsCovered(fn.Body, i)) continue;
-      body.push_back(Make<BranchOnError>(target));
-      ++inserted;
+      return call != nullptr && failing.Contains(call->FunctionName) && !IsCovered(fn.Body, i);
+    };
+    // Most bodies need no branch: they are left as they are, not copied.
+    std::size_t first = 0;
+    while (first < fn.Body.size() && !needsBranch(first)) ++first;
+    if (first == fn.Body.size()) continue;
+    // The records move into the new body; each call is looked at (and the
+    // records after it, by IsCovered) before it moves.
+    std::vector<InstrPtr> body;
+    body.reserve(fn.Body.size() + 8);
+    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      const bool branch = i == first || (i > first && needsBranch(i));
+      body.push_back(std::move(fn.Body[i]));
+      if (branch) body.push_back(Make<BranchOnError>(target));
     }
-    if (inserted == 0) continue;
     if (propagates) {
       // After the final Return: only the inserted branches lead here.
       body.push_back(Make<Label>(target));

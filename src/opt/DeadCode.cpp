@@ -31,55 +31,38 @@ class TempUses {
 public:
   // `ids` is empty, and numbers the temporaries while this lives.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
-      : memory_(memory), ids_(ids), state_(memory), removableDst_(memory),
+      : memory_(memory), ids_(ids), state_(memory), removableDst_(memory), writtenDst_(memory),
         useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
     removableDst_.reserve(instructions);
+    writtenDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
   }
 
+  // A copy of `from`'s numbering of the temporaries, for Replay.
+  TempUses(const TempUses& from, std::size_t instructions)
+      : TempUses(instructions, from.memory_, from.ids_) {
+    count_ = from.count_;
+    state_.resize(count_);
+  }
+
   void Add(const Instruction& instr, std::uint32_t block) {
-    if (block != block_) {
-      EndBlock();
-      block_ = block;
-    }
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    Start(block);
     RegisterUses(instr, [&](const ValPtr& v) {
-      const auto* tmp = As<Temporary>(v);
-      if (tmp == nullptr) return;
-      const std::uint32_t id = Intern(*tmp);
-      uses_.push_back(id);
-      TempState& t = state_[id];
-      if (t.LastWrite != block + 1 && t.LastExposed != block + 1) {
-        t.LastExposed = block + 1;
-        exposed_.push_back({id, block});
-      }
-      if (t.UnreadDef == block + 1) {
-        t.UnreadDef = 0;
-        --unread_;
-      }
+      if (const auto* tmp = As<Temporary>(v)) Use(Intern(*tmp), block);
     });
-    std::uint32_t dst = kNone;
-    if (const auto* tmp = As<Temporary>(GetDst(instr))) {
-      const std::uint32_t id = Intern(*tmp);
-      TempState& t = state_[id];
-      if (t.LastWrite != block + 1) written_.push_back({id, block});
-      t.LastWrite = block + 1;
-      // A definition written over before any read is dead.
-      if (t.UnreadDef == block + 1) {
-        mayBeDead_ = true;
-        t.UnreadDef = 0;
-        --unread_;
-      }
-      if (instr.Kind != InstrKind::Call) {
-        dst = id;
-        t.UnreadDef = block + 1;
-        ++unread_;
-      }
-    }
-    removableDst_.push_back(dst);
+    std::uint32_t written = kNone;
+    if (const auto* tmp = As<Temporary>(GetDst(instr))) written = Intern(*tmp);
+    Define(written, instr.Kind != InstrKind::Call, block);
+  }
+  // Adds the k-th instruction of `from` (numbered alike) again, from what
+  // `from` kept of it rather than from its record.
+  void Replay(const TempUses& from, std::size_t k, std::uint32_t block) {
+    Start(block);
+    from.ForEachUse(k, [&](std::uint32_t id) { Use(id, block); });
+    Define(from.writtenDst_[k], from.removableDst_[k] != kNone, block);
   }
   void Finish() {
     EndBlock();
@@ -109,6 +92,49 @@ public:
   std::pmr::memory_resource* Memory() const { return memory_; }
 
 private:
+  void Start(std::uint32_t block) {
+    if (block != block_) {
+      EndBlock();
+      block_ = block;
+    }
+    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+  }
+  void Use(std::uint32_t id, std::uint32_t block) {
+    uses_.push_back(id);
+    TempState& t = state_[id];
+    if (t.LastWrite != block + 1 && t.LastExposed != block + 1) {
+      t.LastExposed = block + 1;
+      exposed_.push_back({id, block});
+    }
+    if (t.UnreadDef == block + 1) {
+      t.UnreadDef = 0;
+      --unread_;
+    }
+  }
+  // `id` is the temporary written (kNone for none); a Call's result is
+  // written but never removable.
+  void Define(std::uint32_t id, bool removable, std::uint32_t block) {
+    std::uint32_t dst = kNone;
+    if (id != kNone) {
+      TempState& t = state_[id];
+      if (t.LastWrite != block + 1) written_.push_back({id, block});
+      t.LastWrite = block + 1;
+      // A definition written over before any read is dead.
+      if (t.UnreadDef == block + 1) {
+        mayBeDead_ = true;
+        t.UnreadDef = 0;
+        --unread_;
+      }
+      if (removable) {
+        dst = id;
+        t.UnreadDef = block + 1;
+        ++unread_;
+      }
+    }
+    removableDst_.push_back(dst);
+    writtenDst_.push_back(id);
+  }
+
   std::uint32_t Intern(const Temporary& tmp) {
     const auto [id, added] = ids_.Insert(tmp.Name, count_);
     if (added) {
@@ -139,7 +165,7 @@ private:
   std::uint32_t unread_ = 0;
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
-  List removableDst_, useStart_, uses_;
+  List removableDst_, writtenDst_, useStart_, uses_;
   std::pmr::vector<Pair> exposed_, written_;
 };
 
@@ -484,6 +510,40 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
   removed.NoNewNeighbours = !temporaries && neighbours;
 }
 
+// Whether a sweep of the body left once the computations `dead` marks go
+// would remove more, in a body whose every block was reachable. The body
+// left has the same blocks (only computations go, never a label or a jump;
+// a block left empty passes control on as it did), so that sweep would
+// find what the same walk finds here over the same graph with the marked
+// instructions left out: it is made from the lists already numbered, not
+// from the records.
+bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMarks& dead,
+                     const std::vector<InstrPtr>& body) {
+  std::pmr::memory_resource* memory = uses.Memory();
+  TempUses left(uses, body.size());
+  // Per instruction left, its position; per block, where its own start.
+  std::pmr::vector<std::uint32_t> at(memory), start(memory);
+  at.reserve(body.size());
+  start.reserve(static_cast<std::size_t>(graph.BlockCount()) + 1);
+  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b) {
+    start.push_back(static_cast<std::uint32_t>(at.size()));
+    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
+      if (!dead[p]) {
+        left.Replay(uses, p, b);
+        at.push_back(p);
+      }
+  }
+  start.push_back(static_cast<std::uint32_t>(at.size()));
+  left.Finish();
+  if (!left.MayBeDead() || graph.Entry() == BodyGraph::kNone) return false;
+  DeadMarks again(at.size(), 0, memory);
+  const BodyGraphView view{graph};
+  return MarkDead(
+      view, left, graph.Reachables(), [&](std::uint32_t b) { return start[b]; },
+      [&](std::uint32_t b) { return start[b + 1]; }, [&](std::size_t k) -> const Instruction& { return *body[at[k]]; },
+      again);
+}
+
 } // namespace
 
 bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
@@ -546,7 +606,9 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       bool readsTemporary = false;
       for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
         if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
-      *settled = reachable == body.size() && !readsTemporary;
+      // A removed computation that read a temporary may have been its last
+      // reader: whether that leaves more to remove is asked of the lists.
+      *settled = reachable == body.size() && (!readsTemporary || !WouldRemoveMore(graph, uses, dead, body));
     }
   }
   if (removed != nullptr) {

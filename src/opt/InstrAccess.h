@@ -25,6 +25,7 @@
 #include "ir/AsmGlobalRefs.h"
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
+#include "ir/MemberMacros.h"
 #include "ir/Val.h"
 #include "opt/OperandMapping.h"
 
@@ -60,13 +61,88 @@ inline const ir::ValPtr& GetDst(const ir::Instruction& i) {
 // kind comes back as it is.
 ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
 
+// The operands of one member, as the IR library's operand walk passes
+// them: a Val as it is, a Var as a Val, each element of a list in order;
+// members of other categories hold no operand.
+#define TEVKO_OPT_OPERANDS_Val(member) f(member);
+#define TEVKO_OPT_OPERANDS_Var(member) f(::tevko::ir::ValPtr(member));
+#define TEVKO_OPT_OPERANDS_ValList(member)                                                                             \
+  if (member)                                                                                                          \
+    for (const ::tevko::ir::ValPtr& operand : *member) f(operand);
+#define TEVKO_OPT_OPERANDS_I32(member)
+#define TEVKO_OPT_OPERANDS_F64(member)
+#define TEVKO_OPT_OPERANDS_Bool(member)
+#define TEVKO_OPT_OPERANDS_Str(member)
+#define TEVKO_OPT_OPERANDS_SharedStr(member)
+#define TEVKO_OPT_OPERANDS_Sym(member)
+#define TEVKO_OPT_OPERANDS_OptSym(member)
+#define TEVKO_OPT_OPERANDS_OptStr(member)
+#define TEVKO_OPT_OPERANDS_DType(member)
+#define TEVKO_OPT_OPERANDS_BinOp(member)
+#define TEVKO_OPT_OPERANDS_UnOp(member)
+#define TEVKO_OPT_OPERANDS_I32List(member)
+
+// Which roles each walk passes on. RegisterUses counts a GcRoot's and a
+// GcUnroot's storage as read (see the top of this file).
+#define TEVKO_OPT_USE_None(cat, name)
+#define TEVKO_OPT_USE_Read(cat, name) TEVKO_OPT_OPERANDS_##cat(x.name)
+#define TEVKO_OPT_USE_Write(cat, name)
+#define TEVKO_OPT_USE_ReadWrite(cat, name) TEVKO_OPT_OPERANDS_##cat(x.name)
+#define TEVKO_OPT_USE_Storage(cat, name) TEVKO_OPT_OPERANDS_##cat(x.name)
+#define TEVKO_OPT_USE_NamedRead(cat, name)
+#define TEVKO_OPT_USE_JumpTarget(cat, name)
+#define TEVKO_OPT_USE_LabelDef(cat, name)
+#define TEVKO_OPT_USE_(cat, name, role) TEVKO_OPT_USE_##role(cat, name)
+#define TEVKO_OPT_USE(m) TEVKO_IR_CALL(TEVKO_OPT_USE_, m)
+
+#define TEVKO_OPT_WRITE_None(cat, name)
+#define TEVKO_OPT_WRITE_Read(cat, name)
+#define TEVKO_OPT_WRITE_Write(cat, name) TEVKO_OPT_OPERANDS_##cat(x.name)
+#define TEVKO_OPT_WRITE_ReadWrite(cat, name) TEVKO_OPT_OPERANDS_##cat(x.name)
+#define TEVKO_OPT_WRITE_Storage(cat, name)
+#define TEVKO_OPT_WRITE_NamedRead(cat, name)
+#define TEVKO_OPT_WRITE_JumpTarget(cat, name)
+#define TEVKO_OPT_WRITE_LabelDef(cat, name)
+#define TEVKO_OPT_WRITE_(cat, name, role) TEVKO_OPT_WRITE_##role(cat, name)
+#define TEVKO_OPT_WRITE(m) TEVKO_IR_CALL(TEVKO_OPT_WRITE_, m)
+
+namespace detail {
+// RegisterUses and ForEachWritten for every kind, each kind's operands
+// spelled out from its row in Instructions.def: no look at the member table
+// at run time. Out of line: the walks' loops stay small for the kinds
+// handled inline.
+template <class F>
+[[gnu::noinline]] void UsesOfAnyKind(const ir::Instruction& i, F& f) {
+  switch (i.Kind) {
+#define TEVKO_INSTR(Kind, Tag, ...)                                                                                    \
+  case ir::InstrKind::Kind: {                                                                                          \
+    [[maybe_unused]] const auto& x = static_cast<const ir::Kind&>(i);                                                  \
+    TEVKO_IR_FOR_EACH(TEVKO_OPT_USE, __VA_ARGS__)                                                                      \
+    return;                                                                                                            \
+  }
+#include "ir/Instructions.def"
+  }
+}
+template <class F>
+[[gnu::noinline]] void WritesOfAnyKind(const ir::Instruction& i, F& f) {
+  switch (i.Kind) {
+#define TEVKO_INSTR(Kind, Tag, ...)                                                                                    \
+  case ir::InstrKind::Kind: {                                                                                          \
+    [[maybe_unused]] const auto& x = static_cast<const ir::Kind&>(i);                                                  \
+    TEVKO_IR_FOR_EACH(TEVKO_OPT_WRITE, __VA_ARGS__)                                                                    \
+    return;                                                                                                            \
+  }
+#include "ir/Instructions.def"
+  }
+}
+} // namespace detail
+
 // Calls f(const ir::ValPtr&) for every operand the instruction reads, in
 // member order (list elements in list order). f may receive a null operand
 // (a Return without a value) and must ignore it.
 //
-// The kinds most bodies are made of are read here directly, as their rows in
-// Instructions.def say; the member walk of the rest costs a dispatch per
-// member, and every pass asks this of every instruction.
+// The kinds most bodies are made of are read here, inline; the rest in one
+// switch over every kind. Every pass asks this of every instruction.
 template <class F>
 void RegisterUses(const ir::Instruction& i, F&& f) {
   switch (i.Kind) {
@@ -99,12 +175,34 @@ void RegisterUses(const ir::Instruction& i, F&& f) {
   case ir::InstrKind::Jump: return;
   case ir::InstrKind::GcRoot: f(static_cast<const ir::GcRoot&>(i).Var); return;
   case ir::InstrKind::GcUnroot: f(static_cast<const ir::GcUnroot&>(i).Var); return;
-  default: ir::ForEachReadOperand(i, f); return;
+  // Array and list code.
+  case ir::InstrKind::AugAssign: {
+    const auto& a = static_cast<const ir::AugAssign&>(i);
+    f(a.Target);
+    f(a.Operand);
+    return;
+  }
+  case ir::InstrKind::ArrayLoad: f(static_cast<const ir::ArrayLoad&>(i).Index); return;
+  case ir::InstrKind::ArrayStore: {
+    const auto& a = static_cast<const ir::ArrayStore&>(i);
+    f(a.Index);
+    f(a.Src);
+    return;
+  }
+  case ir::InstrKind::LoadIndirect: f(static_cast<const ir::LoadIndirect&>(i).SrcPtr); return;
+  case ir::InstrKind::StoreIndirect: {
+    const auto& s = static_cast<const ir::StoreIndirect&>(i);
+    f(s.Src);
+    f(s.DstPtr);
+    return;
+  }
+  case ir::InstrKind::BranchOnError: return;
+  default: detail::UsesOfAnyKind(i, f); return;
   }
 }
 
 // ir::ForEachWrittenOperand, with the kinds most bodies are made of read
-// directly, as their rows in Instructions.def say.
+// here, inline, as their rows in Instructions.def say.
 template <class F>
 void ForEachWritten(const ir::Instruction& i, F&& f) {
   switch (i.Kind) {
@@ -112,6 +210,12 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
   case ir::InstrKind::Binary: f(static_cast<const ir::Binary&>(i).Dst); return;
   case ir::InstrKind::Unary: f(static_cast<const ir::Unary&>(i).Dst); return;
   case ir::InstrKind::Call: f(static_cast<const ir::Call&>(i).Dst); return;
+  case ir::InstrKind::AugAssign: f(static_cast<const ir::AugAssign&>(i).Target); return;
+  case ir::InstrKind::ArrayLoad: f(static_cast<const ir::ArrayLoad&>(i).Dst); return;
+  case ir::InstrKind::LoadIndirect: f(static_cast<const ir::LoadIndirect&>(i).Dst); return;
+  case ir::InstrKind::ArrayStore:
+  case ir::InstrKind::StoreIndirect:
+  case ir::InstrKind::BranchOnError:
   case ir::InstrKind::Return:
   case ir::InstrKind::JumpIfZero:
   case ir::InstrKind::JumpIfNotZero:
@@ -124,7 +228,7 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
   case ir::InstrKind::DebugLine:
   case ir::InstrKind::Label:
   case ir::InstrKind::Jump: return;
-  default: ir::ForEachWrittenOperand(i, f); return;
+  default: detail::WritesOfAnyKind(i, f); return;
   }
 }
 

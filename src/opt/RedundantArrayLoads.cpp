@@ -1,9 +1,10 @@
 #include "opt/RedundantArrayLoads.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,11 +37,18 @@ bool KeepsTable(InstrKind kind) {
 // names and operand names from one count: each index is read by one role only), and
 // an element is its array's number with its index: a constant, or the
 // number of a variable's or a temporary's name.
+//
+// Every table lives in one memory resource (the pipeline's scratch arena)
+// and is emptied at every label and line marker without being freed: the
+// pass runs every round on every body that loads arrays, and a heap
+// allocation per load and per name cost more than the walk.
 class LoadTable {
 public:
   enum IndexKind : std::uint64_t { kConstant = 0, kVariable = 1, kTemporary = 2 };
 
-  explicit LoadTable(ScratchArena* scratch) : names_(scratch), arrays_(scratch) {}
+  LoadTable(std::pmr::memory_resource* memory, ScratchArena* scratch)
+      : names_(scratch), arrays_(scratch), entries_(memory), slots_(memory), byArray_(memory), byName_(memory),
+        links_(memory), touched_(memory) {}
 
   bool Empty() const { return live_ == 0; }
 
@@ -63,17 +71,25 @@ public:
     return (static_cast<std::uint64_t>(array) << 34) | (kind << 32) | index;
   }
 
+  // What holds the element now; null when nothing does.
   const ValPtr* Find(std::uint64_t element) const {
-    auto it = byElement_.find(element);
-    return it == byElement_.end() || !entries_[it->second].Holder ? nullptr : &entries_[it->second].Holder;
+    const Slot* slot = FindSlot(element);
+    if (slot == nullptr) return nullptr;
+    const ValPtr* holder = entries_[slot->Entry].Holder;
+    return holder != nullptr ? holder : nullptr;
   }
 
-  // `indexName` is the number of the index's name, or kNoName for a constant.
+  // `indexName` is the number of the index's name, or kNoName for a
+  // constant. `holder` is a member of a record the body keeps while the
+  // table is in use.
   void Put(std::uint32_t array, std::uint64_t element, std::uint32_t indexName, const ValPtr& holder) {
-    if (auto it = byElement_.find(element); it != byElement_.end()) Remove(it->second);
     const auto id = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back({element, holder});
-    byElement_[element] = id;
+    Slot& slot = SlotFor(element);
+    // An element's earlier entry is only ever reached through its slot,
+    // which now names the new one: the entry no longer counts.
+    if (slot.Entry != kNoEntry && entries_[slot.Entry].Holder != nullptr) Remove(slot.Entry);
+    slot.Entry = id;
+    entries_.push_back({&holder});
     Depend(byArray_, array, id);
     if (const ir::Symbol* name = NameOf(holder)) Depend(byName_, Number(*name), id);
     if (indexName != kNoName) Depend(byName_, indexName, id);
@@ -83,59 +99,117 @@ public:
   void RemoveArray(Symbol array) { RemoveAll(byArray_, arrays_->Find(array)); }
   void RemoveName(Symbol name) { RemoveAll(byName_, names_->Find(name)); }
 
-  // An unordered map's clear() wipes every bucket even when it holds
-  // nothing, and clearing comes at every label.
   void Clear() {
+    if (entries_.empty()) return;
     entries_.clear();
-    if (!byElement_.empty()) byElement_.clear();
-    for (const auto& [index, name] : touched_) (*index)[name].clear();
+    links_.clear();
+    for (const auto& [index, name] : touched_) (*index)[name] = kNoLink;
     touched_.clear();
     live_ = 0;
+    // Slots of an older generation read as empty.
+    ++generation_;
+    used_ = 0;
   }
 
   static constexpr std::uint32_t kNoName = SymbolIndex::kAbsent;
 
 private:
+  static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
+  static constexpr std::uint32_t kNoLink = static_cast<std::uint32_t>(-1);
   struct Entry {
-    std::uint64_t Element;
-    ValPtr Holder;
+    // Null once something wrote what it was loaded with.
+    const ValPtr* Holder;
   };
-  using Dependents = std::vector<std::uint32_t>;
-  // The lists keep their capacity across clears.
-  using Index = std::vector<Dependents>;
+  // The hash table from element to its latest entry: open addressing over
+  // a power-of-two table, a slot counting only in the current generation.
+  struct Slot {
+    std::uint64_t Key = 0;
+    std::uint32_t Entry = kNoEntry;
+    std::uint32_t Generation = 0;
+  };
+  // A list of entries that depend on one number, linked through links_.
+  struct Link {
+    std::uint32_t Entry;
+    std::uint32_t Next;
+  };
+  using Heads = std::pmr::vector<std::uint32_t>;
+
+  static std::size_t Hash(std::uint64_t key) {
+    key *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(key ^ (key >> 29));
+  }
+
+  const Slot* FindSlot(std::uint64_t key) const {
+    if (used_ == 0) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = Hash(key) & mask;; k = (k + 1) & mask) {
+      const Slot& slot = slots_[k];
+      if (slot.Generation != generation_) return nullptr;
+      if (slot.Key == key) return &slot;
+    }
+  }
+
+  Slot& SlotFor(std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = Hash(key) & mask;; k = (k + 1) & mask) {
+      Slot& slot = slots_[k];
+      if (slot.Generation != generation_) {
+        slot = Slot{key, kNoEntry, generation_};
+        ++used_;
+        return slot;
+      }
+      if (slot.Key == key) return slot;
+    }
+  }
+
+  void Grow() {
+    std::pmr::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2), Slot{}, slots_.get_allocator());
+    old.swap(slots_);
+    // Generation 0 never counts once the first Clear is past; a fresh
+    // table starts every slot empty by starting the generations over.
+    const std::uint32_t previous = generation_;
+    generation_ = 1;
+    used_ = 0;
+    for (const Slot& slot : old)
+      if (slot.Generation == previous) SlotFor(slot.Key).Entry = slot.Entry;
+  }
 
   void AddNumber() {
-    byArray_.emplace_back();
-    byName_.emplace_back();
+    byArray_.push_back(kNoLink);
+    byName_.push_back(kNoLink);
   }
-  void Depend(Index& index, std::uint32_t name, std::uint32_t id) {
-    Dependents& list = index[name];
-    if (list.empty()) touched_.emplace_back(&index, name);
-    list.push_back(id);
+  void Depend(Heads& index, std::uint32_t name, std::uint32_t id) {
+    std::uint32_t& head = index[name];
+    if (head == kNoLink) touched_.emplace_back(&index, name);
+    links_.push_back({id, head});
+    head = static_cast<std::uint32_t>(links_.size() - 1);
   }
-  void RemoveAll(Index& index, std::uint32_t name) {
+  void RemoveAll(Heads& index, std::uint32_t name) {
     if (name == kNoName) return;
-    Dependents& list = index[name];
-    for (const std::uint32_t id : list) Remove(id);
-    list.clear();
+    std::uint32_t& head = index[name];
+    for (std::uint32_t k = head; k != kNoLink; k = links_[k].Next) Remove(links_[k].Entry);
+    head = kNoLink;
   }
   void Remove(std::uint32_t id) {
     Entry& e = entries_[id];
-    if (!e.Holder) return;
-    auto it = byElement_.find(e.Element);
-    if (it != byElement_.end() && it->second == id) byElement_.erase(it);
+    if (e.Holder == nullptr) return;
     e.Holder = nullptr;
     --live_;
   }
 
   SymbolIndexLease names_;
   SymbolIndexLease arrays_;
-  std::vector<Entry> entries_;
-  std::unordered_map<std::uint64_t, std::uint32_t> byElement_;
-  // Per name number; touched_ says which lists may hold something.
-  Index byArray_;
-  Index byName_;
-  std::vector<std::pair<Index*, std::uint32_t>> touched_;
+  std::pmr::vector<Entry> entries_;
+  std::pmr::vector<Slot> slots_;
+  std::uint32_t generation_ = 1;
+  std::size_t used_ = 0;
+  // Per name number, the first of its dependents in links_; touched_ says
+  // which heads may name something.
+  Heads byArray_;
+  Heads byName_;
+  std::pmr::vector<Link> links_;
+  std::pmr::vector<std::pair<Heads*, std::uint32_t>> touched_;
   std::size_t live_ = 0;
 };
 
@@ -155,7 +229,10 @@ bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {
 bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared) { return ReuseArrayLoads(f, isrShared, nullptr); }
 
 bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scratch) {
-  LoadTable table(scratch);
+  if (scratch != nullptr) scratch->Reset();
+  // Without a scratch arena the tables still need an owner that frees them.
+  std::pmr::monotonic_buffer_resource local;
+  LoadTable table(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, scratch);
   bool changed = false;
   for (InstrPtr& slot : f.Body) {
     const Instruction& instr = *slot;
@@ -167,18 +244,20 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
       table.Clear();
       continue;
     }
-    const ValPtr dst = GetDst(instr);
+    // A member of the record in the slot: the slot is only given another
+    // record after the last look at it.
+    const ValPtr& dst = GetDst(instr);
     const ir::Symbol* dstName = NameOf(dst);
     if (dstName != nullptr && !table.Empty()) table.RemoveName(*dstName);
 
     const Symbol* array = nullptr;
-    ValPtr index;
+    const ValPtr* index = nullptr;
     if (const auto* load = As<ArrayLoad>(&instr)) {
       array = &load->ArrayName;
-      index = load->Index;
+      index = &load->Index;
     } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
       array = &flash->ArrayName;
-      index = flash->Index;
+      index = &flash->Index;
     }
     if (array == nullptr || (!isrShared.Empty() && isrShared.Contains(*array))) continue;
     // The element's index: a constant, a variable or a temporary; anything
@@ -186,16 +265,16 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
     LoadTable::IndexKind kind;
     std::uint32_t value = 0;
     std::uint32_t indexName = LoadTable::kNoName;
-    if (const auto k = GetConstant(index)) {
+    if (const auto k = GetConstant(*index)) {
       // A load into its own index ends the key it was found under.
       char text[16];
       const auto end = std::to_chars(text, text + sizeof text, *k).ptr;
       if (dstName != nullptr && std::string_view(text, static_cast<std::size_t>(end - text)) == *dstName) continue;
       kind = LoadTable::kConstant;
       value = static_cast<std::uint32_t>(*k);
-    } else if (const ir::Symbol* name = NameOf(index)) {
+    } else if (const ir::Symbol* name = NameOf(*index)) {
       if (dstName != nullptr && *name == *dstName) continue;
-      kind = Is<Variable>(index) ? LoadTable::kVariable : LoadTable::kTemporary;
+      kind = Is<Variable>(*index) ? LoadTable::kVariable : LoadTable::kTemporary;
       indexName = value = table.Number(*name);
     } else {
       continue;

@@ -63,7 +63,9 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
     }
   };
   std::vector<const InlineAsm*> rawAsm;
-  for (const Function& fn : program.Functions) {
+  // Once every global is known to be used, nothing is left to find.
+  for (std::size_t f = 0; f < program.Functions.size() && usedCount != names.size(); ++f) {
+    const Function& fn = program.Functions[f];
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       const InstrPtr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
@@ -100,16 +102,8 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
   for (const auto& [name, size] : program.GlobalArrays)
     if (!untouched(symbolOf(name))) arrays.insert(name, size);
 
-  for (Function& fn : program.Functions) {
-    std::vector<InstrPtr> body;
-    body.reserve(fn.Body.size());
-    for (InstrPtr& instr : fn.Body) {
-      const Variable* stored = StoredGlobal(*instr);
-      if (stored != nullptr && untouched(stored->Name)) continue;
-      body.push_back(std::move(instr));
-    }
-    fn.Body = std::move(body);
-  }
+  // No body changes: a store into a global counts as touching it, so no
+  // instruction names a global that goes.
   // The names viewed above live in these lists: replaced last.
   program.Globals = std::move(globals);
   program.GlobalArrays = std::move(arrays);

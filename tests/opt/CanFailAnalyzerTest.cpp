@@ -270,6 +270,26 @@ TEST(CanFailAnalyzerTest, UnhandledSignalErrorIsAboutReachability) {
   // Reached only through a branch on error.
   EXPECT_TRUE(CanFailAnalyzer::HasUnhandledSignalError(
       IrBuilder("g").Call("f").BranchOnError("L_0").Ret().Label("L_0").SignalError(Var("c")).Build()));
+  // Where control stops falling through from the entry, and what lies past it.
+  const ValPtr c = Var("g.c");
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"past a conditional jump", IrBuilder("g").JumpIfZero(c, "L_0").SignalError(c).Label("L_0").Ret(), true},
+      {"past a label", IrBuilder("g").Label("L_0").SignalError(c).Ret(), true},
+      {"after a return", IrBuilder("g").Ret().SignalError(c), false},
+      {"jumped over", IrBuilder("g").Jump("L_0").SignalError(c).Label("L_0").Ret(), false},
+      {"jumped to", IrBuilder("g").Jump("L_0").Ret().Label("L_0").SignalError(c), true},
+      {"after a raise that is caught, whose handler returns",
+       IrBuilder("g").SignalError(c, "L_0").SignalError(c).Label("L_0").Ret(), false},
+      {"after a raise that is caught, in its handler",
+       IrBuilder("g").SignalError(c, "L_0").Ret().Label("L_0").SignalError(c), true},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(CanFailAnalyzer::HasUnhandledSignalError(k.body.Build()), k.fails) << k.what;
 }
 
 } // namespace

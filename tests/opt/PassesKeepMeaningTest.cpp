@@ -23,6 +23,7 @@
 #include "opt/RedundantArrayLoads.h"
 #include "opt/RedundantControlFlow.h"
 #include "opt/RedundantMasks.h"
+#include "opt/ScratchArena.h"
 #include "support/NumberedName.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrChecker.h"
@@ -228,6 +229,23 @@ TEST(PassesKeepMeaningTest, PipelineSkipsOnlyTurnsThatWouldChangeNothing) {
     OptimizeFunction(running, kNone, kNone, nullptr, false);
     ASSERT_EQ(Texts(skipping.Body), Texts(running.Body)) << seed << "\n"
                                                          << ::testing::PrintToString(Texts(original.Body));
+  }
+}
+
+// A sweep that says it settled the body is trusted to skip the next one.
+TEST(PassesKeepMeaningTest, SettledSweepLeavesWhatASecondSweepWouldLeave) {
+  for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+    Function f = seed % 8 == 0 ? BodyMaker(seed).Make().Functions[0] : WildBody(seed);
+    ScratchArena scratch;
+    for (int round = 0; round < 8; ++round) {
+      bool settled = false;
+      const bool changed = SweepDeadCode(f, &scratch, &settled);
+      if (!settled) continue;
+      const std::vector<std::string> left = Texts(f.Body);
+      EXPECT_FALSE(SweepDeadCode(f, &scratch)) << seed << ", round " << round << (changed ? ", after a change" : "");
+      ASSERT_EQ(Texts(f.Body), left) << seed;
+      break;
+    }
   }
 }
 

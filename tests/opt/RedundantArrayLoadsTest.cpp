@@ -7,6 +7,7 @@
 
 #include "ir/IrText.h"
 #include "opt/Optimizer.h"
+#include "opt/ScratchArena.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrTexts.h"
 
@@ -61,6 +62,52 @@ TEST(RedundantArrayLoadsTest, ElementsLoadedAgainAreCopied) {
     const bool changed = EliminateRedundantArrayLoads(f, SymbolSet{Sym("buf")});
     EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
     EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
+  }
+}
+
+// Many elements held at once, in one run, then a store to one array and a
+// write to one index: every element loaded again is copied unless that
+// store or write ended it. Two bodies through one scratch arena: nothing
+// the first left may be reused in the second.
+TEST(RedundantArrayLoadsTest, ManyElementsHeldAtOnce) {
+  constexpr int kArrays = 12, kIndexes = 12;
+  const ValPtr i = Var("f.i");
+  // Names built by appending: GCC 12 warns wrongly about "a" + std::string.
+  auto array = [](int a) { return std::string("a").append(std::to_string(a)); };
+  auto holder = [](int round, int a, int k) {
+    std::string name("t");
+    name.append(std::to_string(round)).append("_").append(std::to_string(a)).append("_").append(std::to_string(k));
+    return Tmp(name);
+  };
+  // Index kIndexes stands for the variable i.
+  auto index = [&](int k) { return k == kIndexes ? i : Const(k); };
+  IrBuilder in("f"), out("f");
+  for (int a = 0; a < kArrays; ++a)
+    for (int k = 0; k <= kIndexes; ++k) {
+      in.ArrayLoad(array(a), index(k), holder(0, a, k), T::UINT8, 16);
+      out.ArrayLoad(array(a), index(k), holder(0, a, k), T::UINT8, 16);
+    }
+  in.ArrayStore(array(3), Const(0), Const(7), T::UINT8, 16).Copy(Const(2), i);
+  out.ArrayStore(array(3), Const(0), Const(7), T::UINT8, 16).Copy(Const(2), i);
+  for (int a = 0; a < kArrays; ++a)
+    for (int k = 0; k <= kIndexes; ++k) {
+      in.ArrayLoad(array(a), index(k), holder(1, a, k), T::UINT8, 16);
+      if (a == 3 || k == kIndexes) out.ArrayLoad(array(a), index(k), holder(1, a, k), T::UINT8, 16);
+      else out.Copy(holder(0, a, k), holder(1, a, k));
+    }
+  ScratchArena scratch;
+  for (int pass = 0; pass < 2; ++pass) {
+    Function f = in.Build();
+    EXPECT_TRUE(ReuseArrayLoads(f, SymbolSet{}, &scratch));
+    EXPECT_EQ(Texts(f.Body), Texts(out.Body())) << "pass " << pass;
+    // The second body holds other elements only: none is reused.
+    Function g = IrBuilder("g")
+                     .ArrayLoad(array(0), Const(1), Tmp("x"), T::UINT8, 16)
+                     .ArrayLoad(array(1), Const(0), Tmp("y"), T::UINT8, 16)
+                     .Build();
+    const std::vector<std::string> before = Texts(g.Body);
+    EXPECT_FALSE(ReuseArrayLoads(g, SymbolSet{}, &scratch));
+    EXPECT_EQ(Texts(g.Body), before);
   }
 }
 
