@@ -316,7 +316,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   // reference.
   if (object != nullptr && object->Name == "self"sv) {
     const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
-    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->OffsetOf(m) : nullptr;
     const std::string& f = innermost();
     const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf))) {

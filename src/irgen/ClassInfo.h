@@ -2,7 +2,7 @@
 // scans add its layout and method tables here as they are built.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "ir/OrderedMap.h"
@@ -25,8 +25,14 @@ struct ClassInfo {
   }
 
   // ---- Layout and method lowering (ClassLayouts.cpp). ----
-  // The fields of an instance; absent for a class that is not laid out.
-  std::optional<FieldLayout> Layout;
+  // The fields of an instance; null for a class that is not laid out. Set
+  // whole, never changed in place: outlined methods share it.
+  SharedFieldLayout Layout;
+  // The byte offsets of Layout's fields, made for the first of the class's
+  // methods that takes its instance by reference and shared with the rest;
+  // OffsetsLayout is the layout they were made for.
+  std::shared_ptr<const FieldOffsetTable> FieldOffsets;
+  const FieldLayout* OffsetsLayout = nullptr;
   // Field name -> the registered class of the instance the field holds.
   OrderedMap<std::string, std::string> FieldClasses;
   // __init__ calls super().__init__(...).

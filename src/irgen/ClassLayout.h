@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,6 +39,11 @@ inline std::ostream& operator<<(std::ostream& os, const FieldEntry& e) {
 }
 
 using FieldLayout = std::vector<FieldEntry>;
+// A layout shared, unchanged, by its class and every method outlined against
+// it: a class of many methods holds its fields once.
+using SharedFieldLayout = std::shared_ptr<const FieldLayout>;
+// The byte offset of each field of a layout, in layout order.
+using FieldOffsetTable = OrderedMap<std::string, std::int32_t>;
 
 // Method name -> its definition, over one class body (later definitions win).
 // The names are views into the class body.
@@ -45,17 +51,30 @@ using MethodTable = OrderedMap<std::string_view, frontend::FunctionDef*, ir::Nam
 
 // How one method was turned into a stand-alone IR function.
 struct OutlinedMethod {
-  // The layout the method was outlined against.
-  FieldLayout Layout;
+  // The layout the method was outlined against, shared with its class; null
+  // when the class has none.
+  SharedFieldLayout Layout;
   // The instance comes by reference, as one byte pointer "self"; otherwise
   // each field comes by value as "self_<field>".
   bool ByRefSelf = false;
-  // By reference: the byte offset of each field behind the pointer.
-  OrderedMap<std::string, std::int32_t> FieldOffsets;
+  // By reference: the byte offset of each field behind the pointer, shared
+  // by the methods of the class; null otherwise.
+  std::shared_ptr<const FieldOffsetTable> FieldOffsets;
   // A write-back method returns the new value of the class's only field,
   // which its caller stores back into the instance.
   std::optional<std::string> WriteBackField;
   ir::DataType WriteBackType = ir::DataType::UINT8;
+
+  // The fields the method was outlined against (none without a layout).
+  const FieldLayout& Fields() const {
+    static const FieldLayout kNoFields;
+    return Layout != nullptr ? *Layout : kNoFields;
+  }
+  // The offset of `field` behind the self pointer; null when the instance
+  // does not come by reference or has no such field.
+  const std::int32_t* OffsetOf(const std::string& field) const {
+    return FieldOffsets != nullptr ? FieldOffsets->find(field) : nullptr;
+  }
 };
 
 // The analyses, under a name of their own: other scans have helpers of the

@@ -89,7 +89,7 @@ void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& 
     }
   }
   info.SuperInit = superInit;
-  info.Layout = std::move(layout);
+  info.Layout = std::make_shared<const FieldLayout>(std::move(layout));
 }
 
 void ProgramLowering::ChooseMethodLowering(FunctionDef& method, FunctionInfo record, const std::string& qualifiedClass,
@@ -130,12 +130,18 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   const bool byRef = cls.ByRefSelf;
 
   OutlinedMethod outlined;
-  outlined.Layout = layout;
+  // `layout` is the class's own (or no fields when it has none): the
+  // method shares it rather than holding a copy.
+  outlined.Layout = cls.Layout;
   outlined.ByRefSelf = byRef;
   std::vector<Param> params;
   if (byRef) {
     params.push_back(Param{Sym("self"), "bytearray", nullptr});
-    outlined.FieldOffsets = FieldOffsets(layout);
+    if (cls.FieldOffsets == nullptr || cls.OffsetsLayout != &layout) {
+      cls.FieldOffsets = std::make_shared<const FieldOffsetTable>(FieldOffsets(layout));
+      cls.OffsetsLayout = &layout;
+    }
+    outlined.FieldOffsets = cls.FieldOffsets;
   } else {
     for (const FieldEntry& entry : layout) params.push_back(Param{Sym("self_" + entry.Field), entry.Type, nullptr});
   }

@@ -45,7 +45,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // that function's own.
   if (object != nullptr && object->Name == "self") {
     const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
-    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->FieldOffsets.find(m) : nullptr;
+    const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->OffsetOf(m) : nullptr;
     if (offset != nullptr) {
       const std::string& f =
           Gen.Inline().InlineStack.empty() || Gen.Inline().InlineStack.back().FunctionName.empty()

@@ -173,7 +173,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
     args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*slot)));
   } else {
     const bool single = !receiver.empty() && Gen.State.SingleValueInstances.contains(receiver);
-    for (const FieldEntry& field : outlined.Layout) {
+    for (const FieldEntry& field : outlined.Fields()) {
       if (single) {
         // The receiver's own value is its only field.
         args.push_back(Gen.VisitExpression(*callee.Object));
@@ -281,7 +281,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   if (current->ByRefSelf) {
     args.push_back(ir::Make<ir::Variable>(Gen.Sym(ownSelf), PointerType()));
   } else {
-    for (const FieldEntry& field : current->Layout)
+    for (const FieldEntry& field : current->Fields())
       args.push_back(ir::Make<ir::Variable>(Gen.Sym(Naming::LocalName(Gen.FunctionName(), "self_" + field.Field)),
                                             ir::DataTypeExtensions::StringToDataType(field.Type)));
   }

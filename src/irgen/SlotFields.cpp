@@ -42,7 +42,7 @@ std::optional<Generator::SlotField> ProgramLowering::TryGetSlotFieldOffset(const
 DataType ProgramLowering::SlotMethodFieldType(const std::string& method, const std::string& field) const {
   const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
   if (outlined == nullptr) return DataType::UINT8;
-  return TypeInLayout(outlined->Layout, field).value_or(DataType::UINT8);
+  return TypeInLayout(outlined->Fields(), field).value_or(DataType::UINT8);
 }
 
 std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::string& object,

@@ -97,8 +97,11 @@ TEST(ClassLayoutsTest, MethodsOfScalarClassesAreOutlined) {
   EXPECT_EQ(s.Params("Point_kind"), (Strings{"self:bytearray", "k:uint8"}));
   const OutlinedMethod& point = s.gen.State.OutlinedMethods.at("Point_kind");
   EXPECT_TRUE(point.ByRefSelf);
-  EXPECT_EQ(point.FieldOffsets.at("x"), 0);
-  EXPECT_EQ(point.FieldOffsets.at("y"), 1);
+  ASSERT_NE(point.OffsetOf("x"), nullptr);
+  ASSERT_NE(point.OffsetOf("y"), nullptr);
+  EXPECT_EQ(*point.OffsetOf("x"), 0);
+  EXPECT_EQ(*point.OffsetOf("y"), 1);
+  EXPECT_EQ(point.OffsetOf("z"), nullptr);
   EXPECT_EQ(s.Params("Counter_kind"), (Strings{"self_n:uint16"}));
   EXPECT_FALSE(s.gen.State.OutlinedMethods.at("Counter_kind").ByRefSelf);
   EXPECT_FALSE(s.gen.State.Classes.at("Counter").ByRefSelf);

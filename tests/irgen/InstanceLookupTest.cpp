@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "support/ir/IrBuilder.h"
@@ -76,7 +77,8 @@ TEST_F(InstanceLookupTest, ArraysBehindInlineNamesAreFoundThroughAliases) {
 // A value read from a field that holds an instance is that instance.
 TEST_F(InstanceLookupTest, FieldReadsTakeTheClassTheFieldHolds) {
   ClassInfo pin;
-  pin.Layout = tevko::irgen::FieldLayout{FieldEntry{"port", "uint8", "port"}};
+  pin.Layout = std::make_shared<const tevko::irgen::FieldLayout>(
+      tevko::irgen::FieldLayout{FieldEntry{"port", "uint8", "port"}});
   gen.State.Classes["Pin"] = pin;
   ClassInfo led;
   led.FieldClasses["pin"] = "Pin";
