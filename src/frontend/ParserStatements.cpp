@@ -503,6 +503,12 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     return stmt;
   }
 
+  // Unpacking into members or elements (self.a, self.b = self.b, self.a)
+  // has no statement form of its own: say how to write it.
+  if (Check(TokenType::Comma) && (e->Kind == NodeKind::MemberAccessExpr || e->Kind == NodeKind::IndexExpr))
+    Error("Only names can be unpacked into; assign each member or element on its own, through a name "
+          "where a value is needed after it changes, as in t = self.a; self.a = self.b; self.b = t");
+
   // Annotated declaration: name: type [= value]
   if (Match(TokenType::Colon)) {
     std::string name;

@@ -612,6 +612,13 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
     if (const DataType* global = Gen.State.GlobalTypes.find(key2)) return ir::Make<ir::Variable>(Gen.Sym(key2), *global);
     if (hasSymbolsUnder(key2 + "_")) return ir::Make<ir::Variable>(Gen.Sym(key2), DataType::UINT8);
   }
+  // An attribute the class inherits from a base.
+  if (Gen.State.Classes.contains(n)) return ClassAttributeOperand(n, m);
+  if (const std::string* prefix = Gen.State.ClassDeclPrefix.find(n))
+    if (std::string qualified = *prefix + n; Gen.State.Classes.contains(qualified))
+      return ClassAttributeOperand(qualified, m);
+  if (std::optional<std::string> imported = Gen.Program.ImportedClassName(n))
+    return ClassAttributeOperand(*imported, m);
   return nullptr;
 }
 

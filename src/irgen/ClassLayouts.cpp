@@ -36,7 +36,8 @@ void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& 
   // `handedDown`, only from a base whose instances already have a fixed
   // form (one field, or passed by reference).
   auto baseLayout = [&](const std::string& base, bool handedDown) -> const FieldLayout* {
-    for (const std::string& key : {outer + base, base}) {
+    const std::optional<std::string> imported = ImportedClassName(base);
+    for (const std::string& key : {outer + base, base, imported.value_or(base)}) {
       const ClassInfo* baseInfo = State.Classes.find(key);
       if (baseInfo == nullptr || !baseInfo->Layout || baseInfo->Layout->empty()) continue;
       if (!handedDown || baseInfo->ByRefSelf || baseInfo->Layout->size() == 1) return &*baseInfo->Layout;

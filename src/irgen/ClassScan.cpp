@@ -140,7 +140,17 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
 std::string ProgramLowering::ResolveBase(const std::string& base, const std::string& outer) const {
   if (!outer.empty() && !ExpandedKeysWithPrefix(outer + base + "_").empty()) return outer + base + "_";
   if (!ExpandedKeysWithPrefix(base + "_").empty()) return base + "_";
+  if (std::optional<std::string> imported = ImportedClassName(base)) return *imported + "_";
   return outer + base + "_";
+}
+
+std::optional<std::string> ProgramLowering::ImportedClassName(const std::string& name) const {
+  const std::string* module = State.ImportedFrom.find(name);
+  if (module == nullptr) return std::nullopt;
+  const std::string* original = State.ImportAliasOriginal.find(name);
+  std::string qualified = Naming::ModulePrefix(*module) + (original != nullptr ? *original : name);
+  if (!State.Classes.contains(qualified)) return std::nullopt;
+  return qualified;
 }
 
 } // namespace tevko::irgen

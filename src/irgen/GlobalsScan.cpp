@@ -230,6 +230,15 @@ void ProgramLowering::TryRegisterModuleBytearray(const std::string& name, const 
   State.GlobalArrayNames.insert(name);
 }
 
+bool ProgramLowering::ModuleDefinesFunction(const std::string& name) const {
+  // The module's own function, though the program imports one of that name
+  // from it: calling it builds no instance.
+  if (Pos.Module == nullptr) return false;
+  for (const FunctionDef* def : Pos.Module->Functions)
+    if (def->Name == name) return true;
+  return false;
+}
+
 void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
   const std::string outer = ModulePrefix();
   ModulePrefix() = outer + cls.Name + "_";
@@ -383,7 +392,8 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
       State.InstanceClass[qualified] = *prefix + *k;
     } else {
       const std::string r = ResolveCallee(*k);
-      if (r.find('_') != std::string::npos && r != *k && !State.BuiltinNames.contains(*k))
+      if (r.find('_') != std::string::npos && r != *k && !State.BuiltinNames.contains(*k) &&
+          !ModuleDefinesFunction(*k))
         State.InstanceClass[qualified] = r;
     }
   }

@@ -202,11 +202,32 @@ std::string LoopWrittenValues::FieldOwnerName(const std::string& object) {
   return Gen.ScopedName(object);
 }
 
+// The setter that `object.member = v` runs, when member is a property of
+// the object's class (or of the base that defines it) with a setter.
+const FunctionDef* LoopWrittenValues::PropertySetterOf(const std::string& object, const std::string& member) {
+  if (Gen.State.PropertySetters.empty()) return nullptr;
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(object);
+  if (!cls) return nullptr;
+  const std::string* setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(*cls, true, member).View()));
+  if (setter == nullptr) {
+    const std::string owner = Gen.Program.ResolveMROMethod(*cls, member);
+    if (owner != *cls)
+      setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, member).View()));
+  }
+  if (setter == nullptr) return nullptr;
+  const FunctionInfo* info = Gen.State.Functions.find(*setter);
+  return info != nullptr ? info->Definition : nullptr;
+}
+
 // The fields of `object` that method `method` of its class writes through
 // `self`, directly or through the methods it calls on self in turn.
 void LoopWrittenValues::AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
                           std::vector<std::string>& fields) {
-  const FunctionDef* def = InstanceLookup(Gen).TryResolveInstanceMethodAst(object, method);
+  AddBodyFieldWrites(object, InstanceLookup(Gen).TryResolveInstanceMethodAst(object, method), depth, fields);
+}
+
+void LoopWrittenValues::AddBodyFieldWrites(const std::string& object, const FunctionDef* def, int depth,
+                                           std::vector<std::string>& fields) {
   if (def == nullptr || def->Body == nullptr || def->Params.empty() || depth > 4) return;
   const std::string self = def->Params.front().Name + ".";
   for (const std::string& written : CollectLoopWrites(nullptr, def->Body)) {
@@ -214,9 +235,19 @@ void LoopWrittenValues::AddMethodFieldWrites(const std::string& object, const st
     std::string member = written.substr(self.size());
     if (member.ends_with("()")) {
       AddMethodFieldWrites(object, member.substr(0, member.size() - 2), depth + 1, fields);
+    } else if (const FunctionDef* setter = PropertySetterOf(object, member)) {
+      AddBodyFieldWrites(object, setter, depth + 1, fields);
     } else if (std::find(fields.begin(), fields.end(), member) == fields.end()) {
       fields.push_back(std::move(member));
     }
+  }
+}
+
+void LoopWrittenValues::DropFieldValues(const std::string& object, const std::vector<std::string>& fields,
+                                        std::size_t loopStart) {
+  for (const std::string& field : fields) {
+    const std::string flattened = FieldOwnerName(object) + "_" + field;
+    if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Branches(Gen).DropCtValue(flattened, loopStart);
   }
 }
 
@@ -229,10 +260,7 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
       const std::string object = written.substr(0, dot);
       std::vector<std::string> fields;
       AddMethodFieldWrites(object, written.substr(dot + 1, written.size() - dot - 3), 0, fields);
-      for (const std::string& field : fields) {
-        const std::string flattened = FieldOwnerName(object) + "_" + field;
-        if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Branches(Gen).DropCtValue(flattened, loopStart);
-      }
+      DropFieldValues(object, fields, loopStart);
     } else if (dot == std::string::npos) {
       // Most names a loop writes hold no compile-time value: the scoped name
       // is built on the stack to ask, and as a string only to drop one.
@@ -241,7 +269,16 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
         Branches(Gen).DropPathText(std::string(scoped.View()), loopStart);
       if (Gen.DeclaresGlobal(written)) Branches(Gen).DropPathText(written, loopStart);
     } else {
-      Branches(Gen).DropCtValue(FieldOwnerName(written.substr(0, dot)) + "_" + written.substr(dot + 1), loopStart);
+      const std::string object = written.substr(0, dot);
+      const std::string member = written.substr(dot + 1);
+      // A store into a property runs its setter: the fields the setter
+      // writes change on every pass.
+      if (const FunctionDef* setter = PropertySetterOf(object, member)) {
+        std::vector<std::string> fields;
+        AddBodyFieldWrites(object, setter, 0, fields);
+        DropFieldValues(object, fields, loopStart);
+      }
+      Branches(Gen).DropCtValue(FieldOwnerName(object) + "_" + member, loopStart);
     }
   }
 }

@@ -44,6 +44,10 @@ class LoopWrittenValues {
   std::string FieldOwnerName(const std::string& object);
   void AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
                             std::vector<std::string>& fields);
+  void AddBodyFieldWrites(const std::string& object, const frontend::FunctionDef* def, int depth,
+                          std::vector<std::string>& fields);
+  void DropFieldValues(const std::string& object, const std::vector<std::string>& fields, std::size_t loopStart);
+  const frontend::FunctionDef* PropertySetterOf(const std::string& object, const std::string& member);
 
   Generator& Gen;
 };

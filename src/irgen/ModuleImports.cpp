@@ -141,11 +141,12 @@ void ProgramLowering::CopyImportedModuleSymbols(const ModuleMap& modules) {
       std::shared_ptr<ModuleScope>* sourceRef = State.ModuleScopes.find(import->Module);
       if (sourceRef == nullptr) continue;
       const ModuleScope& source = **sourceRef;
+      // An aliased name answers to its alias in the importing module.
       for (const std::string& name : import->Names) {
         if (const SymbolInfo* info = source.Symbols.find(name))
-          scope.Symbols[name] = *info;
+          scope.Symbols[LocalNameOf(*import, name)] = *info;
         else if (const ir::DataType* type = source.MutableGlobals.find(name))
-          scope.MutableGlobals[name] = *type;
+          scope.MutableGlobals[LocalNameOf(*import, name)] = *type;
       }
     }
   }
@@ -181,11 +182,13 @@ void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
     if (scopeRef == nullptr) continue;
     const ModuleScope& scope = **scopeRef;
     for (const std::string& name : import->Names) {
-      if (State.Constants.contains(name)) continue;
+      // The program knows the name by its alias, when it has one.
+      const std::string local = LocalNameOf(*import, name);
+      if (State.Constants.contains(local)) continue;
       if (const SymbolInfo* info = scope.Symbols.find(name))
-        State.Symbols[name] = *info;
+        State.Symbols[local] = *info;
       else if (const ir::DataType* type = scope.MutableGlobals.find(name)) {
-        State.GlobalTypes[name] = *type;
+        State.GlobalTypes[local] = *type;
         // The import binds the module variable's value at the head of main,
         // after the module's own initial values: from then on the name is a
         // variable of its own, as Python's from-import makes it. (An
@@ -197,10 +200,10 @@ void ProgramLowering::ImportMainGlobals(ProgramNode& main) {
         // variable's type is settled.
         if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source) &&
             State.LastModuleCode != nullptr)
-          State.AfterModuleCode.emplace_back(source, name);
+          State.AfterModuleCode.emplace_back(source, local);
         else if (State.GlobalTypes.contains(source) && !State.InstanceClass.contains(source))
           State.MainPrologue.push_back(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Sym(source), *type),
-                                                          ir::Make<ir::Variable>(Sym(name), *type)));
+                                                          ir::Make<ir::Variable>(Sym(local), *type)));
       }
     }
   }

@@ -206,8 +206,12 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (reach.Imports)
     if (const std::string* module = State.ImportedFrom.find(name)) {
       const std::string* original = State.ImportAliasOriginal.find(name);
-      const std::string imported = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
-      if (ir::ValPtr v = global(HashedName(imported))) return v;
+      const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
+      const HashedName imported(importedText);
+      if (ir::ValPtr v = global(imported)) return v;
+      // An aliased constant: its symbol is kept under the name it has in its module.
+      if (original != nullptr && reach.Symbols)
+        if (const SymbolInfo* symbol = State.Symbols.find(imported)) return SymbolValue(*symbol);
     }
 
   // 9. A symbol or global of any module known by name. One buffer serves

@@ -131,6 +131,7 @@ public:
   const frontend::FunctionDef* ExpandedDefinition(const std::string& key) const;
   // The return type text a function was declared with ("" when unknown).
   std::string DeclaredReturnType(const std::string& function) const;
+  std::string DeclaredReturnType(const FunctionInfo& info) const;
   // Classes and their fields.
   // The class name a (possibly module-prefixed) class name ends with, among
   // the known class names; the name itself when none.
@@ -146,6 +147,8 @@ public:
   std::string OperatorMethodKey(const std::string& cls, std::string_view dunder) const;
   // The class (c or one of its bases) whose body defines method m; c when none.
   std::string ResolveMROMethod(const std::string& c, const std::string& m) const;
+  // The qualified name of a class the program from-imports as `name`.
+  std::optional<std::string> ImportedClassName(const std::string& name) const;
   // The registered class a field of `cls` holds; null when a number.
   const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
   std::optional<irgen::SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
@@ -243,6 +246,8 @@ private:
   // The prefix under which the methods of `base` are registered, seen from a
   // class declared under `outer`.
   std::string ResolveBase(const std::string& base, const std::string& outer) const;
+  // Whether the module being scanned defines a function of this name.
+  bool ModuleDefinesFunction(const std::string& name) const;
   // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
   void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
   void ScanClassAttributes(const frontend::ClassDef& cls);

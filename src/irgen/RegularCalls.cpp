@@ -148,7 +148,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   // An instance of several fields comes back in a buffer that only an
   // assignment to a name provides.
   if (info != nullptr && !info->Expanded && info->OwnerClass.empty())
-    if (const ClassInfo* cls = Gen.Program.ClassNamed(std::string(info->ReturnType.Text));
+    if (const ClassInfo* cls = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(*info));
         cls != nullptr && cls->ByRefSelf && cls->Layout && cls->Layout->size() > 1)
       throw Gen.UserError("the instance '" + ShortName(calleeName) +
                           "' returns must be assigned to a name before it is used, as in x = " +

@@ -266,7 +266,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     if (callee == nullptr) return false;
     const FunctionInfo* f = Gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
-    const std::string returned(f->ReturnType.Text);
+    const std::string returned = Gen.Program.DeclaredReturnType(*f);
     const ClassInfo* cls = Gen.Program.ClassNamed(returned);
     if (cls == nullptr || !cls->ByRefSelf || !cls->Layout) return false;
     const std::string qualified = Gen.State.Classes.contains(returned) ? returned : Gen.ResolveCallee(returned);

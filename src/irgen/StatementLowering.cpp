@@ -145,7 +145,18 @@ bool IsIntegerTypeText(std::string_view type) {
 
 std::string ProgramLowering::DeclaredReturnType(const std::string& function) const {
   const FunctionInfo* info = State.Functions.find(function);
-  return info != nullptr ? std::string(info->ReturnType.Text) : std::string();
+  return info != nullptr ? DeclaredReturnType(*info) : std::string();
+}
+
+std::string ProgramLowering::DeclaredReturnType(const FunctionInfo& info) const {
+  // A module's function names its module's class as its module does: the
+  // caller, wherever it is, gets the class's qualified name.
+  if (info.ModulePrefix && !info.ModulePrefix->empty() && !info.ReturnType.Text.empty()) {
+    std::string qualified(*info.ModulePrefix);
+    qualified.append(info.ReturnType.Text);
+    if (State.Classes.contains(qualified)) return qualified;
+  }
+  return std::string(info.ReturnType.Text);
 }
 
 void Generator::VisitReturn(ReturnStmt& stmt) {
