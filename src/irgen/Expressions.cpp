@@ -271,10 +271,28 @@ ValPtr Generator::VisitLambdaExpr(LambdaExpr& l) {
   return Const(0);
 }
 
+namespace {
+
+// The operators whose result is True or False whatever the operands.
+bool GivesBool(BinaryOp op) {
+  return IsComparison(op) || op == BinaryOp::In || op == BinaryOp::NotIn || op == BinaryOp::Is ||
+         op == BinaryOp::IsNot;
+}
+
+} // namespace
+
 bool IsBoolByForm(const Expression& e, const std::function<bool(const std::string&)>& isBoolName) {
   // A comparison, a `not`, and an and/or whose every operand is a bool
   // give True or False; an and/or of other values gives one of them. A
-  // work list, not recursion, so a chain of any length is looked at.
+  // work list, not recursion, so a chain of any length is looked at. Most
+  // expressions are decided by their own node, without the list.
+  if (Is<BooleanLiteral>(&e)) return true;
+  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(var->Name);
+  if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
+  const auto* top = As<BinaryExpr>(&e);
+  if (top == nullptr) return false;
+  if (top->Op != BinaryOp::And && top->Op != BinaryOp::Or)
+    return GivesBool(top->Op);
   std::vector<const Expression*> pending{&e};
   while (!pending.empty()) {
     const Expression* x = pending.back();
@@ -295,9 +313,7 @@ bool IsBoolByForm(const Expression& e, const std::function<bool(const std::strin
       pending.push_back(binary->Right);
       continue;
     }
-    if (!IsComparison(binary->Op) && binary->Op != BinaryOp::In && binary->Op != BinaryOp::NotIn &&
-        binary->Op != BinaryOp::Is && binary->Op != BinaryOp::IsNot)
-      return false;
+    if (!GivesBool(binary->Op)) return false;
   }
   return true;
 }
