@@ -51,6 +51,7 @@ Builtins::Handler Builtins::Find(std::string_view name) {
       Entry{"chr", &Builtins::EmitChrBuiltin},
       Entry{"sum", &Builtins::EmitSumBuiltin},
       Entry{"any", &Builtins::EmitAnyBuiltin},
+      Entry{"bool", &Builtins::EmitBoolBuiltin},
       Entry{"all", &Builtins::EmitAllBuiltin},
       Entry{"hex", &Builtins::EmitHexBuiltin},
       Entry{"bin", &Builtins::EmitBinBuiltin},
@@ -278,6 +279,20 @@ ValPtr Builtins::EmitSumBuiltin(CallExpr& call, const std::string&) {
   ValPtr running = element(0);
   for (std::int32_t i = 1; i < *count; ++i) running = add(running, element(i));
   return running;
+}
+
+ValPtr Builtins::EmitBoolBuiltin(CallExpr& call, const std::string&) {
+  if (call.Args.size() > 1) throw Gen.UserError("bool() expects at most one argument");
+  if (call.Args.empty()) return Gen.Const(0);
+  // A text's truth is whether it is empty, known when the program is compiled.
+  if (std::optional<std::string> text = OutputStreams(Gen).StaticStringOf(*call.Args[0]))
+    return Gen.Const(text->empty() ? 0 : 1);
+  const ValPtr v = Gen.VisitExpression(*call.Args[0]);
+  if (const auto* f = ir::As<ir::FloatConstant>(v)) return Gen.Const(f->Value != 0.0 ? 1 : 0);
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v)) return Gen.Const(*c != 0 ? 1 : 0);
+  ValPtr t = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::NotEqual, v, Gen.Const(0), t));
+  return t;
 }
 
 ValPtr Builtins::EmitAnyAll(CallExpr& call, bool isAll) {

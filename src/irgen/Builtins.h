@@ -44,6 +44,7 @@ class Builtins {
   ir::ValPtr EmitSumBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAnyAll(frontend::CallExpr& call, bool isAll);
   ir::ValPtr EmitAnyBuiltin(frontend::CallExpr& call, const std::string& name);
+  ir::ValPtr EmitBoolBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAllBuiltin(frontend::CallExpr& call, const std::string& name);
   // The folded argument of hex(), bin() or str(); refused when it does not fold.
   std::optional<std::int32_t> FoldTextBuiltinArgument(frontend::CallExpr& call, const std::string& name);

@@ -289,6 +289,10 @@ bool IsBoolByForm(const Expression& e, const std::function<bool(const std::strin
   if (Is<BooleanLiteral>(&e)) return true;
   if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(var->Name);
   if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
+  if (const auto* call = As<CallExpr>(&e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    return callee != nullptr && (callee->Name == "bool" || callee->Name == "any" || callee->Name == "all");
+  }
   const auto* top = As<BinaryExpr>(&e);
   if (top == nullptr) return false;
   if (top->Op != BinaryOp::And && top->Op != BinaryOp::Or)

@@ -232,6 +232,12 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
 }
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
+  // A call of a function declared to return bool gives True or False.
+  if (const auto* call = As<CallExpr>(&e))
+    if (const auto* callee = As<VariableExpr>(call->Callee))
+      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
+          info != nullptr && info->ReturnType.Text == "bool")
+        return true;
   return IsBoolByForm(e, [&](const std::string& name) { return Gen.Program.IsBoolName(name); });
 }
 

@@ -144,7 +144,7 @@ public:
     // Read again when written: a variable no call can change. A value known
     // while compiling (a field's, a global's) may be known no longer then.
     if (!calls && ir::Is<ir::Variable>(v) && !CallWrites(Gen).CallMayWrite(v)) return e;
-    return Hold(v, *e, false);
+    return Hold(v, *e, Texts.IsBoolExpr(*e));
   }
 
 private:
