@@ -644,9 +644,9 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
 
 bool OperatorFacts::IsNoneValued(const Expression& e) const {
   if (Is<NoneLiteral>(&e)) return true;
+  // Every answer below is an entry of the table; print asks of every value.
+  if (Gen.State.NoneValuedNames.empty()) return false;
   if (const auto* name = As<VariableExpr>(&e)) {
-    // Every answer below is an entry of the table.
-    if (Gen.State.NoneValuedNames.empty()) return false;
     std::string current = Gen.ScopedName(name->Name);
     if (Gen.State.NoneValuedNames.contains(current)) return true;
     for (int step = 0; step < 20; ++step) {
