@@ -197,6 +197,8 @@ void Assignments::VisitAssign(AssignStmt& s) {
         decl->Name = name->Name;
         decl->TypeName = "bytearray";
         decl->Init = s.Value;
+        // At top level it declares the module's buffer, as the statement does.
+        if (IsMainTopLevelStatement(s)) Gen.State.MainTopLevel.insert(decl);
         Declarations(Gen).VisitVarDecl(*decl);
         return;
       }

@@ -185,7 +185,11 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
     throw Gen.UserError("bytearray: buffer size " + std::to_string(n) + " exceeds the limit of " +
                     std::to_string(kMaxBufferBytes) + " bytes");
 
-  const std::string q = Gen.ScopedName(d.Name);
+  // A module-level buffer is the program's one array of that name, which
+  // functions read too; any other is the function's own.
+  const bool moduleBuffer = Gen.State.GlobalArrayNames.contains(d.Name) &&
+                            (Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(d));
+  const std::string q = moduleBuffer ? d.Name.Text() : Gen.ScopedName(d.Name);
   const auto count = static_cast<std::int32_t>(n);
   Gen.State.ArraySizes[q] = count;
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
