@@ -138,6 +138,11 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
   // Arithmetic is judged by its operands (a snapshot of it too, which a
   // tuple assignment takes before it stores).
   if (source == nullptr || (!Is<BinaryExpr>(source) && !Is<UnaryExpr>(source))) return wider(type);
+  // A negated or inverted number is below zero whenever the number is not:
+  // an unsigned name cannot hold it (`d = -d` made 1 into 255).
+  if (const auto* u = As<UnaryExpr>(source);
+      u != nullptr && (u->Op == UnaryOp::Negate || u->Op == UnaryOp::BitNot) && !ir::DataTypeExtensions::IsSigned(held))
+    return wider(held == DataType::UINT8 ? DataType::INT16 : DataType::INT32);
   // The operands of the arithmetic, walked with a stack of their own.
   std::vector<const Expression*> pending{source};
   while (!pending.empty()) {
