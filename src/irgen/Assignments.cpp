@@ -113,6 +113,24 @@ std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string&
          "here; annotate it, as in " + shown + ": " + ir::SourceTypeName(*needed) + " = 0";
 }
 
+std::optional<std::string> GlobalStores::NarrowingGrowingStore(const std::string& global, const std::string& shown,
+                                                               const ValPtr& by, bool shift) const {
+  const ProgramState& state = Gen.State;
+  if (!state.UnannotatedGlobals.contains(global)) return std::nullopt;
+  const DataType* held = state.GlobalTypes.find(global);
+  if (held == nullptr || !ir::DataTypeExtensions::IsInteger(*held) || *held == DataType::INT32 ||
+      *held == DataType::UINT32)
+    return std::nullopt;
+  // Multiplying by 1 or shifting by 0 keeps the value.
+  if (const auto c = ir::ConstantValue(*by); c && (*c == 0 || (*c == 1 && !shift))) return std::nullopt;
+  const DataType needed = *held == DataType::UINT8   ? DataType::UINT16
+                          : *held == DataType::INT8  ? DataType::INT16
+                          : DataType::INT32;
+  return "module variable '" + shown + "' is " + ir::SourceTypeName(*held) +
+         " (the smallest type that holds the constants assigned to it) and cannot hold every value stored "
+         "here; annotate it, as in " + shown + ": " + ir::SourceTypeName(needed) + " = 0";
+}
+
 std::optional<std::string> GlobalStores::NarrowingLocalStore(const std::string& shown, DataType held, const ValPtr& v,
                                                              const Expression* source) const {
   const std::optional<DataType> needed = WiderTypeNeeded(held, v, source);
@@ -149,6 +167,15 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
     const Expression* e = pending.back();
     pending.pop_back();
     if (const auto* b = As<BinaryExpr>(e)) {
+      // A masked or reduced value is below its literal: `(x << 1) & 0xFF`
+      // fits what 0xFF fits.
+      if (b->Op == BinaryOp::BitAnd || b->Op == BinaryOp::Mod)
+        if (const auto* literal = As<IntegerLiteral>(b->Op == BinaryOp::BitAnd && !Is<IntegerLiteral>(b->Right) ? b->Left : b->Right);
+            literal != nullptr && literal->Value >= 0 && ValueRange{0, static_cast<std::int32_t>(literal->Value)}.Within(holds))
+          continue;
+      // A product or a left shift outgrows its operands (value * 10 + d
+      // made 1234 into 210): the value's own type decides.
+      if (b->Op == BinaryOp::Mul || b->Op == BinaryOp::LShift || b->Op == BinaryOp::Pow) return wider(type);
       pending.push_back(b->Left);
       pending.push_back(b->Right);
     } else if (const auto* u = As<UnaryExpr>(e)) {

@@ -181,8 +181,11 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
       (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
       Gen.InlinePrefix().empty())
     own = variable->Name;
-  if (own != scoped)
+  if (own != scoped) {
     if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(own, n, v, s.Value)) throw Gen.UserError(*refusal);
+    if (s.Op == AugOp::Mul || s.Op == AugOp::LShift)
+      if (auto refusal = GlobalStores(Gen).NarrowingGrowingStore(own, n, v, s.Op == AugOp::LShift)) throw Gen.UserError(*refusal);
+  }
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&

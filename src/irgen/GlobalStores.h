@@ -22,6 +22,11 @@ class GlobalStores {
   std::optional<std::string> NarrowingGlobalStore(const std::string& global, const std::string& shown,
                                                   const ir::ValPtr& v, const frontend::Expression* source) const;
 
+  // The refusal of `global *= by` or `global <<= by`, which outgrows the
+  // variable's type whatever `by` is (but 0 or 1).
+  std::optional<std::string> NarrowingGrowingStore(const std::string& global, const std::string& shown,
+                                                   const ir::ValPtr& by, bool shift) const;
+
   // The same for an unannotated local of type `held`, typed by its first value.
   std::optional<std::string> NarrowingLocalStore(const std::string& shown, ir::DataType held, const ir::ValPtr& v,
                                                  const frontend::Expression* source) const;

@@ -5,7 +5,7 @@ for k in range(3):
     pass
 check(k)
 
-seen = 0
+seen: int = 0
 for k in range(4):
     seen = seen * 10 + k
     k = 10
