@@ -17,10 +17,21 @@ public:
   void NoteBool(std::string_view name) { bool_.insert(name); }
   // `name` must stay in place until Settle: the trees outlive the scan.
   void NoteOther(std::string_view name) { others_.push_back(name); }
+  // `name` is given the result of a call of `callee`, a bool when every
+  // function of that name is declared to return one (known at Settle).
+  void NoteCall(std::string_view name, std::string_view callee) { calls_.push_back({name, callee}); }
+  void NoteFunction(std::string_view function, bool returnsBool) {
+    (returnsBool ? boolFunctions_ : otherFunctions_).insert(function);
+  }
 
   // Called once, after the last binding is noted and before the first
   // question.
   void Settle() {
+    for (const auto& [name, callee] : calls_) {
+      if (boolFunctions_.contains(callee) && !otherFunctions_.contains(callee)) NoteBool(name);
+      else others_.push_back(name);
+    }
+    calls_ = {};
     if (!bool_.empty())
       for (std::string_view name : others_)
         if (bool_.contains(name)) mixed_.insert(name);
@@ -34,6 +45,12 @@ private:
   // Names bound to a bool and to something else.
   UnorderedNameSet mixed_;
   std::vector<std::string_view> others_;
+  struct Call {
+    std::string_view Name, Callee;
+  };
+  std::vector<Call> calls_;
+  UnorderedNameSet boolFunctions_;
+  UnorderedNameSet otherFunctions_;
 };
 
 } // namespace tevko::irgen

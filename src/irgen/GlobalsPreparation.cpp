@@ -170,8 +170,17 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
 }
 
 void ProgramLowering::NoteBoolBinding(const std::string& name, const Expression* value) {
-  if (value != nullptr && IsBoolByForm(*value, nullptr)) State.BoolBoundNames.NoteBool(name);
-  else State.BoolBoundNames.NoteOther(name);
+  if (value != nullptr && IsBoolByForm(*value, nullptr)) {
+    State.BoolBoundNames.NoteBool(name);
+    return;
+  }
+  // A call of a function declared to return bool gives True or False.
+  if (const auto* call = As<CallExpr>(value))
+    if (const auto* callee = As<VariableExpr>(call->Callee)) {
+      State.BoolBoundNames.NoteCall(name, callee->Name);
+      return;
+    }
+  State.BoolBoundNames.NoteOther(name);
 }
 
 // One walk over every statement kind that has a body, `finally` lists
@@ -181,9 +190,12 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
   bool global = false;
   ForEachNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
     switch (s->Kind) {
-      case NodeKind::FunctionDef:
-        for (const Param& p : Cast<FunctionDef>(s)->Params) State.BoolBoundNames.NoteOther(p.Name);
+      case NodeKind::FunctionDef: {
+        const auto* def = Cast<FunctionDef>(s);
+        for (const Param& p : def->Params) State.BoolBoundNames.NoteOther(p.Name);
+        State.BoolBoundNames.NoteFunction(def->Name, def->ReturnType == "bool");
         return;
+      }
       case NodeKind::ForStmt: {
         const auto* loop = Cast<ForStmt>(s);
         if (loop->Var.Text().find('.') != std::string::npos) {
