@@ -142,6 +142,8 @@ std::optional<std::string> GlobalStores::NarrowingLocalStore(const std::string& 
 
 std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(held)) return std::nullopt;
+  // A float stored into an integer lost its fraction (a = 0.35 printed 0).
+  if (ir::Is<ir::FloatConstant>(v) || ir::TypeOf(*v) == DataType::FLOAT) return DataType::FLOAT;
   const ValueRange holds = RangeOfType(held);
   auto wider = [&](DataType needed) -> std::optional<DataType> {
     return ir::DataTypeExtensions::GetPromotedType(held, needed);
@@ -501,7 +503,9 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     }
     if (Gen.State.UntypedGlobals.erase(g)) {
       DataType candidate = Gen.State.GlobalTypes.at(g);
-      if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
+      if (ir::Is<ir::FloatConstant>(v))
+        candidate = DataType::FLOAT;
+      else if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
       else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)

@@ -8,6 +8,7 @@
 #include "irgen/Generator.h"
 #include "irgen/CallLowering.h"
 #include "irgen/InstanceLookup.h"
+#include "irgen/NameBinder.h"
 
 namespace tevko::irgen {
 
@@ -142,7 +143,10 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   }
   const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
                      Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
-  if (!known) RefuseUnknownCallee(call, callee);
+  // A builtin of Python's that reaches here has no lowering: a call of it
+  // would name a routine that no target provides.
+  if (!known || (info == nullptr && !Gen.State.ExternFunctions.contains(callee) && NameBinder::IsPythonBuiltin(callee)))
+    RefuseUnknownCallee(call, callee);
   // A name holding a value is never a function outside the program, whatever the target.
   if (info == nullptr && !Gen.State.ExternFunctions.contains(callee)) RefuseValueCallee(call);
   // An instance of several fields comes back in a buffer that only an
@@ -311,6 +315,9 @@ void CallLowering::RefuseUnknownCallee(CallExpr& call, const std::string& callee
                       "resolved at compile time); access the attribute directly, or dispatch on an "
                       "explicit type-tag field");
 
+  if (NameBinder::IsPythonBuiltin(name))
+    throw Gen.UserError("'" + name + "()' is a Python builtin that Tevko does not provide; compute the value " +
+                        "with operators or a function of the program");
   throw Gen.UserError("call to undefined function '" + name + "' (typo, or a missing import?)");
 }
 

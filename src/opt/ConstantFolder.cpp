@@ -116,6 +116,9 @@ InstrPtr SimplifyBinary(const Binary& b) {
   // Dropping x must not drop a read of a memory-mapped register.
   auto zero = [&]() -> InstrPtr { return Is<MemoryAddress>(x) ? nullptr : CopyConst(0, b.Dst); };
   auto with = [&](BinaryOp op, std::int32_t k) { return Make<Binary>(op, x, Make<Constant>(k), b.Dst); };
+  // Shifts and masks stand for products, quotients and remainders of
+  // integers only (2.5 * 4 is no shift, 2.5 // 1 not 2.5).
+  const bool integer = GetDataType(x) != DataType::FLOAT && GetDataType(b.Dst) != DataType::FLOAT;
 
   switch (b.Op) {
   case BinaryOp::Add:
@@ -127,15 +130,15 @@ InstrPtr SimplifyBinary(const Binary& b) {
   case BinaryOp::Mul:
     if (c == 1) return keep();
     if (c == 0) return zero();
-    if (IsPowerOfTwo(c)) return with(BinaryOp::LShift, Log2(c));
+    if (integer && IsPowerOfTwo(c)) return with(BinaryOp::LShift, Log2(c));
     break;
   case BinaryOp::FloorDiv:
-    if (!onRight) break;
+    if (!onRight || !integer) break;
     if (c == 1) return keep();
     if (IsPowerOfTwo(c)) return with(BinaryOp::RShift, Log2(c));
     break;
   case BinaryOp::Mod:
-    if (!onRight) break;
+    if (!onRight || !integer) break;
     if (c == 1) return zero();
     if (IsPowerOfTwo(c)) return with(BinaryOp::BitAnd, c - 1);
     break;
