@@ -168,6 +168,14 @@ void ForLoops::VisitFor(ForStmt& f) {
                     "exception to stop on, so the loop could never end. Write the loop explicitly (`while "
                     "<cond>: v = obj.next()`), or iterate a range/fixed array instead. A `yield` generator "
                     "function IS supported.");
+  // A text parameter has its text only where a call is expanded.
+  if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && Gen.InlinePrefix().empty())
+    if (const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionName()))
+      for (std::size_t i = 0; i < info->Params().size() && i < info->ParamTypes.size(); ++i)
+        if (info->Params()[i].Name == var->Name &&
+            (info->ParamTypes[i].Text == "const[str]" || info->ParamTypes[i].Text == "str"))
+          throw Gen.UserError("'" + var->Name + "' is a text parameter, whose text is known only where each call " +
+                              "is expanded; mark '" + info->Definition->Name.Text() + "' @inline to loop over it");
   throw Gen.UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
                   "v1, ...], range(N), enumerate(list/range), zip(a, b), reversed(iterable), or a fixed-array "
                   "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
