@@ -446,16 +446,24 @@ private:
 
   // A function whose returns construct an instance, or whose annotation
   // names a class, makes instances of those classes.
+  // Only classes with fields are entered: the others give an instance no
+  // field, and most functions make none.
   void AddFunction(const FunctionDef& def) {
-    NameSet& made = FactoryClasses[def.Name];
-    made.insert(def.ReturnType);
+    NameSet* made = nullptr;
+    auto note = [&](std::string_view cls) {
+      const auto found = ClassFields.find(cls);
+      if (found == ClassFields.end() || found->second.empty()) return;
+      if (made == nullptr) made = &FactoryClasses[def.Name];
+      made->emplace(cls);
+    };
+    note(def.ReturnType);
     if (def.Body == nullptr) return;
     ForEachNestedStatement(def.Body, kSameScopeBodies, [&](const Statement* s) {
       const auto* ret = As<ReturnStmt>(s);
       const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
       if (call == nullptr) return;
-      if (const auto* callee = As<VariableExpr>(call->Callee)) made.insert(callee->Name);
-      else if (const auto* member = As<MemberAccessExpr>(call->Callee)) made.insert(member->Member);
+      if (const auto* callee = As<VariableExpr>(call->Callee)) note(callee->Name);
+      else if (const auto* member = As<MemberAccessExpr>(call->Callee)) note(member->Member);
     });
   }
 
