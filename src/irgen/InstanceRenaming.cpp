@@ -239,6 +239,44 @@ public:
     for (const FunctionDef* def : Functions) AddFunction(*def);
   }
 
+  // Whether `value` makes an instance with fields: FieldsOfValue is not
+  // empty, asked without building the set.
+  bool MakesInstance(const Expression* value) const {
+    const auto* call = As<CallExpr>(value);
+    if (call == nullptr) return false;
+    std::string_view callee;
+    if (const auto* name = As<VariableExpr>(call->Callee)) callee = name->Name;
+    else if (const auto* member = As<MemberAccessExpr>(call->Callee)) callee = member->Member;
+    if (callee.empty()) return false;
+    if (const auto cls = ClassFields.find(callee); cls != ClassFields.end()) return !cls->second.empty();
+    if (const auto made = FactoryClasses.find(callee); made != FactoryClasses.end())
+      for (const std::string& cls : made->second)
+        if (const auto found = ClassFields.find(cls); found != ClassFields.end() && !found->second.empty())
+          return true;
+    return false;
+  }
+
+  // Whether some call of the program makes an instance with fields: else no
+  // name holds one, and no scope needs gathering.
+  bool AnyInstanceMade() const {
+    return std::any_of(Calls.begin(), Calls.end(), [&](const CallExpr* call) { return MakesInstance(call); });
+  }
+
+  // Whether the statements of one scope under `root` may bind a name to an
+  // instance with fields: one of their expressions makes one, or a loop
+  // walks a name (which may be a display of the module's).
+  bool MayHoldInstance(const Statement* root) const {
+    return AnyNestedStatement(root, kSameScopeBodies, [&](const Statement* s) {
+      if (const auto* loop = As<ForStmt>(s); loop != nullptr && Is<VariableExpr>(loop->Iterable)) return true;
+      bool makes = false;
+      ForEachChildExpression(s, [&](const Expression* e) {
+        if (!makes)
+          ForEachNestedExpression(e, kEveryExpression, [&](const Expression* x) { makes = makes || MakesInstance(x); });
+      });
+      return makes;
+    });
+  }
+
   // The fields an instance made by `value` may have; empty when `value`
   // makes no instance the walk can see.
   NameSet FieldsOfValue(const Expression* value) const {
@@ -285,6 +323,7 @@ public:
 
 private:
   void AddNames(const ProgramNode& program, bool facts) {
+    CollectingCalls = facts;
     for (const FunctionDef* def : program.Functions) AddTree(def, facts);
     for (const Statement* stmt : program.Statements) AddTree(stmt, facts);
     for (const ImportStmt* import : program.Imports) AddImport(*import);
@@ -358,6 +397,9 @@ private:
       case NodeKind::LambdaExpr:
         for (const Param& p : Cast<LambdaExpr>(&e)->Params) NoteName(p.Name);
         return;
+      case NodeKind::CallExpr:
+        if (CollectingCalls) Calls.push_back(Cast<CallExpr>(&e));
+        return;
       default: return;
     }
   }
@@ -404,16 +446,24 @@ private:
 
   // A function whose returns construct an instance, or whose annotation
   // names a class, makes instances of those classes.
+  // Only classes with fields are entered: the others give an instance no
+  // field, and most functions make none.
   void AddFunction(const FunctionDef& def) {
-    NameSet& made = FactoryClasses[def.Name];
-    made.insert(def.ReturnType);
+    NameSet* made = nullptr;
+    auto note = [&](std::string_view cls) {
+      const auto found = ClassFields.find(cls);
+      if (found == ClassFields.end() || found->second.empty()) return;
+      if (made == nullptr) made = &FactoryClasses[def.Name];
+      made->emplace(cls);
+    };
+    note(def.ReturnType);
     if (def.Body == nullptr) return;
     ForEachNestedStatement(def.Body, kSameScopeBodies, [&](const Statement* s) {
       const auto* ret = As<ReturnStmt>(s);
       const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
       if (call == nullptr) return;
-      if (const auto* callee = As<VariableExpr>(call->Callee)) made.insert(callee->Name);
-      else if (const auto* member = As<MemberAccessExpr>(call->Callee)) made.insert(member->Member);
+      if (const auto* callee = As<VariableExpr>(call->Callee)) note(callee->Name);
+      else if (const auto* member = As<MemberAccessExpr>(call->Callee)) note(member->Member);
     });
   }
 
@@ -425,6 +475,9 @@ private:
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
   std::vector<const FunctionDef*> Functions;
+  // Every call of the program: the values that may make an instance.
+  std::vector<const CallExpr*> Calls;
+  bool CollectingCalls = false;
 };
 
 void NoteExpressionNames(const Expression* root, Scope& scope) {
@@ -662,6 +715,8 @@ public:
 
   // Whether one scope binds a name to a value with fields: only then may a
   // rename be needed in it.
+  bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root); }
+
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
     for (const Candidate& c : scope.Instances) {
       if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) continue;
@@ -797,7 +852,8 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
 
   Scope scope(pool);
   for (FunctionDef* def : functions) {
-    if (def->Body == nullptr) continue;
+    // Most functions bind no instance: their names are not gathered.
+    if (def->Body == nullptr || !renaming.MayHoldInstance(def->Body)) continue;
     GatherFunction(*def, scope);
     for (const Rename& rename : renaming.Decide(scope, &module)) {
       Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
@@ -848,6 +904,7 @@ std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, co
   // gathered.
   if (!facts.AnyClassFields()) return facts.DunderNames();
   facts.NoteFactories();
+  if (!facts.AnyInstanceMade()) return facts.DunderNames();
   ProgramRenaming renaming(facts);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/CompilerError.h"
 #include "frontend/NodeChildren.h"
@@ -251,6 +253,31 @@ public:
   }
 
 private:
+  // The scope of one body (a function, lambda, comprehension or class),
+  // reused: one per depth of nesting, whose tables keep their room from
+  // body to body instead of being grown afresh in each.
+  class ScopeLease {
+  public:
+    ScopeLease(Walk& walk, ScopeKind kind, const Scope* parent) : walk_(walk) {
+      if (walk.depth_ == walk.scopes_.size()) walk.scopes_.push_back(std::make_unique<Scope>(kind, parent));
+      scope_ = walk.scopes_[walk.depth_++].get();
+      scope_->Kind = kind;
+      scope_->Parent = parent;
+    }
+    ScopeLease(const ScopeLease&) = delete;
+    ScopeLease& operator=(const ScopeLease&) = delete;
+    ~ScopeLease() {
+      scope_->Names.Clear();
+      scope_->GlobalLines.Clear();
+      --walk_.depth_;
+    }
+    Scope& operator*() const { return *scope_; }
+
+  private:
+    Walk& walk_;
+    Scope* scope_;
+  };
+
   void Visit(const Statement& stmt, Scope& scope) {
     const std::int32_t outer = line_;
     if (stmt.Line >= 1) line_ = stmt.Line;
@@ -260,7 +287,8 @@ private:
         break;
       case NodeKind::ClassDef: {
         const auto& cls = *Cast<ClassDef>(&stmt);
-        Scope body(ScopeKind::Class, &scope);
+        ScopeLease lease(*this, ScopeKind::Class, &scope);
+        Scope& body = *lease;
         if (cls.Body != nullptr) {
           body.Collect(cls.Body->Statements);
           for (const Statement* s : cls.Body->Statements) Visit(*s, body);
@@ -296,7 +324,8 @@ private:
     const std::int32_t outer = line_;
     if (def.Line >= 1) line_ = def.Line;
     for (const Param& param : def.Params) Expr(param.Default, scope);
-    Scope body(ScopeKind::Function, &scope);
+    ScopeLease lease(*this, ScopeKind::Function, &scope);
+    Scope& body = *lease;
     for (const Param& param : def.Params) body.Add(NameKey(param.Name), Declared::Parameter, def.Line);
     if (def.Body != nullptr) {
       body.Collect(def.Body->Statements);
@@ -331,7 +360,8 @@ private:
           types_.push_back(call->Args[0]);
       } else if (const auto* lambda = As<LambdaExpr>(e)) {
         for (const Param& param : lambda->Params) Expr(param.Default, scope);
-        Scope body(ScopeKind::Function, &scope);
+        ScopeLease lease(*this, ScopeKind::Function, &scope);
+        Scope& body = *lease;
         for (const Param& param : lambda->Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
         // An assignment expression in a lambda binds in the lambda.
         ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
@@ -341,7 +371,8 @@ private:
       } else if (const auto* comp = As<ListCompExpr>(e)) {
         // The first iterable is evaluated where the comprehension stands.
         Expr(comp->Iterable, scope);
-        Scope body(ScopeKind::Comprehension, &scope);
+        ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
+        Scope& body = *lease;
         body.Add(NameKey(comp->Var), Declared::Bound, line_);
         if (!comp->Var2.empty()) body.Add(NameKey(comp->Var2), Declared::Bound, line_);
         Expr(comp->Iterable2, body);
@@ -484,6 +515,9 @@ private:
   const Scope* straightLine_ = nullptr;
   NameSet boundSoFar_;
   std::unordered_set<const Expression*> conditional_;
+  // The scopes of the bodies being walked, by depth, and how many are in use.
+  std::vector<std::unique_ptr<Scope>> scopes_;
+  std::size_t depth_ = 0;
 };
 
 NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}

@@ -187,11 +187,13 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     if (declared.empty()) declared.reserve(4);
     declared.push_back(DeclaredArray{name, prefix + name});
   };
-  std::vector<Statement*> roots(stmts.begin(), stmts.end());
-  for (std::size_t next = 0; next < roots.size(); ++next) {
-    ForEachNestedStatement(roots[next], kDeclarationBodies, [&](Statement* stmt) {
+  // The bodies of run-time loops are scanned after the statements, in the
+  // order met; most bodies have none, and the list stays unallocated.
+  std::vector<Statement*> loopBodies;
+  auto scanRoot = [&](Statement* root) {
+    ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       if (auto* loop = As<ForStmt>(stmt); loop != nullptr && loop->Body != nullptr && !HasConstantBounds(*loop)) {
-        roots.insert(roots.end(), loop->Body->Statements.begin(), loop->Body->Statements.end());
+        loopBodies.insert(loopBodies.end(), loop->Body->Statements.begin(), loop->Body->Statements.end());
         return;
       }
       if (auto* ann = As<AnnAssign>(stmt)) {
@@ -208,7 +210,9 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
         declare(decl->Name);
       }
     });
-  }
+  };
+  for (Statement* root : stmts) scanRoot(root);
+  for (std::size_t next = 0; next < loopBodies.size(); ++next) scanRoot(loopBodies[next]);
   // Only a declared array can be marked, so a body that declares none needs
   // neither of the other passes: most bodies stop here.
   if (declared.empty()) return;
