@@ -39,6 +39,11 @@ public:
     writtenDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
+    // A temporary is mostly written and read in one block: about one pair
+    // of each per instruction. Growing them instead copies them again and
+    // again, every sweep.
+    exposed_.reserve(instructions);
+    written_.reserve(instructions);
   }
 
   // A copy of `from`'s numbering of the temporaries, for Replay.
@@ -77,6 +82,8 @@ public:
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
   std::uint32_t RemovableDst(std::size_t k) const { return removableDst_[k]; }
+  // The temporary the k-th instruction writes (a Call's result too), or kNone.
+  std::uint32_t WrittenDst(std::size_t k) const { return writtenDst_[k]; }
   // Calls f(id) for every temporary the k-th instruction reads.
   template <class F>
   void ForEachUse(std::size_t k, F&& f) const {
@@ -222,7 +229,9 @@ private:
     // "written here", so nothing needs clearing between temporaries.
     List live(n, 0, liveIn_.get_allocator()), written(n, 0, liveIn_.get_allocator());
     List work(liveIn_.get_allocator());
+    work.reserve(n);
     std::pmr::vector<Pair> liveIn(liveIn_.get_allocator()); // (block, temporary)
+    liveIn.reserve(exposedIn_.size() + n);
     for (std::uint32_t id = 0; id < count; ++id) {
       if (exposedStart_[id] == exposedStart_[id + 1]) continue;
       const std::uint32_t stamp = id + 1;
@@ -513,35 +522,108 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
 // Whether a sweep of the body left once the computations `dead` marks go
 // would remove more, in a body whose every block was reachable. The body
 // left has the same blocks (only computations go, never a label or a jump;
-// a block left empty passes control on as it did), so that sweep would
-// find what the same walk finds here over the same graph with the marked
-// instructions left out: it is made from the lists already numbered, not
-// from the records.
+// a block left empty passes control on as it did), so that sweep walks the
+// same graph with the marked instructions left out.
+//
+// Only the temporaries a removed computation read can lose liveness: the
+// others have the reads they had, and only lost writes (more liveness).
+// And if that sweep removes anything, the last instruction it removes in
+// some block is one whose temporary is dead right after it with every kept
+// read counted (after it, nothing more goes in that block), and that
+// temporary was live there before, so it lost a read: it is one of those.
+// So the question is asked of those temporaries alone: is some removable
+// definition of one of them, kept, dead right after it, counting every
+// kept read? Their reads and writes are gathered from the lists already
+// numbered, and each one's liveness is solved over the same graph.
 bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMarks& dead,
                      const std::vector<InstrPtr>& body) {
+  if (graph.Entry() == BodyGraph::kNone) return false;
   std::pmr::memory_resource* memory = uses.Memory();
-  TempUses left(uses, body.size());
-  // Per instruction left, its position; per block, where its own start.
-  std::pmr::vector<std::uint32_t> at(memory), start(memory);
-  at.reserve(body.size());
-  start.reserve(static_cast<std::size_t>(graph.BlockCount()) + 1);
-  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b) {
-    start.push_back(static_cast<std::uint32_t>(at.size()));
-    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
-      if (!dead[p]) {
-        left.Replay(uses, p, b);
-        at.push_back(p);
-      }
+  const std::uint32_t count = uses.TemporaryCount();
+  // The temporaries removed computations read.
+  std::pmr::vector<std::uint8_t> lostRead(count, 0, memory);
+  bool any = false;
+  for (std::size_t k = 0; k < body.size(); ++k)
+    if (dead[k])
+      uses.ForEachUse(k, [&](std::uint32_t id) {
+        lostRead[id] = 1;
+        any = true;
+      });
+  if (!any) return false;
+  // Their reads and writes by kept instructions, in body order (an
+  // instruction's reads before its write, as the sweep's walks take them).
+  enum : std::uint8_t { kRead, kWrite, kRemovableWrite };
+  struct Access {
+    std::uint32_t Temp, Pos, Block;
+    std::uint8_t How;
+  };
+  std::pmr::vector<Access> accesses(memory);
+  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b)
+    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
+      if (dead[p]) continue;
+      uses.ForEachUse(p, [&](std::uint32_t id) {
+        if (lostRead[id]) accesses.push_back({id, p, b, kRead});
+      });
+      const std::uint32_t written = uses.WrittenDst(p);
+      if (written != kNone && lostRead[written])
+        accesses.push_back({written, p, b, uses.RemovableDst(p) != kNone ? kRemovableWrite : kWrite});
+    }
+  // Grouped by temporary, each group still in body order.
+  std::pmr::vector<std::uint32_t> start(static_cast<std::size_t>(count) + 1, 0, memory);
+  for (const Access& a : accesses) ++start[a.Temp + 1];
+  for (std::uint32_t t = 0; t < count; ++t) start[t + 1] += start[t];
+  std::pmr::vector<Access> byTemp(accesses.size(), Access{}, memory);
+  {
+    std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, memory);
+    for (const Access& a : accesses) byTemp[next[a.Temp]++] = a;
   }
-  start.push_back(static_cast<std::uint32_t>(at.size()));
-  left.Finish();
-  if (!left.MayBeDead() || graph.Entry() == BodyGraph::kNone) return false;
-  DeadMarks again(at.size(), 0, memory);
   const BodyGraphView view{graph};
-  return MarkDead(
-      view, left, graph.Reachables(), [&](std::uint32_t b) { return start[b]; },
-      [&](std::uint32_t b) { return start[b + 1]; }, [&](std::size_t k) -> const Instruction& { return *body[at[k]]; },
-      again);
+  const std::size_t blocks = graph.BlockCount();
+  // Stamps of the temporary looked at (id + 1), as Liveness keeps them.
+  std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  for (std::uint32_t t = 0; t < count; ++t) {
+    const std::uint32_t first = start[t], last = start[t + 1];
+    bool removable = false;
+    for (std::uint32_t i = first; i < last && !removable; ++i) removable = byTemp[i].How == kRemovableWrite;
+    if (!removable) continue;
+    const std::uint32_t stamp = t + 1;
+    for (std::uint32_t i = first; i < last; ++i)
+      if (byTemp[i].How != kRead) written[byTemp[i].Block] = stamp;
+    // Live on entry to the blocks that read it before writing it, and
+    // back from there through blocks that do not write it.
+    for (std::uint32_t i = first; i < last; ++i) {
+      const Access& a = byTemp[i];
+      if (a.How != kRead || (i > first && byTemp[i - 1].Block == a.Block)) continue;
+      if (!view.InGraph(a.Block) || live[a.Block] == stamp) continue;
+      live[a.Block] = stamp;
+      work.push_back(a.Block);
+    }
+    while (!work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      view.ForEachPred(b, [&](std::uint32_t p) {
+        if (!view.InGraph(p) || written[p] == stamp || live[p] == stamp) return;
+        live[p] = stamp;
+        work.push_back(p);
+      });
+    }
+    for (std::uint32_t i = first; i < last; ++i) {
+      const Access& def = byTemp[i];
+      if (def.How != kRemovableWrite) continue;
+      // Live right after it: a read comes first in its block; dead: a
+      // removable write does (a Call's result does not end liveness in
+      // the sweep's walk); at the block's end, live when live on entry to
+      // a successor.
+      bool isLive = false, decided = false;
+      for (std::uint32_t j = i + 1; j < last && byTemp[j].Block == def.Block && !decided; ++j) {
+        if (byTemp[j].How == kRead) isLive = decided = true;
+        else if (byTemp[j].How == kRemovableWrite) decided = true;
+      }
+      if (!decided) view.ForEachSucc(def.Block, [&](std::uint32_t s) { isLive = isLive || live[s] == stamp; });
+      if (!isLive && !HasVolatileRead(*body[def.Pos])) return true;
+    }
+  }
+  return false;
 }
 
 } // namespace

@@ -188,6 +188,10 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     std::uint32_t Candidate;
   };
   std::pmr::vector<CopyAt> copies(memory);
+  // Room for about a name and a copy per four instructions, so that the
+  // tables are not copied as they grow, at every call.
+  info.reserve(body.size() / 4 + 16);
+  copies.reserve(body.size() / 4 + 16);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
   for (std::size_t i = 0; i < body.size(); ++i) {

@@ -121,6 +121,97 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
 }
 
+// A sweep that says the body is settled must be right: a second sweep then
+// removes nothing. It is also told when a removal leaves more to remove (a
+// temporary whose last read went, possibly across blocks): then the second
+// sweep must run, and does remove something.
+TEST(DeadCodeTest, SettledSweepLeavesNothingForTheNext) {
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool settled;
+  };
+  const std::vector<Case> cases = {
+      {"a computation read only by one removed in a later block goes next",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       false},
+      {"a later read in the removed one's block keeps it",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Ret(),
+       true},
+      {"a read on another path keeps it",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+      {"a call's result is never removed",
+       IrBuilder("f")
+           .Call("g", {}, Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+      {"a block that writes before it reads ends the liveness",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Copy(Const(5), Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       false},
+      {"a loop's only read of a temporary, across the back edge, goes",
+       IrBuilder("f")
+           .Copy(Const(0), Tmp("tmp_1"))
+           .Label("L_0")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_0")
+           .Ret(),
+       false},
+      {"a loop that reads it again keeps it",
+       IrBuilder("f")
+           .Copy(Const(0), Tmp("tmp_1"))
+           .Label("L_0")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_1"))
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .JumpIfZero(Var("f.c"), "L_0")
+           .Ret(),
+       true},
+      {"a removed computation that reads only variables leaves nothing",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+  };
+  for (const Case& c : cases) {
+    Function f = c.body.Build();
+    bool settled = false;
+    ASSERT_TRUE(SweepDeadCode(f, nullptr, &settled)) << c.what;
+    EXPECT_EQ(settled, c.settled) << c.what;
+    const bool again = SweepDeadCode(f);
+    EXPECT_EQ(again, !c.settled) << c.what;
+  }
+}
+
 TEST(DeadCodeTest, EmptyBodyStaysEmpty) {
   Function f = IrBuilder("f").Build();
   SweepDeadCode(f);
