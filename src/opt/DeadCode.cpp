@@ -32,7 +32,8 @@ public:
   // `ids` is empty, and numbers the temporaries while this lives.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
       : memory_(memory), ids_(ids), state_(memory), removableDst_(memory), writtenDst_(memory),
-        useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
+        useStart_(memory), uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory),
+        unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
     removableDst_.reserve(instructions);
@@ -44,6 +45,7 @@ public:
     // again, every sweep.
     exposed_.reserve(instructions);
     written_.reserve(instructions);
+    pendingDefs_.reserve(64);
   }
 
   // A copy of `from`'s numbering of the temporaries, for Replay.
@@ -78,6 +80,14 @@ public:
   // every such definition is read later in its own block before being
   // written again, all of them are live and nothing goes.
   bool MayBeDead() const { return mayBeDead_; }
+  // Whether some removable definition was written over (by any instruction)
+  // in its block before any read.
+  bool Overwritten() const { return overwritten_; }
+  // The removable definitions still unread at the end of their block.
+  struct Unread {
+    std::uint32_t Temp, Pos, Block;
+  };
+  const std::pmr::vector<Unread>& UnreadAtEnd() const { return unreadAtEnd_; }
   std::uint32_t TemporaryCount() const { return count_; }
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
@@ -126,15 +136,19 @@ private:
       TempState& t = state_[id];
       if (t.LastWrite != block + 1) written_.push_back({id, block});
       t.LastWrite = block + 1;
-      // A definition written over before any read is dead.
+      // A definition written over before any read is dead (unless a
+      // Call's result writes it over: the removal walk keeps it then).
       if (t.UnreadDef == block + 1) {
         mayBeDead_ = true;
+        overwritten_ = true;
         t.UnreadDef = 0;
         --unread_;
       }
       if (removable) {
         dst = id;
         t.UnreadDef = block + 1;
+        t.UnreadPos = static_cast<std::uint32_t>(removableDst_.size());
+        pendingDefs_.push_back(id);
         ++unread_;
       }
     }
@@ -153,8 +167,17 @@ private:
 
   // A definition still unread at the end of its block may be dead.
   void EndBlock() {
-    if (unread_ != 0) mayBeDead_ = true;
+    if (unread_ != 0) {
+      mayBeDead_ = true;
+      for (const std::uint32_t id : pendingDefs_) {
+        TempState& t = state_[id];
+        if (t.UnreadDef != block_ + 1) continue;
+        t.UnreadDef = 0;
+        unreadAtEnd_.push_back({id, t.UnreadPos, block_});
+      }
+    }
     unread_ = 0;
+    pendingDefs_.clear();
   }
 
   using List = std::pmr::vector<std::uint32_t>;
@@ -164,17 +187,34 @@ private:
   // Per temporary, what the numbering walk last saw of it, as block + 1.
   struct TempState {
     std::uint32_t LastWrite = 0, LastExposed = 0;
-    // For the quick test above: while a removable definition in that block is unread.
-    std::uint32_t UnreadDef = 0;
+    // For the quick test above: while a removable definition in that block
+    // is unread; and its position.
+    std::uint32_t UnreadDef = 0, UnreadPos = 0;
   };
   std::pmr::vector<TempState> state_;
   // How many definitions are unread in the current block; the block.
   std::uint32_t unread_ = 0;
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
+  bool overwritten_ = false;
   List removableDst_, writtenDst_, useStart_, uses_;
   std::pmr::vector<Pair> exposed_, written_;
+  // The temporaries given a removable definition in the current block.
+  List pendingDefs_;
+  std::pmr::vector<Unread> unreadAtEnd_;
 };
+
+// Sorts pairs by key into one list of values with the start of each key's
+// run, in linear time (keys below `keys`).
+void GroupByKey(const std::pmr::vector<TempUses::Pair>& pairs, std::size_t keys, std::pmr::vector<std::uint32_t>& start,
+                std::pmr::vector<std::uint32_t>& values) {
+  start.assign(keys + 1, 0);
+  for (const TempUses::Pair& p : pairs) ++start[p.Key + 1];
+  for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
+  values.resize(pairs.size());
+  std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, start.get_allocator());
+  for (const TempUses::Pair& p : pairs) values[next[p.Key]++] = p.Value;
+}
 
 // Which temporaries are live at the start of each block: the least solution
 // of the usual backward equations (live-in = read before written, plus
@@ -194,8 +234,8 @@ public:
   Liveness(const Graph& g, const TempUses& uses)
       : graph_(g), exposedStart_(uses.Memory()), exposedIn_(uses.Memory()), writtenStart_(uses.Memory()),
         writtenIn_(uses.Memory()), liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
-    Group(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
-    Group(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
+    GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
+    GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
     Solve(uses.TemporaryCount());
   }
 
@@ -211,17 +251,6 @@ public:
 private:
   using Pair = TempUses::Pair;
   using List = std::pmr::vector<std::uint32_t>;
-
-  // Sorts pairs by key into one list of values with the start of each key's
-  // run, in linear time (keys below `keys`).
-  static void Group(const std::pmr::vector<Pair>& pairs, std::size_t keys, List& start, List& values) {
-    start.assign(keys + 1, 0);
-    for (const Pair& p : pairs) ++start[p.Key + 1];
-    for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
-    values.resize(pairs.size());
-    List next(start.begin(), start.end() - 1, start.get_allocator());
-    for (const Pair& p : pairs) values[next[p.Key]++] = p.Value;
-  }
 
   void Solve(std::uint32_t count) {
     const std::size_t n = graph_.BlockCount();
@@ -254,7 +283,7 @@ private:
         });
       }
     }
-    Group(liveIn, n, liveInStart_, liveIn_);
+    GroupByKey(liveIn, n, liveInStart_, liveIn_);
   }
 
   const Graph& graph_;
@@ -626,6 +655,53 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
   return false;
 }
 
+// Whether some definition left unread at the end of its block is dead
+// there: its temporary is not live on entry to any successor. Unless a
+// definition was written over before any read in its block, the removal
+// walk removes nothing without one: the last instruction it removes in a
+// block has nothing removed after it, so its temporary is dead right
+// after it counting every read there; with no read and no write of it
+// later in the block, that is such a definition. So when none is dead,
+// the walk and the liveness of every other temporary are spared.
+bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std::vector<InstrPtr>& body) {
+  const auto& unread = uses.UnreadAtEnd();
+  if (unread.empty()) return false;
+  std::pmr::memory_resource* memory = uses.Memory();
+  std::pmr::vector<std::uint32_t> exposedStart(memory), exposedIn(memory), writtenStart(memory), writtenIn(memory);
+  GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart, exposedIn);
+  GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart, writtenIn);
+  const std::size_t blocks = graph.BlockCount();
+  // Stamps of the definition looked at, as Liveness keeps them.
+  std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  std::uint32_t stamp = 0;
+  for (const TempUses::Unread& def : unread) {
+    // The walk passes over unreachable blocks.
+    if (!graph.Reachable(def.Block)) continue;
+    ++stamp;
+    const std::uint32_t t = def.Temp;
+    for (std::uint32_t k = writtenStart[t]; k < writtenStart[t + 1]; ++k) written[writtenIn[k]] = stamp;
+    for (std::uint32_t k = exposedStart[t]; k < exposedStart[t + 1]; ++k) {
+      const std::uint32_t b = exposedIn[k];
+      if (!graph.Reachable(b)) continue;
+      live[b] = stamp;
+      work.push_back(b);
+    }
+    while (!work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      graph.ForEachPred(b, [&](std::uint32_t p) {
+        if (!graph.Reachable(p) || written[p] == stamp || live[p] == stamp) return;
+        live[p] = stamp;
+        work.push_back(p);
+      });
+    }
+    bool liveOut = false;
+    graph.ForEachSucc(def.Block, [&](std::uint32_t s) { liveOut = liveOut || live[s] == stamp; });
+    if (!liveOut && !HasVolatileRead(*body[def.Pos])) return true;
+  }
+  return false;
+}
+
 } // namespace
 
 bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
@@ -669,7 +745,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
-  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
+  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone &&
+      (uses.Overwritten() || SomeUnreadAtEndDead(graph, uses, body))) {
     const BodyGraphView view{graph};
     anyDead = MarkDead(
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },

@@ -113,6 +113,41 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
       {"an indirect call whose result is never read stays",
        IrBuilder("f").IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1")).Ret(), P{0, 1}},
       {"an error code stays", IrBuilder("f").Copy(Const(3), Tmp("tmp_1")).SignalError(Tmp("tmp_1")), P{0, 1}},
+      // After a branch the sweep works on the graph.
+      {"after a branch, a temporary unread to the end of its block goes",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Ret(),
+       P{1, 2, 3}},
+      {"after a branch, a chain of dead computations goes in one sweep",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
+           .Ret(),
+       P{0, 1, 4}},
+      {"after a branch, a never-read read of a device register stays",
+       IrBuilder("f").JumpIfZero(Var("f.c"), "L_1").Label("L_1").Copy(Mem(198), Tmp("tmp_3")).Ret(), P{0, 1, 2, 3}},
+      {"after a branch, a value written over in its block before any read goes",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Copy(Var("f.a"), Tmp("tmp_1"))
+           .Copy(Var("f.b"), Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 3, 4}},
+      // A call's result is no definition the walk removes or ends liveness at.
+      {"after a branch, a value a call writes over stays when read after the call",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Call("g", {}, Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 2, 3, 4}},
       {"a root keeps its value", IrBuilder("f").Copy(Var("f.p", T::GC_REF), Tmp("tmp_1", T::GC_REF))
                                       .Add(Make<GcRoot>(Tmp("tmp_1", T::GC_REF)))
                                       .Ret(),
