@@ -32,13 +32,20 @@ public:
   // `ids` is empty, and numbers the temporaries while this lives.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
       : memory_(memory), ids_(ids), state_(memory), removableDst_(memory), writtenDst_(memory),
-        useStart_(memory), uses_(memory), exposed_(memory), written_(memory) {
+        useStart_(memory), uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory),
+        unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
     removableDst_.reserve(instructions);
     writtenDst_.reserve(instructions);
     useStart_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
+    // A temporary is mostly written and read in one block: about one pair
+    // of each per instruction. Growing them instead copies them again and
+    // again, every sweep.
+    exposed_.reserve(instructions);
+    written_.reserve(instructions);
+    pendingDefs_.reserve(64);
   }
 
   // A copy of `from`'s numbering of the temporaries, for Replay.
@@ -73,10 +80,20 @@ public:
   // every such definition is read later in its own block before being
   // written again, all of them are live and nothing goes.
   bool MayBeDead() const { return mayBeDead_; }
+  // Whether some removable definition was written over (by any instruction)
+  // in its block before any read.
+  bool Overwritten() const { return overwritten_; }
+  // The removable definitions still unread at the end of their block.
+  struct Unread {
+    std::uint32_t Temp, Pos, Block;
+  };
+  const std::pmr::vector<Unread>& UnreadAtEnd() const { return unreadAtEnd_; }
   std::uint32_t TemporaryCount() const { return count_; }
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
   std::uint32_t RemovableDst(std::size_t k) const { return removableDst_[k]; }
+  // The temporary the k-th instruction writes (a Call's result too), or kNone.
+  std::uint32_t WrittenDst(std::size_t k) const { return writtenDst_[k]; }
   // Calls f(id) for every temporary the k-th instruction reads.
   template <class F>
   void ForEachUse(std::size_t k, F&& f) const {
@@ -119,15 +136,19 @@ private:
       TempState& t = state_[id];
       if (t.LastWrite != block + 1) written_.push_back({id, block});
       t.LastWrite = block + 1;
-      // A definition written over before any read is dead.
+      // A definition written over before any read is dead (unless a
+      // Call's result writes it over: the removal walk keeps it then).
       if (t.UnreadDef == block + 1) {
         mayBeDead_ = true;
+        overwritten_ = true;
         t.UnreadDef = 0;
         --unread_;
       }
       if (removable) {
         dst = id;
         t.UnreadDef = block + 1;
+        t.UnreadPos = static_cast<std::uint32_t>(removableDst_.size());
+        pendingDefs_.push_back(id);
         ++unread_;
       }
     }
@@ -146,8 +167,17 @@ private:
 
   // A definition still unread at the end of its block may be dead.
   void EndBlock() {
-    if (unread_ != 0) mayBeDead_ = true;
+    if (unread_ != 0) {
+      mayBeDead_ = true;
+      for (const std::uint32_t id : pendingDefs_) {
+        TempState& t = state_[id];
+        if (t.UnreadDef != block_ + 1) continue;
+        t.UnreadDef = 0;
+        unreadAtEnd_.push_back({id, t.UnreadPos, block_});
+      }
+    }
     unread_ = 0;
+    pendingDefs_.clear();
   }
 
   using List = std::pmr::vector<std::uint32_t>;
@@ -157,17 +187,34 @@ private:
   // Per temporary, what the numbering walk last saw of it, as block + 1.
   struct TempState {
     std::uint32_t LastWrite = 0, LastExposed = 0;
-    // For the quick test above: while a removable definition in that block is unread.
-    std::uint32_t UnreadDef = 0;
+    // For the quick test above: while a removable definition in that block
+    // is unread; and its position.
+    std::uint32_t UnreadDef = 0, UnreadPos = 0;
   };
   std::pmr::vector<TempState> state_;
   // How many definitions are unread in the current block; the block.
   std::uint32_t unread_ = 0;
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
+  bool overwritten_ = false;
   List removableDst_, writtenDst_, useStart_, uses_;
   std::pmr::vector<Pair> exposed_, written_;
+  // The temporaries given a removable definition in the current block.
+  List pendingDefs_;
+  std::pmr::vector<Unread> unreadAtEnd_;
 };
+
+// Sorts pairs by key into one list of values with the start of each key's
+// run, in linear time (keys below `keys`).
+void GroupByKey(const std::pmr::vector<TempUses::Pair>& pairs, std::size_t keys, std::pmr::vector<std::uint32_t>& start,
+                std::pmr::vector<std::uint32_t>& values) {
+  start.assign(keys + 1, 0);
+  for (const TempUses::Pair& p : pairs) ++start[p.Key + 1];
+  for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
+  values.resize(pairs.size());
+  std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, start.get_allocator());
+  for (const TempUses::Pair& p : pairs) values[next[p.Key]++] = p.Value;
+}
 
 // Which temporaries are live at the start of each block: the least solution
 // of the usual backward equations (live-in = read before written, plus
@@ -187,8 +234,8 @@ public:
   Liveness(const Graph& g, const TempUses& uses)
       : graph_(g), exposedStart_(uses.Memory()), exposedIn_(uses.Memory()), writtenStart_(uses.Memory()),
         writtenIn_(uses.Memory()), liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
-    Group(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
-    Group(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
+    GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
+    GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
     Solve(uses.TemporaryCount());
   }
 
@@ -205,24 +252,15 @@ private:
   using Pair = TempUses::Pair;
   using List = std::pmr::vector<std::uint32_t>;
 
-  // Sorts pairs by key into one list of values with the start of each key's
-  // run, in linear time (keys below `keys`).
-  static void Group(const std::pmr::vector<Pair>& pairs, std::size_t keys, List& start, List& values) {
-    start.assign(keys + 1, 0);
-    for (const Pair& p : pairs) ++start[p.Key + 1];
-    for (std::size_t k = 0; k < keys; ++k) start[k + 1] += start[k];
-    values.resize(pairs.size());
-    List next(start.begin(), start.end() - 1, start.get_allocator());
-    for (const Pair& p : pairs) values[next[p.Key]++] = p.Value;
-  }
-
   void Solve(std::uint32_t count) {
     const std::size_t n = graph_.BlockCount();
     // Stamps of the temporary being solved: id + 1 marks "live-in here" and
     // "written here", so nothing needs clearing between temporaries.
     List live(n, 0, liveIn_.get_allocator()), written(n, 0, liveIn_.get_allocator());
     List work(liveIn_.get_allocator());
+    work.reserve(n);
     std::pmr::vector<Pair> liveIn(liveIn_.get_allocator()); // (block, temporary)
+    liveIn.reserve(exposedIn_.size() + n);
     for (std::uint32_t id = 0; id < count; ++id) {
       if (exposedStart_[id] == exposedStart_[id + 1]) continue;
       const std::uint32_t stamp = id + 1;
@@ -245,7 +283,7 @@ private:
         });
       }
     }
-    Group(liveIn, n, liveInStart_, liveIn_);
+    GroupByKey(liveIn, n, liveInStart_, liveIn_);
   }
 
   const Graph& graph_;
@@ -513,35 +551,155 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
 // Whether a sweep of the body left once the computations `dead` marks go
 // would remove more, in a body whose every block was reachable. The body
 // left has the same blocks (only computations go, never a label or a jump;
-// a block left empty passes control on as it did), so that sweep would
-// find what the same walk finds here over the same graph with the marked
-// instructions left out: it is made from the lists already numbered, not
-// from the records.
+// a block left empty passes control on as it did), so that sweep walks the
+// same graph with the marked instructions left out.
+//
+// Only the temporaries a removed computation read can lose liveness: the
+// others have the reads they had, and only lost writes (more liveness).
+// And if that sweep removes anything, the last instruction it removes in
+// some block is one whose temporary is dead right after it with every kept
+// read counted (after it, nothing more goes in that block), and that
+// temporary was live there before, so it lost a read: it is one of those.
+// So the question is asked of those temporaries alone: is some removable
+// definition of one of them, kept, dead right after it, counting every
+// kept read? Their reads and writes are gathered from the lists already
+// numbered, and each one's liveness is solved over the same graph.
 bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMarks& dead,
                      const std::vector<InstrPtr>& body) {
+  if (graph.Entry() == BodyGraph::kNone) return false;
   std::pmr::memory_resource* memory = uses.Memory();
-  TempUses left(uses, body.size());
-  // Per instruction left, its position; per block, where its own start.
-  std::pmr::vector<std::uint32_t> at(memory), start(memory);
-  at.reserve(body.size());
-  start.reserve(static_cast<std::size_t>(graph.BlockCount()) + 1);
-  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b) {
-    start.push_back(static_cast<std::uint32_t>(at.size()));
-    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
-      if (!dead[p]) {
-        left.Replay(uses, p, b);
-        at.push_back(p);
-      }
+  const std::uint32_t count = uses.TemporaryCount();
+  // The temporaries removed computations read.
+  std::pmr::vector<std::uint8_t> lostRead(count, 0, memory);
+  bool any = false;
+  for (std::size_t k = 0; k < body.size(); ++k)
+    if (dead[k])
+      uses.ForEachUse(k, [&](std::uint32_t id) {
+        lostRead[id] = 1;
+        any = true;
+      });
+  if (!any) return false;
+  // Their reads and writes by kept instructions, in body order (an
+  // instruction's reads before its write, as the sweep's walks take them).
+  enum : std::uint8_t { kRead, kWrite, kRemovableWrite };
+  struct Access {
+    std::uint32_t Temp, Pos, Block;
+    std::uint8_t How;
+  };
+  std::pmr::vector<Access> accesses(memory);
+  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b)
+    for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
+      if (dead[p]) continue;
+      uses.ForEachUse(p, [&](std::uint32_t id) {
+        if (lostRead[id]) accesses.push_back({id, p, b, kRead});
+      });
+      const std::uint32_t written = uses.WrittenDst(p);
+      if (written != kNone && lostRead[written])
+        accesses.push_back({written, p, b, uses.RemovableDst(p) != kNone ? kRemovableWrite : kWrite});
+    }
+  // Grouped by temporary, each group still in body order.
+  std::pmr::vector<std::uint32_t> start(static_cast<std::size_t>(count) + 1, 0, memory);
+  for (const Access& a : accesses) ++start[a.Temp + 1];
+  for (std::uint32_t t = 0; t < count; ++t) start[t + 1] += start[t];
+  std::pmr::vector<Access> byTemp(accesses.size(), Access{}, memory);
+  {
+    std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, memory);
+    for (const Access& a : accesses) byTemp[next[a.Temp]++] = a;
   }
-  start.push_back(static_cast<std::uint32_t>(at.size()));
-  left.Finish();
-  if (!left.MayBeDead() || graph.Entry() == BodyGraph::kNone) return false;
-  DeadMarks again(at.size(), 0, memory);
   const BodyGraphView view{graph};
-  return MarkDead(
-      view, left, graph.Reachables(), [&](std::uint32_t b) { return start[b]; },
-      [&](std::uint32_t b) { return start[b + 1]; }, [&](std::size_t k) -> const Instruction& { return *body[at[k]]; },
-      again);
+  const std::size_t blocks = graph.BlockCount();
+  // Stamps of the temporary looked at (id + 1), as Liveness keeps them.
+  std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  for (std::uint32_t t = 0; t < count; ++t) {
+    const std::uint32_t first = start[t], last = start[t + 1];
+    bool removable = false;
+    for (std::uint32_t i = first; i < last && !removable; ++i) removable = byTemp[i].How == kRemovableWrite;
+    if (!removable) continue;
+    const std::uint32_t stamp = t + 1;
+    for (std::uint32_t i = first; i < last; ++i)
+      if (byTemp[i].How != kRead) written[byTemp[i].Block] = stamp;
+    // Live on entry to the blocks that read it before writing it, and
+    // back from there through blocks that do not write it.
+    for (std::uint32_t i = first; i < last; ++i) {
+      const Access& a = byTemp[i];
+      if (a.How != kRead || (i > first && byTemp[i - 1].Block == a.Block)) continue;
+      if (!view.InGraph(a.Block) || live[a.Block] == stamp) continue;
+      live[a.Block] = stamp;
+      work.push_back(a.Block);
+    }
+    while (!work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      view.ForEachPred(b, [&](std::uint32_t p) {
+        if (!view.InGraph(p) || written[p] == stamp || live[p] == stamp) return;
+        live[p] = stamp;
+        work.push_back(p);
+      });
+    }
+    for (std::uint32_t i = first; i < last; ++i) {
+      const Access& def = byTemp[i];
+      if (def.How != kRemovableWrite) continue;
+      // Live right after it: a read comes first in its block; dead: a
+      // removable write does (a Call's result does not end liveness in
+      // the sweep's walk); at the block's end, live when live on entry to
+      // a successor.
+      bool isLive = false, decided = false;
+      for (std::uint32_t j = i + 1; j < last && byTemp[j].Block == def.Block && !decided; ++j) {
+        if (byTemp[j].How == kRead) isLive = decided = true;
+        else if (byTemp[j].How == kRemovableWrite) decided = true;
+      }
+      if (!decided) view.ForEachSucc(def.Block, [&](std::uint32_t s) { isLive = isLive || live[s] == stamp; });
+      if (!isLive && !HasVolatileRead(*body[def.Pos])) return true;
+    }
+  }
+  return false;
+}
+
+// Whether some definition left unread at the end of its block is dead
+// there: its temporary is not live on entry to any successor. Unless a
+// definition was written over before any read in its block, the removal
+// walk removes nothing without one: the last instruction it removes in a
+// block has nothing removed after it, so its temporary is dead right
+// after it counting every read there; with no read and no write of it
+// later in the block, that is such a definition. So when none is dead,
+// the walk and the liveness of every other temporary are spared.
+bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std::vector<InstrPtr>& body) {
+  const auto& unread = uses.UnreadAtEnd();
+  if (unread.empty()) return false;
+  std::pmr::memory_resource* memory = uses.Memory();
+  std::pmr::vector<std::uint32_t> exposedStart(memory), exposedIn(memory), writtenStart(memory), writtenIn(memory);
+  GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart, exposedIn);
+  GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart, writtenIn);
+  const std::size_t blocks = graph.BlockCount();
+  // Stamps of the definition looked at, as Liveness keeps them.
+  std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  std::uint32_t stamp = 0;
+  for (const TempUses::Unread& def : unread) {
+    // The walk passes over unreachable blocks.
+    if (!graph.Reachable(def.Block)) continue;
+    ++stamp;
+    const std::uint32_t t = def.Temp;
+    for (std::uint32_t k = writtenStart[t]; k < writtenStart[t + 1]; ++k) written[writtenIn[k]] = stamp;
+    for (std::uint32_t k = exposedStart[t]; k < exposedStart[t + 1]; ++k) {
+      const std::uint32_t b = exposedIn[k];
+      if (!graph.Reachable(b)) continue;
+      live[b] = stamp;
+      work.push_back(b);
+    }
+    while (!work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      graph.ForEachPred(b, [&](std::uint32_t p) {
+        if (!graph.Reachable(p) || written[p] == stamp || live[p] == stamp) return;
+        live[p] = stamp;
+        work.push_back(p);
+      });
+    }
+    bool liveOut = false;
+    graph.ForEachSucc(def.Block, [&](std::uint32_t s) { liveOut = liveOut || live[s] == stamp; });
+    if (!liveOut && !HasVolatileRead(*body[def.Pos])) return true;
+  }
+  return false;
 }
 
 } // namespace
@@ -587,7 +745,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
-  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone) {
+  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone &&
+      (uses.Overwritten() || SomeUnreadAtEndDead(graph, uses, body))) {
     const BodyGraphView view{graph};
     anyDead = MarkDead(
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },

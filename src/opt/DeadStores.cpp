@@ -174,9 +174,16 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     bool Global = false;
   };
   std::pmr::vector<Name> info(memory);
+  // Room for about a name and a copy per four instructions, taken at the
+  // first of each (most short bodies have none): growing the tables would
+  // copy them again and again, at every call.
+  const std::size_t room = body.size() / 4 + 16;
   auto number = [&](Symbol name) {
     const auto [id, added] = names->Insert(name, static_cast<std::uint32_t>(info.size()));
-    if (added) info.emplace_back();
+    if (added) {
+      if (info.capacity() == 0) info.reserve(room);
+      info.emplace_back();
+    }
     return id;
   };
   // Names read through a pointer, settled once every variable is numbered.
@@ -210,7 +217,10 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
       n.Asked = true;
       n.Global = globals.Contains(dst->Name);
     }
-    if (!n.Global) copies.push_back({i, id});
+    if (!n.Global) {
+      if (copies.capacity() == 0) copies.reserve(room);
+      copies.push_back({i, id});
+    }
   }
   if (copies.empty()) return false;
   // A pointer's name no variable bears concerns no copy.

@@ -213,6 +213,35 @@ private:
   std::size_t live_ = 0;
 };
 
+// Whether a load could find an earlier one: some array is loaded twice
+// between two instructions that empty the table (a store drops only its
+// own array's entries, so it ends no run here). Most bodies interleave
+// their loads with line markers, calls and updates, and this look costs a
+// kind test per instruction where the pass costs its tables.
+bool LoadsAnArrayTwiceInARun(const std::vector<InstrPtr>& body) {
+  // Past this many arrays in one run the look gives up and lets the pass decide.
+  constexpr std::size_t kMaxArrays = 16;
+  Symbol seen[kMaxArrays];
+  std::size_t count = 0;
+  for (const InstrPtr& slot : body) {
+    const Instruction& instr = *slot;
+    const Symbol* array = nullptr;
+    if (const auto* load = As<ArrayLoad>(&instr)) {
+      array = &load->ArrayName;
+    } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
+      array = &flash->ArrayName;
+    } else {
+      if (instr.Kind != InstrKind::ArrayStore && !KeepsTable(instr.Kind)) count = 0;
+      continue;
+    }
+    for (std::size_t k = 0; k < count; ++k)
+      if (seen[k] == *array) return true;
+    if (count == kMaxArrays) return true;
+    seen[count++] = *array;
+  }
+  return false;
+}
+
 } // namespace
 
 bool HoldsTwoArrayLoads(const Function& f) {
@@ -229,6 +258,7 @@ bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {
 bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared) { return ReuseArrayLoads(f, isrShared, nullptr); }
 
 bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scratch) {
+  if (!LoadsAnArrayTwiceInARun(f.Body)) return false;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;

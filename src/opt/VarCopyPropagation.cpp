@@ -149,8 +149,7 @@ class VarCopies {
 public:
   VarCopies(const SymbolSet& globals, std::string_view owner, std::pmr::memory_resource* memory, ScratchArena* scratch)
       : memory_(memory), scratch_(scratch), globals_(globals), ownPrefix_(std::string(owner) + "."), names_(scratch),
-        arrayNames_(memory), nameOf_(memory), global_(memory), unsafe_(memory), hasFacts_(memory),
-        replaceableRead_(memory), isDst_(memory), dstCount_(memory), dstXor_(memory), killMark_(memory),
+        arrayNames_(memory), info_(memory),
         steps_(memory), reads_(memory), marks_(memory), copies_(memory), facts_(memory), factIndex_(memory),
         events_(memory), dstReads_(memory), eventStart_(memory), pool_(memory), gen_(memory), killsAll_(memory),
         in_(memory), out_(memory), computed_(memory), on_(memory), current_(memory), availableOf_(memory),
@@ -165,6 +164,7 @@ public:
     // reads or writes a variable.
     steps_.reserve(body.size());
     reads_.reserve(body.size());
+    info_.reserve(32);
     for (std::size_t i = 0; i < body.size(); ++i) {
       Look(*body[i], static_cast<std::uint32_t>(i));
     }
@@ -181,10 +181,10 @@ public:
       const bool foreign = Foreign(copy.Dst) || Foreign(copy.Src);
       factForeign_.push_back(foreign);
       anyForeign_ = anyForeign_ || foreign;
-      hasFacts_[copy.Dst] = true;
-      hasFacts_[copy.Src] = true;
-      isDst_[copy.Dst] = true;
-      read = read || replaceableRead_[copy.Dst];
+      info_[copy.Dst].HasFacts = true;
+      info_[copy.Src].HasFacts = true;
+      info_[copy.Dst].IsDst = true;
+      read = read || info_[copy.Dst].ReplaceableRead;
     }
     return read;
   }
@@ -200,7 +200,7 @@ public:
     killsForeign_.assign(blocks, false);
     // Every walk leaves these as it found them (all off, lists empty).
     on_.assign(facts_.size(), false);
-    availableOf_.resize(nameOf_.size());
+    availableOf_.resize(info_.size());
     // A quiet block (no event) makes nothing, and nothing in it changes.
     for (const std::uint32_t b : graph.Reachables())
       if (!Quiet(b)) Summarise(b);
@@ -220,28 +220,18 @@ public:
 
 private:
   Id NameId(ir::Symbol name) {
-    const auto [id, added] = names_->Insert(name, static_cast<Id>(nameOf_.size()));
-    if (added) {
-      nameOf_.push_back(name);
-      global_.push_back(kUnknown);
-      unsafe_.push_back(false);
-      hasFacts_.push_back(false);
-      replaceableRead_.push_back(false);
-      isDst_.push_back(false);
-      dstCount_.push_back(0);
-      dstXor_.push_back(0);
-      killMark_.push_back(0);
-    }
+    const auto [id, added] = names_->Insert(name, static_cast<Id>(info_.size()));
+    if (added) info_.push_back(NameInfo{name});
     return id;
   }
   Id VariableId(const Variable& var) { return NameId(var.Name); }
 
   // An array named by its base makes a variable of that name unsafe: which
   // ones is settled once the walk has seen every variable (nothing reads
-  // unsafe_ before). An array name no variable bears concerns no fact.
+  // Unsafe before). An array name no variable bears concerns no fact.
   void MarkArraysUnsafe() {
     for (const ir::Symbol name : arrayNames_)
-      if (const Id id = names_->Find(name); id != SymbolIndex::kAbsent) unsafe_[id] = true;
+      if (const Id id = names_->Find(name); id != SymbolIndex::kAbsent) info_[id].Unsafe = true;
   }
 
   // A variable read (numbered into reads_), or an array named.
@@ -251,7 +241,7 @@ private:
     } else if (const auto* var = As<Variable>(v)) {
       const Id id = VariableId(*var);
       reads_.push_back(id);
-      if (replaceable) replaceableRead_[id] = true;
+      if (replaceable) info_[id].ReplaceableRead = true;
     }
   }
 
@@ -299,7 +289,7 @@ private:
     else if (standIn_ == nullptr) standIn_ = &instr;
 
     auto unsafe = [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) unsafe_[NameId(var->Name)] = true;
+      if (const auto* var = As<Variable>(v)) info_[NameId(var->Name)].Unsafe = true;
     };
     const ValPtr* target = nullptr;
     std::uint32_t flags = 0;
@@ -398,13 +388,13 @@ private:
         e = EffectOf(*body[step.Pos]);
       } else {
         e.KillsAll = (step.Flags & Step::kKillsAll) != 0;
-        if (step.Def != Effect::kNone && hasFacts_[step.Def]) e.Def = step.Def;
+        if (step.Def != Effect::kNone && info_[step.Def].HasFacts) e.Def = step.Def;
         e.Generates = generates;
       }
       e.KillsForeign = isCall && anyForeign_;
       const std::size_t before = dstReads_.size();
       for (std::uint32_t r = readsStart; r < step.ReadsEnd; ++r)
-        if (isDst_[reads_[r]]) dstReads_.push_back(reads_[r]);
+        if (info_[reads_[r]].IsDst) dstReads_.push_back(reads_[r]);
       readsStart = step.ReadsEnd;
       if (e.KillsAll || e.KillsForeign || e.Def != Effect::kNone || e.Generates != Effect::kNone ||
           dstReads_.size() != before)
@@ -436,19 +426,19 @@ private:
   // function's (an inline expansion's parameter is named for the expansion,
   // whichever function holds it): a call may write it.
   bool Foreign(Id name) const {
-    const std::string_view text = nameOf_[name].View();
+    const std::string_view text = info_[name].Name.View();
     return text.find('.') != std::string_view::npos && !text.starts_with(ownPrefix_);
   }
 
   // Whether the numbered name is one of the globals, asked once per name.
   bool Global(Id name) {
-    if (global_[name] == kUnknown) global_[name] = globals_.Contains(nameOf_[name]) ? kYes : kNo;
-    return global_[name] == kYes;
+    if (info_[name].Global == kUnknown) info_[name].Global = globals_.Contains(info_[name].Name) ? kYes : kNo;
+    return info_[name].Global == kYes;
   }
 
   bool Trackable(const CopySeen& copy) {
     if (!copy.Plain) return false;
-    if (copy.Dst == copy.Src || unsafe_[copy.Dst] || unsafe_[copy.Src]) return false;
+    if (copy.Dst == copy.Src || info_[copy.Dst].Unsafe || info_[copy.Src].Unsafe) return false;
     return !Global(copy.Dst) && !Global(copy.Src);
   }
 
@@ -460,7 +450,7 @@ private:
     const auto* src = As<Variable>(copy->Src);
     if (dst == nullptr || src == nullptr) return Effect::kNone;
     const Id d = FindVariable(copy->Dst, *dst);
-    if (d == SymbolIndex::kAbsent || !hasFacts_[d]) return Effect::kNone;
+    if (d == SymbolIndex::kAbsent || !info_[d].HasFacts) return Effect::kNone;
     const Id s = FindVariable(copy->Src, *src);
     if (s == SymbolIndex::kAbsent) return Effect::kNone;
     const auto it = factIndex_.find(PairKey(d, s));
@@ -477,7 +467,7 @@ private:
     auto def = [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) {
         const Id id = FindVariable(v, *var);
-        if (id == SymbolIndex::kAbsent || !hasFacts_[id]) return;
+        if (id == SymbolIndex::kAbsent || !info_[id].HasFacts) return;
         if (e.Def != Effect::kNone && e.Def != id) e.KillsAll = true;
         e.Def = id;
       }
@@ -503,16 +493,16 @@ private:
     availableOf_[fact.SrcName].push_back(f);
     touched_.push_back(fact.DstName);
     touched_.push_back(fact.SrcName);
-    ++dstCount_[fact.DstName];
-    dstXor_[fact.DstName] ^= f;
+    ++info_[fact.DstName].DstCount;
+    info_[fact.DstName].DstXor ^= f;
     if (factForeign_[f]) foreignOn_.push_back(f);
   }
   void TurnOff(Id f) {
     if (!on_[f]) return;
     on_[f] = false;
     const Fact& fact = facts_[f];
-    --dstCount_[fact.DstName];
-    dstXor_[fact.DstName] ^= f;
+    --info_[fact.DstName].DstCount;
+    info_[fact.DstName].DstXor ^= f;
   }
   // Every fact naming `name` ends. Each entry of a name's list is looked at
   // once, so a walk costs what was turned on.
@@ -588,9 +578,9 @@ private:
     if (!killsAll_[b]) {
       ++stamp_;
       for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k)
-        if (events_[k].E.Def != Effect::kNone) killMark_[events_[k].E.Def] = stamp_;
+        if (events_[k].E.Def != Effect::kNone) info_[events_[k].E.Def].KillMark = stamp_;
       for (const Id* f = Begin(in); f != End(in); ++f)
-        if (killMark_[facts_[*f].DstName] != stamp_ && killMark_[facts_[*f].SrcName] != stamp_ &&
+        if (info_[facts_[*f].DstName].KillMark != stamp_ && info_[facts_[*f].SrcName].KillMark != stamp_ &&
             !(killsForeign_[b] && factForeign_[*f]))
           kept.push_back(*f);
     }
@@ -719,7 +709,7 @@ private:
   // it reports, so without one the rewrite would leave the record as it is.
   bool ReadsReplaceable(std::uint32_t k) const {
     for (std::uint32_t r = k == 0 ? 0 : events_[k - 1].ReadsEnd; r < events_[k].ReadsEnd; ++r)
-      if (dstCount_[dstReads_[r]] == 1) return true;
+      if (info_[dstReads_[r]].DstCount == 1) return true;
     return false;
   }
 
@@ -733,8 +723,8 @@ private:
       const Id id = FindVariable(v, *var);
       // A destination maps only while exactly one copy into it holds: two
       // with different sources conflict.
-      if (id == SymbolIndex::kAbsent || dstCount_[id] != 1) return v;
-      return facts_[dstXor_[id]].Src;
+      if (id == SymbolIndex::kAbsent || info_[id].DstCount != 1) return v;
+      return facts_[info_[id].DstXor].Src;
     };
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
       if (!current_.empty() && ReadsReplaceable(k)) {
@@ -763,20 +753,24 @@ private:
   SymbolIndexLease names_;
   // The array names the walk met.
   List<ir::Symbol> arrayNames_;
-  // Per name: the name (a view of an operand record's, alive while the
-  // walk's records are), and whether it is a global (kUnknown until asked).
+  // Per name, all in one record (a name met costs one append, not one per
+  // table): the name (a view of an operand record's, alive while the walk's
+  // records are), and whether it is a global (kUnknown until asked).
   static constexpr Flag kUnknown = 0, kNo = 1, kYes = 2;
-  List<ir::Symbol> nameOf_;
-  List<Flag> global_;
-  List<Flag> unsafe_;
-  List<Flag> hasFacts_;
-  // Read by an instruction whose reads ReplaceUses may change.
-  List<Flag> replaceableRead_;
-  // The destination of some fact.
-  List<Flag> isDst_;
-  List<Id> dstCount_;
-  List<Id> dstXor_;
-  List<std::uint32_t> killMark_;
+  struct NameInfo {
+    ir::Symbol Name;
+    Flag Global = 0; // kUnknown
+    Flag Unsafe = false;
+    Flag HasFacts = false;
+    // Read by an instruction whose reads ReplaceUses may change.
+    Flag ReplaceableRead = false;
+    // The destination of some fact.
+    Flag IsDst = false;
+    Id DstCount = 0;
+    Id DstXor = 0;
+    std::uint32_t KillMark = 0;
+  };
+  List<NameInfo> info_;
   std::uint32_t stamp_ = 0;
   // What the walk kept: a step per instruction that reads or writes a
   // variable (with its reads), the labels and terminators, one other

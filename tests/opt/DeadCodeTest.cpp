@@ -113,12 +113,138 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
       {"an indirect call whose result is never read stays",
        IrBuilder("f").IndirectCall(Var("f.cb", T::FUNCREF), {}, Tmp("tmp_1")).Ret(), P{0, 1}},
       {"an error code stays", IrBuilder("f").Copy(Const(3), Tmp("tmp_1")).SignalError(Tmp("tmp_1")), P{0, 1}},
+      // After a branch the sweep works on the graph.
+      {"after a branch, a temporary unread to the end of its block goes",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Ret(),
+       P{1, 2, 3}},
+      {"after a branch, a chain of dead computations goes in one sweep",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Binary(BinaryOp::Mul, Tmp("tmp_1"), Const(2), Tmp("tmp_2"))
+           .Ret(),
+       P{0, 1, 4}},
+      {"after a branch, a never-read read of a device register stays",
+       IrBuilder("f").JumpIfZero(Var("f.c"), "L_1").Label("L_1").Copy(Mem(198), Tmp("tmp_3")).Ret(), P{0, 1, 2, 3}},
+      {"after a branch, a value written over in its block before any read goes",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Copy(Var("f.a"), Tmp("tmp_1"))
+           .Copy(Var("f.b"), Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 3, 4}},
+      // A call's result is no definition the walk removes or ends liveness at.
+      {"after a branch, a value a call writes over stays when read after the call",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Call("g", {}, Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 2, 3, 4}},
       {"a root keeps its value", IrBuilder("f").Copy(Var("f.p", T::GC_REF), Tmp("tmp_1", T::GC_REF))
                                       .Add(Make<GcRoot>(Tmp("tmp_1", T::GC_REF)))
                                       .Ret(),
        P{0, 1, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
+}
+
+// A sweep that says the body is settled must be right: a second sweep then
+// removes nothing. It is also told when a removal leaves more to remove (a
+// temporary whose last read went, possibly across blocks): then the second
+// sweep must run, and does remove something.
+TEST(DeadCodeTest, SettledSweepLeavesNothingForTheNext) {
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool settled;
+  };
+  const std::vector<Case> cases = {
+      {"a computation read only by one removed in a later block goes next",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       false},
+      {"a later read in the removed one's block keeps it",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Ret(),
+       true},
+      {"a read on another path keeps it",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+      {"a call's result is never removed",
+       IrBuilder("f")
+           .Call("g", {}, Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+      {"a block that writes before it reads ends the liveness",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Copy(Const(5), Tmp("tmp_1"))
+           .Ret(Tmp("tmp_1")),
+       false},
+      {"a loop's only read of a temporary, across the back edge, goes",
+       IrBuilder("f")
+           .Copy(Const(0), Tmp("tmp_1"))
+           .Label("L_0")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_0")
+           .Ret(),
+       false},
+      {"a loop that reads it again keeps it",
+       IrBuilder("f")
+           .Copy(Const(0), Tmp("tmp_1"))
+           .Label("L_0")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_1"))
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .JumpIfZero(Var("f.c"), "L_0")
+           .Ret(),
+       true},
+      {"a removed computation that reads only variables leaves nothing",
+       IrBuilder("f")
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_2"))
+           .Ret(),
+       true},
+  };
+  for (const Case& c : cases) {
+    Function f = c.body.Build();
+    bool settled = false;
+    ASSERT_TRUE(SweepDeadCode(f, nullptr, &settled)) << c.what;
+    EXPECT_EQ(settled, c.settled) << c.what;
+    const bool again = SweepDeadCode(f);
+    EXPECT_EQ(again, !c.settled) << c.what;
+  }
 }
 
 TEST(DeadCodeTest, EmptyBodyStaysEmpty) {

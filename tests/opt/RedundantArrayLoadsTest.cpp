@@ -26,12 +26,23 @@ TEST(RedundantArrayLoadsTest, ElementsLoadedAgainAreCopied) {
   auto Load = [](IrBuilder b, const std::string& array, const ValPtr& index, const ValPtr& dst) {
     return b.ArrayLoad(array, index, dst, T::UINT8, 4);
   };
+  // arr[3] into t, then one element of each of `others` other arrays.
+  auto ManyBetween = [&](int others) {
+    IrBuilder b = Load(B(), "arr", Const(3), t);
+    for (int k = 0; k < others; ++k)
+      b = Load(b, std::string("o").append(std::to_string(k)), Const(0), Tmp(std::string("s").append(std::to_string(k))));
+    return b;
+  };
   struct Case {
     const char* what;
     IrBuilder in;
     IrBuilder out;
   };
   const std::vector<Case> cases = {
+      {"loads of many other arrays between", Load(ManyBetween(20), "arr", Const(3), u), ManyBetween(20).Copy(t, u)},
+      {"loads of other arrays and a store between",
+       Load(ManyBetween(3).ArrayStore("o1", Const(0), Const(1), T::UINT8, 4), "arr", Const(3), u),
+       ManyBetween(3).ArrayStore("o1", Const(0), Const(1), T::UINT8, 4).Copy(t, u)},
       {"arr[3] twice", Load(Load(B(), "arr", Const(3), t), "arr", Const(3), u),
        Load(B(), "arr", Const(3), t).Copy(t, u)},
       {"arr[i] twice with arithmetic between",
