@@ -620,7 +620,7 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   if (isModule) {
     if (Gen.State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
       return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
-    throw Gen.UserError("Unknown module member: " + key);
+    throw Gen.UserError("module '" + n + "' has no attribute '" + m + "'");
   }
   if (Gen.State.Functions.contains(key)) return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
   if (from != nullptr) {
