@@ -310,7 +310,11 @@ ClassDef* Parser::ParseClassDefinition() {
   if (Match(TokenType::LParen)) {
     if (!Check(TokenType::RParen)) {
       do {
-        cls->Bases.emplace_back(Require(TokenType::Identifier, "Expected base class name").Value);
+        // A base named through its module (`shapes.Rect`) keeps its dots.
+        std::string base(Require(TokenType::Identifier, "Expected base class name").Value);
+        while (Match(TokenType::Dot))
+          base.append(1, '.').append(Require(TokenType::Identifier, "Expected base class name").Value);
+        cls->Bases.push_back(std::move(base));
       } while (Match(TokenType::Comma));
     }
     Require(TokenType::RParen, "Expected ')'");

@@ -338,6 +338,11 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   if (object == nullptr)
     if (std::optional<std::string> module = AccessFacts(Gen).DottedModuleName(*e.Object))
       if (ValPtr v = TryEmitScopeMember(*module, m)) return v;
+  // A class attribute of a module's class (`shapes.Rect.sides`).
+  if (object == nullptr)
+    if (std::optional<std::string> cls = AccessFacts(Gen).ModuleMemberName(*e.Object);
+        cls && Gen.State.Classes.contains(*cls))
+      return ClassAttributeOperand(*cls, m);
   // A module, an imported name or a class; an instance's fields, which may
   // be globals of the program, are read as fields below.
   if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name))
@@ -509,6 +514,24 @@ std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) co
   return dotted;
 }
 
+std::optional<std::string> AccessFacts::ModuleMemberName(const Expression& e) const {
+  const auto* member = As<MemberAccessExpr>(&e);
+  if (member == nullptr) return std::nullopt;
+  std::string module;
+  if (const auto* object = As<VariableExpr>(member->Object)) {
+    if (!Gen.State.ModuleScopes.contains(object->Name)) return std::nullopt;
+    const std::string* from = Gen.State.ImportedFrom.find(object->Name);
+    module = from != nullptr && !from->empty() ? *from : object->Name.Text();
+  } else if (std::optional<std::string> dotted = DottedModuleName(*member->Object)) {
+    module = std::move(*dotted);
+  } else {
+    return std::nullopt;
+  }
+  for (char& c : module)
+    if (c == '.') c = '_';
+  return module.append("_").append(member->Member.View());
+}
+
 ValPtr Access::SymbolOperand(const SymbolInfo& symbol) {
   if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
   return ir::Make<ir::Constant>(symbol.Value);
@@ -525,6 +548,8 @@ bool Access::ReturnsInstance(const CallExpr& call) {
   std::string f;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
     f = Gen.ResolveCallee(callee->Name);
+  } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call.Callee)) {
+    f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =
@@ -595,7 +620,7 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   if (isModule) {
     if (Gen.State.Functions.contains(key) || hasSymbolsUnder(key + "_"))
       return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
-    throw Gen.UserError("Unknown module member: " + key);
+    throw Gen.UserError("module '" + n + "' has no attribute '" + m + "'");
   }
   if (Gen.State.Functions.contains(key)) return ir::Make<ir::Variable>(Gen.Sym(key), DataType::UINT8);
   if (from != nullptr) {

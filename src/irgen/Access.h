@@ -34,6 +34,9 @@ class AccessFacts {
   // The dotted name of the loaded module `e` names in full (`a.b` after
   // `import a.b`); none for anything else.
   std::optional<std::string> DottedModuleName(const frontend::Expression& e) const;
+  // The program-wide name of `m.f` or `a.b.f` when `e` is a member of a
+  // loaded module (through its dotted name or an alias); none otherwise.
+  std::optional<std::string> ModuleMemberName(const frontend::Expression& e) const;
 
  private:
   const Generator& Gen;

@@ -378,7 +378,8 @@ void Branches::VisitWhile(WhileStmt& w) {
   // A value known before the loop does not hold once the body writes the
   // name: drop it, leaving it in the variable.
   const std::size_t loopStart = Gen.BodySize();
-  LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body), loopStart);
+  LoopWrittenValues written(Gen);
+  written.ForgetLoopWrittenValues(CollectLoopWrites(w.Condition, w.Body, written.WantsMemberReads()), loopStart);
   const std::size_t regionDepth = Gen.Regions().RuntimeRegionStarts.size();
   Gen.Regions().RuntimeRegionStarts.push_back(Gen.BodySize());
   const std::size_t textMark = Gen.Facts().TextWrites.size();

@@ -2,6 +2,7 @@
 // and `return C(...)` of a one-field or by-reference instance.
 #include "irgen/Generator.h"
 #include "irgen/ClassReturns.h"
+#include "irgen/InstanceLookup.h"
 #include "irgen/SlotFields.h"
 #include "irgen/SlotConstruction.h"
 
@@ -78,6 +79,39 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
         SlotConstruction(Gen).SlotFieldArgument(cls, field, call->Args, SlotLookup(Gen).WrittenClassName(cls));
     SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0,
                                        false);
+    offset += layout::FieldSize(field);
+  }
+  Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(self), pointer))));
+  return true;
+}
+
+bool ClassReturns::EmitNamedInstanceReturn(ReturnStmt& stmt) {
+  auto* name = As<VariableExpr>(stmt.Value);
+  if (name == nullptr) return false;
+  const std::string declared = Gen.Program.DeclaredReturnType(Gen.FunctionName());
+  const ClassInfo* info = Gen.State.Classes.find(declared);
+  if (info == nullptr || !info->Layout || info->Layout->empty()) return false;
+  const std::optional<std::string> held = InstanceLookup(Gen).InstanceClassOfName(*name);
+  if (!held || *held != declared) return false;
+  for (const FieldEntry& field : *info->Layout)
+    if (!field.Type.empty() && !layout::IsScalarTypeName(field.Type)) return false;
+  // Each field read as `x.field` is, wherever the instance lives.
+  auto fieldOf = [&](const FieldEntry& field) {
+    auto* read = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(name, Gen.Sym(field.Field));
+    read->Line = stmt.Line;
+    return Gen.VisitExpression(*read);
+  };
+  if (info->Layout->size() == 1 && info->SingleFieldType() != nullptr) {
+    Gen.Emit(ir::Make<ir::Return>(fieldOf(info->Layout->front())));
+    return true;
+  }
+  if (!info->ByRefSelf) return false;
+  const std::string self = Gen.FunctionName() + ".__self";
+  const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
+  std::int32_t offset = 0;
+  for (const FieldEntry& field : *info->Layout) {
+    SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type),
+                                       fieldOf(field), 0, false);
     offset += layout::FieldSize(field);
   }
   Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(self), pointer))));

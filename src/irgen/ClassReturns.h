@@ -30,6 +30,9 @@ class ClassReturns {
   // instance is returned as the argument that feeds its field. False when
   // the statement is no such return.
   bool EmitConstructorReturn(frontend::ReturnStmt& stmt);
+  // `return x` of a name holding an instance of the declared class: its
+  // fields go back as a constructor's would. False when it is no such return.
+  bool EmitNamedInstanceReturn(frontend::ReturnStmt& stmt);
 
  private:
   Generator& Gen;

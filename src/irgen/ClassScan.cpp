@@ -145,6 +145,16 @@ std::string ProgramLowering::ResolveBase(const std::string& base, const std::str
 }
 
 std::optional<std::string> ProgramLowering::ImportedClassName(const std::string& name) const {
+  // A class named through its module (`shapes.Rect`, `drivers.shapes.Rect`):
+  // the module is what the name before the last dot binds.
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+    const std::string head = name.substr(0, dot);
+    if (!State.ModuleScopes.contains(head)) return std::nullopt;
+    const std::string* from = State.ImportedFrom.find(head);
+    std::string qualified = Naming::ModulePrefix(from != nullptr && !from->empty() ? *from : head) + name.substr(dot + 1);
+    if (!State.Classes.contains(qualified)) return std::nullopt;
+    return qualified;
+  }
   const std::string* module = State.ImportedFrom.find(name);
   if (module == nullptr) return std::nullopt;
   const std::string* original = State.ImportAliasOriginal.find(name);

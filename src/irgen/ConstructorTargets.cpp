@@ -3,6 +3,7 @@
 // and a flattened instance that must be passed by reference gets a slot.
 #include "irgen/Generator.h"
 #include "irgen/ConstructorTargets.h"
+#include "irgen/Access.h"
 #include "irgen/InstanceLookup.h"
 #include "irgen/SlotFields.h"
 #include "irgen/ScopedNameText.h"
@@ -79,6 +80,8 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   std::string f;
   if (calleeName != nullptr) {
     f = Gen.ResolveCallee(calleeName->Name);
+  } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call->Callee)) {
+    f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =

@@ -186,7 +186,8 @@ bool ForLoops::InstanceDefinesNext(const std::string& name) {
 }
 
 void ForLoops::ForgetLoopWrites(const ForStmt& f, std::size_t loopStart) {
-  LoopWrittenValues(Gen).ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f), loopStart);
+  LoopWrittenValues written(Gen);
+  written.ForgetLoopWrittenValues(CollectLoopWrites(nullptr, &f, written.WantsMemberReads()), loopStart);
 }
 
 DataType LoopNames::RangeCounterType(const ValPtr& start, const ValPtr& stop, const ValPtr& step,
@@ -250,7 +251,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 
   const std::string q = Gen.ScopedName(f.Var);
   // The bounds are read once: a bound the body writes is copied first.
-  const std::vector<std::string> writes = CollectLoopWrites(nullptr, &f);
+  const std::vector<std::string> writes = CollectLoopWrites(nullptr, &f, LoopWrittenValues(Gen).WantsMemberReads());
   auto keep = [&](ValPtr& bound) {
     const std::string* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;

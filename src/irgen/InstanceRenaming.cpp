@@ -408,7 +408,8 @@ private:
   // body declares.
   void AddClass(const ClassDef& cls) {
     NameSet& fields = ClassFields[cls.Name];
-    for (const std::string& base : cls.Bases) ClassBases[cls.Name].insert(base);
+    // A base named through its module is known here by its own name.
+    for (const std::string& base : cls.Bases) ClassBases[cls.Name].insert(base.substr(base.rfind('.') + 1));
     if (cls.Body == nullptr) return;
     for (const Statement* s : cls.Body->Statements) {
       if (const auto* decl = As<VarDecl>(s)) fields.insert(decl->Name);

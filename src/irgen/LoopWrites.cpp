@@ -21,6 +21,8 @@ namespace {
 // by hand, every other node through its children as the node table lists them.
 class WriteCollector {
 public:
+  explicit WriteCollector(bool memberReads) : MemberReads(memberReads) {}
+
   std::vector<std::string> Names;
 
   void Add(const std::string& name) {
@@ -126,6 +128,13 @@ private:
         WalkChildren(n);
         return;
       }
+      case NodeKind::MemberAccessExpr: {
+        const auto* member = Cast<MemberAccessExpr>(n);
+        if (MemberReads)
+          if (const auto* object = As<VariableExpr>(member->Object)) Add(object->Name + "." + member->Member + "?");
+        WalkChildren(n);
+        return;
+      }
       case NodeKind::WithStmt:
         Walk(Cast<WithStmt>(n)->Context);
         Add(Cast<WithStmt>(n)->AsName);
@@ -142,6 +151,7 @@ private:
                                            NodeKind::PassStmt,       NodeKind::BreakStmt,      NodeKind::ContinueStmt};
   static constexpr int kMaxDepth = 1000;
   static constexpr std::size_t kScanLimit = 16;
+  bool MemberReads;
   int Depth = 0;
   // Names once the list reaches kScanLimit.
   std::unordered_set<std::string> Seen;
@@ -149,8 +159,8 @@ private:
 
 } // namespace
 
-std::vector<std::string> CollectLoopWrites(const Expression* condition, const Statement* body) {
-  WriteCollector collector;
+std::vector<std::string> CollectLoopWrites(const Expression* condition, const Statement* body, bool memberReads) {
+  WriteCollector collector(memberReads);
   collector.Walk(condition);
   collector.Walk(body);
   return std::move(collector.Names);
@@ -219,6 +229,17 @@ const FunctionDef* LoopWrittenValues::PropertySetterOf(const std::string& object
   return info != nullptr ? info->Definition : nullptr;
 }
 
+// The getter that reading `object.member` runs, when member is a property
+// of the object's class or of a base.
+const FunctionDef* LoopWrittenValues::PropertyGetterOf(const std::string& object, const std::string& member) {
+  if (Gen.State.PropertyGetters.empty()) return nullptr;
+  const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(object);
+  if (!cls || !InstanceNames(Gen).HasPropertyGetter(*cls, member)) return nullptr;
+  return InstanceLookup(Gen).TryResolveInstanceMethodAst(object, member);
+}
+
+bool LoopWrittenValues::WantsMemberReads() const { return !Gen.State.PropertyGetters.empty(); }
+
 // The fields of `object` that method `method` of its class writes through
 // `self`, directly or through the methods it calls on self in turn.
 void LoopWrittenValues::AddMethodFieldWrites(const std::string& object, const std::string& method, int depth,
@@ -230,10 +251,13 @@ void LoopWrittenValues::AddBodyFieldWrites(const std::string& object, const Func
                                            std::vector<std::string>& fields) {
   if (def == nullptr || def->Body == nullptr || def->Params.empty() || depth > 4) return;
   const std::string self = def->Params.front().Name + ".";
-  for (const std::string& written : CollectLoopWrites(nullptr, def->Body)) {
+  for (const std::string& written : CollectLoopWrites(nullptr, def->Body, WantsMemberReads())) {
     if (!written.starts_with(self)) continue;
     std::string member = written.substr(self.size());
-    if (member.ends_with("()")) {
+    if (member.ends_with("?")) {
+      member.pop_back();
+      AddBodyFieldWrites(object, PropertyGetterOf(object, member), depth + 1, fields);
+    } else if (member.ends_with("()")) {
       AddMethodFieldWrites(object, member.substr(0, member.size() - 2), depth + 1, fields);
     } else if (const FunctionDef* setter = PropertySetterOf(object, member)) {
       AddBodyFieldWrites(object, setter, depth + 1, fields);
@@ -254,7 +278,14 @@ void LoopWrittenValues::DropFieldValues(const std::string& object, const std::ve
 void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& writes, std::size_t loopStart) {
   for (const std::string& written : writes) {
     const std::size_t dot = written.find('.');
-    if (dot != std::string::npos && written.ends_with("()")) {
+    if (dot != std::string::npos && written.ends_with("?")) {
+      // A property read runs its getter, which may write fields.
+      const std::string object = written.substr(0, dot);
+      std::vector<std::string> fields;
+      AddBodyFieldWrites(object, PropertyGetterOf(object, written.substr(dot + 1, written.size() - dot - 2)), 0,
+                         fields);
+      DropFieldValues(object, fields, loopStart);
+    } else if (dot != std::string::npos && written.ends_with("()")) {
       // A method call: the fields its method writes hold, on the next pass,
       // what this pass left.
       const std::string object = written.substr(0, dot);

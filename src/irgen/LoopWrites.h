@@ -16,10 +16,11 @@ namespace tevko::irgen {
 // Every name the condition and the body write, once each, in order of first
 // appearance: targets of assignments, augmented assignments, declarations,
 // tuple unpacking and `:=`, `for` variables, `with ... as` names, match
-// captures, member stores as "x.f" and method calls on a name as "x.m()".
-// Nested function definitions are not entered.
+// captures, member stores as "x.f" and method calls on a name as "x.m()";
+// with `memberReads`, member reads of a name too, as "x.m?" (a property
+// getter may write fields). Nested function definitions are not entered.
 std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
-                                           const frontend::Statement* body);
+                                           const frontend::Statement* body, bool memberReads = false);
 
 // How often each name appears as a name expression in `root` (reads and
 // plain-name targets alike, nested definitions included).
@@ -39,6 +40,9 @@ class LoopWrittenValues {
   // them) that are known before the loop, leaving each in its variable from
   // `loopStart` on.
   void ForgetLoopWrittenValues(const std::vector<std::string>& writes, std::size_t loopStart);
+  // Whether a loop's writes are collected with its member reads: only a
+  // program with property getters has reads that write.
+  bool WantsMemberReads() const;
 
  private:
   std::string FieldOwnerName(const std::string& object);
@@ -48,6 +52,7 @@ class LoopWrittenValues {
                           std::vector<std::string>& fields);
   void DropFieldValues(const std::string& object, const std::vector<std::string>& fields, std::size_t loopStart);
   const frontend::FunctionDef* PropertySetterOf(const std::string& object, const std::string& member);
+  const frontend::FunctionDef* PropertyGetterOf(const std::string& object, const std::string& member);
 
   Generator& Gen;
 };

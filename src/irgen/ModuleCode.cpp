@@ -106,7 +106,10 @@ void ProgramLowering::CollectModuleCode(ProgramNode& module,
 
 StatementList ProgramLowering::ModuleCodeInImportOrder(const ProgramNode& main, const ModuleMap& modules) {
   StatementList order;
-  if (State.ModuleCode.empty()) return order;
+  if (State.ModuleCode.empty() && State.ModuleImportCopies.empty()) return order;
+  // Modules' from-import copies not yet placed: each runs where its module's
+  // code would, at the head of the next block in the order.
+  std::vector<std::pair<std::string, std::string>> copies;
   // Depth first along the imports, as Python runs them: a module's code
   // after the code of every module it imports, each module once.
   std::unordered_set<std::string> visited;
@@ -122,8 +125,14 @@ StatementList ProgramLowering::ModuleCodeInImportOrder(const ProgramNode& main, 
         if (visited.insert(imported).second) stack.emplace_back(&imported, 0);
         continue;
       }
+      if (auto* own = State.ModuleImportCopies.find(name))
+        copies.insert(copies.end(), std::make_move_iterator(own->begin()), std::make_move_iterator(own->end()));
+      if (frontend::Block* const* block = State.ModuleCode.find(name)) {
+        order.push_back(*block);
+        if (!copies.empty()) State.BlockImportCopies[*block] = std::move(copies);
+        copies.clear();
+      }
       stack.pop_back();
-      if (frontend::Block* const* block = State.ModuleCode.find(name)) order.push_back(*block);
     }
   };
   // The main program's imports in the order written: an import below the
@@ -149,6 +158,17 @@ StatementList ProgramLowering::ModuleCodeInImportOrder(const ProgramNode& main, 
   }
   for (const auto& [name, tree] : modules) visit(name);
   if (!order.empty()) State.LastModuleCode = order.back();
+  // Copies after the last block run with the main program's, before them;
+  // with no block at all, at the head of main.
+  for (auto& [source, own] : copies) {
+    if (!order.empty()) {
+      State.AfterModuleCode.emplace_back(std::move(source), std::move(own));
+      continue;
+    }
+    const ir::DataType type = State.GlobalTypes.at(source);
+    State.MainPrologue.push_back(ir::Make<ir::Copy>(ir::Make<ir::Variable>(Sym(source), type),
+                                                    ir::Make<ir::Variable>(Sym(own), type)));
+  }
   return order;
 }
 
@@ -165,6 +185,13 @@ bool ModuleCode::TryLower(Block& block) {
   Gen.Pos.ModuleName = module.ModuleName;
   Gen.Pos.File = module.File;
   Gen.ForgetLastLineMarker();
+  // The module's from-imports bind what the modules before it left.
+  if (const auto copies = Gen.State.BlockImportCopies.find(&block); copies != Gen.State.BlockImportCopies.end())
+    for (const auto& [source, name] : copies->second) {
+      const ir::DataType type = Gen.State.GlobalTypes.at(source);
+      Gen.State.GlobalTypes[name] = type;
+      Gen.Emit(ir::Make<ir::Copy>(Gen.Operands.Variable(source, type), Gen.Operands.Variable(name, type)));
+    }
   Gen.VisitBlock(block);
   Gen.ModulePrefix() = prefix;
   position.Line = Gen.Pos.Line;

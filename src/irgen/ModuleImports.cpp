@@ -143,10 +143,24 @@ void ProgramLowering::CopyImportedModuleSymbols(const ModuleMap& modules) {
       const ModuleScope& source = **sourceRef;
       // An aliased name answers to its alias in the importing module.
       for (const std::string& name : import->Names) {
-        if (const SymbolInfo* info = source.Symbols.find(name))
+        if (const SymbolInfo* info = source.Symbols.find(name)) {
           scope.Symbols[LocalNameOf(*import, name)] = *info;
-        else if (const ir::DataType* type = source.MutableGlobals.find(name))
-          scope.MutableGlobals[LocalNameOf(*import, name)] = *type;
+        } else if (const ir::DataType* type = source.MutableGlobals.find(name)) {
+          const std::string local = LocalNameOf(*import, name);
+          scope.MutableGlobals[local] = *type;
+          // The import binds the variable's value when the module is
+          // imported: from then on the module's name is a variable of its
+          // own, which the source module's later stores do not change.
+          std::string from = Naming::ModulePrefix(import->Module) + name;
+          std::string own = Naming::ModulePrefix(moduleName) + local;
+          if (!State.GlobalTypes.contains(from) || State.InstanceClass.contains(from) ||
+              State.GlobalTypes.contains(own))
+            continue;
+          State.GlobalTypes[own] = *type;
+          // A store the type cannot hold is refused as for the source.
+          if (State.UnannotatedGlobals.contains(from)) State.UnannotatedGlobals.insert(own);
+          State.ModuleImportCopies[moduleName].emplace_back(std::move(from), std::move(own));
+        }
       }
     }
   }

@@ -257,6 +257,11 @@ struct ProgramState {
   std::unordered_map<const frontend::Statement*, ModuleCodeBlock> ModuleCodeBlocks;
   const frontend::Statement* LastModuleCode = nullptr;
   std::vector<std::pair<std::string, std::string>> AfterModuleCode;
+  // A module's from-imports of other modules' variables, as (source
+  // variable, the module's own variable) by the importing module's dotted
+  // name; then, placed in import order, the copies each block makes first.
+  OrderedMap<std::string, std::vector<std::pair<std::string, std::string>>> ModuleImportCopies;
+  std::unordered_map<const frontend::Statement*, std::vector<std::pair<std::string, std::string>>> BlockImportCopies;
 
   // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
   // Declarations.cpp, ClassLayouts.cpp). ----

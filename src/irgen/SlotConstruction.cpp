@@ -4,6 +4,7 @@
 // Fields are laid out in the class's field order without gaps; values wider
 // than a byte are little-endian.
 #include "irgen/Generator.h"
+#include "irgen/Access.h"
 #include "irgen/Assignments.h"
 #include "irgen/SlotFields.h"
 #include "irgen/IndexStores.h"
@@ -254,7 +255,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     // A named callee is resolved once, for both the constructor and the
     // factory it may be.
     const auto* callee = As<VariableExpr>(call->Callee);
-    const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
+    std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
     const std::optional<std::string> constructed =
         callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
     if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {
@@ -263,7 +264,10 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
       EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
     }
-    if (callee == nullptr) return false;
+    // A factory named through its module (`shapes.unit()`).
+    if (callee == nullptr)
+      if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call->Callee)) c = std::move(*named);
+    if (c.empty()) return false;
     const FunctionInfo* f = Gen.State.Functions.find(c);
     if (f == nullptr || f->Expanded || !f->OwnerClass.empty()) return false;
     const std::string returned = Gen.Program.DeclaredReturnType(*f);

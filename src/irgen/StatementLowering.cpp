@@ -187,6 +187,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
                     "unpack targets receive them); mark the function @inline or return a single value");
   // 5. A constructor call returned as the instance.
   if (!inlining && ClassReturns(*this).EmitConstructorReturn(stmt)) return;
+  if (!inlining && Is<VariableExpr>(v) && ClassReturns(*this).EmitNamedInstanceReturn(stmt)) return;
 
   RefuseUntypedReturnValue(stmt);
 

@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"@dataclass\nclass A:\n    pass\n", kSyntax, "Unknown class decorator: @dataclass", 1, 1},
         ErrorCase{"class 1:\n    pass\n", kSyntax, kWrap + "Expected class name", 1, 7},
         ErrorCase{"class A(B,):\n    pass\n", kSyntax, kWrap + "Expected base class name", 1, 11},
-        ErrorCase{"class A(B.C):\n    pass\n", kSyntax, kWrap + "Expected ')'", 1, 10},
+        ErrorCase{"class A(B.):\n    pass\n", kSyntax, kWrap + "Expected base class name", 1, 11},
+        ErrorCase{"class A(B.C D):\n    pass\n", kSyntax, kWrap + "Expected ')'", 1, 13},
         ErrorCase{"class A\n", kSyntax, kWrap + "Expected ':'", 1, 1},
         ErrorCase{"class A: pass\n", kSyntax, kWrap + "Expected newline after class definition", 1, 10}));
 

@@ -231,7 +231,7 @@ TEST(MemberStoresTest, Refusals) {
        "7: CompileError: 32-bit .value assignment requires constant address"},
       {"K = 5\n\ndef main():\n    K.value = 1\n", "4: CompileError: Cannot assign to .value of this expression type"},
       {"def f(k: uint8) -> uint8:\n    return k.vv\n", "2: CompileError: 'vv' is not a member of a numeric value"},
-      {"import util\n\ndef main():\n    x = util.nothing\n", "4: CompileError: Unknown module member: util_nothing"},
+      {"import util\n\ndef main():\n    x = util.nothing\n", "4: CompileError: module 'util' has no attribute 'nothing'"},
       {"def main():\n    x = (1 + 2).y\n", "2: CompileError: Unknown member access: y"},
       {"@inline\ndef g(t: list, i: uint8) -> uint8:\n    return t[i]\n\ndef f(k: uint8) -> uint8:\n"
        "    return g([1, 2, 3], k)\n",
