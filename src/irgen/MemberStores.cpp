@@ -99,8 +99,12 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   const std::string* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
-  const std::string r = Gen.WalkAliases(*name);
-  // A one-field instance returned by a function is held as its field's value.
+  std::string r = Gen.WalkAliases(*name);
+  // A one-field instance returned by a function is held as its field's value,
+  // in the name it was given, not in the call's result it still aliases.
+  if (!Gen.State.SingleValueInstances.empty() && !Gen.State.SingleValueInstances.contains(r) &&
+      Gen.State.SingleValueInstances.contains(*name))
+    r = *name;
   if (const std::string* cls = Gen.State.SingleValueInstances.contains(r) ? Gen.State.InstanceClass.find(r) : nullptr) {
     const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m) {
