@@ -170,17 +170,21 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
 }
 
 void ProgramLowering::NoteBoolBinding(const std::string& name, const Expression* value) {
+  NoteBoolBinding(State.BoolBoundNames, name, value);
+}
+
+void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, const Expression* value) {
   if (value != nullptr && IsBoolByForm(*value, nullptr)) {
-    State.BoolBoundNames.NoteBool(name);
+    names.NoteBool(name);
     return;
   }
   // A call of a function declared to return bool gives True or False.
   if (const auto* call = As<CallExpr>(value))
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
-      State.BoolBoundNames.NoteCall(name, callee->Name);
+      names.NoteCall(name, callee->Name);
       return;
     }
-  State.BoolBoundNames.NoteOther(name);
+  names.NoteOther(name);
 }
 
 // One walk over every statement kind that has a body, `finally` lists
@@ -214,9 +218,13 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           return;
         }
         RecordMemberAssignTarget(assign->Target);
+        if (const auto* member = As<MemberAccessExpr>(assign->Target))
+          NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
         if (const auto* tuple = As<TupleExpr>(assign->Target))
-          for (const Expression* e : tuple->Elements)
+          for (const Expression* e : tuple->Elements) {
             if (const auto* element = As<VariableExpr>(e)) State.BoolBoundNames.NoteOther(element->Name);
+            if (const auto* member = As<MemberAccessExpr>(e)) State.BoolBoundMembers.NoteOther(member->Member.View());
+          }
         return;
       }
       case NodeKind::AugAssignStmt: {
@@ -226,6 +234,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           return;
         }
         RecordMemberAssignTarget(aug->Target, true);
+        if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
       case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
@@ -234,6 +243,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
         if (ann->Name.find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
           State.StoredMemberNames.insert(AfterLastDot(ann->Name));
+          NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), ann->Init);
         }
         else
           NoteBoolBinding(ann->Name, ann->Init);

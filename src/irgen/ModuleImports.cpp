@@ -187,6 +187,7 @@ void ProgramLowering::ScanMainProgram(ProgramNode& main) {
   ScanGlobals(main, nullptr);
   // Every module and the main program have bound their names.
   State.BoolBoundNames.Settle();
+  State.BoolBoundMembers.Settle();
   ScanFunctions(main, nullptr);
 }
 

@@ -238,6 +238,8 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
       if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
           info != nullptr && info->ReturnType.Text == "bool")
         return true;
+  // An attribute only ever given True or False.
+  if (const auto* member = As<MemberAccessExpr>(&e)) return Gen.Program.IsBoolMember(member->Member.View());
   return IsBoolByForm(e, [&](const std::string& name) { return Gen.Program.IsBoolName(name); });
 }
 

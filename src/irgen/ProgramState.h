@@ -233,6 +233,8 @@ struct ProgramState {
   // `o.q += 1` alone reads an attribute nothing gave a value.
   UnorderedNameSet StoredMemberNames;
   BoolNames BoolBoundNames;
+  // The same for attributes, by bare attribute name (`self.on = False`).
+  BoolNames BoolBoundMembers;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
   // by the whole program.
