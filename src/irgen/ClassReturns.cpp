@@ -70,19 +70,24 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
     return true;
   }
   if (!info->ByRefSelf) return false;
+  EmitFieldsIntoCallerBuffer(*info, [&](const FieldEntry& field) {
+    return SlotConstruction(Gen).SlotFieldArgument(cls, field, call->Args, SlotLookup(Gen).WrittenClassName(cls));
+  });
+  return true;
+}
+
+void ClassReturns::EmitFieldsIntoCallerBuffer(const ClassInfo& info,
+                                              const std::function<ValPtr(const FieldEntry&)>& valueOf) {
   // Stored field by field into the caller's buffer, whose address goes back.
   const std::string self = Gen.FunctionName() + ".__self";
   const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
   std::int32_t offset = 0;
-  for (const FieldEntry& field : *info->Layout) {
-    const ValPtr v =
-        SlotConstruction(Gen).SlotFieldArgument(cls, field, call->Args, SlotLookup(Gen).WrittenClassName(cls));
-    SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type), v, 0,
-                                       false);
+  for (const FieldEntry& field : *info.Layout) {
+    SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type),
+                                       valueOf(field), 0, false);
     offset += layout::FieldSize(field);
   }
   Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(self), pointer))));
-  return true;
 }
 
 bool ClassReturns::EmitNamedInstanceReturn(ReturnStmt& stmt) {
@@ -106,15 +111,7 @@ bool ClassReturns::EmitNamedInstanceReturn(ReturnStmt& stmt) {
     return true;
   }
   if (!info->ByRefSelf) return false;
-  const std::string self = Gen.FunctionName() + ".__self";
-  const DataType pointer = ir::DataTypeExtensions::PointerSize() >= 4 ? DataType::UINT32 : DataType::UINT16;
-  std::int32_t offset = 0;
-  for (const FieldEntry& field : *info->Layout) {
-    SlotFields(Gen).EmitSlotFieldStore(self, true, offset, ir::DataTypeExtensions::StringToDataType(field.Type),
-                                       fieldOf(field), 0, false);
-    offset += layout::FieldSize(field);
-  }
-  Gen.Emit(ir::Make<ir::Return>(ValPtr(ir::Make<ir::Variable>(Gen.Sym(self), pointer))));
+  EmitFieldsIntoCallerBuffer(*info, fieldOf);
   return true;
 }
 

@@ -35,6 +35,9 @@ class ClassReturns {
   bool EmitNamedInstanceReturn(frontend::ReturnStmt& stmt);
 
  private:
+  // Stores each field's value (`valueOf`) into the caller's buffer and
+  // returns the buffer's address.
+  void EmitFieldsIntoCallerBuffer(const ClassInfo& info, const std::function<ir::ValPtr(const FieldEntry&)>& valueOf);
   Generator& Gen;
 };
 
