@@ -4,12 +4,13 @@ subset, 20 to 80 lines, that CPython runs quickly and deterministically.
 
     python3 tests/programgen/program_generator.py SEED     # writes it to stdout
 
-A program has module constants and globals, exception classes, classes with
-fields, methods, a property, operator methods and one subclass, functions
-(typed and untyped parameters and returns, some inline) calling each other,
-and the code that runs them: a main function or top-level statements. Every
-value printed is an integer or a text. The typed language defines three
-differences from CPython, which the generator avoids:
+A program has module constants, globals and byte buffers, exception
+classes, classes with fields, methods, a property, operator methods and one
+subclass, functions (typed and untyped parameters and returns, some inline)
+calling each other, and the code that runs them: a main function or
+top-level statements. Every value printed is an integer or a text. The
+typed language defines three differences from CPython, which the generator
+avoids:
 - a value wraps at its declared width: every value is kept inside its type
   (value_range.py);
 - print of a non-literal truth value writes 1 or 0: no truth value is
@@ -70,6 +71,13 @@ class ProgramGenerator:
                 v = self.rng.randint(0, 100)
                 self.lines.append(f"{name} = {v}")
                 self.globals_scope.values.append(Value(name, "uint8", ValueRange.home("uint8"), needs_global=True))
+            elif r < 0.42:
+                # A byte buffer: zeroed, then filled by the module's own code.
+                length = self.rng.randint(2, 6)
+                self.lines.append(f"{name} = bytearray({length})")
+                for i in sorted(self.rng.sample(range(length), self.rng.randint(0, length))):
+                    self.lines.append(f"{name}[{i}] = {self.rng.randint(0, 255)}")
+                self.globals_scope.arrays.append(ArrayInfo(name, "uint8", length, needs_global=True))
             elif r < 0.5:
                 length = self.rng.randint(2, 5)
                 items = ", ".join(str(self.rng.randint(max(home.lo, -50), min(home.hi, 50))) for _ in range(length))
