@@ -108,6 +108,14 @@ public:
   const std::pmr::vector<Pair>& Written() const { return written_; }
   std::pmr::memory_resource* Memory() const { return memory_; }
 
+  // The same pairs grouped by temporary: the blocks of each temporary's
+  // run of In starting at its Start. Made once, at the first ask after
+  // Finish, for every liveness question the sweep asks.
+  struct ByTemporary {
+    std::pmr::vector<std::uint32_t> ExposedStart, ExposedIn, WrittenStart, WrittenIn;
+  };
+  const ByTemporary& Grouped() const;
+
 private:
   void Start(std::uint32_t block) {
     if (block != block_) {
@@ -202,6 +210,7 @@ private:
   // The temporaries given a removable definition in the current block.
   List pendingDefs_;
   std::pmr::vector<Unread> unreadAtEnd_;
+  mutable std::optional<ByTemporary> grouped_;
 };
 
 // Sorts pairs by key into one list of values with the start of each key's
@@ -214,6 +223,15 @@ void GroupByKey(const std::pmr::vector<TempUses::Pair>& pairs, std::size_t keys,
   values.resize(pairs.size());
   std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, start.get_allocator());
   for (const TempUses::Pair& p : pairs) values[next[p.Key]++] = p.Value;
+}
+
+const TempUses::ByTemporary& TempUses::Grouped() const {
+  if (!grouped_) {
+    grouped_.emplace(ByTemporary{List(memory_), List(memory_), List(memory_), List(memory_)});
+    GroupByKey(exposed_, count_, grouped_->ExposedStart, grouped_->ExposedIn);
+    GroupByKey(written_, count_, grouped_->WrittenStart, grouped_->WrittenIn);
+  }
+  return *grouped_;
 }
 
 // Which temporaries are live at the start of each block: the least solution
@@ -232,10 +250,9 @@ template <class Graph>
 class Liveness {
 public:
   Liveness(const Graph& g, const TempUses& uses)
-      : graph_(g), exposedStart_(uses.Memory()), exposedIn_(uses.Memory()), writtenStart_(uses.Memory()),
-        writtenIn_(uses.Memory()), liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
-    GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
-    GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
+      : graph_(g), exposedStart_(uses.Grouped().ExposedStart), exposedIn_(uses.Grouped().ExposedIn),
+        writtenStart_(uses.Grouped().WrittenStart), writtenIn_(uses.Grouped().WrittenIn),
+        liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
     Solve(uses.TemporaryCount());
   }
 
@@ -287,7 +304,7 @@ private:
   }
 
   const Graph& graph_;
-  List exposedStart_, exposedIn_, writtenStart_, writtenIn_;
+  const List &exposedStart_, &exposedIn_, &writtenStart_, &writtenIn_;
   List liveInStart_, liveIn_;
 };
 
@@ -667,9 +684,7 @@ bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std
   const auto& unread = uses.UnreadAtEnd();
   if (unread.empty()) return false;
   std::pmr::memory_resource* memory = uses.Memory();
-  std::pmr::vector<std::uint32_t> exposedStart(memory), exposedIn(memory), writtenStart(memory), writtenIn(memory);
-  GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart, exposedIn);
-  GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart, writtenIn);
+  const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
   const std::size_t blocks = graph.BlockCount();
   // Stamps of the definition looked at, as Liveness keeps them.
   std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
