@@ -31,14 +31,12 @@ class TempUses {
 public:
   // `ids` is empty, and numbers the temporaries while this lives.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
-      : memory_(memory), ids_(ids), state_(memory), removableDst_(memory), writtenDst_(memory),
-        useStart_(memory), uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory),
+      : memory_(memory), ids_(ids), state_(memory), steps_(memory), uses_(memory), exposed_(memory),
+        written_(memory), pendingDefs_(memory),
         unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
-    removableDst_.reserve(instructions);
-    writtenDst_.reserve(instructions);
-    useStart_.reserve(instructions + 1);
+    steps_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
     // A temporary is mostly written and read in one block: about one pair
     // of each per instruction. Growing them instead copies them again and
@@ -69,11 +67,11 @@ public:
   void Replay(const TempUses& from, std::size_t k, std::uint32_t block) {
     Start(block);
     from.ForEachUse(k, [&](std::uint32_t id) { Use(id, block); });
-    Define(from.writtenDst_[k], from.removableDst_[k] != kNone, block);
+    Define(from.steps_[k].Written, from.steps_[k].Removable != kNone, block);
   }
   void Finish() {
     EndBlock();
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
   }
 
   // Whether some definition that removal may drop could be dead. When
@@ -91,13 +89,13 @@ public:
   std::uint32_t TemporaryCount() const { return count_; }
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
-  std::uint32_t RemovableDst(std::size_t k) const { return removableDst_[k]; }
+  std::uint32_t RemovableDst(std::size_t k) const { return steps_[k].Removable; }
   // The temporary the k-th instruction writes (a Call's result too), or kNone.
-  std::uint32_t WrittenDst(std::size_t k) const { return writtenDst_[k]; }
+  std::uint32_t WrittenDst(std::size_t k) const { return steps_[k].Written; }
   // Calls f(id) for every temporary the k-th instruction reads.
   template <class F>
   void ForEachUse(std::size_t k, F&& f) const {
-    for (std::uint32_t u = useStart_[k]; u < useStart_[k + 1]; ++u) f(uses_[u]);
+    for (std::uint32_t u = steps_[k].UseStart; u < steps_[k + 1].UseStart; ++u) f(uses_[u]);
   }
 
   struct Pair {
@@ -122,7 +120,7 @@ private:
       EndBlock();
       block_ = block;
     }
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
   }
   void Use(std::uint32_t id, std::uint32_t block) {
     uses_.push_back(id);
@@ -155,13 +153,13 @@ private:
       if (removable) {
         dst = id;
         t.UnreadDef = block + 1;
-        t.UnreadPos = static_cast<std::uint32_t>(removableDst_.size());
+        t.UnreadPos = static_cast<std::uint32_t>(steps_.size() - 1);
         pendingDefs_.push_back(id);
         ++unread_;
       }
     }
-    removableDst_.push_back(dst);
-    writtenDst_.push_back(id);
+    steps_.back().Removable = dst;
+    steps_.back().Written = id;
   }
 
   std::uint32_t Intern(const Temporary& tmp) {
@@ -205,7 +203,13 @@ private:
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
   bool overwritten_ = false;
-  List removableDst_, writtenDst_, useStart_, uses_;
+  // Per instruction: where its reads start in uses_, the temporary it
+  // defines that removal may drop, and the one it writes (kNone for none).
+  struct Step {
+    std::uint32_t UseStart, Removable, Written;
+  };
+  std::pmr::vector<Step> steps_;
+  List uses_;
   std::pmr::vector<Pair> exposed_, written_;
   // The temporaries given a removable definition in the current block.
   List pendingDefs_;
