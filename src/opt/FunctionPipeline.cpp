@@ -65,6 +65,8 @@ struct Pipeline {
   // Set by a step whose change left a body it would leave as it is, where
   // that depends on what it changed.
   bool SettledItself = false;
+  // No step has looked at the body yet.
+  bool FirstLook = true;
 };
 using Step = bool (*)(Pipeline&);
 
@@ -261,8 +263,20 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            const bool changed =
                CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads);
            c.Generated = nullptr;
+           c.FirstLook = false;
            c.Labels = labels;
            // No step adds an array load: without two here, there are never two.
+           c.Loads = loads;
+           c.JumpsMayGo = changed;
+           c.Kind = kRemovalsOnly;
+           return changed;
+         }
+         if (c.FirstLook) {
+           // The same first look at a body already in place.
+           bool labels = false, loads = false;
+           const bool changed = RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
+           c.FirstLook = false;
+           c.Labels = labels;
            c.Loads = loads;
            c.JumpsMayGo = changed;
            c.Kind = kRemovalsOnly;
