@@ -89,7 +89,7 @@ public:
 private:
   std::size_t PositionOf(std::uint32_t slot) const { return behind_.size() + (ahead_.size() - 1 - slot); }
 
-  void Push(ir::InstrPtr instr) {
+  void Push(ir::InstrPtr&& instr) {
     if (const auto* jump = ir::As<ir::Jump>(instr)) {
       const auto [id, added] = targets_->Insert(jump->Target, static_cast<std::uint32_t>(jumps_.size()));
       if (added) jumps_.emplace_back();

@@ -54,6 +54,8 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
       if (!r) return nullptr;
       return CopyConst(WrapToType(*r, GetDataType(b.Dst)), b.Dst);
     }
+    // Without a constant operand there is nothing to simplify either.
+    if (!a && !c) return nullptr;
     return SimplifyBinary(b);
   }
   case InstrKind::Unary: {
@@ -74,18 +76,24 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
   default: break;
   }
   // The six compare-and-jumps.
-  const ir::Symbol* target = JumpTargetOf(instr);
-  if (target == nullptr || instr.Kind == InstrKind::Jump) return nullptr;
-  ValPtr src1;
-  ValPtr src2;
-  Visit(instr, [&](const auto& j) {
-    if constexpr (requires { j.Src1; j.Src2; }) {
-      src1 = j.Src1;
-      src2 = j.Src2;
-    }
-  });
-  const auto a = GetConstant(src1);
-  const auto b = GetConstant(src2);
+  const ValPtr* src1 = nullptr;
+  const ValPtr* src2 = nullptr;
+  const ir::Symbol* target = nullptr;
+  switch (instr.Kind) {
+#define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
+  case InstrKind::Kind: {                                                                                              \
+    const auto& j = static_cast<const ir::Kind&>(instr);                                                               \
+    src1 = &j.Src1;                                                                                                    \
+    src2 = &j.Src2;                                                                                                    \
+    target = &j.Target;                                                                                                \
+    break;                                                                                                             \
+  }
+    TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
+#undef TEVKO_COMPARE_JUMP
+  default: return nullptr;
+  }
+  const auto a = GetConstant(*src1);
+  const auto b = GetConstant(*src2);
   if (!a || !b) return nullptr;
   const auto taken = EvaluateJump(instr.Kind, *a, *b);
   if (!taken) return nullptr;

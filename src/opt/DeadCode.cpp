@@ -31,14 +31,12 @@ class TempUses {
 public:
   // `ids` is empty, and numbers the temporaries while this lives.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
-      : memory_(memory), ids_(ids), state_(memory), removableDst_(memory), writtenDst_(memory),
-        useStart_(memory), uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory),
+      : memory_(memory), ids_(ids), state_(memory), steps_(memory), uses_(memory), exposed_(memory),
+        written_(memory), pendingDefs_(memory),
         unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(instructions + 64);
-    removableDst_.reserve(instructions);
-    writtenDst_.reserve(instructions);
-    useStart_.reserve(instructions + 1);
+    steps_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
     // A temporary is mostly written and read in one block: about one pair
     // of each per instruction. Growing them instead copies them again and
@@ -69,11 +67,11 @@ public:
   void Replay(const TempUses& from, std::size_t k, std::uint32_t block) {
     Start(block);
     from.ForEachUse(k, [&](std::uint32_t id) { Use(id, block); });
-    Define(from.writtenDst_[k], from.removableDst_[k] != kNone, block);
+    Define(from.steps_[k].Written, from.steps_[k].Removable != kNone, block);
   }
   void Finish() {
     EndBlock();
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
   }
 
   // Whether some definition that removal may drop could be dead. When
@@ -91,13 +89,13 @@ public:
   std::uint32_t TemporaryCount() const { return count_; }
   // The temporary the k-th instruction defines and that removal may drop
   // (not the result of a Call), or kNone.
-  std::uint32_t RemovableDst(std::size_t k) const { return removableDst_[k]; }
+  std::uint32_t RemovableDst(std::size_t k) const { return steps_[k].Removable; }
   // The temporary the k-th instruction writes (a Call's result too), or kNone.
-  std::uint32_t WrittenDst(std::size_t k) const { return writtenDst_[k]; }
+  std::uint32_t WrittenDst(std::size_t k) const { return steps_[k].Written; }
   // Calls f(id) for every temporary the k-th instruction reads.
   template <class F>
   void ForEachUse(std::size_t k, F&& f) const {
-    for (std::uint32_t u = useStart_[k]; u < useStart_[k + 1]; ++u) f(uses_[u]);
+    for (std::uint32_t u = steps_[k].UseStart; u < steps_[k + 1].UseStart; ++u) f(uses_[u]);
   }
 
   struct Pair {
@@ -108,13 +106,21 @@ public:
   const std::pmr::vector<Pair>& Written() const { return written_; }
   std::pmr::memory_resource* Memory() const { return memory_; }
 
+  // The same pairs grouped by temporary: the blocks of each temporary's
+  // run of In starting at its Start. Made once, at the first ask after
+  // Finish, for every liveness question the sweep asks.
+  struct ByTemporary {
+    std::pmr::vector<std::uint32_t> ExposedStart, ExposedIn, WrittenStart, WrittenIn;
+  };
+  const ByTemporary& Grouped() const;
+
 private:
   void Start(std::uint32_t block) {
     if (block != block_) {
       EndBlock();
       block_ = block;
     }
-    useStart_.push_back(static_cast<std::uint32_t>(uses_.size()));
+    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
   }
   void Use(std::uint32_t id, std::uint32_t block) {
     uses_.push_back(id);
@@ -147,13 +153,13 @@ private:
       if (removable) {
         dst = id;
         t.UnreadDef = block + 1;
-        t.UnreadPos = static_cast<std::uint32_t>(removableDst_.size());
+        t.UnreadPos = static_cast<std::uint32_t>(steps_.size() - 1);
         pendingDefs_.push_back(id);
         ++unread_;
       }
     }
-    removableDst_.push_back(dst);
-    writtenDst_.push_back(id);
+    steps_.back().Removable = dst;
+    steps_.back().Written = id;
   }
 
   std::uint32_t Intern(const Temporary& tmp) {
@@ -197,11 +203,18 @@ private:
   std::uint32_t block_ = 0;
   bool mayBeDead_ = false;
   bool overwritten_ = false;
-  List removableDst_, writtenDst_, useStart_, uses_;
+  // Per instruction: where its reads start in uses_, the temporary it
+  // defines that removal may drop, and the one it writes (kNone for none).
+  struct Step {
+    std::uint32_t UseStart, Removable, Written;
+  };
+  std::pmr::vector<Step> steps_;
+  List uses_;
   std::pmr::vector<Pair> exposed_, written_;
   // The temporaries given a removable definition in the current block.
   List pendingDefs_;
   std::pmr::vector<Unread> unreadAtEnd_;
+  mutable std::optional<ByTemporary> grouped_;
 };
 
 // Sorts pairs by key into one list of values with the start of each key's
@@ -214,6 +227,15 @@ void GroupByKey(const std::pmr::vector<TempUses::Pair>& pairs, std::size_t keys,
   values.resize(pairs.size());
   std::pmr::vector<std::uint32_t> next(start.begin(), start.end() - 1, start.get_allocator());
   for (const TempUses::Pair& p : pairs) values[next[p.Key]++] = p.Value;
+}
+
+const TempUses::ByTemporary& TempUses::Grouped() const {
+  if (!grouped_) {
+    grouped_.emplace(ByTemporary{List(memory_), List(memory_), List(memory_), List(memory_)});
+    GroupByKey(exposed_, count_, grouped_->ExposedStart, grouped_->ExposedIn);
+    GroupByKey(written_, count_, grouped_->WrittenStart, grouped_->WrittenIn);
+  }
+  return *grouped_;
 }
 
 // Which temporaries are live at the start of each block: the least solution
@@ -232,10 +254,9 @@ template <class Graph>
 class Liveness {
 public:
   Liveness(const Graph& g, const TempUses& uses)
-      : graph_(g), exposedStart_(uses.Memory()), exposedIn_(uses.Memory()), writtenStart_(uses.Memory()),
-        writtenIn_(uses.Memory()), liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
-    GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart_, exposedIn_);
-    GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart_, writtenIn_);
+      : graph_(g), exposedStart_(uses.Grouped().ExposedStart), exposedIn_(uses.Grouped().ExposedIn),
+        writtenStart_(uses.Grouped().WrittenStart), writtenIn_(uses.Grouped().WrittenIn),
+        liveInStart_(uses.Memory()), liveIn_(uses.Memory()) {
     Solve(uses.TemporaryCount());
   }
 
@@ -287,7 +308,7 @@ private:
   }
 
   const Graph& graph_;
-  List exposedStart_, exposedIn_, writtenStart_, writtenIn_;
+  const List &exposedStart_, &exposedIn_, &writtenStart_, &writtenIn_;
   List liveInStart_, liveIn_;
 };
 
@@ -667,9 +688,7 @@ bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std
   const auto& unread = uses.UnreadAtEnd();
   if (unread.empty()) return false;
   std::pmr::memory_resource* memory = uses.Memory();
-  std::pmr::vector<std::uint32_t> exposedStart(memory), exposedIn(memory), writtenStart(memory), writtenIn(memory);
-  GroupByKey(uses.Exposed(), uses.TemporaryCount(), exposedStart, exposedIn);
-  GroupByKey(uses.Written(), uses.TemporaryCount(), writtenStart, writtenIn);
+  const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
   const std::size_t blocks = graph.BlockCount();
   // Stamps of the definition looked at, as Liveness keeps them.
   std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);

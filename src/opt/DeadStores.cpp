@@ -156,7 +156,8 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals) {
   return EliminateDeadVariableStores(f, globals, nullptr);
 }
 
-bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump) {
+bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump,
+                                 bool* copiedVariable) {
   std::vector<InstrPtr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
@@ -246,6 +247,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     }
     dead[at.Position] = 1;
     any = true;
+    if (copiedVariable != nullptr && Is<Variable>(copy.Src)) *copiedVariable = true;
     // Every position before this one is decided: the copies come in body
     // order. Reaching the copy removed last, the look goes on as its own did.
     if (afterJump != nullptr && !*afterJump) {

@@ -22,8 +22,10 @@ bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals);
 // The same, with the pass's tables in `scratch`. *afterJump, when given, is
 // set when a copy removed followed a Jump with nothing between them but line
 // markers and other copies removed: only then can the removal bring a jump
-// next to the label it names.
+// next to the label it names. *copiedVariable, when given, is set when a
+// copy removed read a variable: only then can a variable lose its last
+// reader, so that a second call finds more to drop.
 bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch,
-                                 bool* afterJump = nullptr);
+                                 bool* afterJump = nullptr, bool* copiedVariable = nullptr);
 
 } // namespace tevko::opt

@@ -62,6 +62,11 @@ struct Pipeline {
   // What the change a step just made was, as ChangeKind bits; a step that
   // says nothing made a change of any kind.
   unsigned Kind = 0;
+  // Set by a step whose change left a body it would leave as it is, where
+  // that depends on what it changed.
+  bool SettledItself = false;
+  // No step has looked at the body yet.
+  bool FirstLook = true;
 };
 using Step = bool (*)(Pipeline&);
 
@@ -87,6 +92,8 @@ enum ChangeKind : unsigned {
   // an instruction of the kind it held, with the same label name or jump
   // targets, so the body's graph is the same.
   kSameShape = 128,
+  // Only copies into variables that no instruction read went.
+  kUnreadVariableStores = 256,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -128,10 +135,16 @@ enum ChangeKind : unsigned {
 //   after it when the copy is the temporary's one read: a dead computation
 //   that read no temporary changes no count, and one not followed by a
 //   copy from a temporary makes no new pair of neighbours.
+//
+// Propagating copies of temporaries is also quiet after copies into
+// variables nothing reads went: what it knows of such a variable (its
+// constant) is asked only where it is read, and no temporary stands for it
+// (that takes a copy reading it); nothing else it knows changes.
 struct StepInfo {
   Step Run;
   unsigned QuietAfter = 0; // 0: any change may give it work
   bool SettlesItself = false;
+  unsigned AlsoQuietAfter = 0; // a second set of kinds, as QuietAfter
 };
 
 // Runs `steps` in order for at most `rounds` rounds; true when the body
@@ -159,6 +172,7 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
       bool changed = false;
       if (!stopAtFixedPoint || settledAt[k] == Pipeline::kNever || settledAt[k] < workSince[k]) {
         p.Kind = 0;
+        p.SettledItself = false;
         changed = step.Run(p);
       }
       if (changed) {
@@ -166,10 +180,12 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
         ++p.Changes;
         if ((p.Kind & kSameShape) == 0) p.Graph.Forget();
         for (std::size_t j = 0; j < N; ++j) {
-          const unsigned needed = steps[j].QuietAfter;
-          if (needed == 0 || (p.Kind & needed) != needed) workSince[j] = p.Changes;
+          const unsigned needed = steps[j].QuietAfter, also = steps[j].AlsoQuietAfter;
+          const bool quietAfter =
+              (needed != 0 && (p.Kind & needed) == needed) || (also != 0 && (p.Kind & also) == also);
+          if (!quietAfter) workSince[j] = p.Changes;
         }
-        settledAt[k] = step.SettlesItself ? p.Changes : Pipeline::kNever;
+        settledAt[k] = step.SettlesItself || p.SettledItself ? p.Changes : Pipeline::kNever;
       } else {
         ++quiet;
         settledAt[k] = p.Changes;
@@ -247,8 +263,20 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            const bool changed =
                CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads);
            c.Generated = nullptr;
+           c.FirstLook = false;
            c.Labels = labels;
            // No step adds an array load: without two here, there are never two.
+           c.Loads = loads;
+           c.JumpsMayGo = changed;
+           c.Kind = kRemovalsOnly;
+           return changed;
+         }
+         if (c.FirstLook) {
+           // The same first look at a body already in place.
+           bool labels = false, loads = false;
+           const bool changed = RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
+           c.FirstLook = false;
+           c.Labels = labels;
            c.Loads = loads;
            c.JumpsMayGo = changed;
            c.Kind = kRemovalsOnly;
@@ -264,7 +292,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.Kind = kSameShape;
          return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
        },
-       kDeadResults | kResultsUnread, true},
+       kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores},
       {[](Pipeline& c) {
          const std::size_t before = c.F.Body.size();
          const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
@@ -292,10 +320,13 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        },
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
-         bool afterJump = false;
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump);
+         bool afterJump = false, copiedVariable = false;
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable);
          if (afterJump) c.JumpsMayGo = true;
-         c.Kind = kRemovalsOnly;
+         c.Kind = kRemovalsOnly | kUnreadVariableStores;
+         // Every copy into a variable left unread went: only a variable that
+         // lost its last reader with them could give more.
+         c.SettledItself = !copiedVariable;
          return changed;
        },
        kDeadResults | kVariablesRead},
@@ -314,11 +345,14 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.Kind = kSameShape;
            return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
          },
-         kDeadResults | kResultsUnread, true},
+         kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores},
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
         {[](Pipeline& c) {
-           c.Kind = kRemovalsOnly;
-           return EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch);
+           bool copiedVariable = false;
+           const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable);
+           c.Kind = kRemovalsOnly | kUnreadVariableStores;
+           c.SettledItself = !copiedVariable;
+           return changed;
          },
          kDeadResults | kVariablesRead},
         {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},

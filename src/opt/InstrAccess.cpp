@@ -179,11 +179,6 @@ bool IsTerminator(const Instruction& i) {
          IsConditionalJump(i);
 }
 
-std::optional<std::int32_t> GetConstant(const ValPtr& v) {
-  if (!v) return std::nullopt;
-  return ConstantValue(*v);
-}
-
 DataType GetDataType(const ValPtr& v) { return v ? TypeOf(*v) : DataType::UNKNOWN; }
 
 std::int32_t NaturalWidth(std::int32_t v) {

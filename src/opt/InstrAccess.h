@@ -277,7 +277,11 @@ bool IsConditionalJump(const ir::Instruction& i, std::string_view* label = nullp
 bool IsTerminator(const ir::Instruction& i);
 
 // The value of a Constant; absent for every other kind (FloatConstant too).
-std::optional<std::int32_t> GetConstant(const ir::ValPtr& v);
+// Inline: the passes ask it of most operands they look at.
+inline std::optional<std::int32_t> GetConstant(const ir::ValPtr& v) {
+  if (!v || v->Kind != ir::ValKind::Constant) return std::nullopt;
+  return static_cast<const ir::Constant&>(*v).Value;
+}
 // The Type of a Variable, Temporary or MemoryAddress; UNKNOWN otherwise.
 ir::DataType GetDataType(const ir::ValPtr& v);
 

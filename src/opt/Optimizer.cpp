@@ -164,8 +164,14 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
       const std::vector<InstrPtr>& body = generated.Functions[k].Body;
       if (!hasMain || wanted[k]) {
-        OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
-        if (owned != nullptr) std::vector<InstrPtr>().swap(owned->Functions[k].Body);
+        if (owned != nullptr) {
+          // The generated body is ours: the pipeline works on it in place,
+          // rather than copying every handle and dropping the original.
+          result.Functions[k].Body = std::move(owned->Functions[k].Body);
+          OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
+        } else {
+          OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
+        }
       } else if (owned != nullptr) {
         result.Functions[k].Body = std::move(owned->Functions[k].Body);
       } else {

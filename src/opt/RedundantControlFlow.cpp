@@ -112,8 +112,8 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
 
 } // namespace
 
-bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch) {
-  return RemoveJumpsAndLabels(f.Body, f.Body, nullptr, scratch);
+bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch, bool* holdsLabel, bool* twoArrayLoads) {
+  return RemoveJumpsAndLabels(f.Body, f.Body, holdsLabel, scratch, twoArrayLoads);
 }
 
 bool CopyWithoutRedundantJumpsAndLabels(const std::vector<InstrPtr>& body, std::vector<InstrPtr>& copy,

@@ -19,7 +19,10 @@ bool RemoveRedundantControlFlow(ir::Function& f, ScratchArena* scratch = nullptr
 // rounds adds a label, so a body found without one stays so for those rounds.
 bool HoldsLabel(const ir::Function& f);
 // RemoveRedundantControlFlow on a body that HoldsLabel.
-bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = nullptr);
+// *holdsLabel and *twoArrayLoads, when given, say what the body held before,
+// as for CopyWithoutRedundantJumpsAndLabels below.
+bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = nullptr, bool* holdsLabel = nullptr,
+                                   bool* twoArrayLoads = nullptr);
 // The same removals made while copying: `copy` becomes `body` without the
 // jumps and labels RemoveRedundantControlFlow would remove, and `body` is
 // left as it is. True when something was left out; *holdsLabel tells

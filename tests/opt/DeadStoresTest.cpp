@@ -98,6 +98,36 @@ TEST(DeadStoresTest, SaysWhenARemovedCopyFollowedAJump) {
   }
 }
 
+// Whether a removed copy read a variable: only then can a second call find
+// a variable that lost its last reader, and so more to drop.
+TEST(DeadStoresTest, SaysWhenARemovedCopyReadAVariable) {
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  const ValPtr t = Tmp("t");
+  auto B = [] { return IrBuilder("f"); };
+  struct Flag {
+    const char* what;
+    IrBuilder body;
+    bool copiedVariable;
+    bool secondCallDrops;
+  };
+  const std::vector<Flag> cases = {
+      {"a constant", B().Copy(Const(1), x).Ret(), false, false},
+      {"a temporary", B().Binary(BinaryOp::Add, Var("f.a"), Const(1), t).Copy(t, x).Ret(), false, false},
+      {"a variable that lost its last reader", B().Copy(Var("f.p"), y).Copy(y, x).Ret(), true, true},
+      {"a variable read elsewhere", B().Call("g", {}, y).Copy(y, x).Ret(y), true, false},
+      {"a chain of copies, one link per call",
+       B().Copy(Var("f.p"), y).Copy(y, x).Copy(x, Var("f.z")).Ret(), true, true},
+  };
+  for (const Flag& c : cases) {
+    Function f = c.body.Build();
+    bool copiedVariable = false;
+    EXPECT_TRUE(EliminateDeadVariableStores(f, kGlobals, nullptr, nullptr, &copiedVariable)) << c.what;
+    EXPECT_EQ(copiedVariable, c.copiedVariable) << c.what;
+    EXPECT_EQ(EliminateDeadVariableStores(f, kGlobals), c.secondCallDrops) << c.what;
+  }
+}
+
 TEST(DeadStoresTest, CopiesNothingReadsGo) {
   const ValPtr x = Var("f.x");
   auto B = [] { return IrBuilder("f"); };

@@ -77,6 +77,28 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
           .Ret(),
       IrBuilder("f").Label("L_0").Copy(Tmp("tmp_1"), Var("x")).Copy(Const(5), Tmp("tmp_1")).Jump("L_0"),
       IrBuilder("f").Call("g", {}, Tmp("tmp_0")).BranchOnError("L_3").Ret(Tmp("tmp_0")).Label("L_3").SignalError(Const(0)),
+      // Unread copies between variables go one link of the chain at a time.
+      IrBuilder("f")
+          .Call("g", {}, Var("f.a"))
+          .Copy(Var("f.a"), Var("f.b"))
+          .Call("g", {Var("f.b")})
+          .Copy(Var("f.b"), Var("f.c"))
+          .Copy(Var("f.c"), Var("f.d"))
+          .Ret(),
+      // The same after a loop that unrolls, and a constant its copies leave.
+      IrBuilder("f")
+          .Copy(Const(0), Var("f.i"))
+          .Label("L_1")
+          .JumpIfGreaterOrEqual(Var("f.i"), Const(3), "L_2")
+          .Call("g", {Var("f.i")}, Var("f.a"))
+          .Copy(Var("f.a"), Var("f.b"))
+          .Copy(Var("f.i"), Var("f.k"))
+          .AugAssign(BinaryOp::Add, Var("f.i"), Const(1))
+          .Jump("L_1")
+          .Label("L_2")
+          .Copy(Var("f.b"), Var("f.c"))
+          .Copy(Var("f.k"), Var("f.m"))
+          .Ret(Var("f.i")),
   };
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     Function early = bodies[k].Build(), full = bodies[k].Build();

@@ -112,6 +112,7 @@ TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
   EXPECT_EQ(result.IsrSharedGlobals, std::vector<std::string>{"flag"});
 
   EXPECT_EQ(Mir(Optimized(input)), Mir(result)) << "two runs write the same bytes";
+  EXPECT_EQ(Mir(Optimizer::Optimize(SampleProgram())), Mir(result)) << "a program handed over is optimised in place alike";
 }
 
 // A function with every attribute set away from its default.

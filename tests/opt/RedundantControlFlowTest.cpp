@@ -7,6 +7,7 @@
 
 #include "ir/IrText.h"
 #include "support/ir/IrBuilder.h"
+#include "support/ir/IrTexts.h"
 
 namespace tevko::opt {
 namespace {
@@ -61,7 +62,8 @@ TEST(RedundantControlFlowTest, JumpsAndLabels) {
 }
 
 // The copy answers, from the same walk, what the pipeline would otherwise
-// ask with walks of its own.
+// ask with walks of its own; so does the pass in place, leaving what the
+// copy holds.
 TEST(RedundantControlFlowTest, CopyTellsOfLabelsAndArrayLoads) {
   using T = DataType;
   struct Case {
@@ -89,6 +91,13 @@ TEST(RedundantControlFlowTest, CopyTellsOfLabelsAndArrayLoads) {
     EXPECT_EQ(label, c.label) << c.what;
     EXPECT_EQ(twoLoads, c.twoLoads) << c.what;
     EXPECT_EQ(label, HoldsLabel(f)) << c.what;
+    Function inPlace = c.body.Build();
+    label = !c.label;
+    twoLoads = !c.twoLoads;
+    RemoveRedundantJumpsAndLabels(inPlace, nullptr, &label, &twoLoads);
+    EXPECT_EQ(label, c.label) << c.what;
+    EXPECT_EQ(twoLoads, c.twoLoads) << c.what;
+    EXPECT_EQ(Texts(inPlace.Body), Texts(copy)) << c.what;
   }
 }
 
