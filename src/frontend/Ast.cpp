@@ -2,6 +2,12 @@
 
 namespace tevko::frontend {
 
+// The most numerous nodes keep their one-byte members in the header's spare
+// bytes; a one-byte member declared after a pointer would cost a word per node.
+static_assert(sizeof(VariableExpr) == 16);
+static_assert(sizeof(BinaryExpr) == 24);
+static_assert(sizeof(UnaryExpr) == 16);
+
 std::string_view NodeClassName(NodeKind kind) {
   switch (kind) {
 #define TEVKO_NODE(Kind, Class, Family, Children) \

@@ -43,10 +43,13 @@ NodeFamily NodeFamilyOf(NodeKind kind);
 // other copy of a node is refused, so none happens by accident.
 struct NodeCopyTag {};
 
+// The header is five bytes, the line before the kind, so that a node class
+// whose first members are single bytes (an operator, a flag) places them in
+// the header's last three bytes instead of a padded word of their own.
 struct ASTNode {
-  const NodeKind Kind;
   // 1-based line of a statement's first token; 0 when none was recorded.
   std::int32_t Line = 0;
+  const NodeKind Kind;
 
   ASTNode& operator=(const ASTNode&) = delete;
 
@@ -123,7 +126,7 @@ struct Param {
   ir::Symbol Name;
   // Annotation text; "" when a def parameter has none, "uint8" for an
   // unannotated lambda parameter. Type inference fills it in place.
-  std::string Type;
+  ir::Symbol Type;
   Expression* Default = nullptr;
 };
 
@@ -191,14 +194,15 @@ struct AssignStmt : Statement {
   AssignStmt() : Statement(NodeKind::AssignStmt) {}
   Expression* Target = nullptr;
   Expression* Value = nullptr;
-  // Type text of an annotated member declaration ("self.x: int = 0"); absent otherwise.
-  std::optional<std::string> TypeAnnotation;
+  // Type text of an annotated member declaration ("self.x: int = 0"); the
+  // empty handle (not set) when there is none.
+  ir::Symbol TypeAnnotation;
 };
 
 struct AugAssignStmt : Statement {
   TEVKO_CONCRETE(AugAssignStmt, AugAssignStmt)
   AugAssignStmt() : Statement(NodeKind::AugAssignStmt) {}
-  AugOp Op = AugOp::Add;
+  AugOp Op = AugOp::Add;  // first: in the header's spare bytes
   Expression* Target = nullptr;
   Expression* Value = nullptr;
 };
@@ -346,23 +350,23 @@ struct ImportStmt : Statement {
 struct ClassDef : Statement {
   TEVKO_CONCRETE(ClassDef, ClassDef)
   ClassDef() : Statement(NodeKind::ClassDef) {}
+  bool IsValue = false;  // first: in the header's spare bytes
   ir::Symbol Name;
   std::vector<std::string> Bases;
   Block* Body = nullptr;
-  bool IsValue = false;
 };
 
 struct FunctionDef : Statement {
   TEVKO_CONCRETE(FunctionDef, FunctionDef)
   FunctionDef() : Statement(NodeKind::FunctionDef) {}
-  FunctionDef(ir::Symbol name, std::vector<Param> params, std::string returnType, Block* body,
+  FunctionDef(ir::Symbol name, std::vector<Param> params, ir::Symbol returnType, Block* body,
               bool isInline, bool isInterrupt, std::int32_t interruptVector)
       : Statement(NodeKind::FunctionDef), Name(name), Params(std::move(params)),
-        ReturnType(std::move(returnType)), Body(body), InterruptVector(interruptVector),
+        ReturnType(returnType), Body(body), InterruptVector(interruptVector),
         IsInline(isInline), IsInterrupt(isInterrupt) {}
   ir::Symbol Name;
   std::vector<Param> Params;
-  std::string ReturnType;  // "void" without "->"
+  ir::Symbol ReturnType;  // "void" without "->"
   Block* Body = nullptr;
   std::int32_t InterruptVector = 0;
   // The flags sit together so that the record has no padding between them.
@@ -430,11 +434,12 @@ struct VariableExpr : Expression {
   TEVKO_CONCRETE(VariableExpr, VariableExpr)
   VariableExpr() : Expression(NodeKind::VariableExpr) {}
   explicit VariableExpr(ir::Symbol name) : Expression(NodeKind::VariableExpr), Name(name) {}
-  ir::Symbol Name;
   // What the name-binding step bound this read to (its binding kind plus
   // one), 0 for a node it did not read. That step writes it on trees it
-  // otherwise only reads; a copy of the node keeps it.
+  // otherwise only reads; a copy of the node keeps it. First, so that it
+  // sits in the header's spare bytes.
   mutable std::uint8_t Binding = 0;
+  ir::Symbol Name;
 };
 
 struct WalrusExpr : Expression {
@@ -489,7 +494,7 @@ struct BinaryExpr : Expression {
   BinaryExpr() : Expression(NodeKind::BinaryExpr) {}
   BinaryExpr(BinaryOp op, Expression* left, Expression* right)
       : Expression(NodeKind::BinaryExpr), Op(op), Left(left), Right(right) {}
-  BinaryOp Op = BinaryOp::Add;
+  BinaryOp Op = BinaryOp::Add;  // first: in the header's spare bytes
   Expression* Left = nullptr;
   Expression* Right = nullptr;
 };
@@ -499,7 +504,7 @@ struct UnaryExpr : Expression {
   UnaryExpr() : Expression(NodeKind::UnaryExpr) {}
   UnaryExpr(UnaryOp op, Expression* operand)
       : Expression(NodeKind::UnaryExpr), Op(op), Operand(operand) {}
-  UnaryOp Op = UnaryOp::Negate;
+  UnaryOp Op = UnaryOp::Negate;  // first: in the header's spare bytes
   Expression* Operand = nullptr;
 };
 

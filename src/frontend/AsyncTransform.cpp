@@ -108,7 +108,7 @@ MemberAccessExpr* AsyncTransform::SelfRef(std::string_view name, Arena& arena, i
 AssignStmt* AsyncTransform::SelfDecl(std::string_view name, const std::string& type, Expression* value,
                                      Arena& arena, ir::SymbolTable& symbols) {
   auto* a = Assign(arena, SelfRef(name, arena, symbols), value);
-  a->TypeAnnotation = type;
+  a->TypeAnnotation = symbols.Intern(type);
   return a;
 }
 
@@ -175,7 +175,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
   initBody->Statements.push_back(SelfDecl("_state", "uint16", Int(arena, 0), arena, symbols));
   for (const Param& p : function.Params)
     initBody->Statements.push_back(
-        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type, Name(arena, symbols, p.Name), arena, symbols));
+        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type.Text(), Name(arena, symbols, p.Name), arena, symbols));
   for (const auto& name : promotedLocals) {
     auto it = declaredTypes.find(name);
     initBody->Statements.push_back(
@@ -188,9 +188,9 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
         SelfDecl("_value", InferValueFieldType(builder, declaredTypes, function.Params), Int(arena, 0), arena, symbols));
 
   const ir::Symbol self = symbols.Intern("self");
-  std::vector<Param> initParams{Param{self, "", nullptr}};
+  std::vector<Param> initParams{Param{self, ir::Symbol(), nullptr}};
   initParams.insert(initParams.end(), function.Params.begin(), function.Params.end());
-  auto* init = arena.Make<FunctionDef>(symbols.Intern("__init__"), std::move(initParams), "void", initBody, true,
+  auto* init = arena.Make<FunctionDef>(symbols.Intern("__init__"), std::move(initParams), symbols.Intern("void"), initBody, true,
                                        false, 0);
 
   auto* pollBody = arena.Make<Block>();
@@ -201,7 +201,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
     pollBody->Statements.push_back(test);
   }
   pollBody->Statements.push_back(Return(arena, PollFinished));
-  auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::vector<Param>{Param{self, "", nullptr}}, "uint8",
+  auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::vector<Param>{Param{self, ir::Symbol(), nullptr}}, symbols.Intern("uint8"),
                                        pollBody, false, false, 0);
 
   auto* cls = arena.Make<ClassDef>();

@@ -12,18 +12,19 @@
 
 namespace tevko::frontend {
 
-// Operator enumerations; the values are fixed.
-enum class BinaryOp : std::int32_t {
+// Operator enumerations; the values are fixed. One byte each, so that a
+// node's operator fits the spare bytes of the node header.
+enum class BinaryOp : std::uint8_t {
 #define TEVKO_BINARY_OP(Name, Value, Symbol, Dunder, IrOp) Name = Value,
 #include "frontend/Operators.def"
 };
 
-enum class UnaryOp : std::int32_t {
+enum class UnaryOp : std::uint8_t {
 #define TEVKO_UNARY_OP(Name, Value, Symbol, Dunder, IrOp) Name = Value,
 #include "frontend/Operators.def"
 };
 
-enum class AugOp : std::int32_t {
+enum class AugOp : std::uint8_t {
 #define TEVKO_AUG_OP(Name, Value, Token, Symbol, InPlaceDunder, IrOp) Name = Value,
 #include "frontend/Operators.def"
 };

@@ -51,8 +51,13 @@ FunctionDef* Parser::ParseFunction() {
   Require(TokenType::LParen, "Expected '(' after function name");
   fn->Params = ParseParameters();
   Require(TokenType::RParen, "Expected ')' after parameters");
-  if (Match(TokenType::Arrow)) ParseReturnTypeAnnotation(fn->ReturnType);
-  else fn->ReturnType.assign("void");
+  if (Match(TokenType::Arrow)) {
+    std::string returnType;
+    ParseReturnTypeAnnotation(returnType);
+    fn->ReturnType = symbols_->Intern(returnType);
+  } else {
+    fn->ReturnType = symbols_->Intern("void");
+  }
   Require(TokenType::Colon, "Expected ':' before function body");
   Require(TokenType::Newline, "Expected newline after function definition");
 
@@ -200,7 +205,11 @@ std::vector<Param> Parser::ParseParameters() {
     } else {
       const std::size_t index = params.size();
       params.emplace_back().Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
-      if (Match(TokenType::Colon)) ParseTypeAnnotation(params[index].Type);
+      if (Match(TokenType::Colon)) {
+        std::string type;
+        ParseTypeAnnotation(type);
+        params[index].Type = symbols_->Intern(type);
+      }
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {
         Expression* value = ParseExpression();

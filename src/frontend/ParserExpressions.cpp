@@ -559,17 +559,18 @@ Expression* Parser::ParseLambda() {
   while (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) {
     Param param;
     param.Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
-    param.Type = "uint8";
+    std::string type = "uint8";
     if (close && Check(TokenType::Colon) && tokens_.Position() != *close) {
       Skip();
-      param.Type = Advance().Value;
+      type = Advance().Value;
       if (Match(TokenType::LBracket)) {
-        param.Type += '[';
-        param.Type += Advance().Value;
+        type += '[';
+        type += Advance().Value;
         Require(TokenType::RBracket, "Expected ']'");
-        param.Type += ']';
+        type += ']';
       }
     }
+    param.Type = symbols_->Intern(type);
     lambda->Params.push_back(std::move(param));
     if (!Match(TokenType::Comma)) {
       if (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) Error("Expected parameter name");

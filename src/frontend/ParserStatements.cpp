@@ -428,7 +428,7 @@ Statement* Parser::ParseDeclarationRest(std::int32_t line, std::string_view name
     assign->Line = line;
     assign->Target = target;
     assign->Value = init;
-    assign->TypeAnnotation = std::move(type);
+    assign->TypeAnnotation = symbols_->Intern(type);
     return assign;
   }
   return declare(New<VarDecl>());

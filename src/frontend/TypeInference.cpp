@@ -711,10 +711,10 @@ void Inference::Run() {
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
         if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
-          f.Params[p].Type = TextOf(argTypes_[c.FirstSlot + p]);
+          f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
       if (!IsReturnCandidate(body)) continue;
       if (const IntType joined = InferReturn(body); joined != IntType::None) {
-        f.ReturnType = TextOf(joined);
+        f.ReturnType = f.Name.Table()->Intern(TextOf(joined));
         SetReturn(f.Name, joined);
       }
     }
@@ -722,7 +722,7 @@ void Inference::Run() {
       const Body& body = bodies_[r.Body];
       if (!IsReturnCandidate(body)) continue;
       if (const IntType joined = InferReturn(body); joined != IntType::None) {
-        body.Function->ReturnType = TextOf(joined);
+        body.Function->ReturnType = body.Function->Name.Table()->Intern(TextOf(joined));
         if (r.ByName) SetReturn(body.Function->Name, joined);
       }
     }

@@ -31,20 +31,23 @@ constexpr std::array<char, 256> ByteTable = MakeByteTable();
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-void AppendUnit(std::string& out, std::uint32_t unit) {
-  char buf[6] = {'\\', 'u', HexDigits[(unit >> 12) & 0xF], HexDigits[(unit >> 8) & 0xF],
-                 HexDigits[(unit >> 4) & 0xF], HexDigits[unit & 0xF]};
-  out.append(buf, 6);
+char* PutUnit(char* p, std::uint32_t unit) {
+  p[0] = '\\';
+  p[1] = 'u';
+  p[2] = HexDigits[(unit >> 12) & 0xF];
+  p[3] = HexDigits[(unit >> 8) & 0xF];
+  p[4] = HexDigits[(unit >> 4) & 0xF];
+  p[5] = HexDigits[unit & 0xF];
+  return p + 6;
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
+char* PutCodePoint(char* p, std::uint32_t cp) {
   if (cp > 0xFFFF) {
     cp -= 0x10000;
-    AppendUnit(out, 0xD800 + (cp >> 10));
-    AppendUnit(out, 0xDC00 + (cp & 0x3FF));
-  } else {
-    AppendUnit(out, cp);
+    p = PutUnit(p, 0xD800 + (cp >> 10));
+    return PutUnit(p, 0xDC00 + (cp & 0x3FF));
   }
+  return PutUnit(p, cp);
 }
 
 constexpr std::uint32_t Replacement = 0xFFFD;
@@ -91,30 +94,38 @@ std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 
 constinit const std::array<char, 256> JsonWriter::kByteKinds = ByteTable;
 
-void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+char* JsonWriter::PutEscaped(char* p, std::string_view value) {
   std::size_t i = 0;
   const std::size_t n = value.size();
   while (i < n) {
     // Copy the longest run of bytes that need no escaping in one go.
     std::size_t run = i;
     while (run < n && ByteTable[static_cast<unsigned char>(value[run])] == 0) ++run;
-    out.append(value.data() + i, run - i);
+    std::memcpy(p, value.data() + i, run - i);
+    p += run - i;
     i = run;
     if (i >= n) break;
     auto c = static_cast<unsigned char>(value[i]);
     char kind = ByteTable[c];
     if (kind == '8') {
-      AppendCodePoint(out, DecodeUtf8(value, i));
+      p = PutCodePoint(p, DecodeUtf8(value, i));
       continue;
     }
     if (kind == 'u') {
-      AppendUnit(out, c);
+      p = PutUnit(p, c);
     } else {
-      char buf[2] = {'\\', kind};
-      out.append(buf, 2);
+      *p++ = '\\';
+      *p++ = kind;
     }
     ++i;
   }
+  return p;
+}
+
+void JsonWriter::AppendEscaped(std::string& out, std::string_view value) {
+  const std::size_t start = out.size();
+  out.resize(start + kEscapedRoom * value.size());
+  out.resize(static_cast<std::size_t>(PutEscaped(out.data() + start, value) - out.data()));
 }
 
 void JsonWriter::AppendDouble(std::string& out, double value) {
@@ -198,9 +209,14 @@ void JsonWriter::Flush() {
 
 void JsonWriter::Name(std::string_view name) {
   if (NeedsNoEscape(name)) return PlainName(name);
-  std::string escaped;
-  AppendEscaped(escaped, name);
-  PlainName(escaped);
+  char* p = Room(kEscapedRoom * name.size() + 4);
+  if (needComma_) *p++ = ',';
+  *p++ = '"';
+  p = PutEscaped(p, name);
+  *p++ = '"';
+  *p++ = ':';
+  used_ = static_cast<std::size_t>(p - out_.data());
+  needComma_ = false;
 }
 
 void JsonWriter::PlainName(std::string_view name) {
@@ -223,9 +239,14 @@ void JsonWriter::LowerFirstName(std::string_view name) {
 }
 
 void JsonWriter::EscapedString(std::string_view value) {
-  std::string escaped;
-  AppendEscaped(escaped, value);
-  PlainString(escaped);
+  // Escaped straight into the text: room for the worst case, then the text
+  // ends where the escaping did.
+  char* p = Room(kEscapedRoom * value.size() + 3);
+  if (needComma_) *p++ = ',';
+  *p++ = '"';
+  p = PutEscaped(p, value);
+  *p++ = '"';
+  EndValue(p);
 }
 
 void JsonWriter::Double(double value) {

@@ -126,6 +126,12 @@ public:
 private:
   // A sign, twenty digits and the comma before them.
   static constexpr std::size_t kIntegerRoom = 24;
+  // The most characters one byte of a string can become: a \u escape (a
+  // UTF-8 sequence of n bytes becomes at most two, 12 characters).
+  static constexpr std::size_t kEscapedRoom = 6;
+  // Writes the escaped form of `value` (without quotes) at `p`, which has
+  // room for kEscapedRoom characters per byte, and returns its end.
+  static char* PutEscaped(char* p, std::string_view value);
   // Writes the decimal digits of `value` at `p` and returns their end.
   static char* Digits(char* p, std::uint64_t value);
   static void CopyText(char* to, const char* from, std::size_t n);

@@ -205,7 +205,7 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
   auto paramType = [&](std::string_view name) -> const std::string* {
     const std::string* type = nullptr;
     for (const Param& p : init->Params)
-      if (p.Name == name) type = &p.Type;
+      if (p.Name == name) type = &p.Type.Text();
     return type;
   };
   // A class has a handful of fields: the first ones are searched, in a list
@@ -230,7 +230,7 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
       const MemberAccessExpr* target = SelfAttribute(assign->Target);
       if (target == nullptr) continue;
       field = target->Member;
-      if (assign->TypeAnnotation) annotation = &*assign->TypeAnnotation;
+      if (assign->TypeAnnotation.IsSet()) annotation = &assign->TypeAnnotation.Text();
       value = assign->Value;
     } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
       field = std::string_view(ann->Name).substr(5);

@@ -137,14 +137,14 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   outlined.ByRefSelf = byRef;
   std::vector<Param> params;
   if (byRef) {
-    params.push_back(Param{Sym("self"), "bytearray", nullptr});
+    params.push_back(Param{Sym("self"), Sym("bytearray"), nullptr});
     if (cls.FieldOffsets == nullptr || cls.OffsetsLayout != &layout) {
       cls.FieldOffsets = std::make_shared<const FieldOffsetTable>(FieldOffsets(layout));
       cls.OffsetsLayout = &layout;
     }
     outlined.FieldOffsets = cls.FieldOffsets;
   } else {
-    for (const FieldEntry& entry : layout) params.push_back(Param{Sym("self_" + entry.Field), entry.Type, nullptr});
+    for (const FieldEntry& entry : layout) params.push_back(Param{Sym("self_" + entry.Field), Sym(entry.Type), nullptr});
   }
   for (std::size_t i = 1; i < method.Params.size(); ++i) params.push_back(method.Params[i]);
 
@@ -167,7 +167,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
     cls.WriteBackFields.insert(field.Field);
   }
 
-  auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), returnType, body, false, false, 0);
+  auto* def = arena.Make<FunctionDef>(method.Name, std::move(params), Sym(returnType), body, false, false, 0);
   def->Line = method.Line;
   State.FunctionWorkList.push_back(def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);

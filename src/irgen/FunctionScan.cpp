@@ -111,7 +111,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
   }
   if (!def.IsInline) {
     for (const Param& p : def.Params)
-      if (p.Type.starts_with("list["))
+      if (p.Type.Text().starts_with("list["))
         throw UserError("function '" + def.Name + "': parameter '" + p.Name + ": " + p.Type +
                         "' -- list parameters are not supported (the function would be silently dropped and "
                         "fail at link time). Use 'bytearray' for byte buffers, or mark the function @inline "

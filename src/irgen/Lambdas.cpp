@@ -91,7 +91,7 @@ ir::ValPtr MethodCalls::TryEmitLambdaCall(CallExpr& call, const std::string& nam
   for (std::size_t i = 0; i < bound.size(); ++i) {
     const Param& param = lambda.Params[i];
     const std::string p = prefix + param.Name;
-    const ir::DataType type = ir::DataTypeExtensions::StringToDataType(param.Type.empty() ? "uint8" : param.Type);
+    const ir::DataType type = ir::DataTypeExtensions::StringToDataType(param.Type.empty() ? "uint8" : param.Type.Text());
     auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == bound[i]; });
     const ir::ValPtr& value = it->second;
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {

@@ -125,7 +125,7 @@ private:
     case NodeKind::ExprStmt: return Line(indent, Expr(Cast<ExprStmt>(s)->Expr));
     case NodeKind::AssignStmt: {
       auto* a = Cast<AssignStmt>(s);
-      std::string ann = a->TypeAnnotation ? ": " + *a->TypeAnnotation : "";
+      std::string ann = a->TypeAnnotation.IsSet() ? ": " + a->TypeAnnotation : "";
       return Line(indent, Expr(a->Target) + ann + " = " + Expr(a->Value));
     }
     case NodeKind::AugAssignStmt: {

@@ -32,7 +32,7 @@ public:
     return Named(arena_.Make<ImportStmt>(name, std::vector<std::string>{}, 0), name);
   }
   FunctionDef* Def(const std::string& name) {
-    return Named(arena_.Make<FunctionDef>(Sym(name), std::vector<Param>{}, "void", nullptr, false, false, 0),
+    return Named(arena_.Make<FunctionDef>(Sym(name), std::vector<Param>{}, Sym("void"), nullptr, false, false, 0),
                  name);
   }
   template <class T>
@@ -105,7 +105,7 @@ const std::vector<ChildCase>& Cases() {
          auto* n = m.Node<AssignStmt>();
          n->Target = m.E("target");
          n->Value = m.E("value");
-         n->TypeAnnotation = "uint8";
+         n->TypeAnnotation = m.Sym("uint8");
          return n;
        },
        "value target"},
@@ -239,8 +239,8 @@ const std::vector<ChildCase>& Cases() {
          auto* n = m.Def("f");
          n->PioArgs["set_init"] = m.E("pio1");
          n->PioArgs["out_init"] = m.E("pio2");
-         n->Params = {Param{m.Sym("a"), "", m.E("default1")}, Param{m.Sym("b"), "uint8", nullptr},
-                      Param{m.Sym("c"), "", m.E("default3")}};
+         n->Params = {Param{m.Sym("a"), ir::Symbol(), m.E("default1")}, Param{m.Sym("b"), m.Sym("uint8"), nullptr},
+                      Param{m.Sym("c"), ir::Symbol(), m.E("default3")}};
          n->Body = m.B("body");
          n->IsPio = true;
          return n;
@@ -392,7 +392,7 @@ const std::vector<ChildCase>& Cases() {
       {NodeKind::LambdaExpr,
        [](M& m) -> ASTNode* {
          auto* n = m.Node<LambdaExpr>();
-         n->Params = {Param{m.Sym("a"), "uint8", m.E("default1")}, Param{m.Sym("b"), "uint8", nullptr}};
+         n->Params = {Param{m.Sym("a"), m.Sym("uint8"), m.E("default1")}, Param{m.Sym("b"), m.Sym("uint8"), nullptr}};
          n->Body = m.E("body");
          return n;
        },

@@ -221,6 +221,42 @@ TEST(JsonWriterEscape, StringsEscapeEveryPositionAndLength) {
   }
 }
 
+// Strings are escaped straight into the writer's text: a long value made of
+// nothing but bytes that grow the most (six characters for one byte) must
+// come out whole, as a value and as a member name, after text already
+// written, and the text must go on correctly after it.
+TEST(JsonWriterEscape, LongValuesOfGrowingBytesComeOutWhole) {
+  struct GrowCase {
+    std::string unit;      // repeated to make the value
+    std::string expected;  // what one unit becomes
+  };
+  const GrowCase cases[] = {
+      {"\x01", "\\u0001"},
+      {"\x80", "\\uFFFD"},                         // one ill-formed byte, six characters
+      {"<", "\\u003C"},
+      {"\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},     // four bytes, twelve characters
+      {"a\n", "a\\n"},
+  };
+  for (const GrowCase& c : cases) {
+    for (std::size_t count : {1u, 5u, 700u, 20000u}) {
+      std::string value, expected;
+      for (std::size_t i = 0; i < count; ++i) value += c.unit, expected += c.expected;
+      JsonWriter w;
+      w.BeginArray();
+      w.Int(7);
+      w.String(value);
+      w.BeginObject();
+      w.Name(value);
+      w.Int(1);
+      w.EndObject();
+      w.Int(8);
+      w.EndArray();
+      EXPECT_EQ(w.Text(), "[7," + Quoted(expected) + ",{" + Quoted(expected) + ":1},8]")
+          << c.expected << " x" << count;
+    }
+  }
+}
+
 TEST(JsonWriterStructure, NestingLimit) {
   JsonWriter w;
   for (int i = 0; i < JsonWriter::MaxDepth; ++i) w.BeginArray();

@@ -59,12 +59,12 @@ TEST(PrimitivesTest, TypeTextsForOverloads) {
   for (const auto& [type, text] : suffixes) EXPECT_EQ(tevko::irgen::DataTypeToSuffixStr(type), text);
   using P = tevko::frontend::Param;
   tevko::ir::SymbolTable names;
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), "", nullptr}, P{names.Intern("a"), "uint8", nullptr},
-                                            P{names.Intern("b"), "int16", nullptr}}),
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), tevko::ir::Symbol(), nullptr}, P{names.Intern("a"), names.Intern("uint8"), nullptr},
+                                            P{names.Intern("b"), names.Intern("int16"), nullptr}}),
             "uint8_int16");
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), "", nullptr}}), "void");
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("self"), tevko::ir::Symbol(), nullptr}}), "void");
   EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({}), "void");
-  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("x"), "", nullptr}, P{names.Intern("y"), "bytearray", nullptr}}),
+  EXPECT_EQ(tevko::irgen::BuildOverloadSuffix({P{names.Intern("x"), tevko::ir::Symbol(), nullptr}, P{names.Intern("y"), names.Intern("bytearray"), nullptr}}),
             "uint8_bytearray");
 }
 

@@ -39,6 +39,11 @@ public:
     if (s) Str(*s);
     else out += "null";
   }
+  // A name that may be absent (the empty handle).
+  void OptStr(const tevko::ir::Symbol& s) {
+    if (s.IsSet()) Str(s);
+    else out += "null";
+  }
   void Int(long long v) { out += std::to_string(v); }
   void Bool(bool b) { out += b ? "true" : "false"; }
   void Double(double d) {
