@@ -48,9 +48,11 @@ Generator::Generator(ProgramLowering& program, std::string prefix)
       KeptState(TakeKeptState(program.KeptFunctionState)), Fn(*KeptState), Outer(program.InForce) {
   Fn.Prefix = std::move(prefix);
   program.InForce = this;
+  OuterVarTypes = State.VarTypes.Keep({&Fn.Name, &Fn.LocalTypes});
 }
 
 Generator::~Generator() {
+  State.VarTypes.Keep(OuterVarTypes);
   Program.InForce = Outer;
   Program.KeptFunctionState = std::move(KeptState);
 }

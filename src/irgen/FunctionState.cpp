@@ -94,6 +94,7 @@ void FunctionState::Clear() {
   Aliases.Clear();
   Ranges.Clear();
   Facts.Clear();
+  LocalTypes.clear();
 }
 
 } // namespace tevko::irgen

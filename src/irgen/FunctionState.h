@@ -193,6 +193,8 @@ struct FunctionState {
   AliasTables Aliases;
   KnownRanges Ranges;
   NameFacts Facts;
+  // The types of the function's own names, by the name alone (VarTypeTable.h).
+  UnorderedNameTable<ir::DataType> LocalTypes;
 
   // Back to the state of a function level just made, keeping the storage
   // of the tables (the body's included) for the next function.

@@ -316,6 +316,8 @@ private:
   // The function level in force when this one was made, in force again
   // when this one ends.
   Generator* Outer = nullptr;
+  // Who kept the variable types of the function level in force before.
+  VarTypeTable::Keeper OuterVarTypes;
   // Set when an instruction entering the function's body copies into a
   // GC_REF variable; only then does MoveBodyWithGcRoots walk the body.
   bool BodyHasGcRefStores = false;

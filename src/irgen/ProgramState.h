@@ -40,6 +40,7 @@
 #include "irgen/UnorderedNameSet.h"
 #include "irgen/UnorderedNameTable.h"
 #include "irgen/ValueRange.h"
+#include "irgen/VarTypeTable.h"
 
 #include "pio/AssembledPioProgram.h"
 
@@ -110,7 +111,7 @@ struct ProgramState {
   // Symbols, globals and variables.
   NameMap<SymbolInfo> Symbols;
   NameMap<ir::DataType> GlobalTypes;
-  NameMap<ir::DataType> VarTypes;
+  VarTypeTable VarTypes;
   UnorderedNameSet BufferPointers;  // names holding a pointer to a byte buffer
   UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 
