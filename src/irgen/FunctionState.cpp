@@ -95,6 +95,7 @@ void FunctionState::Clear() {
   Ranges.Clear();
   Facts.Clear();
   LocalTypes.clear();
+  LocalSlots.clear();
 }
 
 } // namespace tevko::irgen

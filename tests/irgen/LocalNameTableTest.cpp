@@ -1,18 +1,20 @@
-#include "irgen/VarTypeTable.h"
+#include "irgen/LocalNameTable.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ir/DataType.h"
+
 using tevko::ir::DataType;
 using tevko::irgen::HashedName;
-using tevko::irgen::VarTypeTable;
+using VarTypeTable = tevko::irgen::LocalNameTable<DataType>;
 
 namespace {
 
 // Which names the function level keeps: "<function>.<name>" only, so the
 // end of a function forgets its locals and nothing else.
-TEST(VarTypeTableTest, FunctionLevelKeepsOnlyItsOwnNames) {
+TEST(LocalNameTableTest, FunctionLevelKeepsOnlyItsOwnNames) {
   struct Case {
     const char* Name;
     bool Forgotten;  // once the function level ends
@@ -38,7 +40,7 @@ TEST(VarTypeTableTest, FunctionLevelKeepsOnlyItsOwnNames) {
 
 // A name entered before its function's lowering began stays one entry:
 // written, read and erased where it is, and still there after the function.
-TEST(VarTypeTableTest, NameEnteredBeforeTheFunctionStaysOneEntry) {
+TEST(LocalNameTableTest, NameEnteredBeforeTheFunctionStaysOneEntry) {
   VarTypeTable table;
   VarTypeTable::Locals locals;
   std::string function;
@@ -60,7 +62,7 @@ TEST(VarTypeTableTest, NameEnteredBeforeTheFunctionStaysOneEntry) {
 
 // A function level made in the middle of another (an interrupt wrapper)
 // sees none of the other's names, and the other's come back when it ends.
-TEST(VarTypeTableTest, NestedFunctionLevelRestoresTheOuter) {
+TEST(LocalNameTableTest, NestedFunctionLevelRestoresTheOuter) {
   VarTypeTable table;
   VarTypeTable::Locals outerLocals;
   VarTypeTable::Locals innerLocals;

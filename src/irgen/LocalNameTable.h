@@ -1,25 +1,25 @@
-// The types of the program's variables by name. The names of the function
-// being lowered ("<function>.<name>") are kept by its function level, under
-// the name alone, and go when it ends: nothing reads a function's locals
-// once it is lowered, and the program's tables would otherwise hold every
-// local of every function until the end of generation. The other names
-// (globals' copies, and whatever was entered before the function's lowering
-// began) are kept for the whole program.
+// A program-wide table of facts about names whose entries for the names of
+// the function being lowered ("<function>.<name>") are kept by its function
+// level, under the name alone, and go when it ends: nothing reads a
+// function's locals once it is lowered, and the program's tables would
+// otherwise hold every local of every function until the end of generation.
+// The other names (globals, and whatever was entered before the function's
+// lowering began) are kept for the whole program.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "ir/DataType.h"
 #include "irgen/NameHash.h"
 #include "irgen/UnorderedNameTable.h"
 
 namespace tevko::irgen {
 
-class VarTypeTable {
+template <class V>
+class LocalNameTable {
 public:
-  using Locals = UnorderedNameTable<ir::DataType>;
+  using Locals = UnorderedNameTable<V>;
 
   // Who keeps the names of which function; the previous keeper is handed
   // back, to be restored when the function level ends.
@@ -33,24 +33,24 @@ public:
     return previous;
   }
 
-  ir::DataType* find(std::string_view key) { return Find(*this, HashedName(key)); }
-  const ir::DataType* find(std::string_view key) const { return Find(*this, HashedName(key)); }
-  ir::DataType* find(const HashedName& key) { return Find(*this, key); }
-  const ir::DataType* find(const HashedName& key) const { return Find(*this, key); }
-  const ir::DataType& at(std::string_view key) const {
-    if (const ir::DataType* t = find(key)) return *t;
-    throw std::out_of_range("VarTypeTable::at: no such name");
+  V* find(std::string_view key) { return Find(*this, HashedName(key)); }
+  const V* find(std::string_view key) const { return Find(*this, HashedName(key)); }
+  V* find(const HashedName& key) { return Find(*this, key); }
+  const V* find(const HashedName& key) const { return Find(*this, key); }
+  const V& at(std::string_view key) const {
+    if (const V* t = find(key)) return *t;
+    throw std::out_of_range("LocalNameTable::at: no such name");
   }
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   bool contains(const HashedName& key) const { return find(key) != nullptr; }
 
   // A name the program's part holds stays there, so that a name has one
   // entry whichever part it was entered in first.
-  ir::DataType& operator[](const std::string& key) { return (*this)[HashedName(key)]; }
-  ir::DataType& operator[](const HashedName& key) {
+  V& operator[](const std::string& key) { return (*this)[HashedName(key)]; }
+  V& operator[](const HashedName& key) {
     const std::string_view local = LocalPart(key.Text);
     if (local.empty()) return program_[key];
-    if (ir::DataType* known = program_.find(key)) return *known;
+    if (V* known = program_.find(key)) return *known;
     return (*keeper_.Names)[std::string(local)];
   }
 
@@ -79,7 +79,7 @@ private:
     return self.program_.find(key);
   }
 
-  NameMap<ir::DataType> program_;
+  NameMap<V> program_;
   Keeper keeper_;
 };
 
