@@ -94,6 +94,8 @@ void FunctionState::Clear() {
   Aliases.Clear();
   Ranges.Clear();
   Facts.Clear();
+  LocalTypes.clear();
+  LocalSlots.clear();
 }
 
 } // namespace tevko::irgen
