@@ -117,7 +117,8 @@ std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
       if (!r) return std::nullopt;
       if (b->Op == BinaryOp::And) return *l != 0 && *r != 0 ? 1 : 0;
       if (b->Op == BinaryOp::Or) return *l != 0 || *r != 0 ? 1 : 0;
-      if (b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
+      // `/` gives a float, which no integer here stands for.
+      if (b->Op == BinaryOp::Div || b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
           b->Op == BinaryOp::IsNot)
         return std::nullopt;
       return ir::EvaluateBinary(MapBinaryOp(b->Op), *l, *r);
