@@ -101,7 +101,7 @@ std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
 }
 
 template <class Fold>
-void CollectCounterGrowth(const Statement* root, Fold&& fold, OrderedMap<std::string, Growth>& growth) {
+void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth) {
   struct Loop {
     std::string_view Var;
     std::int64_t Lo = 0;
@@ -110,7 +110,9 @@ void CollectCounterGrowth(const Statement* root, Fold&& fold, OrderedMap<std::st
     std::size_t Parent = 0;
   };
   std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0}};
-  std::vector<std::pair<const Statement*, std::size_t>> pending{{root, 0}};
+  std::vector<std::pair<const Statement*, std::size_t>> pending;
+  pending.reserve(roots.size());
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.emplace_back(*it, 0);
   while (!pending.empty()) {
     const auto [s, at] = pending.back();
     pending.pop_back();
@@ -213,10 +215,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     return std::nullopt;
   };
   OrderedMap<std::string, Growth> growth;
-  for (const Statement* s : program.Statements) {
-    walk(s, foldModule, [](const std::string&) { return true; });
-    CollectCounterGrowth(s, foldModule, growth);
-  }
+  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; });
+  CollectCounterGrowth(program.Statements, foldModule, growth);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
