@@ -11,6 +11,7 @@
 #include "ir/ConstantFolding.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/IndexStores.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
@@ -354,6 +355,12 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
       candidates = boundSet->Elements;
     } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name)) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
+    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(name->Name)) {
+      // A named array: its elements as they are now.
+      common::Arena& arena = Gen.State.GeneratedNodes;
+      candidates.reserve(static_cast<std::size_t>(array->second));
+      for (std::int32_t k = 0; k < array->second; ++k)
+        candidates.push_back(arena.Make<IndexExpr>(e.Right, arena.Make<IntegerLiteral>(k)));
     } else {
       throw Gen.UserError(
           "'in' / 'not in' requires a list, tuple, set or dict literal (or a name bound to one) "

@@ -117,7 +117,8 @@ std::optional<std::int32_t> Comprehensions::EvalConst(const Expression* e) {
       if (!r) return std::nullopt;
       if (b->Op == BinaryOp::And) return *l != 0 && *r != 0 ? 1 : 0;
       if (b->Op == BinaryOp::Or) return *l != 0 || *r != 0 ? 1 : 0;
-      if (b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
+      // `/` gives a float, which no integer here stands for.
+      if (b->Op == BinaryOp::Div || b->Op == BinaryOp::Pow || b->Op == BinaryOp::In || b->Op == BinaryOp::NotIn || b->Op == BinaryOp::Is ||
           b->Op == BinaryOp::IsNot)
         return std::nullopt;
       return ir::EvaluateBinary(MapBinaryOp(b->Op), *l, *r);
@@ -130,7 +131,7 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
   std::vector<std::int32_t> out;
   auto fold = [&](const Expression* part) {
     const std::optional<std::int32_t> v = EvalConst(part);
-    if (!v) throw Gen.UserError("List comprehension const err");
+    if (!v) throw Gen.UserError("a list comprehension loops while compiling; the values it loops over must be constants");
     return *v;
   };
   if (const auto* call = As<CallExpr>(e)) {
@@ -159,14 +160,29 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
   const ExpressionList* elements = nullptr;
   if (const auto* list = As<ListExpr>(e)) elements = &list->Elements;
   if (const auto* tuple = As<TupleExpr>(e)) elements = &tuple->Elements;
-  if (elements != nullptr) {
-    out.reserve(elements->size());
-    for (const Expression* element : *elements) out.push_back(fold(element));
-  }
+  if (elements == nullptr)
+    // Nothing else has values known while compiling (an empty loop here
+    // made "generated 0" of a comprehension over a named array).
+    throw Gen.UserError("a list comprehension with a filter or two for clauses loops while compiling, over range() "
+                        "with constant bounds or a list of constants; fill the array in a for loop instead");
+  out.reserve(elements->size());
+  for (const Expression* element : *elements) out.push_back(fold(element));
   return out;
 }
 
 std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t count) {
+  // One clause over a named array, without a filter: its elements are read
+  // where the list is made.
+  if (Is<VariableExpr>(c.Iterable))
+    if (const std::optional<ExpressionList> elements = ExpandCtListComp(c)) {
+      if (elements->size() != static_cast<std::size_t>(count))
+        throw Gen.UserError("List comprehension generated " + std::to_string(elements->size()) +
+                            " but array is " + std::to_string(count));
+      std::vector<ValPtr> values;
+      values.reserve(elements->size());
+      for (Expression* element : *elements) values.push_back(Gen.VisitExpression(*element));
+      return values;
+    }
   const bool twoClauses = !c.Var2.empty() && c.Iterable2 != nullptr;
   const std::string p = Gen.ScopedName(c.Var);
   const std::string q = twoClauses ? Gen.ScopedName(c.Var2) : std::string();
@@ -184,7 +200,8 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
     if (++steps > kMaxComprehensionValues) TooMany();
     if (c.Condition != nullptr) {
       const std::optional<std::int32_t> keep = EvalConst(c.Condition);
-      if (!keep) throw Gen.UserError("filter error");
+      if (!keep) throw Gen.UserError("a list comprehension's filter is decided while compiling; it may test only its loop "
+                            "variables and constants");
       if (*keep == 0) return;
     }
     values.push_back(Gen.VisitExpression(*c.Element));
@@ -361,6 +378,13 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
       if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany();
       items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
     }
+  } else if (const auto* named = As<VariableExpr>(c.Iterable)) {
+    // A named array: each value is its element, read where the list is made.
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(named->Name);
+    if (!array) return std::nullopt;
+    items.reserve(static_cast<std::size_t>(array->second));
+    for (std::int32_t k = 0; k < array->second; ++k)
+      items.push_back(arena.Make<IndexExpr>(c.Iterable, arena.Make<IntegerLiteral>(k)));
   } else {
     return std::nullopt;
   }
@@ -449,8 +473,11 @@ bool Comprehensions::TryEmitCtListAssign(AssignStmt& s, VariableExpr& target) {
   if (comprehension == nullptr) return false;
   if (const std::optional<ExpressionList> elements = ExpandCtListComp(*comprehension))
     return TryVisitCtListAssign(target, *elements);
-  throw Gen.UserError("a list comprehension with a filter or two for clauses fills a declared array only; write '" +
-                  target.Name + ": T[N] = [...]'");
+  if (comprehension->Condition != nullptr || comprehension->Iterable2 != nullptr)
+    throw Gen.UserError("a list comprehension with a filter or two for clauses fills a declared array only; write '" +
+                        target.Name + ": T[N] = [...]'");
+  throw Gen.UserError("a list comprehension loops over range() with constant bounds, a list or tuple, or a named "
+                      "array; fill '" + target.Name + "' in a for loop instead");
 }
 
 } // namespace tevko::irgen

@@ -1,7 +1,8 @@
 // Folding of the expressions that must be compile-time integers: constant
 // initialisers, array element values and array sizes. Integer arithmetic is
-// the IR's own (32-bit wrap, `//` floors, `%` takes the divisor's sign, `/`
-// truncates), so a constant has one value wherever it is folded.
+// the IR's own (32-bit wrap, `//` floors, `%` takes the divisor's sign; `/`
+// gives a float and never folds), so a constant has one value wherever it is
+// folded.
 #include <charconv>
 #include <limits>
 
@@ -21,7 +22,8 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 bool IsFoldableOperator(BinaryOp op) {
   switch (op) {
-    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::Div:
+    // `/` is no integer operator: its value is a float (7 / 2 is 3.5).
+    case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul:
     case BinaryOp::FloorDiv: case BinaryOp::Mod: case BinaryOp::BitAnd: case BinaryOp::BitOr:
     case BinaryOp::BitXor: case BinaryOp::LShift: case BinaryOp::RShift:
       return true;

@@ -82,6 +82,11 @@ ValPtr Generator::VisitExpression(Expression& e) {
             "a compile-time constant. Build the list with an explicit loop, or drop the filter "
             "(plain [f(i) for i in range(N)] works)");
       throw UserError("a list comprehension can only initialise a named array, as in xs: uint8[4] = [...]");
+    case NodeKind::ListExpr:
+      // Reached by a list inside a list or an expression: a list is a
+      // named array's initial value only.
+      throw UserError("a list can only be the value of a name, as in xs = [1, 2, 3]; for a table of rows use one "
+                      "flat list read as m[row * columns + column]");
     default:
       throw UserError("IR Generation: Unknown Expression type: " +
                       std::string(NodeClassName(e.Kind)));

@@ -82,6 +82,92 @@ ir::DataType SpanType(const ValueSpan& span) {
   return ir::DataType::INT32;
 }
 
+// How far augmented additions and subtractions can move a name from the
+// constants it is given: `count += 1` run 300 times by range loops needs
+// more than a byte. A step is a constant or the variable of an enclosing
+// range loop; a loop whose trip count is unknown (a while loop, a loop over
+// anything else) counts no step, so such a counter keeps its constants' type.
+struct Growth {
+  std::int64_t Up = 0;
+  std::int64_t Down = 0;
+};
+
+constexpr std::int64_t kGrowthCap = std::int64_t{1} << 40;
+
+std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(a, b, &product) || product > kGrowthCap) return kGrowthCap;
+  return product;
+}
+
+template <class Fold>
+void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth) {
+  struct Loop {
+    std::string_view Var;
+    std::int64_t Lo = 0;
+    std::int64_t Hi = 0;
+    std::int64_t Trips = 0; // product of the enclosing loops' counts; 0 when unknown
+    std::size_t Parent = 0;
+  };
+  std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0}};
+  std::vector<std::pair<const Statement*, std::size_t>> pending;
+  pending.reserve(roots.size());
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.emplace_back(*it, 0);
+  while (!pending.empty()) {
+    const auto [s, at] = pending.back();
+    pending.pop_back();
+    if (s == nullptr) continue;
+    if (const auto* aug = As<AugAssignStmt>(s)) {
+      const auto* target = As<VariableExpr>(aug->Target);
+      const std::int64_t trips = loops[at].Trips;
+      if (target == nullptr || trips == 0 || (aug->Op != AugOp::Add && aug->Op != AugOp::Sub)) continue;
+      std::optional<std::pair<std::int64_t, std::int64_t>> step;
+      if (const std::optional<std::int64_t> c = fold(aug->Value)) step.emplace(*c, *c);
+      if (const auto* name = As<VariableExpr>(aug->Value); !step && name != nullptr)
+        for (std::size_t k = at; k != 0 && !step; k = loops[k].Parent)
+          if (loops[k].Var == name->Name.Text()) step.emplace(loops[k].Lo, loops[k].Hi);
+      if (!step) continue;
+      const std::int64_t rise = aug->Op == AugOp::Add ? std::max<std::int64_t>(step->second, 0)
+                                                      : std::max<std::int64_t>(-step->first, 0);
+      const std::int64_t fall = aug->Op == AugOp::Add ? std::max<std::int64_t>(-step->first, 0)
+                                                      : std::max<std::int64_t>(step->second, 0);
+      Growth& g = growth[target->Name.Text()];
+      g.Up = std::min(g.Up + SaturatingProduct(rise, trips), kGrowthCap);
+      g.Down = std::min(g.Down + SaturatingProduct(fall, trips), kGrowthCap);
+      continue;
+    }
+    std::size_t inner = at;
+    if (const auto* loop = As<ForStmt>(s)) {
+      Loop entry{loop->Var.Text(), 0, 0, 0, at};
+      if (loop->Iterable == nullptr && loop->RangeStop != nullptr && loops[at].Trips != 0) {
+        const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
+        const std::optional<std::int64_t> stop = fold(loop->RangeStop);
+        const std::optional<std::int64_t> by = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
+        if (start && stop && by && *by != 0) {
+          const std::int64_t count =
+              *by > 0 ? (*stop - *start + *by - 1) / *by : (*start - *stop - *by - 1) / -*by;
+          if (count > 0) {
+            const std::int64_t last = *start + (count - 1) * *by;
+            entry.Lo = std::min(*start, last);
+            entry.Hi = std::max(*start, last);
+            entry.Trips = SaturatingProduct(loops[at].Trips, count);
+          }
+        }
+      }
+      loops.push_back(entry);
+      inner = loops.size() - 1;
+    } else if (Is<WhileStmt>(s)) {
+      loops.push_back(Loop{{}, 0, 0, 0, at});
+      inner = loops.size() - 1;
+    } else if (!kBindingBodies.Contains(s->Kind)) {
+      continue;
+    }
+    const std::size_t mark = pending.size();
+    ForEachChildStatement(s, [&](Statement* child) { pending.emplace_back(child, inner); });
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+  }
+}
+
 } // namespace
 
 OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTypes(
@@ -119,19 +205,23 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       note(loop->Var, *start + (count - 1) * *step);
     });
   };
-  for (const Statement* s : program.Statements)
-    walk(
-        s,
-        [&](const Expression* e) -> std::optional<std::int64_t> {
-          if (const std::optional<std::int64_t> literal = LiteralValue(e)) return literal;
-          try {
-            if (const std::optional<std::int32_t> value = TryEvalConstant(e)) return *value;
-          } catch (const common::RecursionError&) {
-            // Too deep to fold here: lowering the statement reports it at its line.
-          }
-          return std::nullopt;
-        },
-        [](const std::string&) { return true; });
+  auto foldModule = [&](const Expression* e) -> std::optional<std::int64_t> {
+    if (const std::optional<std::int64_t> literal = LiteralValue(e)) return literal;
+    try {
+      if (const std::optional<std::int32_t> value = TryEvalConstant(e)) return *value;
+    } catch (const common::RecursionError&) {
+      // Too deep to fold here: lowering the statement reports it at its line.
+    }
+    return std::nullopt;
+  };
+  OrderedMap<std::string, Growth> growth;
+  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; });
+  CollectCounterGrowth(program.Statements, foldModule, growth);
+  for (const auto& [name, g] : growth)
+    if (ValueSpan* span = spans.find(name)) {
+      span->Max += g.Up;
+      span->Min -= g.Down;
+    }
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;
     CollectGlobalNames(def->Body, globals);

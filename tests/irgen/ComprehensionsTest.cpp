@@ -91,8 +91,11 @@ TEST(ComprehensionsTest, Refusals) {
   const std::pair<const char*, const char*> cases[] = {
       {"def main():\n    ev: uint8[4] = [i for i in range(6) if i % 2 == 0]\n",
        "2: CompileError: List comprehension generated 3 but array is 4"},
-      {"def f(n: uint8):\n    ev: uint8[2] = [i for i in range(2) if i < n]\n", "2: CompileError: filter error"},
-      {"def f(n: uint8):\n    ev: uint8[2] = [i for i in range(n)]\n", "2: CompileError: List comprehension const err"},
+      {"def f(n: uint8):\n    ev: uint8[2] = [i for i in range(2) if i < n]\n",
+       "2: CompileError: a list comprehension's filter is decided while compiling; it may test only its loop "
+       "variables and constants"},
+      {"def f(n: uint8):\n    ev: uint8[2] = [i for i in range(n)]\n",
+       "2: CompileError: a list comprehension loops while compiling; the values it loops over must be constants"},
       {"def main():\n    ev: uint8[2] = [i for i in range(0, 4, 0)]\n",
        "2: CompileError: List comprehension range() step cannot be zero"},
       {"def main():\n    ev: uint8[2] = [i for i in range(100000)]\n",

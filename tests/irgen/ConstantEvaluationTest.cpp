@@ -33,7 +33,7 @@ struct ConstantEvaluationTest : ::testing::Test {
 
 TEST_F(ConstantEvaluationTest, IntegerArithmetic) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {"-7 // 2", -4},          {"-7 / 2", -3},           {"7 // -2", -4},       {"-7 % 2", 1},
+      {"-7 // 2", -4},          {"7 // -2", -4},          {"-7 % 2", 1},
       {"7 % -2", -1},           {"7 % 2", 1},             {"2147483647 + 1", -2147483647 - 1},
       {"-2147483648 % -1", 0},  {"0 - 2147483648", -2147483647 - 1}, {"65536 * 65536", 0},
       {"1 << 33", 2},           {"-16 >> 2", -4},         {"-1 >> 40", -1},      {"6 & 3 | 8 ^ 1", 11},
@@ -46,9 +46,10 @@ TEST_F(ConstantEvaluationTest, RefusalsAndNonConstants) {
   const std::pair<const char*, const char*> cases[] = {
       {"1 // 0", "ValueError: integer division or modulo by zero"},
       {"1 % 0", "ValueError: integer division or modulo by zero"},
-      {"1 / 0", "ValueError: integer division or modulo by zero"},
       {"-2147483648 // -1", "ValueError: integer division result does not fit in 32 bits"},
-      {"-2147483648 / -1", "ValueError: integer division result does not fit in 32 bits"},
+      // `/` gives a float (-7 / 2 is -3.5): no integer stands for it.
+      {"-7 / 2", "CompileError: Not a constant expression"},
+      {"8 / 2", "CompileError: Not a constant expression"},
       {"1 < 2", "CompileError: Not a constant expression"},
       {"2 ** 3", "CompileError: Not a constant expression"},
       {"not 1", "CompileError: Not a constant expression"},
