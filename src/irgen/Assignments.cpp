@@ -360,8 +360,17 @@ void Assignments::VisitAssign(AssignStmt& s) {
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
     Gen.Facts().LastLambdaName.clear();
     Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!Gen.Facts().LastLambdaName.empty())
-      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Facts().LastLambdaName;
+    if (!Gen.Facts().LastLambdaName.empty()) {
+      const std::string scoped = Gen.ScopedName(name->Name);
+      // Which lambda a call expands is decided while compiling: a second
+      // one bound under a branch or loop decided at run time cannot be.
+      if ((Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion()) && Gen.State.LambdaBindings.contains(scoped))
+        throw Gen.UserError("'" + name->Name.Text() + "' is given another lambda under a branch or loop decided at "
+                            "run time, and which lambda a call expands is fixed when the program is compiled; define "
+                            "the functions with def and hold the one chosen in a Callable, as in " +
+                            name->Name.Text() + ": Callable = first_fn");
+      Gen.State.LambdaBindings[scoped] = Gen.Facts().LastLambdaName;
+    }
     Gen.Facts().LastLambdaName.clear();
     return;
   }

@@ -68,7 +68,10 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::WalrusExpr:
       return VisitWalrus(*Cast<WalrusExpr>(&e));
     case NodeKind::LambdaExpr:
-      return VisitLambdaExpr(*Cast<LambdaExpr>(&e));
+      // Only an assignment to a name binds a lambda (its calls are expanded
+      // where they stand); anywhere else it would be a value of nothing.
+      throw UserError("a lambda is expanded where it is called and has no value of its own; assign it to a name "
+                      "and call it through that name, or define the function with def to pass it as a Callable");
     case NodeKind::FloatLiteral:
       return ir::Make<ir::FloatConstant>(Cast<FloatLiteral>(&e)->Value);
     case NodeKind::TupleExpr:
