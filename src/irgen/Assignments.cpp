@@ -149,7 +149,9 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
     return ir::DataTypeExtensions::GetPromotedType(held, needed);
   };
   if (const auto c = ir::ConstantValue(*v)) {
-    if (ValueRange{*c, *c}.Within(holds)) return std::nullopt;
+    // A literal of 2^31 and above is held as its 32-bit pattern.
+    const RangeInt value = Is<IntegerLiteral>(source) ? RangeInt{static_cast<std::uint32_t>(*c)} : RangeInt{*c};
+    if (ValueRange{value, value}.Within(holds)) return std::nullopt;
     return wider(ConstantValType(*c));
   }
   if (!ir::Is<ir::Temporary>(v) && !ir::Is<ir::Variable>(v)) return std::nullopt;
@@ -183,8 +185,8 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
     } else if (const auto* u = As<UnaryExpr>(e)) {
       pending.push_back(u->Operand);
     } else if (const auto* literal = As<IntegerLiteral>(e)) {
-      const auto value = static_cast<std::int32_t>(literal->Value);
-      if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(value));
+      const auto value = static_cast<std::uint32_t>(literal->Value);
+      if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(literal->Value));
     } else if (const auto* name = As<VariableExpr>(e)) {
       const std::optional<DataType> t = DeclaredNameType(name->Name);
       if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return wider(*t);
