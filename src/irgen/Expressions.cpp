@@ -284,13 +284,13 @@ bool GivesBool(BinaryOp op) {
 
 } // namespace
 
-bool IsBoolByForm(const Expression& e, const std::function<bool(const std::string&)>& isBoolName) {
+bool IsBoolByForm(const Expression& e, const std::function<bool(const VariableExpr&)>& isBoolName) {
   // A comparison, a `not`, and an and/or whose every operand is a bool
   // give True or False; an and/or of other values gives one of them. A
   // work list, not recursion, so a chain of any length is looked at. Most
   // expressions are decided by their own node, without the list.
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(var->Name);
+  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(*var);
   if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
@@ -306,7 +306,7 @@ bool IsBoolByForm(const Expression& e, const std::function<bool(const std::strin
     pending.pop_back();
     if (Is<BooleanLiteral>(x)) continue;
     if (const auto* var = As<VariableExpr>(x)) {
-      if (!isBoolName || !isBoolName(var->Name)) return false;
+      if (!isBoolName || !isBoolName(*var)) return false;
       continue;
     }
     if (const auto* unary = As<UnaryExpr>(x)) {
