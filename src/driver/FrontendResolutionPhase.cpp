@@ -98,6 +98,7 @@ void FrontendResolutionPhase::LoadPostConditionalModulesRecursive(
     std::vector<frontend::ProgramNode*> discovered;
     for (const auto& [importerName, importer] : snapshot) {
       try {
+        loader_.ImportSubmodulesByName(*importer, context.Options.FilePath, context);
         for (const frontend::ImportStmt* import : importer->Imports) {
           const std::string& name = import->Module;
           if (frontend::BuiltinModuleNames::Contains(name) || known.count(name) != 0) continue;

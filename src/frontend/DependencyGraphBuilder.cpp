@@ -75,6 +75,7 @@ DependencyGraph DependencyGraphBuilder::Build(ProgramNode* mainAst, const std::s
     };
 
     try {
+      Loader.ImportSubmodulesByName(*current.module, current.path, context);
       for (const ImportStmt* import : current.module->Imports) follow(import);
       for (const ImportStmt* import :
            ConditionalImportExtractor::Extract(*current.module, context.Device, current.name))

@@ -29,6 +29,13 @@ public:
   ProgramNode* LoadImported(const ImportStmt& import, const std::string& importerPath,
                             frontend::CompilationContext& context);
 
+  // Rewrites each `from pkg import sub` of the module's imports, where `pkg`
+  // is a directory of modules (no file of its own) and `pkg.sub` a module,
+  // into `import pkg.sub as sub`, as Python binds a namespace package's
+  // submodule; names that are no such submodule stay in the from-import.
+  void ImportSubmodulesByName(ProgramNode& module, const std::string& importerPath,
+                              frontend::CompilationContext& context) const;
+
   // The file path of a module on the search path. Throws a plain
   // std::runtime_error carrying the user-facing message when nothing matches.
   virtual std::string ResolveModulePath(const std::string& moduleName,

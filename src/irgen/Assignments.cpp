@@ -149,7 +149,9 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
     return ir::DataTypeExtensions::GetPromotedType(held, needed);
   };
   if (const auto c = ir::ConstantValue(*v)) {
-    if (ValueRange{*c, *c}.Within(holds)) return std::nullopt;
+    // A literal of 2^31 and above is held as its 32-bit pattern.
+    const RangeInt value = Is<IntegerLiteral>(source) ? RangeInt{static_cast<std::uint32_t>(*c)} : RangeInt{*c};
+    if (ValueRange{value, value}.Within(holds)) return std::nullopt;
     return wider(ConstantValType(*c));
   }
   if (!ir::Is<ir::Temporary>(v) && !ir::Is<ir::Variable>(v)) return std::nullopt;
@@ -183,8 +185,8 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
     } else if (const auto* u = As<UnaryExpr>(e)) {
       pending.push_back(u->Operand);
     } else if (const auto* literal = As<IntegerLiteral>(e)) {
-      const auto value = static_cast<std::int32_t>(literal->Value);
-      if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(value));
+      const auto value = static_cast<std::uint32_t>(literal->Value);
+      if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(literal->Value));
     } else if (const auto* name = As<VariableExpr>(e)) {
       const std::optional<DataType> t = DeclaredNameType(name->Name);
       if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return wider(*t);
@@ -360,8 +362,17 @@ void Assignments::VisitAssign(AssignStmt& s) {
   if (name != nullptr && Is<LambdaExpr>(s.Value)) {
     Gen.Facts().LastLambdaName.clear();
     Gen.VisitLambdaExpr(*Cast<LambdaExpr>(s.Value));
-    if (!Gen.Facts().LastLambdaName.empty())
-      Gen.State.LambdaBindings[Gen.ScopedName(name->Name)] = Gen.Facts().LastLambdaName;
+    if (!Gen.Facts().LastLambdaName.empty()) {
+      const std::string scoped = Gen.ScopedName(name->Name);
+      // Which lambda a call expands is decided while compiling: a second
+      // one bound under a branch or loop decided at run time cannot be.
+      if ((Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion()) && Gen.State.LambdaBindings.contains(scoped))
+        throw Gen.UserError("'" + name->Name.Text() + "' is given another lambda under a branch or loop decided at "
+                            "run time, and which lambda a call expands is fixed when the program is compiled; define "
+                            "the functions with def and hold the one chosen in a Callable, as in " +
+                            name->Name.Text() + ": Callable = first_fn");
+      Gen.State.LambdaBindings[scoped] = Gen.Facts().LastLambdaName;
+    }
     Gen.Facts().LastLambdaName.clear();
     return;
   }

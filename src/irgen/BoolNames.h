@@ -1,11 +1,20 @@
-// The names only ever bound to True or False, anywhere in the program. The
-// globals scan meets every binding of every name; nearly all bind something
-// else and few names are ever bound to a bool, so those other bindings are
-// only listed, as views into the syntax trees, and matched against the bool
-// names once, when the scan is over, instead of each being entered in a set.
+// The names only ever bound to True or False, anywhere in the program and in
+// each scope. The globals scan meets every binding of every name; nearly all
+// bind something else and few names are ever bound to a bool, so those other
+// bindings are only listed, as views into the syntax trees, and matched
+// against the bool names once, when the scan is over, instead of each being
+// entered in a set.
+//
+// A scope is the definition whose local a name is, or the key of a module
+// for its module-level names: a function's `ok = x > 3` is a bool though
+// another function's `ok` counts. Bindings noted without a scope count for
+// the answer that ignores scopes, which every binding feeds.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "irgen/UnorderedNameSet.h"
@@ -14,12 +23,20 @@ namespace tevko::irgen {
 
 class BoolNames {
 public:
+  using Scope = const void*;
+
   void NoteBool(std::string_view name) { bool_.insert(name); }
+  void NoteBool(Scope scope, std::string_view name) {
+    bool_.insert(name);
+    if (scope != nullptr) scopedBool_.insert({scope, name});
+  }
   // `name` must stay in place until Settle: the trees outlive the scan.
-  void NoteOther(std::string_view name) { others_.push_back(name); }
+  void NoteOther(std::string_view name, Scope scope = nullptr) { others_.push_back({scope, name}); }
   // `name` is given the result of a call of `callee`, a bool when every
   // function of that name is declared to return one (known at Settle).
-  void NoteCall(std::string_view name, std::string_view callee) { calls_.push_back({name, callee}); }
+  void NoteCall(std::string_view name, std::string_view callee, Scope scope = nullptr) {
+    calls_.push_back({{scope, name}, callee});
+  }
   void NoteFunction(std::string_view function, bool returnsBool) {
     (returnsBool ? boolFunctions_ : otherFunctions_).insert(function);
   }
@@ -27,26 +44,47 @@ public:
   // Called once, after the last binding is noted and before the first
   // question.
   void Settle() {
-    for (const auto& [name, callee] : calls_) {
-      if (boolFunctions_.contains(callee) && !otherFunctions_.contains(callee)) NoteBool(name);
-      else others_.push_back(name);
+    for (const auto& [binding, callee] : calls_) {
+      if (boolFunctions_.contains(callee) && !otherFunctions_.contains(callee)) NoteBool(binding.In, binding.Name);
+      else others_.push_back(binding);
     }
     calls_ = {};
     if (!bool_.empty())
-      for (std::string_view name : others_)
-        if (bool_.contains(name)) mixed_.insert(name);
+      for (const Scoped& other : others_)
+        if (bool_.contains(other.Name)) {
+          mixed_.insert(other.Name);
+          if (other.In != nullptr && scopedBool_.contains(other)) scopedMixed_.insert(other);
+        }
     others_ = {};
   }
 
   bool Contains(std::string_view name) const { return bool_.contains(name) && !mixed_.contains(name); }
+  // Only the bindings of `scope` count.
+  bool Contains(Scope scope, std::string_view name) const {
+    const Scoped key{scope, name};
+    return scopedBool_.contains(key) && !scopedMixed_.contains(key);
+  }
 
 private:
+  struct Scoped {
+    Scope In = nullptr;
+    std::string_view Name;
+    bool operator==(const Scoped&) const = default;
+  };
+  struct ScopedHash {
+    std::size_t operator()(const Scoped& k) const {
+      return std::hash<std::string_view>{}(k.Name) ^ (std::hash<Scope>{}(k.In) * 31);
+    }
+  };
   UnorderedNameSet bool_;
   // Names bound to a bool and to something else.
   UnorderedNameSet mixed_;
-  std::vector<std::string_view> others_;
+  std::unordered_set<Scoped, ScopedHash> scopedBool_;
+  std::unordered_set<Scoped, ScopedHash> scopedMixed_;
+  std::vector<Scoped> others_;
   struct Call {
-    std::string_view Name, Callee;
+    Scoped Binding;
+    std::string_view Callee;
   };
   std::vector<Call> calls_;
   UnorderedNameSet boolFunctions_;

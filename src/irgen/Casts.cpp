@@ -50,6 +50,13 @@ ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name)
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     if (type == DataType::FLOAT) return ir::Make<ir::FloatConstant>(static_cast<double>(*c));
+    // A constant is read as signed: uint32(-1) is 4294967295 only in a
+    // variable of its type.
+    if (type == DataType::UINT32 && *c < 0) {
+      ValPtr t = Gen.MakeTemp(type);
+      Gen.Emit(ir::Make<ir::Copy>(v, t));
+      return t;
+    }
     return ir::Make<ir::Constant>(NarrowConstant(*c, type));
   }
   if (const auto* f = ir::As<ir::FloatConstant>(v)) {

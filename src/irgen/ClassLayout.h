@@ -64,6 +64,8 @@ struct OutlinedMethod {
   // which its caller stores back into the instance.
   std::optional<std::string> WriteBackField;
   ir::DataType WriteBackType = ir::DataType::UINT8;
+  // The method as written, whose scope the outlined function's locals are.
+  const frontend::FunctionDef* Source = nullptr;
 
   // The fields the method was outlined against (none without a layout).
   const FieldLayout& Fields() const {

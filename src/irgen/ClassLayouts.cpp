@@ -131,6 +131,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   const bool byRef = cls.ByRefSelf;
 
   OutlinedMethod outlined;
+  outlined.Source = &method;
   // `layout` is the class's own (or no fields when it has none): the
   // method shares it rather than holding a copy.
   outlined.Layout = cls.Layout;

@@ -107,10 +107,14 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     const std::string f = Gen.ResolveCallee(name->Name);
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
+      // The module's variable at top level, which its functions read.
+      std::string target = q;
+      if (Gen.FunctionName().empty() || Gen.DeclaresGlobal(d.Name) || Assignments(Gen).IsMainTopLevelStatement(d))
+        if (const auto* var = ir::As<ir::Variable>(Gen.ResolveNameText(d.Name))) target = var->Name.Text();
       Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(Gen.Sym(f))),
-                              ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), DataType::FUNCREF))));
+                              ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), DataType::FUNCREF))));
       if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
-        Gen.State.FuncrefReturnTypes[q] = info->ReturnType.Type;
+        Gen.State.FuncrefReturnTypes[target] = info->ReturnType.Type;
       return;
     }
   }

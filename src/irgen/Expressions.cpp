@@ -68,7 +68,10 @@ ValPtr Generator::VisitExpression(Expression& e) {
     case NodeKind::WalrusExpr:
       return VisitWalrus(*Cast<WalrusExpr>(&e));
     case NodeKind::LambdaExpr:
-      return VisitLambdaExpr(*Cast<LambdaExpr>(&e));
+      // Only an assignment to a name binds a lambda (its calls are expanded
+      // where they stand); anywhere else it would be a value of nothing.
+      throw UserError("a lambda is expanded where it is called and has no value of its own; assign it to a name "
+                      "and call it through that name, or define the function with def to pass it as a Callable");
     case NodeKind::FloatLiteral:
       return ir::Make<ir::FloatConstant>(Cast<FloatLiteral>(&e)->Value);
     case NodeKind::TupleExpr:
@@ -286,13 +289,13 @@ bool GivesBool(BinaryOp op) {
 
 } // namespace
 
-bool IsBoolByForm(const Expression& e, const std::function<bool(const std::string&)>& isBoolName) {
+bool IsBoolByForm(const Expression& e, const std::function<bool(const VariableExpr&)>& isBoolName) {
   // A comparison, a `not`, and an and/or whose every operand is a bool
   // give True or False; an and/or of other values gives one of them. A
   // work list, not recursion, so a chain of any length is looked at. Most
   // expressions are decided by their own node, without the list.
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(var->Name);
+  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(*var);
   if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
@@ -308,7 +311,7 @@ bool IsBoolByForm(const Expression& e, const std::function<bool(const std::strin
     pending.pop_back();
     if (Is<BooleanLiteral>(x)) continue;
     if (const auto* var = As<VariableExpr>(x)) {
-      if (!isBoolName || !isBoolName(var->Name)) return false;
+      if (!isBoolName || !isBoolName(*var)) return false;
       continue;
     }
     if (const auto* unary = As<UnaryExpr>(x)) {

@@ -27,6 +27,8 @@ constexpr NodeKindSet kBindingBodies{NodeKind::Block,     NodeKind::IfStmt,    N
                                      NodeKind::ForStmt,   NodeKind::MatchStmt, NodeKind::TryStmt};
 constexpr NodeKindSet kGlobalStmtBodies = kBindingBodies.Without({NodeKind::MatchStmt});
 constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
+// Every body but a definition's, which is a scope of its own.
+constexpr NodeKindSet kOwnScopeBodies = kEveryBody.Without({NodeKind::FunctionDef});
 
 // Module-level bindings per bare name: an assignment or a declaration counts
 // 1, an augmented assignment 2.
@@ -259,35 +261,52 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
   }
 }
 
-void ProgramLowering::NoteBoolBinding(const std::string& name, const Expression* value) {
-  NoteBoolBinding(State.BoolBoundNames, name, value);
-}
-
-void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, const Expression* value) {
+void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, const Expression* value,
+                                      BoolNames::Scope scope) {
   if (value != nullptr && IsBoolByForm(*value, nullptr)) {
-    names.NoteBool(name);
+    names.NoteBool(scope, name);
     return;
   }
   // A call of a function declared to return bool gives True or False.
   if (const auto* call = As<CallExpr>(value))
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
-      names.NoteCall(name, callee->Name);
+      names.NoteCall(name, callee->Name, scope);
       return;
     }
-  names.NoteOther(name);
+  names.NoteOther(name, scope);
 }
 
 // One walk over every statement kind that has a body, `finally` lists
 // included (an attribute assigned only there is assigned all the same),
 // collecting the assigned attribute names and the bool bindings together.
+// A definition's body is walked after the body holding it, its names in a
+// scope of its own: its bindings wait for the end of its walk, which tells
+// the names it declares global (the module's).
 bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
   bool global = false;
-  ForEachNestedStatement(stmt, kEveryBody, [&](const Statement* s) {
+  const BoolNames::Scope module = ModuleBoolScope(ModulePrefix());
+  struct Binding {
+    std::string_view Name;
+    const Expression* Value;  // null: no value to judge (a parameter, a loop, an update)
+  };
+  std::vector<Binding> bindings;
+  std::vector<std::string_view> globals;
+  std::vector<const FunctionDef*> defs;
+  const FunctionDef* def = nullptr;
+  auto bind = [&](std::string_view name, const Expression* value) {
+    if (def == nullptr) {
+      if (value != nullptr) NoteBoolBinding(State.BoolBoundNames, name, value, module);
+      else State.BoolBoundNames.NoteOther(name, module);
+    } else {
+      bindings.push_back({name, value});
+    }
+  };
+  auto visit = [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef: {
-        const auto* def = Cast<FunctionDef>(s);
-        for (const Param& p : def->Params) State.BoolBoundNames.NoteOther(p.Name);
-        State.BoolBoundNames.NoteFunction(def->Name, def->ReturnType == "bool");
+        const auto* nested = Cast<FunctionDef>(s);
+        State.BoolBoundNames.NoteFunction(nested->Name, nested->ReturnType == "bool");
+        defs.push_back(nested);
         return;
       }
       case NodeKind::ForStmt: {
@@ -296,15 +315,15 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
           State.StoredMemberNames.insert(AfterLastDot(loop->Var));
         }
-        if (!loop->Var.empty()) State.BoolBoundNames.NoteOther(loop->Var);
-        if (!loop->Var2.empty()) State.BoolBoundNames.NoteOther(loop->Var2);
+        if (!loop->Var.empty()) bind(loop->Var, nullptr);
+        if (!loop->Var2.empty()) bind(loop->Var2, nullptr);
         return;
       }
       case NodeKind::AssignStmt: {
         const auto* assign = Cast<AssignStmt>(s);
         // A plain name, the most frequent target, names no attribute.
         if (const auto* name = As<VariableExpr>(assign->Target)) {
-          NoteBoolBinding(name->Name, assign->Value);
+          bind(name->Name, assign->Value);
           return;
         }
         RecordMemberAssignTarget(assign->Target);
@@ -312,7 +331,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
         if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements) {
-            if (const auto* element = As<VariableExpr>(e)) State.BoolBoundNames.NoteOther(element->Name);
+            if (const auto* element = As<VariableExpr>(e)) bind(element->Name, nullptr);
             if (const auto* member = As<MemberAccessExpr>(e)) State.BoolBoundMembers.NoteOther(member->Member.View());
           }
         return;
@@ -320,14 +339,14 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
       case NodeKind::AugAssignStmt: {
         const auto* aug = Cast<AugAssignStmt>(s);
         if (const auto* name = As<VariableExpr>(aug->Target)) {
-          State.BoolBoundNames.NoteOther(name->Name);
+          bind(name->Name, nullptr);
           return;
         }
         RecordMemberAssignTarget(aug->Target, true);
         if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
-      case NodeKind::VarDecl: NoteBoolBinding(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
+      case NodeKind::VarDecl: bind(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
         if (ann->Name.find('.') != std::string::npos) {
@@ -336,14 +355,34 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
           NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), ann->Init);
         }
         else
-          NoteBoolBinding(ann->Name, ann->Init);
+          bind(ann->Name, ann->Init);
         return;
       }
       // Which of them count is CollectModuleReassignedNames's to say.
-      case NodeKind::GlobalStmt: global = true; return;
+      case NodeKind::GlobalStmt:
+        global = true;
+        if (def != nullptr)
+          for (const std::string& name : Cast<GlobalStmt>(s)->Names) globals.push_back(name);
+        return;
       default: return;
     }
-  });
+  };
+  ForEachNestedStatement(stmt, kOwnScopeBodies, visit);
+  // Each definition met, then those met in its body.
+  while (!defs.empty()) {
+    def = defs.back();
+    defs.pop_back();
+    bindings.clear();
+    globals.clear();
+    for (const Param& p : def->Params) bindings.push_back({p.Name, nullptr});
+    if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
+    for (const Binding& b : bindings) {
+      const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
+      const BoolNames::Scope scope = declaredGlobal ? module : def;
+      if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
+      else State.BoolBoundNames.NoteOther(b.Name, scope);
+    }
+  }
   return global;
 }
 
@@ -371,5 +410,11 @@ void ProgramLowering::NoteFunctionStoredFields(const Statement* body) {
 bool ProgramLowering::IsBoolName(const std::string& name) const {
   return State.BoolBoundNames.Contains(name);
 }
+
+bool ProgramLowering::IsBoolName(BoolNames::Scope scope, std::string_view name) const {
+  return State.BoolBoundNames.Contains(scope, name);
+}
+
+BoolNames::Scope ProgramLowering::ModuleBoolScope(std::string_view prefix) const { return &Sym(prefix).Text(); }
 
 } // namespace tevko::irgen

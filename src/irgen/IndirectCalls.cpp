@@ -3,6 +3,7 @@
 // the arguments go to the IndirectCall as they are, unchecked.
 #include "irgen/Generator.h"
 #include "irgen/MethodCalls.h"
+#include "irgen/NameBindings.h"
 
 namespace tevko::irgen {
 
@@ -17,6 +18,15 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   const std::string* name = &Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [](const std::string&) { return false; });
   const ir::DataType* type = Gen.State.VarTypes.find(*name);
   std::string global;
+  // A module's name read in its top-level code is the module's variable,
+  // which its functions rebind, not a local of the top-level code.
+  if (type != nullptr && NameBindings::Of(*var) == NameBinding::Global) {
+    global.append(Gen.ModulePrefix()).append(var->Name);
+    if (const ir::DataType* held = Gen.State.GlobalTypes.find(global); held != nullptr && *held == ir::DataType::FUNCREF) {
+      type = held;
+      name = &global;
+    }
+  }
   if (type == nullptr) {
     // A module global holding a function's address, unless a local hides it.
     global.append(Gen.ModulePrefix()).append(var->Name);

@@ -37,7 +37,7 @@ bool IsNumberByForm(const frontend::Expression& e);
 // Whether an expression gives True or False by its form: a bool literal, a
 // comparison, a `not`, or an and/or of those; `isBoolName` (may be empty)
 // says which names hold only bools.
-bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const std::string&)>& isBoolName);
+bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const frontend::VariableExpr&)>& isBoolName);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
 // Whether running the body may write anything but its own locals: a store

@@ -281,8 +281,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   }
   // The compile-time names conditional compilation could not decide, where
   // the program binds no name of its own.
-  if (scopedType == nullptr)
+  if (scopedType == nullptr) {
     if (ir::ValPtr v = ResolveCompileTimeName(n)) return v;
+    // A function's name read as a value (`f = down`) is its address, not a
+    // variable of that name nothing writes.
+    if (reach.Imports) {
+      const std::string f = ResolveCallee(n);
+      if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) return ir::Make<ir::FunctionRef>(Sym(f));
+    }
+  }
   return Operands.Variable(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
 }
 

@@ -3,6 +3,7 @@
 // call of the text writer, every run-time value one call of a routine that
 // writes a number, a byte in repr form or the bytes of a string buffer.
 #include "irgen/Generator.h"
+#include "irgen/NameBindings.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/OperandKinds.h"
@@ -240,7 +241,26 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
         return true;
   // An attribute only ever given True or False.
   if (const auto* member = As<MemberAccessExpr>(&e)) return Gen.Program.IsBoolMember(member->Member.View());
-  return IsBoolByForm(e, [&](const std::string& name) { return Gen.Program.IsBoolName(name); });
+  return IsBoolByForm(e, [&](const VariableExpr& var) {
+    // A local is asked of its own definition, a module's name of its module;
+    // any other name (an import, a closure's, one lowering made) of the
+    // whole program.
+    const std::optional<NameBinding> binding = NameBindings::Of(var);
+    if (binding == NameBinding::Local || binding == NameBinding::Parameter) {
+      const FunctionDef* def = Gen.Definition();
+      if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(Gen.FunctionName()))
+        def = outlined->Source;
+      if (!Gen.InlinePrefix().empty()) {
+        const FunctionInfo* info =
+            Gen.Inline().InlineStack.empty() ? nullptr : Gen.State.Functions.find(Gen.Inline().InlineStack.back().FunctionName);
+        def = info != nullptr ? info->Definition : nullptr;
+      }
+      if (def != nullptr) return Gen.Program.IsBoolName(def, var.Name.View());
+    } else if (binding == NameBinding::Global) {
+      return Gen.Program.IsBoolName(Gen.Program.ModuleBoolScope(Gen.ModulePrefix()), var.Name.View());
+    }
+    return Gen.Program.IsBoolName(var.Name);
+  });
 }
 
 void OutputStreams::RejectInstanceInterpolation(const Expression& e) {

@@ -108,6 +108,10 @@ public:
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;
+  // Whether `name` of `scope` (a definition, or a module's ModuleBoolScope)
+  // is only ever bound to a bool there.
+  bool IsBoolName(BoolNames::Scope scope, std::string_view name) const;
+  BoolNames::Scope ModuleBoolScope(std::string_view prefix) const;
   bool IsBoolMember(std::string_view member) const { return State.BoolBoundMembers.Contains(member); }
   // Enters a function under `key`, keeping the index of expanded functions.
   void RegisterFunction(const std::string& key, FunctionInfo info);
@@ -268,8 +272,8 @@ private:
   OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
       const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
   void RecordMemberAssignTarget(const frontend::Expression* target, bool augmented = false);
-  void NoteBoolBinding(const std::string& name, const frontend::Expression* value);
-  void NoteBoolBinding(BoolNames& names, std::string_view name, const frontend::Expression* value);
+  void NoteBoolBinding(BoolNames& names, std::string_view name, const frontend::Expression* value,
+                       BoolNames::Scope scope = nullptr);
   // A first parameter of a class type (not a buffer, flash string, string or
   // pointer): the function is an interrupt-handler template.
   static bool TakesInstance(const TypeAnnotation& first);
