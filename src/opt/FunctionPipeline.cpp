@@ -257,26 +257,18 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
   ir::Function& f = p.F;
   static constexpr StepInfo kMain[] = {
       {[](Pipeline& c) {
-         if (c.Generated != nullptr) {
-           // The first step of all: it always runs, and makes the body.
+         if (c.Generated != nullptr || c.FirstLook) {
+           // The first step of all: it always runs, and makes the body (or
+           // looks at one already in place).
            bool labels = false, loads = false;
            const bool changed =
-               CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads);
+               c.Generated != nullptr
+                   ? CopyWithoutRedundantJumpsAndLabels(*c.Generated, c.F.Body, &labels, &c.Scratch, &loads)
+                   : RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
            c.Generated = nullptr;
            c.FirstLook = false;
            c.Labels = labels;
            // No step adds an array load: without two here, there are never two.
-           c.Loads = loads;
-           c.JumpsMayGo = changed;
-           c.Kind = kRemovalsOnly;
-           return changed;
-         }
-         if (c.FirstLook) {
-           // The same first look at a body already in place.
-           bool labels = false, loads = false;
-           const bool changed = RemoveRedundantJumpsAndLabels(c.F, &c.Scratch, &labels, &loads);
-           c.FirstLook = false;
-           c.Labels = labels;
            c.Loads = loads;
            c.JumpsMayGo = changed;
            c.Kind = kRemovalsOnly;
