@@ -48,13 +48,9 @@ Generator::Generator(ProgramLowering& program, std::string prefix)
       KeptState(TakeKeptState(program.KeptFunctionState)), Fn(*KeptState), Outer(program.InForce) {
   Fn.Prefix = std::move(prefix);
   program.InForce = this;
-  OuterVarTypes = State.VarTypes.Keep({&Fn.Name, &Fn.LocalTypes});
-  OuterSlots = State.InstanceSlots.Keep({&Fn.Name, &Fn.LocalSlots});
 }
 
 Generator::~Generator() {
-  State.InstanceSlots.Keep(OuterSlots);
-  State.VarTypes.Keep(OuterVarTypes);
   Program.InForce = Outer;
   Program.KeptFunctionState = std::move(KeptState);
 }

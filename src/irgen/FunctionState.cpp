@@ -94,8 +94,6 @@ void FunctionState::Clear() {
   Aliases.Clear();
   Ranges.Clear();
   Facts.Clear();
-  LocalTypes.clear();
-  LocalSlots.clear();
 }
 
 } // namespace tevko::irgen

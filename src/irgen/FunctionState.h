@@ -193,10 +193,6 @@ struct FunctionState {
   AliasTables Aliases;
   KnownRanges Ranges;
   NameFacts Facts;
-  // The types of the function's own names and the byte arrays holding its
-  // instances, by the name alone (LocalNameTable.h).
-  UnorderedNameTable<ir::DataType> LocalTypes;
-  UnorderedNameTable<std::string> LocalSlots;
 
   // Back to the state of a function level just made, keeping the storage
   // of the tables (the body's included) for the next function.

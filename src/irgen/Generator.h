@@ -316,10 +316,6 @@ private:
   // The function level in force when this one was made, in force again
   // when this one ends.
   Generator* Outer = nullptr;
-  // Who kept the variable types and instance slots of the function level in
-  // force before.
-  LocalNameTable<ir::DataType>::Keeper OuterVarTypes;
-  LocalNameTable<std::string>::Keeper OuterSlots;
   // Set when an instruction entering the function's body copies into a
   // GC_REF variable; only then does MoveBodyWithGcRoots walk the body.
   bool BodyHasGcRefStores = false;

@@ -39,7 +39,6 @@
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameSet.h"
 #include "irgen/UnorderedNameTable.h"
-#include "irgen/LocalNameTable.h"
 #include "irgen/ValueRange.h"
 
 #include "pio/AssembledPioProgram.h"
@@ -111,7 +110,7 @@ struct ProgramState {
   // Symbols, globals and variables.
   NameMap<SymbolInfo> Symbols;
   NameMap<ir::DataType> GlobalTypes;
-  LocalNameTable<ir::DataType> VarTypes;
+  NameMap<ir::DataType> VarTypes;
   UnorderedNameSet BufferPointers;  // names holding a pointer to a byte buffer
   UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 
@@ -299,7 +298,7 @@ struct ProgramState {
 
   // ---- Instances held in byte arrays (SlotConstruction.cpp). ----
   // Instance key -> the byte array ("<key>__slot") holding its fields.
-  LocalNameTable<std::string> InstanceSlots;
+  NameTable<std::string> InstanceSlots;
   // Array of instances -> the class of its elements, and the bytes of one
   // element; the array's ArraySizes entry counts bytes.
   NameMap<std::string> InstanceArrayClasses;
