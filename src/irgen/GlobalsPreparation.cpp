@@ -282,16 +282,13 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
 // A definition's body is walked after the body holding it, its names in a
 // scope of its own: its bindings wait for the end of its walk, which tells
 // the names it declares global (the module's).
-bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
+bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope module) {
   bool global = false;
-  const BoolNames::Scope module = ModuleBoolScope(ModulePrefix());
-  struct Binding {
-    std::string_view Name;
-    const Expression* Value;  // null: no value to judge (a parameter, a loop, an update)
-  };
-  std::vector<Binding> bindings;
-  std::vector<std::string_view> globals;
-  std::vector<const FunctionDef*> defs;
+  // Kept across calls (one per top-level statement), so that they grow once.
+  std::vector<NameFactBinding>& bindings = NameFactScratch.Bindings;
+  std::vector<std::string_view>& globals = NameFactScratch.Globals;
+  std::vector<const FunctionDef*>& defs = NameFactScratch.Defs;
+  defs.clear();
   const FunctionDef* def = nullptr;
   auto bind = [&](std::string_view name, const Expression* value) {
     if (def == nullptr) {
@@ -376,7 +373,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt) {
     globals.clear();
     for (const Param& p : def->Params) bindings.push_back({p.Name, nullptr});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
-    for (const Binding& b : bindings) {
+    for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);

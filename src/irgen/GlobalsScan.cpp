@@ -46,13 +46,15 @@ const std::string* PlainCallee(const Expression* e) {
 } // namespace
 
 void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
-  for (const Statement* s : program.Statements) CollectNameFacts(s);
+  // The module's scope for its module-level names, found once for every statement.
+  const BoolNames::Scope module = ModuleBoolScope(ModulePrefix());
+  for (const Statement* s : program.Statements) CollectNameFacts(s, module);
   // An attribute assigned only inside a top-level function is assigned all
   // the same: leaving it out would refuse reads of it. The same walk tells
   // which functions hold a `global` statement to be read.
   std::vector<const FunctionDef*> withGlobalStatements;
   for (const FunctionDef* def : program.Functions)
-    if (CollectNameFacts(def)) withGlobalStatements.push_back(def);
+    if (CollectNameFacts(def, module)) withGlobalStatements.push_back(def);
   for (const FunctionDef* def : program.Functions) NoteFunctionStoredFields(def);
   for (const Statement* s : program.Statements)
     if (Is<ClassDef>(s)) NoteFunctionStoredFields(s);

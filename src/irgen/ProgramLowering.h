@@ -99,9 +99,10 @@ public:
   OrderedSet<std::string> CollectModuleReassignedNames(
       const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements) const;
   // The attribute names ever assigned and the names bound to True or False
-  // (or to anything else) in `stmt` and every body nested in it. True when
-  // a `global` statement is among them.
-  bool CollectNameFacts(const frontend::Statement* stmt);
+  // (or to anything else) in `stmt` and every body nested in it, `module`
+  // being the scope of the module's own names. True when a `global`
+  // statement is among them.
+  bool CollectNameFacts(const frontend::Statement* stmt, BoolNames::Scope module);
   // Enters in FunctionStoredFields the fields the statements under `body`
   // store by an instance's name.
   void NoteFunctionStoredFields(const frontend::Statement* body);
@@ -204,6 +205,16 @@ private:
   std::unique_ptr<Generator> ScanLevel;
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;
+  // CollectNameFacts's lists, reused by each of its calls.
+  struct NameFactBinding {
+    std::string_view Name;
+    const frontend::Expression* Value;  // null: no value to judge (a parameter, a loop, an update)
+  };
+  struct {
+    std::vector<NameFactBinding> Bindings;
+    std::vector<std::string_view> Globals;
+    std::vector<const frontend::FunctionDef*> Defs;
+  } NameFactScratch;
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 

@@ -196,8 +196,9 @@ TEST(GlobalsScanTest, PreparationWalks) {
       "a = 1\nb += 1\nc = 1\n\ndef f():\n    global c\n\ndef g():\n    if a:\n        b = 2\n", arena);
   // The name-facts walk tells which functions hold a global statement.
   std::vector<const tevko::frontend::FunctionDef*> withGlobals;
+  const auto module = gen.ModuleBoolScope(gen.ModulePrefix());
   for (const tevko::frontend::FunctionDef* def : tree->Functions)
-    if (gen.CollectNameFacts(def)) withGlobals.push_back(def);
+    if (gen.CollectNameFacts(def, module)) withGlobals.push_back(def);
   ASSERT_EQ(withGlobals.size(), 1u);
   EXPECT_EQ(withGlobals[0]->Name, "f");
   auto names = gen.CollectModuleReassignedNames(*tree, withGlobals);
