@@ -239,14 +239,20 @@ public:
     for (const FunctionDef* def : Functions) AddFunction(*def);
   }
 
+  // The name a call `value` calls (`f` of `f(...)`, `C` of `m.C(...)`);
+  // empty for anything else.
+  static std::string_view CalleeName(const Expression* value) {
+    const auto* call = As<CallExpr>(value);
+    if (call == nullptr) return {};
+    if (const auto* name = As<VariableExpr>(call->Callee)) return name->Name;
+    if (const auto* member = As<MemberAccessExpr>(call->Callee)) return member->Member;
+    return {};
+  }
+
   // Whether `value` makes an instance with fields: FieldsOfValue is not
   // empty, asked without building the set.
   bool MakesInstance(const Expression* value) const {
-    const auto* call = As<CallExpr>(value);
-    if (call == nullptr) return false;
-    std::string_view callee;
-    if (const auto* name = As<VariableExpr>(call->Callee)) callee = name->Name;
-    else if (const auto* member = As<MemberAccessExpr>(call->Callee)) callee = member->Member;
+    const std::string_view callee = CalleeName(value);
     if (callee.empty()) return false;
     if (const auto cls = ClassFields.find(callee); cls != ClassFields.end()) return !cls->second.empty();
     if (const auto made = FactoryClasses.find(callee); made != FactoryClasses.end())
@@ -281,11 +287,7 @@ public:
   // makes no instance the walk can see.
   NameSet FieldsOfValue(const Expression* value) const {
     NameSet fields;
-    const auto* call = As<CallExpr>(value);
-    if (call == nullptr) return fields;
-    std::string_view callee;
-    if (const auto* name = As<VariableExpr>(call->Callee)) callee = name->Name;
-    else if (const auto* member = As<MemberAccessExpr>(call->Callee)) callee = member->Member;
+    const std::string_view callee = CalleeName(value);
     if (callee.empty()) return fields;
     if (const auto cls = ClassFields.find(callee); cls != ClassFields.end()) return cls->second;
     if (const auto made = FactoryClasses.find(callee); made != FactoryClasses.end())
