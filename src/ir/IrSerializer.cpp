@@ -1,8 +1,10 @@
 #include "ir/IrSerializer.h"
 
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -84,6 +86,59 @@ struct RecordTexts {
 template <class R>
 inline constexpr RecordTexts<R> kTextsOf{};
 
+// The most characters the fixed part of a value of each member category
+// takes: numbers, quotes, the words true, false and null, and for an operand
+// its whole text but the names in it. Texts and lists make room for what they
+// add themselves.
+constexpr std::size_t FixedValueBytes(MemberCategory category);
+
+template <class R>
+constexpr std::size_t FixedRecordBytes() {
+  std::size_t n = kTextsOf<R>.TextBytes() + 1;  // the closing brace
+  for (const MemberInfo& m : R::kMembers) n += FixedValueBytes(m.Category);
+  return n;
+}
+
+constexpr std::size_t FixedOperandBytes() {
+  std::size_t most = 0;
+#define TEVKO_VAL(Kind, ...) most = std::max(most, FixedRecordBytes<Kind>());
+#include "ir/Operands.def"
+  return most;
+}
+
+constexpr std::size_t FixedValueBytes(MemberCategory category) {
+  switch (category) {
+  case MemberCategory::I32:
+  case MemberCategory::DType:
+  case MemberCategory::BinOp:
+  case MemberCategory::UnOp: return JsonWriter::kIntegerRoom;
+  case MemberCategory::F64: return 0;  // written with room of its own
+  case MemberCategory::Bool: return 5;
+  case MemberCategory::Str:
+  case MemberCategory::OptStr:
+  case MemberCategory::SharedStr:
+  case MemberCategory::Sym:
+  case MemberCategory::OptSym: return 0;
+  case MemberCategory::Val:
+  case MemberCategory::Var: return FixedOperandBytes();
+  // "null", or the brackets with one operand: each further one makes room
+  // for itself.
+  case MemberCategory::ValList: return FixedOperandBytes() + 3;
+  case MemberCategory::I32List: return 4;
+  }
+  return 0;
+}
+
+// The room a record's text keeps ahead of its cursor: enough for the fixed
+// part of any record (an instruction with its operands) and the fixed-size
+// copies that write it, so only texts and lists test for room.
+constexpr std::size_t kRecordRoom = 2048;
+
+template <class R>
+constexpr bool FitsRecordRoom() {
+  return kTextsOf<R>.FitsPieces() && FixedRecordBytes<R>() + JsonWriter::kPieceRoom <= kRecordRoom;
+}
+
 // Records listed in the kind tables (operands, instructions) carry their
 // member table; the hand-written ones (the program, functions, vtables) do not.
 template <class R>
@@ -110,16 +165,6 @@ public:
     w_.EndObject();
   }
 
-  // Operands and instructions where the base type is declared: "$t" first.
-  template <class R>
-  void Tagged(const R& record) {
-    constexpr const RecordTexts<R>& texts = kTextsOf<R>;
-    static_assert(texts.FitsPieces());
-    w_.BeginObjectWith(texts.chars.data(), texts.Size(0));
-    TableMembers(record);
-    w_.EndObject();
-  }
-
   void Value(std::int32_t v) { w_.Int(v); }
   void Value(double v) { w_.Double(v); }
   void Value(bool v) { w_.Bool(v); }
@@ -133,11 +178,13 @@ public:
 
   void Value(const ValPtr& v) {
     if (!v) return w_.Null();
-    Visit(*v, [&](const auto& x) { Tagged(x); });
+    char* p = w_.BeginValue(kRecordRoom);
+    w_.EndValueAt(Put(p, v));
   }
   void Value(const InstrPtr& i) {
     if (!i) return w_.Null();
-    Visit(*i, [&](const auto& x) { Tagged(x); });
+    char* p = w_.BeginValue(kRecordRoom);
+    w_.EndValueAt(Visit(*i, [&](const auto& x) { return PutRecord(p, x); }));
   }
   // Declared as Variable itself ("globals", a virtual call's "self"): no tag.
   void Value(const VariablePtr& v) {
@@ -177,6 +224,109 @@ public:
   }
 
 private:
+  // An operand or instruction written through a cursor `p` with kRecordRoom
+  // characters of room: its members' names are the kind's fixed texts, each
+  // with its comma (the tag always comes first), copied whole; only texts and
+  // lists make room of their own. Returns the end of the record's text.
+  template <class R>
+  char* PutRecord(char* p, const R& record) {
+    static_assert(FitsRecordRoom<R>());
+    constexpr const RecordTexts<R>& texts = kTextsOf<R>;
+    p = PutPiece(p, texts.chars.data() + 1, texts.Size(0) - 1);
+    std::size_t k = 1;
+    record.ForEachMember([&](std::string_view, const auto& value) {
+      const char* name = texts.chars.data() + texts.starts[k];
+      const std::size_t size = texts.Size(k);
+      ++k;
+      if constexpr (IsOptional<std::decay_t<decltype(value)>>::value) {
+        if (!value) return;
+        p = Put(PutPiece(p, name, size), *value);
+      } else {
+        if constexpr (IsNullable<std::decay_t<decltype(value)>>::value)
+          if (!value) return;
+        p = Put(PutPiece(p, name, size), value);
+      }
+    });
+    *p++ = '}';
+    return p;
+  }
+  // A Variable where it is declared as such: no tag, its members named
+  // without one before them.
+  char* PutUntagged(char* p, const Variable& v) {
+    constexpr const RecordTexts<Variable>& texts = kTextsOf<Variable>;
+    static_assert(Variable::kMemberCount == 2);
+    *p++ = '{';
+    p = Put(PutPiece(p, texts.chars.data() + texts.starts[1] + 1, texts.Size(1) - 1), v.Name);
+    p = Put(PutPiece(p, texts.chars.data() + texts.starts[2], texts.Size(2)), v.Type);
+    *p++ = '}';
+    return p;
+  }
+  static char* PutPiece(char* p, const char* text, std::size_t size) {
+    std::memcpy(p, text, JsonWriter::kPieceRoom - 1);
+    return p + size;
+  }
+  static char* PutNull(char* p) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+
+  static char* Put(char* p, std::int32_t v) { return JsonWriter::PutInt(p, v); }
+  static char* Put(char* p, DataType v) { return JsonWriter::PutInt(p, static_cast<std::int32_t>(v)); }
+  static char* Put(char* p, BinaryOp v) { return JsonWriter::PutInt(p, static_cast<std::int32_t>(v)); }
+  static char* Put(char* p, UnaryOp v) { return JsonWriter::PutInt(p, static_cast<std::int32_t>(v)); }
+  static char* Put(char* p, bool v) {
+    std::memcpy(p, v ? "true" : "false", 5);
+    return p + (v ? 4 : 5);
+  }
+  char* Put(char* p, double v) {
+    std::string text;  // throws for NaN and the infinities
+    JsonWriter::AppendDouble(text, v);
+    p = w_.RoomAt(p, text.size() + kRecordRoom);
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  char* Put(char* p, std::string_view v) {
+    p = w_.RoomAt(p, JsonWriter::kEscapedRoom * v.size() + 2 + kRecordRoom);
+    return JsonWriter::PutString(p, v);
+  }
+  char* Put(char* p, const std::string& v) { return Put(p, std::string_view(v)); }
+  char* Put(char* p, const SharedText& v) { return Put(p, v.View()); }
+  char* Put(char* p, const Symbol& v) { return Put(p, v.View()); }
+  char* Put(char* p, const ValPtr& v) {
+    if (!v) return PutNull(p);
+    return Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
+  }
+  char* Put(char* p, const VariablePtr& v) {
+    if (!v) return PutNull(p);
+    return PutUntagged(p, *v);
+  }
+  char* Put(char* p, const ValList& list) {
+    if (!list) return PutNull(p);
+    *p++ = '[';
+    bool first = true;
+    for (const ValPtr& item : *list) {
+      p = w_.RoomAt(p, kRecordRoom);
+      if (!first) *p++ = ',';
+      first = false;
+      p = Put(p, item);
+    }
+    *p++ = ']';
+    return p;
+  }
+  char* Put(char* p, const IntList& list) {
+    if (!list) return PutNull(p);
+    p = w_.RoomAt(p, (JsonWriter::kIntegerRoom + 1) * list->size() + kRecordRoom);
+    *p++ = '[';
+    bool first = true;
+    for (const std::int32_t item : *list) {
+      if (!first) *p++ = ',';
+      first = false;
+      p = JsonWriter::PutInt(p, item);
+    }
+    *p++ = ']';
+    return p;
+  }
+
   // Members named from the record kind's fixed texts.
   template <class R>
   void TableMembers(const R& record) {

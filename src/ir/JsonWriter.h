@@ -69,6 +69,54 @@ public:
     if (NeedsNoEscape(value)) return PlainString(value);
     EscapedString(value);
   }
+
+  // Writing through a cursor, for whoever lays out a bounded piece of text
+  // itself (a .mir record, with members known ahead): no state is read or
+  // kept per member, only where the piece may grow. BeginValue opens the
+  // piece with room for `room` characters, the separating comma written where
+  // one is due; RoomAt keeps `room` characters free from the cursor before
+  // anything longer (it may move the text); EndValueAt closes the piece, which
+  // counts as one value. Only balanced text may be written in between.
+  char* BeginValue(std::size_t room) {
+    char* p = Room(room);
+    if (needComma_) *p++ = ',';
+    return p;
+  }
+  char* RoomAt(char* at, std::size_t room) {
+    if (static_cast<std::size_t>(out_.data() + out_.size() - at) < room) return GrowAt(at, room);
+    return at;
+  }
+  void EndValueAt(char* end) {
+    EndValue(end);
+    if (used_ >= chunkBytes_ && sink_) Flush();
+  }
+  // The writers the cursor uses: each returns the end of what it wrote.
+  // A string in quotes, escaped: room for kEscapedRoom characters per byte
+  // and two more.
+  static char* PutString(char* p, std::string_view value) {
+    *p++ = '"';
+    if (NeedsNoEscape(value)) {
+      CopyText(p, value.data(), value.size());
+      p += value.size();
+    } else {
+      p = PutEscaped(p, value);
+    }
+    *p++ = '"';
+    return p;
+  }
+  // An integer: room for kIntegerRoom characters.
+  static char* PutInt(char* p, std::int64_t value) {
+    if (value < 0) {
+      *p++ = '-';
+      return Digits(p, 0 - static_cast<std::uint64_t>(value));
+    }
+    return Digits(p, static_cast<std::uint64_t>(value));
+  }
+  // The most characters one byte of a string can become: a \u escape (a
+  // UTF-8 sequence of n bytes becomes at most two, 12 characters).
+  static constexpr std::size_t kEscapedRoom = 6;
+  // A sign, twenty digits and the comma before them.
+  static constexpr std::size_t kIntegerRoom = 24;
   void Int(std::int64_t value) {
     char* p = Room(kIntegerRoom);
     if (needComma_) *p++ = ',';
@@ -124,11 +172,6 @@ public:
   static const std::array<char, 256> kByteKinds;
 
 private:
-  // A sign, twenty digits and the comma before them.
-  static constexpr std::size_t kIntegerRoom = 24;
-  // The most characters one byte of a string can become: a \u escape (a
-  // UTF-8 sequence of n bytes becomes at most two, 12 characters).
-  static constexpr std::size_t kEscapedRoom = 6;
   // Writes the escaped form of `value` (without quotes) at `p`, which has
   // room for kEscapedRoom characters per byte, and returns its end.
   static char* PutEscaped(char* p, std::string_view value);
@@ -159,6 +202,14 @@ private:
     return out_.data() + used_;
   }
   void Grow(std::size_t n);
+  // Grows the text so that `n` characters are free from `at`; returns where
+  // `at` has moved to.
+  char* GrowAt(char* at, std::size_t n) {
+    const auto offset = static_cast<std::size_t>(at - out_.data());
+    used_ = offset;
+    Grow(n);
+    return out_.data() + offset;
+  }
   void Put(char c) { *Room(1) = c, ++used_; }
   void Put(std::string_view text) {
     char* p = Room(text.size());

@@ -286,6 +286,76 @@ TEST(IrSerializer, Doubles) {
   ExpectGolden("doubles", text);
 }
 
+// Records far longer than the room the writer keeps ahead of each one (long
+// escaped texts, long operand and integer lists, long names), alone and one
+// after another, so the text grows in the middle of a record; each comes out
+// whole, with every member in place.
+TEST(IrSerializer, RecordsLongerThanTheirRoom) {
+  const std::string plus(5000, '+');
+  std::string plusEscaped;
+  for (std::size_t i = 0; i < plus.size(); ++i) plusEscaped += "\\u002B";
+  const std::string longName(70000, 'n');
+  const std::string int16 = std::to_string(static_cast<int>(DataType::INT16));
+  const std::string uint8 = std::to_string(static_cast<int>(DataType::UINT8));
+  std::vector<ValPtr> args;
+  std::string argsText;
+  for (int i = 0; i < 3000; ++i) {
+    if (i > 0) argsText += ',';
+    if (i % 2 == 0) {
+      args.push_back(Const(-i));
+      argsText += "{\"$t\":\"const\",\"value\":";
+      argsText += std::to_string(-i);
+    } else {
+      std::string name = "v";
+      name += std::to_string(i);
+      args.push_back(Var(name, DataType::INT16));
+      argsText += "{\"$t\":\"var\",\"name\":\"";
+      argsText += name;
+      argsText += "\",\"type\":";
+      argsText += int16;
+    }
+    argsText += '}';
+  }
+  std::vector<std::int32_t> bytes;
+  std::string bytesText;
+  for (int i = 0; i < 5000; ++i) {
+    bytes.push_back(i % 3 == 0 ? std::numeric_limits<std::int32_t>::min() : i);
+    if (i > 0) bytesText += ',';
+    bytesText += std::to_string(bytes.back());
+  }
+  auto join = [](std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text += part;
+    return text;
+  };
+  const struct {
+    InstrPtr Record;
+    std::string Text;
+  } cases[] = {
+      {Make<DebugLine>(7, plus, "m.py", true),
+       join({"{\"$t\":\"dbg\",\"line\":7,\"text\":\"", plusEscaped, "\",\"sourceFile\":\"m.py\",\"isInline\":true}"})},
+      {Make<Call>(tevko::testing::Sym("f"), MakeValList(args), Tmp("t", DataType::UINT8)),
+       join({"{\"$t\":\"call\",\"functionName\":\"f\",\"args\":[", argsText,
+             "],\"dst\":{\"$t\":\"tmp\",\"name\":\"t\",\"type\":", uint8, "}}"})},
+      {Make<FlashData>(tevko::testing::Sym("d"), MakeIntList(bytes)),
+       join({"{\"$t\":\"fdata\",\"name\":\"d\",\"bytes\":[", bytesText, "]}"})},
+      {Make<Copy>(Var(longName, DataType::UINT8), Var(longName + "2", DataType::UINT8)),
+       join({"{\"$t\":\"copy\",\"src\":{\"$t\":\"var\",\"name\":\"", longName, "\",\"type\":", uint8,
+             "},\"dst\":{\"$t\":\"var\",\"name\":\"", longName, "2\",\"type\":", uint8, "}}"})},
+  };
+  std::vector<InstrPtr> all;
+  std::string allText;
+  for (const auto& c : cases) {
+    const std::string text = IrSerializer::SerializeToString(ProgramOf({c.Record}));
+    EXPECT_NE(text.find(join({"\"body\":[", c.Text, "]"})), std::string::npos) << c.Text.substr(0, 40);
+    all.push_back(c.Record);
+    if (!allText.empty()) allText += ',';
+    allText += c.Text;
+  }
+  const std::string text = IrSerializer::SerializeToString(ProgramOf(all));
+  EXPECT_NE(text.find(join({"\"body\":[", allText, "]"})), std::string::npos);
+}
+
 TEST(IrSerializer, NonFiniteDoubleFailsTheWrite) {
   for (double d : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()}) {
