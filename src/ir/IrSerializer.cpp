@@ -363,12 +363,21 @@ private:
 
 } // namespace
 
-std::string IrSerializer::SerializeToString(const ProgramIR& program) {
-  JsonWriter w;
-  // Around 100 bytes per instruction; saves most of the regrowth copies.
+namespace {
+
+// About how long the document is: around 100 bytes per instruction.
+std::size_t ExpectedBytes(const ProgramIR& program) {
   std::size_t instructions = 0;
   for (const Function& f : program.Functions) instructions += f.Body.size();
-  w.Reserve(1024 + instructions * 100);
+  return 1024 + instructions * 100;
+}
+
+} // namespace
+
+std::string IrSerializer::SerializeToString(const ProgramIR& program) {
+  JsonWriter w;
+  // Saves most of the regrowth copies.
+  w.Reserve(ExpectedBytes(program));
   DocumentWriter doc(w);
   doc.Record(program);
   return w.Take();
@@ -381,7 +390,7 @@ void IrSerializer::Serialize(const ProgramIR& program, const std::filesystem::pa
   // never in memory whole.
   OutputFile file(path);
   JsonWriter w;
-  w.StreamTo([&file](std::string_view chunk) { file.WriteAll(chunk); }, kStreamChunkBytes);
+  w.StreamTo([&file](std::string_view chunk) { file.WriteAll(chunk); }, kStreamChunkBytes, ExpectedBytes(program));
   DocumentWriter doc(w);
   doc.Record(program);
   w.Flush();

@@ -195,10 +195,12 @@ void JsonWriter::TooShallow() {
   throw std::logic_error("JSON writer: closing more containers than were opened");
 }
 
-void JsonWriter::StreamTo(Sink sink, std::size_t chunkBytes) {
+void JsonWriter::StreamTo(Sink sink, std::size_t chunkBytes, std::size_t expectedBytes) {
   sink_ = std::move(sink);
   chunkBytes_ = chunkBytes;
-  Reserve(chunkBytes + chunkBytes / 8);
+  // A chunk and some room, or less for a document expected to be smaller:
+  // it never pays for filling room it will not use.
+  Reserve(std::min(chunkBytes + chunkBytes / 8, expectedBytes));
 }
 
 void JsonWriter::Flush() {
@@ -223,7 +225,7 @@ void JsonWriter::PlainName(std::string_view name) {
   char* p = Room(name.size() + 4);
   if (needComma_) *p++ = ',';
   *p++ = '"';
-  std::memcpy(p, name.data(), name.size());
+  CopyText(p, name.data(), name.size());
   p += name.size();
   *p++ = '"';
   *p++ = ':';
@@ -232,10 +234,16 @@ void JsonWriter::PlainName(std::string_view name) {
 }
 
 void JsonWriter::LowerFirstName(std::string_view name) {
-  const std::size_t first = used_ + (needComma_ ? 2 : 1);
-  PlainName(name);
-  char& c = out_[first];
-  if (!name.empty() && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  char* p = Room(name.size() + 4);
+  if (needComma_) *p++ = ',';
+  *p++ = '"';
+  CopyText(p, name.data(), name.size());
+  if (!name.empty() && *p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+  p += name.size();
+  *p++ = '"';
+  *p++ = ':';
+  used_ = static_cast<std::size_t>(p - out_.data());
+  needComma_ = false;
 }
 
 void JsonWriter::EscapedString(std::string_view value) {

@@ -154,9 +154,10 @@ public:
 
   // From here on, hands the text to `sink` whenever a container closes with
   // at least `chunkBytes` pending, so a large document is never held whole;
-  // Flush() hands over the rest.
+  // Flush() hands over the rest. `expectedBytes`, when known, is about how
+  // long the whole text will be.
   using Sink = std::function<void(std::string_view)>;
-  void StreamTo(Sink sink, std::size_t chunkBytes);
+  void StreamTo(Sink sink, std::size_t chunkBytes, std::size_t expectedBytes = SIZE_MAX);
   void Flush();
 
   // The escaped form of `value` without the surrounding quotes, and the text
