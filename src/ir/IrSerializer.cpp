@@ -157,6 +157,17 @@ public:
     w_.BeginObject();
     if constexpr (HasMemberTable<R>) {
       TableMembers(record);
+    } else if constexpr (std::is_same_v<R, Function>) {
+      // A program has many functions: their member names are made once.
+      if (functionNames_.empty()) functionNames_ = NameTexts(record);
+      std::size_t k = 0;
+      record.ForEachMember([&](std::string_view name, const auto& value) {
+        const NameText& text = functionNames_[k++];
+        Member(value, [&] {
+          if (text.Size != 0) w_.Key(text.Chars.data(), text.Size);
+          else w_.LowerFirstName(name);
+        });
+      });
     } else {
       record.ForEachMember([&](std::string_view name, const auto& value) {
         Member(value, [&] { w_.LowerFirstName(name); });
@@ -358,7 +369,31 @@ private:
     }
   }
 
+  // A member name as JsonWriter::Key takes it (`,"name":`, padded for its
+  // fixed-size copy); size 0 for a name too long for one.
+  struct NameText {
+    std::array<char, JsonWriter::kPieceRoom + 1> Chars{};
+    std::size_t Size = 0;
+  };
+  template <class R>
+  static std::vector<NameText> NameTexts(const R& record) {
+    std::vector<NameText> texts;
+    record.ForEachMember([&](std::string_view name, const auto&) {
+      NameText& text = texts.emplace_back();
+      if (name.empty() || name.size() + 4 > JsonWriter::kPieceRoom) return;
+      text.Chars[0] = ',';
+      text.Chars[1] = '"';
+      std::memcpy(text.Chars.data() + 2, name.data(), name.size());
+      if (name[0] >= 'A' && name[0] <= 'Z') text.Chars[2] = static_cast<char>(name[0] - 'A' + 'a');
+      text.Chars[name.size() + 2] = '"';
+      text.Chars[name.size() + 3] = ':';
+      text.Size = name.size() + 4;
+    });
+    return texts;
+  }
+
   JsonWriter& w_;
+  std::vector<NameText> functionNames_;
 };
 
 } // namespace
