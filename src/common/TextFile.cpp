@@ -79,6 +79,25 @@ namespace {
 // Like fstat's S_IS* tests, for the kinds that are read.
 bool IsReadableKind(mode_t mode) { return S_ISREG(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
 
+// Whether every byte is below 0x80: eight bytes at a time, the bytes' top
+// bits gathered and tested once per 64.
+bool IsAscii(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 64; n -= 64) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < 8; ++k, p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      any |= word;
+    }
+    if ((any & 0x8080808080808080u) != 0) return false;
+  }
+  for (; n > 0; --n, ++p)
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  return true;
+}
+
 std::string LimitText(std::uint64_t limit) {
   if (limit % (1u << 20) == 0) return ToDecimal(limit >> 20) + " MiB";
   return ToDecimal(limit) + " bytes";
@@ -151,9 +170,7 @@ std::string TextFile::ReadAllText(const std::string& path) {
   if (TryReadBytes(path, bytes, failure)) {
     // Plain ASCII (most sources) decodes to itself: keep the bytes read
     // rather than build a second copy of a large file.
-    bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? std::move(bytes) : Decode(bytes);
+    return IsAscii(bytes) ? std::move(bytes) : Decode(bytes);
   }
 
   std::string full = Utils::FullPath(path);

@@ -54,6 +54,25 @@ TEST(TextFile, ReadFailuresNameTheFullPath) {
   EXPECT_EQ(TextFile::ReadAllText(full + "/ok.py"), "print(1)\r\n");
 }
 
+// A file read from disk is decoded unless every byte is ASCII: one byte
+// that is not, anywhere (the start, the middle or the end of a group of
+// bytes looked at together, or the tail after the last group), is found.
+TEST(TextFile, OneByteBeyondAsciiAnywhereIsDecoded) {
+  tevko::testing::ScratchDirectory scratch;
+  for (const std::size_t size : {1u, 7u, 8u, 63u, 64u, 65u, 130u}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string text(size, 'a');
+      text[at] = '\xFF';
+      scratch.Write("m.py", text);
+      std::string expected = text.substr(0, at) + "\xEF\xBF\xBD";
+      expected += text.substr(at + 1);
+      EXPECT_EQ(TextFile::ReadAllText((scratch.Root() / "m.py").string()), expected) << size << " " << at;
+    }
+    scratch.Write("m.py", std::string(size, 'a'));
+    EXPECT_EQ(TextFile::ReadAllText((scratch.Root() / "m.py").string()), std::string(size, 'a'));
+  }
+}
+
 TEST(TextFile, ReadsAreBoundedAndNeverWait) {
   tevko::testing::ScratchDirectory scratch;
   scratch.Write("eight.py", "12345678");
