@@ -157,17 +157,6 @@ public:
     w_.BeginObject();
     if constexpr (HasMemberTable<R>) {
       TableMembers(record);
-    } else if constexpr (std::is_same_v<R, Function>) {
-      // A program has many functions: their member names are made once.
-      if (functionNames_.empty()) functionNames_ = NameTexts(record);
-      std::size_t k = 0;
-      record.ForEachMember([&](std::string_view name, const auto& value) {
-        const NameText& text = functionNames_[k++];
-        Member(value, [&] {
-          if (text.Size != 0) w_.Key(text.Chars.data(), text.Size);
-          else w_.LowerFirstName(name);
-        });
-      });
     } else {
       record.ForEachMember([&](std::string_view name, const auto& value) {
         Member(value, [&] { w_.LowerFirstName(name); });
@@ -203,7 +192,37 @@ public:
     Record(*v);
   }
 
-  void Value(const Function& f) { Record(f); }
+  // A function through the cursor, its body included. A program has many
+  // functions: their member names are made once.
+  void Value(const Function& f) {
+    if (functionNames_.empty()) functionNames_ = NameTexts(f);
+    char* p = w_.BeginValue(kRecordRoom);
+    *p++ = '{';
+    bool first = true;
+    std::size_t k = 0;
+    f.ForEachMember([&](std::string_view name, const auto& value) {
+      const NameText& text = functionNames_[k++];
+      if constexpr (IsOptional<std::decay_t<decltype(value)>>::value)
+        if (!value) return;
+      p = w_.RoomAt(p, kRecordRoom + name.size());
+      if (text.Size != 0) {
+        p = PutPiece(p, text.Chars.data() + (first ? 1 : 0), text.Size - (first ? 1 : 0));
+      } else {
+        if (!first) *p++ = ',';
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        if (!name.empty() && *p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+      }
+      first = false;
+      if constexpr (IsOptional<std::decay_t<decltype(value)>>::value) p = Put(p, *value);
+      else p = Put(p, value);
+    });
+    *p++ = '}';
+    w_.EndValueAt(p);
+  }
   void Value(const VtableSpec& s) { Record(s); }
   void Value(const VtableEntry& e) { Record(e); }
 
@@ -310,6 +329,32 @@ private:
   char* Put(char* p, const VariablePtr& v) {
     if (!v) return PutNull(p);
     return PutUntagged(p, *v);
+  }
+  char* Put(char* p, const std::vector<std::string>& items) {
+    *p++ = '[';
+    bool first = true;
+    for (const std::string& item : items) {
+      if (!first) *p++ = ',';
+      first = false;
+      p = Put(p, item);
+    }
+    *p++ = ']';
+    return p;
+  }
+  // A body: the text is handed on between instructions once a chunk of it
+  // is pending.
+  char* Put(char* p, const std::vector<InstrPtr>& body) {
+    *p++ = '[';
+    bool first = true;
+    for (const InstrPtr& i : body) {
+      p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
+      if (!first) *p++ = ',';
+      first = false;
+      p = i ? Visit(*i, [&](const auto& x) { return PutRecord(p, x); }) : PutNull(p);
+    }
+    p = w_.RoomAt(p, kRecordRoom);
+    *p++ = ']';
+    return p;
   }
   char* Put(char* p, const ValList& list) {
     if (!list) return PutNull(p);

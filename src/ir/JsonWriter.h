@@ -86,6 +86,13 @@ public:
     if (static_cast<std::size_t>(out_.data() + out_.size() - at) < room) return GrowAt(at, room);
     return at;
   }
+  // Inside such a piece: hands the text up to the cursor on once a chunk of
+  // it is pending, and returns where the cursor is then.
+  char* Checkpoint(char* at) {
+    used_ = static_cast<std::size_t>(at - out_.data());
+    if (used_ >= chunkBytes_ && sink_) Flush();
+    return out_.data() + used_;
+  }
   void EndValueAt(char* end) {
     EndValue(end);
     if (used_ >= chunkBytes_ && sink_) Flush();
