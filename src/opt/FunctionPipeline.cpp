@@ -9,6 +9,7 @@
 #include "opt/CopyPropagation.h"
 #include "opt/DeadCode.h"
 #include "opt/DeadStores.h"
+#include "opt/FunctionNames.h"
 #include "opt/JumpFusion.h"
 #include "opt/KeptBodyGraph.h"
 #include "opt/LoopUnroller.h"
@@ -37,6 +38,8 @@ struct Pipeline {
   // The graph the last sweep built, while every change since kept the
   // body's shape (kSameShape).
   KeptBodyGraph Graph;
+  // The numbering of the function's names every pass shares.
+  FunctionNames Names;
   // What no step of the main rounds adds back once it is gone: a label,
   // and a second array load. Without them the steps that need them are
   // quiet, so their look for them is not repeated every round.
@@ -201,7 +204,7 @@ bool Sweep(Pipeline& c) {
   bool settled = false;
   bool allReachable = false;
   SweepRemovals removed;
-  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed, &c.Graph);
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed, &c.Graph, &c.Names);
   if (changed && !allReachable) c.JumpsMayGo = true;
   c.Kind = kRemovalsOnly;
   if (allReachable) {
@@ -237,7 +240,7 @@ void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch), FunctionNames(&scratch)};
   Run(p, stopAtFixedPoint);
   TrimBody(f.Body);
 }
@@ -246,7 +249,7 @@ void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generate
                       const SymbolSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch), FunctionNames(&scratch)};
   Run(p, stopAtFixedPoint);
   TrimBody(f.Body);
 }
@@ -313,7 +316,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
          bool afterJump = false, copiedVariable = false;
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable);
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable, &c.Names);
          if (afterJump) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly | kUnreadVariableStores;
          // Every copy into a variable left unread went: only a variable that
@@ -341,7 +344,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
         {[](Pipeline& c) {
            bool copiedVariable = false;
-           const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable);
+           const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable, &c.Names);
            c.Kind = kRemovalsOnly | kUnreadVariableStores;
            c.SettledItself = !copiedVariable;
            return changed;
@@ -355,7 +358,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
 
   if (!settled) {
     FuseJumps(f, false, &p.Scratch);
-    SweepDeadCode(f, &p.Scratch);
+    SweepDeadCode(f, &p.Scratch, nullptr, nullptr, nullptr, nullptr, &p.Names);
     return;
   }
   // On a settled body the last sweep would remove exactly the copies of 0
