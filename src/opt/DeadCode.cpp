@@ -773,13 +773,13 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead);
   }
+  std::size_t reachable = 0;
+  for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
   if (settled != nullptr || allReachable != nullptr) {
     // Removing a computation that reads no temporary changes no liveness
     // (it was dead, so it was no write that kept a temporary from being
     // live either), so every computation kept stays live. Code that was
     // unreachable could hold a label a jump finds first once it is gone.
-    std::size_t reachable = 0;
-    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
     if (allReachable != nullptr) *allReachable = reachable == body.size();
     if (settled != nullptr) {
       bool readsTemporary = false;
@@ -790,11 +790,10 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       *settled = reachable == body.size() && (!readsTemporary || !WouldRemoveMore(graph, uses, dead, body));
     }
   }
-  if (removed != nullptr) {
-    std::size_t reachable = 0;
-    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
-    if (anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
-  }
+  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
+  // Nothing to drop (most sweeps): the body stays as it is, without a walk
+  // that would move every record onto itself.
+  if (!anyDead && reachable == body.size()) return false;
   // Only removals happen, so the same length means the same body.
   const bool changed = graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
   if (changed && kept != nullptr) kept->Forget();
