@@ -33,8 +33,8 @@ public:
   // `names` numbers the temporaries: the function's numbering, which this
   // extends with the temporaries no pass has met yet.
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, FunctionNames& names)
-      : memory_(memory), names_(names), count_(names.Count()), state_(memory), steps_(memory), uses_(memory), exposed_(memory),
-        written_(memory), pendingDefs_(memory),
+      : memory_(memory), names_(names), count_(names.Count()), state_(memory), steps_(memory), uses_(memory),
+        exposed_(memory), written_(memory), pendingDefs_(memory),
         unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(std::max<std::size_t>(count_, instructions) + 64);

@@ -340,7 +340,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
          bool afterJump = false, copiedVariable = false;
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable, &c.Names);
+         const bool changed =
+             EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable, &c.Names);
          if (afterJump) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly | kUnreadVariableStores;
          // Every copy into a variable left unread went: only a variable that
@@ -368,7 +369,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
         {[](Pipeline& c) {
            bool copiedVariable = false;
-           const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable, &c.Names);
+           const bool changed =
+               EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable, &c.Names);
            c.Kind = kRemovalsOnly | kUnreadVariableStores;
            c.SettledItself = !copiedVariable;
            return changed;
