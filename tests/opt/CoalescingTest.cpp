@@ -118,7 +118,9 @@ TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
     if (!asked) continue;
     Function copies = f;
     EXPECT_EQ(PropagateCopies(copies, none, none), c.copiesFindWork) << c.what;
-    if (intoVariablesOnly) EXPECT_FALSE(EliminateDeadVariableStores(f, none)) << c.what;
+    if (intoVariablesOnly) {
+      EXPECT_FALSE(EliminateDeadVariableStores(f, none)) << c.what;
+    }
   }
 }
 
