@@ -49,8 +49,9 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 } // namespace
 
-bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
+bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly) {
   std::vector<InstrPtr>& body = f.Body;
+  if (intoVariablesOnly != nullptr) *intoVariablesOnly = true;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   // With one, a long body's tables reuse memory the earlier passes faulted
@@ -95,6 +96,8 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch) {
       for (std::size_t k = next; k < i; ++k) body[out++].swap(body[k]);
     else out = i;
     changed = true;
+    if (intoVariablesOnly != nullptr && (body[i]->Kind == InstrKind::Copy || !Is<Variable>(copy.Dst)))
+      *intoVariablesOnly = false;
     body[out++] = ReplaceDst(body[i], copy.Dst);
     next = i + 2;
   }

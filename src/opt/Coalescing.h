@@ -11,6 +11,8 @@ namespace tevko::opt {
 // a way the instruction's own result would not: widening a value that is
 // not just 0 or 1, changing between integer and FLOAT, or converting a
 // loaded or returned value. `scratch`, when given, holds the pass's tables.
-bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr);
+// *intoVariablesOnly, when given, is set when every instruction merged is
+// no Copy and now writes a variable (the copy's destination).
+bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr, bool* intoVariablesOnly = nullptr);
 
 } // namespace tevko::opt

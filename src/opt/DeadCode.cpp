@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opt/BodyGraph.h"
+#include "opt/FunctionNames.h"
 #include "opt/InstrAccess.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
@@ -29,13 +30,15 @@ constexpr std::uint32_t kNone = SymbolIndex::kAbsent;
 // instead of the records.
 class TempUses {
 public:
-  // `ids` is empty, and numbers the temporaries while this lives.
-  TempUses(std::size_t instructions, std::pmr::memory_resource* memory, SymbolIndex& ids)
-      : memory_(memory), ids_(ids), state_(memory), steps_(memory), uses_(memory), exposed_(memory),
-        written_(memory), pendingDefs_(memory),
+  // `names` numbers the temporaries: the function's numbering, which this
+  // extends with the temporaries no pass has met yet.
+  TempUses(std::size_t instructions, std::pmr::memory_resource* memory, FunctionNames& names)
+      : memory_(memory), names_(names), count_(names.Count()), state_(memory), steps_(memory), uses_(memory),
+        exposed_(memory), written_(memory), pendingDefs_(memory),
         unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
-    state_.reserve(instructions + 64);
+    state_.reserve(std::max<std::size_t>(count_, instructions) + 64);
+    state_.resize(count_);
     steps_.reserve(instructions + 1);
     uses_.reserve(instructions + instructions / 2);
     // A temporary is mostly written and read in one block: about one pair
@@ -48,10 +51,7 @@ public:
 
   // A copy of `from`'s numbering of the temporaries, for Replay.
   TempUses(const TempUses& from, std::size_t instructions)
-      : TempUses(instructions, from.memory_, from.ids_) {
-    count_ = from.count_;
-    state_.resize(count_);
-  }
+      : TempUses(instructions, from.memory_, from.names_) {}
 
   void Add(const Instruction& instr, std::uint32_t block) {
     Start(block);
@@ -163,10 +163,10 @@ private:
   }
 
   std::uint32_t Intern(const Temporary& tmp) {
-    const auto [id, added] = ids_.Insert(tmp.Name, count_);
-    if (added) {
-      ++count_;
-      state_.push_back({});
+    const std::uint32_t id = names_.Number(tmp.Name);
+    if (id >= count_) {
+      count_ = id + 1;
+      state_.resize(count_);
     }
     return id;
   }
@@ -188,8 +188,9 @@ private:
 
   using List = std::pmr::vector<std::uint32_t>;
   std::pmr::memory_resource* memory_;
-  SymbolIndex& ids_;
-  std::uint32_t count_ = 0;
+  FunctionNames& names_;
+  // The names numbered, the temporaries among them.
+  std::uint32_t count_;
   // Per temporary, what the numbering walk last saw of it, as block + 1.
   struct TempState {
     std::uint32_t LastWrite = 0, LastExposed = 0;
@@ -385,8 +386,8 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
   if (graph.Blocks.empty()) return false;
   std::size_t count = 0;
   for (const BasicBlock* b : graph.Blocks) count += b->Instructions.size();
-  SymbolIndex ids;
-  TempUses uses(count, graph.Memory, ids);
+  FunctionNames names;
+  TempUses uses(count, graph.Memory, names);
   std::pmr::vector<std::uint32_t> start(graph.Memory), blocks(graph.Memory);
   std::pmr::vector<const Instruction*> records(graph.Memory);
   records.reserve(count);
@@ -724,7 +725,7 @@ bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std
 } // namespace
 
 bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
-                   KeptBodyGraph* kept) {
+                   KeptBodyGraph* kept, FunctionNames* names) {
   if (settled != nullptr) *settled = false;
   if (allReachable != nullptr) *allReachable = false;
   if (removed != nullptr) *removed = {};
@@ -739,8 +740,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<InstrPtr>& body = f.Body;
-  const SymbolIndexLease ids(scratch);
-  TempUses uses(body.size(), memory, *ids);
+  std::optional<FunctionNames> ownNames;
+  TempUses uses(body.size(), memory, names != nullptr ? *names : ownNames.emplace(scratch));
   const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;
   std::optional<BodyGraph> own;
   if (known != nullptr) {
@@ -772,13 +773,13 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead);
   }
+  std::size_t reachable = 0;
+  for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
   if (settled != nullptr || allReachable != nullptr) {
     // Removing a computation that reads no temporary changes no liveness
     // (it was dead, so it was no write that kept a temporary from being
     // live either), so every computation kept stays live. Code that was
     // unreachable could hold a label a jump finds first once it is gone.
-    std::size_t reachable = 0;
-    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
     if (allReachable != nullptr) *allReachable = reachable == body.size();
     if (settled != nullptr) {
       bool readsTemporary = false;
@@ -789,11 +790,10 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       *settled = reachable == body.size() && (!readsTemporary || !WouldRemoveMore(graph, uses, dead, body));
     }
   }
-  if (removed != nullptr) {
-    std::size_t reachable = 0;
-    for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
-    if (anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
-  }
+  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
+  // Nothing to drop (most sweeps): the body stays as it is, without a walk
+  // that would move every record onto itself.
+  if (!anyDead && reachable == body.size()) return false;
   // Only removals happen, so the same length means the same body.
   const bool changed = graph.Compact(body, [&](std::uint32_t p) { return !dead[p]; });
   if (changed && kept != nullptr) kept->Forget();

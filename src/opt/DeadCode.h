@@ -4,6 +4,7 @@
 
 #include "ir/Function.h"
 #include "opt/ControlFlowGraph.h"
+#include "opt/FunctionNames.h"
 #include "opt/KeptBodyGraph.h"
 #include "opt/ScratchArena.h"
 
@@ -36,9 +37,12 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 // its graph, when it has one, must be the graph of the body as it is (the
 // caller forgets it when the body changes shape); a sweep that builds the
 // graph leaves it there, and forgets it when it changes the body.
+//
+// `names`, when given, is the numbering of f's names the other passes share.
 struct SweepRemovals;
 bool SweepDeadCode(ir::Function& f, ScratchArena* scratch = nullptr, bool* settled = nullptr,
-                   bool* allReachable = nullptr, SweepRemovals* removed = nullptr, KeptBodyGraph* kept = nullptr);
+                   bool* allReachable = nullptr, SweepRemovals* removed = nullptr, KeptBodyGraph* kept = nullptr,
+                   FunctionNames* names = nullptr);
 
 // What the computations a sweep removed read and wrote: a pipeline asks it
 // to know which steps the removal cannot give work. Both false unless every

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,7 +158,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals) {
 }
 
 bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump,
-                                 bool* copiedVariable) {
+                                 bool* copiedVariable, FunctionNames* functionNames) {
   std::vector<InstrPtr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
@@ -167,24 +168,24 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   // One walk over the records finds both the copies that could go (by the
   // tests that need no reads) and every variable read; each name is
   // numbered once, whether a copy or a read meets it first.
-  const SymbolIndexLease names(scratch);
+  std::optional<FunctionNames> ownNames;
+  FunctionNames& names = functionNames != nullptr ? *functionNames : ownNames.emplace(scratch);
   struct Name {
     bool Read = false;
     // Asked of the globals once, when a copy into it is first met.
     bool Asked = false;
     bool Global = false;
   };
-  std::pmr::vector<Name> info(memory);
-  // Room for about a name and a copy per four instructions, taken at the
-  // first of each (most short bodies have none): growing the tables would
-  // copy them again and again, at every call.
+  // By the function's numbering: the names other passes met, and room
+  // for about a name per four instructions this one may number first
+  // (growing the table would copy it again and again, at every call).
   const std::size_t room = body.size() / 4 + 16;
+  std::pmr::vector<Name> info(memory);
+  info.reserve(names.Count() + room);
+  info.resize(names.Count());
   auto number = [&](Symbol name) {
-    const auto [id, added] = names->Insert(name, static_cast<std::uint32_t>(info.size()));
-    if (added) {
-      if (info.capacity() == 0) info.reserve(room);
-      info.emplace_back();
-    }
+    const std::uint32_t id = names.Number(name);
+    if (id >= info.size()) info.resize(names.Count());
     return id;
   };
   // Names read through a pointer, settled once every variable is numbered.
@@ -226,7 +227,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   if (copies.empty()) return false;
   // A pointer's name no variable bears concerns no copy.
   for (const Symbol name : pointers)
-    if (const std::uint32_t id = names->Find(name); id != SymbolIndex::kAbsent) info[id].Read = true;
+    if (const std::uint32_t id = names.Find(name); id < info.size()) info[id].Read = true;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
   std::vector<std::uint8_t> dead; // made at the first removal, as above

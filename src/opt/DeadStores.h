@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ir/Function.h"
+#include "opt/FunctionNames.h"
 #include "opt/SymbolSet.h"
 #include "opt/ScratchArena.h"
 
@@ -24,8 +25,10 @@ bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals);
 // markers and other copies removed: only then can the removal bring a jump
 // next to the label it names. *copiedVariable, when given, is set when a
 // copy removed read a variable: only then can a variable lose its last
-// reader, so that a second call finds more to drop.
+// reader, so that a second call finds more to drop. `names`, when given,
+// is the numbering of f's names the other passes share.
 bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch,
-                                 bool* afterJump = nullptr, bool* copiedVariable = nullptr);
+                                 bool* afterJump = nullptr, bool* copiedVariable = nullptr,
+                                 FunctionNames* names = nullptr);
 
 } // namespace tevko::opt

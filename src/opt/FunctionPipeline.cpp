@@ -9,6 +9,7 @@
 #include "opt/CopyPropagation.h"
 #include "opt/DeadCode.h"
 #include "opt/DeadStores.h"
+#include "opt/FunctionNames.h"
 #include "opt/JumpFusion.h"
 #include "opt/KeptBodyGraph.h"
 #include "opt/LoopUnroller.h"
@@ -37,6 +38,8 @@ struct Pipeline {
   // The graph the last sweep built, while every change since kept the
   // body's shape (kSameShape).
   KeptBodyGraph Graph;
+  // The numbering of the function's names every pass shares.
+  FunctionNames Names;
   // What no step of the main rounds adds back once it is gone: a label,
   // and a second array load. Without them the steps that need them are
   // quiet, so their look for them is not repeated every round.
@@ -94,6 +97,10 @@ enum ChangeKind : unsigned {
   kSameShape = 128,
   // Only copies into variables that no instruction read went.
   kUnreadVariableStores = 256,
+  // Only coalescing: each instruction merged, none a Copy, now writes the
+  // variable the copy after it wrote from its temporary, which nothing
+  // else read.
+  kMergedIntoVariables = 512,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -140,11 +147,23 @@ enum ChangeKind : unsigned {
 // variables nothing reads went: what it knows of such a variable (its
 // constant) is asked only where it is read, and no temporary stands for it
 // (that takes a copy reading it); nothing else it knows changes.
+//
+// After coalescing merged computations into variables (kMergedIntoVariables):
+// - Propagating copies of temporaries meets the merged instruction with
+//   what it knew at the computation, and rewrites its reads as it did
+//   there: not at all. The copy it replaces only forgot the variable,
+//   which the merged instruction's write forgets too; what it knew of the
+//   temporary is no longer asked, as nothing reads it now (the copy was its
+//   only reader, and no temporary stood for it without reading it).
+// - Removing dead variable stores sees the same variable reads (a
+//   temporary is no variable) and no new copy into a variable (the merged
+//   instruction is no Copy): it drops what it dropped before, nothing.
 struct StepInfo {
   Step Run;
   unsigned QuietAfter = 0; // 0: any change may give it work
   bool SettlesItself = false;
   unsigned AlsoQuietAfter = 0; // a second set of kinds, as QuietAfter
+  unsigned OrQuietAfter = 0;   // a third
 };
 
 // Runs `steps` in order for at most `rounds` rounds; true when the body
@@ -180,9 +199,10 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
         ++p.Changes;
         if ((p.Kind & kSameShape) == 0) p.Graph.Forget();
         for (std::size_t j = 0; j < N; ++j) {
-          const unsigned needed = steps[j].QuietAfter, also = steps[j].AlsoQuietAfter;
-          const bool quietAfter =
-              (needed != 0 && (p.Kind & needed) == needed) || (also != 0 && (p.Kind & also) == also);
+          const unsigned needed = steps[j].QuietAfter, also = steps[j].AlsoQuietAfter, orAfter = steps[j].OrQuietAfter;
+          const bool quietAfter = (needed != 0 && (p.Kind & needed) == needed) ||
+                                  (also != 0 && (p.Kind & also) == also) ||
+                                  (orAfter != 0 && (p.Kind & orAfter) == orAfter);
           if (!quietAfter) workSince[j] = p.Changes;
         }
         settledAt[k] = step.SettlesItself || p.SettledItself ? p.Changes : Pipeline::kNever;
@@ -201,7 +221,7 @@ bool Sweep(Pipeline& c) {
   bool settled = false;
   bool allReachable = false;
   SweepRemovals removed;
-  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed, &c.Graph);
+  const bool changed = SweepDeadCode(c.F, &c.Scratch, &settled, &allReachable, &removed, &c.Graph, &c.Names);
   if (changed && !allReachable) c.JumpsMayGo = true;
   c.Kind = kRemovalsOnly;
   if (allReachable) {
@@ -214,6 +234,13 @@ bool Sweep(Pipeline& c) {
   }
   // A change is counted once this returns.
   c.SettledSweep = settled ? c.Changes + (changed ? 1 : 0) : Pipeline::kNever;
+  return changed;
+}
+
+bool Coalesce(Pipeline& c) {
+  bool intoVariablesOnly = false;
+  const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly);
+  if (intoVariablesOnly) c.Kind = kMergedIntoVariables;
   return changed;
 }
 
@@ -237,7 +264,7 @@ void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet
                       bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Pipeline p{f, nullptr, globals, isrShared, scratch, KeptBodyGraph(scratch), FunctionNames(&scratch)};
   Run(p, stopAtFixedPoint);
   TrimBody(f.Body);
 }
@@ -246,7 +273,7 @@ void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generate
                       const SymbolSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
-  Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch)};
+  Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch), FunctionNames(&scratch)};
   Run(p, stopAtFixedPoint);
   TrimBody(f.Body);
 }
@@ -284,7 +311,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.Kind = kSameShape;
          return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
        },
-       kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores},
+       kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables},
       {[](Pipeline& c) {
          const std::size_t before = c.F.Body.size();
          const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
@@ -313,7 +340,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        kDeadResults | kReadsRepeated},
       {[](Pipeline& c) {
          bool afterJump = false, copiedVariable = false;
-         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable);
+         const bool changed =
+             EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable, &c.Names);
          if (afterJump) c.JumpsMayGo = true;
          c.Kind = kRemovalsOnly | kUnreadVariableStores;
          // Every copy into a variable left unread went: only a variable that
@@ -321,8 +349,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.SettledItself = !copiedVariable;
          return changed;
        },
-       kDeadResults | kVariablesRead},
-      {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
+       kDeadResults | kVariablesRead, false, kMergedIntoVariables},
+      {Coalesce, kDeadResults | kNoNewNeighbours},
       {Sweep},
   };
   // True once the body is a fixed point of every step of the loop, the
@@ -337,17 +365,18 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.Kind = kSameShape;
            return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
          },
-         kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores},
+         kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables},
         {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
         {[](Pipeline& c) {
            bool copiedVariable = false;
-           const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable);
+           const bool changed =
+               EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable, &c.Names);
            c.Kind = kRemovalsOnly | kUnreadVariableStores;
            c.SettledItself = !copiedVariable;
            return changed;
          },
-         kDeadResults | kVariablesRead},
-        {[](Pipeline& c) { return CoalesceInstructions(c.F, &c.Scratch); }, kDeadResults | kNoNewNeighbours},
+         kDeadResults | kVariablesRead, false, kMergedIntoVariables},
+        {Coalesce, kDeadResults | kNoNewNeighbours},
         {Sweep},
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
@@ -355,7 +384,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
 
   if (!settled) {
     FuseJumps(f, false, &p.Scratch);
-    SweepDeadCode(f, &p.Scratch);
+    SweepDeadCode(f, &p.Scratch, nullptr, nullptr, nullptr, nullptr, &p.Names);
     return;
   }
   // On a settled body the last sweep would remove exactly the copies of 0

@@ -18,8 +18,18 @@ using namespace tevko::ir;
 
 namespace {
 
-// The definitions either fusion starts from, by position in body order:
-// comparisons and bit checks into a temporary.
+// The definitions either fusion starts from: comparisons and bit checks
+// into a temporary.
+bool IsCompareStart(const Instruction& instr) {
+  const auto* b = As<Binary>(&instr);
+  return b != nullptr && IsComparison(b->Op) && Is<Temporary>(b->Dst);
+}
+bool IsBitCheckStart(const Instruction& instr) {
+  const auto* check = As<BitCheck>(&instr);
+  return check != nullptr && Is<Temporary>(check->Dst);
+}
+
+// Those definitions, by position in body order.
 struct Starts {
   std::pmr::vector<std::uint32_t> Compares, BitChecks;
   explicit Starts(std::pmr::memory_resource* memory) : Compares(memory), BitChecks(memory) {}
@@ -52,12 +62,10 @@ struct BodyFacts {
         break;
       // Neither names a target.
       case InstrKind::Binary:
-        if (const auto& b = static_cast<const Binary&>(instr); IsComparison(b.Op) && Is<Temporary>(b.Dst))
-          starts.Compares.push_back(static_cast<std::uint32_t>(i));
+        if (IsCompareStart(instr)) starts.Compares.push_back(static_cast<std::uint32_t>(i));
         break;
       case InstrKind::BitCheck:
-        if (Is<Temporary>(static_cast<const BitCheck&>(instr).Dst))
-          starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
+        if (IsBitCheckStart(instr)) starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
         break;
       default:
         if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
@@ -209,6 +217,11 @@ bool CollapseBitChecks(Function& f) {
 
 bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
   std::vector<InstrPtr>& body = f.Body;
+  // Without a definition to start from (most bodies: the generator jumps on
+  // comparisons directly), nothing fuses, and the counts of every read are
+  // not worth their walk.
+  if (!AnyInstruction(body, [](const Instruction& i) { return IsCompareStart(i) || IsBitCheckStart(i); }))
+    return false;
   std::vector<std::uint32_t> fused;
   if (scratch != nullptr) scratch->Reset();
   Fusion fusion(body,

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "ir/IrText.h"
+#include "opt/CopyPropagation.h"
+#include "opt/DeadStores.h"
+#include "opt/SymbolSet.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrTexts.h"
 
@@ -61,6 +64,63 @@ TEST(CoalescingTest, ResultsGoStraightIntoTheCopysDestination) {
     const bool changed = CoalesceInstructions(f);
     EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
     EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
+  }
+}
+
+// What a merge says of itself, and what the pipeline builds on it: after
+// merges of computations (no Copy) into variables, copy propagation and
+// dead variable store removal that were quiet stay quiet. A merged Copy can
+// give copy propagation work (a constant the temporary's second assignment
+// kept from it reaches the variable), so it does not count.
+TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
+  const ValPtr a = Var("f.a");
+  const ValPtr b = Var("f.b");
+  const ValPtr v = Var("f.v");
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    bool intoVariablesOnly;
+    bool copiesFindWork; // copy propagation, after the merge
+  };
+  const std::vector<Case> cases = {
+      {"a sum into a variable", B().Binary(BinaryOp::Add, a, b, t).Copy(t, v).Ret(v), true, false},
+      {"a call's result into a variable", B().Call("g", {a}, t).Copy(t, v).Call("h", {v}).Ret(v), true, false},
+      {"a load into a variable read later",
+       B().ArrayLoad("tab", a, t, T::UINT8, 4).Copy(t, v).Binary(BinaryOp::Add, v, b, u).Ret(u), true, false},
+      {"a sum into a temporary", B().Binary(BinaryOp::Add, a, b, t).Copy(t, u).Ret(u), false, false},
+      {"one merge into a variable, one into a temporary",
+       B().Binary(BinaryOp::Add, a, b, t).Copy(t, v).Binary(BinaryOp::Sub, v, b, u).Copy(u, Tmp("w")).Ret(Tmp("w")),
+       false, false},
+      {"a copy of a constant the temporary's second assignment kept",
+       B().Copy(Const(44), Tmp("t", T::UINT8))
+           .Copy(Const(300), Tmp("t", T::UINT8))
+           .Copy(Tmp("t", T::UINT8), Var("f.v", T::UINT8))
+           .Binary(BinaryOp::Add, Var("f.v", T::UINT8), b, u)
+           .Ret(u),
+       false, true},
+  };
+  const SymbolSet none;
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    // Both quiet before the merge, where what they do after it is asked.
+    const bool asked = c.intoVariablesOnly || c.copiesFindWork;
+    if (asked) {
+      Function before = f;
+      ASSERT_FALSE(PropagateCopies(before, none, none)) << c.what;
+      ASSERT_FALSE(EliminateDeadVariableStores(before, none)) << c.what;
+    }
+    bool intoVariablesOnly = false;
+    ASSERT_TRUE(CoalesceInstructions(f, nullptr, &intoVariablesOnly)) << c.what;
+    EXPECT_EQ(intoVariablesOnly, c.intoVariablesOnly) << c.what;
+    if (!asked) continue;
+    Function copies = f;
+    EXPECT_EQ(PropagateCopies(copies, none, none), c.copiesFindWork) << c.what;
+    if (intoVariablesOnly) {
+      EXPECT_FALSE(EliminateDeadVariableStores(f, none)) << c.what;
+    }
   }
 }
 

@@ -16,7 +16,9 @@
 #include "opt/CopyPropagation.h"
 #include "opt/DeadCode.h"
 #include "opt/DeadStores.h"
+#include "opt/FunctionNames.h"
 #include "opt/FunctionPipeline.h"
+#include "opt/InstrAccess.h"
 #include "opt/JumpFusion.h"
 #include "opt/LoopUnroller.h"
 #include "opt/Optimizer.h"
@@ -245,6 +247,50 @@ TEST(PassesKeepMeaningTest, SettledSweepLeavesWhatASecondSweepWouldLeave) {
       EXPECT_FALSE(SweepDeadCode(f, &scratch)) << seed << ", round " << round << (changed ? ", after a change" : "");
       ASSERT_EQ(Texts(f.Body), left) << seed;
       break;
+    }
+  }
+}
+
+// The passes that number names through the function's shared numbering
+// leave what they leave with a numbering of their own, and say the same of
+// it, however the shared one was started: by other names first (so the
+// body's numbers are neither small nor dense), and kept from one call to the
+// next while the body shrinks, as the pipeline keeps it.
+TEST(PassesKeepMeaningTest, SharedNumberingGivesWhatAPassOwnGives) {
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    const Function original = seed % 4 == 0 ? BodyMaker(seed).Make().Functions[0] : WildBody(seed);
+    Function own = original, shared = original;
+    ScratchArena scratch;
+    FunctionNames names(&scratch);
+    // Names of another body first, then this body's in its own order.
+    for (const InstrPtr& instr : WildBody(seed + 7919).Body)
+      RegisterUses(*instr, [&](const ValPtr& v) {
+        if (const Symbol* name = NameOf(v)) names.Number(*name);
+      });
+    for (int round = 0; round < 3; ++round) {
+      bool ownJump = false, sharedJump = false, ownCopied = false, sharedCopied = false;
+      EXPECT_EQ(EliminateDeadVariableStores(own, kNone, nullptr, &ownJump, &ownCopied),
+                EliminateDeadVariableStores(shared, kNone, &scratch, &sharedJump, &sharedCopied, &names))
+          << seed;
+      EXPECT_EQ(ownJump, sharedJump) << seed;
+      EXPECT_EQ(ownCopied, sharedCopied) << seed;
+      bool ownSettled = false, sharedSettled = false, ownReachable = false, sharedReachable = false;
+      SweepRemovals ownRemoved, sharedRemoved;
+      EXPECT_EQ(SweepDeadCode(own, nullptr, &ownSettled, &ownReachable, &ownRemoved),
+                SweepDeadCode(shared, &scratch, &sharedSettled, &sharedReachable, &sharedRemoved, nullptr, &names))
+          << seed;
+      EXPECT_EQ(ownSettled, sharedSettled) << seed;
+      EXPECT_EQ(ownReachable, sharedReachable) << seed;
+      EXPECT_EQ(ownRemoved.ResultsUnread, sharedRemoved.ResultsUnread) << seed;
+      EXPECT_EQ(ownRemoved.NoArrayReads, sharedRemoved.NoArrayReads) << seed;
+      EXPECT_EQ(ownRemoved.ReadsRepeatedInRun, sharedRemoved.ReadsRepeatedInRun) << seed;
+      EXPECT_EQ(ownRemoved.VariablesStillRead, sharedRemoved.VariablesStillRead) << seed;
+      EXPECT_EQ(ownRemoved.NoNewNeighbours, sharedRemoved.NoNewNeighbours) << seed;
+      ASSERT_EQ(Texts(own.Body), Texts(shared.Body)) << seed << ", round " << round << "\n"
+                                                     << ::testing::PrintToString(Texts(original.Body));
+      // Copies of constants reach further reads, for the next round to find more.
+      PropagateCopies(own, kNone, kNone);
+      PropagateCopies(shared, kNone, kNone);
     }
   }
 }
