@@ -48,14 +48,18 @@ public:
       if (boolFunctions_.contains(callee) && !otherFunctions_.contains(callee)) NoteBool(binding.In, binding.Name);
       else others_.push_back(binding);
     }
-    calls_ = {};
+    // Swapped with empty lists: `= {}` would keep the capacity.
+    std::vector<Call>().swap(calls_);
+    // The function sets answered the calls above and nothing else.
+    boolFunctions_ = UnorderedNameSet();
+    otherFunctions_ = UnorderedNameSet();
     if (!bool_.empty())
       for (const Scoped& other : others_)
         if (bool_.contains(other.Name)) {
           mixed_.insert(other.Name);
           if (other.In != nullptr && scopedBool_.contains(other)) scopedMixed_.insert(other);
         }
-    others_ = {};
+    std::vector<Scoped>().swap(others_);
   }
 
   bool Contains(std::string_view name) const { return bool_.contains(name) && !mixed_.contains(name); }
