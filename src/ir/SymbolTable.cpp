@@ -59,8 +59,8 @@ const SymbolTable::Entry* SymbolTable::Probe(std::string_view text, std::uint32_
   return nullptr;
 }
 
-Symbol SymbolTable::Find(std::string_view text) const {
-  if (const Entry* entry = Probe(text, HashOf(text))) return Symbol(entry);
+Symbol SymbolTable::Find(std::string_view text, std::uint32_t hash) const {
+  if (const Entry* entry = Probe(text, hash)) return Symbol(entry);
   return Symbol(NumberedEntry(text));
 }
 

@@ -25,9 +25,12 @@ public:
 
   // The symbol of `text`: the entry made the first time this text was
   // interned, or a new one with the next id.
-  Symbol Intern(std::string_view text);
+  Symbol Intern(std::string_view text) { return Intern(text, HashOf(text)); }
+  // The same, with HashOf(text) computed by the caller.
+  Symbol Intern(std::string_view text, std::uint32_t hash);
   // The symbol of `text` if it was interned already, else the empty handle.
-  Symbol Find(std::string_view text) const;
+  Symbol Find(std::string_view text) const { return Find(text, HashOf(text)); }
+  Symbol Find(std::string_view text, std::uint32_t hash) const;
   // How many entries there are: every id is below this.
   std::uint32_t Size() const { return size_; }
 
@@ -139,8 +142,7 @@ inline bool SymbolTable::SameText(const std::string& entry, std::string_view tex
   return std::memcmp(a, b, n) == 0;
 }
 
-inline Symbol SymbolTable::Intern(std::string_view text) {
-  const std::uint32_t hash = HashOf(text);
+inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
   if (slots_.empty()) {
     if (!families_.empty())
       if (const Entry* numbered = NumberedEntry(text, true)) return Symbol(numbered);

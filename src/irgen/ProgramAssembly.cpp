@@ -33,7 +33,7 @@ std::string ProgramLowering::BuiltinExceptionNames() {
 }
 
 ProgramLowering::ProgramLowering() : ScanLevel(std::make_unique<Generator>(*this)) {
-  UseNumberedFamilies();
+  UseNameTable();
   for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   if (symbols) {
     NameTable = std::move(symbols);
     Operands.UseTable(*NameTable);
-    UseNumberedFamilies();
+    UseNameTable();
   }
   program->Symbols = NameTable;
 

@@ -212,11 +212,14 @@ private:
   // The function level with no function, serving the scans and the assembly.
   std::unique_ptr<Generator> ScanLevel;
   // The families of NameTable that TemporarySymbol and LabelSymbol use.
+  // UseNameTable sets them, and keys the tables by symbol, when NameTable is
+  // set.
   std::uint32_t TempStem = 0;
   std::uint32_t LabelStem = 0;
-  void UseNumberedFamilies() {
+  void UseNameTable() {
     TempStem = NameTable->Stem("tmp_");
     LabelStem = NameTable->Stem("L_");
+    State.VarTypes.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;
