@@ -33,7 +33,9 @@ SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uint32_t h
 }
 
 Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t at) {
-  if ((static_cast<std::size_t>(indexed_) + 1) * 4 > slots_.size() * 3) {
+  // At most half full: most probes of the generator's tables ask for a name
+  // that is not there, and a probe that fails walks the whole slot run.
+  if ((static_cast<std::size_t>(indexed_) + 1) * 2 > slots_.size()) {
     Grow();
     const std::size_t mask = slots_.size() - 1;
     at = hash & mask;

@@ -101,7 +101,7 @@ private:
   // How many entries the hash index holds (numbered ones may be missing).
   std::uint32_t indexed_ = 0;
   // The entries by their hash: open addressing with linear probing, the size
-  // a power of two (empty until the first name), at most three quarters full.
+  // a power of two (empty until the first name), at most half full.
   std::vector<Slot> slots_;
 
   // The numbered names of one stem. A text counts as one when it is the
