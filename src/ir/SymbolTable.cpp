@@ -125,11 +125,30 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
 Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   Family& family = families_[stem];
   if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&At(family.Ids[number] - 1));
-  char text[kMaxStem + 10];
+  char text[kMaxStem + 11];
   const std::size_t length = family.Stem.size();
-  family.Stem.copy(text, length);
-  const char* end = std::to_chars(text + length, text + sizeof text, number).ptr;
-  const std::string_view name(text, static_cast<std::size_t>(end - text));
+  std::size_t size = 0;
+  if (number != 0 && number - 1 < family.Ids.size() && family.Ids[number - 1] != 0) {
+    // Numbers come in order: the last name's text with one added to its
+    // digits in place, where converting the number costs a division a digit.
+    const std::string& last = At(family.Ids[number - 1] - 1).Text;
+    size = last.size();
+    last.copy(text, size);
+    std::size_t at = size;
+    while (at > length && text[at - 1] == '9') text[--at] = '0';
+    if (at > length) {
+      ++text[at - 1];
+    } else {
+      // All nines: a one in front of as many zeros.
+      text[length] = '1';
+      std::fill(text + length + 1, text + size + 1, '0');
+      ++size;
+    }
+  } else {
+    family.Stem.copy(text, length);
+    size = static_cast<std::size_t>(std::to_chars(text + length, text + sizeof text, number).ptr - text);
+  }
+  const std::string_view name(text, size);
   // Too many digits to be of the family: an ordinary name.
   if (name.size() - length > kMaxDigits) return Intern(name);
   const std::uint32_t hash = HashOf(name);

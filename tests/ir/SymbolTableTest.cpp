@@ -181,6 +181,22 @@ TEST(SymbolTableTest, NumberedNamesInterleaveWithTextsAndJumps) {
   }
 }
 
+// Each name made from the last one's digits: every carry, and the number
+// gaining a digit, spell what the number does.
+TEST(SymbolTableTest, NumberedNamesInOrderSpellTheirNumbers) {
+  SymbolTable table;
+  const std::uint32_t label = table.Stem("L_");
+  for (std::uint32_t number = 0; number <= 12000; ++number)
+    ASSERT_EQ(table.Numbered(label, number).Text(), "L_" + std::to_string(number));
+  // Across a gap, and on from a name first interned as text.
+  EXPECT_EQ(table.Numbered(label, 99999).Text(), "L_99999");
+  EXPECT_EQ(table.Numbered(label, 100000).Text(), "L_100000");
+  table.Intern("L_1999999");
+  EXPECT_EQ(table.Numbered(label, 1999999).Text(), "L_1999999");
+  EXPECT_EQ(table.Numbered(label, 2000000).Text(), "L_2000000");
+  EXPECT_TRUE(table.Find("L_2000000") == table.Numbered(label, 2000000));
+}
+
 TEST(SymbolTableTest, StemsWhoseNamesWouldMeetAreRefused) {
   SymbolTable table;
   table.Stem("L_");
