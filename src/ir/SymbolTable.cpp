@@ -1,6 +1,8 @@
 #include "ir/SymbolTable.h"
 
 #include <algorithm>
+#include <charconv>
+#include <stdexcept>
 #include <new>
 #include <string>
 
@@ -18,38 +20,143 @@ SymbolTable::~SymbolTable() {
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
 }
 
-Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t at) {
-  if ((static_cast<std::size_t>(size_) + 1) * 4 > slots_.size() * 3) {
-    Grow();
-    const std::size_t mask = slots_.size() - 1;
-    at = hash & mask;
-    while (slots_[at].Place != 0) at = (at + 1) & mask;
-  }
+SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uint32_t hash) {
   if (size_ % kPerChunk == 0) {
     auto* chunk = static_cast<ChunkHeader*>(::operator new(Symbol::kChunkBytes, std::align_val_t(Symbol::kChunkBytes)));
     chunk->Owner = this;
     chunks_.push_back(chunk);
   }
-  const std::uint32_t index = size_ % kPerChunk;
-  Entry* entry = EntriesOf(chunks_.back()) + index;
+  Entry* entry = EntriesOf(chunks_.back()) + size_ % kPerChunk;
   ::new (entry) Entry{std::string(text), size_, hash};
   ++size_;
-  const auto chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
-  slots_[at] = Slot{hash, (chunk << kPlaceBits) | (index + 1)};
-  return Symbol(entry);
+  return *entry;
 }
 
-Symbol SymbolTable::Find(std::string_view text) const {
-  if (slots_.empty()) return Symbol();
-  const std::uint32_t hash = HashOf(text);
+Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t at) {
+  // At most half full: most probes of the generator's tables ask for a name
+  // that is not there, and a probe that fails walks the whole slot run.
+  if ((static_cast<std::size_t>(indexed_) + 1) * 2 > slots_.size()) {
+    Grow();
+    const std::size_t mask = slots_.size() - 1;
+    at = hash & mask;
+    while (slots_[at].Place != 0) at = (at + 1) & mask;
+  }
+  const Entry& entry = NewEntry(text, hash);
+  ++indexed_;
+  const std::uint32_t index = entry.Id % kPerChunk;
+  const auto chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
+  slots_[at] = Slot{hash, (chunk << kPlaceBits) | (index + 1)};
+  return Symbol(&entry);
+}
+
+const SymbolTable::Entry* SymbolTable::Probe(std::string_view text, std::uint32_t hash) const {
+  if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].Place != 0; i = (i + 1) & mask) {
     const Slot slot = slots_[i];
     if (slot.Hash != hash) continue;
     const Entry& entry = AtPlace(slot.Place);
-    if (SameText(entry.Text, text)) return Symbol(&entry);
+    if (SameText(entry.Text, text)) return &entry;
   }
-  return Symbol();
+  return nullptr;
+}
+
+Symbol SymbolTable::Find(std::string_view text, std::uint32_t hash) const {
+  if (const Entry* entry = Probe(text, hash)) return Symbol(entry);
+  return Symbol(NumberedEntry(text));
+}
+
+std::int64_t SymbolTable::NumberIn(const Family& family, std::string_view text) {
+  const std::size_t stem = family.Stem.size();
+  const std::size_t digits = text.size() - stem;
+  if (text.size() <= stem || digits > kMaxDigits || !text.starts_with(family.Stem)) return -1;
+  if (text[stem] == '0' && digits > 1) return -1;
+  std::int64_t number = 0;
+  for (const char c : text.substr(stem)) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text) const {
+  for (const Family& family : families_) {
+    const std::int64_t number = NumberIn(family, text);
+    if (number < 0) continue;
+    const auto n = static_cast<std::size_t>(number);
+    return n < family.Ids.size() && family.Ids[n] != 0 ? &At(family.Ids[n] - 1) : nullptr;
+  }
+  return nullptr;
+}
+
+const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, bool counted) {
+  for (Family& family : families_) {
+    const std::int64_t number = NumberIn(family, text);
+    if (number < 0) continue;
+    const auto n = static_cast<std::size_t>(number);
+    if (n < family.Ids.size() && family.Ids[n] != 0) return &At(family.Ids[n] - 1);
+    if (counted) ++family.Hashed;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+std::uint32_t SymbolTable::Stem(std::string_view stem) {
+  if (stem.size() > kMaxStem) throw std::invalid_argument("SymbolTable::Stem: stem too long");
+  for (std::uint32_t i = 0; i < families_.size(); ++i) {
+    const std::string& other = families_[i].Stem;
+    if (other == stem) return i;
+    // "L_" and "L_1" would both claim "L_12".
+    const std::string_view longer = other.size() > stem.size() ? std::string_view(other) : stem;
+    const std::string_view shorter = other.size() > stem.size() ? stem : std::string_view(other);
+    if (longer.starts_with(shorter) &&
+        longer.substr(shorter.size()).find_first_not_of("0123456789") == std::string_view::npos)
+      throw std::invalid_argument("SymbolTable::Stem: the names of two stems would meet");
+  }
+  // Names of the form interned before the family was: they sit in the hash
+  // index, where Numbered must look for them.
+  Family family{std::string(stem), {}, 0};
+  for (std::uint32_t id = 0; id < size_; ++id)
+    if (NumberIn(family, At(id).Text) >= 0) ++family.Hashed;
+  families_.push_back(std::move(family));
+  return static_cast<std::uint32_t>(families_.size() - 1);
+}
+
+Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
+  Family& family = families_[stem];
+  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&At(family.Ids[number] - 1));
+  char text[kMaxStem + 11];
+  const std::size_t length = family.Stem.size();
+  std::size_t size = 0;
+  if (number != 0 && number - 1 < family.Ids.size() && family.Ids[number - 1] != 0) {
+    // Numbers come in order: the last name's text with one added to its
+    // digits in place, where converting the number costs a division a digit.
+    const std::string& last = At(family.Ids[number - 1] - 1).Text;
+    size = last.size();
+    last.copy(text, size);
+    std::size_t at = size;
+    while (at > length && text[at - 1] == '9') text[--at] = '0';
+    if (at > length) {
+      ++text[at - 1];
+    } else {
+      // All nines: a one in front of as many zeros.
+      text[length] = '1';
+      std::fill(text + length + 1, text + size + 1, '0');
+      ++size;
+    }
+  } else {
+    family.Stem.copy(text, length);
+    size = static_cast<std::size_t>(std::to_chars(text + length, text + sizeof text, number).ptr - text);
+  }
+  const std::string_view name(text, size);
+  // Too many digits to be of the family: an ordinary name.
+  if (name.size() - length > kMaxDigits) return Intern(name);
+  const std::uint32_t hash = HashOf(name);
+  const Entry* entry = family.Hashed != 0 ? Probe(name, hash) : nullptr;
+  if (entry == nullptr) entry = &NewEntry(name, hash);
+  if (number >= family.Ids.size()) family.Ids.resize(std::max<std::size_t>(number + 1, family.Ids.size() * 2));
+  family.Ids[number] = entry->Id + 1;
+  return Symbol(entry);
 }
 
 void SymbolTable::Grow() {

@@ -25,11 +25,25 @@ public:
 
   // The symbol of `text`: the entry made the first time this text was
   // interned, or a new one with the next id.
-  Symbol Intern(std::string_view text);
+  Symbol Intern(std::string_view text) { return Intern(text, HashOf(text)); }
+  // The same, with HashOf(text) computed by the caller.
+  Symbol Intern(std::string_view text, std::uint32_t hash);
   // The symbol of `text` if it was interned already, else the empty handle.
-  Symbol Find(std::string_view text) const;
+  Symbol Find(std::string_view text) const { return Find(text, HashOf(text)); }
+  Symbol Find(std::string_view text, std::uint32_t hash) const;
   // How many entries there are: every id is below this.
   std::uint32_t Size() const { return size_; }
+
+  // Names made of a fixed stem and a counter ("tmp_41", "L_7"), of which a
+  // program has one or two per instruction. `Stem` gives the family of a
+  // stem (the same one each time it is asked); `Numbered` the symbol of the
+  // stem followed by `number` in decimal: the same entry Intern gives that
+  // text, found by the number in a plain vector instead of through the hash
+  // index, which such names never enter unless they were interned as text.
+  // Numbers come nearly in order, so making one touches the memory the last
+  // one did, where the hash index would put each at a random place.
+  std::uint32_t Stem(std::string_view stem);
+  Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
   // The hash every entry keeps (Symbol::Hash): a function of the text alone.
   // Names are short identifiers and dotted paths, interned millions of times
@@ -70,14 +84,43 @@ private:
   // Makes the entry of a text not interned yet, whose probe ended at the
   // empty slot `at`.
   Symbol Add(std::string_view text, std::uint32_t hash, std::size_t at);
+  // The entry of `text` in the hash index, or null.
+  const Entry* Probe(std::string_view text, std::uint32_t hash) const;
+  // A new entry with the next id, in no index yet.
+  Entry& NewEntry(std::string_view text, std::uint32_t hash);
+  // For a text whose probe of the hash index failed: the entry a family
+  // made by number for it, or null. When `counted`, a text of a family's
+  // form is counted as about to enter the hash index.
+  const Entry* NumberedEntry(std::string_view text, bool counted);
+  const Entry* NumberedEntry(std::string_view text) const;
   // Doubles the index and places every entry again.
   void Grow();
 
   std::vector<ChunkHeader*> chunks_;
   std::uint32_t size_ = 0;
+  // How many entries the hash index holds (numbered ones may be missing).
+  std::uint32_t indexed_ = 0;
   // The entries by their hash: open addressing with linear probing, the size
-  // a power of two (empty until the first name), at most three quarters full.
+  // a power of two (empty until the first name), at most half full.
   std::vector<Slot> slots_;
+
+  // The numbered names of one stem. A text counts as one when it is the
+  // stem and at most kMaxDigits digits without a leading zero; longer
+  // numbers are left to the hash index.
+  static constexpr std::size_t kMaxDigits = 9;
+  static constexpr std::size_t kMaxStem = 32;
+  struct Family {
+    std::string Stem;
+    // By number: the entry's id plus one; 0 where none was made by number.
+    std::vector<std::uint32_t> Ids;
+    // How many names of this form were interned as text, so sit in the hash
+    // index only: while there are none, a number not in Ids is a new name.
+    std::uint32_t Hashed = 0;
+  };
+  // The number `text` spells after `family`'s stem, or -1 when it is not
+  // one of its names.
+  static std::int64_t NumberIn(const Family& family, std::string_view text);
+  std::vector<Family> families_;
 };
 
 inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
@@ -99,13 +142,20 @@ inline bool SymbolTable::SameText(const std::string& entry, std::string_view tex
   return std::memcmp(a, b, n) == 0;
 }
 
-inline Symbol SymbolTable::Intern(std::string_view text) {
-  const std::uint32_t hash = HashOf(text);
-  if (slots_.empty()) return Add(text, hash, 0);
+inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
+  if (slots_.empty()) {
+    if (!families_.empty())
+      if (const Entry* numbered = NumberedEntry(text, true)) return Symbol(numbered);
+    return Add(text, hash, 0);
+  }
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot slot = slots_[i];
-    if (slot.Place == 0) return Add(text, hash, i);
+    if (slot.Place == 0) {
+      if (!families_.empty()) [[unlikely]]
+        if (const Entry* numbered = NumberedEntry(text, true)) return Symbol(numbered);
+      return Add(text, hash, i);
+    }
     if (slot.Hash == hash) {
       const Entry& entry = AtPlace(slot.Place);
       if (SameText(entry.Text, text)) return Symbol(&entry);

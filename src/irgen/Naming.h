@@ -76,6 +76,9 @@ public:
   // The same name as a view, valid until the next temporary is named: for
   // building the operand's own copy without a string in between.
   std::string_view NextTemporaryName() { return TempNames.Of(TempCounter++); }
+  // The number of the next temporary, for a name made by number
+  // (SymbolTable::Numbered with the stem "tmp_").
+  std::int32_t NextTemporaryNumber() { return TempCounter++; }
   // Takes `count` temporary numbers for names made elsewhere; the first.
   std::int32_t ReserveTemporaryNumbers(std::int32_t count);
   // "__unpack0", ...: the snapshot of a value a tuple unpacking reads before
@@ -94,6 +97,8 @@ public:
   std::string NewHiddenInstance(std::string_view stem, std::int32_t& counter) const;
   // "L_0", "L_1", ...; one counter for the whole program.
   std::string NewLabel() { return std::string(LabelNames.Of(LabelCounter++)); }
+  // The number of the next label, for a name made by number (the stem "L_").
+  std::int32_t NextLabelNumber() { return LabelCounter++; }
   // "__cstr_0", "__cstr_1", ...; refused at `line` when a definition owns it.
   std::string NewFlashString(std::int32_t line);
   // "_irq_synth_" + handler + "_" + instance, each with "." turned into "_";

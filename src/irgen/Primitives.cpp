@@ -50,11 +50,10 @@ void Generator::NoteGcRefStore(const ir::Instruction& instruction) {
 }
 
 ir::ValPtr Generator::MakeTemp(DataType type) {
-  // Interned from the counter's text directly: no string is built first.
-  return ir::Make<ir::Temporary>(Sym(Names.NextTemporaryName()), type);
+  return ir::Make<ir::Temporary>(Program.TemporarySymbol(Names.NextTemporaryNumber()), type);
 }
 
-ir::Symbol Generator::MakeLabel() { return Sym(Names.NewLabel()); }
+ir::Symbol Generator::MakeLabel() { return Program.LabelSymbol(Names.NextLabelNumber()); }
 
 void Generator::SetAlias(const std::string& name, const std::string& target) {
   Assignments(*this).RecordAlias(name, target);

@@ -33,6 +33,7 @@ std::string ProgramLowering::BuiltinExceptionNames() {
 }
 
 ProgramLowering::ProgramLowering() : ScanLevel(std::make_unique<Generator>(*this)) {
+  UseNameTable();
   for (const auto& [name, code] : kBuiltinExceptions) State.ExceptionNames.insert(name);
 }
 
@@ -69,6 +70,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   if (symbols) {
     NameTable = std::move(symbols);
     Operands.UseTable(*NameTable);
+    UseNameTable();
   }
   program->Symbols = NameTable;
 

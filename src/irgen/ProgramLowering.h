@@ -62,6 +62,14 @@ public:
   ir::Symbol Sym(ir::Symbol name) const {
     return name.Table() == NameTable.get() ? name : NameTable->Intern(name.View());
   }
+  // The temporary and the label of a number ("tmp_<n>", "L_<n>"), made by
+  // number: one or two per instruction, they never enter the hash index.
+  ir::Symbol TemporarySymbol(std::int32_t number) const {
+    return NameTable->Numbered(TempStem, static_cast<std::uint32_t>(number));
+  }
+  ir::Symbol LabelSymbol(std::int32_t number) const {
+    return NameTable->Numbered(LabelStem, static_cast<std::uint32_t>(number));
+  }
   // Operand records shared between the instructions that name the same
   // constant or variable.
   OperandPool Operands{*NameTable};
@@ -203,6 +211,16 @@ private:
   std::unique_ptr<FunctionState> KeptFunctionState;
   // The function level with no function, serving the scans and the assembly.
   std::unique_ptr<Generator> ScanLevel;
+  // The families of NameTable that TemporarySymbol and LabelSymbol use.
+  // UseNameTable sets them, and keys the tables by symbol, when NameTable is
+  // set.
+  std::uint32_t TempStem = 0;
+  std::uint32_t LabelStem = 0;
+  void UseNameTable() {
+    TempStem = NameTable->Stem("tmp_");
+    LabelStem = NameTable->Stem("L_");
+    State.VarTypes.UseTable(*NameTable);
+  }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;
   // CollectNameFacts's lists, reused by each of its calls.

@@ -36,6 +36,7 @@
 #include "irgen/NameTable.h"
 #include "irgen/SignatureStore.h"
 #include "irgen/SortedNameSet.h"
+#include "irgen/SymbolMap.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameSet.h"
 #include "irgen/UnorderedNameTable.h"
@@ -110,7 +111,9 @@ struct ProgramState {
   // Symbols, globals and variables.
   NameMap<SymbolInfo> Symbols;
   NameMap<ir::DataType> GlobalTypes;
-  NameMap<ir::DataType> VarTypes;
+  // The type of each function's local ("f.x") and of other names stored
+  // to, by symbol.
+  SymbolMap<ir::DataType> VarTypes;
   UnorderedNameSet BufferPointers;  // names holding a pointer to a byte buffer
   UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 

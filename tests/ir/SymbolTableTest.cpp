@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -120,6 +121,90 @@ TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
     EXPECT_EQ(many[i].Text(), "name_" + std::to_string(i));
     EXPECT_TRUE(table->Find(many[i].Text()) == many[i]);
   }
+}
+
+// A name made by number is the entry its text interns to, whichever way
+// comes first, and whether the family was asked for before or after.
+TEST(SymbolTableTest, NumberedNamesAreTheEntriesOfTheirTexts) {
+  SymbolTable table;
+  const Symbol early = table.Intern("tmp_7");  // before the family exists
+  const std::uint32_t tmp = table.Stem("tmp_");
+  const std::uint32_t label = table.Stem("L_");
+  EXPECT_EQ(table.Stem("tmp_"), tmp);
+  EXPECT_NE(tmp, label);
+
+  EXPECT_TRUE(table.Numbered(tmp, 7) == early);
+  const Symbol byNumber = table.Numbered(tmp, 8);
+  EXPECT_EQ(byNumber.Text(), "tmp_8");
+  EXPECT_EQ(byNumber.Id(), early.Id() + 1);
+  EXPECT_EQ(byNumber.Table(), &table);
+  EXPECT_EQ(byNumber.Hash(), SymbolTable().Intern("tmp_8").Hash());
+  EXPECT_TRUE(table.Intern("tmp_8") == byNumber);
+  EXPECT_TRUE(table.Find("tmp_8") == byNumber);
+  EXPECT_TRUE(table.Numbered(tmp, 8) == byNumber);
+  const Symbol byText = table.Intern("L_3");
+  EXPECT_TRUE(table.Numbered(label, 3) == byText);
+  EXPECT_FALSE(table.Numbered(label, 8) == byNumber);
+  EXPECT_FALSE(table.Find("L_9").IsSet());
+
+  // Texts that only look like numbered names are names of their own; a
+  // number too long for the family is an ordinary name either way.
+  const std::uint32_t size = table.Size();
+  for (const char* text : {"tmp_08", "tmp_00", "tmp_", "tmp_8x", "tmp_-8", "Tmp_8", "tmp_8_u1"}) {
+    EXPECT_EQ(table.Intern(text).Text(), text);
+    EXPECT_FALSE(table.Intern(text) == byNumber) << text;
+  }
+  EXPECT_EQ(table.Size(), size + 7);
+  EXPECT_TRUE(table.Numbered(tmp, 1234567890) == table.Intern("tmp_1234567890"));
+  const Symbol big = table.Intern("L_4000000000");
+  EXPECT_TRUE(table.Numbered(label, 4000000000u) == big);
+  EXPECT_TRUE(table.Numbered(tmp, 0) == table.Intern("tmp_0"));
+}
+
+TEST(SymbolTableTest, NumberedNamesInterleaveWithTextsAndJumps) {
+  SymbolTable table;
+  const std::uint32_t tmp = table.Stem("tmp_");
+  std::vector<Symbol> made;
+  // Numbers out of order and with gaps, texts interned in between.
+  for (std::uint32_t i = 0; i < 20000; ++i) {
+    const std::uint32_t number = i % 3 == 0 ? i * 7 : i;
+    made.push_back(i % 5 == 0 ? table.Intern("tmp_" + std::to_string(number)) : table.Numbered(tmp, number));
+    table.Intern("name_" + std::to_string(i));
+  }
+  for (std::uint32_t i = 0; i < made.size(); ++i) {
+    const std::uint32_t number = i % 3 == 0 ? i * 7 : i;
+    const std::string text = "tmp_" + std::to_string(number);
+    EXPECT_EQ(made[i].Text(), text);
+    EXPECT_TRUE(table.Find(text) == made[i]) << text;
+    EXPECT_TRUE(table.Intern(text) == made[i]) << text;
+    EXPECT_TRUE(table.Numbered(tmp, number) == made[i]) << text;
+  }
+}
+
+// Each name made from the last one's digits: every carry, and the number
+// gaining a digit, spell what the number does.
+TEST(SymbolTableTest, NumberedNamesInOrderSpellTheirNumbers) {
+  SymbolTable table;
+  const std::uint32_t label = table.Stem("L_");
+  for (std::uint32_t number = 0; number <= 12000; ++number)
+    ASSERT_EQ(table.Numbered(label, number).Text(), "L_" + std::to_string(number));
+  // Across a gap, and on from a name first interned as text.
+  EXPECT_EQ(table.Numbered(label, 99999).Text(), "L_99999");
+  EXPECT_EQ(table.Numbered(label, 100000).Text(), "L_100000");
+  table.Intern("L_1999999");
+  EXPECT_EQ(table.Numbered(label, 1999999).Text(), "L_1999999");
+  EXPECT_EQ(table.Numbered(label, 2000000).Text(), "L_2000000");
+  EXPECT_TRUE(table.Find("L_2000000") == table.Numbered(label, 2000000));
+}
+
+TEST(SymbolTableTest, StemsWhoseNamesWouldMeetAreRefused) {
+  SymbolTable table;
+  table.Stem("L_");
+  EXPECT_THROW(table.Stem("L_1"), std::invalid_argument);
+  EXPECT_THROW(table.Stem("L_0"), std::invalid_argument);
+  EXPECT_NO_THROW(table.Stem("L"));  // "L" and a number is never "L_" and one
+  EXPECT_NO_THROW(table.Stem("L_x"));
+  EXPECT_THROW(table.Stem(std::string(40, 's')), std::invalid_argument);
 }
 
 } // namespace
