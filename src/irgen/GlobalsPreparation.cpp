@@ -267,12 +267,22 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
     names.NoteBool(scope, name);
     return;
   }
-  // A call of a function declared to return bool gives True or False.
-  if (const auto* call = As<CallExpr>(value))
+  // A call of a function or method declared to return bool gives True or
+  // False, and so does an attribute that is a bool.
+  if (const auto* call = As<CallExpr>(value)) {
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
       names.NoteCall(name, callee->Name, scope);
       return;
     }
+    if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
+      names.NoteCall(name, method->Member.View(), scope);
+      return;
+    }
+  }
+  if (const auto* member = As<MemberAccessExpr>(value)) {
+    names.NoteMember(name, member->Member.View(), scope);
+    return;
+  }
   names.NoteOther(name, scope);
 }
 
