@@ -220,8 +220,16 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   };
   // `fold` gives the value of an assigned expression; `counts` says which
   // names are the module's here.
-  auto walk = [&](const Statement* root, auto&& fold, auto&& counts) {
+  // `anyTimes`: the statements run any number of times (a function's body),
+  // so any step down may reach below zero.
+  OrderedSet<std::string> falls;
+  auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
+      if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
+        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
+          const std::optional<std::int64_t> by = LiteralValue(counter->By);
+          if (counter->Down ? !by || *by > 0 : by && *by < 0) falls.insert(counter->Target->Name);
+        }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
         if (target != nullptr && counts(target->Name))
@@ -252,8 +260,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     return std::nullopt;
   };
   OrderedMap<std::string, Growth> growth;
-  OrderedSet<std::string> falls;
-  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; });
+  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
   CollectCounterGrowth(program.Statements, foldModule, growth, falls);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
@@ -263,14 +270,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;
     CollectGlobalNames(def->Body, globals);
-    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); });
-    // A function runs any number of times: any step down may reach below zero.
-    ForEachNestedStatement(def->Body, kBindingBodies, [&](const Statement* s) {
-      const std::optional<CounterStep> counter = CounterStepOf(s);
-      if (!counter || !globals.contains(counter->Target->Name)) return;
-      const std::optional<std::int64_t> by = LiteralValue(counter->By);
-      if (counter->Down ? !by || *by > 0 : by && *by < 0) falls.insert(counter->Target->Name);
-    });
+    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); }, true);
   }
   for (const std::string& name : falls)
     if (ValueSpan* span = spans.find(name)) span->Min = std::min(span->Min, kFallsBelowZero);
