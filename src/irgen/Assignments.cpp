@@ -504,7 +504,10 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       Branches(Gen).DropCtValue(key, std::nullopt);
       d = Gen.Operands.Variable(key, type);
     }
-  } else if (Gen.State.GlobalTypes.contains(Gen.ModulePrefix().empty() ? name : HashedName(g))) {
+  } else if (Gen.State.GlobalTypes.contains(Gen.ModulePrefix().empty() ? name : HashedName(g)) &&
+             (Gen.FunctionName() == "main" || !Gen.State.VarTypes.contains(scoped))) {
+    // Outside main, a parameter or an annotated local is the function's own
+    // name, whatever the module calls the same.
     if (Gen.FunctionName() != "main") {
       const std::int32_t line = s.Line >= 1 ? s.Line : Gen.LastLineMarker();
       throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Gen.FunctionName() +

@@ -40,19 +40,34 @@ public:
   void NoteFunction(std::string_view function, bool returnsBool) {
     (returnsBool ? boolFunctions_ : otherFunctions_).insert(function);
   }
+  // `name` is given an attribute (`s.ready`), a bool when `isBoolMember`
+  // says so at Settle.
+  void NoteMember(std::string_view name, std::string_view member, Scope scope = nullptr) {
+    members_.push_back({{scope, name}, member});
+  }
+  // Every function or method of that name is declared to return bool.
+  bool ReturnsBool(std::string_view function) const {
+    return boolFunctions_.contains(function) && !otherFunctions_.contains(function);
+  }
 
   // Called once, after the last binding is noted and before the first
   // question.
-  void Settle() {
+  // `returnsBool` answers for the callees (this table's own functions when
+  // empty), `isBoolMember` for the attributes.
+  void Settle(const std::function<bool(std::string_view)>& returnsBool = nullptr,
+              const std::function<bool(std::string_view)>& isBoolMember = nullptr) {
     for (const auto& [binding, callee] : calls_) {
-      if (boolFunctions_.contains(callee) && !otherFunctions_.contains(callee)) NoteBool(binding.In, binding.Name);
+      if (returnsBool ? returnsBool(callee) : ReturnsBool(callee)) NoteBool(binding.In, binding.Name);
       else others_.push_back(binding);
     }
-    // Swapped with empty lists: `= {}` would keep the capacity.
+    // Swapped with empty lists: `= {}` would keep the capacity. The function
+    // sets stay: printing asks whether a method returns bool.
     std::vector<Call>().swap(calls_);
-    // The function sets answered the calls above and nothing else.
-    boolFunctions_ = UnorderedNameSet();
-    otherFunctions_ = UnorderedNameSet();
+    for (const auto& [binding, member] : members_) {
+      if (isBoolMember && isBoolMember(member)) NoteBool(binding.In, binding.Name);
+      else others_.push_back(binding);
+    }
+    decltype(members_)().swap(members_);
     if (!bool_.empty())
       for (const Scoped& other : others_)
         if (bool_.contains(other.Name)) {
@@ -91,6 +106,7 @@ private:
     std::string_view Callee;
   };
   std::vector<Call> calls_;
+  std::vector<Call> members_;
   UnorderedNameSet boolFunctions_;
   UnorderedNameSet otherFunctions_;
 };

@@ -341,10 +341,11 @@ std::optional<std::int32_t> Builtins::FoldTextBuiltinArgument(CallExpr& call, co
   return c;
 }
 
-std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value) {
+std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value, bool flag) {
   const auto bits = static_cast<std::uint32_t>(value);
   if (name == "hex") return "0x" + Digits(bits, 16);
   if (name == "bin") return "0b" + Digits(bits, 2);
+  if (name == "str" && flag) return value != 0 ? "True" : "False";
   if (name == "str") return std::to_string(value);
   return std::nullopt;
 }
@@ -356,7 +357,9 @@ ValPtr Builtins::EmitBinBuiltin(CallExpr& call, const std::string&) {
   return Gen.Const(Gen.Program.InternString(*BuiltinText("bin", *FoldTextBuiltinArgument(call, "bin"))));
 }
 ValPtr Builtins::EmitStrBuiltin(CallExpr& call, const std::string&) {
-  return Gen.Const(Gen.Program.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"))));
+  // A bool's text is True or False (str(3 > 2) was "1").
+  const bool flag = call.Args.size() == 1 && OutputTexts(Gen).IsBoolExpr(*call.Args[0]);
+  return Gen.Const(Gen.Program.InternString(*BuiltinText("str", *FoldTextBuiltinArgument(call, "str"), flag)));
 }
 
 ValPtr Builtins::EmitPowBuiltin(CallExpr& call, const std::string&) {

@@ -102,8 +102,41 @@ std::int64_t SaturatingProduct(std::int64_t a, std::int64_t b) {
   return product;
 }
 
+// `x += e`, `x -= e`, `x = x + e`, `x = e + x` and `x = x - e`: the name
+// stepped, by how much, and whether the step is taken away.
+struct CounterStep {
+  const VariableExpr* Target = nullptr;
+  const Expression* By = nullptr;
+  bool Down = false;
+};
+
+std::optional<CounterStep> CounterStepOf(const Statement* s) {
+  if (const auto* aug = As<AugAssignStmt>(s)) {
+    const auto* target = As<VariableExpr>(aug->Target);
+    if (target == nullptr || (aug->Op != AugOp::Add && aug->Op != AugOp::Sub)) return std::nullopt;
+    return CounterStep{target, aug->Value, aug->Op == AugOp::Sub};
+  }
+  const auto* assign = As<AssignStmt>(s);
+  const auto* target = assign != nullptr ? As<VariableExpr>(assign->Target) : nullptr;
+  const auto* b = target != nullptr ? As<BinaryExpr>(assign->Value) : nullptr;
+  if (b == nullptr || (b->Op != BinaryOp::Add && b->Op != BinaryOp::Sub)) return std::nullopt;
+  auto same = [&](const Expression* e) {
+    const auto* name = As<VariableExpr>(e);
+    return name != nullptr && name->Name == target->Name;
+  };
+  if (same(b->Left)) return CounterStep{target, b->Right, b->Op == BinaryOp::Sub};
+  if (b->Op == BinaryOp::Add && same(b->Right)) return CounterStep{target, b->Left, false};
+  return std::nullopt;
+}
+
+// A name stepped down by an amount or a number of times not known while
+// compiling (in a while loop, in a function under `global`) can go below
+// zero: it needs a signed type (`x -= 1` in a function printed 255).
+constexpr std::int64_t kFallsBelowZero = -1;
+
 template <class Fold>
-void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth) {
+void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth,
+                          OrderedSet<std::string>& falls) {
   struct Loop {
     std::string_view Var;
     std::int64_t Lo = 0;
@@ -119,21 +152,23 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
     const auto [s, at] = pending.back();
     pending.pop_back();
     if (s == nullptr) continue;
-    if (const auto* aug = As<AugAssignStmt>(s)) {
-      const auto* target = As<VariableExpr>(aug->Target);
+    if (const std::optional<CounterStep> counter = CounterStepOf(s)) {
       const std::int64_t trips = loops[at].Trips;
-      if (target == nullptr || trips == 0 || (aug->Op != AugOp::Add && aug->Op != AugOp::Sub)) continue;
       std::optional<std::pair<std::int64_t, std::int64_t>> step;
-      if (const std::optional<std::int64_t> c = fold(aug->Value)) step.emplace(*c, *c);
-      if (const auto* name = As<VariableExpr>(aug->Value); !step && name != nullptr)
+      if (const std::optional<std::int64_t> c = fold(counter->By)) step.emplace(*c, *c);
+      if (const auto* name = As<VariableExpr>(counter->By); !step && name != nullptr)
         for (std::size_t k = at; k != 0 && !step; k = loops[k].Parent)
           if (loops[k].Var == name->Name.Text()) step.emplace(loops[k].Lo, loops[k].Hi);
-      if (!step) continue;
-      const std::int64_t rise = aug->Op == AugOp::Add ? std::max<std::int64_t>(step->second, 0)
-                                                      : std::max<std::int64_t>(-step->first, 0);
-      const std::int64_t fall = aug->Op == AugOp::Add ? std::max<std::int64_t>(-step->first, 0)
-                                                      : std::max<std::int64_t>(step->second, 0);
-      Growth& g = growth[target->Name.Text()];
+      const bool down = counter->Down ? !step || step->second > 0 : step && step->first < 0;
+      if (trips == 0 || !step) {
+        if (down) falls.insert(counter->Target->Name.Text());
+        continue;
+      }
+      const std::int64_t rise = !counter->Down ? std::max<std::int64_t>(step->second, 0)
+                                               : std::max<std::int64_t>(-step->first, 0);
+      const std::int64_t fall = !counter->Down ? std::max<std::int64_t>(-step->first, 0)
+                                               : std::max<std::int64_t>(step->second, 0);
+      Growth& g = growth[counter->Target->Name.Text()];
       g.Up = std::min(g.Up + SaturatingProduct(rise, trips), kGrowthCap);
       g.Down = std::min(g.Down + SaturatingProduct(fall, trips), kGrowthCap);
       continue;
@@ -185,8 +220,16 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   };
   // `fold` gives the value of an assigned expression; `counts` says which
   // names are the module's here.
-  auto walk = [&](const Statement* root, auto&& fold, auto&& counts) {
+  // `anyTimes`: the statements run any number of times (a function's body),
+  // so any step down may reach below zero.
+  OrderedSet<std::string> falls;
+  auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
+      if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
+        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
+          const std::optional<std::int64_t> by = LiteralValue(counter->By);
+          if (counter->Down ? !by || *by > 0 : by && *by < 0) falls.insert(counter->Target->Name);
+        }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
         if (target != nullptr && counts(target->Name))
@@ -217,8 +260,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     return std::nullopt;
   };
   OrderedMap<std::string, Growth> growth;
-  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; });
-  CollectCounterGrowth(program.Statements, foldModule, growth);
+  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
+  CollectCounterGrowth(program.Statements, foldModule, growth, falls);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
@@ -227,8 +270,10 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;
     CollectGlobalNames(def->Body, globals);
-    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); });
+    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); }, true);
   }
+  for (const std::string& name : falls)
+    if (ValueSpan* span = spans.find(name)) span->Min = std::min(span->Min, kFallsBelowZero);
   OrderedMap<std::string, ir::DataType> types;
   for (const auto& [name, span] : spans) types[name] = SpanType(span);
   return types;
@@ -267,12 +312,22 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
     names.NoteBool(scope, name);
     return;
   }
-  // A call of a function declared to return bool gives True or False.
-  if (const auto* call = As<CallExpr>(value))
+  // A call of a function or method declared to return bool gives True or
+  // False, and so does an attribute that is a bool.
+  if (const auto* call = As<CallExpr>(value)) {
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
       names.NoteCall(name, callee->Name, scope);
       return;
     }
+    if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
+      names.NoteCall(name, method->Member.View(), scope);
+      return;
+    }
+  }
+  if (const auto* member = As<MemberAccessExpr>(value)) {
+    names.NoteMember(name, member->Member.View(), scope);
+    return;
+  }
   names.NoteOther(name, scope);
 }
 

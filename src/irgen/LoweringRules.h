@@ -87,8 +87,9 @@ std::string BuildOverloadSuffix(const std::vector<frontend::Param>& params);
 // The code point of a one-character text.
 std::optional<std::int32_t> SingleCharacterCode(std::string_view text);
 // The text hex(), bin() or str() gives for a value (negative values as
-// 32-bit two's complement in hex and bin); none for another name.
-std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value);
+// 32-bit two's complement in hex and bin, a bool's (`flag`) as True or
+// False in str); none for another name.
+std::optional<std::string> BuiltinText(const std::string& name, std::int32_t value, bool flag = false);
 // An operand's type for divmod's result: a constant by its range, a named
 // value by its own type, anything else UINT8.
 ir::DataType DivmodOperandType(const ir::ValPtr& v);

@@ -186,8 +186,12 @@ void ProgramLowering::ScanMainProgram(ProgramNode& main) {
   }
   ScanGlobals(main, nullptr);
   // Every module and the main program have bound their names.
-  State.BoolBoundNames.Settle();
-  State.BoolBoundMembers.Settle();
+  // An attribute is a bool when only True or False is stored in it, or when
+  // it is never stored and every function of its name (a property) returns
+  // bool; the functions are the names' table's.
+  auto returnsBool = [&](std::string_view function) { return State.BoolBoundNames.ReturnsBool(function); };
+  State.BoolBoundMembers.Settle(returnsBool);
+  State.BoolBoundNames.Settle(nullptr, [&](std::string_view member) { return IsBoolMember(member); });
   ScanFunctions(main, nullptr);
 }
 

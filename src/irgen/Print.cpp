@@ -233,12 +233,16 @@ void OutputStreams::EmitStreamVal(const std::string& writeFloat, const ValPtr& v
 }
 
 bool OutputTexts::IsBoolExpr(const Expression& e) const {
-  // A call of a function declared to return bool gives True or False.
-  if (const auto* call = As<CallExpr>(&e))
+  // A call of a function declared to return bool gives True or False, and so
+  // does a method's when every method of its name is declared so.
+  if (const auto* call = As<CallExpr>(&e)) {
     if (const auto* callee = As<VariableExpr>(call->Callee))
       if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
           info != nullptr && info->ReturnType.Text == "bool")
         return true;
+    if (const auto* method = As<MemberAccessExpr>(call->Callee))
+      return Gen.State.BoolBoundNames.ReturnsBool(method->Member.View());
+  }
   // An attribute only ever given True or False.
   if (const auto* member = As<MemberAccessExpr>(&e)) return Gen.Program.IsBoolMember(member->Member.View());
   return IsBoolByForm(e, [&](const VariableExpr& var) {
@@ -404,7 +408,7 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
   if (Texts.IsTextBuiltinCall(e)) {
     const auto* call = Cast<CallExpr>(&e);
     if (std::optional<std::int32_t> c = Gen.TryEvalConstant(call->Args[0]))
-      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c);
+      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c, Texts.IsBoolExpr(*call->Args[0]));
     return std::nullopt;
   }
   if (Texts.IsChrCall(e)) {

@@ -121,7 +121,10 @@ public:
   // is only ever bound to a bool there.
   bool IsBoolName(BoolNames::Scope scope, std::string_view name) const;
   BoolNames::Scope ModuleBoolScope(std::string_view prefix) const;
-  bool IsBoolMember(std::string_view member) const { return State.BoolBoundMembers.Contains(member); }
+  bool IsBoolMember(std::string_view member) const {
+    return State.BoolBoundMembers.Contains(member) ||
+           (!State.AssignedMemberNames.contains(member) && State.BoolBoundNames.ReturnsBool(member));
+  }
   // Enters a function under `key`, keeping the index of expanded functions.
   void RegisterFunction(const std::string& key, FunctionInfo info);
   bool IsExpandedFunction(std::string_view key) const;

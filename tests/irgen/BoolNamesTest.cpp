@@ -11,9 +11,10 @@ using tevko::irgen::BoolNames;
 namespace {
 
 // Settle resolves the calls and the other bindings and then lets its lists
-// and function sets go: every answer afterwards comes from what it kept, for
-// names bound in no scope, in a scope, and through calls of functions
-// declared (or not) to return a bool.
+// go: every answer afterwards comes from what it kept, for names bound in no
+// scope, in a scope, and through calls of functions declared (or not) to
+// return a bool. Whether a function returns bool is still asked afterwards
+// (printing a method's result).
 TEST(BoolNamesTest, AnswersAfterSettleAsTheBindingsSaid) {
   const int f = 0;
   const int g = 0;
@@ -51,6 +52,9 @@ TEST(BoolNamesTest, AnswersAfterSettleAsTheBindingsSaid) {
     const bool got = c.In == nullptr ? names.Contains(c.Name) : names.Contains(c.In, c.Name);
     EXPECT_EQ(got, c.Bool) << c.Name << (c.In == inF ? " in f" : c.In == inG ? " in g" : "");
   }
+  EXPECT_TRUE(names.ReturnsBool("is_set"));
+  EXPECT_FALSE(names.ReturnsBool("both"));
+  EXPECT_FALSE(names.ReturnsBool("count"));
 }
 
 } // namespace
