@@ -79,26 +79,27 @@ std::int64_t SymbolTable::NumberIn(const Family& family, std::string_view text) 
   return number;
 }
 
-const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text) const {
-  for (const Family& family : families_) {
-    const std::int64_t number = NumberIn(family, text);
+const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std::size_t& family) const {
+  for (family = 0; family < families_.size(); ++family) {
+    const std::int64_t number = NumberIn(families_[family], text);
     if (number < 0) continue;
     const auto n = static_cast<std::size_t>(number);
-    return n < family.Ids.size() && family.Ids[n] != 0 ? &At(family.Ids[n] - 1) : nullptr;
+    const std::vector<std::uint32_t>& ids = families_[family].Ids;
+    return n < ids.size() && ids[n] != 0 ? &At(ids[n] - 1) : nullptr;
   }
   return nullptr;
 }
 
-const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, bool counted) {
-  for (Family& family : families_) {
-    const std::int64_t number = NumberIn(family, text);
-    if (number < 0) continue;
-    const auto n = static_cast<std::size_t>(number);
-    if (n < family.Ids.size() && family.Ids[n] != 0) return &At(family.Ids[n] - 1);
-    if (counted) ++family.Hashed;
-    return nullptr;
-  }
-  return nullptr;
+const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text) const {
+  std::size_t family = 0;
+  return NumberedEntry(text, family);
+}
+
+const SymbolTable::Entry* SymbolTable::NumberedOrCounted(std::string_view text) {
+  std::size_t family = 0;
+  const Entry* entry = NumberedEntry(text, family);
+  if (entry == nullptr && family < families_.size()) ++families_[family].Hashed;
+  return entry;
 }
 
 std::uint32_t SymbolTable::Stem(std::string_view stem) {

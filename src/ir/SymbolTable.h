@@ -89,10 +89,13 @@ private:
   // A new entry with the next id, in no index yet.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
   // For a text whose probe of the hash index failed: the entry a family
-  // made by number for it, or null. When `counted`, a text of a family's
-  // form is counted as about to enter the hash index.
-  const Entry* NumberedEntry(std::string_view text, bool counted);
+  // made by number for it, or null; `family` is set to the index of the
+  // family whose form the text has (the count of families when none).
+  const Entry* NumberedEntry(std::string_view text, std::size_t& family) const;
   const Entry* NumberedEntry(std::string_view text) const;
+  // The same, for a text about to be interned: a text of a family's form
+  // that no number made is counted as entering the hash index.
+  const Entry* NumberedOrCounted(std::string_view text);
   // Doubles the index and places every entry again.
   void Grow();
 
@@ -145,7 +148,7 @@ inline bool SymbolTable::SameText(const std::string& entry, std::string_view tex
 inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
   if (slots_.empty()) {
     if (!families_.empty())
-      if (const Entry* numbered = NumberedEntry(text, true)) return Symbol(numbered);
+      if (const Entry* numbered = NumberedOrCounted(text)) return Symbol(numbered);
     return Add(text, hash, 0);
   }
   const std::size_t mask = slots_.size() - 1;
@@ -153,7 +156,7 @@ inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
     const Slot slot = slots_[i];
     if (slot.Place == 0) {
       if (!families_.empty()) [[unlikely]]
-        if (const Entry* numbered = NumberedEntry(text, true)) return Symbol(numbered);
+        if (const Entry* numbered = NumberedOrCounted(text)) return Symbol(numbered);
       return Add(text, hash, i);
     }
     if (slot.Hash == hash) {
