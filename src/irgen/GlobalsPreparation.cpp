@@ -129,6 +129,14 @@ std::optional<CounterStep> CounterStepOf(const Statement* s) {
   return std::nullopt;
 }
 
+// The least and greatest amount of a step; none when not known while compiling.
+using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
+
+// Whether a step of `counter` by `step` may take its name down.
+bool MayStepDown(const CounterStep& counter, const StepRange& step) {
+  return counter.Down ? !step || step->second > 0 : step && step->first < 0;
+}
+
 // A name stepped down by an amount or a number of times not known while
 // compiling (in a while loop, in a function under `global`) can go below
 // zero: it needs a signed type (`x -= 1` in a function printed 255).
@@ -154,14 +162,13 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
     if (s == nullptr) continue;
     if (const std::optional<CounterStep> counter = CounterStepOf(s)) {
       const std::int64_t trips = loops[at].Trips;
-      std::optional<std::pair<std::int64_t, std::int64_t>> step;
+      StepRange step;
       if (const std::optional<std::int64_t> c = fold(counter->By)) step.emplace(*c, *c);
       if (const auto* name = As<VariableExpr>(counter->By); !step && name != nullptr)
         for (std::size_t k = at; k != 0 && !step; k = loops[k].Parent)
           if (loops[k].Var == name->Name.Text()) step.emplace(loops[k].Lo, loops[k].Hi);
-      const bool down = counter->Down ? !step || step->second > 0 : step && step->first < 0;
       if (trips == 0 || !step) {
-        if (down) falls.insert(counter->Target->Name.Text());
+        if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name.Text());
         continue;
       }
       const std::int64_t rise = !counter->Down ? std::max<std::int64_t>(step->second, 0)
@@ -227,8 +234,9 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
         if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
-          const std::optional<std::int64_t> by = LiteralValue(counter->By);
-          if (counter->Down ? !by || *by > 0 : by && *by < 0) falls.insert(counter->Target->Name);
+          StepRange step;
+          if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
+          if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name);
         }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
