@@ -35,7 +35,7 @@ ValPtr Access::ClassAttributeOperand(const std::string& cls, const std::string& 
   std::string current = cls;
   // Each step moves to a base; more steps than classes means a cycle.
   for (std::size_t steps = 0; steps <= Gen.State.Classes.size(); ++steps) {
-    const std::string key = current + "_" + m;
+    const std::string key = Naming::FieldName(current, m);
     if (const SymbolInfo* symbol = Gen.State.Symbols.find(key)) return Access::SymbolOperand(*symbol);
     if (const DataType* global = Gen.State.GlobalTypes.find(key)) return ir::Make<ir::Variable>(Gen.Sym(key), *global);
     const ClassInfo* info = Gen.State.Classes.find(current);
@@ -408,15 +408,16 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
       return typed;
     }
   }
-  std::string key;
-  key.reserve(r.size() + 1 + m.size());
-  key.append(r).append("_").append(m);
-  // Asked of up to six tables: hashed once.
+  const std::string key = Naming::FieldName(r, m);
+  // Asked of up to six tables: hashed once. The tables keyed by symbol take
+  // the symbol, found once; a name never interned has none and is in none
+  // of them.
   const HashedName hashedKey(key);
+  const ir::Symbol keySymbol = Gen.Program.NameTable->Find(key, static_cast<std::uint32_t>(hashedKey.Hash));
   if (const std::int32_t* known = Gen.State.Constants.find(hashedKey)) {
     // The field keeps its declared type whatever value it is known to hold:
     // the operators around the read take their types from it.
-    if (const DataType* declared = Gen.State.VarTypes.find(hashedKey);
+    if (const DataType* declared = Gen.State.VarTypes.find(keySymbol);
         declared != nullptr && ir::DataTypeExtensions::IsInteger(*declared) && *declared != ConstantValType(*known)) {
       ValPtr typed = Gen.MakeTemp(*declared);
       Gen.Emit(ir::Make<ir::Copy>(ir::Make<ir::Constant>(*known), typed));
@@ -425,11 +426,11 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     return ir::Make<ir::Constant>(*known);
   }
   if (const std::int32_t* address = Gen.State.KnownAddresses.find(hashedKey)) {
-    const DataType* type = Gen.State.VarTypes.find(hashedKey);
+    const DataType* type = Gen.State.VarTypes.find(keySymbol);
     return ir::Make<ir::MemoryAddress>(*address, type != nullptr ? *type : DataType::UINT16);
   }
   // An instance of a one-field class is its field.
-  if (cls != nullptr && !Gen.State.InstanceClass.contains(hashedKey) && !Gen.State.Symbols.contains(hashedKey)) {
+  if (cls != nullptr && !Gen.State.InstanceClass.contains(hashedKey) && !Gen.State.Symbols.contains(keySymbol)) {
     const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
     const std::string* held = Gen.Program.FieldClassOf(*cls, m);
     if (layout != nullptr && layout->size() == 1 && layout->front().Field == m && held != nullptr)
@@ -437,7 +438,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   }
   // A plain number has no members, except as the `self` of a one-field
   // class's method.
-  if (cls == nullptr && !Gen.State.Symbols.contains(hashedKey) && !Gen.State.KnownAddresses.contains(r) &&
+  if (cls == nullptr && !Gen.State.Symbols.contains(keySymbol) && !Gen.State.KnownAddresses.contains(r) &&
       !Gen.State.PointerElemTypes.contains(r)) {
     const DataType* type = Gen.State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
@@ -454,13 +455,14 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
       if (layout->size() == 1) return v;
     }
   }
-  if (const SymbolInfo* symbol = Gen.State.Symbols.find(hashedKey)) return SymbolOperand(*symbol);
+  if (const SymbolInfo* symbol = Gen.State.Symbols.find(keySymbol)) return SymbolOperand(*symbol);
   const std::string& arch = Gen.State.Device.Arch;
   if (!arch.empty() && arch.find("pio") == std::string::npos && !Gen.State.AssignedMemberNames.contains(m) &&
       !Gen.Program.IsKnownMethodName(m))
     throw Gen.UserError("object has no attribute '" + m + "' (typo, or a field never assigned)");
-  const DataType* type = Gen.State.VarTypes.find(hashedKey);
-  return ir::Make<ir::Variable>(Gen.Sym(key), type != nullptr ? *type : DataType::UINT8);
+  const DataType* type = Gen.State.VarTypes.find(keySymbol);
+  return ir::Make<ir::Variable>(keySymbol.IsSet() ? keySymbol : Gen.Sym(key),
+                                type != nullptr ? *type : DataType::UINT8);
 }
 
 bool AccessFacts::NamesInstance(const Expression& e) const {
@@ -614,7 +616,7 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
   // no symbol, global or function answers, so the walk is rare.
   auto hasSymbolsUnder = [&](const std::string& prefix) {
     for (const auto& [symbolName, info] : Gen.State.Symbols)
-      if (symbolName.starts_with(prefix)) return true;
+      if (symbolName.View().starts_with(prefix)) return true;
     return false;
   };
   if (isModule) {

@@ -340,7 +340,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const std::string* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = Gen.WalkAliases(*r) + "_" + member->Member;
+          const std::string key = Naming::FieldName(Gen.WalkAliases(*r), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
             const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()

@@ -503,7 +503,8 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (!owner) return std::nullopt;
     if (const std::string* held = Gen.Program.FieldClassOf(owner->Class, member->Member))
       return Gen.Program.ResolveConcreteClass(*held);
-    if (const std::string* cls = Gen.State.InstanceClass.find(owner->Name + "_" + member->Member)) return *cls;
+    if (const std::string* cls = Gen.State.InstanceClass.find(Naming::FieldName(owner->Name, member->Member)))
+      return *cls;
     return std::nullopt;
   }
   if (const auto* index = As<IndexExpr>(&e)) {
@@ -673,7 +674,7 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
       if (next == nullptr) break;
       current = *next;
     }
-    return Gen.State.NoneValuedNames.contains(current + "_" + member->Member);
+    return Gen.State.NoneValuedNames.contains(Naming::FieldName(current, member->Member));
   }
   return false;
 }

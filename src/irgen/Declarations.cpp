@@ -272,7 +272,7 @@ std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   const std::string* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
   const std::string final = Gen.WalkAliases(*name);
-  const std::string array = final + "_" + m.Member;
+  const std::string array = Naming::FieldName(final, m.Member);
   return Gen.State.ArraySizes.contains(array) ? array : "";
 }
 

@@ -463,7 +463,7 @@ void ProgramLowering::NoteFunctionStoredFields(const Statement* body) {
     const auto* member = As<MemberAccessExpr>(target);
     const auto* object = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
     if (object == nullptr || object->Name == "self") return;
-    State.FunctionStoredFields.insert(ModulePrefix() + object->Name + "_" + member->Member);
+    State.FunctionStoredFields.insert(Naming::FieldName(ModulePrefix() + object->Name, member->Member));
   });
 }
 

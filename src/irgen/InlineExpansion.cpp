@@ -90,7 +90,7 @@ void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const st
   // A flattened field is the variable "<instance>_<field>" of the function.
   const std::string local = instance.substr(Gen.FunctionName().size() + 1);
   for (const FieldEntry& field : *info->Layout) {
-    const std::string flattened = local + "_" + field.Field;
+    const std::string flattened = Naming::FieldName(local, field.Field);
     if (Gen.Facts().OwnNames.contains(flattened))
       throw Gen.UserError("the variable '" + flattened + "' and the field '" + local + "." + field.Field +
                       "' would be one variable; rename the variable '" + flattened + "'");

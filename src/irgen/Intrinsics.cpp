@@ -114,7 +114,7 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
     const std::string instance = level.WalkAliases(inst);
     for (const std::string& written : CollectLoopWrites(nullptr, handler.Definition->Body)) {
       if (!written.starts_with(prefix) || written.ends_with("()")) continue;
-      const std::string field = instance + "_" + written.substr(prefix.size());
+      const std::string field = Naming::FieldName(instance, std::string_view(written).substr(prefix.size()));
       Branches(level).DropCtValue(field, std::nullopt);
       Gen.State.RuntimeFieldVars.insert(field);
     }

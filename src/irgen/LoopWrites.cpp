@@ -270,7 +270,7 @@ void LoopWrittenValues::AddBodyFieldWrites(const std::string& object, const Func
 void LoopWrittenValues::DropFieldValues(const std::string& object, const std::vector<std::string>& fields,
                                         std::size_t loopStart) {
   for (const std::string& field : fields) {
-    const std::string flattened = FieldOwnerName(object) + "_" + field;
+    const std::string flattened = Naming::FieldName(FieldOwnerName(object), field);
     if (HasCompileTimeValue(Gen.State, HashedName(flattened))) Branches(Gen).DropCtValue(flattened, loopStart);
   }
 }
@@ -309,7 +309,7 @@ void LoopWrittenValues::ForgetLoopWrittenValues(const std::vector<std::string>& 
         AddBodyFieldWrites(object, setter, 0, fields);
         DropFieldValues(object, fields, loopStart);
       }
-      Branches(Gen).DropCtValue(FieldOwnerName(object) + "_" + member, loopStart);
+      Branches(Gen).DropCtValue(Naming::FieldName(FieldOwnerName(object), member), loopStart);
     }
   }
 }

@@ -32,7 +32,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // A class attribute: the class's global.
   if (object != nullptr && Gen.State.ClassNames.contains(object->Name)) {
     const std::string* prefix = Gen.State.ClassDeclPrefix.find(object->Name);
-    const std::string g = (prefix != nullptr ? *prefix : Gen.ModulePrefix()) + object->Name + "_" + m;
+    const std::string g = Naming::FieldName((prefix != nullptr ? *prefix : Gen.ModulePrefix()) + object->Name, m);
     if (const DataType* type = Gen.State.GlobalTypes.find(g)) {
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(g), *type)));
       Gen.State.Constants.erase(g);
@@ -118,7 +118,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
 }
 
 void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, const std::string& m, const ValPtr& v) {
-  const std::string f = r + "_" + m;
+  const std::string f = Naming::FieldName(r, m);
   // The field's name is asked of many tables: hashed once for those that take it.
   const HashedName field(f);
   if (ir::Is<ir::NoneVal>(v)) {
@@ -213,11 +213,13 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
 
   // The store. A field of no known class keeps the type it was declared with
   // (an outlined method's `self_<field>` parameter).
+  // The store names the field: interned once, its symbol keys the types.
+  const ir::Symbol fieldSymbol = Gen.Program.NameTable->Intern(f, static_cast<std::uint32_t>(field.Hash));
   DataType t = SlotFieldTypes(Gen).FlattenedFieldType(r, m);
   if (t == DataType::UINT8)
-    if (const DataType* declared = Gen.State.VarTypes.find(field)) t = *declared;
-  Gen.Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(Gen.Sym(f), t)));
-  if (t != DataType::UINT8) Gen.State.VarTypes[field] = t;
+    if (const DataType* declared = Gen.State.VarTypes.find(fieldSymbol)) t = *declared;
+  Gen.Emit(ir::Make<ir::Copy>(value, ir::Make<ir::Variable>(fieldSymbol, t)));
+  if (t != DataType::UINT8) Gen.State.VarTypes[fieldSymbol] = t;
   DeclareGlobalField(r, f, t);
 }
 

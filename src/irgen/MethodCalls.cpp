@@ -190,7 +190,7 @@ ir::ValPtr MethodCalls::EmitOutlinedMethodCall(CallExpr& call, MemberAccessExpr&
     return EmitMethodCallResult(method, std::move(args));
   // The method returns the new value of the only field.
   const std::string object = Gen.WalkAliases(receiver);
-  const std::string field = object + "_" + *outlined.WriteBackField;
+  const std::string field = Naming::FieldName(object, *outlined.WriteBackField);
   const ir::DataType type = outlined.WriteBackType;
   ir::ValPtr result = Gen.MakeTemp(type);
   Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), ir::MakeValList(std::move(args)), result));

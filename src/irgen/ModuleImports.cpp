@@ -126,7 +126,7 @@ void ProgramLowering::ScanModules(const ModuleMap& modules) {
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
     for (const auto& [key, info] : State.Symbols)
-      if (key.starts_with(earlierPrefix) && !State.Symbols.contains(renamed(key)))
+      if (key.View().starts_with(earlierPrefix) && !State.Symbols.contains(renamed(key)))
         symbolCopies.emplace_back(renamed(key), info);
     for (const auto& [key, info] : symbolCopies) State.Symbols[key] = info;
   }
@@ -262,7 +262,8 @@ void ProgramLowering::ImportModuleFunctions(const ModuleMap& modules) {
         }
         std::vector<std::pair<std::string, SymbolInfo>> symbols;
         for (const auto& [key, info] : State.Symbols)
-          if (key.starts_with(memberFrom)) symbols.emplace_back(memberTo + key.substr(memberFrom.size()), info);
+          if (key.View().starts_with(memberFrom))
+            symbols.emplace_back(memberTo + std::string(key.View().substr(memberFrom.size())), info);
         for (const auto& [key, info] : symbols) State.Symbols[key] = info;
       }
     }

@@ -145,13 +145,42 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
   const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.Inline.InlinePrefix, false, n)) : name;
   const HashedName prefixed = unprefixed ? name : HashedName(prefixedText.Join(Fn.Prefix, false, n));
+  // A name is found in the compilation's symbols once; its symbol keys
+  // every table after that and names its operand.
+  const ir::SymbolTable& symbols = *Program.NameTable;
+  auto symbolOf = [&](const HashedName& key) {
+    return symbols.Find(key.Text, static_cast<std::uint32_t>(key.Hash));
+  };
   auto typeOr = [&](const HashedName& key, DataType fallback) {
     const DataType* t = State.VarTypes.find(key);
     return t != nullptr ? *t : fallback;
   };
+  // The name's and the prefixed name's symbols, found the first time a
+  // table keyed by symbol asks and kept for the others. A name no table has
+  // entered has no symbol yet, and is in none of them.
+  std::optional<ir::Symbol> nameSymbol;
+  std::optional<ir::Symbol> prefixedSymbol;
+  auto nameSym = [&] {
+    if (!nameSymbol) nameSymbol = symbolOf(name);
+    return *nameSymbol;
+  };
+  auto prefixedSym = [&] {
+    if (unprefixed) return nameSym();
+    if (!prefixedSymbol) prefixedSymbol = symbolOf(prefixed);
+    return *prefixedSymbol;
+  };
+  auto globalOf = [&](ir::Symbol symbol) -> ir::ValPtr {
+    const DataType* t = symbol.IsSet() ? State.GlobalTypes.find(symbol) : nullptr;
+    return t != nullptr ? Operands.Variable(symbol, *t) : nullptr;
+  };
   auto global = [&](const HashedName& key) -> ir::ValPtr {
-    const DataType* t = State.GlobalTypes.find(key);
-    return t != nullptr ? Operands.Variable(key, *t) : nullptr;
+    return State.GlobalTypes.empty() ? nullptr : globalOf(symbolOf(key));
+  };
+  // A variable of the function's locals, by its symbol when it has one.
+  auto variable = [&](const HashedName& key) -> ir::ValPtr {
+    const ir::Symbol symbol = symbolOf(key);
+    const DataType* t = symbol.IsSet() ? State.VarTypes.find(symbol) : nullptr;
+    return t != nullptr ? Operands.Variable(symbol, *t) : nullptr;
   };
   auto address = [&](const HashedName& key, DataType fallback) -> ir::ValPtr {
     const std::int32_t* a = State.KnownAddresses.find(key);
@@ -160,28 +189,28 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   const auto& constants = State.Constants;
 
   // 1-2. Symbols and function references.
-  if (reach.Symbols)
-    if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
+  if (reach.Symbols && !State.Symbols.empty())
+    if (const SymbolInfo* symbol = State.Symbols.find(nameSym())) return SymbolValue(*symbol);
   if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
-  if (reach.Globals && State.GlobalTypes.contains(name) &&
+  if (reach.Globals && !State.GlobalTypes.empty() && State.GlobalTypes.contains(nameSym()) &&
       !(inlining && InlineLocalExists(State, Fn.Aliases, inlineName))) {
     if (inFunction) {
       // A module's function declaring the name global means its module's
       // variable, though the main program has one of that name too.
       if (Fn.GlobalDecls.contains(name)) {
-        if (ir::ValPtr v = unprefixed ? nullptr : global(prefixed)) return v;
-        return global(name);
+        if (ir::ValPtr v = unprefixed ? nullptr : globalOf(prefixedSym())) return v;
+        return globalOf(nameSym());
       }
       if (const std::int32_t* c = constants.find(local)) return Const(*c);
       if (Fn.Name != "main")
-        if (const DataType* t = State.VarTypes.find(local)) return Operands.Variable(local, *t);
+        if (ir::ValPtr v = variable(local)) return v;
     }
-    if (ir::ValPtr v = global(prefixed)) return v;
+    if (ir::ValPtr v = globalOf(prefixedSym())) return v;
     if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
     if (!unprefixed) {
-      if (ir::ValPtr v = global(name)) return v;
+      if (ir::ValPtr v = globalOf(nameSym())) return v;
       if (const std::int32_t* c = constants.find(name)) return Const(*c);
     }
   }
@@ -199,16 +228,17 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     if (const std::int32_t* c = constants.find(name)) return Const(*c);
 
   // 7. A global of the module being lowered, unless a local has the name.
-  if (!unprefixed && (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
-    if (ir::ValPtr v = global(prefixed)) return v;
+  if (!unprefixed && !State.GlobalTypes.empty() &&
+      (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
+    if (ir::ValPtr v = globalOf(prefixedSym())) return v;
 
   // 8. An imported global.
   if (reach.Imports)
     if (const std::string* module = State.ImportedFrom.find(name)) {
       const std::string* original = State.ImportAliasOriginal.find(name);
       const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
-      const HashedName imported(importedText);
-      if (ir::ValPtr v = global(imported)) return v;
+      const ir::Symbol imported = symbolOf(HashedName(importedText));
+      if (ir::ValPtr v = globalOf(imported)) return v;
       // An aliased constant: its symbol is kept under the name it has in its module.
       if (original != nullptr && reach.Symbols)
         if (const SymbolInfo* symbol = State.Symbols.find(imported)) return SymbolValue(*symbol);
@@ -216,15 +246,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
 
   // 9. A symbol or global of any module known by name. One buffer serves
   // every module's qualified name.
-  if (reach.Modules) {
+  if (reach.Modules && (!State.Symbols.empty() || !State.GlobalTypes.empty())) {
     std::string qualified;
     for (const auto& [key, scope] : State.ModuleScopes) {
       qualified.clear();
       Naming::AppendModulePrefix(qualified, key);
       qualified.append(n);
-      const HashedName hashed(qualified);
-      if (const SymbolInfo* symbol = State.Symbols.find(hashed)) return SymbolValue(*symbol);
-      if (ir::ValPtr v = global(hashed)) return v;
+      const ir::Symbol symbol = symbolOf(HashedName(qualified));
+      if (const SymbolInfo* info = State.Symbols.find(symbol)) return SymbolValue(*info);
+      if (ir::ValPtr v = globalOf(symbol)) return v;
     }
   }
 
@@ -259,13 +289,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
       if (const std::int32_t* c = constants.find(last)) return Const(*c);
       if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
       // A module global has its type in the globals table, not the locals'.
-      if (const DataType* t = State.VarTypes.find(last)) return Operands.Variable(last, *t);
+      if (ir::ValPtr v = variable(last)) return v;
       if (ir::ValPtr v = global(last)) return v;
       return Operands.Variable(last, DataType::UINT8);
     }
   }
-  // Nothing below enters a variable type, so one lookup serves.
-  const DataType* scopedType = State.VarTypes.find(scoped);
+  // Nothing below enters a variable type, so one lookup serves; the symbol
+  // found for it names the variable.
+  const ir::Symbol scopedSymbol = symbolOf(scoped);
+  const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.Inline.InlineStack.size(); i-- > 1;)
@@ -276,7 +308,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
       const HashedName hashed(candidate);
       if (const std::int32_t* c = constants.find(hashed)) return Const(*c);
       if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
-      if (const DataType* t = State.VarTypes.find(hashed)) return Operands.Variable(hashed, *t);
+      if (ir::ValPtr v = variable(hashed)) return v;
     }
   }
   // The compile-time names conditional compilation could not decide, where
@@ -290,7 +322,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
       if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) return ir::Make<ir::FunctionRef>(Sym(f));
     }
   }
-  return Operands.Variable(scoped, scopedType != nullptr ? *scopedType : DataType::UINT8);
+  const DataType type = scopedType != nullptr ? *scopedType : DataType::UINT8;
+  return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped, type);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {

@@ -70,6 +70,18 @@ std::string Naming::LocalName(std::string_view function, std::string_view variab
   return name;
 }
 
+std::string Naming::FieldName(std::string_view instance, std::string_view field) {
+  std::string name;
+  AppendFieldName(name, instance, field);
+  return name;
+}
+
+void Naming::AppendFieldName(std::string& out, std::string_view instance, std::string_view field) {
+  out.reserve(out.size() + instance.size() + 1 + field.size());
+  out.append(instance).push_back('_');
+  out.append(field);
+}
+
 bool Naming::FieldStorageMeets(std::string_view instance, std::string_view name,
                                const std::set<std::string, std::less<>>& fields, bool nameIsInstance) {
   if (name.size() <= instance.size() + 1 || !name.starts_with(instance) || name[instance.size()] != '_')

@@ -51,6 +51,13 @@ public:
   // The same name appended to `out`.
   static void AppendLocalName(std::string& out, std::string_view function, std::string_view variable);
 
+  // The variable holding field `field` of the flattened instance `instance`:
+  // "r" and "m" -> "r_m". The one place that spells it; lookups keyed by
+  // symbol take the pair (ProgramLowering::FieldSymbol).
+  static std::string FieldName(std::string_view instance, std::string_view field);
+  // The same name appended to `out`.
+  static void AppendFieldName(std::string& out, std::string_view instance, std::string_view field);
+
   // Whether `name` is a variable a flattened instance named `instance`
   // keeps a field in ("<instance>_<field>"), or lies below one (the fields of
   // an instance held in a field), for a field of `fields`. With

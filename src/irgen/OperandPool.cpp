@@ -67,6 +67,18 @@ ir::VariablePtr OperandPool::Variable(const ir::HashedName& name, ir::DataType t
   }
 }
 
+// The symbol's hash is the low half of the name hash the slots are taken
+// from, and no table is that large: the same slots as for its text.
+ir::VariablePtr OperandPool::Variable(ir::Symbol name, ir::DataType type) {
+  if ((filled_.size() + 1) * 2 > variables_.size()) GrowVariables(variables_, filled_);
+  const std::size_t mask = variables_.size() - 1;
+  for (std::size_t i = name.Hash() & mask;; i = (i + 1) & mask) {
+    const ir::VariablePtr& held = variables_[i];
+    if (!held) return NewVariable(variables_, filled_, i, name, type);
+    if (held->Type == type && held->Name == name) return held;
+  }
+}
+
 void OperandPool::StartFunction() {
   for (std::uint32_t i : filled_) variables_[i] = nullptr;
   filled_.clear();

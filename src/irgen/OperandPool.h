@@ -34,6 +34,9 @@ public:
   }
   // The same for a name the caller has hashed for its own lookups.
   ir::VariablePtr Variable(const ir::HashedName& name, ir::DataType type);
+  // The same for a name the caller has resolved to its symbol (of the table
+  // in use): found by the symbol's own hash and compared by identity.
+  ir::VariablePtr Variable(ir::Symbol name, ir::DataType type);
   // Forgets the variables: a new function names others, and the table stays
   // as small as the largest function.
   void StartFunction();

@@ -72,6 +72,18 @@ ir::Symbol ProgramLowering::LocalSymbol(ir::Symbol function, ir::Symbol variable
   return local;
 }
 
+ir::Symbol ProgramLowering::FieldSymbol(ir::Symbol instance, ir::Symbol field) {
+  const ir::Symbol r = Sym(instance);
+  const ir::Symbol m = Sym(field);
+  ir::Symbol& flattened = FieldSymbols(r, m);
+  if (!flattened.IsSet()) {
+    std::string text;
+    Naming::AppendFieldName(text, r.View(), m.View());
+    flattened = Sym(text);
+  }
+  return flattened;
+}
+
 std::int32_t ProgramLowering::InternString(const std::string& text) {
   if (const std::int32_t* id = State.StringIds.find(text)) return *id;
   std::int32_t id = State.NextStringId++;

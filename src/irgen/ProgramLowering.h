@@ -77,6 +77,9 @@ public:
   // interned the first time only: a call copies each argument into its
   // parameter by this name.
   ir::Symbol LocalSymbol(ir::Symbol function, ir::Symbol variable);
+  // The IR name of field `field` of the flattened instance `instance`
+  // (Naming::FieldName), composed and interned the first time only.
+  ir::Symbol FieldSymbol(ir::Symbol instance, ir::Symbol field);
 
   // Program assembly (ProgramAssembly.cpp): the whole program, in a fixed
   // order. The trees must have been through coroutine lowering and type
@@ -223,9 +226,13 @@ private:
     TempStem = NameTable->Stem("tmp_");
     LabelStem = NameTable->Stem("L_");
     State.VarTypes.UseTable(*NameTable);
+    State.GlobalTypes.UseTable(*NameTable);
+    State.Symbols.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;
+  // FieldSymbol's names, keyed by the instance and the field.
+  SymbolPairMap FieldSymbols;
   // CollectNameFacts's lists, reused by each of its calls.
   struct NameFactBinding {
     std::string_view Name;

@@ -34,6 +34,7 @@
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
+#include "irgen/OrderedSymbolMap.h"
 #include "irgen/SignatureStore.h"
 #include "irgen/SortedNameSet.h"
 #include "irgen/SymbolMap.h"
@@ -108,9 +109,10 @@ struct ProgramState {
   NameSet BuiltinNames;
   NameSet TopLevelCallTargets;
 
-  // Symbols, globals and variables.
-  NameMap<SymbolInfo> Symbols;
-  NameMap<ir::DataType> GlobalTypes;
+  // Symbols, globals and variables, by symbol. The .mir lists the globals
+  // in the order they were first entered.
+  OrderedSymbolMap<SymbolInfo> Symbols;
+  OrderedSymbolMap<ir::DataType> GlobalTypes;
   // The type of each function's local ("f.x") and of other names stored
   // to, by symbol.
   SymbolMap<ir::DataType> VarTypes;

@@ -60,8 +60,11 @@ public:
   }
 
 private:
-  // A symbol of another table (a tree parsed apart, in tests) by its text.
-  ir::Symbol Own(ir::Symbol name) const { return name.Table() == table_ ? name : table_->Find(name.View()); }
+  // A symbol of another table (a tree parsed apart, in tests) by its text;
+  // the empty handle (a name never interned) stays empty.
+  ir::Symbol Own(ir::Symbol name) const {
+    return !name.IsSet() || name.Table() == table_ ? name : table_->Find(name.View());
+  }
   // The symbol table keeps the low 32 bits of the name hash.
   static std::uint32_t Folded(const ir::HashedName& name) { return static_cast<std::uint32_t>(name.Hash); }
 

@@ -42,6 +42,29 @@ TEST(OperandPoolTest, VariablesAreSharedByNameAndType) {
   EXPECT_TRUE(Same(pool.Variable("f.z", DataType::INT8), z));
 }
 
+// A name resolved to its symbol finds the record its text finds, in either
+// order and across growth; a symbol is told from others by identity, not by
+// a hash that happens to match.
+TEST(OperandPoolTest, ASymbolFindsTheRecordItsTextFinds) {
+  tevko::ir::SymbolTable table;
+  OperandPool pool(table);
+  std::vector<tevko::ir::VariablePtr> made;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "f.s" + std::to_string(i);
+    made.push_back(i % 2 == 0 ? pool.Variable(name, DataType::UINT16)
+                              : pool.Variable(table.Intern(name), DataType::UINT16));
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = "f.s" + std::to_string(i);
+    ASSERT_TRUE(Same(pool.Variable(table.Intern(name), DataType::UINT16), made[i])) << name;
+    ASSERT_TRUE(Same(pool.Variable(name, DataType::UINT16), made[i])) << name;
+    EXPECT_EQ(made[i]->Name, name);
+  }
+  const tevko::ir::VariablePtr narrow = pool.Variable(table.Intern("f.s1"), DataType::UINT8);
+  EXPECT_FALSE(Same(narrow, made[1]));
+  EXPECT_EQ(narrow->Type, DataType::UINT8);
+}
+
 // Many names grow the table; every name still finds its own record, and a
 // new function starts with none of the old ones (the old handles stay valid).
 TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {

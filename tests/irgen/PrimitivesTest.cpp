@@ -29,6 +29,26 @@ TEST(PrimitivesTest, TemporariesAndLabelsCountOverTheWholeProgram) {
   EXPECT_EQ(gen.MakeLabel(), "L_1");
 }
 
+// A flattened field's name is its instance's and its field's, joined by one
+// "_": the pair's symbol is the entry of that text, whichever pair spells it
+// ("a" with field "b_c" and "a_b" with field "c" are one variable), and a
+// name of a tree parsed apart is taken by its text.
+TEST(PrimitivesTest, AFieldsSymbolIsTheEntryOfItsSpelling) {
+  ProgramLowering programLevel;
+  SymbolTable& table = *programLevel.NameTable;
+  SymbolTable apart;
+  const Symbol abc = programLevel.FieldSymbol(table.Intern("a"), table.Intern("b_c"));
+  EXPECT_EQ(abc, "a_b_c");
+  EXPECT_EQ(abc.Table(), &table);
+  EXPECT_EQ(abc, table.Intern(tevko::irgen::Naming::FieldName("a", "b_c")));
+  const Symbol again = programLevel.FieldSymbol(table.Intern("a_b"), table.Intern("c"));
+  EXPECT_EQ(again.Table(), &table);
+  EXPECT_EQ(again, abc);
+  EXPECT_EQ(programLevel.FieldSymbol(apart.Intern("a"), apart.Intern("b_c")).Table(), &table);
+  EXPECT_EQ(programLevel.FieldSymbol(table.Intern("p"), table.Intern("x")), "p_x");
+  EXPECT_EQ(programLevel.FieldSymbol(table.Intern("p_x"), table.Intern("y")), "p_x_y");
+}
+
 TEST(PrimitivesTest, ALabelForgetsOnlyTheAliasesMadeSinceThePreviousOne) {
   ProgramLowering programLevel;
   Generator gen{programLevel};
