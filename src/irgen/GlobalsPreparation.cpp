@@ -142,17 +142,25 @@ bool MayStepDown(const CounterStep& counter, const StepRange& step) {
 // zero: it needs a signed type (`x -= 1` in a function printed 255).
 constexpr std::int64_t kFallsBelowZero = -1;
 
+// A name stepped by an amount not known while compiling (`total += v` over a
+// bytearray made 400 into 144) can reach any value: it is int32, as a
+// function's local given a constant is.
+void NoteUnknownAmount(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
+  if (!step) unbounded.insert(counter.Target->Name.Text());
+}
+
 template <class Fold>
 void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth,
-                          OrderedSet<std::string>& falls) {
+                          OrderedSet<std::string>& falls, OrderedSet<std::string>& unbounded) {
   struct Loop {
     std::string_view Var;
     std::int64_t Lo = 0;
     std::int64_t Hi = 0;
     std::int64_t Trips = 0; // product of the enclosing loops' counts; 0 when unknown
     std::size_t Parent = 0;
+    bool Bounded = false;   // a range with constant bounds: Var holds Lo .. Hi
   };
-  std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0}};
+  std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0, false}};
   std::vector<std::pair<const Statement*, std::size_t>> pending;
   pending.reserve(roots.size());
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.emplace_back(*it, 0);
@@ -164,11 +172,17 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
       const std::int64_t trips = loops[at].Trips;
       StepRange step;
       if (const std::optional<std::int64_t> c = fold(counter->By)) step.emplace(*c, *c);
+      // The innermost loop of that name says what its variable holds; a loop
+      // over a collection or a range not known while compiling says nothing.
       if (const auto* name = As<VariableExpr>(counter->By); !step && name != nullptr)
-        for (std::size_t k = at; k != 0 && !step; k = loops[k].Parent)
-          if (loops[k].Var == name->Name.Text()) step.emplace(loops[k].Lo, loops[k].Hi);
+        for (std::size_t k = at; k != 0; k = loops[k].Parent)
+          if (loops[k].Var == name->Name.Text()) {
+            if (loops[k].Bounded) step.emplace(loops[k].Lo, loops[k].Hi);
+            break;
+          }
       if (trips == 0 || !step) {
         if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name.Text());
+        NoteUnknownAmount(*counter, step, unbounded);
         continue;
       }
       const std::int64_t rise = !counter->Down ? std::max<std::int64_t>(step->second, 0)
@@ -182,8 +196,8 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
     }
     std::size_t inner = at;
     if (const auto* loop = As<ForStmt>(s)) {
-      Loop entry{loop->Var.Text(), 0, 0, 0, at};
-      if (loop->Iterable == nullptr && loop->RangeStop != nullptr && loops[at].Trips != 0) {
+      Loop entry{loop->Var.Text(), 0, 0, 0, at, false};
+      if (loop->Iterable == nullptr && loop->RangeStop != nullptr) {
         const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
         const std::optional<std::int64_t> stop = fold(loop->RangeStop);
         const std::optional<std::int64_t> by = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
@@ -195,13 +209,14 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
             entry.Lo = std::min(*start, last);
             entry.Hi = std::max(*start, last);
             entry.Trips = SaturatingProduct(loops[at].Trips, count);
+            entry.Bounded = true;
           }
         }
       }
       loops.push_back(entry);
       inner = loops.size() - 1;
     } else if (Is<WhileStmt>(s)) {
-      loops.push_back(Loop{{}, 0, 0, 0, at});
+      loops.push_back(Loop{{}, 0, 0, 0, at, false});
       inner = loops.size() - 1;
     } else if (!kBindingBodies.Contains(s->Kind)) {
       continue;
@@ -215,7 +230,8 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
 } // namespace
 
 OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTypes(
-    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) {
+    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements,
+    OrderedSet<std::string>& unbounded) {
   OrderedMap<std::string, ValueSpan> spans;
   auto note = [&](const std::string& name, std::int64_t value) {
     if (ValueSpan* span = spans.find(name)) {
@@ -237,6 +253,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
           if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name);
+          NoteUnknownAmount(*counter, step, unbounded);
         }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
@@ -269,7 +286,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   };
   OrderedMap<std::string, Growth> growth;
   for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
-  CollectCounterGrowth(program.Statements, foldModule, growth, falls);
+  CollectCounterGrowth(program.Statements, foldModule, growth, falls, unbounded);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
@@ -283,7 +300,10 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   for (const std::string& name : falls)
     if (ValueSpan* span = spans.find(name)) span->Min = std::min(span->Min, kFallsBelowZero);
   OrderedMap<std::string, ir::DataType> types;
-  for (const auto& [name, span] : spans) types[name] = SpanType(span);
+  for (const auto& [name, span] : spans) {
+    const ir::DataType type = SpanType(span);
+    types[name] = unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(type) < 4 ? ir::DataType::INT32 : type;
+  }
   return types;
 }
 
