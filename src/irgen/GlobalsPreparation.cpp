@@ -132,26 +132,19 @@ std::optional<CounterStep> CounterStepOf(const Statement* s) {
 // The least and greatest amount of a step; none when not known while compiling.
 using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
-// Whether a step of `counter` by `step` may take its name down.
-bool MayStepDown(const CounterStep& counter, const StepRange& step) {
-  return counter.Down ? !step || step->second > 0 : step && step->first < 0;
-}
-
-// A name stepped down by an amount or a number of times not known while
-// compiling (in a while loop, in a function under `global`) can go below
-// zero: it needs a signed type (`x -= 1` in a function printed 255).
-constexpr std::int64_t kFallsBelowZero = -1;
-
-// A name stepped by an amount not known while compiling (`total += v` over a
-// bytearray made 400 into 144) can reach any value: it is int32, as a
-// function's local given a constant is.
-void NoteUnknownAmount(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
-  if (!step) unbounded.insert(counter.Target->Name.Text());
+// A name stepped by an amount or a number of times not known while compiling
+// (a run-time amount, a while loop, a loop over a collection, a function
+// under `global`) can reach any value: it is int32, as a function's local
+// given a constant is. Narrower, `total += v` over a bytearray made 400 into
+// 144, a counter bumped 300 times under `global` printed 44, and
+// `while n < 300: n += 1` never ended.
+void NoteUnboundedStep(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
+  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Text());
 }
 
 template <class Fold>
 void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth,
-                          OrderedSet<std::string>& falls, OrderedSet<std::string>& unbounded) {
+                          OrderedSet<std::string>& unbounded) {
   struct Loop {
     std::string_view Var;
     std::int64_t Lo = 0;
@@ -181,8 +174,7 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
             break;
           }
       if (trips == 0 || !step) {
-        if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name.Text());
-        NoteUnknownAmount(*counter, step, unbounded);
+        NoteUnboundedStep(*counter, step, unbounded);
         continue;
       }
       const std::int64_t rise = !counter->Down ? std::max<std::int64_t>(step->second, 0)
@@ -244,16 +236,14 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   // `fold` gives the value of an assigned expression; `counts` says which
   // names are the module's here.
   // `anyTimes`: the statements run any number of times (a function's body),
-  // so any step down may reach below zero.
-  OrderedSet<std::string> falls;
+  // so any step may take its name anywhere.
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
         if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
-          if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name);
-          NoteUnknownAmount(*counter, step, unbounded);
+          NoteUnboundedStep(*counter, step, unbounded);
         }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
@@ -286,7 +276,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   };
   OrderedMap<std::string, Growth> growth;
   for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
-  CollectCounterGrowth(program.Statements, foldModule, growth, falls, unbounded);
+  CollectCounterGrowth(program.Statements, foldModule, growth, unbounded);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
@@ -297,8 +287,6 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     CollectGlobalNames(def->Body, globals);
     walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); }, true);
   }
-  for (const std::string& name : falls)
-    if (ValueSpan* span = spans.find(name)) span->Min = std::min(span->Min, kFallsBelowZero);
   OrderedMap<std::string, ir::DataType> types;
   for (const auto& [name, span] : spans) {
     const ir::DataType type = SpanType(span);

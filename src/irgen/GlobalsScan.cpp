@@ -141,7 +141,8 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
   // A variable first given a value of a type known only when it is lowered
-  // and stepped by run-time amounts is int32 once that value is an integer.
+  // and stepped by amounts or times not known while compiling is int32 once
+  // that value is an integer.
   for (const std::string& name : unbounded)
     if (std::string qualified = ModulePrefix() + name; State.UntypedGlobals.contains(qualified))
       State.UnboundedGlobals.insert(std::move(qualified));
