@@ -67,6 +67,14 @@ std::optional<std::int64_t> LiteralValue(const Expression* e) {
   return std::nullopt;
 }
 
+// What a binding gives its name, as the bool scan judges it: a name declared
+// bool holds True or False whatever its value's form (`def f(on: bool)`
+// printed on as 1).
+const Expression* DeclaredValue(std::string_view type, const Expression* value) {
+  static const BooleanLiteral kAnyBool;
+  return type == "bool" ? &kAnyBool : value;
+}
+
 struct ValueSpan {
   std::int64_t Min = 0;
   std::int64_t Max = 0;
@@ -414,16 +422,20 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
-      case NodeKind::VarDecl: bind(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
+      case NodeKind::VarDecl: {
+        const auto* decl = Cast<VarDecl>(s);
+        bind(decl->Name, DeclaredValue(decl->TypeName, decl->Init));
+        return;
+      }
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
         if (ann->Name.find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
           State.StoredMemberNames.insert(AfterLastDot(ann->Name));
-          NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), ann->Init);
+          NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), DeclaredValue(ann->TypeName, ann->Init));
         }
         else
-          bind(ann->Name, ann->Init);
+          bind(ann->Name, DeclaredValue(ann->TypeName, ann->Init));
         return;
       }
       // Which of them count is CollectModuleReassignedNames's to say.
@@ -442,7 +454,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     defs.pop_back();
     bindings.clear();
     globals.clear();
-    for (const Param& p : def->Params) bindings.push_back({p.Name, nullptr});
+    for (const Param& p : def->Params) bindings.push_back({p.Name, DeclaredValue(p.Type.View(), nullptr)});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
