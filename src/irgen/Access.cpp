@@ -493,9 +493,11 @@ void Access::RefuseFieldOfImportedInstance(const VariableExpr& object, const std
   const std::string* original = Gen.State.ImportAliasOriginal.find(r);
   const std::string& name = original != nullptr ? *original : r;
   if (!Gen.State.InstanceClass.contains(Naming::ModulePrefix(*module) + name)) return;
+  // A method (`m` ends in "()") reads the fields as well.
   throw Gen.UserError("'" + r + "' is the instance '" + name + "' that module '" + *module +
-                      "' builds in its top-level code; read its fields through the module, as in import " +
-                      *module + " and then " + *module + "." + name + "." + m);
+                      "' builds in its top-level code; " +
+                      (m.ends_with("()") ? "call its methods" : "read its fields") +
+                      " through the module, as in import " + *module + " and then " + *module + "." + name + "." + m);
 }
 
 std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) const {

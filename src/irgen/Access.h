@@ -57,7 +57,8 @@ class Access {
   // (its value is the character's code).
   bool IsRuntimeStringSubscript(const frontend::Expression& e);
   ir::ValPtr VisitMemberAccess(frontend::MemberAccessExpr& e);
-  // Refuses a field read of a from-imported instance built by its module's code.
+  // Refuses a field read (or, `m` ending in "()", a method call) of a
+  // from-imported instance built by its module's code.
   void RefuseFieldOfImportedInstance(const frontend::VariableExpr& object, const std::string& r, const std::string& m);
   static ir::ValPtr SymbolOperand(const SymbolInfo& symbol);
   // A copy of `v` recorded as an instance of `cls`.

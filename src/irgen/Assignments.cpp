@@ -524,6 +524,9 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
+      if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::SizeOf(candidate) < 4 &&
+          Gen.State.UnboundedGlobals.contains(g))
+        candidate = DataType::INT32;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;

@@ -244,6 +244,8 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
           Gen.State.InstanceClass[v] = cls;
         }
       }
+      if (const auto* object = As<VariableExpr>(callee.Object))
+        Access(Gen).RefuseFieldOfImportedInstance(*object, v, m + "()");
       return MethodCalls(Gen).InstanceMethodName(call, callee, v, cls, taken);
     }
     if (IsListMutator(m)) {

@@ -67,6 +67,14 @@ std::optional<std::int64_t> LiteralValue(const Expression* e) {
   return std::nullopt;
 }
 
+// What a binding gives its name, as the bool scan judges it: a name declared
+// bool holds True or False whatever its value's form (`def f(on: bool)`
+// printed on as 1).
+const Expression* DeclaredValue(std::string_view type, const Expression* value) {
+  static const BooleanLiteral kAnyBool;
+  return type == "bool" ? &kAnyBool : value;
+}
+
 struct ValueSpan {
   std::int64_t Min = 0;
   std::int64_t Max = 0;
@@ -132,27 +140,28 @@ std::optional<CounterStep> CounterStepOf(const Statement* s) {
 // The least and greatest amount of a step; none when not known while compiling.
 using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
-// Whether a step of `counter` by `step` may take its name down.
-bool MayStepDown(const CounterStep& counter, const StepRange& step) {
-  return counter.Down ? !step || step->second > 0 : step && step->first < 0;
+// A name stepped by an amount or a number of times not known while compiling
+// (a run-time amount, a while loop, a loop over a collection, a function
+// under `global`) can reach any value: it is int32, as a function's local
+// given a constant is. Narrower, `total += v` over a bytearray made 400 into
+// 144, a counter bumped 300 times under `global` printed 44, and
+// `while n < 300: n += 1` never ended.
+void NoteUnboundedStep(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
+  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Text());
 }
-
-// A name stepped down by an amount or a number of times not known while
-// compiling (in a while loop, in a function under `global`) can go below
-// zero: it needs a signed type (`x -= 1` in a function printed 255).
-constexpr std::int64_t kFallsBelowZero = -1;
 
 template <class Fold>
 void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<std::string, Growth>& growth,
-                          OrderedSet<std::string>& falls) {
+                          OrderedSet<std::string>& unbounded) {
   struct Loop {
     std::string_view Var;
     std::int64_t Lo = 0;
     std::int64_t Hi = 0;
     std::int64_t Trips = 0; // product of the enclosing loops' counts; 0 when unknown
     std::size_t Parent = 0;
+    bool Bounded = false;   // a range with constant bounds: Var holds Lo .. Hi
   };
-  std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0}};
+  std::vector<Loop> loops{Loop{{}, 0, 0, 1, 0, false}};
   std::vector<std::pair<const Statement*, std::size_t>> pending;
   pending.reserve(roots.size());
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) pending.emplace_back(*it, 0);
@@ -164,11 +173,16 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
       const std::int64_t trips = loops[at].Trips;
       StepRange step;
       if (const std::optional<std::int64_t> c = fold(counter->By)) step.emplace(*c, *c);
+      // The innermost loop of that name says what its variable holds; a loop
+      // over a collection or a range not known while compiling says nothing.
       if (const auto* name = As<VariableExpr>(counter->By); !step && name != nullptr)
-        for (std::size_t k = at; k != 0 && !step; k = loops[k].Parent)
-          if (loops[k].Var == name->Name.Text()) step.emplace(loops[k].Lo, loops[k].Hi);
+        for (std::size_t k = at; k != 0; k = loops[k].Parent)
+          if (loops[k].Var == name->Name.Text()) {
+            if (loops[k].Bounded) step.emplace(loops[k].Lo, loops[k].Hi);
+            break;
+          }
       if (trips == 0 || !step) {
-        if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name.Text());
+        NoteUnboundedStep(*counter, step, unbounded);
         continue;
       }
       const std::int64_t rise = !counter->Down ? std::max<std::int64_t>(step->second, 0)
@@ -182,8 +196,8 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
     }
     std::size_t inner = at;
     if (const auto* loop = As<ForStmt>(s)) {
-      Loop entry{loop->Var.Text(), 0, 0, 0, at};
-      if (loop->Iterable == nullptr && loop->RangeStop != nullptr && loops[at].Trips != 0) {
+      Loop entry{loop->Var.Text(), 0, 0, 0, at, false};
+      if (loop->Iterable == nullptr && loop->RangeStop != nullptr) {
         const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
         const std::optional<std::int64_t> stop = fold(loop->RangeStop);
         const std::optional<std::int64_t> by = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
@@ -195,13 +209,14 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
             entry.Lo = std::min(*start, last);
             entry.Hi = std::max(*start, last);
             entry.Trips = SaturatingProduct(loops[at].Trips, count);
+            entry.Bounded = true;
           }
         }
       }
       loops.push_back(entry);
       inner = loops.size() - 1;
     } else if (Is<WhileStmt>(s)) {
-      loops.push_back(Loop{{}, 0, 0, 0, at});
+      loops.push_back(Loop{{}, 0, 0, 0, at, false});
       inner = loops.size() - 1;
     } else if (!kBindingBodies.Contains(s->Kind)) {
       continue;
@@ -215,7 +230,8 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
 } // namespace
 
 OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTypes(
-    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements) {
+    const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements,
+    OrderedSet<std::string>& unbounded) {
   OrderedMap<std::string, ValueSpan> spans;
   auto note = [&](const std::string& name, std::int64_t value) {
     if (ValueSpan* span = spans.find(name)) {
@@ -228,15 +244,14 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   // `fold` gives the value of an assigned expression; `counts` says which
   // names are the module's here.
   // `anyTimes`: the statements run any number of times (a function's body),
-  // so any step down may reach below zero.
-  OrderedSet<std::string> falls;
+  // so any step may take its name anywhere.
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
         if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
-          if (MayStepDown(*counter, step)) falls.insert(counter->Target->Name);
+          NoteUnboundedStep(*counter, step, unbounded);
         }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
@@ -269,7 +284,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   };
   OrderedMap<std::string, Growth> growth;
   for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
-  CollectCounterGrowth(program.Statements, foldModule, growth, falls);
+  CollectCounterGrowth(program.Statements, foldModule, growth, unbounded);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
@@ -280,10 +295,11 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     CollectGlobalNames(def->Body, globals);
     walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); }, true);
   }
-  for (const std::string& name : falls)
-    if (ValueSpan* span = spans.find(name)) span->Min = std::min(span->Min, kFallsBelowZero);
   OrderedMap<std::string, ir::DataType> types;
-  for (const auto& [name, span] : spans) types[name] = SpanType(span);
+  for (const auto& [name, span] : spans) {
+    const ir::DataType type = SpanType(span);
+    types[name] = unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(type) < 4 ? ir::DataType::INT32 : type;
+  }
   return types;
 }
 
@@ -406,16 +422,20 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
-      case NodeKind::VarDecl: bind(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->Init); return;
+      case NodeKind::VarDecl: {
+        const auto* decl = Cast<VarDecl>(s);
+        bind(decl->Name, DeclaredValue(decl->TypeName, decl->Init));
+        return;
+      }
       case NodeKind::AnnAssign: {
         const auto* ann = Cast<AnnAssign>(s);
         if (ann->Name.find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(ann->Name));
           State.StoredMemberNames.insert(AfterLastDot(ann->Name));
-          NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), ann->Init);
+          NoteBoolBinding(State.BoolBoundMembers, AfterLastDot(ann->Name), DeclaredValue(ann->TypeName, ann->Init));
         }
         else
-          bind(ann->Name, ann->Init);
+          bind(ann->Name, DeclaredValue(ann->TypeName, ann->Init));
         return;
       }
       // Which of them count is CollectModuleReassignedNames's to say.
@@ -434,7 +454,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     defs.pop_back();
     bindings.clear();
     globals.clear();
-    for (const Param& p : def->Params) bindings.push_back({p.Name, nullptr});
+    for (const Param& p : def->Params) bindings.push_back({p.Name, DeclaredValue(p.Type.View(), nullptr)});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();

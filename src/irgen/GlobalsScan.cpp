@@ -59,7 +59,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   for (const Statement* s : program.Statements)
     if (Is<ClassDef>(s)) NoteFunctionStoredFields(s);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);
-  const OrderedMap<std::string, DataType> constantTypes = CollectConstantAssignedTypes(program, withGlobalStatements);
+  OrderedSet<std::string> unbounded;
+  const OrderedMap<std::string, DataType> constantTypes =
+      CollectConstantAssignedTypes(program, withGlobalStatements, unbounded);
   // A name annotated at module level has that type for good: its plain
   // assignments, before or after the annotation, are stores of that type.
   // An annotation without a value leaves the declaring to the first
@@ -138,6 +140,12 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes);
     if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
+  // A variable first given a value of a type known only when it is lowered
+  // and stepped by amounts or times not known while compiling is int32 once
+  // that value is an integer.
+  for (const std::string& name : unbounded)
+    if (std::string qualified = ModulePrefix() + name; State.UntypedGlobals.contains(qualified))
+      State.UnboundedGlobals.insert(std::move(qualified));
   if (scope != nullptr) CollectModuleCode(program, valueCopies);
 }
 

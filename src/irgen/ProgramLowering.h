@@ -308,8 +308,11 @@ private:
   // Per module-level name, the smallest type holding every integer constant
   // assigned to it: in the module's own code, and in the given definitions
   // under their `global` statements (range loops over it included).
+  // `unbounded` gets the names stepped by amounts or numbers of times not
+  // known while compiling, which are int32.
   OrderedMap<std::string, ir::DataType> CollectConstantAssignedTypes(
-      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements);
+      const frontend::ProgramNode& program, const std::vector<const frontend::FunctionDef*>& withGlobalStatements,
+      OrderedSet<std::string>& unbounded);
   void RecordMemberAssignTarget(const frontend::Expression* target, bool augmented = false);
   void NoteBoolBinding(BoolNames& names, std::string_view name, const frontend::Expression* value,
                        BoolNames::Scope scope = nullptr);

@@ -220,6 +220,9 @@ struct ProgramState {
   // Module symbol prefix -> why the module refuses to be used on the target.
   NameMap<UnsupportedModule> UnsupportedModules;
   NameSet UntypedGlobals;  // qualified
+  // Those of them stepped by amounts or times not known while compiling:
+  // int32 once their first value is an integer.
+  NameSet UnboundedGlobals;  // qualified
   NameSet UnannotatedGlobals;  // qualified
   // Module-level names given a list without a declared type and size: the
   // module's code holds the elements one by one, which no function reaches.

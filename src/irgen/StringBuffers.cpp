@@ -99,6 +99,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     if (!part.IsExpression) return part.Text;
     if (!part.FormatSpec.empty()) return std::nullopt;
     if (std::optional<std::string> text = StaticStringOf(*part.Expr)) return text;
+    if (const auto* flag = As<BooleanLiteral>(part.Expr)) return std::string(flag->Value ? "True" : "False");
     if (const auto* literal = As<IntegerLiteral>(part.Expr)) return LiteralText(*literal);
     return std::nullopt;
   };
@@ -149,12 +150,15 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
   SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, std::max(Gen.LastLineMarker(), 0));
   // A buffer assigned before starts over.
   if (reused) Gen.VisitStatement(*b.Assign(b.Var(lengthVar), b.Int(0)));
-  auto call = [&](const char* routine, std::initializer_list<Expression*> rest) {
-    std::vector<Expression*> args{b.Var(name), b.Var(lengthVar)};
+  auto callStatement = [&](SyntaxBuilder& at, const char* routine, std::initializer_list<Expression*> rest) {
+    std::vector<Expression*> args{at.Var(name), at.Var(lengthVar)};
     args.insert(args.end(), rest.begin(), rest.end());
-    auto* c = b.Call(b.Member(b.Var(alias), routine), {});
+    auto* c = at.Call(at.Member(at.Var(alias), routine), {});
     c->Args = std::move(args);
-    Gen.VisitStatement(*b.Assign(b.Var(lengthVar), c));
+    return at.Assign(at.Var(lengthVar), c);
+  };
+  auto call = [&](const char* routine, std::initializer_list<Expression*> rest) {
+    Gen.VisitStatement(*callStatement(b, routine, rest));
   };
   std::string pending;
   auto flush = [&]() {
@@ -169,6 +173,17 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     }
     flush();
     Expression* e = part->Expr;
+    if (part->FormatSpec.empty() && Texts.IsBoolExpr(*e)) {
+      // True or False, as print writes a bool (the number printed 1).
+      // Line 0: the if belongs to the statement being lowered.
+      SyntaxBuilder unlined(Gen.State.GeneratedNodes, *Gen.Program.NameTable, 0);
+      auto* test = Gen.State.GeneratedNodes.Make<IfStmt>();
+      test->Condition = unlined.Binary(e, BinaryOp::NotEqual, unlined.Int(0));
+      test->Then = unlined.Body({callStatement(unlined, "_fs_text", {unlined.Str("True")})});
+      test->Else = unlined.Body({callStatement(unlined, "_fs_text", {unlined.Str("False")})});
+      Gen.VisitStatement(*test);
+      continue;
+    }
     const bool isSigned = AssignmentFacts(Gen).LooksSigned(*e);
     if (part->FormatSpec.empty()) {
       call(isSigned ? "_fs_i32" : "_fs_u32", {e});

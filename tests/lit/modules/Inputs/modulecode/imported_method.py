@@ -1,0 +1,2 @@
+from gauges import gauge
+print(gauge.doubled())
