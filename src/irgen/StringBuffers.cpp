@@ -153,7 +153,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     std::vector<Expression*> args{b.Var(name), b.Var(lengthVar)};
     args.insert(args.end(), rest.begin(), rest.end());
     auto* c = b.Call(b.Member(b.Var(alias), routine), {});
-    c->Args = std::move(args);
+    c->Args.assign(args.begin(), args.end());
     Gen.VisitStatement(*b.Assign(b.Var(lengthVar), c));
   };
   std::string pending;
