@@ -34,6 +34,16 @@ public:
     return object;
   }
 
+  // Uninitialised room for `count` objects of a trivial type (the items of
+  // a list copied in whole); null for none.
+  template <class T>
+  T* AllocateArray(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "array items are copied in bytes and never destroyed");
+    if (count == 0) return nullptr;
+    return static_cast<T*>(Allocate(sizeof(T) * count, alignof(T)));
+  }
+
   std::size_t BytesUsed() const { return used_; }
 
   // The owner promises that this arena is never destroyed (the process ends

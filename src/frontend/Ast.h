@@ -10,12 +10,14 @@
 #include <cassert>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/Arena.h"
+#include "frontend/ArenaList.h"
 #include "frontend/ArenaText.h"
 #include "frontend/ExpressionTable.h"
 #include "frontend/Operators.h"
@@ -151,7 +153,7 @@ struct ElifBranch {
 
 struct ExceptHandler {
   std::string ExcType;  // "" for a bare except
-  std::vector<Statement*> Body;
+  ArenaList<Statement*> Body;
   int Line = 0;  // the except line
 };
 
@@ -160,8 +162,9 @@ struct DictEntry {
   Expression* Value = nullptr;
 };
 
-using StatementList = std::vector<Statement*>;
-using ExpressionList = std::vector<Expression*>;
+using StatementList = ArenaList<Statement*>;
+using ExpressionList = ArenaList<Expression*>;
+using ParamList = ArenaList<Param>;
 
 // ---------------------------------------------------------------------------
 // Root
@@ -244,7 +247,7 @@ struct IfStmt : Statement {
   IfStmt() : Statement(NodeKind::IfStmt) {}
   Expression* Condition = nullptr;
   Block* Then = nullptr;
-  std::vector<ElifBranch> Elifs;
+  ArenaList<ElifBranch> Elifs;
   Block* Else = nullptr;
 };
 
@@ -273,7 +276,7 @@ struct MatchStmt : Statement {
   TEVKO_CONCRETE(MatchStmt, MatchStmt)
   MatchStmt() : Statement(NodeKind::MatchStmt) {}
   Expression* Subject = nullptr;
-  std::vector<CaseBranch> Cases;
+  ArenaList<CaseBranch> Cases;
 };
 
 struct WithStmt : Statement {
@@ -359,13 +362,13 @@ struct ClassDef : Statement {
 struct FunctionDef : Statement {
   TEVKO_CONCRETE(FunctionDef, FunctionDef)
   FunctionDef() : Statement(NodeKind::FunctionDef) {}
-  FunctionDef(ir::Symbol name, std::vector<Param> params, ir::Symbol returnType, Block* body,
+  FunctionDef(ir::Symbol name, std::span<const Param> params, ir::Symbol returnType, Block* body,
               bool isInline, bool isInterrupt, std::int32_t interruptVector)
-      : Statement(NodeKind::FunctionDef), Name(name), Params(std::move(params)),
+      : Statement(NodeKind::FunctionDef), Name(name), Params(params.begin(), params.end()),
         ReturnType(returnType), Body(body), InterruptVector(interruptVector),
         IsInline(isInline), IsInterrupt(isInterrupt) {}
   ir::Symbol Name;
-  std::vector<Param> Params;
+  ParamList Params;
   ir::Symbol ReturnType;  // "void" without "->"
   Block* Body = nullptr;
   std::int32_t InterruptVector = 0;
@@ -549,7 +552,7 @@ struct SetExpr : Expression {
 struct DictExpr : Expression {
   TEVKO_CONCRETE(DictExpr, DictExpr)
   DictExpr() : Expression(NodeKind::DictExpr) {}
-  std::vector<DictEntry> Entries;
+  ArenaList<DictEntry> Entries;
 };
 
 struct ListCompExpr : Expression {
@@ -566,7 +569,7 @@ struct ListCompExpr : Expression {
 struct LambdaExpr : Expression {
   TEVKO_CONCRETE(LambdaExpr, LambdaExpr)
   LambdaExpr() : Expression(NodeKind::LambdaExpr) {}
-  std::vector<Param> Params;
+  ParamList Params;
   Expression* Body = nullptr;
 };
 

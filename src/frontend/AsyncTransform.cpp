@@ -4,6 +4,7 @@
 #include "frontend/AsyncTransform.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "common/NumberText.h"
@@ -201,7 +202,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
     pollBody->Statements.push_back(test);
   }
   pollBody->Statements.push_back(Return(arena, PollFinished));
-  auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::vector<Param>{Param{self, ir::Symbol(), nullptr}}, symbols.Intern("uint8"),
+  auto* poll = arena.Make<FunctionDef>(symbols.Intern("poll"), std::array{Param{self, ir::Symbol(), nullptr}}, symbols.Intern("uint8"),
                                        pollBody, false, false, 0);
 
   auto* cls = arena.Make<ClassDef>();

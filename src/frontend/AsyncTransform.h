@@ -68,7 +68,7 @@ public:
   static void TrackTouches(const Statement* stmt, std::int32_t state, const NameSet& locals,
                            TouchMap& touches, FirstReadMap& firstIsRead);
   static std::string InferValueFieldType(const Builder& builder, const TypeMap& declaredTypes,
-                                         const std::vector<Param>& params);
+                                         const ParamList& params);
   // Names the body declares `global` or `nonlocal`: they name storage outside
   // the function and never become fields.
   static void CollectOuterNames(const Statement* stmt, NameSet& out);

@@ -327,7 +327,7 @@ std::vector<std::string> AsyncTransform::OwnNamesOf(const FunctionDef& f) {
 }
 
 std::string AsyncTransform::InferValueFieldType(const Builder& builder, const TypeMap& declaredTypes,
-                                                const std::vector<Param>& /*params*/) {
+                                                const ParamList& /*params*/) {
   // Every `self._value = v` the builder emitted, whether it stands in a state
   // or in the finish that replaced a `return` inside a copied statement.
   std::vector<const Expression*> values;

@@ -53,15 +53,18 @@ void ConditionalCompilator::RewriteList(StatementList& statements, ProgramNode& 
         return Is<ImportStmt>(s) || Is<IfStmt>(s) || Is<MatchStmt>(s);
       }))
     return;
-  StatementList kept;
-  kept.reserve(statements.size());
-  for (Statement* statement : statements)
-    if (!ProcessStatement(statement, module, kept)) kept.push_back(statement);
-  statements = std::move(kept);
+  kept_.clear();
+  bool changed = false;
+  for (Statement* statement : statements) {
+    if (ProcessStatement(statement, module, kept_)) changed = true;
+    else kept_.push_back(statement);
+  }
+  // A list that lost nothing keeps its items where they are.
+  if (changed) statements.Assign(arena_, kept_);
 }
 
 bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& module,
-                                             StatementList& output) {
+                                             std::vector<Statement*>& output) {
   if (auto* import = As<ImportStmt>(statement)) {
     module.Imports.push_back(CloneImport(*import));
     return true;
@@ -100,7 +103,7 @@ bool ConditionalCompilator::ProcessStatement(Statement* statement, ProgramNode& 
 }
 
 void ConditionalCompilator::FlushBlock(Statement* branch, ProgramNode& module,
-                                       StatementList& output) {
+                                       std::vector<Statement*>& output) {
   auto* block = As<Block>(branch);
   if (block == nullptr) return;
   NestingGuard guard(depth_);

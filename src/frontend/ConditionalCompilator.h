@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/Arena.h"
 #include "frontend/Ast.h"
@@ -20,8 +21,8 @@ public:
   void Process(ProgramNode& module);
 
   // Returns whether the statement was consumed (it leaves its list).
-  bool ProcessStatement(Statement* statement, ProgramNode& module, StatementList& output);
-  void FlushBlock(Statement* branch, ProgramNode& module, StatementList& output);
+  bool ProcessStatement(Statement* statement, ProgramNode& module, std::vector<Statement*>& output);
+  void FlushBlock(Statement* branch, ProgramNode& module, std::vector<Statement*>& output);
   void ProcessBlock(Statement* statement, ProgramNode& module);
 
   ImportStmt* CloneImport(const ImportStmt& import);
@@ -33,6 +34,9 @@ private:
   Statement* BindCapture(ir::Symbol name, const CompileTimeEvaluator::Value& value);
 
   common::Arena& arena_;
+  // The list being rewritten, reused list after list (a rewrite does not
+  // nest: the lists within are rewritten once the outer one is done).
+  std::vector<Statement*> kept_;
   int depth_ = 0;
 };
 

@@ -60,6 +60,11 @@ void VisitBodyMember(std::vector<T*>& list, V& visitor) {
   static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
   for (T*& slot : list) visitor.Statement(slot);
 }
+template <class T, class V>
+void VisitBodyMember(ArenaList<T*>& list, V& visitor) {
+  static_assert(std::is_base_of_v<Statement, T>, "a body member holds statements");
+  for (T*& slot : list) visitor.Statement(slot);
+}
 template <class V>
 void VisitBodyMember(std::optional<StatementList>& list, V& visitor) {
   if (list) VisitBodyMember(*list, visitor);

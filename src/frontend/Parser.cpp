@@ -47,7 +47,7 @@ void Parser::NestingGuard::TooDeep() {
 
 void Parser::RequireFailed(std::string_view message) const { Error(std::string(message)); }
 
-void Parser::MovePendingImportsSlow(StatementList& into) {
+void Parser::MovePendingImportsSlow(std::vector<Statement*>& into) {
   while (!pending_.empty()) {
     into.push_back(pending_.front());
     pending_.pop_front();
@@ -67,10 +67,13 @@ ProgramNode* Parser::ParseProgram() {
 
 ProgramNode* Parser::ParseModule() {
   auto* program = New<ProgramNode>();
+  // The module's statements gather on the stack like a block's.
+  const std::size_t base = statementStack_.size();
   for (;;) {
     const Token t = Peek();
     switch (t.Type) {
     case TokenType::EndOfFile:
+      TakeList(program->Statements, statementStack_, base);
       return program;
     case TokenType::Newline:
       Skip();
@@ -87,7 +90,7 @@ ProgramNode* Parser::ParseModule() {
       break;
     }
     if (t.Type == TokenType::At && DecoratorsLeadToClass()) {
-      program->Statements.push_back(ParseClassDefinitionWithDecorators());
+      statementStack_.push_back(ParseClassDefinitionWithDecorators());
       continue;
     }
     if (t.Type == TokenType::Identifier && t.Value == "async" &&
@@ -103,7 +106,7 @@ ProgramNode* Parser::ParseModule() {
       continue;
     }
     try {
-      program->Statements.push_back(ParseStatement());
+      statementStack_.push_back(ParseStatement());
     } catch (const common::SyntaxError& e) {
       Error("Expected function definition, import, or valid statement. Original error: " +
             e.Message());
@@ -134,9 +137,7 @@ Block* Parser::ParseBlock() {
     statementStack_.push_back(ParseStatement());
     MovePendingImports(statementStack_);
   }
-  block->Statements.assign(statementStack_.begin() + static_cast<std::ptrdiff_t>(base),
-                           statementStack_.end());
-  statementStack_.resize(base);
+  TakeList(block->Statements, statementStack_, base);
   Match(TokenType::Dedent);
   return block;
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,10 +133,17 @@ private:
     return Advance();
   }
   [[noreturn]] void RequireFailed(std::string_view message) const;
-  void MovePendingImports(StatementList& into) {
+  void MovePendingImports(std::vector<Statement*>& into) {
     if (!pending_.empty()) MovePendingImportsSlow(into);
   }
-  void MovePendingImportsSlow(StatementList& into);
+  void MovePendingImportsSlow(std::vector<Statement*>& into);
+  // The items of `stack` from `base` up become `list`, in the arena, and
+  // leave the stack.
+  template <class T>
+  void TakeList(ArenaList<T>& list, std::vector<T>& stack, std::size_t base) {
+    list.Assign(arena_, std::span<const T>(stack).subspan(base));
+    stack.resize(base);
+  }
 
   // Statements.
   void ConsumeStatementEnd();
@@ -167,8 +175,7 @@ private:
   FunctionDef* ParseFunction();
   void ApplyDecorator(const std::string& name, FunctionDef& fn);
   void ParsePioDecoratorArgs(ExpressionTable& args);
-  std::vector<Param> ParseParameters();
-  std::size_t ParameterCountAhead() const;
+  void ParseParameters(ParamList& params);
   // Append the annotation's text to `text` (empty before): it is built in
   // the field that keeps it, with no string to move there.
   void ParseReturnTypeAnnotation(std::string& text);
@@ -222,8 +229,10 @@ private:
   common::Arena& arena_;
   // Items of the lists being parsed, innermost list on top; each list is
   // copied out once complete.
-  StatementList statementStack_;
-  ExpressionList expressionStack_;
+  std::vector<Statement*> statementStack_;
+  std::vector<Expression*> expressionStack_;
+  std::vector<Param> paramStack_;
+  std::vector<ElifBranch> elifStack_;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;
 };

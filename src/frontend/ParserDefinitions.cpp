@@ -49,7 +49,7 @@ FunctionDef* Parser::ParseFunction() {
   if (name.size() > 3 && name.starts_with("__") && name.ends_with("__")) fn->IsInline = true;
 
   Require(TokenType::LParen, "Expected '(' after function name");
-  fn->Params = ParseParameters();
+  ParseParameters(fn->Params);
   Require(TokenType::RParen, "Expected ')' after parameters");
   if (Match(TokenType::Arrow)) {
     std::string returnType;
@@ -148,77 +148,33 @@ void Parser::ParsePioDecoratorArgs(ExpressionTable& args) {
   Require(TokenType::RParen, "Expected ')' to close @asm_pio(...)");
 }
 
-// The number of parameters ahead, from the commas at the list's own depth up
-// to its ')': a '*' separator or a trailing comma count one too many, which
-// only leaves a slot unused. Only the first tokens are looked at: a longer
-// list, or one never closed, grows as it is read.
-std::size_t Parser::ParameterCountAhead() const {
-  constexpr std::size_t kLookAhead = 64;
-  std::size_t count = 1;
-  int depth = 0;
-  // True once the count is complete.
-  auto take = [&](TokenType type) {
-    switch (type) {
-    case TokenType::LParen:
-    case TokenType::LBracket:
-    case TokenType::LBrace:
-      ++depth;
-      return false;
-    case TokenType::RParen:
-    case TokenType::RBracket:
-    case TokenType::RBrace:
-      if (depth == 0) return true;
-      --depth;
-      return false;
-    case TokenType::Comma:
-      if (depth == 0) ++count;
-      return false;
-    case TokenType::EndOfFile:
-      return true;
-    default:
-      return false;
-    }
-  };
-  // The tokens already held in a row are read in place; only a list
-  // reaching beyond them looks further through the window.
-  const Token* const held = &Peek();
-  const std::size_t inPlace = std::min(kLookAhead, tokens_.Contiguous());
-  std::size_t k = 0;
-  for (; k < inPlace; ++k)
-    if (take(held[k].Type)) return count;
-  for (; k < kLookAhead; ++k)
-    if (take(PeekAt(k).Type)) return count;
-  return count;
-}
-
-std::vector<Param> Parser::ParseParameters() {
-  std::vector<Param> params;
-  if (Check(TokenType::RParen)) return params;
-  // Built in place, allocated once at its final size: the list lives as long
-  // as the tree.
-  params.reserve(ParameterCountAhead());
+void Parser::ParseParameters(ParamList& params) {
+  if (Check(TokenType::RParen)) return;
+  // The parameters gather on the parser's stack (a default's lambda puts
+  // its own above them) and go to the arena in one piece.
+  const std::size_t base = paramStack_.size();
   for (;;) {
     if (Match(TokenType::Star)) {
       if (!Check(TokenType::Comma) && !Check(TokenType::RParen))
         Error("Variadic '*args' parameters are not supported; '*' is only valid as a keyword-only separator");
       if (Check(TokenType::RParen)) break;
     } else {
-      const std::size_t index = params.size();
-      params.emplace_back().Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
+      const std::size_t index = paramStack_.size();
+      paramStack_.emplace_back().Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
       if (Match(TokenType::Colon)) {
         std::string type;
         ParseTypeAnnotation(type);
-        params[index].Type = symbols_->Intern(type);
+        paramStack_[index].Type = symbols_->Intern(type);
       }
       // By index, not by a reference that parsing the default could outlive.
       if (Match(TokenType::Equal)) {
         Expression* value = ParseExpression();
-        params[index].Default = value;
+        paramStack_[index].Default = value;
       }
     }
     if (!Match(TokenType::Comma)) break;
   }
-  return params;
+  TakeList(params, paramStack_, base);
 }
 
 void Parser::ParseReturnTypeAnnotation(std::string& text) {

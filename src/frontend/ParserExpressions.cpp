@@ -329,9 +329,7 @@ Expression* Parser::ParsePostfix() {
         }
         if (!Match(TokenType::Comma)) break;
       }
-      call->Args.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
-                        expressionStack_.end());
-      expressionStack_.resize(base);
+      TakeList(call->Args, expressionStack_, base);
       Require(TokenType::RParen, "Expected ')'");
       e = call;
     } else if (next == TokenType::LBracket) {
@@ -403,15 +401,17 @@ Expression* Parser::ParseOtherPrimary() {
   case TokenType::BytesLiteral: {
     auto* list = New<ListExpr>();
     std::string_view text = Advance().Value;
+    const std::size_t base = expressionStack_.size();
     while (!text.empty()) {
       std::size_t comma = text.find(',');
       std::string_view item = text.substr(0, comma);
       std::int32_t value = 0;
       std::from_chars(item.data(), item.data() + item.size(), value);
-      list->Elements.push_back(New<IntegerLiteral>(value));
+      expressionStack_.push_back(New<IntegerLiteral>(value));
       if (comma == std::string_view::npos) break;
       text.remove_prefix(comma + 1);
     }
+    TakeList(list->Elements, expressionStack_, base);
     return list;
   }
   case TokenType::String:
@@ -447,9 +447,7 @@ Expression* Parser::ParseParenthesised() {
     if (Check(TokenType::RParen)) break;
     expressionStack_.push_back(ParseExpression());
   }
-  tuple->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
-                         expressionStack_.end());
-  expressionStack_.resize(base);
+  TakeList(tuple->Elements, expressionStack_, base);
   Require(TokenType::RParen, "Expected ')'");
   return tuple;
 }
@@ -460,7 +458,7 @@ Expression* Parser::ParseBraces() {
   Expression* first = ParseExpression();
   if (Match(TokenType::Colon)) {
     auto* dict = New<DictExpr>();
-    dict->Entries.push_back({first, ParseExpression()});
+    std::vector<DictEntry> entries{{first, ParseExpression()}};
     if (Check(TokenType::For))
       Error("dict comprehensions are not supported (a general hash map needs a heap); precompute a "
             "closed dict literal, or fill a tevko.collections.FixedDict in a loop");
@@ -468,8 +466,9 @@ Expression* Parser::ParseBraces() {
       if (Check(TokenType::RBrace)) break;
       Expression* key = ParseExpression();
       Require(TokenType::Colon, "Expected ':' in dict literal");
-      dict->Entries.push_back({key, ParseExpression()});
+      entries.push_back({key, ParseExpression()});
     }
+    dict->Entries.Assign(arena_, entries);
     Require(TokenType::RBrace, "Expected '}' after dict literal");
     return dict;
   }
@@ -477,11 +476,13 @@ Expression* Parser::ParseBraces() {
     Error("set comprehensions are not supported (a general hash set needs a heap); precompute a "
           "closed set literal, or use a fixed array");
   auto* set = New<SetExpr>();
-  set->Elements.push_back(first);
+  const std::size_t base = expressionStack_.size();
+  expressionStack_.push_back(first);
   while (Match(TokenType::Comma)) {
     if (Check(TokenType::RBrace)) break;
-    set->Elements.push_back(ParseExpression());
+    expressionStack_.push_back(ParseExpression());
   }
+  TakeList(set->Elements, expressionStack_, base);
   Require(TokenType::RBrace, "Expected '}' after set literal");
   return set;
 }
@@ -512,9 +513,7 @@ Expression* Parser::ParseBrackets() {
   const std::size_t base = expressionStack_.size();
   expressionStack_.push_back(first);
   while (Match(TokenType::Comma)) expressionStack_.push_back(ParseExpression());
-  list->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
-                        expressionStack_.end());
-  expressionStack_.resize(base);
+  TakeList(list->Elements, expressionStack_, base);
   Require(TokenType::RBracket, "Expected ']'");
   return list;
 }
@@ -556,6 +555,7 @@ Expression* Parser::ParseLambda() {
   const std::optional<std::size_t> close = LambdaAnnotatedClose();
   Skip();
   auto* lambda = New<LambdaExpr>();
+  const std::size_t base = paramStack_.size();
   while (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) {
     Param param;
     param.Name = NameOf(Require(TokenType::Identifier, "Expected parameter name"));
@@ -571,11 +571,12 @@ Expression* Parser::ParseLambda() {
       }
     }
     param.Type = symbols_->Intern(type);
-    lambda->Params.push_back(std::move(param));
+    paramStack_.push_back(param);
     if (!Match(TokenType::Comma)) {
       if (!Check(TokenType::Colon) && !Check(TokenType::EndOfFile)) Error("Expected parameter name");
     }
   }
+  TakeList(lambda->Params, paramStack_, base);
   Require(TokenType::Colon, "Expected ':' after lambda parameters");
   lambda->Body = ParseExpression();
   return lambda;

@@ -73,9 +73,7 @@ Expression* Parser::ParseTupleTail(Expression* first, std::int32_t line, bool st
       break;
     expressionStack_.push_back(ParseExpression());
   }
-  tuple->Elements.assign(expressionStack_.begin() + static_cast<std::ptrdiff_t>(base),
-                         expressionStack_.end());
-  expressionStack_.resize(base);
+  TakeList(tuple->Elements, expressionStack_, base);
   return tuple;
 }
 
@@ -254,14 +252,16 @@ Statement* Parser::ParseIfStatement() {
   Require(TokenType::Colon, "Expected ':'");
   Require(TokenType::Newline, "Expected newline");
   stmt->Then = ParseBlock();
+  const std::size_t base = elifStack_.size();
   while (Match(TokenType::Elif)) {
     ElifBranch branch;
     branch.Condition = ParseExpression();
     Require(TokenType::Colon, "Expected ':'");
     Require(TokenType::Newline, "Expected newline");
     branch.Body = ParseBlock();
-    stmt->Elifs.push_back(branch);
+    elifStack_.push_back(branch);
   }
+  TakeList(stmt->Elifs, elifStack_, base);
   if (Match(TokenType::Else)) {
     Require(TokenType::Colon, "Expected ':'");
     Require(TokenType::Newline, "Expected newline");
@@ -328,6 +328,7 @@ Statement* Parser::ParseMatchStatement() {
   if (!Check(TokenType::Indent)) IndentError("Expected indented block for match cases");
   NestingGuard guard(*this);
   Skip();
+  std::vector<CaseBranch> cases;
   while (!Check(TokenType::Dedent) && !Check(TokenType::EndOfFile)) {
     if (Match(TokenType::Newline)) continue;
     Require(TokenType::Case, "Expected 'case'");
@@ -352,12 +353,15 @@ Statement* Parser::ParseMatchStatement() {
       branch.Body = ParseBlock();
     } else {
       branch.Body = New<Block>();
-      branch.Body->Statements.push_back(ParseStatement());
-      MovePendingImports(branch.Body->Statements);
+      const std::size_t base = statementStack_.size();
+      statementStack_.push_back(ParseStatement());
+      MovePendingImports(statementStack_);
+      TakeList(branch.Body->Statements, statementStack_, base);
       Match(TokenType::Newline);
     }
-    stmt->Cases.push_back(std::move(branch));
+    cases.push_back(branch);
   }
+  stmt->Cases.Assign(arena_, cases);
   Match(TokenType::Dedent);
   return stmt;
 }
@@ -550,14 +554,16 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
     first->Line = line;
     first->Target = last;
     first->Value = value;
-    block->Statements.push_back(first);
+    const std::size_t base = statementStack_.size();
+    statementStack_.push_back(first);
     for (std::size_t i = targets.size() - 1; i-- > 0;) {
       auto* copy = New<AssignStmt>();
       copy->Line = line;
       copy->Target = targets[i];
       copy->Value = CopyOfChainTarget(last);
-      block->Statements.push_back(copy);
+      statementStack_.push_back(copy);
     }
+    TakeList(block->Statements, statementStack_, base);
     return block;
   }
 

@@ -343,16 +343,16 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
 
   std::vector<Expression*> candidates;
   if (auto* list = As<ListExpr>(e.Right)) {
-    candidates = list->Elements;
+    candidates.assign(list->Elements.begin(), list->Elements.end());
   } else if (auto* tuple = As<TupleExpr>(e.Right)) {
-    candidates = tuple->Elements;
+    candidates.assign(tuple->Elements.begin(), tuple->Elements.end());
   } else if (auto* set = As<SetExpr>(e.Right)) {
-    candidates = set->Elements;
+    candidates.assign(set->Elements.begin(), set->Elements.end());
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
     if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(name->Name)) {
-      candidates = boundSet->Elements;
+      candidates.assign(boundSet->Elements.begin(), boundSet->Elements.end());
     } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name)) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
     } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(name->Name)) {

@@ -53,7 +53,7 @@ class CallLowering {
   std::string ReceiverClass(const std::string& name);
   // Keyword arguments and defaults bound at compile time: the arguments in
   // parameter order, defaults filled in where a keyword skips a parameter.
-  std::vector<frontend::Expression*> ReorderCallArgs(const std::vector<frontend::Expression*>& args,
+  std::vector<frontend::Expression*> ReorderCallArgs(const frontend::ExpressionList& args,
                                                      const std::string& callee);
   // A Call of a function that exists as its own IR function.
   ir::ValPtr EmitRegularFunctionCall(frontend::CallExpr& call, const std::string& callee);

@@ -24,7 +24,7 @@ std::string ArityMessage(const std::string& callee, std::size_t expected, std::s
 
 std::vector<Expression*> CalleeNames::BindLambdaArguments(const CallExpr& call, const LambdaExpr& lambda,
                                                         const std::string& calleeName) const {
-  const std::vector<Param>& params = lambda.Params;
+  const ParamList& params = lambda.Params;
   std::vector<Expression*> positional;
   std::vector<std::pair<std::size_t, Expression*>> keywords;  // parameter index, value
   for (Expression* arg : call.Args) {

@@ -83,7 +83,7 @@ bool IsConstType(std::string_view type);
 std::string_view DataTypeToSuffixStr(ir::DataType type);
 // The parameters' annotation texts (`self` left out, "uint8" where none is
 // written) joined with "_"; "void" when nothing remains.
-std::string BuildOverloadSuffix(const std::vector<frontend::Param>& params);
+std::string BuildOverloadSuffix(const frontend::ParamList& params);
 // The code point of a one-character text.
 std::optional<std::int32_t> SingleCharacterCode(std::string_view text);
 // The text hex(), bin() or str() gives for a value (negative values as

@@ -48,7 +48,7 @@ ir::ValPtr MethodCalls::LowerMethodArgument(Expression& arg) {
 std::vector<Expression*> MethodCalls::BindMethodArguments(const CallExpr& call, const std::string& method,
                                                        std::size_t selfCount) {
   const FunctionInfo* info = Gen.State.Functions.find(method);
-  if (info == nullptr || info->Definition == nullptr) return call.Args;
+  if (info == nullptr || info->Definition == nullptr) return {call.Args.begin(), call.Args.end()};
   const auto all = info->Params();
   const auto params = all.subspan(std::min(selfCount, all.size()));
   const std::string& name = info->Definition->Name;

@@ -113,7 +113,7 @@ std::string_view DataTypeToSuffixStr(DataType type) {
   }
 }
 
-std::string BuildOverloadSuffix(const std::vector<Param>& params) {
+std::string BuildOverloadSuffix(const ParamList& params) {
   std::string suffix;
   for (const Param& p : params) {
     if (p.Name == "self") continue;

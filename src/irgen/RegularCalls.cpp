@@ -70,10 +70,10 @@ const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const
   return nullptr;
 }
 
-std::vector<Expression*> CallLowering::ReorderCallArgs(const std::vector<Expression*>& args,
+std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& args,
                                                     const std::string& callee) {
   if (std::none_of(args.begin(), args.end(), [](Expression* a) { return Is<KeywordArgExpr>(a); }))
-    return args;
+    return {args.begin(), args.end()};
   const FunctionInfo* info = Gen.Program.CalleeInfo(callee);
   const std::string name = ShortName(callee);
   if (info == nullptr) throw Gen.UserError("keyword arguments are not supported in call to '" + name + "'");

@@ -154,7 +154,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     std::vector<Expression*> args{at.Var(name), at.Var(lengthVar)};
     args.insert(args.end(), rest.begin(), rest.end());
     auto* c = at.Call(at.Member(at.Var(alias), routine), {});
-    c->Args = std::move(args);
+    c->Args.assign(args.begin(), args.end());
     return at.Assign(at.Var(lengthVar), c);
   };
   auto call = [&](const char* routine, std::initializer_list<Expression*> rest) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 namespace tevko::testing {
 
@@ -55,8 +56,8 @@ public:
   }
   void Sp() { out += ' '; }
 
-  template <class T>
-  void List(const std::vector<T*>& items) {
+  template <class Items>
+  void List(const Items& items) {
     out += '[';
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (i) Sp();
@@ -72,7 +73,7 @@ public:
     }
     out += ']';
   }
-  void Params(const std::vector<Param>& params) {
+  void Params(std::span<const Param> params) {
     out += '[';
     for (std::size_t i = 0; i < params.size(); ++i) {
       if (i) Sp();
