@@ -126,16 +126,26 @@ private:
     Relocate(other);
   }
 
+  // The switch is spelled out here rather than through Visit, so that a
+  // move is one call with no second one inside.
   [[gnu::noinline]] void Relocate(Instr& other) noexcept {
-    Visit(*other.Head(), [&](const auto& x) {
-      using T = std::decay_t<decltype(x)>;
-      if constexpr (sizeof(T) <= kInlineBytes) {
-        T& from = const_cast<T&>(x);
-        new (storage_) T(std::move(from));
-        from.~T();
-      }
-    });
+    switch (other.Head()->Kind) {
+#define TEVKO_INSTR(Kind, ...)                        \
+  case InstrKind::Kind:                               \
+    RelocateAs<Kind>(other);                          \
+    break;
+#include "ir/Instructions.def"
+    }
     new (other.storage_) Boxed(kEmptyKind, nullptr);
+  }
+
+  template <class T>
+  void RelocateAs(Instr& other) noexcept {
+    if constexpr (sizeof(T) <= kInlineBytes) {
+      T& from = *std::launder(reinterpret_cast<T*>(other.storage_));
+      new (storage_) T(std::move(from));
+      from.~T();
+    }
   }
 
   void Destroy() noexcept {
