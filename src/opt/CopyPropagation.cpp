@@ -319,16 +319,21 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
-    // The record to put at the position, when it is not the one there;
-    // rewriting keeps the kind.
-    InstrPtr rewritten;
+    // The slot is rewritten in place (keeping its kind), so that an
+    // instruction left alone costs no holder.
     if (!asmWithOperands && !facts.NothingToSubstitute()) {
-      rewritten = ReplaceUses(slot, substitute);
+      if (InstrPtr rewritten = ReplaceUses(slot, substitute)) {
+        slot = std::move(rewritten);
+        changed = true;
+      }
     }
-    const InstrPtr& instr = rewritten ? rewritten : slot;
+    const InstrPtr& instr = slot;
 
     if (kind == InstrKind::Copy) {
-      if (InstrPtr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) rewritten = std::move(after);
+      if (InstrPtr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) {
+        slot = std::move(after);
+        changed = true;
+      }
     } else {
       // Whatever the instruction writes no longer holds what was known.
       ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
@@ -346,10 +351,6 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
         if (HasArrayArgument(*args)) facts.ForgetVariables();
         else facts.ForgetGlobals();
       }
-    }
-    if (rewritten) {
-      slot = std::move(rewritten);
-      changed = true;
     }
   }
   return changed;
