@@ -1,5 +1,5 @@
 // One IR function: a plain mutable record owned by the program that holds it.
-// Copying a Function copies its lists but shares the (immutable) instructions.
+// Copying a Function copies its body, whose instructions share their operands.
 #pragma once
 
 #include <cstdint>

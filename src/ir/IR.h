@@ -9,19 +9,20 @@
 //   writer) and the operand-role queries (ForEachReadOperand,
 //   ForEachWrittenOperand, JumpLabelOf) are all expanded from those rows, so a
 //   tag, a member order or a role cannot drift between them.
-// - Records are immutable and held through Ref<T> (ValPtr, InstrPtr), a
-//   one-pointer handle that counts the handles in the record itself (a
-//   plain, non-atomic count): an optimised program shares every unchanged
-//   record with its input at the cost of a reference count, and nothing can
-//   change a record another body still holds. A change is a new record, made with
-//   With(record, &Kind::Member, value). Ref's == is value equality (the kind,
-//   then the members in order; lists by identity, so it never walks a list);
-//   Same() asks for identity. Kind tests are a compare of the Kind field
+// - Operands are immutable and held through Ref<T> (ValPtr), a one-pointer
+//   handle that counts the handles in the record itself (a plain,
+//   non-atomic count), so instructions share them freely. Instructions live
+//   by value in their function's body (Instr, Instr.h): a body is one
+//   allocation of fixed slots, not one counted record per instruction. A
+//   change is a new instruction, made with With(record, &Kind::Member,
+//   value). == is value equality for both (the kind, then the members in
+//   order; lists by identity, so it never walks a list); Same() asks two
+//   operand handles for identity. Kind tests are a compare of the Kind field
 //   (As<T>, Is<T>, Visit), never a dynamic_cast.
 // - Lists inside records (Args, Operands, Bytes) are RecordPtrs to const
 //   vectors: built whole before the record, compared by identity.
 // - Function and ProgramIR are plain mutable values; copying a ProgramIR
-//   copies its lists and shares the records.
+//   copies its lists and instructions and shares the operands.
 // - The only process-wide state is DataTypeExtensions::PointerSize.
 #pragma once
 

@@ -4,8 +4,6 @@ namespace tevko::ir {
 
 static_assert(kInstrKindCount == 43, "the IR has 43 instruction kinds");
 static_assert(kValKindCount == 9, "the IR has 9 operand kinds");
-#define TEVKO_INSTR(Kind, ...) static_assert(alignof(Kind) <= kRecordAlignment);
-#include "ir/Instructions.def"
 #define TEVKO_VAL(Kind, ...) static_assert(alignof(Kind) <= kRecordAlignment);
 #include "ir/Operands.def"
 
@@ -22,10 +20,6 @@ bool SameValue(const Instruction* a, const Instruction* b) {
 }
 
 bool operator==(const Instruction& a, const Instruction& b) { return SameValue(&a, &b); }
-
-void DestroyRecord(const Instruction* i) noexcept {
-  Visit(*i, [](const auto& x) { delete &x; });
-}
 
 std::uint32_t HashValue(const Instruction& i) {
   return Visit(i, [&](const auto& x) {

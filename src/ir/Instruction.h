@@ -32,7 +32,9 @@ inline constexpr std::size_t kInstrKindCount = 0
 #include "ir/Instructions.def"
     ;
 
-struct Instruction : RefCounted {
+// The common base of the kinds. Instructions live by value in their
+// holder (Instr.h); the base is only ever reached through one.
+struct Instruction {
   const InstrKind Kind;
 
 protected:
@@ -41,14 +43,10 @@ protected:
   ~Instruction() = default;
 };
 
-using InstrPtr = Ref<Instruction>;
-
 // Instruction equality: same kind, then every member in declaration order
 // (operands by operand equality, strings case-sensitive, lists by identity);
 // null equals only null.
 bool SameValue(const Instruction* a, const Instruction* b);
-// Frees an instruction as its exact kind; only Ref calls it, with the last handle.
-void DestroyRecord(const Instruction* i) noexcept;
 bool operator==(const Instruction& a, const Instruction& b);
 // A hash that agrees with instruction equality.
 std::uint32_t HashValue(const Instruction& i);
@@ -179,3 +177,6 @@ inline bool IsConditionalJump(InstrKind kind) {
 }
 
 } // namespace tevko::ir
+
+// The holder every body is made of; here so that users of the kinds have it.
+#include "ir/Instr.h"

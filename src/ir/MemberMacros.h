@@ -60,8 +60,9 @@
 #define TEVKO_IR_TYPE_I32List ::tevko::ir::IntList
 
 // Members of one byte are laid out first, in the padding after the record's
-// kind, and the others after them: an operand such as a variable (a name and
-// a type) then takes 40 bytes rather than 48. Only the layout changes; the
+// kind, then 32-bit integers, then the others: an operand such as a
+// variable (a name and a type) then takes 40 bytes rather than 48, and a line
+// marker (a number, a flag and two texts) fits an instruction slot. Only the layout changes; the
 // members keep their table order everywhere else (constructor, visitor,
 // equality, hash, output).
 #define TEVKO_IR_NARROW_Bool(...) __VA_ARGS__
@@ -79,11 +80,26 @@
 #define TEVKO_IR_NARROW_Var(...)
 #define TEVKO_IR_NARROW_ValList(...)
 #define TEVKO_IR_NARROW_I32List(...)
+#define TEVKO_IR_MID_Bool(...)
+#define TEVKO_IR_MID_DType(...)
+#define TEVKO_IR_MID_BinOp(...)
+#define TEVKO_IR_MID_UnOp(...)
+#define TEVKO_IR_MID_I32(...) __VA_ARGS__
+#define TEVKO_IR_MID_F64(...)
+#define TEVKO_IR_MID_Str(...)
+#define TEVKO_IR_MID_SharedStr(...)
+#define TEVKO_IR_MID_Sym(...)
+#define TEVKO_IR_MID_OptSym(...)
+#define TEVKO_IR_MID_OptStr(...)
+#define TEVKO_IR_MID_Val(...)
+#define TEVKO_IR_MID_Var(...)
+#define TEVKO_IR_MID_ValList(...)
+#define TEVKO_IR_MID_I32List(...)
 #define TEVKO_IR_WIDE_Bool(...)
 #define TEVKO_IR_WIDE_DType(...)
 #define TEVKO_IR_WIDE_BinOp(...)
 #define TEVKO_IR_WIDE_UnOp(...)
-#define TEVKO_IR_WIDE_I32(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_I32(...)
 #define TEVKO_IR_WIDE_F64(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_Str(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_SharedStr(...) __VA_ARGS__
@@ -98,12 +114,16 @@
 // Per-member expansions; the trailing role (instructions only) is ignored here.
 #define TEVKO_IR_DECL_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(TEVKO_IR_TYPE_##cat name;)
 #define TEVKO_IR_DECL_NARROW(m) TEVKO_IR_CALL(TEVKO_IR_DECL_NARROW_, m)
+#define TEVKO_IR_DECL_MID_(cat, name, ...) TEVKO_IR_MID_##cat(TEVKO_IR_TYPE_##cat name;)
+#define TEVKO_IR_DECL_MID(m) TEVKO_IR_CALL(TEVKO_IR_DECL_MID_, m)
 #define TEVKO_IR_DECL_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(TEVKO_IR_TYPE_##cat name;)
 #define TEVKO_IR_DECL_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_DECL_WIDE_, m)
 #define TEVKO_IR_PARAM_(cat, name, ...) TEVKO_IR_TYPE_##cat name##_
 #define TEVKO_IR_PARAM(m) TEVKO_IR_CALL(TEVKO_IR_PARAM_, m)
 #define TEVKO_IR_INIT_NARROW_(cat, name, ...) TEVKO_IR_NARROW_##cat(, name(std::move(name##_)))
 #define TEVKO_IR_INIT_NARROW(m) TEVKO_IR_CALL(TEVKO_IR_INIT_NARROW_, m)
+#define TEVKO_IR_INIT_MID_(cat, name, ...) TEVKO_IR_MID_##cat(, name(std::move(name##_)))
+#define TEVKO_IR_INIT_MID(m) TEVKO_IR_CALL(TEVKO_IR_INIT_MID_, m)
 #define TEVKO_IR_INIT_WIDE_(cat, name, ...) TEVKO_IR_WIDE_##cat(, name(std::move(name##_)))
 #define TEVKO_IR_INIT_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_INIT_WIDE_, m)
 #define TEVKO_IR_EQ_(cat, name, ...) &&::tevko::ir::detail::MemberEquals(name, o.name)
@@ -129,9 +149,11 @@
   static constexpr std::array<::tevko::ir::MemberInfo, kMemberCount> kMembers{                \
       {TEVKO_IR_FOR_EACH_COMMA(INFO, __VA_ARGS__)}};                                         \
   TEVKO_IR_FOR_EACH(TEVKO_IR_DECL_NARROW, __VA_ARGS__)                                       \
+  TEVKO_IR_FOR_EACH(TEVKO_IR_DECL_MID, __VA_ARGS__)                                          \
   TEVKO_IR_FOR_EACH(TEVKO_IR_DECL_WIDE, __VA_ARGS__)                                         \
   explicit KindName(TEVKO_IR_FOR_EACH_COMMA(TEVKO_IR_PARAM, __VA_ARGS__))                    \
       : Base(KindEnum::KindName) TEVKO_IR_FOR_EACH(TEVKO_IR_INIT_NARROW, __VA_ARGS__)        \
+            TEVKO_IR_FOR_EACH(TEVKO_IR_INIT_MID, __VA_ARGS__)                                \
             TEVKO_IR_FOR_EACH(TEVKO_IR_INIT_WIDE, __VA_ARGS__) {}                            \
   /* Calls f(name, value) for each member in declaration order. */                         \
   template <class F>                                                                         \

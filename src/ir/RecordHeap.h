@@ -1,4 +1,4 @@
-// Memory for IR records (operands and instructions).
+// Memory for IR operand records (instructions live by value in their bodies).
 //
 // Lowering a large program makes hundreds of thousands of small records that
 // live until the program is freed, and the optimiser frees and makes them in

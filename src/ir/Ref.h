@@ -1,12 +1,12 @@
-// Shared handle to an immutable IR record (an operand or an instruction).
+// Shared handle to an immutable IR operand record.
 //
-// Records are shared freely between bodies and between a program and its
-// optimised copy. The handle is one pointer: the record carries its own
+// Operands are shared freely between instructions, bodies and a program and
+// its optimised copy. The handle is one pointer: the record carries its own
 // count of handles (RefCounted), kept by Ref and nobody else, and is freed
 // with the last handle. The count is a plain integer: a program's IR is
 // built, optimised and written by one thread. Unlike a smart pointer, ==
 // compares the records by value (kind and members), which is what every user
-// of operands and instructions means by equality; use Same() to ask for
+// of operands means by equality; use Same() to ask for
 // identity. std::hash agrees with ==.
 #pragma once
 
@@ -32,7 +32,7 @@ RecordPtr<T> MakeRecordPtr(Args&&... args) {
 template <class T>
 class Ref;
 
-// Base of the record kinds' common bases (Val, Instruction): the count of
+// Base of the operand kinds' common base (Val): the count of
 // Refs to the record. It is not part of the record's value: a copy of a
 // record starts with no handles, and assignment leaves the count alone.
 class RefCounted {
@@ -115,14 +115,14 @@ bool Same(const Ref<A>& a, const Ref<B>& b) {
 }
 
 // Makes a new record of kind T from its members in declaration order.
-template <class T, class... Args>
+template <class T, class... Args, class = std::enable_if_t<std::is_base_of_v<RefCounted, T>>>
 Ref<T> Make(Args&&... args) {
   return Ref<T>::Of(new T(std::forward<Args>(args)...));
 }
 
 // A new record equal to `record` except that `member` holds `value`; the
 // record copied is left as it was. Usage: With(*bin, &Binary::Dst, newDst).
-template <class T, class M, class V>
+template <class T, class M, class V, class = std::enable_if_t<std::is_base_of_v<RefCounted, T>>>
 Ref<T> With(const T& record, M T::*member, V&& value) {
   auto copy = std::make_unique<T>(record);
   (*copy).*member = std::forward<V>(value);

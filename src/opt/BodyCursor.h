@@ -1,9 +1,12 @@
-// A body being rewritten at a moving position: the instructions before the
-// position in one list, those from it on in another, stored backwards, so
-// that stepping, stepping back and replacing a span at the position cost
-// what they move, never the length of the body. The unconditional jumps at
-// or after the position are indexed by target; every change happens at the
-// position, so each target's list of jumps grows and shrinks at one end.
+// A body being rewritten at a moving position, held in one vector with a
+// gap at the position: the instructions before the position lie before the
+// gap, those from it on after it, flush with the vector's end. Stepping,
+// stepping back and replacing a span at the position cost what they move,
+// never the length of the body; while no replacement has opened a gap,
+// stepping moves nothing at all. The unconditional jumps at or after the
+// position are indexed by target, each by its distance from the vector's
+// end, which no step or growth of the gap changes; every change happens at
+// the position, so each target's list of jumps grows and shrinks at one end.
 #pragma once
 
 #include <cstddef>
@@ -22,43 +25,44 @@ class BodyCursor {
 public:
   // The index of jumps by target is taken from `ids` (or is the cursor's
   // own without one).
-  BodyCursor(std::vector<ir::InstrPtr>&& body, ScratchArena* ids) : targets_(ids) {
-    ahead_.reserve(body.size());
-    for (std::size_t k = body.size(); k-- > 0;) Push(std::move(body[k]));
-    body.clear();
-    behind_ = std::move(body);
-    behind_.reserve(ahead_.size());
+  BodyCursor(std::vector<ir::InstrPtr>&& body, ScratchArena* ids) : buf_(std::move(body)), targets_(ids) {
+    for (std::size_t k = buf_.size(); k-- > 0;) Index(k);
   }
 
-  std::size_t Position() const { return behind_.size(); }
-  std::size_t Size() const { return behind_.size() + ahead_.size(); }
-  bool AtEnd() const { return ahead_.empty(); }
+  std::size_t Position() const { return gapBegin_; }
+  std::size_t Size() const { return buf_.size() - (gapEnd_ - gapBegin_); }
+  bool AtEnd() const { return gapEnd_ == buf_.size(); }
 
   // The instruction at position p of the whole body.
-  const ir::InstrPtr& At(std::size_t p) const {
-    return p < behind_.size() ? behind_[p] : ahead_[ahead_.size() - 1 - (p - behind_.size())];
-  }
+  const ir::InstrPtr& At(std::size_t p) const { return p < gapBegin_ ? buf_[p] : buf_[gapEnd_ + (p - gapBegin_)]; }
 
   void Step() {
-    Unindex(ahead_.size() - 1);
-    behind_.push_back(std::move(ahead_.back()));
-    ahead_.pop_back();
+    Unindex(gapEnd_);
+    if (gapBegin_ != gapEnd_) buf_[gapBegin_] = std::move(buf_[gapEnd_]);
+    ++gapBegin_;
+    ++gapEnd_;
   }
   // Moves the position back to p.
   void StepBackTo(std::size_t p) {
-    while (behind_.size() > p) {
-      Push(std::move(behind_.back()));
-      behind_.pop_back();
+    while (gapBegin_ > p) {
+      --gapBegin_;
+      --gapEnd_;
+      if (gapBegin_ != gapEnd_) buf_[gapEnd_] = std::move(buf_[gapBegin_]);
+      Index(gapEnd_);
     }
   }
   // Replaces the `count` instructions from the position on with `with`;
   // the position stays, at the first of them.
   void Replace(std::size_t count, std::vector<ir::InstrPtr>&& with) {
     for (std::size_t k = 0; k < count; ++k) {
-      Unindex(ahead_.size() - 1);
-      ahead_.pop_back();
+      Unindex(gapEnd_);
+      buf_[gapEnd_++] = nullptr;
     }
-    for (std::size_t k = with.size(); k-- > 0;) Push(std::move(with[k]));
+    if (with.size() > gapEnd_ - gapBegin_) Widen(with.size());
+    for (std::size_t k = with.size(); k-- > 0;) {
+      buf_[--gapEnd_] = std::move(with[k]);
+      Index(gapEnd_);
+    }
   }
 
   // Calls f(position) for the unconditional jumps to `label` at or after
@@ -79,34 +83,52 @@ public:
   }
 
   std::vector<ir::InstrPtr> TakeBody() {
-    while (!ahead_.empty()) {
-      behind_.push_back(std::move(ahead_.back()));
-      ahead_.pop_back();
+    if (gapBegin_ != gapEnd_) {
+      std::size_t to = gapBegin_;
+      for (std::size_t k = gapEnd_; k < buf_.size(); ++k) buf_[to++] = std::move(buf_[k]);
+      buf_.resize(to);
     }
-    return std::move(behind_);
+    gapBegin_ = gapEnd_ = buf_.size();
+    return std::move(buf_);
   }
 
 private:
-  std::size_t PositionOf(std::uint32_t slot) const { return behind_.size() + (ahead_.size() - 1 - slot); }
+  // A jump's slot: its distance from the vector's end.
+  std::uint32_t SlotOf(std::size_t k) const { return static_cast<std::uint32_t>(buf_.size() - 1 - k); }
+  std::size_t PositionOf(std::uint32_t slot) const { return gapBegin_ + (buf_.size() - 1 - slot - gapEnd_); }
 
-  void Push(ir::InstrPtr&& instr) {
-    if (const auto* jump = ir::As<ir::Jump>(instr)) {
+  // Indexes the instruction at k, the nearest to the position after the gap.
+  void Index(std::size_t k) {
+    if (const auto* jump = ir::As<ir::Jump>(buf_[k])) {
       const auto [id, added] = targets_->Insert(jump->Target, static_cast<std::uint32_t>(jumps_.size()));
       if (added) jumps_.emplace_back();
-      jumps_[id].push_back(static_cast<std::uint32_t>(ahead_.size()));
+      jumps_[id].push_back(SlotOf(k));
     }
-    ahead_.push_back(std::move(instr));
   }
-  // The slot is always the last of ahead_, so it is the last of its
-  // target's list too.
-  void Unindex(std::size_t slot) {
-    if (const auto* jump = ir::As<ir::Jump>(ahead_[slot])) jumps_[targets_->Find(jump->Target)].pop_back();
+  // The instruction at k is always the first after the gap, so it is the
+  // last of its target's list too.
+  void Unindex(std::size_t k) {
+    if (const auto* jump = ir::As<ir::Jump>(buf_[k])) jumps_[targets_->Find(jump->Target)].pop_back();
   }
 
-  std::vector<ir::InstrPtr> behind_;
-  std::vector<ir::InstrPtr> ahead_; // backwards: the instruction at the position is last
+  // Makes the gap hold at least `need` slots, with room to spare so that
+  // widening costs a constant per instruction inserted.
+  void Widen(std::size_t need) {
+    const std::size_t gap = need + Size() / 2;
+    std::vector<ir::InstrPtr> next;
+    next.reserve(Size() + gap);
+    for (std::size_t k = 0; k < gapBegin_; ++k) next.push_back(std::move(buf_[k]));
+    next.resize(gapBegin_ + gap);
+    for (std::size_t k = gapEnd_; k < buf_.size(); ++k) next.push_back(std::move(buf_[k]));
+    gapEnd_ = gapBegin_ + gap;
+    buf_ = std::move(next);
+  }
+
+  std::vector<ir::InstrPtr> buf_;
+  std::size_t gapBegin_ = 0; // the position
+  std::size_t gapEnd_ = 0;   // the instruction at the position, unless at the end
   SymbolIndexLease targets_;
-  std::vector<std::vector<std::uint32_t>> jumps_; // by target: slots in ahead_, ascending
+  std::vector<std::vector<std::uint32_t>> jumps_; // by target: slots, ascending
 };
 
 } // namespace tevko::opt

@@ -94,7 +94,7 @@ public:
     for (const std::uint32_t b : order_)
       for (std::uint32_t p = Begin(b); p < End(b); ++p)
         if (keep(p)) {
-          if (out != p) body[out].swap(body[p]);
+          if (out != p) body[out] = std::move(body[p]);
           ++out;
         }
     body.resize(out);

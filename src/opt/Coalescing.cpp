@@ -93,7 +93,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
     const auto& copy = static_cast<const Copy&>(*body[i + 1]);
     if (reads[ids->Find(static_cast<const Temporary&>(*copy.Src).Name)] != 1) continue;
     if (changed)
-      for (std::size_t k = next; k < i; ++k) body[out++].swap(body[k]);
+      for (std::size_t k = next; k < i; ++k) body[out++] = std::move(body[k]);
     else out = i;
     changed = true;
     if (intoVariablesOnly != nullptr && (body[i]->Kind == InstrKind::Copy || !Is<Variable>(copy.Dst)))
@@ -102,7 +102,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
     next = i + 2;
   }
   if (!changed) return false;
-  for (std::size_t k = next; k < body.size(); ++k) body[out++].swap(body[k]);
+  for (std::size_t k = next; k < body.size(); ++k) body[out++] = std::move(body[k]);
   body.resize(out);
   return true;
 }

@@ -39,9 +39,11 @@ std::uint32_t WidthMask(DataType t) {
   }
 }
 
-// The replacement for body[i], or null to keep it.
-InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
-  const Instruction& instr = *body[i];
+// Puts the folded instruction in `slot` and says whether there was one
+// (setting *foldedJump when a jump folded); writing in place spares a
+// holder for every instruction left alone.
+bool FoldOne(InstrPtr& slot, bool* foldedJump) {
+  const Instruction& instr = *slot;
   switch (instr.Kind) {
   case InstrKind::Binary: {
     const auto& b = static_cast<const Binary&>(instr);
@@ -51,27 +53,34 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
       // A division by zero stays for the run-time check before it to raise,
       // as it does in the unoptimised program.
       const auto r = EvaluateBinary(b.Op, *a, *c);
-      if (!r) return nullptr;
-      return CopyConst(WrapToType(*r, GetDataType(b.Dst)), b.Dst);
+      if (!r) return false;
+      slot = CopyConst(WrapToType(*r, GetDataType(b.Dst)), b.Dst);
+      return true;
     }
     // Without a constant operand there is nothing to simplify either.
-    if (!a && !c) return nullptr;
-    return SimplifyBinary(b);
+    if (!a && !c) return false;
+    InstrPtr simpler = SimplifyBinary(b);
+    if (!simpler) return false;
+    slot = std::move(simpler);
+    return true;
   }
   case InstrKind::Unary: {
     const auto& u = static_cast<const ir::Unary&>(instr);
     const auto v = GetConstant(u.Src);
-    if (!v) return nullptr;
-    return CopyConst(WrapToType(EvaluateUnary(u.Op, *v), GetDataType(u.Dst)), u.Dst);
+    if (!v) return false;
+    slot = CopyConst(WrapToType(EvaluateUnary(u.Op, *v), GetDataType(u.Dst)), u.Dst);
+    return true;
   }
   case InstrKind::JumpIfZero:
   case InstrKind::JumpIfNotZero: {
     const ValPtr& condition = instr.Kind == InstrKind::JumpIfZero ? static_cast<const JumpIfZero&>(instr).Condition
                                                                   : static_cast<const JumpIfNotZero&>(instr).Condition;
     const auto c = GetConstant(condition);
-    if (!c) return nullptr;
-    if (*EvaluateJump(instr.Kind, *c)) return Make<Jump>(*JumpTargetOf(instr));
-    return DeadJumpPlaceholder(*JumpTargetOf(instr)->Table());
+    if (!c) return false;
+    const ir::Symbol target = *JumpTargetOf(instr);
+    if (foldedJump != nullptr) *foldedJump = true;
+    slot = *EvaluateJump(instr.Kind, *c) ? Make<Jump>(target) : DeadJumpPlaceholder(*target.Table());
+    return true;
   }
   default: break;
   }
@@ -90,14 +99,17 @@ InstrPtr FoldOne(const std::vector<InstrPtr>& body, std::size_t i) {
   }
     TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
 #undef TEVKO_COMPARE_JUMP
-  default: return nullptr;
+  default: return false;
   }
   const auto a = GetConstant(*src1);
   const auto b = GetConstant(*src2);
-  if (!a || !b) return nullptr;
+  if (!a || !b) return false;
   const auto taken = EvaluateJump(instr.Kind, *a, *b);
-  if (!taken) return nullptr;
-  return *taken ? Make<Jump>(*target) : DeadJumpPlaceholder(*target->Table());
+  if (!taken) return false;
+  const ir::Symbol to = *target;
+  if (foldedJump != nullptr) *foldedJump = true;
+  slot = *taken ? Make<Jump>(to) : DeadJumpPlaceholder(*to.Table());
+  return true;
 }
 
 } // namespace
@@ -174,11 +186,7 @@ bool FoldConstants(Function& f, bool* foldedJump) {
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (Is<DebugLine>(body[i])) continue;
-    if (InstrPtr replacement = FoldOne(body, i)) {
-      if (foldedJump != nullptr && JumpTargetOf(*body[i]) != nullptr) *foldedJump = true;
-      body[i] = std::move(replacement);
-      changed = true;
-    }
+    if (FoldOne(body[i], foldedJump)) changed = true;
   }
   return changed;
 }

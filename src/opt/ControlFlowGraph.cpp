@@ -93,6 +93,7 @@ ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resourc
     if (starts[k] == starts[k + 1]) continue;
     order[k]->Instructions.assign(std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(starts[k])),
                                   std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(starts[k + 1])));
+    order[k]->BodyStart = starts[k];
     kept.push_back(static_cast<std::uint32_t>(k));
   }
   if (kept.empty()) return g;

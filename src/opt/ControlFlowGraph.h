@@ -28,6 +28,8 @@ struct BasicBlock {
   // the graph (unreachable ones): check InGraph before using one.
   std::pmr::vector<BasicBlock*> Preds;
   std::pmr::vector<BasicBlock*> Succs;
+  // Position of the block's first instruction in the body it was built from.
+  std::size_t BodyStart = 0;
   // Position in ControlFlowGraph::Blocks; kNotInGraph once removed.
   std::size_t Position = kNotInGraph;
 

@@ -226,15 +226,16 @@ bool HasArrayArgument(const ValList& args) {
   return false;
 }
 
-// The record with Copy's source replaced, when the value differs.
-InstrPtr WithConstantSource(const InstrPtr& instr, const ir::Copy& copy, std::int32_t value) {
-  if (const auto k = GetConstant(copy.Src); k && *k == value) return instr;
+// A Copy of the constant into the same destination; null when the source
+// already is that constant.
+InstrPtr WithConstantSource(const ir::Copy& copy, std::int32_t value) {
+  if (const auto k = GetConstant(copy.Src); k && *k == value) return nullptr;
   return Make<ir::Copy>(Make<Constant>(value), copy.Dst);
 }
 
 // Step 3 for a Copy; returns the record to put at the position, or null
 // when `instr` stays.
-InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
+InstrPtr AfterCopy(const ir::Copy& copy, Facts& facts) {
   const auto* floatSource = As<FloatConstant>(copy.Src);
   if (const auto* t = As<Temporary>(copy.Dst)) {
     facts.Written(t->Name);
@@ -244,13 +245,13 @@ InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
     } else if (facts.IsMapped(t->Name)) {
       facts.Block(t->Name); // a second assignment
     } else if (floatSource != nullptr && t->Type != DataType::FLOAT) {
-      const InstrPtr now = WithConstantSource(instr, copy, WrapToType(FloatToInt32(floatSource->Value), t->Type));
-      facts.MapTemp(t->Name, static_cast<const ir::Copy&>(*now).Src);
+      InstrPtr now = WithConstantSource(copy, WrapToType(FloatToInt32(floatSource->Value), t->Type));
+      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
     } else if (const auto k = GetConstant(copy.Src)) {
       // The temporary holds the constant as its own type keeps it.
-      const InstrPtr now = WithConstantSource(instr, copy, WrapToType(*k, t->Type));
-      facts.MapTemp(t->Name, static_cast<const ir::Copy&>(*now).Src);
+      InstrPtr now = WithConstantSource(copy, WrapToType(*k, t->Type));
+      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
     } else if (Is<MemoryAddress>(copy.Src) || ChangesRepr(copy.Src, t->Type)) {
       // A register read happens once, where it is written.
@@ -266,12 +267,12 @@ InstrPtr AfterCopy(const InstrPtr& instr, const ir::Copy& copy, Facts& facts) {
     if (const auto k = GetConstant(copy.Src)) {
       const std::int32_t w = WrapToType(*k, v->Type);
       facts.RecordConstant(v->Name, w);
-      return WithConstantSource(instr, copy, w);
+      return WithConstantSource(copy, w);
     }
     if (floatSource != nullptr && v->Type != DataType::FLOAT) {
       const std::int32_t w = WrapToType(FloatToInt32(floatSource->Value), v->Type);
       facts.RecordConstant(v->Name, w);
-      return WithConstantSource(instr, copy, w);
+      return WithConstantSource(copy, w);
     }
   }
   return nullptr;
@@ -318,17 +319,21 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
-    // The record to put at the position, when it is not the one there;
-    // rewriting keeps the kind.
-    InstrPtr rewritten;
+    // The slot is rewritten in place (keeping its kind), so that an
+    // instruction left alone costs no holder.
     if (!asmWithOperands && !facts.NothingToSubstitute()) {
-      rewritten = ReplaceUses(slot, substitute);
-      if (Same(rewritten, slot)) rewritten = nullptr;
+      if (InstrPtr rewritten = ReplaceUses(slot, substitute)) {
+        slot = std::move(rewritten);
+        changed = true;
+      }
     }
-    const InstrPtr& instr = rewritten ? rewritten : slot;
+    const InstrPtr& instr = slot;
 
     if (kind == InstrKind::Copy) {
-      if (InstrPtr after = AfterCopy(instr, static_cast<const ir::Copy&>(*instr), facts)) rewritten = std::move(after);
+      if (InstrPtr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) {
+        slot = std::move(after);
+        changed = true;
+      }
     } else {
       // Whatever the instruction writes no longer holds what was known.
       ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
@@ -346,10 +351,6 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
         if (HasArrayArgument(*args)) facts.ForgetVariables();
         else facts.ForgetGlobals();
       }
-    }
-    if (rewritten && !Same(rewritten, slot)) {
-      slot = std::move(rewritten);
-      changed = true;
     }
   }
   return changed;

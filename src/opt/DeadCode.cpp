@@ -479,7 +479,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
   if (!dropped) return false;
   std::size_t out = 0;
   for (std::size_t k = 0; k < body.size(); ++k)
-    if (keep[k]) body[out++].swap(body[k]);
+    if (keep[k]) body[out++] = std::move(body[k]);
   body.resize(out);
   return true;
 }

@@ -87,7 +87,7 @@ private:
 void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead, std::size_t first) {
   std::size_t out = first;
   for (std::size_t i = first + 1; i < body.size(); ++i)
-    if (!dead[i]) body[out++].swap(body[i]);
+    if (!dead[i]) body[out++] = std::move(body[i]);
   body.resize(out);
 }
 

@@ -1,6 +1,6 @@
 #include "opt/InstrAccess.h"
 
-#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ir/Ref.h"
@@ -11,8 +11,8 @@ using namespace tevko::ir;
 
 namespace {
 
-// Makes at most one copy of a record, and only once a member really changes,
-// so an instruction that the mapping leaves alone stays shared.
+// Makes at most one copy of an instruction, and only once a member really
+// changes, so an instruction that the mapping leaves alone costs no copy.
 template <class T>
 class Rebuild {
 public:
@@ -46,19 +46,20 @@ public:
     if (changed) Edit().*member = MakeValList(std::move(items));
   }
 
-  InstrPtr Result(const InstrPtr& original) {
-    if (!copy_) return original;
-    return InstrPtr(Ref<T>::Of(copy_.release()));
+  // The changed instruction, or an empty holder when nothing changed.
+  InstrPtr Result() {
+    if (!copy_) return nullptr;
+    return InstrPtr(std::move(*copy_));
   }
 
 private:
   T& Edit() {
-    if (!copy_) copy_ = std::make_unique<T>(record_);
+    if (!copy_) copy_.emplace(record_);
     return *copy_;
   }
 
   const T& record_;
-  std::unique_ptr<T> copy_;
+  std::optional<T> copy_;
 };
 
 bool AnyArgument(const ValPtr&, const ValPtr&) { return true; }
@@ -76,7 +77,7 @@ template <class T>
 InstrPtr MapMembers(const InstrPtr& i, const OperandMapping& map, std::initializer_list<ValPtr T::*> members) {
   Rebuild<T> r(static_cast<const T&>(*i));
   for (ValPtr T::*m : members) r.Map(m, map);
-  return r.Result(i);
+  return r.Result();
 }
 
 } // namespace
@@ -120,7 +121,7 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   case InstrKind::Call: {
     Rebuild<Call> r(static_cast<const Call&>(*i));
     r.MapList(&Call::Args, map, KeepsCallWidth);
-    return r.Result(i);
+    return r.Result();
   }
   case InstrKind::BitSet: return MapMembers<BitSet>(i, map, {&BitSet::Target});
   case InstrKind::BitClear: return MapMembers<BitClear>(i, map, {&BitClear::Target});
@@ -132,7 +133,7 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   case InstrKind::InlineAsm: {
     Rebuild<InlineAsm> r(static_cast<const InlineAsm&>(*i));
     r.MapList(&InlineAsm::Operands, map, AnyArgument);
-    return r.Result(i);
+    return r.Result();
   }
   case InstrKind::ArrayLoad: return MapMembers<ArrayLoad>(i, map, {&ArrayLoad::Index});
   case InstrKind::ArrayLoadFlash: return MapMembers<ArrayLoadFlash>(i, map, {&ArrayLoadFlash::Index});
@@ -159,9 +160,9 @@ InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
   case InstrKind::SignalSuccess:
   case InstrKind::BranchOnError:
   case InstrKind::InlineExpansionMarker:
-    return i;
+    return nullptr;
   }
-  return i;
+  return nullptr;
 }
 
 bool IsConditionalJump(const Instruction& i, std::string_view* label) {

@@ -232,8 +232,8 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
   }
 }
 
-// The record with every replaceable read operand passed through `map`; the
-// same record when nothing changes (by value). Kinds whose reads are not
+// The instruction with every replaceable read operand passed through `map`;
+// an empty holder when nothing changes (by value). Kinds whose reads are not
 // replaced (IndirectCall, VirtualCall, SignalError, GcRoot, GcUnroot, and
 // those that read nothing) come back as they are.
 ir::InstrPtr ReplaceUses(const ir::InstrPtr& i, OperandMapping map);

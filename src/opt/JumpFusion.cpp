@@ -239,7 +239,7 @@ bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
       ++next;
       continue;
     }
-    if (out != k) body[out].swap(body[k]);
+    if (out != k) body[out] = std::move(body[k]);
     ++out;
   }
   body.resize(out);

@@ -123,6 +123,7 @@ std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
   for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
     if (const auto* label = As<Label>(body.At(k))) labels.push_back(label->Name);
   std::vector<InstrPtr> out;
+  out.reserve(static_cast<std::size_t>(loop.Bound - loop.Start) * (loop.Back - loop.Head - 2) + 1);
   for (std::int32_t v = loop.Start; v < loop.Bound; ++v) {
     out.push_back(Make<Copy>(Make<Constant>(v), loop.Counter));
     for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)

@@ -105,7 +105,7 @@ bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>
   // Compact in place.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < out.size(); ++i)
-    if (!drop[i]) out[kept++].swap(out[i]);
+    if (!drop[i]) out[kept++] = std::move(out[i]);
   out.resize(kept);
   return true;
 }

@@ -729,8 +729,7 @@ private:
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
       if (!current_.empty() && ReadsReplaceable(k)) {
         InstrPtr& slot = body[events_[k].Pos];
-        InstrPtr now = ReplaceUses(slot, substitute);
-        if (!Same(now, slot)) {
+        if (InstrPtr now = ReplaceUses(slot, substitute)) {
           slot = std::move(now);
           changed = true;
           Effect e = EffectOf(*slot);

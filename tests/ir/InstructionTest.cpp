@@ -82,21 +82,21 @@ TEST(InstructionTest, VirtualCallComparesSelfByValue) {
 }
 
 TEST(InstructionTest, CopyWithLeavesTheOriginalAndItsBodies) {
-  const auto bin = Make<Binary>(BinaryOp::Add, Var("main.x"), Const(1), Tmp("tmp_0"));
+  const Binary bin(BinaryOp::Add, Var("main.x"), Const(1), Tmp("tmp_0"));
   const std::vector<InstrPtr> body{bin};
-  const InstrPtr changed = With(*bin, &Binary::Dst, Var("main.y"));
+  const InstrPtr changed = With(bin, &Binary::Dst, Var("main.y"));
   EXPECT_EQ(As<Binary>(changed)->Dst, Var("main.y"));
-  EXPECT_EQ(bin->Dst, Tmp("tmp_0"));
-  EXPECT_TRUE(Same(body[0], bin));
+  EXPECT_EQ(bin.Dst, Tmp("tmp_0"));
+  EXPECT_EQ(As<Binary>(body[0])->Dst, Tmp("tmp_0"));
   EXPECT_NE(changed, body[0]);
-  EXPECT_TRUE(Same(As<Binary>(changed)->Src1, bin->Src1)); // untouched members are shared
+  EXPECT_TRUE(Same(As<Binary>(changed)->Src1, bin.Src1)); // untouched operands are shared
 
   const ValList ops = MakeValList({Var("main.x")});
-  const auto asmInstr = Make<InlineAsm>("mov {x}", ops);
-  const auto replaced = With(*asmInstr, &InlineAsm::Operands, MakeValList({Const(5)}));
-  EXPECT_EQ(asmInstr->Operands, ops);
-  EXPECT_EQ((*asmInstr->Operands)[0], Var("main.x"));
-  EXPECT_NE(replaced->Operands, ops);
+  const InlineAsm asmInstr("mov {x}", ops);
+  const InstrPtr replaced = With(asmInstr, &InlineAsm::Operands, MakeValList({Const(5)}));
+  EXPECT_EQ(asmInstr.Operands, ops);
+  EXPECT_EQ((*asmInstr.Operands)[0], Var("main.x"));
+  EXPECT_NE(As<InlineAsm>(replaced)->Operands, ops);
 }
 
 TEST(InstructionTest, TablesHaveAllKindsWithUniqueTags) {

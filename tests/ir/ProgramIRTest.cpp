@@ -37,7 +37,7 @@ TEST(ProgramIRTest, NewContainersHaveTheirDefaults) {
                                              "Vtables"}));
 }
 
-TEST(ProgramIRTest, CopyingAProgramSharesInstructionsButNotBodies) {
+TEST(ProgramIRTest, CopyingAProgramCopiesItsBodies) {
   ProgramIR original;
   Function main;
   main.Name = "main";
@@ -49,7 +49,7 @@ TEST(ProgramIRTest, CopyingAProgramSharesInstructionsButNotBodies) {
   copy.Functions[0].CanFail = true;
   EXPECT_EQ(original.Functions[0].Body.size(), 1u);
   EXPECT_FALSE(original.Functions[0].CanFail);
-  EXPECT_TRUE(Same(original.Functions[0].Body[0], copy.Functions[0].Body[0]));
+  EXPECT_EQ(original.Functions[0].Body[0], copy.Functions[0].Body[0]);
 }
 
 TEST(ProgramIRTest, GlobalArraySizesAreInBytes) {

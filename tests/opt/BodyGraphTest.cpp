@@ -40,11 +40,7 @@ std::string Describe(const std::vector<InstrPtr>& body) {
 // The same description of the graph BuildCfg makes of the body.
 std::string DescribeCfg(const std::vector<InstrPtr>& body) {
   const ControlFlowGraph g = BuildCfg(body);
-  auto position = [&](const BasicBlock& b) {
-    for (std::size_t p = 0; p < body.size(); ++p)
-      if (Same(body[p], b.Instructions.front())) return std::to_string(p);
-    return std::string("?");
-  };
+  auto position = [](const BasicBlock& b) { return std::to_string(b.BodyStart); };
   std::string out;
   for (const BasicBlock* b : g.Blocks) {
     if (!out.empty()) out += ' ';
@@ -141,10 +137,10 @@ TEST(BodyGraphTest, CompactKeepsTheReachableBlocksInOrder) {
   g.Build(body);
   EXPECT_TRUE(g.Compact(body, [](std::uint32_t p) { return p != 4; }));
   ASSERT_EQ(body.size(), 4u);
-  EXPECT_TRUE(Same(body[0], original[0]));
-  EXPECT_TRUE(Same(body[1], original[1]));
-  EXPECT_TRUE(Same(body[2], original[3]));
-  EXPECT_TRUE(Same(body[3], original[5]));
+  EXPECT_EQ(body[0], original[0]);
+  EXPECT_EQ(body[1], original[1]);
+  EXPECT_EQ(body[2], original[3]);
+  EXPECT_EQ(body[3], original[5]);
 
   std::vector<InstrPtr> whole = IrBuilder("f").Copy(Const(1), Var("x")).Ret().Build().Body;
   BodyGraph h(&memory, whole.size());

@@ -203,8 +203,8 @@ TEST(ConstantFolderTest, KeepsPositionsAndSaysWhenNothingChanged) {
   Function f = in.Build();
   EXPECT_TRUE(FoldConstants(f));
   ASSERT_EQ(f.Body.size(), in.Body().size());
-  EXPECT_TRUE(Same(f.Body[0], in.Body()[0]));
-  EXPECT_TRUE(Same(f.Body[3], in.Body()[3]));
+  EXPECT_EQ(f.Body[0], in.Body()[0]);
+  EXPECT_EQ(f.Body[3], in.Body()[3]);
   EXPECT_FALSE(FoldConstants(f)); // a fixed point
 }
 

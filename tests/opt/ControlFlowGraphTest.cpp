@@ -100,7 +100,7 @@ TEST(ControlFlowGraphTest, BodyOfTheGraphDropsOnlyUnreachableCode) {
   const std::vector<InstrPtr> body = BuildCfg(f.Build()).Body();
   const std::vector<InstrPtr> expected = {f.Body()[0], f.Body()[1], f.Body()[2], f.Body()[5], f.Body()[6]};
   ASSERT_EQ(body.size(), expected.size());
-  for (std::size_t k = 0; k < body.size(); ++k) EXPECT_TRUE(Same(body[k], expected[k])) << k;
+  for (std::size_t k = 0; k < body.size(); ++k) EXPECT_EQ(body[k], expected[k]) << k;
 }
 
 TEST(ControlFlowGraphTest, PredecessorsMayNameRemovedBlocks) {

@@ -16,14 +16,14 @@ using namespace tevko::testing;
 using T = DataType;
 
 // Positions of the input instructions that the sweep kept, in order; every
-// kept record is the input's own record.
+// kept instruction equals the input instruction at that position.
 std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
   Function f = in.Build();
   SweepDeadCode(f);
   std::vector<std::size_t> kept;
   std::size_t next = 0;
   for (const InstrPtr& instr : f.Body) {
-    while (next < in.Body().size() && !Same(in.Body()[next], instr)) ++next;
+    while (next < in.Body().size() && !(in.Body()[next] == instr)) ++next;
     EXPECT_LT(next, in.Body().size()) << "not an input record, or out of order: " << ToText(instr);
     kept.push_back(next++);
   }

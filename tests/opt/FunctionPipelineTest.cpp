@@ -112,12 +112,12 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
       << "the chain goes, one link per round";
 }
 
-TEST(FunctionPipelineTest, UnchangedRecordsAreShared) {
+TEST(FunctionPipelineTest, UnchangedInstructionsStayAsTheyWere) {
   // Nothing here is known, so no pass has anything to rewrite.
   const IrBuilder in = IrBuilder("f").Params({"f.a"}).DebugLine(1).Call("foo", {Var("f.a")}).Ret(Var("f.a"));
   const Function out = Optimized(in);
   ASSERT_EQ(out.Body.size(), in.Body().size());
-  for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_TRUE(Same(out.Body[k], in.Body()[k])) << k;
+  for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_EQ(out.Body[k], in.Body()[k]) << k;
 }
 
 } // namespace

@@ -78,10 +78,11 @@ std::vector<std::string> ReadNames(const Instruction& i) {
 
 // Names of the operands a mapping replaced: it appends "'" to every name.
 std::vector<std::string> ReplacedNames(const InstrPtr& i) {
-  const InstrPtr out = ReplaceUses(i, [](const ValPtr& v) -> ValPtr {
+  const InstrPtr rewritten = ReplaceUses(i, [](const ValPtr& v) -> ValPtr {
     const auto* var = As<Variable>(v);
     return var != nullptr ? Var(var->Name + "'", var->Type) : v;
   });
+  const InstrPtr& out = rewritten ? rewritten : i;
   std::vector<std::string> names;
   auto note = [&](const ValPtr& v) {
     const ir::Symbol* name = NameOf(v);
@@ -96,9 +97,7 @@ std::vector<std::string> ReplacedNames(const InstrPtr& i) {
         for (const ValPtr& v : *value) note(v);
     }
   });
-  if (names.empty()) {
-    EXPECT_TRUE(Same(out, i)) << "an unchanged record is handed back as it is: " << ToText(i);
-  }
+  EXPECT_EQ(names.empty(), !rewritten) << "an unchanged instruction is reported as unchanged: " << ToText(i);
   return names;
 }
 
@@ -185,7 +184,7 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
     const ValPtr dst = GetDst(*sample);
     if (row.Dst == nullptr) {
       EXPECT_FALSE(dst);
-      EXPECT_TRUE(Same(ReplaceDst(sample, Var("New")), sample));
+      EXPECT_EQ(ReplaceDst(sample, Var("New")), sample);
     } else {
       ASSERT_TRUE(dst);
       EXPECT_EQ(*NameOf(dst), row.Dst);
@@ -218,7 +217,7 @@ TEST(InstrAccessTest, ReturnWithoutValueHandsOverAnAbsentOperand) {
   RegisterUses(*ret, [&](const ValPtr& v) { seen.push_back(static_cast<bool>(v)); });
   EXPECT_EQ(seen, std::vector<bool>{false});
   const InstrPtr out = ReplaceUses(ret, [](const ValPtr&) -> ValPtr { return Const(1); });
-  EXPECT_TRUE(Same(out, ret)) << "an absent value stays absent";
+  EXPECT_FALSE(out) << "an absent value stays absent";
 }
 
 TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
@@ -242,9 +241,9 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
     const InstrPtr call = Make<Call>(tevko::testing::Sym("f"), MakeValList({Const(9), c.arg}), NoneV());
     const ValPtr known = Const(c.known);
     const InstrPtr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
-    const ValPtr passed = (*As<Call>(out)->Args)[1];
+    EXPECT_EQ(static_cast<bool>(out), c.replaced) << c.what;
+    const ValPtr passed = (*As<Call>(out ? out : call)->Args)[1];
     EXPECT_EQ(passed == known, c.replaced) << c.what;
-    EXPECT_EQ(Same(out, call), !c.replaced) << c.what;
   }
   // Inline assembly operands take the constant whatever its width.
   const ValPtr wide = Var("main.v", T::UINT16);
@@ -256,7 +255,7 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
 TEST(InstrAccessTest, RawAssemblyIsLeftAsItIs) {
   const InstrPtr code = Make<InlineAsm>("nop", nullptr);
   EXPECT_TRUE(ReadNames(*code).empty());
-  EXPECT_TRUE(Same(ReplaceUses(code, [](const ValPtr&) -> ValPtr { return Const(0); }), code));
+  EXPECT_FALSE(ReplaceUses(code, [](const ValPtr&) -> ValPtr { return Const(0); }));
 }
 
 TEST(InstrAccessTest, NaturalWidth) {

@@ -83,12 +83,12 @@ TEST(OptimizerTest, InputStaysAsItWas) {
   ASSERT_EQ(input.Functions.size(), bodies.size());
   for (std::size_t f = 0; f < bodies.size(); ++f) {
     ASSERT_EQ(input.Functions[f].Body.size(), bodies[f].size());
-    for (std::size_t k = 0; k < bodies[f].size(); ++k) EXPECT_TRUE(Same(input.Functions[f].Body[k], bodies[f][k]));
+    for (std::size_t k = 0; k < bodies[f].size(); ++k) EXPECT_EQ(input.Functions[f].Body[k], bodies[f][k]);
   }
   EXPECT_NE(Mir(result), before);
 }
 
-TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
+TEST(OptimizerTest, ResultKeepsUnchangedInstructionsAndIsRepeatable) {
   const ProgramIR input = SampleProgram();
   const ProgramIR result = Optimized(input);
 
@@ -96,10 +96,10 @@ TEST(OptimizerTest, ResultSharesUnchangedRecordsAndIsRepeatable) {
   const Function& main = result.Functions[2];
   const Function& inputMain = input.Functions[3];
   ASSERT_EQ(main.Body.size(), 4u) << "the jump to the next label and the label go";
-  EXPECT_TRUE(Same(main.Body[0], inputMain.Body[0]));
-  EXPECT_TRUE(Same(main.Body[1], inputMain.Body[1]));
-  EXPECT_TRUE(Same(main.Body[2], inputMain.Body[2]));
-  EXPECT_TRUE(Same(main.Body[3], inputMain.Body[5]));
+  EXPECT_EQ(main.Body[0], inputMain.Body[0]);
+  EXPECT_EQ(main.Body[1], inputMain.Body[1]);
+  EXPECT_EQ(main.Body[2], inputMain.Body[2]);
+  EXPECT_EQ(main.Body[3], inputMain.Body[5]);
   EXPECT_TRUE(Same(result.Globals[0], input.Globals[0]));
 
   EXPECT_FALSE(result.NeedsGc) << "the GC analysis sets it later";
@@ -137,7 +137,7 @@ TEST(OptimizerTest, CloneKeepsEveryAttribute) {
   const Function fn = WithEveryAttribute();
   const Function clone = Optimizer::CloneFunction(fn);
   EXPECT_EQ(Mir(WithFunctions({clone})), Mir(WithFunctions({fn})));
-  EXPECT_TRUE(Same(clone.Body[0], fn.Body[0]));
+  EXPECT_EQ(clone.Body[0], fn.Body[0]);
   EXPECT_NE(clone.Body.data(), fn.Body.data());
 }
 

@@ -21,7 +21,7 @@ std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
   std::vector<std::size_t> kept;
   std::size_t next = 0;
   for (const InstrPtr& instr : f.Body) {
-    while (next < in.Body().size() && !Same(in.Body()[next], instr)) ++next;
+    while (next < in.Body().size() && !(in.Body()[next] == instr)) ++next;
     EXPECT_LT(next, in.Body().size()) << ToText(instr);
     kept.push_back(next++);
   }

@@ -225,11 +225,12 @@ struct Plain {
           }
         }
         if (!map.empty())
-          i = ReplaceUses(i, [&](const ValPtr& v) -> ValPtr {
-            if (const auto* var = As<Variable>(v))
-              if (auto it = map.find(var->Name); it != map.end()) return it->second;
-            return v;
-          });
+          if (InstrPtr now = ReplaceUses(i, [&](const ValPtr& v) -> ValPtr {
+                if (const auto* var = As<Variable>(v))
+                  if (auto it = map.find(var->Name); it != map.end()) return it->second;
+                return v;
+              }))
+            i = std::move(now);
         Step(*i, on, nullptr);
       }
     }

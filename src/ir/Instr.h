@@ -1,0 +1,214 @@
+// One IR instruction held by value: the storage a function's body is a
+// vector of.
+//
+// An Instr holds one instruction of any kind, constructed in place in a
+// fixed slot, so a body of n instructions is one allocation of n slots
+// rather than n counted records. The slot fits every kind but the two rare
+// large ones (InlineAsm, VirtualCall), which are held through a record of
+// their own that the Instr alone owns; a common kind growing past the slot
+// would cost a heap record per instruction, so each kind's fit is asserted
+// below. Copying an Instr copies the instruction (its operands stay shared
+// handles); == is value equality and std::hash agrees with it. An Instr
+// may be empty (default-made or made from nullptr), which reads as null.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "ir/Instruction.h"
+
+namespace tevko::ir {
+
+class Instr {
+public:
+  // The slot: sized for the commonly used kinds (a Call or a line marker).
+  static constexpr std::size_t kInlineBytes = 40;
+
+  Instr() noexcept { new (storage_) Boxed(kEmptyKind, nullptr); }
+  Instr(std::nullptr_t) noexcept : Instr() {} // NOLINT: null reads as "absent"
+  // An instruction of kind T, moved or copied into the slot.
+  template <class T, class = std::enable_if_t<std::is_base_of_v<Instruction, std::decay_t<T>> &&
+                                              !std::is_same_v<std::decay_t<T>, Instruction>>>
+  Instr(T&& record) { // NOLINT: a record converts to its holder
+    Construct<std::decay_t<T>>(std::forward<T>(record));
+  }
+  // An instruction of kind T made from its members.
+  template <class T, class... Args>
+  explicit Instr(std::in_place_type_t<T>, Args&&... args) {
+    Construct<T>(std::forward<Args>(args)...);
+  }
+
+  Instr(const Instr& other) { CopyFrom(other); }
+  Instr(Instr&& other) noexcept { MoveFrom(std::move(other)); }
+  Instr& operator=(const Instr& other) {
+    if (this != &other) {
+      Instr copy(other);
+      Destroy();
+      MoveFrom(std::move(copy));
+    }
+    return *this;
+  }
+  Instr& operator=(Instr&& other) noexcept {
+    if (this != &other) {
+      Destroy();
+      MoveFrom(std::move(other));
+    }
+    return *this;
+  }
+  ~Instr() { Destroy(); }
+
+  const Instruction* get() const noexcept {
+    const Instruction* head = Head();
+    return IsBoxed(head->Kind) ? static_cast<const Boxed*>(head)->Record : head;
+  }
+  const Instruction& operator*() const noexcept { return *get(); }
+  const Instruction* operator->() const noexcept { return get(); }
+  explicit operator bool() const noexcept { return get() != nullptr; }
+
+  // Value equality; two empty holders are equal, empty and full are not.
+  friend bool operator==(const Instr& a, const Instr& b) { return SameValue(a.get(), b.get()); }
+
+  // Whether a kind is held through a record of its own rather than in the slot.
+  static constexpr bool IsBoxed(InstrKind kind) { return ((kBoxedKinds >> static_cast<unsigned>(kind)) & 1u) != 0; }
+
+private:
+  // What the slot holds for a boxed kind (and, with no record, for an empty
+  // holder): the kind, so that get() can tell, and the record.
+  struct Boxed final : Instruction {
+    Boxed(InstrKind kind, Instruction* record) : Instruction(kind), Record(record) {}
+    Instruction* Record;
+  };
+
+  // One bit per kind, so that asking costs no load.
+  static constexpr std::uint64_t kBoxedKinds = 0
+#define TEVKO_INSTR(Kind, ...) | (sizeof(Kind) > kInlineBytes ? std::uint64_t{1} << static_cast<unsigned>(InstrKind::Kind) : 0)
+#include "ir/Instructions.def"
+      ;
+  static_assert(kInstrKindCount <= 64);
+  static constexpr InstrKind kEmptyKind = InstrKind::VirtualCall;
+  static_assert(sizeof(Boxed) <= kInlineBytes);
+
+  const Instruction* Head() const noexcept { return std::launder(reinterpret_cast<const Instruction*>(storage_)); }
+
+  template <class T, class... Args>
+  void Construct(Args&&... args) {
+    if constexpr (sizeof(T) > kInlineBytes) {
+      new (storage_) Boxed(T::kKind, new T(std::forward<Args>(args)...));
+    } else {
+      new (storage_) T(std::forward<Args>(args)...);
+    }
+  }
+
+  void CopyFrom(const Instr& other) {
+    const Instruction* from = other.get();
+    if (from == nullptr) {
+      new (storage_) Boxed(kEmptyKind, nullptr);
+      return;
+    }
+    Visit(*from, [&](const auto& x) { Construct<std::decay_t<decltype(x)>>(x); });
+  }
+
+  // Leaves `other` empty. The instruction left behind by the move is
+  // destroyed here, where its members are known to be empty, so that a
+  // body's slots are moved for little more than the bytes they hold and the
+  // empty holder left behind costs nothing to destroy.
+  void MoveFrom(Instr&& other) noexcept {
+    const Instruction* head = other.Head();
+    if (IsBoxed(head->Kind)) {
+      auto* boxed = const_cast<Boxed*>(static_cast<const Boxed*>(head));
+      new (storage_) Boxed(head->Kind, std::exchange(boxed->Record, nullptr));
+      return;
+    }
+    Relocate(other);
+  }
+
+  // The switch is spelled out here rather than through Visit, so that a
+  // move is one call with no second one inside.
+  [[gnu::noinline]] void Relocate(Instr& other) noexcept {
+    switch (other.Head()->Kind) {
+#define TEVKO_INSTR(Kind, ...)                        \
+  case InstrKind::Kind:                               \
+    RelocateAs<Kind>(other);                          \
+    break;
+#include "ir/Instructions.def"
+    }
+    new (other.storage_) Boxed(kEmptyKind, nullptr);
+  }
+
+  template <class T>
+  void RelocateAs(Instr& other) noexcept {
+    if constexpr (sizeof(T) <= kInlineBytes) {
+      T& from = *std::launder(reinterpret_cast<T*>(other.storage_));
+      new (storage_) T(std::move(from));
+      from.~T();
+    }
+  }
+
+  void Destroy() noexcept {
+    const Instruction* head = Head();
+    if (IsBoxed(head->Kind) && static_cast<const Boxed*>(head)->Record == nullptr) return; // empty
+    DestroyHeld();
+  }
+
+  [[gnu::noinline]] void DestroyHeld() noexcept {
+    const Instruction* head = Head();
+    if (IsBoxed(head->Kind)) {
+      Visit(*static_cast<const Boxed*>(head)->Record, [](const auto& x) { delete &x; });
+      return;
+    }
+    Visit(*head, [](const auto& x) {
+      using T = std::decay_t<decltype(x)>;
+      if constexpr (sizeof(T) <= kInlineBytes) x.~T();
+    });
+  }
+
+  alignas(8) unsigned char storage_[kInlineBytes];
+};
+
+// Only the rare large kinds may live outside the slot.
+#define TEVKO_INSTR(Kind, ...)                                                                                         \
+  static_assert(alignof(Kind) <= 8);                                                                                   \
+  static_assert(sizeof(Kind) <= Instr::kInlineBytes || InstrKind::Kind == InstrKind::InlineAsm ||                      \
+                    InstrKind::Kind == InstrKind::VirtualCall,                                                         \
+                "a common instruction kind outgrew the slot");
+#include "ir/Instructions.def"
+
+using InstrPtr = Instr;
+
+// Makes an instruction of kind T from its members in declaration order.
+template <class T, class... Args, class = std::enable_if_t<std::is_base_of_v<Instruction, T>>>
+Instr Make(Args&&... args) {
+  return Instr(std::in_place_type<T>, std::forward<Args>(args)...);
+}
+
+// An instruction equal to `record` except that `member` holds `value`.
+// Usage: With(*bin, &Binary::Dst, newDst).
+template <class T, class M, class V, class = std::enable_if_t<std::is_base_of_v<Instruction, T>>>
+Instr With(const T& record, M T::*member, V&& value) {
+  T copy(record);
+  copy.*member = std::forward<V>(value);
+  return Instr(std::move(copy));
+}
+
+// The instruction as kind T when it is exactly of that kind, else null.
+template <class T>
+const T* As(const Instr& i) {
+  return As<T>(i.get());
+}
+template <class T>
+bool Is(const Instr& i) {
+  return As<T>(i.get()) != nullptr;
+}
+
+} // namespace tevko::ir
+
+template <>
+struct std::hash<tevko::ir::Instr> {
+  std::size_t operator()(const tevko::ir::Instr& i) const noexcept {
+    return i ? static_cast<std::size_t>(HashValue(*i)) : 0;
+  }
+};
