@@ -220,7 +220,7 @@ public:
     i_ = Var("i");
   }
 
-  std::vector<InstrPtr> Take() { return std::move(body_); }
+  std::vector<Instr> Take() { return std::move(body_); }
 
   void Statement(int k) {
     switch (k % 6) {
@@ -259,7 +259,7 @@ private:
   ValPtr Var(const std::string& name) { return Make<Variable>(S(fn_ + "." + name), DataType::UINT8); }
   ValPtr Tmp() { return Make<Temporary>(S("tmp_" + std::to_string(temps_++)), DataType::UINT8); }
   std::string NewLabel() { return "L_" + std::to_string(labels_++); }
-  void Emit(InstrPtr i) { body_.push_back(std::move(i)); }
+  void Emit(Instr i) { body_.push_back(std::move(i)); }
 
   // x = (x + n) * 2 - y
   void Assignment(int k) {
@@ -387,7 +387,7 @@ private:
   std::string fn_;
   SymbolTable& symbols_;
   ValPtr x_, y_, i_;
-  std::vector<InstrPtr> body_;
+  std::vector<Instr> body_;
   int temps_ = 0, labels_ = 0, tries_ = 0, line_ = 0;
 };
 
@@ -452,14 +452,14 @@ Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int), 
   fn.Params = {"big.p"};
   fn.ReturnType = DataType::UINT8;
   BodyShapes body(fn.Name, symbols);
-  std::vector<InstrPtr> all;
+  std::vector<Instr> all;
   for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
     (body.*shape)(k);
-    std::vector<InstrPtr> more = body.Take();
+    std::vector<Instr> more = body.Take();
     all.insert(all.end(), more.begin(), more.end());
   }
   body.Return();
-  std::vector<InstrPtr> last = body.Take();
+  std::vector<Instr> last = body.Take();
   all.insert(all.end(), last.begin(), last.end());
   fn.Body = std::move(all);
   return fn;

@@ -19,7 +19,7 @@ bool UsesHeap(const ir::ProgramIR& program) {
   for (const ir::VariablePtr& global : program.Globals)
     if (global && global->Type == ir::DataType::GC_REF) return true;
   for (const ir::Function& function : program.Functions)
-    for (const ir::InstrPtr& instr : function.Body) {
+    for (const ir::Instr& instr : function.Body) {
       if (!instr) continue;
       if (ir::Is<ir::GcAlloc>(instr) || ir::Is<ir::GcRoot>(instr) || ir::Is<ir::GcUnroot>(instr))
         return true;

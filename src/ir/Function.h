@@ -18,7 +18,7 @@ struct Function {
   // Qualified parameter names ("<function>.<param>"), in order.
   std::vector<std::string> Params;
   DataType ReturnType = DataType::VOID;
-  std::vector<InstrPtr> Body;
+  std::vector<Instr> Body;
   bool IsInline = false;
   bool IsInterrupt = false;
   bool IsNaked = false;

@@ -177,8 +177,6 @@ private:
                 "a common instruction kind outgrew the slot");
 #include "ir/Instructions.def"
 
-using InstrPtr = Instr;
-
 // Makes an instruction of kind T from its members in declaration order.
 template <class T, class... Args, class = std::enable_if_t<std::is_base_of_v<Instruction, T>>>
 Instr Make(Args&&... args) {

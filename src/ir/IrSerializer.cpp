@@ -181,7 +181,7 @@ public:
     char* p = w_.BeginValue(kRecordRoom);
     w_.EndValueAt(Put(p, v));
   }
-  void Value(const InstrPtr& i) {
+  void Value(const Instr& i) {
     if (!i) return w_.Null();
     char* p = w_.BeginValue(kRecordRoom);
     w_.EndValueAt(Visit(*i, [&](const auto& x) { return PutRecord(p, x); }));
@@ -343,10 +343,10 @@ private:
   }
   // A body: the text is handed on between instructions once a chunk of it
   // is pending.
-  char* Put(char* p, const std::vector<InstrPtr>& body) {
+  char* Put(char* p, const std::vector<Instr>& body) {
     *p++ = '[';
     bool first = true;
-    for (const InstrPtr& i : body) {
+    for (const Instr& i : body) {
       p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
       if (!first) *p++ = ',';
       first = false;

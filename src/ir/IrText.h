@@ -14,7 +14,7 @@ namespace tevko::ir {
 std::string ToText(const Val* v);
 std::string ToText(const Instruction* i);
 inline std::string ToText(const ValPtr& v) { return ToText(v.get()); }
-inline std::string ToText(const InstrPtr& i) { return ToText(i.get()); }
+inline std::string ToText(const Instr& i) { return ToText(i.get()); }
 
 // Lets GoogleTest print handles in failure messages.
 template <class T>

@@ -69,7 +69,7 @@ std::string DefiningClassOf(const ProgramIR& program, const std::string& cls, co
 std::vector<VtableSpec> DeriveVtables(const ProgramIR& program) {
   OrderedMap<std::string, StringSet> called;
   for (const Function& fn : program.Functions)
-    for (const InstrPtr& instr : fn.Body)
+    for (const Instr& instr : fn.Body)
       if (const auto* vc = As<VirtualCall>(instr)) called[vc->DeclaredClass].insert(vc->MethodName);
 
   const auto base = BaseOf(program);

@@ -101,7 +101,7 @@ ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Express
   // of the result and a run-time one its type; its code goes after the
   // compare chain, where it runs.
   ValPtr fallback;
-  std::vector<ir::InstrPtr> fallbackCode;
+  std::vector<ir::Instr> fallbackCode;
   if (defaultValue != nullptr) {
     const std::size_t mark = Gen.BodySize();
     const std::size_t hoisted = Gen.Regions().HoistedCopies;
@@ -138,7 +138,7 @@ ValPtr CompileTimeDicts::EmitDictLookup(DictExpr& dict, Expression& key, Express
     Gen.Emit(ir::Make<ir::Label>(next));
   }
   if (fallback) {
-    for (ir::InstrPtr& instruction : fallbackCode) Gen.Emit(std::move(instruction));
+    for (ir::Instr& instruction : fallbackCode) Gen.Emit(std::move(instruction));
     Gen.Emit(ir::Make<ir::Copy>(fallback, result));
   } else {
     Gen.Emit(ir::Make<ir::SignalError>(ValPtr(ir::Make<ir::Constant>(4)), OperatorFacts(Gen).InnermostCatchLabel()));

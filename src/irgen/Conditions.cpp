@@ -22,26 +22,26 @@ using ir::ValPtr;
 
 namespace {
 
-ir::InstrPtr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const ir::Symbol& label) {
+ir::Instr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const ir::Symbol& label) {
   switch (op) {
     case BinaryOp::Equal:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfEqual>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfNotEqual>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfEqual>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfNotEqual>(a, b, label));
     case BinaryOp::NotEqual:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfNotEqual>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfEqual>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfNotEqual>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfEqual>(a, b, label));
     case BinaryOp::Less:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfLessThan>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfGreaterOrEqual>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfLessThan>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfGreaterOrEqual>(a, b, label));
     case BinaryOp::Greater:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfGreaterThan>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfLessOrEqual>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfGreaterThan>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfLessOrEqual>(a, b, label));
     case BinaryOp::LessEq:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfLessOrEqual>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfGreaterThan>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfLessOrEqual>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfGreaterThan>(a, b, label));
     default:
-      return jumpIfTrue ? ir::InstrPtr(ir::Make<ir::JumpIfGreaterOrEqual>(a, b, label))
-                        : ir::InstrPtr(ir::Make<ir::JumpIfLessThan>(a, b, label));
+      return jumpIfTrue ? ir::Instr(ir::Make<ir::JumpIfGreaterOrEqual>(a, b, label))
+                        : ir::Instr(ir::Make<ir::JumpIfLessThan>(a, b, label));
   }
 }
 

@@ -82,7 +82,7 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
 }
 
 void Errors::ProtectCalls(std::size_t from, const ir::Symbol& label) {
-  const std::vector<ir::InstrPtr> body = Gen.CutBody(from);
+  const std::vector<ir::Instr> body = Gen.CutBody(from);
   for (std::size_t i = 0; i < body.size(); ++i) {
     Gen.InsertAt(Gen.BodySize(), body[i]);
     if (body[i]->Kind != ir::InstrKind::Call) continue;

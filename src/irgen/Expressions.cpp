@@ -154,8 +154,8 @@ DataType Generator::RuntimePtrElem(const ValPtr& pointer) const {
   return DataType::UINT8;
 }
 
-std::vector<ir::InstrPtr> Generator::CutBody(std::size_t position) {
-  std::vector<ir::InstrPtr> cut(std::make_move_iterator(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position)),
+std::vector<ir::Instr> Generator::CutBody(std::size_t position) {
+  std::vector<ir::Instr> cut(std::make_move_iterator(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position)),
                                 std::make_move_iterator(Fn.Body.end()));
   Fn.Body.resize(position);
   return cut;
@@ -166,7 +166,7 @@ void Generator::LowerAs(std::string name, std::string localPrefix) {
   Fn.Inline.InlinePrefix = std::move(localPrefix);
 }
 
-void Generator::InsertAt(std::size_t position, ir::InstrPtr instruction) {
+void Generator::InsertAt(std::size_t position, ir::Instr instruction) {
   NoteGcRefStore(*instruction);
   Fn.Body.insert(Fn.Body.begin() + static_cast<std::ptrdiff_t>(position), std::move(instruction));
 }

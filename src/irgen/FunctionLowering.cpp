@@ -85,9 +85,9 @@ namespace {
 // The positions of the returns of `body` and of its copies into GC_REF
 // variables. A loop of its own: with nothing else live in it, it keeps to
 // registers.
-[[gnu::noinline]] void FindReturnsAndGcStores(const std::vector<ir::InstrPtr>& body, std::vector<std::size_t>& returns,
+[[gnu::noinline]] void FindReturnsAndGcStores(const std::vector<ir::Instr>& body, std::vector<std::size_t>& returns,
                                               std::vector<std::size_t>& stores) {
-  const ir::InstrPtr* const instructions = body.data();
+  const ir::Instr* const instructions = body.data();
   const std::size_t count = body.size();
   for (std::size_t i = 0; i < count; ++i) {
     const ir::Instruction* instr = instructions[i].get();
@@ -104,8 +104,8 @@ namespace {
 
 } // namespace
 
-void Generator::MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out) {
-  std::vector<ir::InstrPtr>& body = Fn.Body;
+void Generator::MoveBodyWithGcRoots(std::vector<ir::Instr>& out) {
+  std::vector<ir::Instr>& body = Fn.Body;
   const auto whole = [&](std::size_t from, std::size_t to) {
     out.insert(out.end(), std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(from)),
                std::make_move_iterator(body.begin() + static_cast<std::ptrdiff_t>(to)));

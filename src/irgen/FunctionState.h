@@ -175,7 +175,7 @@ struct FunctionState {
   // The definition lowered.
   const frontend::FunctionDef* Definition = nullptr;
   // The body being built; Emit appends here.
-  std::vector<ir::InstrPtr> Body;
+  std::vector<ir::Instr> Body;
   // Line of the last line marker emitted; -1 before the first.
   std::int32_t LastDebugLine = -1;
   // Names declared `global` in the function.

@@ -97,11 +97,11 @@ public:
   // The next statement writes its line marker even on the line of the last.
   void ForgetLastLineMarker() { Fn.LastDebugLine = -1; }
   // The body built so far, and its length.
-  const std::vector<ir::InstrPtr>& Body() const { return Fn.Body; }
+  const std::vector<ir::Instr>& Body() const { return Fn.Body; }
   std::size_t BodySize() const { return Fn.Body.size(); }
   // Takes the instructions from `position` on out of the body, to be put
   // back elsewhere (through InsertAt, not Emit: they were emitted once).
-  std::vector<ir::InstrPtr> CutBody(std::size_t position);
+  std::vector<ir::Instr> CutBody(std::size_t position);
   // Local-name prefix of the innermost inline expansion; "" outside them.
   const std::string& InlinePrefix() const { return Fn.Inline.InlinePrefix; }
   // The inline expansions in force (InlineExpansion.h, InlineExpansionScope.h).
@@ -172,7 +172,7 @@ public:
   // Inserts an instruction at a position of the current body, bypassing
   // Emit (no alias forgetting); hoisted copies already inserted ahead of
   // the position are accounted for by the caller through Regions().HoistedCopies.
-  void InsertAt(std::size_t position, ir::InstrPtr instruction);
+  void InsertAt(std::size_t position, ir::Instr instruction);
 
   // Whether lowering is inside a branch or loop decided only at run time.
   bool InRuntimeRegion() const { return !Fn.Regions.RuntimeRegionStarts.empty(); }
@@ -209,7 +209,7 @@ public:
   common::CompilerError UserError(const std::string& message) const;
   // Appends to the body of the function being lowered. A label is a join
   // point: the aliases entered since the previous label are forgotten first.
-  void Emit(ir::InstrPtr instruction);
+  void Emit(ir::Instr instruction);
   // A fresh temporary "tmp_<n>" of `type`; one counter for the whole program.
   ir::ValPtr MakeTemp(ir::DataType type);
   // The constant `value`, sharing the record of an earlier use.
@@ -324,7 +324,7 @@ private:
   // Moves the function's instructions to `out`, sized exactly, registering
   // its heap references with the collector for the whole call and releasing
   // them before every return.
-  void MoveBodyWithGcRoots(std::vector<ir::InstrPtr>& out);
+  void MoveBodyWithGcRoots(std::vector<ir::Instr>& out);
   void VisitReturn(frontend::ReturnStmt& stmt);
   // The value a `return` gives back (the expression lowering's value).
   ir::ValPtr LowerReturnValue(frontend::ReturnStmt& stmt);

@@ -24,13 +24,13 @@ namespace {
   state.AliasesSinceLabel.clear();
 }
 
-[[gnu::noinline]] void AppendGrowing(std::vector<ir::InstrPtr>& body, ir::InstrPtr instruction) {
+[[gnu::noinline]] void AppendGrowing(std::vector<ir::Instr>& body, ir::Instr instruction) {
   body.push_back(std::move(instruction));
 }
 
 } // namespace
 
-void Generator::Emit(ir::InstrPtr instruction) {
+void Generator::Emit(ir::Instr instruction) {
   if (ir::Is<ir::Label>(instruction) && !Fn.Aliases.AliasesSinceLabel.empty()) ForgetAliasesSinceLabel(Fn.Aliases);
   NoteGcRefStore(*instruction);
   // The body's growth is out of line too: the buffer is kept from function

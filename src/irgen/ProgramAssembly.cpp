@@ -314,8 +314,8 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
     mainFn->Body.insert(mainFn->Body.begin(), State.FlashDataList.begin(), State.FlashDataList.end());
   } else {
     OrderedSet<std::string> dropped;
-    for (const std::vector<ir::InstrPtr>* list : {&State.FlashDataList, &State.MainPrologue})
-      for (const ir::InstrPtr& instr : *list)
+    for (const std::vector<ir::Instr>* list : {&State.FlashDataList, &State.MainPrologue})
+      for (const ir::Instr& instr : *list)
         if (const auto* data = ir::As<ir::FlashData>(instr)) dropped.insert(data->Name);
     CheckNoDroppedFlashData(program.Functions, dropped);
   }

@@ -32,7 +32,7 @@ void CheckNoDroppedFlashData(const std::vector<ir::Function>& functions, const O
                                 1, 1, 1);
   };
   for (const ir::Function& f : functions) {
-    for (const ir::InstrPtr& instr : f.Body) {
+    for (const ir::Instr& instr : f.Body) {
       if (const auto* load = ir::As<ir::ArrayLoadFlash>(instr); load != nullptr && dropped.contains(load->ArrayName))
         refuse(load->ArrayName, f.Name);
       auto check = [&](const ir::ValPtr& v) {

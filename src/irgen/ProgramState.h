@@ -257,8 +257,8 @@ struct ProgramState {
 
   // Instructions placed at the head of main: flash data first, then the
   // prologue.
-  std::vector<ir::InstrPtr> MainPrologue;
-  std::vector<ir::InstrPtr> FlashDataList;
+  std::vector<ir::Instr> MainPrologue;
+  std::vector<ir::Instr> FlashDataList;
   // Imported modules' top-level code (ModuleCode.cpp): each module's block
   // by dotted name, as the scans make them; what a block placed in main is
   // lowered under; and the from-import copies, which run once every block

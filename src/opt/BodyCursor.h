@@ -25,7 +25,7 @@ class BodyCursor {
 public:
   // The index of jumps by target is taken from `ids` (or is the cursor's
   // own without one).
-  BodyCursor(std::vector<ir::InstrPtr>&& body, ScratchArena* ids) : buf_(std::move(body)), targets_(ids) {
+  BodyCursor(std::vector<ir::Instr>&& body, ScratchArena* ids) : buf_(std::move(body)), targets_(ids) {
     for (std::size_t k = buf_.size(); k-- > 0;) Index(k);
   }
 
@@ -34,7 +34,7 @@ public:
   bool AtEnd() const { return gapEnd_ == buf_.size(); }
 
   // The instruction at position p of the whole body.
-  const ir::InstrPtr& At(std::size_t p) const { return p < gapBegin_ ? buf_[p] : buf_[gapEnd_ + (p - gapBegin_)]; }
+  const ir::Instr& At(std::size_t p) const { return p < gapBegin_ ? buf_[p] : buf_[gapEnd_ + (p - gapBegin_)]; }
 
   void Step() {
     Unindex(gapEnd_);
@@ -53,7 +53,7 @@ public:
   }
   // Replaces the `count` instructions from the position on with `with`;
   // the position stays, at the first of them.
-  void Replace(std::size_t count, std::vector<ir::InstrPtr>&& with) {
+  void Replace(std::size_t count, std::vector<ir::Instr>&& with) {
     for (std::size_t k = 0; k < count; ++k) {
       Unindex(gapEnd_);
       buf_[gapEnd_++] = nullptr;
@@ -82,7 +82,7 @@ public:
     return id != SymbolIndex::kAbsent && !jumps_[id].empty() && PositionOf(jumps_[id].back()) < to;
   }
 
-  std::vector<ir::InstrPtr> TakeBody() {
+  std::vector<ir::Instr> TakeBody() {
     if (gapBegin_ != gapEnd_) {
       std::size_t to = gapBegin_;
       for (std::size_t k = gapEnd_; k < buf_.size(); ++k) buf_[to++] = std::move(buf_[k]);
@@ -115,7 +115,7 @@ private:
   // widening costs a constant per instruction inserted.
   void Widen(std::size_t need) {
     const std::size_t gap = need + Size() / 2;
-    std::vector<ir::InstrPtr> next;
+    std::vector<ir::Instr> next;
     next.reserve(Size() + gap);
     for (std::size_t k = 0; k < gapBegin_; ++k) next.push_back(std::move(buf_[k]));
     next.resize(gapBegin_ + gap);
@@ -124,7 +124,7 @@ private:
     buf_ = std::move(next);
   }
 
-  std::vector<ir::InstrPtr> buf_;
+  std::vector<ir::Instr> buf_;
   std::size_t gapBegin_ = 0; // the position
   std::size_t gapEnd_ = 0;   // the instruction at the position, unless at the end
   SymbolIndexLease targets_;

@@ -114,7 +114,7 @@ void BodyGraph::Finish() {
     if (reachable_[b] != 0) order_.push_back(b);
 }
 
-void BodyGraph::Build(const std::vector<InstrPtr>& body) {
+void BodyGraph::Build(const std::vector<Instr>& body) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     Add(*body[i]);
   }

@@ -57,7 +57,7 @@ public:
   }
   void Finish();
   // Add for every instruction of the body, then Finish.
-  void Build(const std::vector<ir::InstrPtr>& body);
+  void Build(const std::vector<ir::Instr>& body);
 
   // Blocks are numbered in body order; empty ones (a terminator followed
   // by a label) keep a number but have no instruction, no edge, and are
@@ -88,7 +88,7 @@ public:
   // of `body` and drops the rest, keeping only positions `keep(p)` accepts.
   // True when the body's length changed.
   template <class Keep>
-  bool Compact(std::vector<ir::InstrPtr>& body, Keep&& keep) const {
+  bool Compact(std::vector<ir::Instr>& body, Keep&& keep) const {
     const std::size_t before = body.size();
     std::size_t out = 0;
     for (const std::uint32_t b : order_)

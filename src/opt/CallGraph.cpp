@@ -246,7 +246,7 @@ SymbolSet CallGraph::IsrSharedGlobals(bool withArrays) const {
     };
     for (std::size_t k = 0; k < nodeOf_.size(); ++k) {
       if (!in[nodeOf_[k]]) continue;
-      for (const InstrPtr& instr : program_.Functions[k].Body) {
+      for (const Instr& instr : program_.Functions[k].Body) {
         RegisterUses(*instr, note);
         note(GetDst(*instr));
         if (arrays.Empty()) continue;

@@ -55,7 +55,7 @@ private:
 
 } // namespace
 
-bool CanFailAnalyzer::IsCovered(const std::vector<InstrPtr>& body, std::size_t callIndex) {
+bool CanFailAnalyzer::IsCovered(const std::vector<Instr>& body, std::size_t callIndex) {
   for (std::size_t k = callIndex + 1; k < body.size(); ++k) {
     if (Is<DebugLine>(body[k])) continue;
     return Is<BranchOnError>(body[k]);
@@ -65,13 +65,13 @@ bool CanFailAnalyzer::IsCovered(const std::vector<InstrPtr>& body, std::size_t c
 
 bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
   bool any = false;
-  for (const InstrPtr& instr : f.Body)
+  for (const Instr& instr : f.Body)
     if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
   if (!any) return false;
   // What control runs through from the entry, up to the first instruction
   // that does not fall through, is reachable whatever the rest of the
   // graph: a raise there answers without building it.
-  for (const InstrPtr& instr : f.Body) {
+  for (const Instr& instr : f.Body) {
     if (const auto* signal = As<SignalError>(instr)) {
       if (!signal->CatchLabel) return true;
       break;
@@ -177,7 +177,7 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     if (first == fn.Body.size()) continue;
     // The records move into the new body; each call is looked at (and the
     // records after it, by IsCovered) before it moves.
-    std::vector<InstrPtr> body;
+    std::vector<Instr> body;
     body.reserve(fn.Body.size() + 8);
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       const bool branch = i == first || (i > first && needsBranch(i));

@@ -43,7 +43,7 @@ public:
 
   // A call is covered when the next instruction after it that is not a
   // DebugLine is a BranchOnError.
-  static bool IsCovered(const std::vector<ir::InstrPtr>& body, std::size_t callIndex);
+  static bool IsCovered(const std::vector<ir::Instr>& body, std::size_t callIndex);
 };
 
 } // namespace tevko::opt

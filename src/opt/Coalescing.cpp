@@ -50,7 +50,7 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 } // namespace
 
 bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly) {
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   if (intoVariablesOnly != nullptr) *intoVariablesOnly = true;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.

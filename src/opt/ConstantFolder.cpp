@@ -14,10 +14,10 @@ using namespace tevko::ir;
 
 namespace {
 
-InstrPtr CopyConst(std::int32_t value, const ValPtr& dst) { return Make<ir::Copy>(Make<Constant>(value), dst); }
+Instr CopyConst(std::int32_t value, const ValPtr& dst) { return Make<ir::Copy>(Make<Constant>(value), dst); }
 
 // `table` is that of the jump's names.
-InstrPtr DeadJumpPlaceholder(SymbolTable& table) {
+Instr DeadJumpPlaceholder(SymbolTable& table) {
   return CopyConst(0, Make<Temporary>(table.Intern(kDeadJumpTemp), DataType::UINT8));
 }
 
@@ -42,7 +42,7 @@ std::uint32_t WidthMask(DataType t) {
 // Puts the folded instruction in `slot` and says whether there was one
 // (setting *foldedJump when a jump folded); writing in place spares a
 // holder for every instruction left alone.
-bool FoldOne(InstrPtr& slot, bool* foldedJump) {
+bool FoldOne(Instr& slot, bool* foldedJump) {
   const Instruction& instr = *slot;
   switch (instr.Kind) {
   case InstrKind::Binary: {
@@ -59,7 +59,7 @@ bool FoldOne(InstrPtr& slot, bool* foldedJump) {
     }
     // Without a constant operand there is nothing to simplify either.
     if (!a && !c) return false;
-    InstrPtr simpler = SimplifyBinary(b);
+    Instr simpler = SimplifyBinary(b);
     if (!simpler) return false;
     slot = std::move(simpler);
     return true;
@@ -125,7 +125,7 @@ bool ChangesRepr(const ValPtr& operand, DataType t) {
   return (u == DataType::FLOAT) != (t == DataType::FLOAT);
 }
 
-InstrPtr SimplifyBinary(const Binary& b) {
+Instr SimplifyBinary(const Binary& b) {
   const auto left = GetConstant(b.Src1);
   const auto right = GetConstant(b.Src2);
   if (left.has_value() == right.has_value()) return nullptr;
@@ -134,7 +134,7 @@ InstrPtr SimplifyBinary(const Binary& b) {
   const ValPtr& x = onRight ? b.Src1 : b.Src2;
   auto keep = [&] { return Make<ir::Copy>(x, b.Dst); };
   // Dropping x must not drop a read of a memory-mapped register.
-  auto zero = [&]() -> InstrPtr { return Is<MemoryAddress>(x) ? nullptr : CopyConst(0, b.Dst); };
+  auto zero = [&]() -> Instr { return Is<MemoryAddress>(x) ? nullptr : CopyConst(0, b.Dst); };
   auto with = [&](BinaryOp op, std::int32_t k) { return Make<Binary>(op, x, Make<Constant>(k), b.Dst); };
   // Shifts and masks stand for products, quotients and remainders of
   // integers only (2.5 * 4 is no shift, 2.5 // 1 not 2.5).
@@ -182,7 +182,7 @@ InstrPtr SimplifyBinary(const Binary& b) {
 }
 
 bool FoldConstants(Function& f, bool* foldedJump) {
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (Is<DebugLine>(body[i])) continue;

@@ -29,7 +29,7 @@ bool FoldConstants(ir::Function& f, bool* foldedJump = nullptr);
 
 // The cheaper instruction for a Binary with exactly one Constant operand;
 // null when there is none.
-ir::InstrPtr SimplifyBinary(const ir::Binary& b);
+ir::Instr SimplifyBinary(const ir::Binary& b);
 
 // v as a value of type t: the 8- and 16-bit types keep their low bits, read
 // signed or unsigned; every other type keeps v.

@@ -14,22 +14,22 @@ namespace tevko::opt {
 
 using namespace tevko::ir;
 
-std::vector<InstrPtr> ControlFlowGraph::Body() const {
+std::vector<Instr> ControlFlowGraph::Body() const {
   std::size_t size = 0;
   for (const BasicBlock* b : Blocks) size += b->Instructions.size();
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   body.reserve(size);
   for (const BasicBlock* b : Blocks) body.insert(body.end(), b->Instructions.begin(), b->Instructions.end());
   return body;
 }
 
-void ControlFlowGraph::TakeBody(std::vector<InstrPtr>& body) {
+void ControlFlowGraph::TakeBody(std::vector<Instr>& body) {
   std::size_t size = 0;
   for (const BasicBlock* b : Blocks) size += b->Instructions.size();
   body.clear();
   body.reserve(size);
   for (BasicBlock* b : Blocks) {
-    for (InstrPtr& instr : b->Instructions) body.push_back(std::move(instr));
+    for (Instr& instr : b->Instructions) body.push_back(std::move(instr));
     b->Instructions.clear();
   }
 }
@@ -47,11 +47,11 @@ void Connect(BasicBlock& from, BasicBlock& to) {
   to.Preds.push_back(&from);
 }
 
-ControlFlowGraph BuildCfg(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory) {
-  return BuildCfg(std::vector<InstrPtr>(body), memory);
+ControlFlowGraph BuildCfg(const std::vector<Instr>& body, std::pmr::memory_resource* memory) {
+  return BuildCfg(std::vector<Instr>(body), memory);
 }
 
-ControlFlowGraph BuildCfg(std::vector<InstrPtr>&& body, std::pmr::memory_resource* memory) {
+ControlFlowGraph BuildCfg(std::vector<Instr>&& body, std::pmr::memory_resource* memory) {
   ControlFlowGraph g(memory);
   // Blocks in body order, each with the position of its first instruction
   // and its exit; the instructions are moved in once the bounds are known.

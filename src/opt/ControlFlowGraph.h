@@ -23,7 +23,7 @@ struct BasicBlock {
   // "bb_<n>" for a block that starts after a terminator.
   std::string LabelName;
   // In body order; a block that starts with a Label holds it first.
-  std::pmr::vector<ir::InstrPtr> Instructions;
+  std::pmr::vector<ir::Instr> Instructions;
   // Without duplicates. Preds may still name blocks that are no longer in
   // the graph (unreachable ones): check InGraph before using one.
   std::pmr::vector<BasicBlock*> Preds;
@@ -64,8 +64,8 @@ struct ControlFlowGraph {
   // The instructions of the blocks, concatenated in block order: the body
   // without its unreachable parts. TakeBody moves them into `body` (which it
   // empties first), leaving the blocks empty.
-  std::vector<ir::InstrPtr> Body() const;
-  void TakeBody(std::vector<ir::InstrPtr>& body);
+  std::vector<ir::Instr> Body() const;
+  void TakeBody(std::vector<ir::Instr>& body);
 };
 
 // Builds the graph of a body: blocks start at labels and after terminators;
@@ -75,8 +75,8 @@ struct ControlFlowGraph {
 // of nulls with its storage, for a caller that puts the graph back into it
 // (TakeBody). `memory`, when given, holds the graph's tables and must
 // outlive it.
-ControlFlowGraph BuildCfg(std::vector<ir::InstrPtr>&& body, std::pmr::memory_resource* memory = nullptr);
-ControlFlowGraph BuildCfg(const std::vector<ir::InstrPtr>& body, std::pmr::memory_resource* memory = nullptr);
+ControlFlowGraph BuildCfg(std::vector<ir::Instr>&& body, std::pmr::memory_resource* memory = nullptr);
+ControlFlowGraph BuildCfg(const std::vector<ir::Instr>& body, std::pmr::memory_resource* memory = nullptr);
 inline ControlFlowGraph BuildCfg(const ir::Function& f) { return BuildCfg(f.Body); }
 
 // Adds the edge from -> to unless it is already there.

@@ -228,14 +228,14 @@ bool HasArrayArgument(const ValList& args) {
 
 // A Copy of the constant into the same destination; null when the source
 // already is that constant.
-InstrPtr WithConstantSource(const ir::Copy& copy, std::int32_t value) {
+Instr WithConstantSource(const ir::Copy& copy, std::int32_t value) {
   if (const auto k = GetConstant(copy.Src); k && *k == value) return nullptr;
   return Make<ir::Copy>(Make<Constant>(value), copy.Dst);
 }
 
 // Step 3 for a Copy; returns the record to put at the position, or null
 // when `instr` stays.
-InstrPtr AfterCopy(const ir::Copy& copy, Facts& facts) {
+Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
   const auto* floatSource = As<FloatConstant>(copy.Src);
   if (const auto* t = As<Temporary>(copy.Dst)) {
     facts.Written(t->Name);
@@ -245,12 +245,12 @@ InstrPtr AfterCopy(const ir::Copy& copy, Facts& facts) {
     } else if (facts.IsMapped(t->Name)) {
       facts.Block(t->Name); // a second assignment
     } else if (floatSource != nullptr && t->Type != DataType::FLOAT) {
-      InstrPtr now = WithConstantSource(copy, WrapToType(FloatToInt32(floatSource->Value), t->Type));
+      Instr now = WithConstantSource(copy, WrapToType(FloatToInt32(floatSource->Value), t->Type));
       facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
     } else if (const auto k = GetConstant(copy.Src)) {
       // The temporary holds the constant as its own type keeps it.
-      InstrPtr now = WithConstantSource(copy, WrapToType(*k, t->Type));
+      Instr now = WithConstantSource(copy, WrapToType(*k, t->Type));
       facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
     } else if (Is<MemoryAddress>(copy.Src) || ChangesRepr(copy.Src, t->Type)) {
@@ -301,9 +301,9 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
     return v;
   };
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    InstrPtr& slot = body[i];
+    Instr& slot = body[i];
     const InstrKind kind = slot->Kind;
     switch (kind) {
     case InstrKind::Label: facts.ClearAtLabel(); continue;
@@ -322,15 +322,15 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     // The slot is rewritten in place (keeping its kind), so that an
     // instruction left alone costs no holder.
     if (!asmWithOperands && !facts.NothingToSubstitute()) {
-      if (InstrPtr rewritten = ReplaceUses(slot, substitute)) {
+      if (Instr rewritten = ReplaceUses(slot, substitute)) {
         slot = std::move(rewritten);
         changed = true;
       }
     }
-    const InstrPtr& instr = slot;
+    const Instr& instr = slot;
 
     if (kind == InstrKind::Copy) {
-      if (InstrPtr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) {
+      if (Instr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) {
         slot = std::move(after);
         changed = true;
       }

@@ -411,7 +411,7 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
           [&](std::size_t k) -> const Instruction& { return *records[k]; }, dead))
     return false;
   for (BasicBlock* b : graph.Blocks) {
-    std::pmr::vector<InstrPtr>& instrs = b->Instructions;
+    std::pmr::vector<Instr>& instrs = b->Instructions;
     const std::size_t first = start[b->Position];
     std::size_t out = 0;
     for (std::size_t k = 0; k < instrs.size(); ++k)
@@ -430,7 +430,7 @@ constexpr std::size_t kShortBody = 64;
 // Whether control runs straight through the body: no label, no jump or
 // error branch, and nothing after a return. Its graph is then one block
 // with no successor, and nothing in it is unreachable.
-bool IsStraightLine(const std::vector<InstrPtr>& body) {
+bool IsStraightLine(const std::vector<Instr>& body) {
   for (std::size_t k = 0; k < body.size(); ++k) {
     const Instruction& instr = *body[k];
     if (instr.Kind == InstrKind::Label) return false;
@@ -443,7 +443,7 @@ bool IsStraightLine(const std::vector<InstrPtr>& body) {
 // backward walk, with the few live temporaries in a short list. Absent,
 // with the body untouched, when more temporaries are live than the list
 // holds.
-std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
+std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
   constexpr std::size_t kMaxLive = 128;
   ir::Symbol live[kMaxLive];
   std::size_t liveCount = 0;
@@ -488,7 +488,7 @@ std::optional<bool> SweepStraightLine(std::vector<InstrPtr>& body) {
 // instruction after it before one writes it, in the straight run it is in;
 // true also when the run or the body ends first. Reads are every way the
 // local dead-store removal sees a name used.
-bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, std::size_t k,
+bool ReadAgainInRun(const std::vector<Instr>& body, const DeadMarks& dead, std::size_t k,
                     ir::Symbol name) {
   auto named = [&](const ValPtr& v) {
     const ir::Symbol* n = NameOf(v);
@@ -514,7 +514,7 @@ bool ReadAgainInRun(const std::vector<InstrPtr>& body, const DeadMarks& dead, st
 
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
-void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, const TempUses& uses,
+void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, const TempUses& uses,
                       std::pmr::memory_resource* memory, SweepRemovals& removed) {
   // Each removed computation writes its temporary only (GetDst's kinds
   // have no other written operand) and is numbered by it.
@@ -587,7 +587,7 @@ void DescribeRemovals(const std::vector<InstrPtr>& body, const DeadMarks& dead, 
 // kept read? Their reads and writes are gathered from the lists already
 // numbered, and each one's liveness is solved over the same graph.
 bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMarks& dead,
-                     const std::vector<InstrPtr>& body) {
+                     const std::vector<Instr>& body) {
   if (graph.Entry() == BodyGraph::kNone) return false;
   std::pmr::memory_resource* memory = uses.Memory();
   const std::uint32_t count = uses.TemporaryCount();
@@ -685,7 +685,7 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
 // after it counting every read there; with no read and no write of it
 // later in the block, that is such a definition. So when none is dead,
 // the walk and the liveness of every other temporary are spared.
-bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std::vector<InstrPtr>& body) {
+bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std::vector<Instr>& body) {
   const auto& unread = uses.UnreadAtEnd();
   if (unread.empty()) return false;
   std::pmr::memory_resource* memory = uses.Memory();
@@ -739,7 +739,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   std::optional<FunctionNames> ownNames;
   TempUses uses(body.size(), memory, names != nullptr ? *names : ownNames.emplace(scratch));
   const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;

@@ -84,7 +84,7 @@ private:
 // Drops the dead positions from `first` (the first dead one) on: the
 // records before it stay where they are. Kept records swap places with
 // dead ones, which all go at the end.
-void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead, std::size_t first) {
+void Compact(std::vector<Instr>& body, const std::vector<std::uint8_t>& dead, std::size_t first) {
   std::size_t out = first;
   for (std::size_t i = first + 1; i < body.size(); ++i)
     if (!dead[i]) body[out++] = std::move(body[i]);
@@ -96,7 +96,7 @@ void Compact(std::vector<InstrPtr>& body, const std::vector<std::uint8_t>& dead,
 bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals) { return EliminateLocalDeadStores(f, globals, nullptr); }
 
 bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchArena* scratch) {
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   PendingDefinitions pending(scratch);
   // Made at the first removal: most calls remove nothing, and a large
   // allocation per call is not free.
@@ -159,7 +159,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals) {
 
 bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump,
                                  bool* copiedVariable, FunctionNames* functionNames) {
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
   // with one, a long body's tables reuse memory already faulted in.

@@ -49,7 +49,7 @@ bool IsMethodNeverOverriddenOpt(const std::string& cls, const std::string& metho
 
 bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const ClassTable& classDirectMethods) {
   bool changed = false;
-  for (InstrPtr& slot : f.Body) {
+  for (Instr& slot : f.Body) {
     const auto* call = As<VirtualCall>(slot);
     if (call == nullptr) continue;
     const StringSet* children = classChildren.find(call->DeclaredClass);

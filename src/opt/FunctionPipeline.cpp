@@ -31,7 +31,7 @@ struct Pipeline {
   ir::Function& F;
   // The body as generated, while F.Body is still to be made from it: the
   // first step copies it as it reads it.
-  const std::vector<ir::InstrPtr>* Generated = nullptr;
+  const std::vector<ir::Instr>* Generated = nullptr;
   const SymbolSet& Globals;
   const SymbolSet& IsrShared;
   ScratchArena& Scratch;
@@ -254,7 +254,7 @@ namespace {
 // so a body leaves the pipeline with room for its longest form. The program
 // holds every body until it is written: each keeps only what it holds
 // (moving the handles costs far less than the passes did).
-void TrimBody(std::vector<ir::InstrPtr>& body) {
+void TrimBody(std::vector<ir::Instr>& body) {
   if (body.capacity() - body.size() > body.size() / 8) body.shrink_to_fit();
 }
 
@@ -269,7 +269,7 @@ void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet
   TrimBody(f.Body);
 }
 
-void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const SymbolSet& globals,
+void OptimizeFunction(ir::Function& f, const std::vector<ir::Instr>& generated, const SymbolSet& globals,
                       const SymbolSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;

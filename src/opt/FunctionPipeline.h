@@ -33,7 +33,7 @@ void OptimizeFunction(ir::Function& f, const SymbolSet& globals, const SymbolSet
 // The same pipeline run on `generated`, a body another owner keeps, giving
 // f.Body (whatever f.Body held is replaced). The first step makes f.Body as
 // it reads `generated`, instead of a copy made before and read again.
-void OptimizeFunction(ir::Function& f, const std::vector<ir::InstrPtr>& generated, const SymbolSet& globals,
+void OptimizeFunction(ir::Function& f, const std::vector<ir::Instr>& generated, const SymbolSet& globals,
                       const SymbolSet& isrShared, ScratchArena* scratch = nullptr, bool stopAtFixedPoint = true);
 
 } // namespace tevko::opt

@@ -47,9 +47,9 @@ public:
   }
 
   // The changed instruction, or an empty holder when nothing changed.
-  InstrPtr Result() {
+  Instr Result() {
     if (!copy_) return nullptr;
-    return InstrPtr(std::move(*copy_));
+    return Instr(std::move(*copy_));
   }
 
 private:
@@ -74,7 +74,7 @@ bool KeepsCallWidth(const ValPtr& arg, const ValPtr& mapped) {
 }
 
 template <class T>
-InstrPtr MapMembers(const InstrPtr& i, const OperandMapping& map, std::initializer_list<ValPtr T::*> members) {
+Instr MapMembers(const Instr& i, const OperandMapping& map, std::initializer_list<ValPtr T::*> members) {
   Rebuild<T> r(static_cast<const T&>(*i));
   for (ValPtr T::*m : members) r.Map(m, map);
   return r.Result();
@@ -82,7 +82,7 @@ InstrPtr MapMembers(const InstrPtr& i, const OperandMapping& map, std::initializ
 
 } // namespace
 
-InstrPtr ReplaceDst(const InstrPtr& i, ValPtr dst) {
+Instr ReplaceDst(const Instr& i, ValPtr dst) {
   switch (i->Kind) {
 #define TEVKO_REPLACE_DST(K) \
   case InstrKind::K: return With(static_cast<const K&>(*i), &K::Dst, std::move(dst));
@@ -102,7 +102,7 @@ InstrPtr ReplaceDst(const InstrPtr& i, ValPtr dst) {
   }
 }
 
-InstrPtr ReplaceUses(const InstrPtr& i, OperandMapping map) {
+Instr ReplaceUses(const Instr& i, OperandMapping map) {
   switch (i->Kind) {
   case InstrKind::Return: return MapMembers<Return>(i, map, {&Return::Value});
   case InstrKind::Unary: return MapMembers<Unary>(i, map, {&Unary::Src});

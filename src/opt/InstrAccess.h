@@ -59,7 +59,7 @@ inline const ir::ValPtr& GetDst(const ir::Instruction& i) {
 }
 // The same record with another Dst, for the kinds GetDst reports; any other
 // kind comes back as it is.
-ir::InstrPtr ReplaceDst(const ir::InstrPtr& i, ir::ValPtr dst);
+ir::Instr ReplaceDst(const ir::Instr& i, ir::ValPtr dst);
 
 // The operands of one member, as the IR library's operand walk passes
 // them: a Val as it is, a Var as a Val, each element of a list in order;
@@ -236,7 +236,7 @@ void ForEachWritten(const ir::Instruction& i, F&& f) {
 // an empty holder when nothing changes (by value). Kinds whose reads are not
 // replaced (IndirectCall, VirtualCall, SignalError, GcRoot, GcUnroot, and
 // those that read nothing) come back as they are.
-ir::InstrPtr ReplaceUses(const ir::InstrPtr& i, OperandMapping map);
+ir::Instr ReplaceUses(const ir::Instr& i, OperandMapping map);
 
 // Name of a Variable or Temporary; null for other kinds and for null.
 // Inline: passes ask it of most operands they meet.
@@ -297,7 +297,7 @@ std::pair<ir::Ref<ir::Temporary>, ir::Ref<ir::Constant>> MatchTmpConst(const ir:
 // a scan of the kinds costs far less than the pass's tables, and most
 // functions hold none of the kinds most passes rewrite.
 template <class Pred>
-bool AnyInstruction(const std::vector<ir::InstrPtr>& body, Pred&& pred) {
+bool AnyInstruction(const std::vector<ir::Instr>& body, Pred&& pred) {
   for (std::size_t k = 0; k < body.size(); ++k) {
     if (pred(*body[k])) return true;
   }

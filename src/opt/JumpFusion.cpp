@@ -44,7 +44,7 @@ struct BodyFacts {
   std::pmr::vector<int> Reads; // by TempIds value
 
   // The same walk notes in `starts` the definitions fusion may start from.
-  BodyFacts(const std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
+  BodyFacts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
             Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
     for (std::size_t i = 0; i < body.size(); ++i) {
@@ -96,7 +96,7 @@ struct BodyFacts {
 
 // The position of the instruction after i, passing over labels no jump
 // names; nothing when the body ends first.
-std::optional<std::size_t> NextAfter(const std::vector<InstrPtr>& body, std::size_t i, const BodyFacts& facts) {
+std::optional<std::size_t> NextAfter(const std::vector<Instr>& body, std::size_t i, const BodyFacts& facts) {
   for (std::size_t k = i + 1; k < body.size(); ++k) {
     const auto* label = As<Label>(body[k]);
     if (label == nullptr || facts.IsTarget(label->Name)) return k;
@@ -104,12 +104,12 @@ std::optional<std::size_t> NextAfter(const std::vector<InstrPtr>& body, std::siz
   return std::nullopt;
 }
 
-InstrPtr ZeroInto(const ValPtr& tmp) { return Make<Copy>(Make<Constant>(0), tmp); }
+Instr ZeroInto(const ValPtr& tmp) { return Make<Copy>(Make<Constant>(0), tmp); }
 
 // The fused jump for a comparison tested by JumpIfNotZero (jumpIfTrue) or
 // JumpIfZero; null for an operator that is not a comparison.
-InstrPtr FusedCompare(const Binary& b, bool jumpIfTrue, const Symbol& target) {
-  auto make = [&]<class J>() -> InstrPtr { return Make<J>(b.Src1, b.Src2, target); };
+Instr FusedCompare(const Binary& b, bool jumpIfTrue, const Symbol& target) {
+  auto make = [&]<class J>() -> Instr { return Make<J>(b.Src1, b.Src2, target); };
   switch (b.Op) {
   case BinaryOp::Equal: return jumpIfTrue ? make.operator()<JumpIfEqual>() : make.operator()<JumpIfNotEqual>();
   case BinaryOp::NotEqual: return jumpIfTrue ? make.operator()<JumpIfNotEqual>() : make.operator()<JumpIfEqual>();
@@ -135,7 +135,7 @@ namespace {
 // otherwise it is left for the caller to remove.
 class Fusion {
 public:
-  Fusion(std::vector<InstrPtr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch)
+  Fusion(std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch)
       : body_(body), starts_(memory), facts_(body, memory, scratch, starts_) {}
 
   bool BoolJumps(bool zeroCopies, std::vector<std::uint32_t>& fused) {
@@ -151,7 +151,7 @@ public:
       else if (const auto* jnz = As<JumpIfNotZero>(&next)) condition = jnz->Condition;
       const auto* tested = As<Temporary>(condition);
       if (tested == nullptr || tested->Name != t.Name || !facts_.ReadOnce(t.Name)) continue;
-      InstrPtr jump = FusedCompare(b, next.Kind == InstrKind::JumpIfNotZero, *JumpTargetOf(next));
+      Instr jump = FusedCompare(b, next.Kind == InstrKind::JumpIfNotZero, *JumpTargetOf(next));
       if (!jump) continue;
       facts_.Unread(t.Name);
       body_[*k] = std::move(jump);
@@ -198,7 +198,7 @@ public:
   }
 
 private:
-  std::vector<InstrPtr>& body_;
+  std::vector<Instr>& body_;
   Starts starts_;
   BodyFacts facts_;
 };
@@ -216,7 +216,7 @@ bool CollapseBitChecks(Function& f) {
 }
 
 bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   // Without a definition to start from (most bodies: the generator jumps on
   // comparisons directly), nothing fuses, and the counts of every read are
   // not worth their walk.

@@ -118,11 +118,11 @@ std::optional<Loop> MatchLoop(const BodyCursor& body, std::size_t back) {
   return Loop{i, back, increment, RefAs<Variable>(test.Src1), *start, *bound};
 }
 
-std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
+std::vector<Instr> Unrolled(const BodyCursor& body, const Loop& loop) {
   std::vector<Symbol> labels;
   for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
     if (const auto* label = As<Label>(body.At(k))) labels.push_back(label->Name);
-  std::vector<InstrPtr> out;
+  std::vector<Instr> out;
   out.reserve(static_cast<std::size_t>(loop.Bound - loop.Start) * (loop.Back - loop.Head - 2) + 1);
   for (std::int32_t v = loop.Start; v < loop.Bound; ++v) {
     out.push_back(Make<Copy>(Make<Constant>(v), loop.Counter));
@@ -135,7 +135,7 @@ std::vector<InstrPtr> Unrolled(const BodyCursor& body, const Loop& loop) {
 
 } // namespace
 
-InstrPtr RenameBodyLabels(const InstrPtr& instr, const std::vector<Symbol>& labels, std::int32_t value) {
+Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, std::int32_t value) {
   auto isLabel = [&](Symbol name) { return std::find(labels.begin(), labels.end(), name) != labels.end(); };
   auto renamed = [&](const Symbol& name) { return name.Table()->Intern(name.Text() + "_u" + std::to_string(value)); };
   if (const auto* label = As<Label>(instr)) return isLabel(label->Name) ? Make<Label>(renamed(label->Name)) : instr;
@@ -147,7 +147,7 @@ InstrPtr RenameBodyLabels(const InstrPtr& instr, const std::vector<Symbol>& labe
   }
   const ir::Symbol* target = JumpTargetOf(*instr);
   if (target == nullptr || !isLabel(*target)) return instr;
-  InstrPtr out = instr;
+  Instr out = instr;
   Visit(*instr, [&](const auto& jump) {
     using T = std::decay_t<decltype(jump)>;
     if constexpr (requires { { jump.Target } -> std::convertible_to<const std::string&>; })

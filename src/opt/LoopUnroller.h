@@ -21,6 +21,6 @@ bool UnrollConstantLoops(ir::Function& f, ScratchArena* scratch = nullptr);
 // every jump, error branch or caught error naming one, gets the name with
 // "_u" and the value appended; anything else comes back as it is. A body
 // that unrolls is short, so its labels are a short list.
-ir::InstrPtr RenameBodyLabels(const ir::InstrPtr& instr, const std::vector<ir::Symbol>& labels, std::int32_t value);
+ir::Instr RenameBodyLabels(const ir::Instr& instr, const std::vector<ir::Symbol>& labels, std::int32_t value);
 
 } // namespace tevko::opt

@@ -162,7 +162,7 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     std::optional<CallGraph> graph;
     if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
-      const std::vector<InstrPtr>& body = generated.Functions[k].Body;
+      const std::vector<Instr>& body = generated.Functions[k].Body;
       if (!hasMain || wanted[k]) {
         if (owned != nullptr) {
           // The generated body is ours: the pipeline works on it in place,

@@ -17,7 +17,7 @@ namespace {
 
 using LabelIndex = std::unordered_map<Symbol, std::size_t>;
 
-LabelIndex IndexLabels(const std::vector<InstrPtr>& list) {
+LabelIndex IndexLabels(const std::vector<Instr>& list) {
   LabelIndex index;
   for (std::size_t i = 0; i < list.size(); ++i)
     if (const auto* label = As<Label>(list[i])) index[label->Name] = i; // a later one wins
@@ -33,7 +33,7 @@ std::size_t FindLabel(const LabelIndex& labels, Symbol name) {
 
 // Where control may go after position i of the list.
 template <class F>
-void Successors(const std::vector<InstrPtr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
+void Successors(const std::vector<Instr>& list, const LabelIndex& labels, std::size_t i, F&& f) {
   const Instruction& instr = *list[i];
   auto target = [&](Symbol name) {
     if (const std::size_t at = FindLabel(labels, name); at != kNoLabel) f(at);
@@ -68,7 +68,7 @@ void ForEachReadName(const Instruction& instr, F&& f) {
 // position: the same sets as Liveness, without a hash set per position.
 class RegionLiveness {
 public:
-  explicit RegionLiveness(const std::vector<InstrPtr>& list) {
+  explicit RegionLiveness(const std::vector<Instr>& list) {
     // Names, numbered; each instruction's reads and write as numbers.
     std::vector<std::vector<std::uint32_t>> reads(list.size());
     std::vector<std::int64_t> writes(list.size(), -1);
@@ -303,7 +303,7 @@ bool IsOutlineable(const Instruction& i) {
   }
 }
 
-std::vector<RegionNames> Liveness(const std::vector<InstrPtr>& list) {
+std::vector<RegionNames> Liveness(const std::vector<Instr>& list) {
   const LabelIndex labels = IndexLabels(list);
   std::vector<RegionNames> live(list.size() + 1);
   for (bool changed = true; changed;) {
@@ -322,7 +322,7 @@ std::vector<RegionNames> Liveness(const std::vector<InstrPtr>& list) {
   return live;
 }
 
-bool LoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
+bool LoopBodiesAreEmpty(const std::vector<Instr>& list) {
   const LabelIndex labels = IndexLabels(list);
   // Instructions before each position that are neither labels nor jumps.
   std::vector<std::size_t> real(list.size() + 1, 0);
@@ -361,7 +361,7 @@ void GroupByKey(const std::vector<std::pair<std::uint32_t, Value>>& pairs, std::
 } // namespace
 
 std::optional<FunctionLiveness> FunctionLiveness::Of(const Function& f, const RegionNames& names) {
-  const std::vector<InstrPtr>& body = f.Body;
+  const std::vector<Instr>& body = f.Body;
   const std::size_t n = body.size();
   const LabelIndex labels = IndexLabels(body);
   FunctionLiveness result;
@@ -534,7 +534,7 @@ bool FunctionLiveness::LiveAt(std::size_t at, Symbol name) const {
   return false;
 }
 
-bool IsLiveAfter(const std::vector<InstrPtr>& body, std::size_t at, Symbol name) {
+bool IsLiveAfter(const std::vector<Instr>& body, std::size_t at, Symbol name) {
   for (std::size_t i = at + 1; i < body.size(); ++i) {
     bool reads = false;
     ForEachReadName(*body[i], [&](Symbol read) { reads = reads || read == name; });
@@ -555,7 +555,7 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
       std::vector<DataType> types(callee->Params.size(), DataType::UNKNOWN);
       std::vector<bool> decided(callee->Params.size(), false);
       std::size_t open = callee->Params.size();
-      for (const InstrPtr& instr : callee->Body) {
+      for (const Instr& instr : callee->Body) {
         if (open == 0) break;
         // Per parameter: the destination's type, else the last read's.
         std::unordered_map<std::size_t, DataType> found;
@@ -586,9 +586,9 @@ DataType CalleeParamType(const ProgramIR& program, const std::string& function, 
 std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::size_t fn, std::size_t start,
                                                  std::size_t end, const std::string& callee, const SymbolSet& globals,
                                                  OutlineRound& round, LazyFunctionLiveness& lazyLiveness) {
-  const std::vector<InstrPtr>& body = program.Functions[fn].Body;
+  const std::vector<Instr>& body = program.Functions[fn].Body;
   // 1. The instructions that can move.
-  std::vector<InstrPtr> kept;
+  std::vector<Instr> kept;
   for (std::size_t i = start + 1; i < end; ++i) {
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
@@ -602,10 +602,10 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
 
   // 2. Labels: defined once, jumped to from inside only.
   std::unordered_map<Symbol, std::int32_t> inside;
-  for (const InstrPtr& instr : kept)
+  for (const Instr& instr : kept)
     if (const auto* label = As<Label>(instr))
       if (!inside.try_emplace(label->Name, 0).second) return std::nullopt;
-  for (const InstrPtr& instr : kept)
+  for (const Instr& instr : kept)
     if (const ir::Symbol* target = JumpTargetOf(*instr)) {
       auto it = inside.find(*target);
       if (it == inside.end()) return std::nullopt;
@@ -615,7 +615,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     auto refs = round.LabelRefs.find(label);
     if (refs != round.LabelRefs.end() && refs->second > count) return std::nullopt;
   }
-  std::erase_if(kept, [&](const InstrPtr& instr) {
+  std::erase_if(kept, [&](const Instr& instr) {
     const auto* label = As<Label>(instr);
     return label != nullptr && inside[label->Name] == 0;
   });
@@ -625,7 +625,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   std::vector<Symbol> defined;
   RegionNames definedSet;
   std::unordered_map<Symbol, ValPtr> firstOperand;
-  for (const InstrPtr& instr : kept) {
+  for (const Instr& instr : kept) {
     RegisterUses(*instr, [&](const ValPtr& v) {
       if (const ir::Symbol* name = NameOf(v)) firstOperand.try_emplace(*name, v);
     });
@@ -669,7 +669,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
     removed = false;
     const RegionLiveness live(kept);
     const LabelIndex labels = IndexLabels(kept);
-    std::vector<InstrPtr> next;
+    std::vector<Instr> next;
     next.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const Instruction& instr = *kept[i];
@@ -685,7 +685,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   if (kept.empty()) return std::nullopt;
 
   // 8. and 9. Slots and label numbers in order of appearance.
-  for (const InstrPtr& instr : kept) {
+  for (const Instr& instr : kept) {
     auto see = [&](const ValPtr& v) {
       if (const ir::Symbol* name = NameOf(v); name != nullptr && !globals.Contains(*name)) canon.Slots.See(*name);
     };
@@ -706,7 +706,7 @@ std::optional<RegionCanon> TryCanonicalizeRegion(const ProgramIR& program, std::
   canon.Callee = callee;
   canon.Body = std::move(kept);
   CanonWriter writer(program, canon, round);
-  for (const InstrPtr& instr : canon.Body) writer.EmitCanon(*instr);
+  for (const Instr& instr : canon.Body) writer.EmitCanon(*instr);
   return canon;
 }
 

@@ -53,7 +53,7 @@ struct RegionCanon {
   std::string Callee;
   // The region's instructions, filtered and pruned, ending with a Return
   // when the region has a result.
-  std::vector<ir::InstrPtr> Body;
+  std::vector<ir::Instr> Body;
   NumberedNames Slots;
   NumberedNames Labels;
   // Names read before they are written, with the first operand met for
@@ -117,9 +117,9 @@ bool IsOutlineable(const ir::Instruction& i);
 // Live-variable sets at the positions of a list of instructions (one more
 // for the end), computed to the fixed point, with the outliner's successor
 // rule.
-std::vector<RegionNames> Liveness(const std::vector<ir::InstrPtr>& list);
+std::vector<RegionNames> Liveness(const std::vector<ir::Instr>& list);
 // Whether some jump back encloses an instruction other than labels and jumps.
-bool LoopBodiesAreEmpty(const std::vector<ir::InstrPtr>& list);
+bool LoopBodiesAreEmpty(const std::vector<ir::Instr>& list);
 
 // Liveness of whole function bodies, asked only for chosen names at chosen
 // positions. Blocks hold the names live on entry (solved name by name, so
@@ -173,7 +173,7 @@ private:
 
 // Forward scan from after `at`: a read gives true, a write false, a jump
 // true, the end false.
-bool IsLiveAfter(const std::vector<ir::InstrPtr>& body, std::size_t at, ir::Symbol name);
+bool IsLiveAfter(const std::vector<ir::Instr>& body, std::size_t at, ir::Symbol name);
 
 // The type of a callee's parameter, read from its body; UNKNOWN when not found.
 ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& function, std::size_t index,

@@ -64,7 +64,7 @@ public:
     for (std::size_t k = 0; k < first.InputValues.size(); ++k) inputPosition_[*NameOf(first.InputValues[k])] = k;
   }
 
-  InstrPtr RebuildOutlined(const InstrPtr& instr) {
+  Instr RebuildOutlined(const Instr& instr) {
     if (const auto* label = As<Label>(instr)) return Make<Label>(L(label->Name));
     if (const auto* jump = As<Jump>(instr)) return Make<Jump>(L(jump->Target));
     if (const auto* jz = As<JumpIfZero>(instr)) return Make<JumpIfZero>(MapName(jz->Condition), L(jz->Target));
@@ -173,7 +173,7 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   // 3. and 4. Worth it only when one function and N calls cost less than N copies.
   if (first.Body.size() < 2) return false;
   std::int64_t cost = 0;
-  for (const InstrPtr& instr : first.Body)
+  for (const Instr& instr : first.Body)
     if (instr->Kind != InstrKind::Return) cost += InstrCost(*instr);
   const auto p = static_cast<std::int64_t>(params);
   if (!(p + cost + 1 + (p + 2) * n < cost * n)) return false;
@@ -189,7 +189,7 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   Function outlined;
   outlined.Name = "__tevko_outline_" + std::to_string(counter++);
   ValPtr returned;
-  for (const InstrPtr& instr : first.Body)
+  for (const Instr& instr : first.Body)
     if (const auto* ret = As<Return>(instr); ret != nullptr && ret->Value && !Is<NoneVal>(ret->Value)) {
       returned = ret->Value;
       break;
@@ -198,7 +198,7 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlined.Name + ".p" + std::to_string(k));
   if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
   Rebuilder rebuild(*program.Symbols, first, outlined.Name, varying, rank, constantTypes);
-  for (const InstrPtr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
+  for (const Instr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
   if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
   const Symbol name = program.Symbols->Intern(outlined.Name);
 
@@ -207,8 +207,8 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
   for (const RegionCanon* m : members) byFunction[m->Function].push_back(m);
   for (auto& [fn, list] : byFunction) {
     std::sort(list.begin(), list.end(), [](const RegionCanon* a, const RegionCanon* b) { return a->Start < b->Start; });
-    std::vector<InstrPtr>& body = program.Functions[fn].Body;
-    std::vector<InstrPtr> rebuilt;
+    std::vector<Instr>& body = program.Functions[fn].Body;
+    std::vector<Instr> rebuilt;
     rebuilt.reserve(body.size());
     std::size_t next = 0;
     for (const RegionCanon* m : list) {
@@ -278,7 +278,7 @@ public:
     // Outlined functions hold no markers.
     for (std::size_t fn : markerFunctions_)
       if (tags_[fn] != 0)
-        std::erase_if(program_.Functions[fn].Body, [](const InstrPtr& instr) { return IsInlineTag(*instr); });
+        std::erase_if(program_.Functions[fn].Body, [](const Instr& instr) { return IsInlineTag(*instr); });
   }
 
 private:
@@ -345,7 +345,7 @@ private:
   void CountJumps(std::size_t fn) {
     if (labelRefs_.empty()) return;
     if (jumpsOf_.size() <= fn) jumpsOf_.resize(fn + 1);
-    const std::vector<InstrPtr>& body = program_.Functions[fn].Body;
+    const std::vector<Instr>& body = program_.Functions[fn].Body;
     std::vector<std::uint32_t> touched;
     for (std::size_t i = 0; i < body.size(); ++i) {
       const ir::Symbol* target = JumpTargetOf(*body[i]);
@@ -425,7 +425,7 @@ private:
       std::optional<RegionCanon> canon =
           TryCanonicalizeRegion(program_, fn, r.Start, r.End, r.Callee, globals_, round_, liveness);
       if (!canon) continue;
-      for (const InstrPtr& instr : canon->Body)
+      for (const Instr& instr : canon->Body)
         if (const auto* call = As<Call>(instr)) callers_[call->FunctionName].insert(fn);
       std::string key = canon->Callee;
       key += '\x01';
@@ -539,7 +539,7 @@ void OutlineInlineExpansions(ProgramIR& program, const SymbolSet& globals) {
   std::vector<bool> holdsMarkers(program.Functions.size(), false);
   bool any = false;
   for (std::size_t fn = 0; fn < program.Functions.size(); ++fn)
-    for (const InstrPtr& instr : program.Functions[fn].Body)
+    for (const Instr& instr : program.Functions[fn].Body)
       if (instr->Kind == InstrKind::InlineExpansionMarker) {
         holdsMarkers[fn] = any = true;
         break;

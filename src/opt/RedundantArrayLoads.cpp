@@ -218,12 +218,12 @@ private:
 // own array's entries, so it ends no run here). Most bodies interleave
 // their loads with line markers, calls and updates, and this look costs a
 // kind test per instruction where the pass costs its tables.
-bool LoadsAnArrayTwiceInARun(const std::vector<InstrPtr>& body) {
+bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   // Past this many arrays in one run the look gives up and lets the pass decide.
   constexpr std::size_t kMaxArrays = 16;
   Symbol seen[kMaxArrays];
   std::size_t count = 0;
-  for (const InstrPtr& slot : body) {
+  for (const Instr& slot : body) {
     const Instruction& instr = *slot;
     const Symbol* array = nullptr;
     if (const auto* load = As<ArrayLoad>(&instr)) {
@@ -264,7 +264,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
   std::pmr::monotonic_buffer_resource local;
   LoadTable table(scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local, scratch);
   bool changed = false;
-  for (InstrPtr& slot : f.Body) {
+  for (Instr& slot : f.Body) {
     const Instruction& instr = *slot;
     if (const auto* store = As<ArrayStore>(&instr)) {
       table.RemoveArray(store->ArrayName);

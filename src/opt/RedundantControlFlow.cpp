@@ -15,7 +15,7 @@ namespace {
 
 // True when the first instruction after position i that is not a DebugLine
 // is the Label the jump at i names.
-bool JumpsToNext(const std::vector<InstrPtr>& body, std::size_t i, const Jump& jump) {
+bool JumpsToNext(const std::vector<Instr>& body, std::size_t i, const Jump& jump) {
   for (std::size_t k = i + 1; k < body.size(); ++k) {
     if (Is<DebugLine>(body[k])) continue;
     const auto* label = As<ir::Label>(body[k]);
@@ -41,14 +41,14 @@ namespace {
 // stays, in the same walk that reads the records. *holdsLabel, when asked,
 // tells whether `in` held a label, *twoArrayLoads whether it held two
 // array loads or more.
-bool RemoveJumpsAndLabels(const std::vector<InstrPtr>& in, std::vector<InstrPtr>& out, bool* holdsLabel,
+bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out, bool* holdsLabel,
                           ScratchArena* scratch, bool* twoArrayLoads = nullptr) {
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables below still need an owner that
   // frees them when the pass ends.
   std::pmr::monotonic_buffer_resource local;
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
-  std::vector<InstrPtr>* copy = &out != &in ? &out : nullptr;
+  std::vector<Instr>* copy = &out != &in ? &out : nullptr;
   // A removed jump is never looked at again and only ever lets the next
   // instruction move up, so deciding every jump against the original list
   // makes the same choices as erasing in place, without quadratic erases.
@@ -116,7 +116,7 @@ bool RemoveRedundantJumpsAndLabels(Function& f, ScratchArena* scratch, bool* hol
   return RemoveJumpsAndLabels(f.Body, f.Body, holdsLabel, scratch, twoArrayLoads);
 }
 
-bool CopyWithoutRedundantJumpsAndLabels(const std::vector<InstrPtr>& body, std::vector<InstrPtr>& copy,
+bool CopyWithoutRedundantJumpsAndLabels(const std::vector<Instr>& body, std::vector<Instr>& copy,
                                         bool* holdsLabel, ScratchArena* scratch, bool* twoArrayLoads) {
   copy.clear();
   return RemoveJumpsAndLabels(body, copy, holdsLabel, scratch, twoArrayLoads);

@@ -30,7 +30,7 @@ bool RemoveRedundantJumpsAndLabels(ir::Function& f, ScratchArena* scratch = null
 // held two array loads or more (as HoldsTwoArrayLoads asks). Copying and
 // reading the records in one walk saves a walk over a body another owner
 // holds, and answering those questions in it saves another.
-bool CopyWithoutRedundantJumpsAndLabels(const std::vector<ir::InstrPtr>& body, std::vector<ir::InstrPtr>& copy,
+bool CopyWithoutRedundantJumpsAndLabels(const std::vector<ir::Instr>& body, std::vector<ir::Instr>& copy,
                                         bool* holdsLabel, ScratchArena* scratch = nullptr,
                                         bool* twoArrayLoads = nullptr);
 

@@ -139,7 +139,7 @@ bool EliminateRedundantMasks(Function& f, const SymbolSet& globals, const Symbol
     const auto* b = As<Binary>(&i);
     return b != nullptr && b->Op == BinaryOp::BitAnd && (Is<Constant>(b->Src1) || Is<Constant>(b->Src2));
   };
-  std::vector<InstrPtr>& body = f.Body;
+  std::vector<Instr>& body = f.Body;
   std::size_t first = body.size(), last = 0;
   for (std::size_t k = 0; k < body.size(); ++k) {
     if (!isMask(*body[k])) continue;
@@ -152,7 +152,7 @@ bool EliminateRedundantMasks(Function& f, const SymbolSet& globals, const Symbol
   KnownBits known(globals, isrShared, scratch);
   bool changed = false;
   for (std::size_t at = begin; at <= last; ++at) {
-    InstrPtr& slot = body[at];
+    Instr& slot = body[at];
     const Instruction& instr = *slot;
     if (instr.Kind == InstrKind::Label) {
       known.Clear();

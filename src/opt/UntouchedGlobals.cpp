@@ -67,7 +67,7 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
   for (std::size_t f = 0; f < program.Functions.size() && usedCount != names.size(); ++f) {
     const Function& fn = program.Functions[f];
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      const InstrPtr& instr = fn.Body[i];
+      const Instr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const auto* var = As<Variable>(v)) use(var->Name);
         else if (const auto* base = As<ArrayBase>(v)) use(base->ArrayName);

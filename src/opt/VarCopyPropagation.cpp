@@ -158,7 +158,7 @@ public:
 
   // Steps 1 to 3: the names no fact may involve, and the facts. False when
   // there is none.
-  bool FindFacts(const std::vector<InstrPtr>& body) {
+  bool FindFacts(const std::vector<Instr>& body) {
     // The one walk over the records: the unsafe names, the variables read
     // where a read may be replaced, and a step for each instruction that
     // reads or writes a variable.
@@ -348,7 +348,7 @@ private:
   // The graph from the labels and terminators the walk marked: every other
   // instruction is only counted, which the stand-in (one of them) does as
   // well as any.
-  void BuildGraph(const std::vector<InstrPtr>& body, BodyGraph& graph) const {
+  void BuildGraph(const std::vector<Instr>& body, BodyGraph& graph) const {
     std::size_t p = 0;
     for (std::size_t m = 0; m < marks_.size(); ++m) {
       const std::uint32_t mark = marks_[m];
@@ -362,7 +362,7 @@ private:
 
   // The steps that matter now the facts are known, with their effects, and
   // where each block's start in that list.
-  void FindEvents(const std::vector<InstrPtr>& body, const BodyGraph& graph) {
+  void FindEvents(const std::vector<Instr>& body, const BodyGraph& graph) {
     events_.clear();
     dstReads_.clear();
     std::uint32_t readsStart = 0;
@@ -714,7 +714,7 @@ private:
   }
 
   // Step 7 for one block.
-  bool RewriteBlock(std::vector<InstrPtr>& body, std::uint32_t b) {
+  bool RewriteBlock(std::vector<Instr>& body, std::uint32_t b) {
     for (const Id* f = Begin(in_[b]); f != End(in_[b]); ++f) TurnOn(*f);
     bool changed = false;
     auto substitute = [&](const ValPtr& v) -> ValPtr {
@@ -728,8 +728,8 @@ private:
     };
     for (std::uint32_t k = eventStart_[b]; k < eventStart_[b + 1]; ++k) {
       if (!current_.empty() && ReadsReplaceable(k)) {
-        InstrPtr& slot = body[events_[k].Pos];
-        if (InstrPtr now = ReplaceUses(slot, substitute)) {
+        Instr& slot = body[events_[k].Pos];
+        if (Instr now = ReplaceUses(slot, substitute)) {
           slot = std::move(now);
           changed = true;
           Effect e = EffectOf(*slot);

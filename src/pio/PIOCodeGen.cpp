@@ -104,7 +104,7 @@ void PIOCodeGen::AllocateRegisters(const ir::Function& function) {
     if (RegisterMap.size() == 2) NotSupported("PIO only supports 2 active variables (mapped to X and Y).");
     RegisterMap.emplace_back(*name, RegisterMap.empty() ? "X" : "Y");
   };
-  for (const ir::InstrPtr& ptr : function.Body) {
+  for (const ir::Instr& ptr : function.Body) {
     const ir::Instruction& i = *ptr;
     switch (i.Kind) {
     case InstrKind::DebugLine: NoteStatement(Cast<ir::DebugLine>(i)); break;
@@ -169,7 +169,7 @@ std::string PIOCodeGen::ResolveOperand(const ir::ValPtr& value) const {
 void PIOCodeGen::CompileFunction(const ir::Function& function) {
   AllocateRegisters(function);
   Lines.push_back(PIOAsmLine::MakeLabel(function.Name));
-  for (const ir::InstrPtr& instruction : function.Body) CompileInstruction(*instruction);
+  for (const ir::Instr& instruction : function.Body) CompileInstruction(*instruction);
   Statement = nullptr;
 }
 

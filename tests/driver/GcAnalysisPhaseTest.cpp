@@ -29,7 +29,7 @@ ValPtr None() { return Make<NoneVal>(); }
 
 struct OperandCase {
   const char* name;
-  InstrPtr instruction;
+  Instr instruction;
   bool expected;
 };
 
@@ -85,7 +85,7 @@ std::shared_ptr<ProgramIR> WithGcGlobal() {
   return program;
 }
 
-std::shared_ptr<ProgramIR> WithInstruction(InstrPtr instruction) {
+std::shared_ptr<ProgramIR> WithInstruction(Instr instruction) {
   auto program = std::make_shared<ProgramIR>();
   Function f;
   f.Name = "main";
@@ -114,9 +114,9 @@ TEST(GcAnalysisPhaseTest, HeapUseIsAcceptedOnlyForAvrOrNoArchitecture) {
 }
 
 TEST(GcAnalysisPhaseTest, EachHeapInstructionCountsAsUse) {
-  for (InstrPtr instruction : {InstrPtr(Make<GcAlloc>(Make<Constant>(4), U16Var())),
-                               InstrPtr(Make<GcRoot>(U16Var())), InstrPtr(Make<GcUnroot>(U16Var())),
-                               InstrPtr(Make<Copy>(GcTmp(), U16Var()))}) {
+  for (Instr instruction : {Instr(Make<GcAlloc>(Make<Constant>(4), U16Var())),
+                               Instr(Make<GcRoot>(U16Var())), Instr(Make<GcUnroot>(U16Var())),
+                               Instr(Make<Copy>(GcTmp(), U16Var()))}) {
     EXPECT_TRUE(RunWith("riscv", WithInstruction(instruction)).hasErrors) << KindName(instruction->Kind);
     EXPECT_TRUE(RunWith("avr", WithInstruction(instruction)).needsGc) << KindName(instruction->Kind);
   }

@@ -23,7 +23,7 @@ TEST(InstructionTest, Equality) {
   const ValList shared = MakeValList({Var("main.a")});
   const ValList sharedOps = MakeValList({Var("main.x")});
   const IntList bytes = MakeIntList({104, 105, 0});
-  struct Case { const char* what; InstrPtr a; InstrPtr b; bool equal; };
+  struct Case { const char* what; Instr a; Instr b; bool equal; };
   const std::vector<Case> cases = {
       {"jumps to one label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Jump>(tevko::testing::Sym("L_1")), true},
       {"jump vs label", Make<Jump>(tevko::testing::Sym("L_1")), Make<Label>(tevko::testing::Sym("L_1")), false},
@@ -75,7 +75,7 @@ TEST(InstructionTest, Equality) {
 TEST(InstructionTest, VirtualCallComparesSelfByValue) {
   const ValList args = MakeValList({});
   auto call = [&](const char* self) {
-    return InstrPtr(Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym(self), T::UINT16), args, Make<NoneVal>()));
+    return Instr(Make<VirtualCall>(tevko::testing::Sym("A"), tevko::testing::Sym("A"), tevko::testing::Sym("m"), 0, Make<Variable>(tevko::testing::Sym(self), T::UINT16), args, Make<NoneVal>()));
   };
   EXPECT_EQ(call("main.o"), call("main.o"));
   EXPECT_NE(call("main.o"), call("main.p"));
@@ -83,8 +83,8 @@ TEST(InstructionTest, VirtualCallComparesSelfByValue) {
 
 TEST(InstructionTest, CopyWithLeavesTheOriginalAndItsBodies) {
   const Binary bin(BinaryOp::Add, Var("main.x"), Const(1), Tmp("tmp_0"));
-  const std::vector<InstrPtr> body{bin};
-  const InstrPtr changed = With(bin, &Binary::Dst, Var("main.y"));
+  const std::vector<Instr> body{bin};
+  const Instr changed = With(bin, &Binary::Dst, Var("main.y"));
   EXPECT_EQ(As<Binary>(changed)->Dst, Var("main.y"));
   EXPECT_EQ(bin.Dst, Tmp("tmp_0"));
   EXPECT_EQ(As<Binary>(body[0])->Dst, Tmp("tmp_0"));
@@ -93,7 +93,7 @@ TEST(InstructionTest, CopyWithLeavesTheOriginalAndItsBodies) {
 
   const ValList ops = MakeValList({Var("main.x")});
   const InlineAsm asmInstr("mov {x}", ops);
-  const InstrPtr replaced = With(asmInstr, &InlineAsm::Operands, MakeValList({Const(5)}));
+  const Instr replaced = With(asmInstr, &InlineAsm::Operands, MakeValList({Const(5)}));
   EXPECT_EQ(asmInstr.Operands, ops);
   EXPECT_EQ((*asmInstr.Operands)[0], Var("main.x"));
   EXPECT_NE(As<InlineAsm>(replaced)->Operands, ops);
@@ -142,7 +142,7 @@ TEST(InstructionTest, OperandRoles) {
   const ValPtr x = Var("main.x"), y = Var("main.y"), t = Tmp("tmp_0"), c = Const(2), r = Mem(0x25);
   struct Case {
     const char* what;
-    InstrPtr instr;
+    Instr instr;
     std::vector<ValPtr> reads;
     std::vector<ValPtr> writes;
     const char* label;

@@ -73,7 +73,7 @@ ValPtr Tmp(const std::string& name, DataType t) { return Make<Temporary>(tevko::
 ValPtr Const(std::int32_t v) { return Make<Constant>(v); }
 ValPtr None() { return Make<NoneVal>(); }
 
-Function Fn(const std::string& name, std::vector<InstrPtr> body) {
+Function Fn(const std::string& name, std::vector<Instr> body) {
   Function f;
   f.Name = name;
   f.Body = std::move(body);
@@ -127,8 +127,8 @@ struct Sampler {
 #define SAMPLE_MEMBER_(cat, name, ...) s.Sample##cat(kind, #name)
 #define SAMPLE_MEMBER(m) TEVKO_IR_CALL(SAMPLE_MEMBER_, m)
 
-std::vector<InstrPtr> OneOfEachInstruction(Sampler s) {
-  std::vector<InstrPtr> body;
+std::vector<Instr> OneOfEachInstruction(Sampler s) {
+  std::vector<Instr> body;
 #define TEVKO_INSTR(Kind, Tag, ...)                                                \
   {                                                                                \
     [[maybe_unused]] const char* kind = #Kind;                                    \
@@ -149,7 +149,7 @@ std::vector<ValPtr> OneOfEachOperand(Sampler s) {
   return ops;
 }
 
-ProgramIR ProgramOf(std::vector<InstrPtr> body) {
+ProgramIR ProgramOf(std::vector<Instr> body) {
   ProgramIR p;
   p.Functions.push_back(Fn("main", std::move(body)));
   return p;
@@ -265,7 +265,7 @@ TEST(IrSerializer, Escapes) {
       "\x7F", "\x01\x1F", "\b\f\n\r", "\xF0\x9F\x98\x80", ("bad\xFF" "byte"),
   };
   ProgramIR p;
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   for (const char* t : texts) body.push_back(Make<DebugLine>(1, t, "m\xC3\xA9.py", false));
   p.Functions.push_back(Fn("caf\xC3\xA9<>", std::move(body)));
   p.GlobalArrays["Buf<&>"] = 1;
@@ -277,7 +277,7 @@ TEST(IrSerializer, Escapes) {
 TEST(IrSerializer, Doubles) {
   const double values[] = {0.1, 100.0, 1e-4, 1e-5, 1e14, 1e15, 2.5e20, -1.5e-7, -0.0, 0.0, 5e-324,
                            std::numeric_limits<double>::max(), 0.30000000000000004};
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   for (double d : values) body.push_back(Make<Copy>(Make<FloatConstant>(d), Tmp("f", DataType::FLOAT)));
   const std::string text = IrSerializer::SerializeToString(ProgramOf(std::move(body)));
   for (const char* f : {"{\"$t\":\"fconst\",\"value\":1E-05}", "{\"$t\":\"fconst\",\"value\":100000000000000}",
@@ -329,7 +329,7 @@ TEST(IrSerializer, RecordsLongerThanTheirRoom) {
     return text;
   };
   const struct {
-    InstrPtr Record;
+    Instr Record;
     std::string Text;
   } cases[] = {
       {Make<DebugLine>(7, plus, "m.py", true),
@@ -343,7 +343,7 @@ TEST(IrSerializer, RecordsLongerThanTheirRoom) {
        join({"{\"$t\":\"copy\",\"src\":{\"$t\":\"var\",\"name\":\"", longName, "\",\"type\":", uint8,
              "},\"dst\":{\"$t\":\"var\",\"name\":\"", longName, "2\",\"type\":", uint8, "}}"})},
   };
-  std::vector<InstrPtr> all;
+  std::vector<Instr> all;
   std::string allText;
   for (const auto& c : cases) {
     const std::string text = IrSerializer::SerializeToString(ProgramOf({c.Record}));
@@ -419,7 +419,7 @@ TEST_F(IrSerializerFile, WritesTheDocumentAndTruncatesOldContent) {
 // A document larger than one streamed chunk is written whole, byte for byte.
 TEST_F(IrSerializerFile, StreamedDocumentMatchesTheText) {
   const fs::path out = dir_ / "big.mir";
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   for (int i = 0; i < 30000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT16)));
   const ProgramIR p = ProgramOf(std::move(body));
   const std::string text = IrSerializer::SerializeToString(p);
@@ -433,7 +433,7 @@ TEST_F(IrSerializerFile, StreamedDocumentMatchesTheText) {
 // or no file; never a partial document.
 TEST_F(IrSerializerFile, RenderingFailureLeavesThePathAsItWas) {
   const fs::path out = dir_ / "out.mir";
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   for (int i = 0; i < 30000; ++i) body.push_back(Make<Copy>(Const(i), Tmp("tmp_" + std::to_string(i), DataType::UINT8)));
   body.push_back(Make<Return>(Make<FloatConstant>(std::numeric_limits<double>::infinity())));
   ProgramIR p = ProgramOf(std::move(body));

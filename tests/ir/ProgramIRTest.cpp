@@ -98,7 +98,7 @@ ProgramIR Hierarchy() {
   return p;
 }
 
-InstrPtr VCall(const char* cls, const char* method) {
+Instr VCall(const char* cls, const char* method) {
   return Make<VirtualCall>(tevko::testing::Sym(cls), tevko::testing::Sym(cls), tevko::testing::Sym(method), 0, Make<Variable>(tevko::testing::Sym("main.o"), T::UINT16), MakeValList({}),
                            Make<NoneVal>());
 }

@@ -72,7 +72,7 @@ TEST(RecordHeapTest, AFreedRecordServesTheNextRecordOfItsRoundedSize) {
 std::string Named(const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); }
 
 TEST(RecordHeapTest, IrRecordsMadeInFreedMemoryReadAsNew) {
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   for (int i = 0; i < 5000; ++i) {
     ValPtr dst = Make<Variable>(tevko::testing::Sym(Named("v", i)), DataType::UINT16);
     body.push_back(Make<Binary>(BinaryOp::Add, Make<Constant>(i), Make<Constant>(1), dst));

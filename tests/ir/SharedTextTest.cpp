@@ -83,8 +83,8 @@ TEST(SharedTextTest, ComparesAndHashesByCharacters) {
 
 TEST(SharedTextTest, LineMarkersCompareByTheirTexts) {
   const SharedText text = SharedText::Join(std::vector<std::string_view>{"x = 1", "y = 2"});
-  const InstrPtr fromSlice = Make<DebugLine>(3, text.Slice(0, 5), "main.py", false);
-  const InstrPtr fromString = Make<DebugLine>(3, std::string("x = 1"), std::string("main.py"), false);
+  const Instr fromSlice = Make<DebugLine>(3, text.Slice(0, 5), "main.py", false);
+  const Instr fromString = Make<DebugLine>(3, std::string("x = 1"), std::string("main.py"), false);
   EXPECT_EQ(fromSlice, fromString);
   EXPECT_EQ(HashValue(*fromSlice), HashValue(*fromString));
   EXPECT_NE(fromSlice, Make<DebugLine>(3, text.Slice(5, 5), "main.py", false));

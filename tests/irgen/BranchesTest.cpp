@@ -41,7 +41,7 @@ struct Lowering {
 
   std::vector<std::string> Body() const {
     std::vector<std::string> out;
-    for (const InstrPtr& i : gen.Body()) out.push_back(ToText(i));
+    for (const Instr& i : gen.Body()) out.push_back(ToText(i));
     return out;
   }
 };
@@ -204,7 +204,7 @@ TEST(BranchesTest, ConditionsKeepTheCompileTimeRulesOfValues) {
     l.Lower(std::string("    if ") + c.condition + ":\n        r = 7\n");
     bool lowered = false;
     bool tested = false;
-    for (const InstrPtr& i : l.gen.Body()) {
+    for (const Instr& i : l.gen.Body()) {
       if (const auto* copy = As<Copy>(i); copy && ToText(copy->Src) == "const(7)") lowered = true;
       switch (i->Kind) {
         case InstrKind::JumpIfZero:

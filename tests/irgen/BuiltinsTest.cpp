@@ -29,7 +29,7 @@ const Function& FunctionNamed(const ProgramIR& program, const std::string& name)
 // The value main copies into main.x for `x = <expr>`.
 ValPtr ValueOfX(const std::string& expr) {
   ProgramIR program = CompileToIr("def main():\n    x = " + expr + "\n    check(x)\n");
-  for (const InstrPtr& i : FunctionNamed(program, "main").Body)
+  for (const Instr& i : FunctionNamed(program, "main").Body)
     if (const auto* copy = As<Copy>(i))
       if (const auto* v = As<Variable>(copy->Dst); v != nullptr && v->Name == "main.x") return copy->Src;
   throw std::runtime_error("no copy into main.x for " + expr);
@@ -72,7 +72,7 @@ TEST(BuiltinsTest, TextBuiltinsShareStringLiteralIds) {
   ProgramIR program = CompileToIr(
       "def main():\n    check(hex(255), \"0xff\", hex(-1), \"0xffffffff\", bin(5), \"0b101\", str(-3), \"-3\")\n");
   std::vector<std::int32_t> ids;
-  for (const InstrPtr& i : FunctionNamed(program, "main").Body)
+  for (const Instr& i : FunctionNamed(program, "main").Body)
     if (const auto* call = As<Call>(i); call != nullptr && call->FunctionName == "check")
       for (const ValPtr& a : *call->Args) ids.push_back(*ConstantValue(*a));
   ASSERT_EQ(ids.size(), 8u);
@@ -116,7 +116,7 @@ TEST(BuiltinsTest, AnyAndAllLowerEachItemOnce) {
   ProgramIR program = CompileToIr("def main():\n    x = f()\n    check(any([g(), x]), all([h(), x]))\n");
   int g = 0;
   int h = 0;
-  for (const InstrPtr& i : FunctionNamed(program, "main").Body)
+  for (const Instr& i : FunctionNamed(program, "main").Body)
     if (const auto* call = As<Call>(i)) {
       g += call->FunctionName == "g";
       h += call->FunctionName == "h";
@@ -128,7 +128,7 @@ TEST(BuiltinsTest, AnyAndAllLowerEachItemOnce) {
 TEST(BuiltinsTest, RunTimeDivmodChecksTheDivisorFirst) {
   ProgramIR program = CompileToIr("def f(a: int16, b: int16):\n    q, r = divmod(a, b)\n    check(q, r)\n");
   std::vector<std::string> kinds;
-  for (const InstrPtr& i : FunctionNamed(program, "f").Body) {
+  for (const Instr& i : FunctionNamed(program, "f").Body) {
     if (Is<JumpIfNotZero>(i)) kinds.push_back("jnz");
     if (const auto* s = As<SignalError>(i)) kinds.push_back("sigerr " + std::to_string(*ConstantValue(*s->Code)));
     if (const auto* b = As<Binary>(i)) kinds.push_back(b->Op == BinaryOp::FloorDiv ? "floordiv" : "binary");
@@ -139,7 +139,7 @@ TEST(BuiltinsTest, RunTimeDivmodChecksTheDivisorFirst) {
 TEST(BuiltinsTest, InlineAssemblyKeepsItsOperandListAbsentWhenThereIsNone) {
   ProgramIR program = CompileToIr("def main():\n    y = f()\n    asm(\"nop\")\n    asm(\"mov {0}, {1}\", y, 5)\n");
   std::vector<const InlineAsm*> asms;
-  for (const InstrPtr& i : FunctionNamed(program, "main").Body)
+  for (const Instr& i : FunctionNamed(program, "main").Body)
     if (const auto* a = As<InlineAsm>(i)) asms.push_back(a);
   ASSERT_EQ(asms.size(), 2u);
   EXPECT_EQ(asms[0]->Code, "nop");

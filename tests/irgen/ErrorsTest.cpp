@@ -17,7 +17,7 @@ std::vector<std::string> CallsAndReturns(const ProgramIR& program, const std::st
   for (const Function& f : program.Functions) {
     if (f.Name != name) continue;
     std::vector<std::string> out;
-    for (const InstrPtr& i : f.Body) {
+    for (const Instr& i : f.Body) {
       if (const auto* call = As<Call>(i)) out.push_back(call->FunctionName);
       if (Is<Return>(i)) out.push_back("ret");
     }
@@ -63,7 +63,7 @@ TEST(ErrorsTest, TheCodeVariableIsNumberedOverTheWholeProgram) {
       "def main():\n    try:\n        pass\n    except:\n        pass\n");
   std::vector<std::string> codes;
   for (const Function& f : program.Functions)
-    for (const InstrPtr& i : f.Body)
+    for (const Instr& i : f.Body)
       if (const auto* copy = As<Copy>(i))
         if (const auto* v = As<Variable>(copy->Dst); v != nullptr && v->Name.Text().starts_with("__exn_code_"))
           codes.push_back(f.Name + ":" + v->Name);

@@ -58,7 +58,7 @@ TEST(ExamplesTest, ExamplesPrintWhatCPythonPrints) {
     // to the chip's data register), not the test library of the same name.
     bool storesToDataRegister = false;
     for (const tevko::ir::Function& f : program.Functions)
-      for (const tevko::ir::InstrPtr& i : f.Body)
+      for (const tevko::ir::Instr& i : f.Body)
         if (const auto* copy = tevko::ir::As<tevko::ir::Copy>(i))
           if (const auto* memory = tevko::ir::As<tevko::ir::MemoryAddress>(copy->Dst))
             storesToDataRegister = storesToDataRegister || memory->Address == 0xC6;

@@ -27,7 +27,7 @@ std::vector<std::string> Body(const ProgramIR& program, const std::string& name 
   std::vector<std::string> out;
   for (const Function& f : program.Functions)
     if (f.Name == name)
-      for (const InstrPtr& i : f.Body)
+      for (const Instr& i : f.Body)
         if (!Is<DebugLine>(i)) out.push_back(ToText(i));
   return out;
 }
@@ -40,7 +40,7 @@ std::string Copy(const std::string& src, const std::string& dst, const std::stri
 DataType LastOperatorType(const ProgramIR& program) {
   DataType type = DataType::UNKNOWN;
   for (const Function& f : program.Functions)
-    for (const InstrPtr& i : f.Body)
+    for (const Instr& i : f.Body)
       if (const auto* b = As<Binary>(i))
         type = TypeOf(*b->Dst);
       else if (const auto* u = As<Unary>(i))

@@ -59,7 +59,7 @@ std::vector<std::string> Names(const ProgramIR& program) {
 // A compact view of a body: "dbg <line> <file> <text>" and "ret none".
 std::vector<std::string> Shape(const Function& f) {
   std::vector<std::string> out;
-  for (const InstrPtr& i : f.Body) {
+  for (const Instr& i : f.Body) {
     if (const auto* d = As<DebugLine>(i))
       out.push_back("dbg " + std::to_string(d->Line) + " " + d->SourceFile + " " + d->Text);
     else if (const auto* r = As<Return>(i))

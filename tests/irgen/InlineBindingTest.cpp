@@ -35,7 +35,7 @@ std::string Summary(const Generator& gen) {
   if (s.ListLiteralParams.contains(kParam)) add("list");
   if (const auto* c = s.InstanceClass.find(kParam)) add("class=" + *c);
   if (const auto* t = s.VarTypes.find(kParam)) add("type=" + std::to_string(int(*t)));
-  for (const InstrPtr& i : gen.Body()) {
+  for (const Instr& i : gen.Body()) {
     const auto* copy = As<Copy>(i);
     add(copy != nullptr ? "copy " + *NameOf(*copy->Src) + "->" + *NameOf(*copy->Dst) : "other");
   }

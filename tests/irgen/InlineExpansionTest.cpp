@@ -35,7 +35,7 @@ struct Expansions {
 
 Expansions Scan(const Function& f) {
   Expansions out;
-  for (const InstrPtr& i : f.Body) {
+  for (const Instr& i : f.Body) {
     if (const auto* m = As<InlineExpansionMarker>(i)) out.markers.push_back((m->IsEnd ? "-" : "+") + m->FuncName);
     if (const auto* c = As<Copy>(i))
       if (const auto* v = As<Variable>(c->Dst); v != nullptr && v->Name.Text().starts_with("inline")) out.written.push_back(v->Name);
@@ -52,7 +52,7 @@ TEST(InlineExpansionTest, TwoCallsInOneStatementGetTwoExitLabels) {
       "@inline\ndef g(a: uint8) -> uint8:\n    return a + 1\n\n"
       "def f(y: uint8) -> uint8:\n    return g(y) + g(y)\n");
   std::vector<std::string> labels;
-  for (const InstrPtr& i : FunctionNamed(program, "f").Body)
+  for (const Instr& i : FunctionNamed(program, "f").Body)
     if (const auto* l = As<Label>(i)) labels.push_back(l->Name);
   EXPECT_EQ(labels, (std::vector<std::string>{"L_0", "L_1"}));
 }

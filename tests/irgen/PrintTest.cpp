@@ -21,7 +21,7 @@ std::vector<std::string> CallsIn(const ProgramIR& program, const std::string& fu
   std::vector<std::string> out;
   for (const Function& f : program.Functions) {
     if (f.Name != function) continue;
-    for (const InstrPtr& i : f.Body) {
+    for (const Instr& i : f.Body) {
       const auto* call = As<Call>(i);
       if (call == nullptr) continue;
       std::string text = call->FunctionName;

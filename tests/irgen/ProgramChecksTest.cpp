@@ -55,12 +55,12 @@ TEST(ProgramChecksTest, DroppedFlashDataMayNotBeRead) {
   functions[0].Body.push_back(Make<Return>(ValPtr(Make<NoneVal>())));
   EXPECT_NO_THROW(CheckNoDroppedFlashData(functions, dropped));
   const ValPtr dst = Make<Temporary>(tevko::testing::Sym("tmp_0"), DataType::UINT8);
-  const InstrPtr reads[] = {
+  const Instr reads[] = {
       Make<ArrayLoadFlash>(tevko::testing::Sym("TABLE"), ValPtr(Make<Constant>(1)), dst),
       Make<Copy>(ValPtr(Make<ArrayBase>(tevko::testing::Sym("TABLE"))), dst),
       Make<Copy>(ValPtr(Make<FlashStrAddr>(tevko::testing::Sym("__cstr_0"))), dst),
   };
-  for (const InstrPtr& read : reads) {
+  for (const Instr& read : reads) {
     functions[1].Body = {read};
     try {
       CheckNoDroppedFlashData(functions, dropped);

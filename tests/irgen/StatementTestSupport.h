@@ -20,7 +20,7 @@ inline std::vector<std::string> BodyText(const ir::ProgramIR& program, const std
   for (const ir::Function& f : program.Functions) {
     if (f.Name != function) continue;
     std::vector<std::string> out;
-    for (const ir::InstrPtr& i : f.Body)
+    for (const ir::Instr& i : f.Body)
       if (!ir::Is<ir::DebugLine>(i)) out.push_back(ir::ToText(i));
     return out;
   }

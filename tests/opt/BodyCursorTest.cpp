@@ -21,13 +21,13 @@ const char* const kTargets[] = {"a", "b", "c"};
 const char* const kLabels[] = {"l3", "l4", "l5"};
 
 // A jump to one of three labels, or a label (which the index must skip).
-InstrPtr RandomInstr(std::mt19937& rng) {
+Instr RandomInstr(std::mt19937& rng) {
   const auto pick = std::uniform_int_distribution<int>(0, 5)(rng);
   if (pick < 3) return Make<Jump>(Sym(kTargets[pick]));
   return Make<Label>(Sym(kLabels[pick - 3]));
 }
 
-void ExpectSame(const BodyCursor& cursor, const std::vector<InstrPtr>& model, std::size_t position) {
+void ExpectSame(const BodyCursor& cursor, const std::vector<Instr>& model, std::size_t position) {
   ASSERT_EQ(cursor.Size(), model.size());
   ASSERT_EQ(cursor.Position(), position);
   ASSERT_EQ(cursor.AtEnd(), position == model.size());
@@ -51,10 +51,10 @@ TEST(BodyCursorTest, AgreesWithAPlainVectorUnderRandomEdits) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    std::vector<InstrPtr> model;
+    std::vector<Instr> model;
     const auto length = std::uniform_int_distribution<int>(0, 12)(rng);
     for (int k = 0; k < length; ++k) model.push_back(RandomInstr(rng));
-    BodyCursor cursor(std::vector<InstrPtr>(model), nullptr);
+    BodyCursor cursor(std::vector<Instr>(model), nullptr);
     std::size_t position = 0;
     ExpectSame(cursor, model, position);
     for (int op = 0; op < 40; ++op) {
@@ -69,7 +69,7 @@ TEST(BodyCursorTest, AgreesWithAPlainVectorUnderRandomEdits) {
       } else {
         const auto count = std::uniform_int_distribution<std::size_t>(0, model.size() - position)(rng);
         const auto added = std::uniform_int_distribution<int>(0, 9)(rng);
-        std::vector<InstrPtr> with;
+        std::vector<Instr> with;
         for (int k = 0; k < added; ++k) with.push_back(RandomInstr(rng));
         model.erase(model.begin() + static_cast<std::ptrdiff_t>(position),
                     model.begin() + static_cast<std::ptrdiff_t>(position + count));

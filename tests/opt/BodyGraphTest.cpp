@@ -19,7 +19,7 @@ using namespace tevko::testing;
 
 // "first(count)->first,first" for every reachable block in body order, by
 // the body position of each block's first instruction.
-std::string Describe(const std::vector<InstrPtr>& body) {
+std::string Describe(const std::vector<Instr>& body) {
   std::pmr::monotonic_buffer_resource memory;
   BodyGraph g(&memory, body.size());
   g.Build(body);
@@ -38,7 +38,7 @@ std::string Describe(const std::vector<InstrPtr>& body) {
 }
 
 // The same description of the graph BuildCfg makes of the body.
-std::string DescribeCfg(const std::vector<InstrPtr>& body) {
+std::string DescribeCfg(const std::vector<Instr>& body) {
   const ControlFlowGraph g = BuildCfg(body);
   auto position = [](const BasicBlock& b) { return std::to_string(b.BodyStart); };
   std::string out;
@@ -79,7 +79,7 @@ TEST(BodyGraphTest, BlocksAndEdges) {
        "0(1)->2,1 1(1)-> 2(2)->"},
   };
   for (const Case& c : cases) {
-    const std::vector<InstrPtr> body = c.body.Build().Body;
+    const std::vector<Instr> body = c.body.Build().Body;
     EXPECT_EQ(Describe(body), c.graph) << c.what;
     EXPECT_EQ(Describe(body), DescribeCfg(body)) << c.what;
   }
@@ -116,13 +116,13 @@ TEST(BodyGraphTest, MatchesTheListGraphOnRandomBodies) {
       default: f.Copy(Const(static_cast<std::int32_t>(k)), Var("x")); break;
       }
     }
-    const std::vector<InstrPtr> body = f.Build().Body;
+    const std::vector<Instr> body = f.Build().Body;
     ASSERT_EQ(Describe(body), DescribeCfg(body)) << "round " << round;
   }
 }
 
 TEST(BodyGraphTest, CompactKeepsTheReachableBlocksInOrder) {
-  std::vector<InstrPtr> body = IrBuilder("f")
+  std::vector<Instr> body = IrBuilder("f")
                                    .Copy(Const(1), Var("x"))
                                    .Jump("L_2")
                                    .Copy(Const(2), Var("x")) // unreachable
@@ -131,7 +131,7 @@ TEST(BodyGraphTest, CompactKeepsTheReachableBlocksInOrder) {
                                    .Ret()
                                    .Build()
                                    .Body;
-  const std::vector<InstrPtr> original = body;
+  const std::vector<Instr> original = body;
   std::pmr::monotonic_buffer_resource memory;
   BodyGraph g(&memory, body.size());
   g.Build(body);
@@ -142,7 +142,7 @@ TEST(BodyGraphTest, CompactKeepsTheReachableBlocksInOrder) {
   EXPECT_EQ(body[2], original[3]);
   EXPECT_EQ(body[3], original[5]);
 
-  std::vector<InstrPtr> whole = IrBuilder("f").Copy(Const(1), Var("x")).Ret().Build().Body;
+  std::vector<Instr> whole = IrBuilder("f").Copy(Const(1), Var("x")).Ret().Build().Body;
   BodyGraph h(&memory, whole.size());
   h.Build(whole);
   EXPECT_FALSE(h.Compact(whole, [](std::uint32_t) { return true; })) << "nothing dropped";

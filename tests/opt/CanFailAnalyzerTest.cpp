@@ -80,7 +80,7 @@ TEST(CanFailAnalyzerTest, ErrorsPassUpThroughUncoveredCalls) {
   EXPECT_TRUE(Fn(p, "main").CanFail) << "main may be marked without any error";
   EXPECT_EQ(Texts(Fn(p, "f").Body), Texts(f.Body())) << "f raises itself and gets no block";
 
-  const InstrPtr toG = Make<BranchOnError>(tevko::testing::Sym("__exn_prop_g"));
+  const Instr toG = Make<BranchOnError>(tevko::testing::Sym("__exn_prop_g"));
   EXPECT_EQ(Texts(Fn(p, "g").Body),
             Texts({g.Body()[0], g.Body()[1], toG, g.Body()[2], Make<Label>(tevko::testing::Sym("__exn_prop_g")),
                    Make<SignalError>(Const(0), std::nullopt)}));
@@ -147,7 +147,7 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
     const Function& g = Fn(p, "g");
     EXPECT_EQ(g.CanFail, c.gFails) << c.what;
     std::size_t inserted = 0;
-    for (const InstrPtr& i : g.Body)
+    for (const Instr& i : g.Body)
       if (const auto* boe = As<BranchOnError>(i); boe != nullptr && boe->ErrorLabel == "__exn_prop_g") ++inserted;
     EXPECT_EQ(inserted, c.inserted) << c.what;
     EXPECT_EQ(g.Body.size(), before + c.inserted + (c.inserted > 0 ? 2 : 0)) << c.what;
@@ -164,7 +164,7 @@ TEST(CanFailAnalyzerTest, UnmatchedHandlerMakesTheCallerFail) {
                                      .Add(CallsInTry("g", "f", catchesAll))
                                      .Add(Calls("main", "g")));
     EXPECT_EQ(Fn(p, "g").CanFail, !catchesAll) << catchesAll;
-    const std::vector<InstrPtr>& main = Fn(p, "main").Body;
+    const std::vector<Instr>& main = Fn(p, "main").Body;
     ASSERT_GE(main.size(), 3u);
     EXPECT_TRUE(Is<Call>(main[1]));
     if (catchesAll) {

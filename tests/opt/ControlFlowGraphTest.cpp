@@ -82,7 +82,7 @@ TEST(ControlFlowGraphTest, BlocksAndEdges) {
 }
 
 TEST(ControlFlowGraphTest, EmptyBody) {
-  const ControlFlowGraph g = BuildCfg(std::vector<InstrPtr>{});
+  const ControlFlowGraph g = BuildCfg(std::vector<Instr>{});
   EXPECT_EQ(g.Entry, nullptr);
   EXPECT_TRUE(g.Blocks.empty());
   EXPECT_TRUE(g.Body().empty());
@@ -97,8 +97,8 @@ TEST(ControlFlowGraphTest, BodyOfTheGraphDropsOnlyUnreachableCode) {
                           .Copy(Const(1), Var("x"))
                           .Label("L_1")
                           .Ret();
-  const std::vector<InstrPtr> body = BuildCfg(f.Build()).Body();
-  const std::vector<InstrPtr> expected = {f.Body()[0], f.Body()[1], f.Body()[2], f.Body()[5], f.Body()[6]};
+  const std::vector<Instr> body = BuildCfg(f.Build()).Body();
+  const std::vector<Instr> expected = {f.Body()[0], f.Body()[1], f.Body()[2], f.Body()[5], f.Body()[6]};
   ASSERT_EQ(body.size(), expected.size());
   for (std::size_t k = 0; k < body.size(); ++k) EXPECT_EQ(body[k], expected[k]) << k;
 }

@@ -22,7 +22,7 @@ std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
   SweepDeadCode(f);
   std::vector<std::size_t> kept;
   std::size_t next = 0;
-  for (const InstrPtr& instr : f.Body) {
+  for (const Instr& instr : f.Body) {
     while (next < in.Body().size() && !(in.Body()[next] == instr)) ++next;
     EXPECT_LT(next, in.Body().size()) << "not an input record, or out of order: " << ToText(instr);
     kept.push_back(next++);

@@ -60,7 +60,7 @@ IntList Sample<IntList>(std::string_view) { return MakeIntList({1, 2}); }
 #define TEVKO_SAMPLE_ARG(m) TEVKO_IR_CALL(TEVKO_SAMPLE_ARG_, m)
 
 // One instance of every kind, made from the kind table itself.
-InstrPtr SampleOf(InstrKind kind) {
+Instr SampleOf(InstrKind kind) {
   switch (kind) {
 #define TEVKO_INSTR(Kind, Tag, ...) \
   case InstrKind::Kind:             \
@@ -77,12 +77,12 @@ std::vector<std::string> ReadNames(const Instruction& i) {
 }
 
 // Names of the operands a mapping replaced: it appends "'" to every name.
-std::vector<std::string> ReplacedNames(const InstrPtr& i) {
-  const InstrPtr rewritten = ReplaceUses(i, [](const ValPtr& v) -> ValPtr {
+std::vector<std::string> ReplacedNames(const Instr& i) {
+  const Instr rewritten = ReplaceUses(i, [](const ValPtr& v) -> ValPtr {
     const auto* var = As<Variable>(v);
     return var != nullptr ? Var(var->Name + "'", var->Type) : v;
   });
-  const InstrPtr& out = rewritten ? rewritten : i;
+  const Instr& out = rewritten ? rewritten : i;
   std::vector<std::string> names;
   auto note = [&](const ValPtr& v) {
     const ir::Symbol* name = NameOf(v);
@@ -178,7 +178,7 @@ TEST(InstrAccessTest, EveryKindHasOneRow) {
 
 TEST(InstrAccessTest, AccessorsFollowTheTable) {
   for (const AccessRow& row : AccessTable()) {
-    const InstrPtr sample = SampleOf(row.Kind);
+    const Instr sample = SampleOf(row.Kind);
     SCOPED_TRACE(ToText(sample));
 
     const ValPtr dst = GetDst(*sample);
@@ -188,7 +188,7 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
     } else {
       ASSERT_TRUE(dst);
       EXPECT_EQ(*NameOf(dst), row.Dst);
-      const InstrPtr replaced = ReplaceDst(sample, Var("New"));
+      const Instr replaced = ReplaceDst(sample, Var("New"));
       EXPECT_EQ(*NameOf(GetDst(*replaced)), "New");
       EXPECT_EQ(ReadNames(*replaced), row.Reads) << "only the destination changes";
       EXPECT_EQ(*NameOf(GetDst(*sample)), row.Dst) << "the original record stays as it was";
@@ -212,11 +212,11 @@ TEST(InstrAccessTest, AccessorsFollowTheTable) {
 }
 
 TEST(InstrAccessTest, ReturnWithoutValueHandsOverAnAbsentOperand) {
-  const InstrPtr ret = Make<Return>(nullptr);
+  const Instr ret = Make<Return>(nullptr);
   std::vector<bool> seen;
   RegisterUses(*ret, [&](const ValPtr& v) { seen.push_back(static_cast<bool>(v)); });
   EXPECT_EQ(seen, std::vector<bool>{false});
-  const InstrPtr out = ReplaceUses(ret, [](const ValPtr&) -> ValPtr { return Const(1); });
+  const Instr out = ReplaceUses(ret, [](const ValPtr&) -> ValPtr { return Const(1); });
   EXPECT_FALSE(out) << "an absent value stays absent";
 }
 
@@ -238,22 +238,22 @@ TEST(InstrAccessTest, CallArgumentsAreNeverNarrowed) {
       {"a temporary is not guarded", Tmp("tmp_1", T::UINT16), 5, true},
   };
   for (const Case& c : cases) {
-    const InstrPtr call = Make<Call>(tevko::testing::Sym("f"), MakeValList({Const(9), c.arg}), NoneV());
+    const Instr call = Make<Call>(tevko::testing::Sym("f"), MakeValList({Const(9), c.arg}), NoneV());
     const ValPtr known = Const(c.known);
-    const InstrPtr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
+    const Instr out = ReplaceUses(call, [&](const ValPtr& v) { return v == c.arg ? known : v; });
     EXPECT_EQ(static_cast<bool>(out), c.replaced) << c.what;
     const ValPtr passed = (*As<Call>(out ? out : call)->Args)[1];
     EXPECT_EQ(passed == known, c.replaced) << c.what;
   }
   // Inline assembly operands take the constant whatever its width.
   const ValPtr wide = Var("main.v", T::UINT16);
-  const InstrPtr code = Make<InlineAsm>("out 0x05, %0", MakeValList({wide}));
-  const InstrPtr out = ReplaceUses(code, [&](const ValPtr& v) { return v == wide ? Const(5) : v; });
+  const Instr code = Make<InlineAsm>("out 0x05, %0", MakeValList({wide}));
+  const Instr out = ReplaceUses(code, [&](const ValPtr& v) { return v == wide ? Const(5) : v; });
   EXPECT_EQ((*As<InlineAsm>(out)->Operands)[0], Const(5));
 }
 
 TEST(InstrAccessTest, RawAssemblyIsLeftAsItIs) {
-  const InstrPtr code = Make<InlineAsm>("nop", nullptr);
+  const Instr code = Make<InlineAsm>("nop", nullptr);
   EXPECT_TRUE(ReadNames(*code).empty());
   EXPECT_FALSE(ReplaceUses(code, [](const ValPtr&) -> ValPtr { return Const(0); }));
 }
@@ -304,7 +304,7 @@ TEST(InstrAccessTest, OperandQueries) {
 TEST(InstrAccessTest, VolatileReads) {
   struct Case {
     const char* what;
-    InstrPtr instr;
+    Instr instr;
     bool volatileRead;
   };
   const std::vector<Case> cases = {

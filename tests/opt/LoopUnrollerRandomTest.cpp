@@ -30,13 +30,13 @@ bool Writes(const Instruction& instr, const std::string& name) {
   return writes;
 }
 
-bool IsJumpTo(const InstrPtr& i, const std::string& label) {
+bool IsJumpTo(const Instr& i, const std::string& label) {
   const auto* jump = As<Jump>(i);
   return jump != nullptr && jump->Target == label;
 }
 
 // The loop conditions checked position by position.
-bool PlainUnrollOnce(std::vector<InstrPtr>& body) {
+bool PlainUnrollOnce(std::vector<Instr>& body) {
   for (std::size_t i = 0; i + 1 < body.size(); ++i) {
     const auto* head = As<Label>(body[i]);
     const auto* test = As<JumpIfGreaterOrEqual>(body[i + 1]);
@@ -70,7 +70,7 @@ bool PlainUnrollOnce(std::vector<InstrPtr>& body) {
       continue;
     std::optional<std::int32_t> s;
     for (std::size_t step = 0; step < 20 && step < i; ++step) {
-      const InstrPtr& w = body[i - 1 - step];
+      const Instr& w = body[i - 1 - step];
       if (Is<Label>(w)) break;
       if (!Writes(*w, c->Name)) continue;
       if (const auto* copy = As<Copy>(w)) s = GetConstant(copy->Src);
@@ -86,7 +86,7 @@ bool PlainUnrollOnce(std::vector<InstrPtr>& body) {
     std::vector<Symbol> labels;
     for (std::size_t k = i + 2; k < *back; ++k)
       if (const auto* l = As<Label>(body[k])) labels.push_back(l->Name);
-    std::vector<InstrPtr> out(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Instr> out(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(i));
     for (std::int32_t v = *s; v < *n; ++v) {
       out.push_back(Make<Copy>(Make<Constant>(v), test->Src1));
       for (std::size_t k = i + 2; k < *back; ++k)
@@ -153,7 +153,7 @@ TEST(LoopUnrollerRandomTest, AgreesWithThePlainScan) {
   for (unsigned seed = 1; seed <= 400; ++seed) {
     Generator gen(seed);
     const IrBuilder in = gen.Body();
-    std::vector<InstrPtr> plain = in.Body();
+    std::vector<Instr> plain = in.Body();
     bool any = false;
     while (PlainUnrollOnce(plain)) any = true;
     Function f = in.Build();

@@ -160,7 +160,7 @@ TEST(LoopUnrollerTest, FindsTheStartAfterAnEarlierUnrolling) {
   Function f = in.Build();
   ASSERT_TRUE(UnrollConstantLoops(f));
   std::size_t jge = 0;
-  for (const InstrPtr& i : f.Body) jge += i->Kind == InstrKind::JumpIfGreaterOrEqual;
+  for (const Instr& i : f.Body) jge += i->Kind == InstrKind::JumpIfGreaterOrEqual;
   EXPECT_EQ(jge, 1u);
 }
 
@@ -174,7 +174,7 @@ TEST(LoopUnrollerTest, UnrollsNestedLoopsWithTheirCopies) {
   Function f = in.Build();
   ASSERT_TRUE(UnrollConstantLoops(f));
   std::size_t calls = 0;
-  for (const InstrPtr& i : f.Body) {
+  for (const Instr& i : f.Body) {
     EXPECT_FALSE(IsConditionalJump(*i)) << ToText(i);
     calls += i->Kind == InstrKind::Call;
   }

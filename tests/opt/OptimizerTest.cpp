@@ -74,7 +74,7 @@ ProgramIR SampleProgram() {
 TEST(OptimizerTest, InputStaysAsItWas) {
   const ProgramIR input = SampleProgram();
   const std::string before = Mir(input);
-  std::vector<std::vector<InstrPtr>> bodies;
+  std::vector<std::vector<Instr>> bodies;
   for (const Function& fn : input.Functions) bodies.push_back(fn.Body);
 
   const ProgramIR result = Optimized(input);

@@ -28,7 +28,7 @@ std::optional<RegionCanon> Canon(const Function& f, OutlineRound round = {}) {
   const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(program.Functions[0]);
   if (regions.empty()) return std::nullopt;
   for (const Function& fn : program.Functions)
-    for (const InstrPtr& instr : fn.Body)
+    for (const Instr& instr : fn.Body)
       if (const ir::Symbol* target = JumpTargetOf(*instr)) ++round.LabelRefs[*target];
   const RegionNames names = {Sym("f.a"), Sym("f.b"), Sym("f.r"), Sym("t"), Sym("u")};
   LazyFunctionLiveness liveness(program.Functions[0], names);
@@ -225,7 +225,7 @@ TEST(OutlineRegionsTest, FunctionLivenessAgreesWithThePlainSetsOnGeneratedBodies
 // The loop test by prefix counts, and the pruning of a whole round of dead
 // definitions per liveness sweep, against their plain forms: a scan of each
 // back jump's range, and one removal per sweep.
-bool PlainLoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
+bool PlainLoopBodiesAreEmpty(const std::vector<Instr>& list) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ir::Symbol* target = JumpTargetOf(*list[i]);
     if (target == nullptr) continue;
@@ -239,12 +239,12 @@ bool PlainLoopBodiesAreEmpty(const std::vector<InstrPtr>& list) {
   return true;
 }
 
-std::vector<InstrPtr> PlainPrune(std::vector<InstrPtr> list) {
+std::vector<Instr> PlainPrune(std::vector<Instr> list) {
   for (bool removed = true; removed;) {
     removed = false;
     const std::vector<RegionNames> live = Liveness(list);
     for (std::size_t i = 0; i < list.size() && !removed; ++i) {
-      const InstrPtr& instr = list[i];
+      const Instr& instr = list[i];
       const bool pure = Is<Copy>(instr) || Is<Binary>(instr) || Is<Unary>(instr) || Is<Bitcast>(instr);
       const ir::Symbol* dst = NameOf(GetDst(*instr));
       if (!pure || dst == nullptr || HasVolatileRead(*instr)) continue;
@@ -266,7 +266,7 @@ TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegi
   for (int round = 0; round < 3000; ++round) {
     IrBuilder b("f");
     b.Begin("@inl:h");
-    std::vector<InstrPtr> kept;
+    std::vector<Instr> kept;
     const int length = 1 + static_cast<int>(pick(12));
     for (int k = 0; k < length; ++k) {
       const ValPtr v = vals[pick(vals.size())], w = vals[pick(4)];
@@ -289,9 +289,9 @@ TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegi
     // labels no jump names were dropped before pruning.
     ASSERT_FALSE(canon->Result);
     std::set<std::string> targets;
-    for (const InstrPtr& j : kept)
+    for (const Instr& j : kept)
       if (const ir::Symbol* target = JumpTargetOf(*j)) targets.insert(*target);
-    std::erase_if(kept, [&](const InstrPtr& i) {
+    std::erase_if(kept, [&](const Instr& i) {
       const auto* label = As<Label>(i);
       return label != nullptr && !targets.contains(label->Name);
     });

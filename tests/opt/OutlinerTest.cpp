@@ -237,7 +237,7 @@ void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
   for (int round = 0; round < 100000; ++round) {
     OutlineRound tables;
     for (const Function& fn : program.Functions)
-      for (const InstrPtr& instr : fn.Body)
+      for (const Instr& instr : fn.Body)
         if (const ir::Symbol* target = JumpTargetOf(*instr)) ++tables.LabelRefs[*target];
     std::vector<std::string> order;
     std::unordered_map<std::string, std::vector<RegionCanon>> groups;
@@ -270,7 +270,7 @@ void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
     if (!outlined && !PromoteInnermostRegions(program)) break;
   }
   for (Function& fn : program.Functions)
-    std::erase_if(fn.Body, [](const InstrPtr& i) { return IsInlineTag(*i); });
+    std::erase_if(fn.Body, [](const Instr& i) { return IsInlineTag(*i); });
 }
 
 ProgramIR RandomProgram(std::mt19937& rng) {

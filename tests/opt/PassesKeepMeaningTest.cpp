@@ -263,7 +263,7 @@ TEST(PassesKeepMeaningTest, SharedNumberingGivesWhatAPassOwnGives) {
     ScratchArena scratch;
     FunctionNames names(&scratch);
     // Names of another body first, then this body's in its own order.
-    for (const InstrPtr& instr : WildBody(seed + 7919).Body)
+    for (const Instr& instr : WildBody(seed + 7919).Body)
       RegisterUses(*instr, [&](const ValPtr& v) {
         if (const Symbol* name = NameOf(v)) names.Number(*name);
       });

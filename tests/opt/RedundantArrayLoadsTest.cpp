@@ -137,7 +137,7 @@ TEST(RedundantArrayLoadsTest, ArraysAnInterruptHandlerReachesAreLoadedEachTime) 
     int loads = 0;
     for (const Function& fn : out.Functions)
       if (fn.Name == "main")
-        for (const InstrPtr& i : fn.Body) loads += i->Kind == InstrKind::ArrayLoad;
+        for (const Instr& i : fn.Body) loads += i->Kind == InstrKind::ArrayLoad;
     EXPECT_EQ(loads, handlerUsesBuf ? 2 : 1);
   }
 }

@@ -20,7 +20,7 @@ std::vector<std::size_t> KeptPositions(const IrBuilder& in) {
   RemoveRedundantControlFlow(f);
   std::vector<std::size_t> kept;
   std::size_t next = 0;
-  for (const InstrPtr& instr : f.Body) {
+  for (const Instr& instr : f.Body) {
     while (next < in.Body().size() && !(in.Body()[next] == instr)) ++next;
     EXPECT_LT(next, in.Body().size()) << ToText(instr);
     kept.push_back(next++);
@@ -85,7 +85,7 @@ TEST(RedundantControlFlowTest, CopyTellsOfLabelsAndArrayLoads) {
   };
   for (const Case& c : cases) {
     const Function f = c.body.Build();
-    std::vector<InstrPtr> copy;
+    std::vector<Instr> copy;
     bool label = !c.label, twoLoads = !c.twoLoads;
     CopyWithoutRedundantJumpsAndLabels(f.Body, copy, &label, nullptr, &twoLoads);
     EXPECT_EQ(label, c.label) << c.what;

@@ -151,7 +151,7 @@ struct Plain {
   }
 
   void Run(Function& fn) {
-    for (const InstrPtr& i : fn.Body) {
+    for (const Instr& i : fn.Body) {
       auto mark = [&](const ValPtr& v) {
         if (const auto* var = As<Variable>(v)) unsafe.insert(var->Name);
       };
@@ -165,7 +165,7 @@ struct Plain {
         if (const auto* base = As<ArrayBase>(v)) unsafe.insert(base->ArrayName);
       });
     }
-    for (const InstrPtr& i : fn.Body)
+    for (const Instr& i : fn.Body)
       if (const auto* c = As<Copy>(i))
         if (const auto* d = As<Variable>(c->Dst); d != nullptr && Trackable(*d, c->Src))
           if (index.emplace(std::make_pair(d->Name, As<Variable>(c->Src)->Name), facts.size()).second)
@@ -173,7 +173,7 @@ struct Plain {
     if (facts.empty()) return;
     // Copies nobody reads the destination of leave the body to the sweep.
     bool read = false;
-    for (const InstrPtr& i : fn.Body) {
+    for (const Instr& i : fn.Body) {
       if (Is<SignalError>(i) || Is<IndirectCall>(i)) continue;
       const auto* aug = As<AugAssign>(i);
       RegisterUses(*i, [&](const ValPtr& v) {
@@ -188,7 +188,7 @@ struct Plain {
     std::vector<std::vector<bool>> gen(n, std::vector<bool>(m)), kill = gen, in = gen,
                                                                   out(n, std::vector<bool>(m, true));
     for (std::size_t b = 0; b < n; ++b)
-      for (const InstrPtr& i : g.Blocks[b]->Instructions) Step(*i, gen[b], &kill[b]);
+      for (const Instr& i : g.Blocks[b]->Instructions) Step(*i, gen[b], &kill[b]);
     for (bool changed = true; changed;) {
       changed = false;
       for (std::size_t b = 0; b < n; ++b) {
@@ -211,7 +211,7 @@ struct Plain {
     }
     for (std::size_t b = 0; b < n; ++b) {
       std::vector<bool> on = in[b];
-      for (InstrPtr& i : g.Blocks[b]->Instructions) {
+      for (Instr& i : g.Blocks[b]->Instructions) {
         std::map<std::string, ValPtr> map;
         std::set<std::string> conflicting;
         for (std::size_t f = 0; f < m; ++f) {
@@ -225,7 +225,7 @@ struct Plain {
           }
         }
         if (!map.empty())
-          if (InstrPtr now = ReplaceUses(i, [&](const ValPtr& v) -> ValPtr {
+          if (Instr now = ReplaceUses(i, [&](const ValPtr& v) -> ValPtr {
                 if (const auto* var = As<Variable>(v))
                   if (auto it = map.find(var->Name); it != map.end()) return it->second;
                 return v;

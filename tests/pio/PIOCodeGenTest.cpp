@@ -23,11 +23,11 @@ ValPtr V(const std::string& name) { return Make<Variable>(tevko::testing::Sym("m
 ValPtr T(const std::string& name) { return Make<Temporary>(tevko::testing::Sym(name), DataType::INT32); }
 ValPtr M(std::int32_t address) { return Make<MemoryAddress>(address, DataType::UINT32); }
 ValList Args(std::vector<ValPtr> args) { return MakeValList(std::move(args)); }
-InstrPtr CallOf(const std::string& name, std::vector<ValPtr> args, ValPtr dst = nullptr) {
+Instr CallOf(const std::string& name, std::vector<ValPtr> args, ValPtr dst = nullptr) {
   return Make<Call>(tevko::testing::Sym(name), Args(std::move(args)), dst ? dst : Make<NoneVal>());
 }
 
-Function Fn(const std::string& name, std::vector<InstrPtr> body) {
+Function Fn(const std::string& name, std::vector<Instr> body) {
   Function f;
   f.Name = name;
   f.Body = std::move(body);
@@ -46,7 +46,7 @@ std::string CompileProgram(const std::vector<Function>& functions, const std::st
 }
 
 // The text of one function "main" with `body`, after the two header lines.
-std::string Body(std::vector<InstrPtr> body) {
+std::string Body(std::vector<Instr> body) {
   std::string text = CompileProgram({Fn("main", std::move(body))});
   EXPECT_EQ(text.substr(0, kHeader.size()), kHeader);
   return text.substr(kHeader.size());
@@ -54,7 +54,7 @@ std::string Body(std::vector<InstrPtr> body) {
 
 // The refusal of `body`, with its error type; "" when it compiles. A refusal
 // writes nothing.
-std::string Refusal(std::vector<InstrPtr> body) {
+std::string Refusal(std::vector<Instr> body) {
   ProgramIR program;
   program.Functions = {Fn("main", std::move(body))};
   PIOCodeGen generator(DeviceConfig{});
@@ -83,7 +83,7 @@ TEST(PIOCodeGenTest, WritesTheHeaderAndOneLabelPerFunction) {
 
 struct LoweringCase {
   const char* what;
-  std::vector<InstrPtr> body;
+  std::vector<Instr> body;
   std::string text;  // the lines after "main:"
 };
 
@@ -183,7 +183,7 @@ TEST(PIOCodeGenTest, GivesTheFirstTwoNamesXAndY) {
   EXPECT_EQ(Refusal({Make<Copy>(C(1), V("a")), Make<Copy>(C(2), V("b")), Make<Copy>(C(3), V("c"))}), third);
   struct Case {
     const char* what;
-    InstrPtr third;
+    Instr third;
   };
   const Case collected[] = {
       {"unary", Make<Unary>(UnaryOp::BitNot, V("a"), V("c"))},
@@ -220,7 +220,7 @@ TEST(PIOCodeGenTest, NumbersGeneratedLabelsOverTheWholeFile) {
 
 TEST(PIOCodeGenTest, RefusesWhatPioCannotExpress) {
   struct Case {
-    InstrPtr instruction;
+    Instr instruction;
     std::string refusal;
   };
   const Case cases[] = {
@@ -265,7 +265,7 @@ TEST(PIOCodeGenTest, RefusesWhatPioCannotExpress) {
 // changed or dropped.
 TEST(PIOCodeGenTest, NeverChangesOrDropsAValueSilently) {
   struct Case {
-    InstrPtr instruction;
+    Instr instruction;
     std::string refusal;
   };
   const Case cases[] = {

@@ -62,7 +62,7 @@ IrBuilder& IrBuilder::OriginalName(std::string name) {
   return *this;
 }
 
-IrBuilder& IrBuilder::Add(ir::InstrPtr instruction) {
+IrBuilder& IrBuilder::Add(ir::Instr instruction) {
   function_.Body.push_back(std::move(instruction));
   return *this;
 }

@@ -58,7 +58,7 @@ public:
   IrBuilder& OriginalName(std::string name);
 
   // Any instruction.
-  IrBuilder& Add(ir::InstrPtr instruction);
+  IrBuilder& Add(ir::Instr instruction);
 
   // Values and arithmetic.
   IrBuilder& Ret(ir::ValPtr value = NoneV());
@@ -123,7 +123,7 @@ public:
   IrBuilder& Begin(std::string funcName); // InlineExpansionMarker, IsEnd false
   IrBuilder& End(std::string funcName);   // InlineExpansionMarker, IsEnd true
 
-  const std::vector<ir::InstrPtr>& Body() const { return function_.Body; }
+  const std::vector<ir::Instr>& Body() const { return function_.Body; }
   const ir::Function& Function() const { return function_; }
   ir::Function Build() const { return function_; }
 

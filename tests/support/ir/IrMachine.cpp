@@ -55,7 +55,7 @@ void Machine::IndexProgram() {
     for (std::size_t p = 0; p < f.Params.size(); ++p) paramIndex.emplace(f.Params[p], p);
     info.paramTypes.assign(f.Params.size(), DataType::UNKNOWN);
     std::size_t typed = 0;
-    for (const ir::InstrPtr& instr : f.Body) {
+    for (const ir::Instr& instr : f.Body) {
       if (typed == f.Params.size()) break;
       ForEachOperand(*instr, [&](const ir::Val& v) {
         const auto* var = ir::As<ir::Variable>(&v);

@@ -41,7 +41,7 @@ void Machine::PlaceArraysAndFlash() {
       locals[it->second].second = std::max(locals[it->second].second, size);
   };
   for (const ir::Function& f : program_.Functions) {
-    for (const ir::InstrPtr& instr : f.Body) {
+    for (const ir::Instr& instr : f.Body) {
       if (const auto* load = ir::As<ir::ArrayLoad>(instr)) note(load->ArrayName, load->ElemType, load->Count);
       if (const auto* store = ir::As<ir::ArrayStore>(instr))
         note(store->ArrayName, store->ElemType, store->Count);

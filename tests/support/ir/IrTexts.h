@@ -10,10 +10,10 @@
 
 namespace tevko::testing {
 
-inline std::vector<std::string> Texts(const std::vector<ir::InstrPtr>& body) {
+inline std::vector<std::string> Texts(const std::vector<ir::Instr>& body) {
   std::vector<std::string> out;
   out.reserve(body.size());
-  for (const ir::InstrPtr& i : body) out.push_back(ir::ToText(i));
+  for (const ir::Instr& i : body) out.push_back(ir::ToText(i));
   return out;
 }
 
