@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "opt/Coalescing.h"
@@ -273,9 +274,16 @@ void OptimizeFunction(ir::Function& f, const std::vector<ir::Instr>& generated, 
                       const SymbolSet& isrShared, ScratchArena* scratchArena, bool stopAtFixedPoint) {
   ScratchArena own;
   ScratchArena& scratch = scratchArena != nullptr ? *scratchArena : own;
+  // The body is made in the arena's buffer, whose pages earlier functions
+  // faulted in, and the function keeps a copy of its final length: a body
+  // of its own sized for the generated one would be faulted in here, and a
+  // second time when trimmed.
+  f.Body = scratch.TakeBody();
   Pipeline p{f, &generated, globals, isrShared, scratch, KeptBodyGraph(scratch), FunctionNames(&scratch)};
   Run(p, stopAtFixedPoint);
-  TrimBody(f.Body);
+  std::vector<ir::Instr> kept(std::make_move_iterator(f.Body.begin()), std::make_move_iterator(f.Body.end()));
+  scratch.GiveBody(std::move(f.Body));
+  f.Body = std::move(kept);
 }
 
 namespace {

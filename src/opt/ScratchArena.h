@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "ir/Instr.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -56,6 +57,15 @@ public:
     freeIndexes_.push_back(&index);
   }
 
+  // A body-sized buffer, empty, whose memory an earlier function already
+  // used: a pass that builds a body into it touches no fresh pages. Hand it
+  // back (emptied) with GiveBody for the next function.
+  std::vector<ir::Instr> TakeBody() { return std::move(body_); }
+  void GiveBody(std::vector<ir::Instr>&& body) {
+    body.clear();
+    if (body.capacity() > body_.capacity()) body_ = std::move(body);
+  }
+
 private:
   struct Chunk {
     std::unique_ptr<std::byte[]> Bytes;
@@ -78,6 +88,7 @@ private:
   std::unique_ptr<ScratchArena> kept_;
   std::vector<std::unique_ptr<SymbolIndex>> indexes_;
   std::vector<SymbolIndex*> freeIndexes_;
+  std::vector<ir::Instr> body_;
   std::size_t current_ = 0;
   std::size_t used_ = 0;
   std::uintptr_t next_ = 0, end_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ir/IrText.h"
+#include "opt/ScratchArena.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrTexts.h"
 
@@ -118,6 +119,43 @@ TEST(FunctionPipelineTest, UnchangedInstructionsStayAsTheyWere) {
   const Function out = Optimized(in);
   ASSERT_EQ(out.Body.size(), in.Body().size());
   for (std::size_t k = 0; k < out.Body.size(); ++k) EXPECT_EQ(out.Body[k], in.Body()[k]) << k;
+}
+
+TEST(FunctionPipelineTest, BodiesMadeInOneArenaAreTheBodiesMadeAlone) {
+  // Long and short in turn: each body is made in the buffer the one before
+  // left in the arena, longer or shorter than itself, and must neither keep
+  // any of it nor be cut to its length. The loop unrolls, growing the body
+  // past the generated one.
+  const IrBuilder loop = IrBuilder("f")
+                             .Copy(Const(0), Var("f.i"))
+                             .Label("L_1")
+                             .JumpIfGreaterOrEqual(Var("f.i"), Const(4), "L_2")
+                             .Call("g", {Var("f.i")})
+                             .AugAssign(BinaryOp::Add, Var("f.i"), Const(1))
+                             .Jump("L_1")
+                             .Label("L_2")
+                             .Ret(Var("f.i"));
+  const IrBuilder dead = IrBuilder("f")
+                             .DebugLine(1)
+                             .Jump("L_1")
+                             .DebugLine(2)
+                             .Label("L_1")
+                             .Copy(Var("f.x"), Tmp("tmp_1"))
+                             .Ret()
+                             .Copy(Const(1), Var("f.y"));
+  const IrBuilder kept = IrBuilder("f").Params({"f.a"}).Call("foo", {Var("f.a")}, Var("f.b")).Ret(Var("f.b"));
+  const IrBuilder empty("f");
+  const std::vector<const IrBuilder*> order = {&loop, &dead, &kept, &loop, &empty, &kept, &dead};
+  ScratchArena shared;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Function generated = order[k]->Build();
+    Function alone = order[k]->Build();
+    OptimizeFunction(alone, SymbolSet{}, SymbolSet{});
+    Function made = order[k]->Build();
+    OptimizeFunction(made, generated.Body, SymbolSet{}, SymbolSet{}, &shared);
+    EXPECT_EQ(Texts(made.Body), Texts(alone.Body)) << k;
+    EXPECT_EQ(made.Body.capacity(), made.Body.size()) << k << ": the function keeps only what it holds";
+  }
 }
 
 } // namespace
