@@ -157,6 +157,27 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
   }
 }
 
+TEST(CanFailAnalyzerTest, EachBranchFollowsItsOwnCall) {
+  // Calls first, in the middle, side by side and last; one already covered.
+  const IrBuilder g = IrBuilder("g")
+                          .Call("f")
+                          .Copy(Const(1), Var("g.a"))
+                          .Call("f")
+                          .BranchOnError("L_0")
+                          .Call("f")
+                          .Call("f")
+                          .Copy(Var("g.a"), Var("g.b"))
+                          .Ret()
+                          .Label("L_0")
+                          .Call("f");
+  const Instr toG = Make<BranchOnError>(tevko::testing::Sym("__exn_prop_g"));
+  const std::vector<Instr>& in = g.Body();
+  const ProgramIR p = Analyzed(ProgramBuilder().Add(RaisesWhenLarge("f")).Add(g).Add(Calls("main", "g")));
+  EXPECT_EQ(Texts(Fn(p, "g").Body),
+            Texts({in[0], toG, in[1], in[2], in[3], in[4], toG, in[5], toG, in[6], in[7], in[8], in[9], toG,
+                   Make<Label>(tevko::testing::Sym("__exn_prop_g")), Make<SignalError>(Const(0), std::nullopt)}));
+}
+
 TEST(CanFailAnalyzerTest, UnmatchedHandlerMakesTheCallerFail) {
   for (bool catchesAll : {false, true}) {
     const ProgramIR p = Analyzed(ProgramBuilder()
