@@ -23,6 +23,7 @@ CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
   nodes_.reserve(functions + 16);
   nodeOf_.reserve(functions);
   holdsMarkers_.assign(functions, false);
+  holdsRefs_.assign(functions, false);
   firstLine_.assign(functions, 0);
   for (std::size_t k = 0; k < functions; ++k) {
     const std::uint32_t id = NodeOf(std::string_view(program.Functions[k].Name));
@@ -32,7 +33,7 @@ CallGraph::CallGraph(const ProgramIR& program, EdgesLater, bool references)
   }
 }
 
-void CallGraph::AddEdges(std::size_t k) {
+void CallGraph::AddEdges(std::size_t k, bool references) {
   const Function& fn = program_.Functions[k];
   const std::uint32_t self = nodeOf_[k];
   // A later function of the same name replaces the edges of an earlier one
@@ -80,9 +81,12 @@ void CallGraph::AddEdges(std::size_t k) {
     }
     default: break;
     }
-    if (references_)
+    if (references)
       RegisterUses(instr, [&](const ValPtr& v) {
-        if (const auto* ref = As<FunctionRef>(v)) refs_.push_back(NodeOf(ref->FunctionName));
+        if (const auto* ref = As<FunctionRef>(v)) {
+          refs_.push_back(NodeOf(ref->FunctionName));
+          holdsRefs_[k] = true;
+        }
       });
   }
   nodes_[self].Calls = Span{callsBegin, static_cast<std::uint32_t>(calls_.size())};

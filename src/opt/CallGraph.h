@@ -28,7 +28,11 @@ public:
   struct EdgesLater {};
   CallGraph(const ir::ProgramIR& program, EdgesLater, bool references = true);
   // Reads the edges of the function at `function`, the next in list order.
-  void AddEdges(std::size_t function);
+  void AddEdges(std::size_t function) { AddEdges(function, references_); }
+  // The same, looking for function references only when `references`: a
+  // body that held none as generated holds none once optimised, since no
+  // pass makes one.
+  void AddEdges(std::size_t function, bool references);
 
   // Raises RecursionError for the first cycle of direct calls that a
   // depth-first walk in function order meets.
@@ -52,6 +56,9 @@ public:
   // inline-expansion marker. No pass adds one, so a function without any
   // never gets one: the outliner need not look at it.
   const std::vector<bool>& HoldsExpansionMarkers() const { return holdsMarkers_; }
+  // By position: whether the body holds a function reference (false for
+  // every body when the graph does not collect references).
+  const std::vector<bool>& HoldsFunctionReferences() const { return holdsRefs_; }
   bool AnyExpansionMarkers() const { return anyMarkers_; }
 
   // False when no global can be shared: the program has no scalar global or
@@ -105,6 +112,7 @@ private:
   // The node of each function of the list, by position.
   std::vector<std::uint32_t> nodeOf_;
   std::vector<bool> holdsMarkers_;
+  std::vector<bool> holdsRefs_;
   // By position: the line of the body's first DebugLine as read (0 when
   // none), which a recursion error reports.
   std::vector<std::int32_t> firstLine_;

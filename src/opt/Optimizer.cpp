@@ -154,8 +154,11 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
       graphAsGenerated->DetectRecursion();
       if (graphAsGenerated->AnyExpansionMarkers()) survey.HoldsMarkers = graphAsGenerated->HoldsExpansionMarkers();
     }
-    std::vector<bool> wanted;
-    if (hasMain) wanted = graphAsGenerated->ReachableFunctionFlags();
+    std::vector<bool> wanted, referring;
+    if (hasMain) {
+      wanted = graphAsGenerated->ReachableFunctionFlags();
+      referring = graphAsGenerated->HoldsFunctionReferences();
+    }
     graphAsGenerated.reset();
     // Each body's calls are read as soon as it is optimised, while it is
     // still in the cache, rather than in a walk over the whole program after.
@@ -177,7 +180,8 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
       } else {
         result.Functions[k].Body = body;
       }
-      if (graph) graph->AddEdges(k);
+      // Only a body that referred to a function as generated still may.
+      if (graph) graph->AddEdges(k, referring[k]);
     }
     if (graph) answer(*graph);
   }

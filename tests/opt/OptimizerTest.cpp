@@ -172,6 +172,33 @@ TEST(OptimizerTest, ReachabilityDecidesWhichFunctionsStay) {
   EXPECT_EQ(FunctionNames(Optimized(withoutMain)), std::vector<std::string>{"unused"});
 }
 
+TEST(OptimizerTest, FunctionsReferredToStayWhileTheReferenceDoes) {
+  struct Case {
+    const char* what;
+    ProgramBuilder program;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {"handed on by main", ProgramBuilder()
+                                .Add(IrBuilder("on_tick").Ret())
+                                .Add(IrBuilder("main").Call("attach", {FRef("on_tick")}).Ret()),
+       {"on_tick", "main"}},
+      {"handed on by a function main calls, after one that refers to nothing",
+       ProgramBuilder()
+           .Add(IrBuilder("on_tick").Ret())
+           .Add(IrBuilder("plain").Call("foo", {Const(1)}).Ret())
+           .Add(IrBuilder("setup").Call("attach", {FRef("on_tick")}).Ret())
+           .Add(IrBuilder("main").Call("plain").Call("setup").Ret()),
+       {"on_tick", "plain", "setup", "main"}},
+      {"held only in a temporary nothing reads, which the optimiser drops",
+       ProgramBuilder()
+           .Add(IrBuilder("on_tick").Ret())
+           .Add(IrBuilder("main").Copy(FRef("on_tick"), Tmp("tmp_1", DataType::FUNCREF)).Ret()),
+       {"main"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FunctionNames(Optimized(c.program.Build())), c.kept) << c.what;
+}
+
 TEST(OptimizerTest, UntouchedGlobals) {
   struct Case {
     const char* what;
