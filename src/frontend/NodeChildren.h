@@ -252,8 +252,11 @@ public:
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  void push(Node* node) {
-    if (size_ == capacity_) Grow();
+  // Inlined into every walk (a call per node cost more than the push);
+  // growing, which few walks need, stays out of line.
+  [[gnu::always_inline]] void push(Node* node) {
+    if (size_ == capacity_) [[unlikely]]
+      Grow();
     data_[size_++] = node;
   }
   Node* pop() { return data_[--size_]; }
@@ -261,7 +264,7 @@ public:
   void ReverseFrom(std::size_t mark) { std::reverse(data_ + mark, data_ + size_); }
 
 private:
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     Node** grown = new Node*[capacity_ * 2];
     std::copy(data_, data_ + size_, grown);
     if (data_ != inline_) delete[] data_;
