@@ -95,39 +95,29 @@ std::uint32_t DecodeUtf8(std::string_view s, std::size_t& i) {
 constinit const std::array<char, 256> JsonWriter::kByteKinds = ByteTable;
 
 char* JsonWriter::PutEscaped(char* p, std::string_view value) {
-  const auto* s = reinterpret_cast<const unsigned char*>(value.data());
-  const std::size_t n = value.size();
   std::size_t i = 0;
+  const std::size_t n = value.size();
   while (i < n) {
-    // Eight bytes that need no escape go out as one word (the room for the
-    // escaped form, kEscapedRoom per byte, holds it); a word with an escape
-    // in it goes byte by byte. Runs between escapes are short in the texts
-    // that have any (source lines): no call to copy each.
-    if (n - i >= 8 && (ByteTable[s[i]] | ByteTable[s[i + 1]] | ByteTable[s[i + 2]] | ByteTable[s[i + 3]] |
-                       ByteTable[s[i + 4]] | ByteTable[s[i + 5]] | ByteTable[s[i + 6]] | ByteTable[s[i + 7]]) == 0) {
-      std::memcpy(p, s + i, 8);
-      p += 8;
-      i += 8;
+    // Copy the longest run of bytes that need no escaping in one go.
+    std::size_t run = i;
+    while (run < n && ByteTable[static_cast<unsigned char>(value[run])] == 0) ++run;
+    std::memcpy(p, value.data() + i, run - i);
+    p += run - i;
+    i = run;
+    if (i >= n) break;
+    auto c = static_cast<unsigned char>(value[i]);
+    char kind = ByteTable[c];
+    if (kind == '8') {
+      p = PutCodePoint(p, DecodeUtf8(value, i));
       continue;
     }
-    const std::size_t stop = std::min(n, i + 8);
-    while (i < stop) {
-      const unsigned char c = s[i];
-      const char kind = ByteTable[c];
-      if (kind == 0) {
-        *p++ = static_cast<char>(c);
-        ++i;
-      } else if (kind == '8') {
-        p = PutCodePoint(p, DecodeUtf8(value, i));  // may step past `stop`
-      } else if (kind == 'u') {
-        p = PutUnit(p, c);
-        ++i;
-      } else {
-        *p++ = '\\';
-        *p++ = kind;
-        ++i;
-      }
+    if (kind == 'u') {
+      p = PutUnit(p, c);
+    } else {
+      *p++ = '\\';
+      *p++ = kind;
     }
+    ++i;
   }
   return p;
 }
