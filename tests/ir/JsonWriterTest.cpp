@@ -52,9 +52,9 @@ TEST(JsonWriterEscape, Table) {
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
 }
 
-// Text is escaped eight bytes at a time where it can be: an escape, a UTF-8
-// sequence (whole, cut or ill-formed) or the text's end at any offset from
-// such a word, or straddling two, reads as it does alone.
+// Text is checked eight bytes at a time and copied in runs between escapes:
+// an escape, a UTF-8 sequence (whole, cut or ill-formed) or the text's end at
+// any offset from such a word, or straddling two, reads as it does alone.
 TEST(JsonWriterEscape, AnyOffsetAndAnyLengthReadAlike) {
   const EscapeCase cases[] = {
       {"<", "\\u003C"},
