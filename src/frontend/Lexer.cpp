@@ -543,7 +543,7 @@ inline void Lexer::ScanToken(Token& out) {
     out.Line = line;
     out.Column = column;
     out.Length = static_cast<int>(length);
-    out.Name = type == TokenType::Identifier ? symbols_->Intern(out.Value) : ir::Symbol();
+    out.Name = type == TokenType::Identifier ? names_.Intern(*symbols_, text, p, size, length) : ir::Symbol();
     return;
   }
   if (c == '\n') {
@@ -666,7 +666,7 @@ std::size_t Lexer::ScanCommon(Token* out, std::size_t n, std::size_t capacity) {
       token.Value = std::string_view(text + p, length);
       const TokenType type = KeywordAt(text, p, size, length);
       PutNumbers(token, type, lineWord, column, static_cast<int>(length));
-      token.Name = type == TokenType::Identifier ? symbols_->Intern(token.Value) : ir::Symbol();
+      token.Name = type == TokenType::Identifier ? names_.Intern(*symbols_, text, p, size, length) : ir::Symbol();
       p = stopAt;
       ++next;
       continue;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/NameCache.h"
 #include "frontend/Token.h"
 #include "ir/SymbolTable.h"
 
@@ -146,6 +147,7 @@ private:
   std::string_view source_;
   std::shared_ptr<ir::SymbolTable> symbolOwner_;
   ir::SymbolTable* symbols_;
+  NameCache names_;
   // The text ends with a line feed, which neither a blank nor a name takes:
   // a scan over a name stops on it without checking the size.
   bool endsWithStop_ = false;

@@ -178,6 +178,43 @@ constexpr NodeKindSet StatementLeaves() {
 }
 inline constexpr NodeKindSet kStatementLeaves = StatementLeaves();
 
+// The same for expressions: the kinds that hold none (names, literals), which
+// no walk over expressions looks into, whatever it enters.
+template <class Record>
+constexpr bool RecordHoldsExpressions() {
+  return false;
+}
+#define TEVKO_EXPR(Member) holds = true;
+#define TEVKO_BODY(Member)
+#define TEVKO_RECORDS(Member)
+#define TEVKO_NODE(Kind, Class, Family, Children)
+#define TEVKO_RECORD(Record, Children)                \
+  template <>                                         \
+  constexpr bool RecordHoldsExpressions<Record>() {   \
+    bool holds = false;                               \
+    Children                                          \
+    return holds;                                     \
+  }
+#include "frontend/NodeKinds.def"
+
+constexpr NodeKindSet ExpressionLeaves() {
+  NodeKindSet set;
+#define TEVKO_EXPR(Member) holds = true;
+#define TEVKO_BODY(Member)
+#define TEVKO_RECORDS(Member) \
+  holds = holds || RecordHoldsExpressions<typename decltype(Owner::Member)::value_type>();
+#define TEVKO_NODE(Kind, Class, Family, Children) \
+  {                                               \
+    using Owner [[maybe_unused]] = Class;         \
+    bool holds = false;                           \
+    Children                                      \
+    if (!holds) set = set.With({NodeKind::Kind}); \
+  }
+#include "frontend/NodeKinds.def"
+  return set;
+}
+inline constexpr NodeKindSet kExpressionLeaves = ExpressionLeaves();
+
 inline constexpr auto Ignore = [](auto*) {};
 inline constexpr auto Keep = [](auto* node) { return node; };
 
@@ -252,8 +289,11 @@ public:
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  void push(Node* node) {
-    if (size_ == capacity_) Grow();
+  // Inlined into every walk (a call per node cost more than the push);
+  // growing, which few walks need, stays out of line.
+  [[gnu::always_inline]] void push(Node* node) {
+    if (size_ == capacity_) [[unlikely]]
+      Grow();
     data_[size_++] = node;
   }
   Node* pop() { return data_[--size_]; }
@@ -261,7 +301,7 @@ public:
   void ReverseFrom(std::size_t mark) { std::reverse(data_ + mark, data_ + size_); }
 
 private:
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     Node** grown = new Node*[capacity_ * 2];
     std::copy(data_, data_ + size_, grown);
     if (data_ != inline_) delete[] data_;
@@ -321,12 +361,14 @@ void ForEachNestedStatement(const Statement* root, NodeKindSet enter, Fn&& fn) {
 // in `enter`.
 template <class Fn>
 void ForEachNestedExpression(const Expression* root, NodeKindSet enter, Fn&& fn) {
+  // A name or a literal, a good part of any tree, has no children to look for.
+  const NodeKindSet descend = enter.Without(detail::kExpressionLeaves);
   WalkStack<Expression> stack;
   if (root != nullptr) stack.push(const_cast<Expression*>(root));
   while (!stack.empty()) {
     Expression* expr = stack.pop();
     fn(expr);
-    if (!enter.Contains(expr->Kind)) continue;
+    if (!descend.Contains(expr->Kind)) continue;
     const std::size_t mark = stack.size();
     ForEachChildExpression(expr, [&](Expression* child) { stack.push(child); });
     stack.ReverseFrom(mark);

@@ -321,7 +321,18 @@ private:
   }
   char* Put(char* p, const std::string& v) { return Put(p, std::string_view(v)); }
   char* Put(char* p, const SharedText& v) { return Put(p, v.View()); }
-  char* Put(char* p, const Symbol& v) { return Put(p, v.View()); }
+  // A name is written many times (a temporary at each use, a variable at
+  // each access): whether its text needs escaping is remembered by where
+  // the text is, one slot per place, so a name met again is not scanned.
+  char* Put(char* p, const Symbol& v) {
+    const std::string& text = v.Text();
+    const auto key = reinterpret_cast<std::uintptr_t>(&text);
+    PlainSlot& slot = plainSlots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kPlainSlotBits)];
+    if (slot.Key != key) slot = PlainSlot{key, JsonWriter::NeedsNoEscape(text)};
+    if (!slot.Plain) return Put(p, std::string_view(text));
+    p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
+    return JsonWriter::PutPlainString(p, text);
+  }
   char* Put(char* p, const ValPtr& v) {
     if (!v) return PutNull(p);
     return Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
@@ -439,6 +450,14 @@ private:
 
   JsonWriter& w_;
   std::vector<NameText> functionNames_;
+  // Names' texts by their address (a symbol's text stays where it is while
+  // the program lives): whether each is written as it is. Key 0 is no text.
+  struct PlainSlot {
+    std::uintptr_t Key = 0;
+    bool Plain = false;
+  };
+  static constexpr unsigned kPlainSlotBits = 10;
+  std::vector<PlainSlot> plainSlots_ = std::vector<PlainSlot>(std::size_t(1) << kPlainSlotBits);
 };
 
 } // namespace

@@ -111,6 +111,15 @@ public:
     *p++ = '"';
     return p;
   }
+  // The same for a text known to need no escaping: room for its bytes and
+  // two more.
+  static char* PutPlainString(char* p, std::string_view value) {
+    *p++ = '"';
+    CopyText(p, value.data(), value.size());
+    p += value.size();
+    *p++ = '"';
+    return p;
+  }
   // An integer: room for kIntegerRoom characters.
   static char* PutInt(char* p, std::int64_t value) {
     if (value < 0) {
@@ -178,6 +187,11 @@ public:
   // What each byte becomes: 0 = written as is, 'u' = \u escape, any other
   // letter = that two-character escape, '8' = start of a UTF-8 sequence.
   static const std::array<char, 256> kByteKinds;
+  // "00" to "99", one pair after the other.
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
 
 private:
   // Writes the escaped form of `value` (without quotes) at `p`, which has
@@ -289,7 +303,8 @@ inline void JsonWriter::CopyText(char* to, const char* from, std::size_t n) {
 
 inline char* JsonWriter::Digits(char* p, std::uint64_t value) {
   // Most numbers in the document (types, operators, small constants) have
-  // one or two digits.
+  // one or two digits; line numbers and addresses three or four, written as
+  // pairs of digits from a table.
   if (value < 10) {
     *p = static_cast<char>('0' + value);
     return p + 1;
@@ -298,6 +313,18 @@ inline char* JsonWriter::Digits(char* p, std::uint64_t value) {
     p[0] = static_cast<char>('0' + value / 10);
     p[1] = static_cast<char>('0' + value % 10);
     return p + 2;
+  }
+  if (value < 10000) {
+    const auto high = static_cast<std::uint32_t>(value / 100);
+    const char* low = kDigitPairs + 2 * (value % 100);
+    if (high < 10) {
+      p[0] = static_cast<char>('0' + high);
+      std::memcpy(p + 1, low, 2);
+      return p + 3;
+    }
+    std::memcpy(p, kDigitPairs + 2 * high, 2);
+    std::memcpy(p + 2, low, 2);
+    return p + 4;
   }
   return std::to_chars(p, p + 20, value).ptr;
 }

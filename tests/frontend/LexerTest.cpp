@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -478,6 +481,48 @@ TEST(LexerNames, IdentifiersCarryTheirSymbolInTheGivenTable) {
   }
   EXPECT_EQ(counts, 4);
   EXPECT_EQ(symbols.Size(), 3u); // count, café, y
+}
+
+// The lexer remembers recent names by their bytes; names that agree in their
+// first or last eight bytes, or differ only in length, around the lengths
+// where the remembered form changes (8, 9, 16, 17 bytes), must still each get
+// their own symbol, the one the table gives their text, and the same one at
+// every use, also when many names push each other out of the memory and at
+// the end of a text without a final line feed.
+TEST(LexerNames, NamesSharingBytesOrLengthsGetTheirOwnSymbols) {
+  const std::vector<std::string> names = {
+      "a",         "ab",         "abcdefg",          "abcdefgh",          "abcdefghi",
+      "abcdefgh_", "aaaaaaaaa",  "aaaaaaaaaa",       "aaaaaaaa",          "bcdefghi",
+      "xbcdefghi", "abcdefghijklmnop", "abcdefghijklmnopq", "bbcdefghijklmnop", "abcdefghijklmnoq",
+      "_",         "__",         "x1",               "x10",               "x100"};
+  std::string source;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& name : names) source += name + " = " + name + "\n";
+    // Enough other names to push the ones above out of the lexer's memory.
+    for (int k = 0; k < 3000; ++k) {
+      source += 'n';
+      source += std::to_string(k);
+      source += '\n';
+    }
+  }
+  source += "abcdefghijklmnopq + abcdefghi + abcdefg";  // no final line feed
+  ir::SymbolTable symbols;
+  TokenList tokens = Lexer(source, &symbols).Tokenize();
+  std::map<std::string, std::uint32_t, std::less<>> ids;
+  for (const Token& t : tokens) {
+    if (t.Type != TokenType::Identifier) continue;
+    SCOPED_TRACE(std::string(t.Value));
+    ASSERT_TRUE(t.Name.IsSet());
+    EXPECT_EQ(t.Name.View(), t.Value);
+    const auto [it, added] = ids.emplace(std::string(t.Value), t.Name.Id());
+    if (!added) {
+      EXPECT_EQ(it->second, t.Name.Id());
+    }
+  }
+  EXPECT_EQ(ids.size(), names.size() + 3000);
+  EXPECT_EQ(symbols.Size(), ids.size());
+  // Ids follow the order names first appear in, as the table hands them out.
+  for (std::size_t k = 0; k < names.size(); ++k) EXPECT_EQ(ids.at(names[k]), k) << names[k];
 }
 
 } // namespace

@@ -465,6 +465,8 @@ TEST(NodeChildrenTest, EveryChildIsVisitedOnceInOrder) {
     EXPECT_EQ(HasChildren(node), !c.order.empty()) << NodeClassName(c.kind);
     // The statement walks look for child statements only in these kinds.
     EXPECT_EQ(detail::kStatementParents.Contains(c.kind), !v.statements.empty()) << NodeClassName(c.kind);
+    // And the expression walks skip exactly the kinds that hold none.
+    EXPECT_EQ(detail::kExpressionLeaves.Contains(c.kind), v.expressions.empty()) << NodeClassName(c.kind);
   }
 }
 

@@ -21,7 +21,9 @@
 
 #include "ir/Function.h"
 #include "ir/Instruction.h"
+#include "ir/JsonWriter.h"
 #include "ir/ProgramIR.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
 #include "support/FileSizeLimit.h"
@@ -272,6 +274,38 @@ TEST(IrSerializer, Escapes) {
   p.GlobalArrays["buf<&>"] = 2;  // keys keep their case
   p.ClassChildren["K+'"].insert("\"q\"");
   ExpectGolden("escapes", IrSerializer::SerializeToString(p));
+}
+
+// A name's written form is worked out once and remembered: names that need
+// escapes and names that do not, each met many times among thousands of
+// others (so the remembered forms replace each other), and names of two
+// tables with the same texts, all come out as their own text escaped.
+TEST(IrSerializer, NamesMetAgainKeepTheirForm) {
+  SymbolTable other;
+  std::vector<std::string> names;
+  for (int k = 0; k < 3000; ++k) {
+    const std::string number = std::to_string(k);
+    names.push_back(k % 3 == 0 ? "n<" + number : k % 3 == 1 ? "n" + number : "caf\xC3\xA9" + number);
+  }
+  std::vector<Instr> body;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const Symbol name = round == 1 && k % 2 == 0 ? other.Intern(names[k]) : tevko::testing::Sym(names[k]);
+      body.push_back(Make<Copy>(Const(1), Make<Variable>(name, DataType::UINT8)));
+      std::string escaped;
+      JsonWriter::AppendEscaped(escaped, names[k]);
+      expected.push_back("{\"$t\":\"var\",\"name\":\"" + escaped + "\",\"type\":" +
+                         std::to_string(static_cast<int>(DataType::UINT8)) + "}");
+    }
+  }
+  const std::string text = IrSerializer::SerializeToString(ProgramOf(std::move(body)));
+  std::size_t at = 0;
+  for (const std::string& fragment : expected) {
+    at = text.find(fragment, at);
+    ASSERT_NE(at, std::string::npos) << fragment;
+    at += fragment.size();
+  }
 }
 
 TEST(IrSerializer, Doubles) {

@@ -52,6 +52,33 @@ TEST(JsonWriterEscape, Table) {
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
 }
 
+// Text is checked eight bytes at a time and copied in runs between escapes:
+// an escape, a UTF-8 sequence (whole, cut or ill-formed) or the text's end at
+// any offset from such a word, or straddling two, reads as it does alone.
+TEST(JsonWriterEscape, AnyOffsetAndAnyLengthReadAlike) {
+  const EscapeCase cases[] = {
+      {"<", "\\u003C"},
+      {"\\", "\\\\"},
+      {"\n\t", "\\n\\t"},
+      {"a+b", "a\\u002Bb"},
+      {"caf\xC3\xA9", "caf\\u00E9"},
+      {"\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},
+      {"\xE2\x82", "\\uFFFD"},
+      {"\xC3" "A", "\\uFFFDA"},
+      {"\x80\x80", "\\uFFFD\\uFFFD"},
+      {"r += 2", "r \\u002B= 2"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (const std::size_t after : {0u, 1u, 7u, 8u, 9u}) {
+        const std::string head(before, ' ');
+        const std::string tail(after, 'x');
+        EXPECT_EQ(Escaped(head + c.in + tail), head + c.out + tail) << before << ' ' << after << ' ' << c.in;
+      }
+    }
+  }
+}
+
 // Ill-formed UTF-8 becomes U+FFFD per maximal ill-formed prefix; the bytes
 // after it are decoded normally and nothing of the input is dropped silently.
 TEST(JsonWriterEscape, InvalidUtf8BecomesReplacementCharacter) {
@@ -178,20 +205,28 @@ TEST(JsonWriterStructure, StreamedChunksJoinToTheSameText) {
   EXPECT_TRUE(streamed.Text().empty());
 }
 
-// Integers take a short path for one and two digits; the edges of each path
+// Integers take short paths for up to four digits; the edges of each path
 // and of the types.
 TEST(JsonWriterNumbers, IntegersAtTheEdgesOfEachForm) {
   JsonWriter w;
   w.BeginArray();
-  const std::int64_t ints[] = {0, 9, 10, 99, 100, -1, -9, -10, -99, -100, 2147483647,
+  const std::int64_t ints[] = {0, 9, 10, 99, 100, 101, 109, 110, 999, 1000, 1001, 1010, 1099, 1100, 9999, 10000,
+                               -1, -9, -10, -99, -100, -999, -1000, -9999, -10000, 2147483647,
                                std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
   for (std::int64_t v : ints) w.Int(v);
-  const std::uint64_t uints[] = {0, 99, 100, std::numeric_limits<std::uint64_t>::max()};
+  const std::uint64_t uints[] = {0, 99, 100, 9999, 10000, std::numeric_limits<std::uint64_t>::max()};
   for (std::uint64_t v : uints) w.Uint(v);
   w.EndArray();
   EXPECT_EQ(w.Text(),
-            "[0,9,10,99,100,-1,-9,-10,-99,-100,2147483647,9223372036854775807,-9223372036854775808,"
-            "0,99,100,18446744073709551615]");
+            "[0,9,10,99,100,101,109,110,999,1000,1001,1010,1099,1100,9999,10000,"
+            "-1,-9,-10,-99,-100,-999,-1000,-9999,-10000,2147483647,9223372036854775807,-9223372036854775808,"
+            "0,99,100,9999,10000,18446744073709551615]");
+  // Every number up to five digits reads as std::to_chars writes it.
+  for (std::uint64_t v = 0; v <= 10000; ++v) {
+    JsonWriter one;
+    one.Uint(v);
+    EXPECT_EQ(one.Text(), std::to_string(v)) << v;
+  }
 }
 
 std::string Quoted(std::string_view inner) {
