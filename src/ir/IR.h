@@ -9,9 +9,9 @@
 //   writer) and the operand-role queries (ForEachReadOperand,
 //   ForEachWrittenOperand, JumpLabelOf) are all expanded from those rows, so a
 //   tag, a member order or a role cannot drift between them.
-// - Operands are immutable and held through Ref<T> (ValPtr), a one-pointer
-//   handle that counts the handles in the record itself (a plain,
-//   non-atomic count), so instructions share them freely. Instructions live
+// - Operands are immutable, one record per distinct value (OperandTable.h),
+//   and held through Ref<T> (ValPtr), a plain pointer, so instructions share
+//   them freely. Instructions live
 //   by value in their function's body (Instr, Instr.h): a body is one
 //   allocation of fixed slots, not one counted record per instruction. A
 //   change is a new instruction, made with With(record, &Kind::Member,
@@ -23,7 +23,8 @@
 //   vectors: built whole before the record, compared by identity.
 // - Function and ProgramIR are plain mutable values; copying a ProgramIR
 //   copies its lists and instructions and shares the operands.
-// - The only process-wide state is DataTypeExtensions::PointerSize.
+// - The only process-wide state is DataTypeExtensions::PointerSize (and,
+//   one per thread, the operand table).
 #pragma once
 
 #include "ir/AsmGlobalRefs.h"

@@ -7,13 +7,16 @@
 // large ones (InlineAsm, VirtualCall), which are held through a record of
 // their own that the Instr alone owns; a common kind growing past the slot
 // would cost a heap record per instruction, so each kind's fit is asserted
-// below. Copying an Instr copies the instruction (its operands stay shared
-// handles); == is value equality and std::hash agrees with it. An Instr
+// below. Copying an Instr copies the instruction (its operands are plain
+// handles); for the kinds whose members are all plain values, nearly all
+// instructions, a copy or a move is a copy of the slot's bytes and nothing
+// is destroyed. == is value equality and std::hash agrees with it. An Instr
 // may be empty (default-made or made from nullptr), which reads as null.
 #pragma once
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <type_traits>
@@ -42,10 +45,19 @@ public:
     Construct<T>(std::forward<Args>(args)...);
   }
 
-  Instr(const Instr& other) { CopyFrom(other); }
+  Instr(const Instr& other) {
+    if (IsPlain(other.Head()->Kind)) {
+      CopyBytes(other);
+      return;
+    }
+    CopyFrom(other);
+  }
   Instr(Instr&& other) noexcept { MoveFrom(std::move(other)); }
   Instr& operator=(const Instr& other) {
-    if (this != &other) {
+    if (this != &other && IsPlain(other.Head()->Kind)) {
+      Destroy();
+      CopyBytes(other);
+    } else if (this != &other) {
       Instr copy(other);
       Destroy();
       MoveFrom(std::move(copy));
@@ -74,6 +86,10 @@ public:
 
   // Whether a kind is held through a record of its own rather than in the slot.
   static constexpr bool IsBoxed(InstrKind kind) { return ((kBoxedKinds >> static_cast<unsigned>(kind)) & 1u) != 0; }
+  // Whether a kind lives in the slot and is trivially copyable (its members
+  // are plain values and operand handles), so that copying, moving or
+  // destroying one is copying its bytes or nothing.
+  static constexpr bool IsPlain(InstrKind kind) { return ((kPlainKinds >> static_cast<unsigned>(kind)) & 1u) != 0; }
 
 private:
   // What the slot holds for a boxed kind (and, with no record, for an empty
@@ -86,6 +102,13 @@ private:
   // One bit per kind, so that asking costs no load.
   static constexpr std::uint64_t kBoxedKinds = 0
 #define TEVKO_INSTR(Kind, ...) | (sizeof(Kind) > kInlineBytes ? std::uint64_t{1} << static_cast<unsigned>(InstrKind::Kind) : 0)
+#include "ir/Instructions.def"
+      ;
+  static constexpr std::uint64_t kPlainKinds = 0
+#define TEVKO_INSTR(Kind, ...)                                                                                         \
+  | (sizeof(Kind) <= kInlineBytes && std::is_trivially_copyable_v<Kind> && std::is_trivially_destructible_v<Kind>      \
+         ? std::uint64_t{1} << static_cast<unsigned>(InstrKind::Kind)                                                  \
+         : 0)
 #include "ir/Instructions.def"
       ;
   static_assert(kInstrKindCount <= 64);
@@ -103,6 +126,9 @@ private:
     }
   }
 
+  // The slot of a plain kind, whole: a fixed-size copy the compiler inlines.
+  void CopyBytes(const Instr& other) noexcept { std::memcpy(storage_, other.storage_, kInlineBytes); }
+
   void CopyFrom(const Instr& other) {
     const Instruction* from = other.get();
     if (from == nullptr) {
@@ -118,6 +144,11 @@ private:
   // empty holder left behind costs nothing to destroy.
   void MoveFrom(Instr&& other) noexcept {
     const Instruction* head = other.Head();
+    if (IsPlain(head->Kind)) {
+      CopyBytes(other);
+      new (other.storage_) Boxed(kEmptyKind, nullptr);
+      return;
+    }
     if (IsBoxed(head->Kind)) {
       auto* boxed = const_cast<Boxed*>(static_cast<const Boxed*>(head));
       new (storage_) Boxed(head->Kind, std::exchange(boxed->Record, nullptr));
@@ -150,6 +181,7 @@ private:
 
   void Destroy() noexcept {
     const Instruction* head = Head();
+    if (IsPlain(head->Kind)) return;
     if (IsBoxed(head->Kind) && static_cast<const Boxed*>(head)->Record == nullptr) return; // empty
     DestroyHeld();
   }

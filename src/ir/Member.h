@@ -4,12 +4,14 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ir/DataType.h"
@@ -72,6 +74,15 @@ bool MemberEquals(const T& a, const T& b) {
 }
 // 0.0 equals -0.0 through ==; a NaN equals a NaN as well.
 inline bool MemberEquals(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The same bits: what makes two operands one record. A float's bits keep
+// 0.0 and -0.0 (and NaNs of different payloads) apart, so each is written as
+// it was made; a name's bits are its entry, so no entry is read.
+template <class T>
+bool MemberIdentical(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>, "operand members are plain values");
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 inline std::uint32_t MemberHash(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 inline std::uint32_t MemberHash(bool v) { return v ? 1u : 0u; }

@@ -128,6 +128,8 @@
 #define TEVKO_IR_INIT_WIDE(m) TEVKO_IR_CALL(TEVKO_IR_INIT_WIDE_, m)
 #define TEVKO_IR_EQ_(cat, name, ...) &&::tevko::ir::detail::MemberEquals(name, o.name)
 #define TEVKO_IR_EQ(m) TEVKO_IR_CALL(TEVKO_IR_EQ_, m)
+#define TEVKO_IR_IDENTICAL_(cat, name, ...) &&::tevko::ir::detail::MemberIdentical(name, o.name)
+#define TEVKO_IR_IDENTICAL(m) TEVKO_IR_CALL(TEVKO_IR_IDENTICAL_, m)
 #define TEVKO_IR_HASH_(cat, name, ...) h = h * ::tevko::ir::detail::kHashFactor + ::tevko::ir::detail::MemberHash(name);
 #define TEVKO_IR_HASH(m) TEVKO_IR_CALL(TEVKO_IR_HASH_, m)
 #define TEVKO_IR_VISIT_(cat, name, ...) f(std::string_view(#name), name);

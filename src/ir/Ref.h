@@ -1,13 +1,14 @@
-// Shared handle to an immutable IR operand record.
+// Handle to an immutable IR operand record.
 //
-// Operands are shared freely between instructions, bodies and a program and
-// its optimised copy. The handle is one pointer: the record carries its own
-// count of handles (RefCounted), kept by Ref and nobody else, and is freed
-// with the last handle. The count is a plain integer: a program's IR is
-// built, optimised and written by one thread. Unlike a smart pointer, ==
-// compares the records by value (kind and members), which is what every user
-// of operands means by equality; use Same() to ask for
-// identity. std::hash agrees with ==.
+// Every distinct operand value has one record, made the first time the value
+// is asked for and kept until the compile ends (OperandTable.h), so a handle
+// is a plain pointer: copying one writes nothing to the record and dropping
+// one does nothing. Unlike a raw pointer, == compares the records by value,
+// which is what every user of operands means by equality: for one record per
+// value that is identity, except that a float constant equals its values'
+// other spellings (0.0 and -0.0, every NaN) and that names of different
+// symbol tables (tests make those) equal by text. Same() asks for identity.
+// std::hash agrees with ==.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,6 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
-
-#include "ir/RecordHeap.h"
 
 namespace tevko::ir {
 
@@ -30,57 +29,16 @@ RecordPtr<T> MakeRecordPtr(Args&&... args) {
 }
 
 template <class T>
-class Ref;
-
-// Base of the operand kinds' common base (Val): the count of
-// Refs to the record. It is not part of the record's value: a copy of a
-// record starts with no handles, and assignment leaves the count alone.
-class RefCounted {
-public:
-  // Records come from the record heap (RecordHeap.h). Every record is freed
-  // as its exact kind, so the size given back is the size taken.
-  static void* operator new(std::size_t size) { return AllocateRecord(size); }
-  static void operator delete(void* record, std::size_t size) noexcept { FreeRecord(record, size); }
-
-protected:
-  RefCounted() = default;
-  RefCounted(const RefCounted&) noexcept {}
-  RefCounted& operator=(const RefCounted&) noexcept { return *this; }
-  ~RefCounted() = default;
-
-private:
-  template <class T>
-  friend class Ref;
-  mutable std::uint32_t handles_ = 0;
-};
-
-template <class T>
 class Ref {
 public:
   using element_type = T;
 
   Ref() = default;
   Ref(std::nullptr_t) {} // NOLINT: null handles read as "absent"
-  Ref(const Ref& other) noexcept : p_(other.p_) { Retain(); }
-  Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-  Ref(const Ref<U>& other) noexcept : p_(other.p_) { // NOLINT: upcast, as with pointers
-    Retain();
-  }
-  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
-  Ref(Ref<U>&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {} // NOLINT: upcast
-  Ref& operator=(const Ref& other) noexcept {
-    Ref(other).swap(*this);
-    return *this;
-  }
-  Ref& operator=(Ref&& other) noexcept {
-    Ref(std::move(other)).swap(*this);
-    return *this;
-  }
-  ~Ref() { Release(); }
+  Ref(const Ref<U>& other) noexcept : p_(other.p_) {} // NOLINT: upcast, as with pointers
 
-  // A new handle on `record`: one just made with new, or one that other
-  // handles already hold (the count lives in the record).
+  // A handle on `record`, which the operand table holds.
   static Ref Of(const T* record) noexcept { return Ref(record); }
 
   const T* get() const { return p_; }
@@ -96,14 +54,7 @@ private:
   template <class U>
   friend class Ref;
 
-  explicit Ref(const T* record) noexcept : p_(record) { Retain(); }
-  void Retain() const noexcept {
-    if (p_ != nullptr) ++static_cast<const RefCounted*>(p_)->handles_;
-  }
-  void Release() noexcept {
-    // DestroyRecord (beside each record base) deletes the record as its kind.
-    if (p_ != nullptr && --static_cast<const RefCounted*>(p_)->handles_ == 0) DestroyRecord(p_);
-  }
+  explicit Ref(const T* record) noexcept : p_(record) {}
 
   const T* p_ = nullptr;
 };
@@ -112,21 +63,6 @@ private:
 template <class A, class B>
 bool Same(const Ref<A>& a, const Ref<B>& b) {
   return static_cast<const void*>(a.get()) == static_cast<const void*>(b.get());
-}
-
-// Makes a new record of kind T from its members in declaration order.
-template <class T, class... Args, class = std::enable_if_t<std::is_base_of_v<RefCounted, T>>>
-Ref<T> Make(Args&&... args) {
-  return Ref<T>::Of(new T(std::forward<Args>(args)...));
-}
-
-// A new record equal to `record` except that `member` holds `value`; the
-// record copied is left as it was. Usage: With(*bin, &Binary::Dst, newDst).
-template <class T, class M, class V, class = std::enable_if_t<std::is_base_of_v<RefCounted, T>>>
-Ref<T> With(const T& record, M T::*member, V&& value) {
-  auto copy = std::make_unique<T>(record);
-  (*copy).*member = std::forward<V>(value);
-  return Ref<T>::Of(copy.release());
 }
 
 // The record as kind T when it is exactly of that kind, else null.
@@ -154,6 +90,6 @@ Ref<T> RefAs(const Ref<B>& record) {
 template <class T>
 struct std::hash<tevko::ir::Ref<T>> {
   std::size_t operator()(const tevko::ir::Ref<T>& r) const noexcept {
-    return r ? static_cast<std::size_t>(HashValue(*r)) : 0;
+    return r ? static_cast<std::size_t>(r->KeptHash()) : 0;
   }
 };

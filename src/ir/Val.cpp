@@ -2,23 +2,20 @@
 
 namespace tevko::ir {
 
-bool SameValue(const Val* a, const Val* b) {
-  if (a == b) return true;
-  if (a == nullptr || b == nullptr || a->Kind != b->Kind) return false;
-  switch (a->Kind) {
+bool MembersSameValue(const Val& a, const Val& b) {
+  if (a.Kind != b.Kind) return false;
+  switch (a.Kind) {
 #define TEVKO_VAL(Kind, ...) \
   case ValKind::Kind:        \
-    return static_cast<const Kind*>(a)->MembersEqual(*static_cast<const Kind*>(b));
+    return static_cast<const Kind&>(a).MembersEqual(static_cast<const Kind&>(b));
 #include "ir/Operands.def"
   }
   return false;
 }
 
-bool operator==(const Val& a, const Val& b) { return SameValue(&a, &b); }
-
-void DestroyRecord(const Val* v) noexcept {
-  Visit(*v, [](const auto& x) { delete &x; });
-}
+// Either side may be a record of no table (one made on the stack), whose
+// kept hash is not set.
+bool operator==(const Val& a, const Val& b) { return &a == &b || MembersSameValue(a, b); }
 
 std::uint32_t HashValue(const Val& v) {
   return Visit(v, [&](const auto& x) {

@@ -1,6 +1,7 @@
 // IR operands: the abstract Val and its nine kinds, generated from
-// Operands.def. Operands are immutable and shared through ValPtr handles,
-// whose == is value equality (see Ref.h).
+// Operands.def. Operands are immutable, one record per distinct value
+// (OperandTable.h), and held through ValPtr handles, whose == is value
+// equality (see Ref.h).
 #pragma once
 
 #include <array>
@@ -30,13 +31,29 @@ inline constexpr std::size_t kValKindCount = 0
 #include "ir/Operands.def"
     ;
 
-struct Val : RefCounted {
+class OperandTable;
+
+struct Val {
+private:
+  // HashValue of the record, kept by the operand table when it takes the
+  // record in (0 in a record the table does not hold). First, so that the
+  // kind and the one-byte members of a kind share its word.
+  std::uint32_t keptHash_ = 0;
+
+public:
   const ValKind Kind;
+
+  // HashValue(*this), for a record the operand table holds (every record a
+  // handle points to): ValPtr keys hash and compare without reading members.
+  std::uint32_t KeptHash() const { return keptHash_; }
 
 protected:
   explicit Val(ValKind kind) : Kind(kind) {}
   Val(const Val&) = default;
   ~Val() = default;
+
+private:
+  friend class OperandTable;
 };
 
 struct Variable;
@@ -54,11 +71,14 @@ inline IntList MakeIntList(std::vector<std::int32_t> items) {
   return MakeRecordPtr<const std::vector<std::int32_t>>(std::move(items));
 }
 
-// Operand equality: same kind and equal members (strings case-sensitive,
-// NaN equals NaN, 0.0 equals -0.0); null equals only null.
-bool SameValue(const Val* a, const Val* b);
-// Frees an operand as its exact kind; only Ref calls it, with the last handle.
-void DestroyRecord(const Val* v) noexcept;
+// Operand equality: same kind and equal members (names by text, NaN equals
+// NaN, 0.0 equals -0.0); null equals only null. The records of a handle are
+// one per value, so different records differ but in those cases, which all
+// hash alike: their kept hashes decide without reading members.
+bool MembersSameValue(const Val& a, const Val& b);
+inline bool SameValue(const Val* a, const Val* b) {
+  return a == b || (a != nullptr && b != nullptr && a->KeptHash() == b->KeptHash() && MembersSameValue(*a, *b));
+}
 bool operator==(const Val& a, const Val& b);
 // A hash that agrees with operand equality.
 std::uint32_t HashValue(const Val& v);
@@ -68,9 +88,14 @@ inline std::uint32_t MemberHash(const ValPtr& v) { return v ? HashValue(*v) : 0u
 std::uint32_t MemberHash(const VariablePtr& v);
 } // namespace detail
 
+// Besides the common body, an operand kind can say whether two records are
+// the same bit for bit, which is what makes them one record.
 #define TEVKO_VAL(Kind, Tag, ...)                                                 \
   struct Kind final : Val {                                                       \
     TEVKO_IR_RECORD_BODY(Val, ValKind, Kind, Tag, TEVKO_IR_VINFO, __VA_ARGS__)    \
+    bool MembersIdentical([[maybe_unused]] const Kind& o) const {                 \
+      return true TEVKO_IR_FOR_EACH(TEVKO_IR_IDENTICAL, __VA_ARGS__);             \
+    }                                                                             \
   };
 #include "ir/Operands.def"
 
@@ -111,3 +136,6 @@ std::optional<std::int32_t> ConstantValue(const Val& v);
 DataType ConstantType(std::int32_t value);
 
 } // namespace tevko::ir
+
+// Making operands; here so that users of the kinds have it.
+#include "ir/OperandTable.h"

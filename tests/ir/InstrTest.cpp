@@ -111,6 +111,7 @@ TEST(InstrTest, EveryKindKeepsItsValueThroughCopiesMovesAndAssignments) {
 
     Instr moved = std::move(copy);
     EXPECT_EQ(ToText(moved), text);
+    EXPECT_FALSE(copy) << "a move leaves its source empty, whether it copied bytes or not"; // NOLINT: use after move
 
     Instr assigned = SampleOf(other, "b");
     assigned = moved; // over another kind
@@ -175,6 +176,16 @@ TEST(InstrTest, OnlyTheRareLargeKindsLiveOutsideTheSlot) {
     if (Instr::IsBoxed(kind)) boxed.push_back(kind);
   EXPECT_EQ(boxed, (std::vector<InstrKind>{InstrKind::InlineAsm, InstrKind::VirtualCall}));
   EXPECT_EQ(sizeof(Instr), Instr::kInlineBytes);
+}
+
+TEST(InstrTest, OnlyKindsHoldingListsOrTextsAreCopiedMemberByMember) {
+  // Every other kind is copied and moved as the bytes of its slot; a kind
+  // that stopped being trivially copyable would be copied member by member.
+  std::vector<InstrKind> memberwise;
+  for (const InstrKind kind : AllKinds())
+    if (!Instr::IsPlain(kind)) memberwise.push_back(kind);
+  EXPECT_EQ(memberwise, (std::vector<InstrKind>{InstrKind::Call, InstrKind::IndirectCall, InstrKind::InlineAsm,
+                                                InstrKind::DebugLine, InstrKind::FlashData, InstrKind::VirtualCall}));
 }
 
 TEST(InstrTest, WithChangesOneMemberOfACopy) {

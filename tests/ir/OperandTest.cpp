@@ -1,5 +1,6 @@
 #include "support/ir/IrBuilder.h"
 #include "ir/Val.h"
+#include "ir/SymbolTable.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,76 @@ TEST(OperandTest, EqualityByKindAndMembers) {
     if (c.equal && c.a) {
       EXPECT_EQ(HashValue(*c.a), HashValue(*c.b)) << c.what;
     }
+  }
+}
+
+// One record per value: equal values made any way are one record, except
+// where equality is wider than the bits (floats' spellings, and names of
+// different symbol tables); those stay apart, yet compare and hash alike.
+TEST(OperandTest, EachValueIsOneRecord) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  SymbolTable other; // a second table, as tests building their own names have
+  struct Case { const char* what; ValPtr a; ValPtr b; bool same; bool equal; };
+  const std::vector<Case> cases = {
+      {"variable made twice", Var("main.x"), Var("main.x"), true, true},
+      {"temporary made twice", Tmp("tmp_9", T::INT16), Tmp("tmp_9", T::INT16), true, true},
+      {"made by With", With(*RefAs<Temporary>(Tmp("tmp_9", T::UINT8)), &Temporary::Type, T::INT16),
+       Tmp("tmp_9", T::INT16), true, true},
+      {"constant", Const(-7), Const(-7), true, true},
+      {"none", Make<NoneVal>(), Make<NoneVal>(), true, true},
+      {"memory", Make<MemoryAddress>(0x25, T::UINT8), Make<MemoryAddress>(0x25, T::UINT8), true, true},
+      {"same bits of a float", FConst(0.1), FConst(0.1), true, true},
+      {"same NaN", FConst(nan), FConst(nan), true, true},
+      {"same kind, other type", Var("main.x"), Var("main.x", T::INT8), false, false},
+      {"same name, other kind", Make<ArrayBase>(tevko::testing::Sym("a")), Make<FunctionRef>(tevko::testing::Sym("a")),
+       false, false},
+      {"0.0 and -0.0", FConst(0.0), FConst(-0.0), false, true},
+      {"NaNs of either sign", FConst(nan), FConst(-nan), false, true},
+      {"names of two tables", Var("main.x"), Make<Variable>(other.Intern("main.x"), T::UINT8), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Same(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what << " (reversed)";
+    EXPECT_EQ(std::hash<ValPtr>{}(c.a), HashValue(*c.a)) << c.what;
+    if (c.equal) {
+      EXPECT_EQ(std::hash<ValPtr>{}(c.a), std::hash<ValPtr>{}(c.b)) << c.what;
+    }
+  }
+}
+
+// Each spelling of a float keeps its own record, so the .mir writes it as it
+// was made, whichever was made first.
+TEST(OperandTest, FloatRecordsKeepTheirBits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double first : {0.0, -0.0, nan, -nan}) {
+    const double second = -first; // the same value, the other sign
+    const ValPtr a = FConst(first);
+    const ValPtr b = FConst(second);
+    EXPECT_EQ(std::signbit(As<FloatConstant>(a)->Value), std::signbit(first)) << first;
+    EXPECT_EQ(std::signbit(As<FloatConstant>(b)->Value), std::signbit(second)) << second;
+    EXPECT_EQ(std::isnan(As<FloatConstant>(b)->Value), std::isnan(second)) << second;
+  }
+}
+
+// Past many growths of the table, every value still finds the record it was
+// given first, with its members intact.
+TEST(OperandTest, ManyValuesKeepTheirRecords) {
+  std::vector<ValPtr> vars, consts, floats;
+  for (int i = 0; i < 20000; ++i) {
+    vars.push_back(Var(std::string("v").append(std::to_string(i)), i % 2 == 0 ? T::UINT8 : T::INT16));
+    consts.push_back(Const(i * 7919));
+    floats.push_back(FConst(i * 0.5));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const ValPtr var = Var(std::string("v").append(std::to_string(i)), i % 2 == 0 ? T::UINT8 : T::INT16);
+    ASSERT_TRUE(Same(var, vars[k])) << i;
+    ASSERT_EQ(*NameOf(*var), std::string("v").append(std::to_string(i)));
+    ASSERT_TRUE(Same(Const(i * 7919), consts[k])) << i;
+    ASSERT_EQ(ConstantValue(*consts[k]), i * 7919);
+    ASSERT_TRUE(Same(FConst(i * 0.5), floats[k])) << i;
+    ASSERT_EQ(As<FloatConstant>(floats[k])->Value, i * 0.5);
   }
 }
 

@@ -66,7 +66,8 @@ TEST(OperandPoolTest, ASymbolFindsTheRecordItsTextFinds) {
 }
 
 // Many names grow the table; every name still finds its own record, and a
-// new function starts with none of the old ones (the old handles stay valid).
+// new function starts with none of the old ones (the old handles stay valid,
+// and a name made again is the very record it was: one record per value).
 TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
   tevko::ir::SymbolTable table;
   OperandPool pool(table);
@@ -79,8 +80,7 @@ TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
   }
   pool.StartFunction();
   const tevko::ir::VariablePtr fresh = pool.Variable("f.v3", DataType::INT16);
-  EXPECT_FALSE(Same(fresh, first[3]));
-  EXPECT_TRUE(fresh == first[3]);
+  EXPECT_TRUE(Same(fresh, first[3]));
   EXPECT_EQ(first[3]->Name, "f.v3");
   EXPECT_TRUE(Same(pool.Variable("f.v3", DataType::INT16), fresh));
 }

@@ -1,0 +1,53 @@
+#include "ir/OperandTable.h"
+
+#include <cstring>
+
+namespace tevko::ir {
+
+namespace {
+constexpr std::uint32_t kFirstSlotBits = 10;
+static_assert(alignof(std::max_align_t) >= kRecordAlignment && OperandTable::kCellBytes % kRecordAlignment == 0);
+} // namespace
+
+void OperandTable::AddBlock() {
+  State& s = state_;
+  const std::uint32_t block = s.Cells >> kCellBits;
+  if (block == s.BlockRoom) {
+    // The list of blocks doubles; the old one is let go (the blocks stay).
+    const std::uint32_t room = s.BlockRoom == 0 ? 16 : s.BlockRoom * 2;
+    char** blocks = new char*[room];
+    if (block != 0) std::memcpy(blocks, s.Blocks, block * sizeof(char*));
+    delete[] s.Blocks;
+    s.Blocks = blocks;
+    s.BlockRoom = room;
+  }
+  s.Blocks[block] = static_cast<char*>(::operator new((std::size_t{1} << kCellBits) * kCellBytes));
+  if (s.Cells == 0) s.Cells = 1; // cell 0 marks an empty slot
+}
+
+void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
+  State& s = state_;
+  if (s.Slots == nullptr) {
+    s.Shift = 32 - kFirstSlotBits;
+    s.Slots = new std::uint32_t[std::size_t{1} << kFirstSlotBits]();
+    slot = SlotOf(CellAt(s, cell)->keptHash_, s.Shift);
+  }
+  s.Slots[slot] = cell;
+  ++s.Count;
+  const std::size_t size = std::size_t{1} << (32 - s.Shift);
+  if (s.Count * 2 <= size) return;
+  // Doubles the slots and places every record again by its kept hash.
+  const std::uint32_t* old = s.Slots;
+  s.Shift -= 1;
+  const std::size_t mask = size * 2 - 1;
+  s.Slots = new std::uint32_t[size * 2]();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (old[i] == 0) continue;
+    std::size_t to = SlotOf(CellAt(s, old[i])->keptHash_, s.Shift);
+    while (s.Slots[to] != 0) to = (to + 1) & mask;
+    s.Slots[to] = old[i];
+  }
+  delete[] old;
+}
+
+} // namespace tevko::ir
