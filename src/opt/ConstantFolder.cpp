@@ -1,5 +1,6 @@
 #include "opt/ConstantFolder.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,17 @@ bool FoldOne(Instr& slot, bool* foldedJump) {
   return true;
 }
 
+// The kinds FoldOne can fold: most of a body is neither, and asking
+// FoldOne about each of them cost more than the folding.
+constexpr std::uint64_t KindBit(InstrKind kind) { return std::uint64_t{1} << static_cast<unsigned>(kind); }
+constexpr std::uint64_t kFoldableKinds = KindBit(InstrKind::Binary) | KindBit(InstrKind::Unary) |
+                                         KindBit(InstrKind::JumpIfZero) | KindBit(InstrKind::JumpIfNotZero)
+#define TEVKO_COMPARE_JUMP(Kind) | KindBit(InstrKind::Kind)
+                                             TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
+#undef TEVKO_COMPARE_JUMP
+    ;
+static_assert(kInstrKindCount <= 64, "the foldable kinds are one 64-bit mask");
+
 } // namespace
 
 std::int32_t WrapToType(std::int32_t v, DataType t) { return NarrowTo(t, v); }
@@ -185,7 +197,7 @@ bool FoldConstants(Function& f, bool* foldedJump) {
   std::vector<Instr>& body = f.Body;
   bool changed = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
-    if (Is<DebugLine>(body[i])) continue;
+    if ((kFoldableKinds & KindBit(body[i]->Kind)) == 0) continue;
     if (FoldOne(body[i], foldedJump)) changed = true;
   }
   return changed;
