@@ -24,6 +24,7 @@
 #include "irgen/OutputStreams.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
+#include "irgen/SteppedNames.h"
 #include "irgen/TypeTables.h"
 
 namespace tevko::irgen {
@@ -486,7 +487,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     if (const auto* local = ir::As<ir::Variable>(d);
         local != nullptr && inlining && inFunction && !Gen.DeclaresGlobal(name) && local->Name == scoped.Text &&
         !Gen.State.VarTypes.contains(scoped)) {
-      const DataType type = FirstValueType(s, v);
+      const DataType type = FirstValueType(s, v, n);
       Gen.State.VarTypes[scoped] = type;
       Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
       d = Gen.Operands.Variable(scoped, type);
@@ -545,7 +546,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       if (!Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(scoped))
         if (auto refusal = GlobalStores(Gen).NarrowingLocalStore(n, type, v, s.Value)) throw Gen.UserError(*refusal);
     } else {
-      type = FirstValueType(s, v);
+      type = FirstValueType(s, v, n);
       Gen.State.VarTypes[scoped] = type;
       Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
       // The message is built only when someone reads it.
@@ -704,14 +705,35 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
   Gen.State.StringValues[name] = std::move(*newText);
 }
 
-DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v) const {
-  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return ir::TypeOf(*v);
+DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const std::string& name) {
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v));
   if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee))
       if (auto tier = TypeTierOf(callee->Name)) return *tier;
   return DataType::INT32;
+}
+
+// `t = buf[1]; t += buf[1]` made 400 into 144, and a uint16 parameter's
+// copy stepped by -70000 wrapped, where Python's integers do not: a stepped
+// local is int32, as one given a constant is. An annotation keeps its width.
+DataType Assignments::SteppedLocalType(const std::string& name, DataType type) {
+  if (!ir::DataTypeExtensions::IsInteger(type) || ir::DataTypeExtensions::SizeOf(type) >= 4) return type;
+  const FunctionDef* def = Gen.Definition();
+  if (!Gen.InlinePrefix().empty()) {
+    const FunctionInfo* info =
+        Gen.Inline().InlineStack.empty() ? nullptr : Gen.State.Functions.find(Gen.Inline().InlineStack.back().FunctionName);
+    def = info != nullptr ? info->Definition : nullptr;
+  }
+  if (def == nullptr || def->Body == nullptr) return type;
+  auto [entry, fresh] = Gen.Facts().SteppedNames.try_emplace(def);
+  if (fresh) {
+    entry->second = CollectSteppedNames(def->Body);
+    // A parameter has its signature's type, which an expansion gives its variable.
+    for (const Param& p : def->Params) entry->second.erase(p.Name.Text());
+  }
+  return entry->second.contains(name) ? DataType::INT32 : type;
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {

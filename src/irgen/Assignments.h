@@ -51,7 +51,10 @@ class Assignments {
   // of the same return type.
   void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
   // The type a local takes from the first value stored in it.
-  ir::DataType FirstValueType(const frontend::AssignStmt& s, const ir::ValPtr& v) const;
+  ir::DataType FirstValueType(const frontend::AssignStmt& s, const ir::ValPtr& v, const std::string& name);
+  // `type`, the first value's, for the unannotated local `name`: int32 in
+  // place of a narrower integer when the definition lowered steps the name.
+  ir::DataType SteppedLocalType(const std::string& name, ir::DataType type);
   void InvalidateAliasesForWrite(const std::string& name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the
