@@ -1,0 +1,54 @@
+# A module variable without an annotation, first given a constant and later
+# a sum, difference, product or shift of values known only at run time,
+# holds the result whole: `y = 0` then `y = buf[0] + buf[1]` made 500 into
+# 244, and a sum of two uint8 names did the same. Digits gathered by
+# `value = value * 10 + ...` and a doubling by `p <<= 1` were refused.
+# library: yes
+import drivers.uart
+from tevko.types import *
+
+buf = bytearray(4)
+buf[0] = 250
+buf[1] = 250
+a: uint8 = 200
+b: uint8 = 201
+y = 0
+y = buf[0] + buf[1]
+print(y)
+z = 0
+z = a + b
+print(z)
+diff = 0
+diff = a - b
+print(diff)
+prod = 1
+prod = buf[0] * 3
+print(prod)
+shifted = 0
+shifted = buf[0] << 4
+print(shifted)
+masked = 0
+masked = (buf[0] + buf[1]) & 0xFF
+print(masked)
+total = 0
+
+
+def refresh():
+    global total
+    total = buf[0] + buf[1] + a
+
+
+refresh()
+print(total)
+value = 0
+for ch in "1234":
+    value = value * 10 + (ord(ch) - 48)
+print(value)
+p = 1
+for i in range(10):
+    p <<= 1
+print(p)
+q = 3
+for i in range(6):
+    q *= 3
+print(q)
