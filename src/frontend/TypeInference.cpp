@@ -382,8 +382,19 @@ private:
   std::vector<IntType> returns_;
   // The argument types of the round, per candidate parameter (None: none seen).
   std::vector<IntType> argTypes_;
+  // Per candidate parameter, what its arguments were: none seen, only True
+  // or False (the parameter is a bool, printed as one), or anything else.
+  enum class ArgForm : std::uint8_t { None, Bools, Other };
+  std::vector<ArgForm> argForms_;
+  static void NoteArgForm(ArgForm& form, bool isBool);
   ScopeTypes scope_;
 };
+
+// A parameter given only True and False is a bool: print(flag) printed 1.
+void Inference::NoteArgForm(ArgForm& form, bool isBool) {
+  if (form == ArgForm::Other) return;
+  form = isBool ? ArgForm::Bools : ArgForm::Other;
+}
 
 std::uint32_t Inference::AddBody(FunctionDef* function, std::size_t tree, const StatementList& list) {
   bodies_.push_back({function, static_cast<std::uint32_t>(tree), &list});
@@ -415,8 +426,9 @@ const ir::SymbolTable* Inference::SymbolsOf(std::size_t t) const {
 
 void Inference::FillScope(const Body& body, ScopeTypes& scope) const {
   scope.Clear();
+  // A bool parameter holds a byte, 0 or 1, as a bool literal does.
   for (const Param& p : body.Function->Params)
-    if (!p.Type.empty()) scope.Set(p.Name, p.Type);
+    if (!p.Type.empty()) scope.Set(p.Name, p.Type == "bool" ? IntType::U8 : FromText(p.Type));
   const ir::SymbolTable* symbols = body.Function->Name.Table();
   for (auto it = Begin(body); it != End(body); ++it)
     ForEachAnnotated(*it, symbols, [&](ir::Symbol name, std::string_view type) { scope.Set(name, type); });
@@ -506,6 +518,7 @@ void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
       }
       const IntType type = StaticType(value, *scope, returns_, 0);
       if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
+      NoteArgForm(argForms_[candidate.FirstSlot + index], Is<BooleanLiteral>(value));
     }
   }
 }
@@ -688,12 +701,14 @@ void Inference::Run() {
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
     argTypes_.assign(slots, IntType::None);
+    argForms_.assign(slots, ArgForm::None);
     for (const Candidate& c : candidates_) {
       const FunctionDef& f = *bodies_[c.Body].Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p) {
         const Param& param = f.Params[p];
         if (!param.Type.empty()) continue;
         if (const auto* lit = As<IntegerLiteral>(param.Default)) argTypes_[c.FirstSlot + p] = LiteralType(*lit);
+        if (param.Default != nullptr) NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(param.Default));
       }
     }
 
@@ -711,7 +726,8 @@ void Inference::Run() {
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
         if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
-          f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
+          f.Params[p].Type = f.Name.Table()->Intern(
+              argForms_[c.FirstSlot + p] == ArgForm::Bools ? std::string("bool") : TextOf(argTypes_[c.FirstSlot + p]));
       if (!IsReturnCandidate(body)) continue;
       if (const IntType joined = InferReturn(body); joined != IntType::None) {
         f.ReturnType = f.Name.Table()->Intern(TextOf(joined));
