@@ -26,6 +26,7 @@
 #include "irgen/SlotConstruction.h"
 #include "irgen/SteppedNames.h"
 #include "irgen/TypeTables.h"
+#include "irgen/ValueRanges.h"
 
 namespace tevko::irgen {
 
@@ -525,9 +526,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
-      if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::SizeOf(candidate) < 4 &&
-          Gen.State.UnboundedGlobals.contains(g))
-        candidate = DataType::INT32;
+      if (Gen.State.UnboundedGlobals.contains(g) && WidensToInt32(candidate, v)) candidate = DataType::INT32;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -706,7 +705,7 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
 }
 
 DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const std::string& name) {
-  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v));
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v), v);
   if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
@@ -718,8 +717,14 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
 // `t = buf[1]; t += buf[1]` made 400 into 144, and a uint16 parameter's
 // copy stepped by -70000 wrapped, where Python's integers do not: a stepped
 // local is int32, as one given a constant is. An annotation keeps its width.
-DataType Assignments::SteppedLocalType(const std::string& name, DataType type) {
-  if (!ir::DataTypeExtensions::IsInteger(type) || ir::DataTypeExtensions::SizeOf(type) >= 4) return type;
+bool Assignments::WidensToInt32(DataType type, const ValPtr& v) const {
+  if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
+  if (type != DataType::UINT32) return true;
+  return ir::Is<ir::Temporary>(v) && ValueRanges(Gen).ValRange(v).Within(RangeOfType(DataType::INT32));
+}
+
+DataType Assignments::SteppedLocalType(const std::string& name, DataType type, const ValPtr& v) {
+  if (!WidensToInt32(type, v)) return type;
   const FunctionDef* def = Gen.Definition();
   if (!Gen.InlinePrefix().empty()) {
     const FunctionInfo* info =

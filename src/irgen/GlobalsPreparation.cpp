@@ -7,6 +7,7 @@
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/SteppedNames.h"
 
 namespace tevko::irgen {
 
@@ -277,7 +278,9 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
         if (const std::optional<std::int64_t> value = fold(assign->Value))
           note(target->Name, *value);
         else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
-          computed.insert(target->Name.Text());
+          // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
+          // its first value, as a stepped name is.
+          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Text());
         return;
       }
       // A range loop with constant bounds assigns its first and last value.

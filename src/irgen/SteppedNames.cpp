@@ -18,17 +18,17 @@ bool Grows(BinaryOp op) {
 
 bool Grows(AugOp op) { return op == AugOp::Add || op == AugOp::Sub || op == AugOp::Mul || op == AugOp::LShift; }
 
-// Whether `e` reads the name `target` anywhere in it (`x = 2 * x - 10`).
-bool Reads(const Expression* e, const VariableExpr& target) {
+} // namespace
+
+// `x = 2 * x - 10` reads x below its outermost operator.
+bool ReadsName(const Expression* e, ir::Symbol name) {
   static constexpr NodeKindSet kExpressions = NodeKindSet::Family(NodeFamily::Expression);
   bool found = false;
   ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
-    if (const auto* name = As<VariableExpr>(nested); name != nullptr && name->Name == target.Name) found = true;
+    if (const auto* read = As<VariableExpr>(nested); read != nullptr && read->Name == name) found = true;
   });
   return found;
 }
-
-} // namespace
 
 NameSet CollectSteppedNames(const Statement* root) {
   NameSet stepped;
@@ -41,7 +41,7 @@ NameSet CollectSteppedNames(const Statement* root) {
     const auto* assign = As<AssignStmt>(s);
     const auto* target = assign != nullptr ? As<VariableExpr>(assign->Target) : nullptr;
     const auto* b = target != nullptr ? As<BinaryExpr>(assign->Value) : nullptr;
-    if (b != nullptr && Grows(b->Op) && Reads(b, *target))
+    if (b != nullptr && Grows(b->Op) && ReadsName(b, target->Name))
       stepped.insert(target->Name.Text());
   });
   return stepped;

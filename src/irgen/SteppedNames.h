@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 #include "irgen/NameHash.h"
 
 namespace tevko::irgen {
@@ -14,5 +15,8 @@ namespace tevko::irgen {
 // The stepped names of `root` and the bodies nested in it, nested function
 // definitions excepted (a scope of their own).
 NameSet CollectSteppedNames(const frontend::Statement* root);
+
+// Whether `e` reads the name `name` anywhere in it.
+bool ReadsName(const frontend::Expression* e, ir::Symbol name);
 
 } // namespace tevko::irgen

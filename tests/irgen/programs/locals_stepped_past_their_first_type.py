@@ -1,6 +1,8 @@
 # An unannotated local first given a narrow value and then stepped holds
 # every value it reaches: a uint16 parameter's copy stepped by -70000 printed
-# 2136, and a bytearray element added to itself printed 144 for 400.
+# 2136, and a bytearray element added to itself printed 144 for 400. A
+# uint16 shifted left (held as uint32) and stepped below zero printed
+# 4294966224.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -47,7 +49,14 @@ def doubled(i: uint8) -> int:
     return x
 
 
+wide: uint16 = 539
+
+
 def in_loop():
+    s = wide << 1
+    for k in range(1):
+        s = 6 - s
+    print(s)
     n = buf[2]
     while n < 300:
         n += buf[1]

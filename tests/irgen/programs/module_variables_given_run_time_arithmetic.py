@@ -2,7 +2,9 @@
 # a sum, difference, product or shift of values known only at run time,
 # holds the result whole: `y = 0` then `y = buf[0] + buf[1]` made 500 into
 # 244, and a sum of two uint8 names did the same. Digits gathered by
-# `value = value * 10 + ...` and a doubling by `p <<= 1` were refused.
+# `value = value * 10 + ...` and a doubling by `p <<= 1` were refused, and
+# so was `s = 2 * s - buf[1]` after `s = buf[0]`; a sum of two uint16 values
+# stepped below zero printed 4294967211.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -52,3 +54,12 @@ q = 3
 for i in range(6):
     q *= 3
 print(q)
+s = buf[0]
+for k in range(3):
+    s = 2 * s - buf[1]
+print(s)
+w16: uint16 = 58
+sw = uint16(w16) + uint16(a)
+for k in range(3):
+    sw = 5 - sw
+print(sw)
