@@ -1,6 +1,6 @@
 # An unannotated parameter given only True or False at every call is a bool:
-# print(flag) printed 1 or 0 where Python prints True or False. A parameter
-# also given a number stays a number.
+# print(flag) printed 1 or 0 where Python prints True or False, also when the
+# only call is in an f-string. A parameter also given a number stays a number.
 # library: yes
 import tevko.strfmt as _tevko_strfmt
 import drivers.uart
@@ -18,6 +18,11 @@ def both(a, b=False):
     print(s)
 
 
+def told(on) -> int:
+    print("told", on)
+    return 7
+
+
 def mixed(v):
     print(v + 1)
 
@@ -28,3 +33,4 @@ both(False)
 both(True, b=True)
 mixed(True)
 mixed(5)
+print(f"{told(False)}")
