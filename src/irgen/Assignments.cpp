@@ -82,6 +82,13 @@ void ForgetAliasesOfWrite(AliasTables& state, const HashedName* inlineName, cons
   }
 }
 
+// The type a cast call names (`uint16(...)`); none for any other expression.
+std::optional<DataType> CastTier(const Expression& e) {
+  const auto* call = As<CallExpr>(&e);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  return callee != nullptr ? TypeTierOf(callee->Name) : std::nullopt;
+}
+
 } // namespace
 
 // A module variable without an annotation has the smallest type its
@@ -523,7 +530,12 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
         candidate = DataType::FLOAT;
       else if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
+      else if (const std::optional<DataType> tier = ir::Is<ir::Constant>(v) ? CastTier(*s.Value) : std::nullopt) {
+        // A cast the scan did not fold (`s = uint16(G)` with G 256) was cut
+        // to the type of the constants it did.
+        const std::int32_t value = ir::As<ir::Constant>(v)->Value;
+        if (!ValueRange{value, value}.Within(RangeOfType(candidate))) candidate = *tier;
+      } else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
       if (Gen.State.UnboundedGlobals.contains(g) && WidensToInt32(candidate, v)) candidate = DataType::INT32;
@@ -720,7 +732,12 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
 bool Assignments::WidensToInt32(DataType type, const ValPtr& v) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
-  return ir::Is<ir::Temporary>(v) && ValueRanges(Gen).ValRange(v).Within(RangeOfType(DataType::INT32));
+  const auto* t = ir::As<ir::Temporary>(v);
+  if (t == nullptr) return false;
+  // The bound of a remainder or a mask (`v % (n + 1)`) tells as well.
+  if (const ValueRange* bound = Gen.Ranges().BoundRanges.find(t->Name))
+    if (bound->Within(RangeOfType(DataType::INT32))) return true;
+  return ValueRanges(Gen).ValRange(v).Within(RangeOfType(DataType::INT32));
 }
 
 DataType Assignments::SteppedLocalType(const std::string& name, DataType type, const ValPtr& v) {

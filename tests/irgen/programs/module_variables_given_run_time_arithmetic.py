@@ -4,7 +4,8 @@
 # 244, and a sum of two uint8 names did the same. Digits gathered by
 # `value = value * 10 + ...` and a doubling by `p <<= 1` were refused, and
 # so was `s = 2 * s - buf[1]` after `s = buf[0]`; a sum of two uint16 values
-# stepped below zero printed 4294967211.
+# stepped below zero printed 4294967211. A cast of a constant that needs
+# more than a byte, first value of a name, printed 0 for 256.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -63,3 +64,6 @@ sw = uint16(w16) + uint16(a)
 for k in range(3):
     sw = 5 - sw
 print(sw)
+BIG: const[int16] = 256
+cast = uint16(BIG)
+print(cast)
