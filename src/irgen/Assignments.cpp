@@ -538,7 +538,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       } else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
-      if (Gen.State.UnboundedGlobals.contains(g) && WidensToInt32(candidate, v)) candidate = DataType::INT32;
+      if (Gen.State.UnboundedGlobals.contains(g) && WidensToInt32(candidate, v, s.Value)) candidate = DataType::INT32;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -717,7 +717,7 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
 }
 
 DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const std::string& name) {
-  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v), v);
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v), v, s.Value);
   if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
@@ -729,19 +729,49 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
 // `t = buf[1]; t += buf[1]` made 400 into 144, and a uint16 parameter's
 // copy stepped by -70000 wrapped, where Python's integers do not: a stepped
 // local is int32, as one given a constant is. An annotation keeps its width.
-bool Assignments::WidensToInt32(DataType type, const ValPtr& v) const {
+// Whether `e` is arithmetic of casts to narrower types, narrower names and
+// small literals only: a uint32 result of it is a widening (uint16(a) *
+// uint16(b)), never a value of 2^31 and above.
+bool Assignments::FromNarrowOperands(const Expression& e) const {
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* x = pending.back();
+    pending.pop_back();
+    if (const auto* b = As<BinaryExpr>(x)) {
+      pending.push_back(b->Left);
+      pending.push_back(b->Right);
+    } else if (const auto* u = As<UnaryExpr>(x)) {
+      pending.push_back(u->Operand);
+    } else if (const auto* literal = As<IntegerLiteral>(x)) {
+      if (literal->Value < 0 || literal->Value > 65535) return false;
+    } else if (const auto* name = As<VariableExpr>(x)) {
+      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name);
+      const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
+      const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
+      if (!held || !ir::DataTypeExtensions::IsInteger(*held) || ir::DataTypeExtensions::SizeOf(*held) >= 4) return false;
+    } else {
+      const std::optional<DataType> tier = CastTier(*x);
+      if (!tier || ir::DataTypeExtensions::SizeOf(*tier) >= 4) return false;
+    }
+  }
+  return true;
+}
+
+bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
   const auto* t = ir::As<ir::Temporary>(v);
   if (t == nullptr) return false;
+  if (source != nullptr && FromNarrowOperands(*source)) return true;
   // The bound of a remainder or a mask (`v % (n + 1)`) tells as well.
   if (const ValueRange* bound = Gen.Ranges().BoundRanges.find(t->Name))
     if (bound->Within(RangeOfType(DataType::INT32))) return true;
   return ValueRanges(Gen).ValRange(v).Within(RangeOfType(DataType::INT32));
 }
 
-DataType Assignments::SteppedLocalType(const std::string& name, DataType type, const ValPtr& v) {
-  if (!WidensToInt32(type, v)) return type;
+DataType Assignments::SteppedLocalType(const std::string& name, DataType type, const ValPtr& v,
+                                       const Expression* source) {
+  if (!WidensToInt32(type, v, source)) return type;
   const FunctionDef* def = Gen.Definition();
   if (!Gen.InlinePrefix().empty()) {
     const FunctionInfo* info =

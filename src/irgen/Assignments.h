@@ -55,11 +55,13 @@ class Assignments {
   // `type`, that of the first value `v`, for the unannotated local `name`:
   // int32 in place of a narrower integer when the definition lowered steps
   // the name.
-  ir::DataType SteppedLocalType(const std::string& name, ir::DataType type, const ir::ValPtr& v);
+  ir::DataType SteppedLocalType(const std::string& name, ir::DataType type, const ir::ValPtr& v,
+                                const frontend::Expression* source);
   // Whether a value of `type` held in a name stepped at will is better held
   // as int32: a narrower integer, or uint32 arithmetic of narrower values
   // (`s = g << 1` with g uint16), whose steps may go below zero.
-  bool WidensToInt32(ir::DataType type, const ir::ValPtr& v) const;
+  bool WidensToInt32(ir::DataType type, const ir::ValPtr& v, const frontend::Expression* source) const;
+  bool FromNarrowOperands(const frontend::Expression& e) const;
   void InvalidateAliasesForWrite(const std::string& name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the

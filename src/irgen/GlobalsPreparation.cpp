@@ -313,6 +313,10 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
       span->Min -= g.Down;
+    } else if (g.Up != 0 || g.Down != 0) {
+      // First given a value known only at run time (`s = g ^ 1`): no span
+      // to grow, so any step may take it out of its first value's type.
+      unbounded.insert(name);
     }
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;

@@ -2,7 +2,8 @@
 # every value it reaches: a uint16 parameter's copy stepped by -70000 printed
 # 2136, and a bytearray element added to itself printed 144 for 400. A
 # uint16 shifted left (held as uint32) and stepped below zero printed
-# 4294966224, and so did a remainder by a run-time divisor.
+# 4294966224, and so did a remainder by a run-time divisor and a product of
+# two uint16 casts.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -61,6 +62,10 @@ def in_loop():
     for k in range(2):
         r = 2 * r - 32
     print(r)
+    sq = uint16(buf[2]) * uint16(buf[1])
+    for k in range(3):
+        sq = 112 - sq
+    print(sq)
     n = buf[2]
     while n < 300:
         n += buf[1]

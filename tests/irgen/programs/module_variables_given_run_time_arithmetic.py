@@ -5,7 +5,8 @@
 # `value = value * 10 + ...` and a doubling by `p <<= 1` were refused, and
 # so was `s = 2 * s - buf[1]` after `s = buf[0]`; a sum of two uint16 values
 # stepped below zero printed 4294967211. A cast of a constant that needs
-# more than a byte, first value of a name, printed 0 for 256.
+# more than a byte, first value of a name, printed 0 for 256, and a name
+# first given g ^ 59 and stepped twice by ~13 printed 65509 for -27.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -67,3 +68,7 @@ print(sw)
 BIG: const[int16] = 256
 cast = uint16(BIG)
 print(cast)
+flip = w16 ^ 59
+for k in range(2):
+    flip = flip + ~13
+print(flip)
