@@ -274,21 +274,37 @@ IntType StoredType(const Expression* expr, const ScopeTypes& scope, const std::v
 template <class Fn>
 void ForEachSearchedCall(Expression* expr, Fn&& fn) {
   WalkStack<Expression> stack;
-  if (expr != nullptr) stack.push(expr);
-  while (!stack.empty()) {
-    Expression* e = stack.pop();
-    const std::size_t mark = stack.size();
-    if (auto* call = As<CallExpr>(e)) {
-      fn(call);
-      // Not the callee; a keyword argument stands for its value.
-      for (Expression* a : call->Args) {
-        auto* kw = As<KeywordArgExpr>(a);
-        if (Expression* value = kw ? kw->Value : a) stack.push(value);
+  // The interpolations of f-strings met, walked last: their calls tell
+  // only whether the arguments are True or False.
+  std::vector<Expression*> interpolated;
+  bool formatted = false;
+  auto walk = [&](Expression* root) {
+    stack.push(root);
+    while (!stack.empty()) {
+      Expression* e = stack.pop();
+      const std::size_t mark = stack.size();
+      if (auto* call = As<CallExpr>(e)) {
+        fn(call, formatted);
+        // Not the callee; a keyword argument stands for its value.
+        for (Expression* a : call->Args) {
+          auto* kw = As<KeywordArgExpr>(a);
+          if (Expression* value = kw ? kw->Value : a) stack.push(value);
+        }
+      } else if (kSearchedExpressions.Contains(e->Kind)) {
+        ForEachChildExpression(e, [&](Expression* child) { stack.push(child); });
+      } else if (const auto* fs = As<FStringExpr>(e)) {
+        for (const FStringPart& part : fs->Parts)
+          if (part.IsExpression && part.Expr != nullptr) interpolated.push_back(part.Expr);
       }
-    } else if (kSearchedExpressions.Contains(e->Kind)) {
-      ForEachChildExpression(e, [&](Expression* child) { stack.push(child); });
+      stack.ReverseFrom(mark);
     }
-    stack.ReverseFrom(mark);
+  };
+  if (expr != nullptr) walk(expr);
+  formatted = true;
+  while (!interpolated.empty()) {
+    Expression* e = interpolated.back();
+    interpolated.pop_back();
+    walk(e);
   }
 }
 
@@ -316,6 +332,8 @@ private:
   struct CallSite {
     CallExpr* Call;
     std::uint32_t Candidate;
+    // In an f-string: its arguments count only for bool parameters.
+    bool BoolsOnly = false;
   };
   struct Candidate {
     std::uint32_t Body;
@@ -382,8 +400,19 @@ private:
   std::vector<IntType> returns_;
   // The argument types of the round, per candidate parameter (None: none seen).
   std::vector<IntType> argTypes_;
+  // Per candidate parameter, what its arguments were: none seen, only True
+  // or False (the parameter is a bool, printed as one), or anything else.
+  enum class ArgForm : std::uint8_t { None, Bools, Other };
+  std::vector<ArgForm> argForms_;
+  static void NoteArgForm(ArgForm& form, bool isBool);
   ScopeTypes scope_;
 };
+
+// A parameter given only True and False is a bool: print(flag) printed 1.
+void Inference::NoteArgForm(ArgForm& form, bool isBool) {
+  if (form == ArgForm::Other) return;
+  form = isBool ? ArgForm::Bools : ArgForm::Other;
+}
 
 std::uint32_t Inference::AddBody(FunctionDef* function, std::size_t tree, const StatementList& list) {
   bodies_.push_back({function, static_cast<std::uint32_t>(tree), &list});
@@ -415,8 +444,9 @@ const ir::SymbolTable* Inference::SymbolsOf(std::size_t t) const {
 
 void Inference::FillScope(const Body& body, ScopeTypes& scope) const {
   scope.Clear();
+  // A bool parameter holds a byte, 0 or 1, as a bool literal does.
   for (const Param& p : body.Function->Params)
-    if (!p.Type.empty()) scope.Set(p.Name, p.Type);
+    if (!p.Type.empty()) scope.Set(p.Name, p.Type == "bool" ? IntType::U8 : FromText(p.Type));
   const ir::SymbolTable* symbols = body.Function->Name.Table();
   for (auto it = Begin(body); it != End(body); ++it)
     ForEachAnnotated(*it, symbols, [&](ir::Symbol name, std::string_view type) { scope.Set(name, type); });
@@ -461,10 +491,10 @@ void Inference::BuildModuleScopes() {
 void Inference::FindCalls(std::uint32_t b) {
   const Body& body = bodies_[b];
   const auto begin = static_cast<std::uint32_t>(calls_.size());
-  auto onCall = [&](CallExpr* call) {
+  auto onCall = [&](CallExpr* call, bool formatted) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return;
-    if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) calls_.push_back({call, *found});
+    if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) calls_.push_back({call, *found, formatted});
   };
   for (auto it = Begin(body); it != End(body); ++it) {
     Statement* s = const_cast<Statement*>(*it);
@@ -504,6 +534,8 @@ void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
         FillScope(body, scope_);
         scope = &scope_;
       }
+      NoteArgForm(argForms_[candidate.FirstSlot + index], Is<BooleanLiteral>(value));
+      if (site.BoolsOnly) continue;
       const IntType type = StaticType(value, *scope, returns_, 0);
       if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
     }
@@ -688,12 +720,14 @@ void Inference::Run() {
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
     argTypes_.assign(slots, IntType::None);
+    argForms_.assign(slots, ArgForm::None);
     for (const Candidate& c : candidates_) {
       const FunctionDef& f = *bodies_[c.Body].Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p) {
         const Param& param = f.Params[p];
         if (!param.Type.empty()) continue;
         if (const auto* lit = As<IntegerLiteral>(param.Default)) argTypes_[c.FirstSlot + p] = LiteralType(*lit);
+        if (param.Default != nullptr) NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(param.Default));
       }
     }
 
@@ -710,7 +744,9 @@ void Inference::Run() {
       const Body& body = bodies_[c.Body];
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
-        if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
+        if (f.Params[p].Type.empty() && argForms_[c.FirstSlot + p] == ArgForm::Bools)
+          f.Params[p].Type = f.Name.Table()->Intern("bool");
+        else if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
           f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
       if (!IsReturnCandidate(body)) continue;
       if (const IntType joined = InferReturn(body); joined != IntType::None) {

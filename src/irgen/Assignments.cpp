@@ -24,7 +24,9 @@
 #include "irgen/OutputStreams.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
+#include "irgen/SteppedNames.h"
 #include "irgen/TypeTables.h"
+#include "irgen/ValueRanges.h"
 
 namespace tevko::irgen {
 
@@ -78,6 +80,13 @@ void ForgetAliasesOfWrite(AliasTables& state, const HashedName* inlineName, cons
     }
     state.AliasMap.erase(from);
   }
+}
+
+// The type a cast call names (`uint16(...)`); none for any other expression.
+std::optional<DataType> CastTier(const Expression& e) {
+  const auto* call = As<CallExpr>(&e);
+  const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+  return callee != nullptr ? TypeTierOf(callee->Name) : std::nullopt;
 }
 
 } // namespace
@@ -486,7 +495,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     if (const auto* local = ir::As<ir::Variable>(d);
         local != nullptr && inlining && inFunction && !Gen.DeclaresGlobal(name) && local->Name == scoped.Text &&
         !Gen.State.VarTypes.contains(scoped)) {
-      const DataType type = FirstValueType(s, v);
+      const DataType type = FirstValueType(s, v, n);
       Gen.State.VarTypes[scoped] = type;
       Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
       d = Gen.Operands.Variable(scoped, type);
@@ -521,12 +530,15 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
         candidate = DataType::FLOAT;
       else if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v))
         candidate = ir::TypeOf(*v);
-      else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
+      else if (const std::optional<DataType> tier = ir::Is<ir::Constant>(v) ? CastTier(*s.Value) : std::nullopt) {
+        // A cast the scan did not fold (`s = uint16(G)` with G 256) was cut
+        // to the type of the constants it did.
+        const std::int32_t value = ir::As<ir::Constant>(v)->Value;
+        if (!ValueRange{value, value}.Within(RangeOfType(candidate))) candidate = *tier;
+      } else if (ir::Is<ir::Constant>(v) && Is<CallExpr>(s.Value) &&
                Gen.Inline().LastInlineReturnType != DataType::UNKNOWN)
         candidate = Gen.Inline().LastInlineReturnType;
-      if (ir::DataTypeExtensions::IsInteger(candidate) && ir::DataTypeExtensions::SizeOf(candidate) < 4 &&
-          Gen.State.UnboundedGlobals.contains(g))
-        candidate = DataType::INT32;
+      if (Gen.State.UnboundedGlobals.contains(g) && WidensToInt32(candidate, v, s.Value)) candidate = DataType::INT32;
       const DataType held = Gen.State.GlobalTypes.at(g);
       if (ir::DataTypeExtensions::SizeOf(candidate) > ir::DataTypeExtensions::SizeOf(held))
         Gen.State.GlobalTypes[g] = candidate;
@@ -545,7 +557,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       if (!Gen.Facts().FirstValueTyped.empty() && Gen.Facts().FirstValueTyped.contains(scoped))
         if (auto refusal = GlobalStores(Gen).NarrowingLocalStore(n, type, v, s.Value)) throw Gen.UserError(*refusal);
     } else {
-      type = FirstValueType(s, v);
+      type = FirstValueType(s, v, n);
       Gen.State.VarTypes[scoped] = type;
       Gen.Facts().FirstValueTyped.insert(std::string(scoped.Text));
       // The message is built only when someone reads it.
@@ -704,14 +716,76 @@ void Assignments::RecordStoredValue(const std::string& name, const Expression& s
   Gen.State.StringValues[name] = std::move(*newText);
 }
 
-DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v) const {
-  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return ir::TypeOf(*v);
+DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const std::string& name) {
+  if (ir::Is<ir::Temporary>(v) || ir::Is<ir::Variable>(v)) return SteppedLocalType(name, ir::TypeOf(*v), v, s.Value);
   if (ir::Is<ir::FloatConstant>(v)) return DataType::FLOAT;
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee))
       if (auto tier = TypeTierOf(callee->Name)) return *tier;
   return DataType::INT32;
+}
+
+// `t = buf[1]; t += buf[1]` made 400 into 144, and a uint16 parameter's
+// copy stepped by -70000 wrapped, where Python's integers do not: a stepped
+// local is int32, as one given a constant is. An annotation keeps its width.
+// Whether `e` is arithmetic of casts to narrower types, narrower names and
+// small literals only: a uint32 result of it is a widening (uint16(a) *
+// uint16(b)), never a value of 2^31 and above.
+bool Assignments::FromNarrowOperands(const Expression& e) const {
+  std::vector<const Expression*> pending{&e};
+  while (!pending.empty()) {
+    const Expression* x = pending.back();
+    pending.pop_back();
+    if (const auto* b = As<BinaryExpr>(x)) {
+      pending.push_back(b->Left);
+      pending.push_back(b->Right);
+    } else if (const auto* u = As<UnaryExpr>(x)) {
+      pending.push_back(u->Operand);
+    } else if (const auto* literal = As<IntegerLiteral>(x)) {
+      if (literal->Value < 0 || literal->Value > 65535) return false;
+    } else if (const auto* name = As<VariableExpr>(x)) {
+      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name);
+      const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
+      const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
+      if (!held || !ir::DataTypeExtensions::IsInteger(*held) || ir::DataTypeExtensions::SizeOf(*held) >= 4) return false;
+    } else {
+      const std::optional<DataType> tier = CastTier(*x);
+      if (!tier || ir::DataTypeExtensions::SizeOf(*tier) >= 4) return false;
+    }
+  }
+  return true;
+}
+
+bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
+  if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
+  if (type != DataType::UINT32) return true;
+  const auto* t = ir::As<ir::Temporary>(v);
+  if (t == nullptr) return false;
+  if (source != nullptr && FromNarrowOperands(*source)) return true;
+  // The bound of a remainder or a mask (`v % (n + 1)`) tells as well.
+  if (const ValueRange* bound = Gen.Ranges().BoundRanges.find(t->Name))
+    if (bound->Within(RangeOfType(DataType::INT32))) return true;
+  return ValueRanges(Gen).ValRange(v).Within(RangeOfType(DataType::INT32));
+}
+
+DataType Assignments::SteppedLocalType(const std::string& name, DataType type, const ValPtr& v,
+                                       const Expression* source) {
+  if (!WidensToInt32(type, v, source)) return type;
+  const FunctionDef* def = Gen.Definition();
+  if (!Gen.InlinePrefix().empty()) {
+    const FunctionInfo* info =
+        Gen.Inline().InlineStack.empty() ? nullptr : Gen.State.Functions.find(Gen.Inline().InlineStack.back().FunctionName);
+    def = info != nullptr ? info->Definition : nullptr;
+  }
+  if (def == nullptr || def->Body == nullptr) return type;
+  auto [entry, fresh] = Gen.Facts().SteppedNames.try_emplace(def);
+  if (fresh) {
+    entry->second = CollectSteppedNames(def->Body);
+    // A parameter has its signature's type, which an expansion gives its variable.
+    for (const Param& p : def->Params) entry->second.erase(p.Name.Text());
+  }
+  return entry->second.contains(name) ? DataType::INT32 : type;
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {

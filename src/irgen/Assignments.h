@@ -51,7 +51,17 @@ class Assignments {
   // of the same return type.
   void InheritFuncrefReturnType(const std::string& to, const ir::ValPtr& v);
   // The type a local takes from the first value stored in it.
-  ir::DataType FirstValueType(const frontend::AssignStmt& s, const ir::ValPtr& v) const;
+  ir::DataType FirstValueType(const frontend::AssignStmt& s, const ir::ValPtr& v, const std::string& name);
+  // `type`, that of the first value `v`, for the unannotated local `name`:
+  // int32 in place of a narrower integer when the definition lowered steps
+  // the name.
+  ir::DataType SteppedLocalType(const std::string& name, ir::DataType type, const ir::ValPtr& v,
+                                const frontend::Expression* source);
+  // Whether a value of `type` held in a name stepped at will is better held
+  // as int32: a narrower integer, or uint32 arithmetic of narrower values
+  // (`s = g << 1` with g uint16), whose steps may go below zero.
+  bool WidensToInt32(ir::DataType type, const ir::ValPtr& v, const frontend::Expression* source) const;
+  bool FromNarrowOperands(const frontend::Expression& e) const;
   void InvalidateAliasesForWrite(const std::string& name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the

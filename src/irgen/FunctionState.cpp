@@ -77,6 +77,7 @@ void NameFacts::Clear() {
   EmptyTable(NameUses);
   LastLambdaName.clear();
   FirstValueTyped.clear();
+  EmptyTable(SteppedNames);
 }
 
 void FunctionState::Clear() {

@@ -162,6 +162,9 @@ struct NameFacts {
   // Unannotated locals, typed by the first value stored in them: a later
   // store their type cannot hold is refused.
   NameSet FirstValueTyped;
+  // The names each definition lowered here steps (SteppedNames.h), found
+  // when its first local is typed.
+  std::unordered_map<const frontend::FunctionDef*, NameSet> SteppedNames;
 
   void Clear();
 };

@@ -7,6 +7,7 @@
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/SteppedNames.h"
 
 namespace tevko::irgen {
 
@@ -137,6 +138,13 @@ std::optional<CounterStep> CounterStepOf(const Statement* s) {
   return std::nullopt;
 }
 
+// Arithmetic whose result can leave the range of its operands' types.
+bool GrowingArithmetic(const Expression* e) {
+  const auto* b = As<BinaryExpr>(e);
+  return b != nullptr && (b->Op == BinaryOp::Add || b->Op == BinaryOp::Sub || b->Op == BinaryOp::Mul ||
+                          b->Op == BinaryOp::LShift || b->Op == BinaryOp::Pow);
+}
+
 // The least and greatest amount of a step; none when not known while compiling.
 using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
@@ -245,6 +253,11 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   // names are the module's here.
   // `anyTimes`: the statements run any number of times (a function's body),
   // so any step may take its name anywhere.
+  // Names given a sum, difference, product or shift of values known only at
+  // run time besides their constants, or multiplied or shifted in place:
+  // `y = 0` then `y = buf[0] + buf[1]` made 500 into 244. Like a stepped
+  // name, such a name is int32.
+  OrderedSet<std::string> computed;
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
@@ -253,10 +266,21 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
           NoteUnboundedStep(*counter, step, unbounded);
         }
+      if (const auto* aug = As<AugAssignStmt>(s)) {
+        const auto* target = As<VariableExpr>(aug->Target);
+        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(target->Name))
+          computed.insert(target->Name.Text());
+        return;
+      }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
-        if (target != nullptr && counts(target->Name))
-          if (const std::optional<std::int64_t> value = fold(assign->Value)) note(target->Name, *value);
+        if (target == nullptr || !counts(target->Name)) return;
+        if (const std::optional<std::int64_t> value = fold(assign->Value))
+          note(target->Name, *value);
+        else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
+          // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
+          // its first value, as a stepped name is.
+          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Text());
         return;
       }
       // A range loop with constant bounds assigns its first and last value.
@@ -289,6 +313,10 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     if (ValueSpan* span = spans.find(name)) {
       span->Max += g.Up;
       span->Min -= g.Down;
+    } else if (g.Up != 0 || g.Down != 0) {
+      // First given a value known only at run time (`s = g ^ 1`): no span
+      // to grow, so any step may take it out of its first value's type.
+      unbounded.insert(name);
     }
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;
@@ -298,7 +326,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   OrderedMap<std::string, ir::DataType> types;
   for (const auto& [name, span] : spans) {
     const ir::DataType type = SpanType(span);
-    types[name] = unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(type) < 4 ? ir::DataType::INT32 : type;
+    const bool wide = unbounded.contains(name) || computed.contains(name);
+    types[name] = wide && ir::DataTypeExtensions::SizeOf(type) < 4 ? ir::DataType::INT32 : type;
   }
   return types;
 }

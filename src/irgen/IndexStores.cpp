@@ -14,6 +14,7 @@
 #include "irgen/TypedLists.h"
 #include "irgen/IndexStores.h"
 #include "irgen/IrValues.h"
+#include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
 
@@ -77,7 +78,10 @@ std::string ArrayLookup::RuntimeSubscriptMessage(const std::string& array) const
   // Both forms hold their elements one variable each, which only a constant
   // index can name.
   const std::int32_t* count = Gen.State.ArraySizes.find(array);
-  const std::string type = ir::SourceTypeName(ArrayElemType(array));
+  // A list of instances is declared with its class as the element type.
+  const std::string* cls = Gen.State.InstanceClass.find(array + "__0");
+  const std::string type =
+      cls != nullptr ? SlotLookup(Gen).WrittenClassName(*cls) : ir::SourceTypeName(ArrayElemType(array));
   return "'" + shown + "' is indexed here by a value known only at run time, but it holds its elements one by " +
          "one (a list assigned without a declared size, or an array declared inside a for loop over constant " +
          "bounds); declare it with a type and size before any loop, as in " + shown + ": " + type + "[" +

@@ -61,6 +61,45 @@ std::int32_t FlashLength(std::string_view text) {
   return n;
 }
 
+// Whether an interpolation's value may be a float, read from the tree
+// before it is lowered: a float literal or name, a true division, a call
+// of float() or of a function declared to return float, or arithmetic or
+// a choice with such an operand.
+bool MayBeFloat(const Generator& gen, const OutputTexts& texts, const Expression& root) {
+  std::vector<const Expression*> pending{&root};
+  while (!pending.empty()) {
+    const Expression* e = pending.back();
+    pending.pop_back();
+    if (Is<FloatLiteral>(e)) return true;
+    if (const auto* b = As<BinaryExpr>(e)) {
+      if (b->Op == BinaryOp::Div) return true;
+      // A comparison or a test is a bool whatever its operands are.
+      const bool arithmetic = b->Op == BinaryOp::Add || b->Op == BinaryOp::Sub || b->Op == BinaryOp::Mul ||
+                              b->Op == BinaryOp::FloorDiv || b->Op == BinaryOp::Mod || b->Op == BinaryOp::Pow;
+      if (arithmetic) {
+        pending.push_back(b->Left);
+        pending.push_back(b->Right);
+      }
+    } else if (const auto* u = As<UnaryExpr>(e)) {
+      if (u->Op != UnaryOp::Not) pending.push_back(u->Operand);
+    } else if (const auto* choice = As<TernaryExpr>(e)) {
+      pending.push_back(choice->TrueValue);
+      pending.push_back(choice->FalseValue);
+    } else if (Is<VariableExpr>(e)) {
+      if (texts.DeclaredTypeOfExpr(*e).value_or(gen.InferExprType(e)) == DataType::FLOAT) return true;
+    } else if (const auto* call = As<CallExpr>(e)) {
+      const auto* callee = As<VariableExpr>(call->Callee);
+      if (callee == nullptr) continue;
+      if (callee->Name == "float") return true;
+      const FunctionInfo* info = gen.State.Functions.find(gen.ModulePrefix() + callee->Name);
+      if (info == nullptr) info = gen.State.Functions.find(callee->Name);
+      if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::Plain) && info->ReturnType.Type == DataType::FLOAT)
+        return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 std::string OutputTexts::BufferKey(const std::string& name) const {
@@ -139,6 +178,11 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     } else {
       if (Texts.IsChrCall(*part->Expr))
         throw Gen.UserError("chr() of a run-time value is not supported in an f-string assigned to '" + name + "'");
+      // The buffer's routines write integers only: 2.5 was written as 2.
+      if (MayBeFloat(Gen, Texts, *part->Expr))
+        throw Gen.UserError("a float in an f-string assigned to '" + name +
+                            "' is not supported (the text is built without a float form); print the "
+                            "f-string directly, as in print(f\"...\"), or interpolate int(...) of the float");
       size += 11;
     }
   }

@@ -44,7 +44,7 @@ void TupleUnpacking::StoreUnpackTarget(const std::string& n, const ValPtr& value
     t = *global;
     refusal = GlobalStores(Gen).NarrowingGlobalStore(q, n, value, source);
   } else {
-    t = type ? *type : InlineExpansion::FirstResultType(value);
+    t = type ? *type : Assignments(Gen).SteppedLocalType(n, InlineExpansion::FirstResultType(value), value, source);
     Gen.Facts().FirstValueTyped.insert(q);
   }
   if (refusal) throw Gen.UserError(*refusal);

@@ -109,6 +109,21 @@ TEST(StringBuffersTest, Refusals) {
        "assignment; assign the longest f-string first (buffer size is fixed at the first assignment)."},
       {std::string(kStrfmt) + "def f(c: uint8):\n    s = f\"<{chr(c)}>\"\n",
        "4: CompileError: chr() of a run-time value is not supported in an f-string assigned to 's'"},
+      // The buffer's routines have no float form: a float was written as its
+      // integer part. A comparison of floats is a bool and is written.
+      {std::string(kStrfmt) + "def f(x: float):\n    s = f\"x={x}\"\n",
+       "4: CompileError: a float in an f-string assigned to 's' is not supported (the text is built without a "
+       "float form); print the f-string directly, as in print(f\"...\"), or interpolate int(...) of the float"},
+      {std::string(kStrfmt) + "def f(n: uint8):\n    s = f\"{n > 1} {n / 2}\"\n",
+       "4: CompileError: a float in an f-string assigned to 's' is not supported (the text is built without a "
+       "float form); print the f-string directly, as in print(f\"...\"), or interpolate int(...) of the float"},
+      {std::string(kStrfmt) + "def half(n: uint8) -> float:\n    return n / 2\n\ndef f(n: uint8):\n"
+       "    s = f\"{-half(n) + 1}\"\n",
+       "7: CompileError: a float in an f-string assigned to 's' is not supported (the text is built without a "
+       "float form); print the f-string directly, as in print(f\"...\"), or interpolate int(...) of the float"},
+      {std::string(kStrfmt) + "x = 2.5\n\ndef f(n: uint8):\n    s = f\"{n if n > 2 else x}\"\n",
+       "6: CompileError: a float in an f-string assigned to 's' is not supported (the text is built without a "
+       "float form); print the f-string directly, as in print(f\"...\"), or interpolate int(...) of the float"},
       {"def main():\n    a: uint8[2] = [1, 2]\n    b: uint8[3] = [1, 2, 3]\n    w = \"\".join([chr(c) for c in a])\n"
        "    w = \"\".join([chr(c) for c in b])\n",
        "5: CompileError: 'w' is re-assigned a join result needing 4 bytes but its buffer was sized 3 by an earlier "

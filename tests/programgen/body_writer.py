@@ -96,7 +96,7 @@ class BodyWriter:
         self.scope = saved
 
     def statement(self, depth):
-        kinds = ["declare", "declare", "assign", "augmented", "print", "print"]
+        kinds = ["declare", "declare", "assign", "augmented", "print", "print", "stepped"]
         if depth > 0:
             kinds += ["if", "for", "while", "try"]
         if self.arrays():
@@ -141,6 +141,37 @@ class BodyWriter:
 
     def writable(self):
         return [v for v in self.values() if v.writable and v.type_name]
+
+    def write_stepped(self, depth):
+        """An unannotated name first given a narrow value (an element, a
+        narrow name), then stepped a few rounds by amounts known at run time
+        and printed: it holds every value it reaches, as in Python."""
+        if self.multiplier > 40:
+            return self.write_print(depth)
+        t = self.rng.choice(["uint8", "int8", "uint16", "int16"])
+        name = self.new_name("s")
+        first, fr = self.expr.value(t, 1)
+        self.emit(f"{name} = {first}")
+        rounds = self.rng.randint(1, 4)
+        counter = self.new_name("k")
+        self.emit(f"for {counter} in range({rounds}):")
+        self.indent += 1
+        saved = self.multiplier
+        self.multiplier *= rounds
+        step_type = self.rng.choice(["uint8", "int8", "uint16", "int16"])
+        step, _ = self.expr.value(step_type, 1)
+        form = self.rng.choice(["+=", "-=", "plus", "minus", "double"])
+        if form in ("+=", "-="):
+            self.emit(f"{name} {form} {step}")
+        elif form == "plus":
+            self.emit(f"{name} = {name} + {step}")
+        elif form == "minus":
+            self.emit(f"{name} = {step} - {name}")
+        else:
+            self.emit(f"{name} = 2 * {name} - ({step})")
+        self.multiplier = saved
+        self.indent -= 1
+        self.emit(f"print({name})")
 
     def write_assign(self, depth):
         targets = self.writable()

@@ -1,6 +1,7 @@
 """Writes expressions of one integer type whose every intermediate value fits
 that type (see value_range.py for why), and conditions."""
 
+from program_model import FLAG
 from value_range import TYPES, ValueRange
 
 ARITHMETIC = ["+", "-", "*", "//", "%", "&", "|", "^", "<<", ">>"]
@@ -73,6 +74,9 @@ class ExpressionWriter:
         params = info.params[1:] if skip_self else info.params
         out = []
         for i, (_, t) in enumerate(params):
+            if t == FLAG:
+                out.append(self.rng.choice(["True", "False"]))
+                continue
             out.append(self.fitted(t or "uint8", ValueRange.home(t or "uint8"), 0))
         return ", ".join(out)
 

@@ -14,7 +14,8 @@ avoids:
 - a value wraps at its declared width: every value is kept inside its type
   (value_range.py);
 - print of a non-literal truth value writes 1 or 0: no truth value is
-  printed, comparisons only steer branches and loops;
+  printed, comparisons only steer branches and loops, but for a parameter
+  given only True or False, which is a bool;
 - hex() of a negative value is its 32-bit two's complement: hex() is not
   written (f-strings format with :x, which the compiler formats as CPython).
 """
@@ -22,7 +23,7 @@ import random
 import sys
 
 from body_writer import TYPES, BodyWriter
-from program_model import ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
+from program_model import FLAG, ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
 from value_range import ValueRange
 
 HEADER = [
@@ -78,6 +79,17 @@ class ProgramGenerator:
                 for i in sorted(self.rng.sample(range(length), self.rng.randint(0, length))):
                     self.lines.append(f"{name}[{i}] = {self.rng.randint(0, 255)}")
                 self.globals_scope.arrays.append(ArrayInfo(name, "uint8", length, needs_global=True))
+                if self.rng.random() < 0.5:
+                    # Unannotated, first given a constant, then arithmetic of
+                    # elements: the whole result, as in Python.
+                    total = self.new_name("g")
+                    i, j = self.rng.randrange(length), self.rng.randrange(length)
+                    if self.rng.random() < 0.5:
+                        text, span = f"{name}[{i}] + {name}[{j}]", ValueRange(0, 510)
+                    else:
+                        text, span = f"{name}[{i}] * 3 - {name}[{j}]", ValueRange(-255, 765)
+                    self.lines += [f"{total} = 0", f"{total} = {text}"]
+                    self.globals_scope.values.append(Value(total, "int32", span, writable=False, needs_global=True))
             elif r < 0.5:
                 length = self.rng.randint(2, 5)
                 items = ", ".join(str(self.rng.randint(max(home.lo, -50), min(home.hi, 50))) for _ in range(length))
@@ -101,6 +113,8 @@ class ProgramGenerator:
         for _ in range(self.rng.randint(0 if not inline else 1, 3)):
             t = self.rng.choice(TYPES) if self.rng.random() < 0.75 or inline else None
             params.append((self.new_name("a"), t))
+        flags = [] if inline or self.rng.random() < 0.7 else [self.new_name("a")]
+        params += [(flag, FLAG) for flag in flags]
         r = self.rng.random()
         if inline or r < 0.6:
             info = FunctionInfo(name, params, self.rng.choice(TYPES), annotated=True, inline=inline)
@@ -111,7 +125,10 @@ class ProgramGenerator:
             info = FunctionInfo(name, params, self.rng.choice(TYPES), annotated=False)
         body = BodyWriter(self, function=info)
         for p, t in params:
-            body.scope.values.append(Value(p, t or "uint8", ValueRange.home(t or "uint8"), writable=t is not None))
+            if t != FLAG:
+                body.scope.values.append(Value(p, t or "uint8", ValueRange.home(t or "uint8"), writable=t is not None))
+        for flag in flags:
+            body.emit(f'print("{flag}", {flag}, f"{{{flag}}}")' if self.rng.random() < 0.5 else f"print({flag})")
         if not inline:
             for _ in range(self.rng.randint(1, 4)):
                 body.statement(2)
@@ -129,7 +146,7 @@ class ProgramGenerator:
         self.lines.append("")
         if inline:
             self.lines.append("@inline")
-        signature = ", ".join(f"{p}: {t}" if t else p for p, t in params)
+        signature = ", ".join(f"{p}: {t}" if t and t != FLAG else p for p, t in params)
         returns = f" -> {info.return_type}" if info.return_type and info.annotated else ""
         self.lines.append(f"def {name}({signature}){returns}:")
         if body.global_names:

@@ -20,6 +20,11 @@ class Value:
         self.needs_global = needs_global
 
 
+# The type of a parameter written without an annotation and given only True
+# or False at every call: a bool, which print writes as True or False.
+FLAG = "flag"
+
+
 class ArrayInfo:
     """A fixed array (`is_list` false) or a typed list of known length."""
 
