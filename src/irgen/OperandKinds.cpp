@@ -56,7 +56,7 @@ bool OperandForms::IsListOperand(const Expression& e) const {
   if (CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) != nullptr ||
       !TypedListNames(Gen).ResolveListVarQualified(var->Name).empty())
     return true;
-  const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
+  const ir::Symbol array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   if (array.empty()) return false;
   // A local scalar of the same name hides a program-level array.
   return array != var->Name || Gen.FunctionName().empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
