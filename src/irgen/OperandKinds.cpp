@@ -10,6 +10,7 @@
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -59,7 +60,8 @@ bool OperandForms::IsListOperand(const Expression& e) const {
   const ir::Symbol array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   if (array.empty()) return false;
   // A local scalar of the same name hides a program-level array.
-  return array != var->Name || Gen.FunctionName().empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
+  return array != var->Name || Gen.FunctionName().empty() ||
+         !Gen.State.VarTypes.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), var->Name).View());
 }
 
 std::optional<std::string> OperandKinds::RepeatedText(const BinaryExpr& e) {
