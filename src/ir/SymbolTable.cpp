@@ -80,6 +80,12 @@ std::int64_t SymbolTable::NumberIn(const Family& family, std::string_view text) 
 }
 
 const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std::size_t& family) const {
+  // A numbered name ends in a digit: most texts looked up and not found
+  // (scoped names asked of a table) are of no family, which says so at once.
+  if (text.empty() || text.back() < '0' || text.back() > '9') {
+    family = families_.size();
+    return nullptr;
+  }
   for (family = 0; family < families_.size(); ++family) {
     const std::int64_t number = NumberIn(families_[family], text);
     if (number < 0) continue;

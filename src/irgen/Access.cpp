@@ -241,7 +241,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
 // Python's slice rules, with the bounds known at compile time.
 ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(e.Object);
-  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name) : "";
+  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name).Text() : "";
   if (x.empty()) throw Gen.UserError("Slice indexing is only supported on named fixed-size arrays");
   const std::int32_t n = Gen.State.ArraySizes.at(x);
   const DataType* elemType = Gen.State.ArrayElemTypes.find(x);

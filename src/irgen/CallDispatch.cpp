@@ -211,7 +211,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
                         Gen.State.FlashStrParams.contains(Gen.ScopedName(o))))
       throw Gen.UserError("strings have no method '" + m + "' here");
     // A typed list and the mutators of an untyped one have messages of their own below.
-    if (!IsListMutator(m) && TypedListNames(Gen).ResolveListVarQualified(o).empty() &&
+    if (!IsListMutator(m) && TypedListNames(Gen).ResolveListVarQualified(object->Name).empty() &&
         OperandForms(Gen).IsListOperand(*object))
       throw Gen.UserError("lists have no method '" + m + "' here");
   } else if (m != "join" && OperandForms(Gen).IsTextOperand(*callee.Object)) {

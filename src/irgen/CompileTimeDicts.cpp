@@ -45,6 +45,9 @@ SetExpr* CompileTimeBindings::TryGetSetBinding(const std::string& name) const {
 }
 
 ListExpr* CompileTimeBindings::ResolveListLiteralParam(const std::string& name) const {
+  // Only an expansion binds list literals: most reads find none, and walk
+  // no alias for one.
+  if (Gen.State.ListLiteralParams.empty()) return nullptr;
   ListExpr* found = nullptr;
   std::string current = Gen.InlinePrefix() + name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {

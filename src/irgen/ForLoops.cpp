@@ -103,15 +103,25 @@ ListExpr* LoopNames::GetListParam(const Expression& e) const {
   return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) : nullptr;
 }
 
-std::string LoopNames::ResolveFixedArrayName(const std::string& name) const {
-  auto sized = [&](const std::string& key) {
-    const std::int32_t* size = Gen.State.ArraySizes.find(key);
+ir::Symbol LoopNames::ResolveFixedArrayName(ir::Symbol name) const {
+  const SymbolMap<std::int32_t>& sizes = Gen.State.ArraySizes;
+  // Most functions read many names and declare few arrays.
+  if (sizes.empty()) return {};
+  auto sized = [&](ir::Symbol key) {
+    const std::int32_t* size = sizes.find(key);
     return size != nullptr && *size > 0;
   };
-  if (!Gen.InlinePrefix().empty() && sized(Gen.InlinePrefix() + name)) return Gen.InlinePrefix() + name;
-  if (sized(Gen.FunctionName() + "." + name)) return Gen.FunctionName() + "." + name;
+  // The scoped names are looked up, not made: a name no table entered has
+  // no symbol and no array.
+  const ir::SymbolTable& symbols = *Gen.Program.NameTable;
+  ScopedNameText text;
+  if (!Gen.InlinePrefix().empty())
+    if (const ir::Symbol inlined = symbols.Find(text.Join(Gen.InlinePrefix(), false, name.View())); sized(inlined))
+      return inlined;
+  if (const ir::Symbol local = symbols.Find(text.Join(Gen.FunctionName(), true, name.View())); sized(local))
+    return local;
   if (sized(name)) return name;
-  return "";
+  return {};
 }
 
 void ForLoops::VisitFor(ForStmt& f) {
@@ -387,7 +397,8 @@ void ForLoops::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sli
   loop->RangeStop =
       slice.Stop != nullptr
           ? slice.Stop
-          : arena.Make<IntegerLiteral>(*Gen.State.ArraySizes.find(LoopNames(Gen).ResolveFixedArrayName(arrayName)));
+          : arena.Make<IntegerLiteral>(
+                *Gen.State.ArraySizes.find(LoopNames(Gen).ResolveFixedArrayName(Cast<VariableExpr>(index.Object)->Name)));
   auto* body = arena.Make<Block>();
   body->Line = f.Line;
   auto* read = arena.Make<AssignStmt>();

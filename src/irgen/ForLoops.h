@@ -34,7 +34,7 @@ class LoopNames {
   // The list literal an inline parameter named by `e` is bound to, if any.
   frontend::ListExpr* GetListParam(const frontend::Expression& e) const;
   // The fixed array a name denotes where the code is; "" when none.
-  std::string ResolveFixedArrayName(const std::string& name) const;
+  ir::Symbol ResolveFixedArrayName(ir::Symbol name) const;
   // The narrowest counter type that holds every value the counter of
   // range(start, stop, step) takes, the value failing the exit test too.
   ir::DataType RangeCounterType(const ir::ValPtr& start, const ir::ValPtr& stop, const ir::ValPtr& step,

@@ -10,6 +10,7 @@
 #include "irgen/CompileTimeDicts.h"
 #include "irgen/TypedLists.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -56,10 +57,11 @@ bool OperandForms::IsListOperand(const Expression& e) const {
   if (CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) != nullptr ||
       !TypedListNames(Gen).ResolveListVarQualified(var->Name).empty())
     return true;
-  const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
+  const ir::Symbol array = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   if (array.empty()) return false;
   // A local scalar of the same name hides a program-level array.
-  return array != var->Name || Gen.FunctionName().empty() || !Gen.State.VarTypes.contains(Gen.ScopedName(var->Name));
+  return array != var->Name || Gen.FunctionName().empty() ||
+         !Gen.State.VarTypes.contains(ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), var->Name).View());
 }
 
 std::optional<std::string> OperandKinds::RepeatedText(const BinaryExpr& e) {

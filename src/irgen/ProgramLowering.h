@@ -228,6 +228,9 @@ private:
     State.VarTypes.UseTable(*NameTable);
     State.GlobalTypes.UseTable(*NameTable);
     State.Symbols.UseTable(*NameTable);
+    State.ArraySizes.UseTable(*NameTable);
+    State.ArrayElemTypes.UseTable(*NameTable);
+    State.TypedListVars.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;

@@ -120,8 +120,9 @@ struct ProgramState {
   UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 
   // Arrays.
-  NameMap<std::int32_t> ArraySizes;
-  NameMap<ir::DataType> ArrayElemTypes;
+  // Arrays by symbol: what they hold and how many (bytes for a byte array).
+  SymbolMap<std::int32_t> ArraySizes;
+  SymbolMap<ir::DataType> ArrayElemTypes;
   NameSet GlobalArrayNames;
   NameSet FlashArrayNames;  // arrays placed in flash
   NameMap<std::string> FlashStrings;  // text -> its flash block
@@ -232,7 +233,7 @@ struct ProgramState {
   };
   NameMap<UnsizedList> UnsizedModuleLists;  // qualified
   UnorderedNameSet ConstGlobalNames;  // bare
-  NameMap<ir::DataType> TypedListVars;  // bare list name -> element type
+  SymbolMap<ir::DataType> TypedListVars;  // list name -> element type
   NameMap<frontend::DictExpr*> DictBindings;  // qualified
   NameMap<frontend::SetExpr*> SetBindings;  // qualified
   NameMap<std::string> ClassDeclPrefix;  // bare class name -> prefix

@@ -7,6 +7,7 @@
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
 #include "irgen/TypedLists.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/IrValues.h"
 
 namespace tevko::irgen {
@@ -65,17 +66,24 @@ ValPtr TypedLists::CheckedListIndex(const ValPtr& list, const ValPtr& index) {
   return at;
 }
 
-std::string TypedListNames::ResolveListVarQualified(const std::string& name) const {
-  if (!Gen.InlinePrefix().empty() && Gen.State.TypedListVars.contains(Gen.InlinePrefix() + name))
-    return Gen.InlinePrefix() + name;
-  // An inline parameter bound to the caller's list names that list.
-  if (!Gen.InlinePrefix().empty())
-    if (const std::string* target = Gen.Aliases().AliasMap.find(Gen.InlinePrefix() + name);
-        target != nullptr && Gen.State.TypedListVars.contains(*target))
-      return *target;
-  if (const std::string local = Gen.FunctionName() + "." + name; Gen.State.TypedListVars.contains(local)) return local;
-  if (Gen.State.TypedListVars.contains(name)) return name;
-  return "";
+ir::Symbol TypedListNames::ResolveListVarQualified(ir::Symbol name) const {
+  const SymbolMap<ir::DataType>& lists = Gen.State.TypedListVars;
+  if (lists.empty()) return {};
+  // The scoped names are looked up, not made: a name no table entered has
+  // no symbol and is no list.
+  const ir::SymbolTable& symbols = *Gen.Program.NameTable;
+  ScopedNameText text;
+  if (!Gen.InlinePrefix().empty()) {
+    const std::string_view inlined = text.Join(Gen.InlinePrefix(), false, name.View());
+    if (const ir::Symbol symbol = symbols.Find(inlined); lists.contains(symbol)) return symbol;
+    // An inline parameter bound to the caller's list names that list.
+    if (const std::string* target = Gen.Aliases().AliasMap.find(inlined))
+      if (const ir::Symbol symbol = symbols.Find(*target); lists.contains(symbol)) return symbol;
+  }
+  if (const ir::Symbol local = symbols.Find(text.Join(Gen.FunctionName(), true, name.View())); lists.contains(local))
+    return local;
+  if (lists.contains(name)) return name;
+  return {};
 }
 
 ValPtr TypedLists::EmitListLoad(const ValPtr& list, std::int32_t offset, DataType type) {

@@ -25,7 +25,7 @@ class TypedListNames {
 
   // The qualified name of a typed list named `name` where the code is; ""
   // when it names none.
-  std::string ResolveListVarQualified(const std::string& name) const;
+  ir::Symbol ResolveListVarQualified(ir::Symbol name) const;
 
  private:
   const Generator& Gen;

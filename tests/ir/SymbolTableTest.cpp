@@ -151,8 +151,10 @@ TEST(SymbolTableTest, NumberedNamesAreTheEntriesOfTheirTexts) {
   // number too long for the family is an ordinary name either way.
   const std::uint32_t size = table.Size();
   for (const char* text : {"tmp_08", "tmp_00", "tmp_", "tmp_8x", "tmp_-8", "Tmp_8", "tmp_8_u1"}) {
+    EXPECT_FALSE(table.Find(text).IsSet()) << text;
     EXPECT_EQ(table.Intern(text).Text(), text);
     EXPECT_FALSE(table.Intern(text) == byNumber) << text;
+    EXPECT_TRUE(table.Find(text) == table.Intern(text)) << text;
   }
   EXPECT_EQ(table.Size(), size + 7);
   EXPECT_TRUE(table.Numbered(tmp, 1234567890) == table.Intern("tmp_1234567890"));
