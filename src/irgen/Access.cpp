@@ -246,30 +246,21 @@ ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const std::int32_t n = Gen.State.ArraySizes.at(x);
   const DataType* elemType = Gen.State.ArrayElemTypes.find(x);
   const DataType elem = elemType != nullptr ? *elemType : DataType::UINT8;
-  const std::int32_t step = slice.Step != nullptr ? Gen.EvaluateConstantExpr(slice.Step) : 1;
-  if (step == 0) throw Gen.UserError("Slice step cannot be zero");
-  auto bound = [&](Expression* expr, std::int64_t missing) -> std::int64_t {
-    if (expr == nullptr) return missing;
-    std::int64_t v = Gen.EvaluateConstantExpr(expr);
-    if (v < 0) v += n;
-    return step > 0 ? std::clamp<std::int64_t>(v, 0, n) : std::clamp<std::int64_t>(v, -1, n - 1);
-  };
-  const std::int64_t start = bound(slice.Start, step > 0 ? 0 : n - 1);
-  const std::int64_t stop = bound(slice.Stop, step > 0 ? n : -1);
+  const std::vector<std::int32_t> indices = IndexStores(Gen).SliceIndices(slice, n);
 
   std::string name = Gen.Names.NewTemporary();
   name = "__slice_" + name.substr(name.find('_') + 1);
   std::int32_t count = 0;
   const bool inMemory = Gen.Facts().VarIndexedArrays.contains(x) || Gen.State.GlobalArrayNames.contains(x);
-  for (std::int64_t j = start; step > 0 ? j < stop : j > stop; j += step, ++count) {
-    const std::string element = name + "__" + common::ToDecimal(count);
+  for (const std::int32_t j : indices) {
+    const std::string element = name + "__" + common::ToDecimal(count++);
     Gen.State.VarTypes[element] = elem;
     ValPtr source;
     if (inMemory) {
       source = Gen.MakeTemp(elem);
-      Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(x), ir::Make<ir::Constant>(static_cast<std::int32_t>(j)), source, elem, n));
+      Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(x), ir::Make<ir::Constant>(j), source, elem, n));
     } else {
-      source = ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(static_cast<std::int32_t>(j))), elem);
+      source = ir::Make<ir::Variable>(Gen.Sym(x + "__" + common::ToDecimal(j)), elem);
     }
     Gen.Emit(ir::Make<ir::Copy>(source, ir::Make<ir::Variable>(Gen.Sym(element), elem)));
   }

@@ -1,6 +1,7 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
 #include "irgen/Generator.h"
+#include "irgen/MadeNodes.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -55,6 +56,15 @@ void AugmentedAssignment::CheckAugDivisor(AugOp op, const ValPtr& target, const 
   BinaryOperators(Gen).EmitZeroDivisorCheck(divisor);
 }
 
+ValPtr AugmentedAssignment::EmitUpdate(AugOp op, const ValPtr& current, const ValPtr& v) {
+  DataType t = Gen.GetValType(current);
+  if (t == DataType::UNKNOWN) t = DataType::UINT8;
+  CheckAugDivisor(op, current, v);
+  const ValPtr r = Gen.MakeTemp(t);
+  Gen.Emit(ir::Make<ir::Binary>(MapAugOp(op), current, v, r));
+  return r;
+}
+
 void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
   if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name))
@@ -74,11 +84,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     const ValPtr i = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*index->Index), s.Value);
     const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(IndexStores(Gen).ReadElementForUpdate(*index, i), s.Value);
     if (callInValue) v = Gen.VisitExpression(*s.Value);
-    DataType t = Gen.GetValType(cur);
-    if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(s.Op, cur, v);
-    const ValPtr r = Gen.MakeTemp(t);
-    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    const ValPtr r = EmitUpdate(s.Op, cur, v);
     IndexStores(Gen).EmitElementStore(*index, [&]() { return r; }, nullptr, s.Line, i);
     return;
   }
@@ -94,11 +100,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
     ValPtr v = callInValue ? nullptr : Gen.VisitExpression(*s.Value);
     const ValPtr cur = EvaluationOrder(Gen).ReadBeforeCalls(Access(Gen).VisitMemberAccess(*member), s.Value);
     if (callInValue) v = Gen.VisitExpression(*s.Value);
-    DataType t = Gen.GetValType(cur);
-    if (t == DataType::UNKNOWN) t = DataType::UINT8;
-    CheckAugDivisor(s.Op, cur, v);
-    const ValPtr r = Gen.MakeTemp(t);
-    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), cur, v, r));
+    const ValPtr r = EmitUpdate(s.Op, cur, v);
     if (PropertySetters(Gen).TryExpandPropertySetter(*member, [&]() { return r; })) return;
     auto* store = Gen.State.GeneratedNodes.Make<AssignStmt>();
     store->Target = s.Target;
@@ -132,15 +134,8 @@ bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& 
   const std::string binary = AugOpBinaryDunder(s.Op);
   common::Arena& arena = Gen.State.GeneratedNodes;
   if (!inPlace.empty() && Gen.State.Functions.contains(k + "_" + std::string(inPlace))) {
-    auto* object = arena.Make<VariableExpr>();
-    object->Name = Gen.Sym(n);
-    object->Line = s.Line;
-    auto* callee = arena.Make<MemberAccessExpr>(object, Gen.Sym(inPlace));
-    callee->Line = s.Line;
-    auto* call = arena.Make<CallExpr>();
-    call->Callee = callee;
+    auto* call = MakeMethodCall(arena, Gen.Sym(n), Gen.Sym(inPlace), s.Line);
     call->Args.push_back(s.Value);
-    call->Line = s.Line;
     Gen.VisitExpression(*call);
     return true;
   }

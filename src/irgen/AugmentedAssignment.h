@@ -32,6 +32,9 @@ class AugmentedAssignment {
   // known only at run time is checked there; a constant zero is refused where
   // the statement is certain to run. A float target divides as floats do.
   void CheckAugDivisor(frontend::AugOp op, const ir::ValPtr& target, const ir::ValPtr& divisor);
+  // `current op v` into a new temporary of the current value's type (a byte
+  // when it has none), the divisor checked first.
+  ir::ValPtr EmitUpdate(frontend::AugOp op, const ir::ValPtr& current, const ir::ValPtr& v);
   // An instance target: its in-place dunder, or the plain-dunder rewrite;
   // false when the name holds no instance.
   bool EmitInstanceAugAssign(frontend::AugAssignStmt& s, frontend::VariableExpr& target);

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/MadeNodes.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
 #include "irgen/Conditions.h"
@@ -213,12 +214,7 @@ Expression* Conditions::LowerInstanceTruthiness(Expression& e) {
   for (const char* method : {"__bool__", "__len__"}) {
     if (InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
     common::Arena& arena = Gen.State.GeneratedNodes;
-    auto* callee = arena.Make<MemberAccessExpr>(var, Gen.Sym(method));
-    callee->Line = var->Line;
-    auto* call = arena.Make<CallExpr>();
-    call->Callee = callee;
-    call->Line = var->Line;
-    return call;
+    return MakeMethodCall(arena, var, Gen.Sym(method), var->Line);
   }
   const std::size_t cut = cls->rfind('_');
   const std::string shown = cut == std::string::npos ? *cls : cls->substr(cut + 1);

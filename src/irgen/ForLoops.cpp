@@ -42,14 +42,8 @@ struct Span {
 };
 
 Span SpanOfType(DataType t) {
-  switch (t) {
-    case DataType::UINT8: return {0, 255};
-    case DataType::INT8: return {-128, 127};
-    case DataType::UINT16: return {0, 65535};
-    case DataType::INT16: return {-32768, 32767};
-    case DataType::UINT32: return {0, 4294967295LL};
-    default: return {-2147483648LL, 2147483647LL};
-  }
+  const ValueRange r = RangeOfType(t);
+  return {static_cast<std::int64_t>(r.Min), static_cast<std::int64_t>(r.Max)};
 }
 
 } // namespace

@@ -7,44 +7,17 @@
 
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansionScope.h"
+#include "irgen/KeywordArguments.h"
 #include "irgen/MethodCalls.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 
-namespace {
-
-std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given) {
-  return "Function '" + callee + "' expects " + std::to_string(expected) + " arguments, but " +
-         std::to_string(given) + " were provided";
-}
-
-} // namespace
-
 std::vector<Expression*> CalleeNames::BindLambdaArguments(const CallExpr& call, const LambdaExpr& lambda,
                                                         const std::string& calleeName) const {
   const ParamList& params = lambda.Params;
-  std::vector<Expression*> positional;
-  std::vector<std::pair<std::size_t, Expression*>> keywords;  // parameter index, value
-  for (Expression* arg : call.Args) {
-    auto* kw = As<KeywordArgExpr>(arg);
-    if (kw == nullptr) {
-      positional.push_back(arg);
-      continue;
-    }
-    auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
-    if (it == params.end())
-      throw Gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + calleeName + "'");
-    const auto index = static_cast<std::size_t>(it - params.begin());
-    for (const auto& [seen, value] : keywords)
-      if (seen == index)
-        throw Gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + calleeName + "'");
-    keywords.emplace_back(index, kw->Value);
-  }
-  if (positional.size() > params.size())
-    throw Gen.UserError(ArityMessage(calleeName, params.size(), positional.size() + keywords.size()));
-
+  const auto [positional, keywords] = SplitKeywordArguments(Gen, call.Args, params, calleeName, calleeName);
   std::size_t count = positional.size();
   for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
   std::vector<Expression*> bound(count, nullptr);

@@ -8,6 +8,7 @@
 #include "irgen/Generator.h"
 #include "irgen/CallLowering.h"
 #include "irgen/InstanceLookup.h"
+#include "irgen/KeywordArguments.h"
 #include "irgen/NameBinder.h"
 
 namespace tevko::irgen {
@@ -20,11 +21,6 @@ namespace {
 std::string ShortName(const std::string& callee) {
   const std::size_t dot = callee.rfind('.');
   return dot == std::string::npos ? callee : callee.substr(dot + 1);
-}
-
-std::string ArityMessage(const std::string& callee, std::size_t expected, std::size_t given) {
-  return "Function '" + callee + "' expects " + std::to_string(expected) + " arguments, but " +
-         std::to_string(given) + " were provided";
 }
 
 } // namespace
@@ -79,28 +75,7 @@ std::vector<Expression*> CallLowering::ReorderCallArgs(const ExpressionList& arg
   if (info == nullptr) throw Gen.UserError("keyword arguments are not supported in call to '" + name + "'");
   const auto params = info->Params();
 
-  std::vector<Expression*> positional;
-  // Parameter index of each keyword, and its value, in source order.
-  std::vector<std::pair<std::size_t, Expression*>> keywords;
-  for (Expression* arg : args) {
-    auto* kw = As<KeywordArgExpr>(arg);
-    if (kw == nullptr) {
-      positional.push_back(arg);
-      continue;
-    }
-    auto it = std::find_if(params.begin(), params.end(), [&](const Param& p) { return p.Name == kw->Name; });
-    if (it == params.end())
-      throw Gen.UserError("unknown keyword argument '" + kw->Name + "' in call to '" + name + "'");
-    const auto index = static_cast<std::size_t>(it - params.begin());
-    for (const auto& [seen, value] : keywords)
-      if (seen == index)
-        throw Gen.UserError("keyword argument '" + kw->Name + "' repeated in call to '" + name + "'");
-    keywords.emplace_back(index, kw->Value);
-  }
-  // Surplus positional arguments have no binding next to keywords.
-  if (positional.size() > params.size())
-    throw Gen.UserError(ArityMessage(callee, params.size(), positional.size() + keywords.size()));
-
+  const auto [positional, keywords] = SplitKeywordArguments(Gen, args, params, name, callee);
   std::size_t count = positional.size();
   for (const auto& [index, value] : keywords) count = std::max(count, index + 1);
 

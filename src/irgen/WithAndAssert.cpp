@@ -1,6 +1,7 @@
 // `with` over a named object, and `assert`, which is decided while
 // compiling.
 #include "irgen/Generator.h"
+#include "irgen/MadeNodes.h"
 #include "irgen/CallLowering.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
@@ -122,14 +123,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   const std::string qa = w.AsName.empty() ? std::string() : Gen.ScopedName(w.AsName);
   common::Arena& arena = Gen.State.GeneratedNodes;
   auto methodCall = [&](const char* method, std::size_t zeros) {
-    auto* object = arena.Make<VariableExpr>();
-    object->Name = Gen.Sym(n);
-    object->Line = w.Line;
-    auto* callee = arena.Make<MemberAccessExpr>(object, Gen.Sym(method));
-    callee->Line = w.Line;
-    auto* call = arena.Make<CallExpr>();
-    call->Callee = callee;
-    call->Line = w.Line;
+    auto* call = MakeMethodCall(arena, Gen.Sym(n), Gen.Sym(method), w.Line);
     for (std::size_t i = 0; i < zeros; ++i) {
       auto* zero = arena.Make<IntegerLiteral>(0);
       zero->Line = w.Line;
