@@ -13,7 +13,6 @@
 
 #include "common/LineTable.h"
 #include "ir/SharedText.h"
-#include "ir/SharedTextPool.h"
 
 namespace tevko::irgen {
 
@@ -34,7 +33,6 @@ private:
   };
   static constexpr std::size_t kRecent = 512;
 
-  ir::SharedTextPool pool_;
   std::array<Recent, kRecent> recent_{};
   std::unordered_map<std::string, ir::SharedText> files_;
   const std::string* lastFileKey_ = nullptr;
