@@ -1,6 +1,6 @@
 // The texts line markers carry, shared rather than copied per marker: each
-// marked line is written once into a shared pool that every marker of that
-// line shows a part of, and each file name is one shared text.
+// marked line is written once into the IR's payload store and every marker
+// of that line shows it, and each file name is one shared text.
 #pragma once
 
 #include <array>
