@@ -19,12 +19,13 @@
 //   order; lists by identity, so it never walks a list); Same() asks two
 //   operand handles for identity. Kind tests are a compare of the Kind field
 //   (As<T>, Is<T>, Visit), never a dynamic_cast.
-// - Lists inside records (Args, Operands, Bytes) are RecordPtrs to const
-//   vectors: built whole before the record, compared by identity.
+// - Lists and texts inside records (Args, Operands, Bytes, line texts) are
+//   plain handles on payloads that last the compile (SharedList.h,
+//   SharedText.h): built whole before the record; lists compare by identity.
 // - Function and ProgramIR are plain mutable values; copying a ProgramIR
 //   copies its lists and instructions and shares the operands.
 // - The only process-wide state is DataTypeExtensions::PointerSize (and,
-//   one per thread, the operand table).
+//   one per thread, the operand table and the payload store).
 #pragma once
 
 #include "ir/AsmGlobalRefs.h"

@@ -7,9 +7,9 @@
 // large ones (InlineAsm, VirtualCall), which are held through a record of
 // their own that the Instr alone owns; a common kind growing past the slot
 // would cost a heap record per instruction, so each kind's fit is asserted
-// below. Copying an Instr copies the instruction (its operands are plain
-// handles); for the kinds whose members are all plain values, nearly all
-// instructions, a copy or a move is a copy of the slot's bytes and nothing
+// below. Copying an Instr copies the instruction (its operands, lists and
+// texts are plain handles); for the kinds in the slot, whose members are all
+// plain values, a copy or a move is a copy of the slot's bytes and nothing
 // is destroyed. == is value equality and std::hash agrees with it. An Instr
 // may be empty (default-made or made from nullptr), which reads as null.
 #pragma once

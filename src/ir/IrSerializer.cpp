@@ -32,7 +32,7 @@ struct IsNullable : std::false_type {};
 template <class T>
 struct IsNullable<Ref<T>> : std::true_type {};
 template <class T>
-struct IsNullable<RecordPtr<T>> : std::true_type {};
+struct IsNullable<SharedList<T>> : std::true_type {};
 
 // The fixed texts of one record kind, made at compile time from its table
 // row: `,{"$t":"tag"` to open it tagged, and `,"name":` for each member (its
@@ -227,9 +227,11 @@ public:
   void Value(const VtableEntry& e) { Record(e); }
 
   template <class T>
-  void Value(const RecordPtr<const std::vector<T>>& list) {
+  void Value(const SharedList<T>& list) {
     if (!list) return w_.Null();
-    Value(*list);
+    w_.BeginArray();
+    for (const T& item : *list) Value(item);
+    w_.EndArray();
   }
   template <class T>
   void Value(const std::vector<T>& items) {

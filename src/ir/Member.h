@@ -16,6 +16,7 @@
 
 #include "ir/DataType.h"
 #include "ir/Ref.h"
+#include "ir/SharedList.h"
 #include "ir/SharedText.h"
 #include "ir/Symbol.h"
 
@@ -66,7 +67,7 @@ namespace detail {
 // h = h * (-1521134295) + hash(member), in 32-bit wrap-around arithmetic.
 inline constexpr std::uint32_t kHashFactor = 0xA5555529u;
 
-// Members compare by value; lists (shared pointers) by identity; operand handles
+// Members compare by value; lists (shared handles) by identity; operand handles
 // (Ref) by operand equality through their own ==.
 template <class T>
 bool MemberEquals(const T& a, const T& b) {
@@ -107,7 +108,7 @@ inline std::uint32_t MemberHash(double v) {
   return static_cast<std::uint32_t>(bits ^ (bits >> 32));
 }
 template <class E>
-std::uint32_t MemberHash(const RecordPtr<const std::vector<E>>& list) {
+std::uint32_t MemberHash(const SharedList<E>& list) {
   return static_cast<std::uint32_t>(std::hash<const void*>{}(list.get()));
 }
 

@@ -20,14 +20,6 @@
 
 namespace tevko::ir {
 
-// The shared pointer the lists inside records (and nothing else) live in.
-template <class T>
-using RecordPtr = std::shared_ptr<T>;
-template <class T, class... Args>
-RecordPtr<T> MakeRecordPtr(Args&&... args) {
-  return std::make_shared<T>(std::forward<Args>(args)...);
-}
-
 template <class T>
 class Ref {
 public:

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "ir/Member.h"
 #include "ir/MemberMacros.h"
 #include "ir/Ref.h"
+#include "ir/SharedList.h"
 
 namespace tevko::ir {
 
@@ -59,16 +62,16 @@ private:
 struct Variable;
 using ValPtr = Ref<Val>;
 using VariablePtr = Ref<Variable>;
-// Lists inside instructions compare by identity: the same list object is
-// equal, two separately built lists never are.
-using ValList = RecordPtr<const std::vector<ValPtr>>;
-using IntList = RecordPtr<const std::vector<std::int32_t>>;
+// Lists inside instructions compare by identity: the same list is equal,
+// two separately built lists never are (SharedList.h).
+using ValList = SharedList<ValPtr>;
+using IntList = SharedList<std::int32_t>;
 
-inline ValList MakeValList(std::vector<ValPtr> items) {
-  return MakeRecordPtr<const std::vector<ValPtr>>(std::move(items));
-}
-inline IntList MakeIntList(std::vector<std::int32_t> items) {
-  return MakeRecordPtr<const std::vector<std::int32_t>>(std::move(items));
+inline ValList MakeValList(std::span<const ValPtr> items) { return ValList::Of(items); }
+inline ValList MakeValList(std::initializer_list<ValPtr> items) { return ValList::Of({items.begin(), items.size()}); }
+inline IntList MakeIntList(std::span<const std::int32_t> items) { return IntList::Of(items); }
+inline IntList MakeIntList(std::initializer_list<std::int32_t> items) {
+  return IntList::Of({items.begin(), items.size()});
 }
 
 // Operand equality: same kind and equal members (names by text, NaN equals

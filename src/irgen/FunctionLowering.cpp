@@ -48,7 +48,6 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   // last function, which grows to the largest function once instead of
   // doubling in every one.
   BodyHasGcRefStores = false;
-  Operands.StartFunction();
   ClassReturns(*this).ApplyClassReturnType(function, returnType);
 
   // Each parameter's name is made once and moves into the list last.

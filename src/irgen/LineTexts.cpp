@@ -7,7 +7,7 @@ ir::SharedText LineTexts::Line(const common::LineTable& lines, std::size_t index
   if (slot.Lines != &lines || slot.Index != index) {
     slot.Lines = &lines;
     slot.Index = index;
-    slot.Text = pool_.Add(lines[index]);
+    slot.Text = ir::SharedText(lines[index]);
   }
   return slot.Text;
 }

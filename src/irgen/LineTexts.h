@@ -1,6 +1,6 @@
 // The texts line markers carry, shared rather than copied per marker: each
-// marked line is written once into a shared pool that every marker of that
-// line shows a part of, and each file name is one shared text.
+// marked line is written once into the IR's payload store and every marker
+// of that line shows it, and each file name is one shared text.
 #pragma once
 
 #include <array>
@@ -13,7 +13,6 @@
 
 #include "common/LineTable.h"
 #include "ir/SharedText.h"
-#include "ir/SharedTextPool.h"
 
 namespace tevko::irgen {
 
@@ -34,7 +33,6 @@ private:
   };
   static constexpr std::size_t kRecent = 512;
 
-  ir::SharedTextPool pool_;
   std::array<Recent, kRecent> recent_{};
   std::unordered_map<std::string, ir::SharedText> files_;
   const std::string* lastFileKey_ = nullptr;

@@ -1,18 +1,18 @@
-// Operand records the lowering shares instead of making one per use: the
-// integer constants of a small range, for the whole program, and the
-// variables of the function being lowered. Operands are immutable and compare
-// by value, so an instruction holding a shared record reads exactly as one
-// holding a record of its own; sharing only saves the records (a program
-// names the same few variables and constants over and over).
+// Operand records as the lowering asks for them: integer constants, and
+// variables by name (text, caller-hashed text or symbol) and type. Every
+// record is the operand table's one record of its value (ir/OperandTable.h),
+// so asking again gives the very same record; the pool adds only the name's
+// symbol, interned in the program's table, and a direct answer for the
+// small constants a program uses over and over.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
-#include "ir/NameHash.h"
 #include "ir/DataType.h"
+#include "ir/NameHash.h"
 #include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
@@ -25,34 +25,28 @@ public:
   // Interns in `table` from now on; before the first variable only.
   void UseTable(ir::SymbolTable& table) { table_ = &table; }
 
-  // The constant `value`; one record per value in the shared range.
+  // The constant `value`.
   ir::ValPtr Constant(std::int32_t value);
-  // The variable `name` of type `type`; one record per name and type until
-  // the next StartFunction.
+  // The variable `name` of type `type`.
   ir::VariablePtr Variable(std::string_view name, ir::DataType type) {
     return Variable(ir::HashedName(name), type);
   }
-  // The same for a name the caller has hashed for its own lookups.
-  ir::VariablePtr Variable(const ir::HashedName& name, ir::DataType type);
-  // The same for a name the caller has resolved to its symbol (of the table
-  // in use): found by the symbol's own hash and compared by identity.
-  ir::VariablePtr Variable(ir::Symbol name, ir::DataType type);
-  // Forgets the variables: a new function names others, and the table stays
-  // as small as the largest function.
-  void StartFunction();
+  // The same for a name the caller has hashed for its own lookups: the
+  // symbol table keeps the low half of that hash, so it is not hashed again.
+  ir::VariablePtr Variable(const ir::HashedName& name, ir::DataType type) {
+    return Variable(table_->Intern(name.Text, static_cast<std::uint32_t>(name.Hash)), type);
+  }
+  // The same for a name the caller has resolved to its symbol.
+  ir::VariablePtr Variable(ir::Symbol name, ir::DataType type) { return ir::Make<ir::Variable>(name, type); }
 
 private:
   static constexpr std::int32_t kFirstShared = -256;
-  static constexpr std::int32_t kSharedCount = 1280; // -256 to 1023
+  static constexpr std::size_t kSharedCount = 1280; // -256 to 1023
 
   ir::SymbolTable* table_;
-  std::vector<ir::ValPtr> constants_;
-  // Open addressing with linear probing; the size is a power of two, at most
-  // half full.
-  std::vector<ir::VariablePtr> variables_;
-  // The slots filled since the last StartFunction, so that forgetting costs
-  // what was used rather than the whole table.
-  std::vector<std::uint32_t> filled_;
+  // The records of the small constants, filled as they are met: an index
+  // rather than a lookup in the operand table.
+  std::array<ir::ValPtr, kSharedCount> constants_{};
 };
 
 } // namespace tevko::irgen

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "common/NumberText.h"
 #include "pio/PIOPeephole.h"
@@ -295,8 +296,7 @@ void PIOCodeGen::CompileBinary(const ir::Binary& binary) {
 }
 
 void PIOCodeGen::CompileCall(const ir::Call& call) {
-  static const std::vector<ir::ValPtr> kNoArgs;
-  const std::vector<ir::ValPtr>& args = call.Args ? *call.Args : kNoArgs;
+  const std::span<const ir::ValPtr> args = call.Args.Items();
   auto arg = [&](std::size_t i) { return ResolveOperand(args[i]); };
   auto needs = [&](std::size_t n) {
     if (args.size() < n) NotSupported("PIO: " + call.FunctionName + "() needs " + Dec(n) + " arguments");

@@ -178,14 +178,15 @@ TEST(InstrTest, OnlyTheRareLargeKindsLiveOutsideTheSlot) {
   EXPECT_EQ(sizeof(Instr), Instr::kInlineBytes);
 }
 
-TEST(InstrTest, OnlyKindsHoldingListsOrTextsAreCopiedMemberByMember) {
-  // Every other kind is copied and moved as the bytes of its slot; a kind
-  // that stopped being trivially copyable would be copied member by member.
+TEST(InstrTest, EveryKindInTheSlotIsCopiedAsItsBytes) {
+  // Lists and texts are plain handles, so calls and line markers are copied
+  // and moved as the bytes of their slot like the rest; a kind that stopped
+  // being trivially copyable (a member holding a count or an allocation)
+  // would be copied member by member and show here.
   std::vector<InstrKind> memberwise;
   for (const InstrKind kind : AllKinds())
     if (!Instr::IsPlain(kind)) memberwise.push_back(kind);
-  EXPECT_EQ(memberwise, (std::vector<InstrKind>{InstrKind::Call, InstrKind::IndirectCall, InstrKind::InlineAsm,
-                                                InstrKind::DebugLine, InstrKind::FlashData, InstrKind::VirtualCall}));
+  EXPECT_EQ(memberwise, (std::vector<InstrKind>{InstrKind::InlineAsm, InstrKind::VirtualCall}));
 }
 
 TEST(InstrTest, WithChangesOneMemberOfACopy) {

@@ -61,7 +61,7 @@ TEST(SharedTextTest, CopiesAndMovesKeepTheText) {
   SharedText c = std::move(a);
   EXPECT_EQ(b, "line of text");
   EXPECT_EQ(c, "line of text");
-  EXPECT_TRUE(a.empty()); // NOLINT: a moved-from text is the empty text
+  EXPECT_EQ(a, "line of text"); // NOLINT: a handle is copied by a move as well
   b = c.Slice(5, 2);
   c = SharedText("other");
   EXPECT_EQ(b, "of");

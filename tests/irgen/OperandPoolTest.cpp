@@ -66,8 +66,7 @@ TEST(OperandPoolTest, ASymbolFindsTheRecordItsTextFinds) {
 }
 
 // Many names grow the table; every name still finds its own record, and a
-// new function starts with none of the old ones (the old handles stay valid,
-// and a name made again is the very record it was: one record per value).
+// name made again is the very record it was: one record per value.
 TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
   tevko::ir::SymbolTable table;
   OperandPool pool(table);
@@ -78,7 +77,6 @@ TEST(OperandPoolTest, GrowingAndForgettingKeepEachNameItsRecord) {
     ASSERT_TRUE(Same(again, first[i])) << i;
     EXPECT_EQ(again->Name, "f.v" + std::to_string(i));
   }
-  pool.StartFunction();
   const tevko::ir::VariablePtr fresh = pool.Variable("f.v3", DataType::INT16);
   EXPECT_TRUE(Same(fresh, first[3]));
   EXPECT_EQ(first[3]->Name, "f.v3");

@@ -46,7 +46,7 @@ void Machine::PlaceArraysAndFlash() {
       if (const auto* store = ir::As<ir::ArrayStore>(instr))
         note(store->ArrayName, store->ElemType, store->Count);
       if (const auto* data = ir::As<ir::FlashData>(instr)) {
-        const std::vector<std::int32_t> bytes = data->Bytes ? *data->Bytes : std::vector<std::int32_t>{};
+        const std::vector<std::int32_t> bytes(data->Bytes.Items().begin(), data->Bytes.Items().end());
         if (const IrMemory::FlashBlock* known = memory_.FlashBlockNamed(data->Name)) {
           // The same declaration met twice is one block.
           bool same = known->bytes.size() == bytes.size();
