@@ -63,9 +63,19 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
     }
   };
   std::vector<const InlineAsm*> rawAsm;
-  // Once every global is known to be used, nothing is left to find.
-  for (std::size_t f = 0; f < program.Functions.size() && usedCount != names.size(); ++f) {
-    const Function& fn = program.Functions[f];
+  // Once every global is known to be used, nothing is left to find. The
+  // module's top-level code (main) gives the globals their first values, so
+  // it usually uses every one of them: it is looked at first, and the other
+  // bodies mostly need no walk at all.
+  auto isMain = [&](std::size_t f) { return program.Functions[f].Name == "main"; };
+  std::vector<std::size_t> order;
+  order.reserve(program.Functions.size());
+  for (std::size_t f = 0; f < program.Functions.size(); ++f)
+    if (isMain(f)) order.push_back(f);
+  for (std::size_t f = 0; f < program.Functions.size(); ++f)
+    if (!isMain(f)) order.push_back(f);
+  for (std::size_t k = 0; k < order.size() && usedCount != names.size(); ++k) {
+    const Function& fn = program.Functions[order[k]];
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       const Instr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
