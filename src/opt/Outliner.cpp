@@ -410,9 +410,10 @@ private:
   // interned once.
   Symbol FunctionName(std::size_t fn) {
     if (!program_.Symbols) program_.Symbols = std::make_shared<SymbolTable>();
-    while (functionNames_.size() < program_.Functions.size())
-      functionNames_.push_back(program_.Symbols->Intern(program_.Functions[functionNames_.size()].Name));
-    return functionNames_[fn];
+    if (functionNames_.size() <= fn) functionNames_.resize(program_.Functions.size());
+    Symbol& name = functionNames_[fn];
+    if (!name.IsSet()) name = program_.Symbols->Intern(program_.Functions[fn].Name);
+    return name;
   }
 
   // The group of regions whose canonical form is `key`, numbered the first
