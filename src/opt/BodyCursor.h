@@ -98,12 +98,16 @@ private:
   std::size_t PositionOf(std::uint32_t slot) const { return gapBegin_ + (buf_.size() - 1 - slot - gapEnd_); }
 
   // Indexes the instruction at k, the nearest to the position after the gap.
+  // Few instructions are jumps: the look at the kind is inline.
   void Index(std::size_t k) {
-    if (const auto* jump = ir::As<ir::Jump>(buf_[k])) {
-      const auto [id, added] = targets_->Insert(jump->Target, static_cast<std::uint32_t>(jumps_.size()));
-      if (added) jumps_.emplace_back();
-      jumps_[id].push_back(SlotOf(k));
-    }
+    if (buf_[k]->Kind == ir::InstrKind::Jump) [[unlikely]]
+      IndexJump(k);
+  }
+  [[gnu::noinline]] void IndexJump(std::size_t k) {
+    const auto& jump = static_cast<const ir::Jump&>(*buf_[k]);
+    const auto [id, added] = targets_->Insert(jump.Target, static_cast<std::uint32_t>(jumps_.size()));
+    if (added) jumps_.emplace_back();
+    jumps_[id].push_back(SlotOf(k));
   }
   // The instruction at k is always the first after the gap, so it is the
   // last of its target's list too.

@@ -36,14 +36,16 @@ struct Starts {
 };
 
 // What fusion needs to know about the whole body: the labels control can
-// reach by a jump, and how often each temporary is read. Only membership
-// and counts are asked for, never an order.
+// reach by a jump, and how often each temporary a fusion may start from is
+// read (only those are asked). Only membership and counts are asked for,
+// never an order.
 struct BodyFacts {
   SymbolIndexLease Targets;
   SymbolIndexLease TempIds;
   std::pmr::vector<int> Reads; // by TempIds value
 
-  // The same walk notes in `starts` the definitions fusion may start from.
+  // The first walk also notes in `starts` the definitions fusion may start
+  // from; a second counts the reads of their temporaries.
   BodyFacts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
             Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
@@ -71,14 +73,19 @@ struct BodyFacts {
         if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
         break;
       }
-      RegisterUses(instr, [&](const ValPtr& v) {
-        if (const auto* t = As<Temporary>(v)) {
-          const auto [id, added] = TempIds->Insert(t->Name, static_cast<std::uint32_t>(Reads.size()));
-          if (added) Reads.push_back(0);
-          ++Reads[id];
-        }
-      });
     }
+    auto number = [&](const ValPtr& dst) {
+      if (TempIds->Insert(static_cast<const Temporary&>(*dst).Name, static_cast<std::uint32_t>(Reads.size())).second)
+        Reads.push_back(0);
+    };
+    for (const std::uint32_t i : starts.Compares) number(static_cast<const Binary&>(*body[i]).Dst);
+    for (const std::uint32_t i : starts.BitChecks) number(static_cast<const BitCheck&>(*body[i]).Dst);
+    if (Reads.empty()) return;
+    for (const Instr& instr : body)
+      RegisterUses(*instr, [&](const ValPtr& v) {
+        if (const auto* t = As<Temporary>(v))
+          if (const std::uint32_t id = TempIds->Find(t->Name); id != SymbolIndex::kAbsent) ++Reads[id];
+      });
   }
 
   bool IsTarget(Symbol label) const { return Targets->Contains(label); }

@@ -132,7 +132,7 @@ bool RegionHasUnsupportedVal(const Instruction& instr) {
   return found;
 }
 
-bool CanFail(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+bool CanFail(const ProgramIR& program, Symbol name, OutlineRound& round) {
   const Function* fn = FindFunction(program, name, round);
   return fn != nullptr && fn->CanFail;
 }
@@ -280,10 +280,14 @@ bool PromoteInnermostRegions(ProgramIR& program) {
   return any;
 }
 
-const Function* FindFunction(const ProgramIR& program, const std::string& name, OutlineRound& round) {
+const Function* FindFunction(const ProgramIR& program, Symbol name, OutlineRound& round) {
+  // No function is named by the empty handle's table.
+  SymbolTable* table = program.Symbols ? program.Symbols.get() : name.Table();
+  if (table == nullptr) return nullptr;
   if (round.FunctionsIndexed == 0) round.FunctionPositions.reserve(program.Functions.size());
   for (; round.FunctionsIndexed < program.Functions.size(); ++round.FunctionsIndexed)
-    round.FunctionPositions.try_emplace(program.Functions[round.FunctionsIndexed].Name, round.FunctionsIndexed);
+    round.FunctionPositions.try_emplace(table->Intern(program.Functions[round.FunctionsIndexed].Name),
+                                        round.FunctionsIndexed);
   auto it = round.FunctionPositions.find(name);
   return it == round.FunctionPositions.end() ? nullptr : &program.Functions[it->second];
 }
@@ -545,7 +549,7 @@ bool IsLiveAfter(const std::vector<Instr>& body, std::size_t at, Symbol name) {
   return false;
 }
 
-DataType CalleeParamType(const ProgramIR& program, const std::string& function, std::size_t index,
+DataType CalleeParamType(const ProgramIR& program, Symbol function, std::size_t index,
                          OutlineRound& round) {
   auto [it, added] = round.ParamTypes.try_emplace(function);
   if (added) {

@@ -74,15 +74,16 @@ struct OutlineRound {
   // each label a region may hold).
   std::unordered_map<ir::Symbol, std::int32_t> LabelRefs;
   // Parameter types of callees, by name.
-  std::unordered_map<std::string, std::vector<ir::DataType>> ParamTypes;
+  std::unordered_map<ir::Symbol, std::vector<ir::DataType>> ParamTypes;
   // The first function of each name, by position; filled as asked, over the
-  // functions the program has then (the outliner only appends).
-  std::unordered_map<std::string, std::size_t> FunctionPositions;
+  // functions the program has then (the outliner only appends). Function
+  // names are text: each is interned once, here.
+  std::unordered_map<ir::Symbol, std::size_t> FunctionPositions;
   std::size_t FunctionsIndexed = 0;
 };
 
 // The first function of the program named `name`, or null.
-const ir::Function* FindFunction(const ir::ProgramIR& program, const std::string& name, OutlineRound& round);
+const ir::Function* FindFunction(const ir::ProgramIR& program, ir::Symbol name, OutlineRound& round);
 
 // A tagged marker: an expansion marker whose name starts with "@inl:".
 inline constexpr std::string_view kInlineTag = "@inl:";
@@ -176,7 +177,7 @@ private:
 bool IsLiveAfter(const std::vector<ir::Instr>& body, std::size_t at, ir::Symbol name);
 
 // The type of a callee's parameter, read from its body; UNKNOWN when not found.
-ir::DataType CalleeParamType(const ir::ProgramIR& program, const std::string& function, std::size_t index,
+ir::DataType CalleeParamType(const ir::ProgramIR& program, ir::Symbol function, std::size_t index,
                              OutlineRound& round);
 
 // The canonical form of the region between the markers at `start` and

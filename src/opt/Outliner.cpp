@@ -1,11 +1,15 @@
 #include "opt/Outliner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -289,13 +293,16 @@ private:
   struct Cached {
     bool Valid = false;
     std::vector<RegionCanon> Regions;
-    std::vector<std::string> Keys;
+    // The group of each region (GroupId).
+    std::vector<std::uint32_t> Keys;
   };
   struct Group {
     std::set<Place> Members;
     // Where the group waits to be tried, while it has two members or more
     // and has not failed since they last changed.
     std::optional<Place> Waiting;
+    // Whether its members changed in the round being prepared.
+    bool Touched = false;
   };
 
   // Removes the markers of fn's innermost regions; false when there was none.
@@ -378,9 +385,10 @@ private:
   // The body of fn changed: what depends on it is worked out again.
   void Changed(std::size_t fn) {
     Invalidate(fn);
-    if (auto it = callers_.find(program_.Functions[fn].Name); it != callers_.end())
+    const Symbol name = FunctionName(fn);
+    if (auto it = callers_.find(name); it != callers_.end())
       for (std::size_t caller : it->second) Invalidate(caller);
-    round_.ParamTypes.erase(program_.Functions[fn].Name);
+    round_.ParamTypes.erase(name);
   }
 
   // Whether the region is too light ever to be outlined, whatever group it
@@ -398,13 +406,38 @@ private:
     return weight <= 2;
   }
 
-  void Refresh(std::size_t fn, std::unordered_set<std::string>& touchedKeys) {
+  // The function's name as a symbol; function names are text, each is
+  // interned once.
+  Symbol FunctionName(std::size_t fn) {
+    if (!program_.Symbols) program_.Symbols = std::make_shared<SymbolTable>();
+    if (functionNames_.size() <= fn) functionNames_.resize(program_.Functions.size());
+    Symbol& name = functionNames_[fn];
+    if (!name.IsSet()) name = program_.Symbols->Intern(program_.Functions[fn].Name);
+    return name;
+  }
+
+  // The group of regions whose canonical form is `key`, numbered the first
+  // time it is met.
+  std::uint32_t GroupId(std::string&& key) {
+    const auto [it, added] = groupIds_.try_emplace(std::move(key), static_cast<std::uint32_t>(groups_.size()));
+    if (added) groups_.emplace_back();
+    return it->second;
+  }
+
+  // Notes a group whose members changed, once per round.
+  void Touch(std::uint32_t group, std::vector<std::uint32_t>& touched) {
+    if (groups_[group].Touched) return;
+    groups_[group].Touched = true;
+    touched.push_back(group);
+  }
+
+  void Refresh(std::size_t fn, std::vector<std::uint32_t>& touched) {
     Cached& cached = cache_[fn];
     if (cached.Valid) return;
     cached.Valid = true;
     for (std::size_t k = 0; k < cached.Keys.size(); ++k) {
       groups_[cached.Keys[k]].Members.erase(Place{fn, k});
-      touchedKeys.insert(cached.Keys[k]);
+      Touch(cached.Keys[k], touched);
     }
     cached.Regions.clear();
     cached.Keys.clear();
@@ -430,41 +463,36 @@ private:
       std::string key = canon->Callee;
       key += '\x01';
       key += canon->Text;
-      groups_[key].Members.insert(Place{fn, cached.Regions.size()});
-      touchedKeys.insert(key);
-      cached.Keys.push_back(std::move(key));
+      const std::uint32_t group = GroupId(std::move(key));
+      groups_[group].Members.insert(Place{fn, cached.Regions.size()});
+      Touch(group, touched);
+      cached.Keys.push_back(group);
       cached.Regions.push_back(std::move(*canon));
     }
   }
 
   // A group whose members changed waits again at its first member.
-  void Requeue(const std::string& key) {
-    auto it = groups_.find(key);
-    if (it == groups_.end()) return;
-    Group& group = it->second;
+  void Requeue(std::uint32_t key) {
+    Group& group = groups_[key];
+    group.Touched = false;
     if (group.Waiting) waiting_.erase({*group.Waiting, key});
     group.Waiting.reset();
-    if (group.Members.empty()) {
-      groups_.erase(it);
-      return;
-    }
     if (group.Members.size() < 2) return;
     group.Waiting = *group.Members.begin();
     waiting_.insert({*group.Waiting, key});
   }
 
   bool OutlineOneRound() {
-    std::unordered_set<std::string> touchedKeys;
+    std::vector<std::uint32_t> changedGroups;
     while (!stale_.empty()) {
       const std::size_t fn = stale_.back();
       stale_.pop_back();
-      if (Candidate(fn)) Refresh(fn, touchedKeys);
+      if (Candidate(fn)) Refresh(fn, changedGroups);
     }
-    for (const std::string& key : touchedKeys) Requeue(key);
+    for (const std::uint32_t group : changedGroups) Requeue(group);
 
     for (auto next = waiting_.begin(); next != waiting_.end();) {
-      const std::string key = next->second;
-      Group& group = groups_.at(key);
+      Group& group = groups_[next->second];
       std::vector<const RegionCanon*> members;
       std::vector<std::size_t> touched;
       for (const auto& [fn, k] : group.Members) {
@@ -511,9 +539,18 @@ private:
   std::vector<std::optional<std::vector<RegionBounds>>> bounds_;
   // Functions whose regions are to be worked out again.
   std::vector<std::size_t> stale_;
-  std::unordered_map<std::string, Group> groups_;
-  std::set<std::pair<Place, std::string>> waiting_;
-  std::unordered_map<std::string, std::unordered_set<std::size_t>> callers_;
+  // Groups by number, and the number of each canonical form (the callee
+  // and the region's text): the one table keyed by text, as a region's
+  // shape is text.
+  std::vector<Group> groups_;
+  std::unordered_map<std::string, std::uint32_t> groupIds_;
+  // Groups waiting to be tried, by the place of their first member (each
+  // place is in one group only).
+  std::set<std::pair<Place, std::uint32_t>> waiting_;
+  // The functions whose regions call each function.
+  std::unordered_map<Symbol, std::unordered_set<std::size_t>> callers_;
+  // Function names by position, as symbols (FunctionName).
+  std::vector<Symbol> functionNames_;
   // The labels candidates define, numbered: their entries in
   // round_.LabelRefs, the candidates that define each, and each function's
   // jumps to them (label, count).

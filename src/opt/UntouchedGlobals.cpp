@@ -63,9 +63,7 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
     }
   };
   std::vector<const InlineAsm*> rawAsm;
-  // Once every global is known to be used, nothing is left to find.
-  for (std::size_t f = 0; f < program.Functions.size() && usedCount != names.size(); ++f) {
-    const Function& fn = program.Functions[f];
+  auto walk = [&](const Function& fn) {
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
       const Instr& instr = fn.Body[i];
       RegisterUses(*instr, [&](const ValPtr& v) {
@@ -77,7 +75,18 @@ void RemoveUntouchedGlobals(ProgramIR& program) {
       if (const auto* code = As<InlineAsm>(instr); code != nullptr && (!code->Operands || code->Operands->empty()))
         rawAsm.push_back(code);
     }
-  }
+  };
+  // Once every global is known to be used, nothing is left to find. The
+  // module's top-level code (main) gives the globals their first values, so
+  // it usually uses every one of them: it is looked at first, and the other
+  // bodies mostly need no walk at all.
+  const std::size_t count = program.Functions.size();
+  std::size_t mainAt = count;
+  for (std::size_t f = 0; f < count && mainAt == count; ++f)
+    if (std::string_view(program.Functions[f].Name) == "main") mainAt = f;
+  if (mainAt != count) walk(program.Functions[mainAt]);
+  for (std::size_t f = 0; f < count && usedCount != names.size(); ++f)
+    if (f != mainAt) walk(program.Functions[f]);
   // Raw assembly names globals in its text; only the ones not yet known to
   // be used need the text search.
   for (const InlineAsm* code : rawAsm) {
