@@ -35,6 +35,9 @@ def numbered(n):
 
 
 class Panel:
+    def __init__(self):
+        self.n = 0
+
     def refresh(self):
         counted(False)
 
