@@ -722,7 +722,9 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee))
-      if (auto tier = TypeTierOf(callee->Name)) return *tier;
+      // A cast's width is no annotation: a stepped name (`s = int8(G)`
+      // then `s -= 264`) holds what it reaches.
+      if (auto tier = TypeTierOf(callee->Name)) return SteppedLocalType(name, *tier, v, s.Value);
   return DataType::INT32;
 }
 
