@@ -448,6 +448,8 @@ private:
   };
   std::vector<AnyCall> anyCalls_;
   std::vector<bool> escapes_;
+  std::vector<bool> called_;
+  bool NeverRun(const FunctionDef* f) const;
   SymbolMap<bool> boolFunctions_;
   void FindAnyCalls();
   void NoteBoolForms();
@@ -663,6 +665,7 @@ void Inference::AddAssignedLocals(const Body& body, ScopeTypes& scope) const {
 
 void Inference::FindAnyCalls() {
   escapes_.assign(candidates_.size(), false);
+  called_.assign(candidates_.size(), false);
   std::vector<std::uint32_t> named(candidates_.size(), 0);
   std::vector<std::pair<Statement*, const FunctionDef*>> pending;
   auto onExpression = [&](Expression* root, const FunctionDef* enclosing) {
@@ -673,6 +676,7 @@ void Inference::FindAnyCalls() {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) {
             anyCalls_.push_back({call, *found, enclosing});
+            called_[*found] = true;
             --named[*found];
           }
       }
@@ -695,6 +699,15 @@ void Inference::FindAnyCalls() {
   for (std::size_t c = 0; c < candidates_.size(); ++c) escapes_[c] = named[c] != 0;
 }
 
+// A candidate no call names and no value hands on is never run: what its
+// calls pass cannot reach a print. `main` is run without a call.
+bool Inference::NeverRun(const FunctionDef* f) const {
+  if (f == nullptr || f->Name == "main") return false;
+  const std::uint32_t* found = candidateByName_.Find(f->Name);
+  if (found == nullptr || bodies_[candidates_[*found].Body].Function != f) return false;
+  return !called_[*found] && !escapes_[*found];
+}
+
 void Inference::NoteBoolForms() {
   // The functions returning bool by now: every definition of the name does.
   boolFunctions_.Clear();
@@ -705,6 +718,7 @@ void Inference::NoteBoolForms() {
       else boolFunctions_.Insert(f->Name, returnsBool);
     }
   for (const AnyCall& site : anyCalls_) {
+    if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];
     const FunctionDef& f = *bodies_[candidate.Body].Function;
     std::size_t positional = 0;

@@ -1,7 +1,8 @@
 # A bool parameter handed on to another function, or returned, is still a
 # bool, and so is one given a comparison or a `not`: print printed 1 or 0
 # where Python prints True or False. A call counts wherever it stands (in a
-# range(...), a list, a method); one given anything else keeps a number.
+# range(...), a list, a method); one given anything else keeps a number. A
+# function never called passes nothing: its flag handed on does not count.
 # library: yes
 import drivers.uart
 
@@ -17,6 +18,10 @@ def outer(flag):
 
 def over(v: int):
     return v > 3
+
+
+def never(n: int, maybe):
+    counted(maybe)
 
 
 def shown(ok):
