@@ -861,6 +861,35 @@ void Inference::Run() {
     }
   }
 
+  // The bools first, to a fixed point: a flag handed on through functions
+  // lowered in any order is a bool before any number is inferred from it.
+  for (std::size_t round = 0; round <= slots; ++round) {
+    argForms_.assign(slots, ArgForm::None);
+    for (const Candidate& c : candidates_) {
+      const FunctionDef& f = *bodies_[c.Body].Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && f.Params[p].Default != nullptr)
+          NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(f.Params[p].Default));
+    }
+    NoteBoolForms();
+    bool changed = false;
+    for (const Candidate& c : candidates_) {
+      const Body& body = bodies_[c.Body];
+      FunctionDef& f = *body.Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && argForms_[c.FirstSlot + p] == ArgForm::Bools) {
+          f.Params[p].Type = f.Name.Table()->Intern("bool");
+          changed = true;
+        }
+      if (IsReturnCandidate(body) && ReturnsBool(body)) {
+        f.ReturnType = f.Name.Table()->Intern("bool");
+        SetReturn(f.Name, IntType::U8);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
     argTypes_.assign(slots, IntType::None);

@@ -66,6 +66,8 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       // a function returning one.
       {"def f(x):\n    return x\ndef g(y):\n    f(y)\ng(False)\n", "f(x: bool) -> bool\ng(y: bool) -> void\n"},
       {"def f(x):\n    pass\ndef g(v: uint8):\n    return v > 3\nf(g(1))\n", "f(x: bool) -> void\ng(v: uint8) -> bool\n"},
+      // ... however the functions are ordered: f is typed after g's flag is.
+      {"def f(x):\n    pass\ndef g(y):\n    f(y)\nf(False)\ng(2 > 1)\n", "f(x: bool) -> void\ng(y: bool) -> void\n"},
       // Scopes: a function's declarations, the module's top-level ones.
       {"def f(x):\n    pass\ndef g(a: int8):\n    b: uint16 = 1\n    f(a + b)\n",
        "f(x: int32) -> void\ng(a: int8) -> void\n"},
