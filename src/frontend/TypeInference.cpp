@@ -668,16 +668,28 @@ void Inference::FindAnyCalls() {
   called_.assign(candidates_.size(), false);
   std::vector<std::uint32_t> named(candidates_.size(), 0);
   std::vector<std::pair<Statement*, const FunctionDef*>> pending;
+  // Every name is looked up: by its symbol's number, not hashed.
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::uint32_t> byId;
+  for (std::size_t c = 0; c < candidates_.size(); ++c) {
+    const ir::Symbol name = bodies_[candidates_[c].Body].Function->Name;
+    if (!name.IsSet()) continue;
+    if (name.Id() >= byId.size()) byId.resize(name.Id() + 1, kNone);
+    byId[name.Id()] = static_cast<std::uint32_t>(c);
+  }
+  auto candidateOf = [&](ir::Symbol name) {
+    return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
+  };
   auto onExpression = [&](Expression* root, const FunctionDef* enclosing) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
       if (const auto* name = As<VariableExpr>(e)) {
-        if (const std::uint32_t* found = candidateByName_.Find(name->Name)) ++named[*found];
+        if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
-          if (const std::uint32_t* found = candidateByName_.Find(callee->Name)) {
-            anyCalls_.push_back({call, *found, enclosing});
-            called_[*found] = true;
-            --named[*found];
+          if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
+            anyCalls_.push_back({call, found, enclosing});
+            called_[found] = true;
+            --named[found];
           }
       }
     });
@@ -893,18 +905,15 @@ void Inference::Run() {
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
     argTypes_.assign(slots, IntType::None);
-    argForms_.assign(slots, ArgForm::None);
     for (const Candidate& c : candidates_) {
       const FunctionDef& f = *bodies_[c.Body].Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p) {
         const Param& param = f.Params[p];
         if (!param.Type.empty()) continue;
         if (const auto* lit = As<IntegerLiteral>(param.Default)) argTypes_[c.FirstSlot + p] = LiteralType(*lit);
-        if (param.Default != nullptr) NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(param.Default));
       }
     }
 
-    NoteBoolForms();
     for (std::size_t t = 0; t < trees_.size(); ++t) {
       const std::uint32_t first = treeFunctions_[t];
       for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i)
@@ -918,9 +927,7 @@ void Inference::Run() {
       const Body& body = bodies_[c.Body];
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
-        if (f.Params[p].Type.empty() && argForms_[c.FirstSlot + p] == ArgForm::Bools)
-          f.Params[p].Type = f.Name.Table()->Intern("bool");
-        else if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
+        if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
           f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
       if (!IsReturnCandidate(body)) continue;
       if (ReturnsBool(body)) {
