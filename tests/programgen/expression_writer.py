@@ -60,7 +60,7 @@ class ExpressionWriter:
             return f"{type_name}({what.text})", what.range
         if kind == "element":
             self.body.use(what)
-            return f"{what.text}[{self.index(what.length)}]", ValueRange.home(type_name)
+            return f"{what.text}[{self.index(what.length)}]", what.elem_range or ValueRange.home(type_name)
         if kind == "field":
             text, field = what
             return f"{text}.{field}", ValueRange.home(type_name)
