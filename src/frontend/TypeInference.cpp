@@ -308,6 +308,38 @@ void ForEachSearchedCall(Expression* expr, Fn&& fn) {
   }
 }
 
+// Whether `e` is True or False by its form: a truth literal, a comparison, a
+// `not`, an and/or of those, a parameter of `enclosing` typed bool, or a call
+// of a function `boolFunctions` holds as returning bool.
+bool IsBoolForm(const Expression* e, const FunctionDef* enclosing, const SymbolMap<bool>& boolFunctions,
+                int depth = 0) {
+  if (e == nullptr || depth > kMaxExprDepth) return false;
+  if (Is<BooleanLiteral>(e)) return true;
+  if (const auto* call = As<CallExpr>(e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    const bool* returnsBool = callee != nullptr ? boolFunctions.Find(callee->Name) : nullptr;
+    return returnsBool != nullptr && *returnsBool;
+  }
+  if (const auto* u = As<UnaryExpr>(e)) return u->Op == UnaryOp::Not;
+  if (const auto* b = As<BinaryExpr>(e)) {
+    switch (b->Op) {
+    case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
+    case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::In: case BinaryOp::NotIn:
+    case BinaryOp::Is: case BinaryOp::IsNot:
+      return true;
+    case BinaryOp::And: case BinaryOp::Or:
+      return IsBoolForm(b->Left, enclosing, boolFunctions, depth + 1) &&
+             IsBoolForm(b->Right, enclosing, boolFunctions, depth + 1);
+    default:
+      return false;
+    }
+  }
+  if (const auto* name = As<VariableExpr>(e); name != nullptr && enclosing != nullptr)
+    for (const Param& p : enclosing->Params)
+      if (p.Name == name->Name) return p.Type == "bool";
+  return false;
+}
+
 // The whole-program pass. Every body is walked once, into a flat list of
 // its statements (nested definitions' bodies are scopes of their own and
 // left out); the rounds of inference read the lists.
@@ -405,6 +437,23 @@ private:
   enum class ArgForm : std::uint8_t { None, Bools, Other };
   std::vector<ArgForm> argForms_;
   static void NoteArgForm(ArgForm& form, bool isBool);
+  // Every call of a candidate in the program, wherever it is (a `for` range,
+  // a list, a lambda, a method), with the definition it is in: a parameter is
+  // a bool only when all of them pass one. A candidate named other than as a
+  // callee may be called with anything.
+  struct AnyCall {
+    const CallExpr* Call;
+    std::uint32_t Candidate;
+    const FunctionDef* Enclosing;
+  };
+  std::vector<AnyCall> anyCalls_;
+  std::vector<bool> escapes_;
+  std::vector<bool> called_;
+  bool NeverRun(const FunctionDef* f) const;
+  SymbolMap<bool> boolFunctions_;
+  void FindAnyCalls();
+  void NoteBoolForms();
+  bool ReturnsBool(const Body& body) const;
   ScopeTypes scope_;
 };
 
@@ -534,7 +583,6 @@ void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
         FillScope(body, scope_);
         scope = &scope_;
       }
-      NoteArgForm(argForms_[candidate.FirstSlot + index], Is<BooleanLiteral>(value));
       if (site.BoolsOnly) continue;
       const IntType type = StaticType(value, *scope, returns_, 0);
       if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
@@ -613,6 +661,113 @@ void Inference::AddAssignedLocals(const Body& body, ScopeTypes& scope) const {
     }
     if (!progress) break;
   }
+}
+
+void Inference::FindAnyCalls() {
+  escapes_.assign(candidates_.size(), false);
+  called_.assign(candidates_.size(), false);
+  std::vector<std::uint32_t> named(candidates_.size(), 0);
+  std::vector<std::pair<Statement*, const FunctionDef*>> pending;
+  // Every name is looked up: by its symbol's number, not hashed.
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::uint32_t> byId;
+  for (std::size_t c = 0; c < candidates_.size(); ++c) {
+    const ir::Symbol name = bodies_[candidates_[c].Body].Function->Name;
+    if (!name.IsSet()) continue;
+    if (name.Id() >= byId.size()) byId.resize(name.Id() + 1, kNone);
+    byId[name.Id()] = static_cast<std::uint32_t>(c);
+  }
+  auto candidateOf = [&](ir::Symbol name) {
+    return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
+  };
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing) {
+    ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
+      if (const auto* name = As<VariableExpr>(e)) {
+        if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
+      } else if (const auto* call = As<CallExpr>(e)) {
+        if (const auto* callee = As<VariableExpr>(call->Callee))
+          if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
+            anyCalls_.push_back({call, found, enclosing});
+            called_[found] = true;
+            --named[found];
+          }
+      }
+    });
+  };
+  for (ProgramNode* tree : trees_) {
+    for (FunctionDef* f : tree->Functions) pending.emplace_back(f, f);
+    for (Statement* s : tree->Statements) pending.emplace_back(s, nullptr);
+    while (!pending.empty()) {
+      auto [s, enclosing] = pending.back();
+      pending.pop_back();
+      const FunctionDef* own = Is<FunctionDef>(s) ? Cast<FunctionDef>(s) : enclosing;
+      ForEachChild(
+          s, [&](Expression* e) { onExpression(e, own); },
+          [&](Statement* child) { pending.emplace_back(child, Is<FunctionDef>(child) ? Cast<FunctionDef>(child) : own); });
+    }
+  }
+  // A callee is counted as a call and as a name: more names than calls means
+  // the function is handed on somewhere.
+  for (std::size_t c = 0; c < candidates_.size(); ++c) escapes_[c] = named[c] != 0;
+}
+
+// A candidate no call names and no value hands on is never run: what its
+// calls pass cannot reach a print. `main` is run without a call.
+bool Inference::NeverRun(const FunctionDef* f) const {
+  if (f == nullptr || f->Name == "main") return false;
+  const std::uint32_t* found = candidateByName_.Find(f->Name);
+  if (found == nullptr || bodies_[candidates_[*found].Body].Function != f) return false;
+  return !called_[*found] && !escapes_[*found];
+}
+
+void Inference::NoteBoolForms() {
+  // The functions returning bool by now: every definition of the name does.
+  boolFunctions_.Clear();
+  for (const ProgramNode* tree : trees_)
+    for (const FunctionDef* f : tree->Functions) {
+      const bool returnsBool = f->ReturnType == "bool";
+      if (bool* known = boolFunctions_.Find(f->Name)) *known = *known && returnsBool;
+      else boolFunctions_.Insert(f->Name, returnsBool);
+    }
+  for (const AnyCall& site : anyCalls_) {
+    if (NeverRun(site.Enclosing)) continue;
+    const Candidate& candidate = candidates_[site.Candidate];
+    const FunctionDef& f = *bodies_[candidate.Body].Function;
+    std::size_t positional = 0;
+    for (const Expression* arg : site.Call->Args) {
+      std::size_t index;
+      const Expression* value = arg;
+      if (const auto* kw = As<KeywordArgExpr>(arg)) {
+        value = kw->Value;
+        auto param = std::find_if(f.Params.begin(), f.Params.end(),
+                                  [&](const Param& p) { return p.Name == kw->Name; });
+        if (param == f.Params.end()) continue;
+        index = static_cast<std::size_t>(param - f.Params.begin());
+      } else {
+        index = positional++;
+      }
+      if (index >= f.Params.size()) continue;
+      NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_));
+    }
+  }
+  for (std::size_t c = 0; c < candidates_.size(); ++c)
+    if (escapes_[c]) {
+      const FunctionDef& f = *bodies_[candidates_[c].Body].Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p) argForms_[candidates_[c].FirstSlot + p] = ArgForm::Other;
+    }
+}
+
+// Every returned value is True or False by its form (`return flag` of a
+// bool parameter, `return v > 3`): the function returns a bool, printed as one.
+bool Inference::ReturnsBool(const Body& body) const {
+  bool any = false;
+  for (auto it = Begin(body); it != End(body); ++it) {
+    const auto* r = As<ReturnStmt>(*it);
+    if (r == nullptr) continue;
+    if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_)) return false;
+    any = true;
+  }
+  return any;
 }
 
 // The joined type of every returned value, read in the function's scope:
@@ -708,6 +863,7 @@ void Inference::Run() {
     for (std::size_t i = 0; i < trees_[t]->Functions.size(); ++i) FindCalls(first + static_cast<std::uint32_t>(i));
     FindCalls(treeTopLevel_[t]);
   }
+  FindAnyCalls();
 
   for (std::size_t t = 0; t < trees_.size(); ++t) {
     const std::uint32_t first = treeFunctions_[t];
@@ -717,17 +873,44 @@ void Inference::Run() {
     }
   }
 
+  // The bools first, to a fixed point: a flag handed on through functions
+  // lowered in any order is a bool before any number is inferred from it.
+  for (std::size_t round = 0; round <= slots; ++round) {
+    argForms_.assign(slots, ArgForm::None);
+    for (const Candidate& c : candidates_) {
+      const FunctionDef& f = *bodies_[c.Body].Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && f.Params[p].Default != nullptr)
+          NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(f.Params[p].Default));
+    }
+    NoteBoolForms();
+    bool changed = false;
+    for (const Candidate& c : candidates_) {
+      const Body& body = bodies_[c.Body];
+      FunctionDef& f = *body.Function;
+      for (std::size_t p = 0; p < f.Params.size(); ++p)
+        if (f.Params[p].Type.empty() && argForms_[c.FirstSlot + p] == ArgForm::Bools) {
+          f.Params[p].Type = f.Name.Table()->Intern("bool");
+          changed = true;
+        }
+      if (IsReturnCandidate(body) && ReturnsBool(body)) {
+        f.ReturnType = f.Name.Table()->Intern("bool");
+        SetReturn(f.Name, IntType::U8);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
     argTypes_.assign(slots, IntType::None);
-    argForms_.assign(slots, ArgForm::None);
     for (const Candidate& c : candidates_) {
       const FunctionDef& f = *bodies_[c.Body].Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p) {
         const Param& param = f.Params[p];
         if (!param.Type.empty()) continue;
         if (const auto* lit = As<IntegerLiteral>(param.Default)) argTypes_[c.FirstSlot + p] = LiteralType(*lit);
-        if (param.Default != nullptr) NoteArgForm(argForms_[c.FirstSlot + p], Is<BooleanLiteral>(param.Default));
       }
     }
 
@@ -744,12 +927,14 @@ void Inference::Run() {
       const Body& body = bodies_[c.Body];
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
-        if (f.Params[p].Type.empty() && argForms_[c.FirstSlot + p] == ArgForm::Bools)
-          f.Params[p].Type = f.Name.Table()->Intern("bool");
-        else if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
+        if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
           f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
       if (!IsReturnCandidate(body)) continue;
-      if (const IntType joined = InferReturn(body); joined != IntType::None) {
+      if (ReturnsBool(body)) {
+        // Held as a byte, 0 or 1, as a bool literal is.
+        f.ReturnType = f.Name.Table()->Intern("bool");
+        SetReturn(f.Name, IntType::U8);
+      } else if (const IntType joined = InferReturn(body); joined != IntType::None) {
         f.ReturnType = f.Name.Table()->Intern(TextOf(joined));
         SetReturn(f.Name, joined);
       }
@@ -757,7 +942,10 @@ void Inference::Run() {
     for (const ReturnOnly& r : returnOnly_) {
       const Body& body = bodies_[r.Body];
       if (!IsReturnCandidate(body)) continue;
-      if (const IntType joined = InferReturn(body); joined != IntType::None) {
+      if (ReturnsBool(body)) {
+        body.Function->ReturnType = body.Function->Name.Table()->Intern("bool");
+        if (r.ByName) SetReturn(body.Function->Name, IntType::U8);
+      } else if (const IntType joined = InferReturn(body); joined != IntType::None) {
         body.Function->ReturnType = body.Function->Name.Table()->Intern(TextOf(joined));
         if (r.ByName) SetReturn(body.Function->Name, joined);
       }

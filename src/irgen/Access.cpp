@@ -492,9 +492,23 @@ void Access::RefuseFieldOfImportedInstance(const VariableExpr& object, const std
 }
 
 std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) const {
+  // Lowering each link of a long chain (`v.x.x.x...`) asks again, so the
+  // walk goes no deeper than a loaded module's name has dots: walking the
+  // whole chain each time made such a line take seconds.
+  constexpr std::size_t kShortChain = 8;
+  std::size_t limit = kShortChain;
+  bool bounded = false;
   const Expression* at = &e;
   std::vector<std::string_view> members;
   while (const auto* member = As<MemberAccessExpr>(at)) {
+    if (members.size() == limit) {
+      if (bounded) return std::nullopt;
+      bounded = true;
+      limit = 0;
+      for (const auto& [key, scope] : Gen.State.ModuleScopes)
+        limit = std::max(limit, static_cast<std::size_t>(std::count(key.begin(), key.end(), '.')));
+      if (members.size() >= limit) return std::nullopt;
+    }
     members.push_back(member->Member.View());
     at = member->Object;
   }

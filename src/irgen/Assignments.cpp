@@ -722,7 +722,9 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
   if (!ir::Is<ir::Constant>(v)) return DataType::UINT8;
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee))
-      if (auto tier = TypeTierOf(callee->Name)) return *tier;
+      // A cast's width is no annotation: a stepped name (`s = int8(G)`
+      // then `s -= 264`) holds what it reaches.
+      if (auto tier = TypeTierOf(callee->Name)) return SteppedLocalType(name, *tier, v, s.Value);
   return DataType::INT32;
 }
 
@@ -748,6 +750,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
       const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name);
       const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
       const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
+      if (held && *held == DataType::UINT32 && t && IsNarrowUint32Local(Gen.ScopedName(name->Name))) continue;
       if (!held || !ir::DataTypeExtensions::IsInteger(*held) || ir::DataTypeExtensions::SizeOf(*held) >= 4) return false;
     } else {
       const std::optional<DataType> tier = CastTier(*x);
@@ -760,6 +763,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
 bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
+  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(copied->Name);
   const auto* t = ir::As<ir::Temporary>(v);
   if (t == nullptr) return false;
   if (source != nullptr && FromNarrowOperands(*source)) return true;
@@ -785,7 +789,13 @@ DataType Assignments::SteppedLocalType(const std::string& name, DataType type, c
     // A parameter has its signature's type, which an expansion gives its variable.
     for (const Param& p : def->Params) entry->second.erase(p.Name.Text());
   }
-  return entry->second.contains(name) ? DataType::INT32 : type;
+  if (entry->second.contains(name)) return DataType::INT32;
+  if (type == DataType::UINT32) Gen.Facts().NarrowUint32Locals.insert(Gen.ScopedName(name));
+  return type;
+}
+
+bool Assignments::IsNarrowUint32Local(const std::string& scoped) const {
+  return !Gen.Facts().NarrowUint32Locals.empty() && Gen.Facts().NarrowUint32Locals.contains(scoped);
 }
 
 void Assignments::InvalidateAliasesForWrite(const std::string& n) {

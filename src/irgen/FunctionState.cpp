@@ -78,6 +78,7 @@ void NameFacts::Clear() {
   LastLambdaName.clear();
   FirstValueTyped.clear();
   EmptyTable(SteppedNames);
+  NarrowUint32Locals.clear();
 }
 
 void FunctionState::Clear() {

@@ -165,6 +165,9 @@ struct NameFacts {
   // The names each definition lowered here steps (SteppedNames.h), found
   // when its first local is typed.
   std::unordered_map<const frontend::FunctionDef*, NameSet> SteppedNames;
+  // Unstepped uint32 locals first given arithmetic of narrower values (`v =
+  // a * b % c`): a copy of one that is stepped is int32 as they would be.
+  NameSet NarrowUint32Locals;
 
   void Clear();
 };

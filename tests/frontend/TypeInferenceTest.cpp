@@ -49,16 +49,25 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def f(x):\n    pass\nf(int(3))\n", "f(x: ?) -> void\n"},
       {"def f(x):\n    pass\nf(uint16(3))\n", "f(x: uint16) -> void\n"},
       {"def f(x):\n    pass\nf(1.5)\nf(\"s\")\n", "f(x: ?) -> void\n"},
-      // Only True and False, a default among them: a bool. A number or a
-      // comparison at any call keeps the integer type.
+      // Only True and False, comparisons among them, and a default: a bool. A
+      // number at any call keeps the integer type.
       {"def f(x, y=False):\n    pass\nf(True)\nf(False, y=True)\n", "f(x: bool, y: bool) -> void\n"},
       {"def f(x, y=0):\n    pass\nf(True, y=True)\nf(2)\n", "f(x: uint8, y: uint8) -> void\n"},
-      {"v: uint16 = 1\ndef f(x):\n    pass\nf(True)\nf(v == 1)\n", "f(x: uint8) -> void\n"},
+      {"v: uint16 = 1\ndef f(x):\n    pass\nf(True)\nf(v == 1)\n", "f(x: bool) -> void\n"},
+      // Wherever the call stands: a range, a list, a method.
+      {"def f(x):\n    return 1\nfor i in range(f(True)):\n    pass\n", "f(x: bool) -> uint8\n"},
+      {"def f(x):\n    return 1\nclass C:\n    def m(self):\n        f(2)\nf(True)\n", "f(x: uint8) -> uint8\n"},
+      // Handed on as a value, it may be called with anything: not a bool.
+      {"def f(x):\n    pass\nf(True)\ng = f\n", "f(x: uint8) -> void\n"},
       // A call in an f-string tells only whether its arguments are bools.
       {"def f(x):\n    return 1\nprint(f\"{f(True)}\")\n", "f(x: bool) -> uint8\n"},
       {"def f(x):\n    return 1\nprint(f\"{f(300)}\")\nf(False)\n", "f(x: uint8) -> uint8\n"},
-      // A bool parameter passed on or returned is a byte.
-      {"def f(x):\n    return x\ndef g(y):\n    f(y)\ng(False)\n", "f(x: uint8) -> uint8\ng(y: bool) -> void\n"},
+      // A bool parameter passed on or returned is a bool, and so is a call of
+      // a function returning one.
+      {"def f(x):\n    return x\ndef g(y):\n    f(y)\ng(False)\n", "f(x: bool) -> bool\ng(y: bool) -> void\n"},
+      {"def f(x):\n    pass\ndef g(v: uint8):\n    return v > 3\nf(g(1))\n", "f(x: bool) -> void\ng(v: uint8) -> bool\n"},
+      // ... however the functions are ordered: f is typed after g's flag is.
+      {"def f(x):\n    pass\ndef g(y):\n    f(y)\nf(False)\ng(2 > 1)\n", "f(x: bool) -> void\ng(y: bool) -> void\n"},
       // Scopes: a function's declarations, the module's top-level ones.
       {"def f(x):\n    pass\ndef g(a: int8):\n    b: uint16 = 1\n    f(a + b)\n",
        "f(x: int32) -> void\ng(a: int8) -> void\n"},

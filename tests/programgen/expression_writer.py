@@ -60,7 +60,7 @@ class ExpressionWriter:
             return f"{type_name}({what.text})", what.range
         if kind == "element":
             self.body.use(what)
-            return f"{what.text}[{self.index(what.length)}]", ValueRange.home(type_name)
+            return f"{what.text}[{self.index(what.length)}]", what.elem_range or ValueRange.home(type_name)
         if kind == "field":
             text, field = what
             return f"{text}.{field}", ValueRange.home(type_name)
@@ -75,10 +75,22 @@ class ExpressionWriter:
         out = []
         for i, (_, t) in enumerate(params):
             if t == FLAG:
-                out.append(self.rng.choice(["True", "False"]))
+                out.append(self.flag_argument())
                 continue
             out.append(self.fitted(t or "uint8", ValueRange.home(t or "uint8"), 0))
         return ", ".join(out)
+
+    def flag_argument(self):
+        """True or False as users pass it: a literal, a comparison, or a flag
+        of the function being written handed on."""
+        function = self.body.function
+        own = [p for p, t in function.params if t == FLAG] if function is not None else []
+        r = self.rng.random()
+        if own and r < 0.3:
+            return self.rng.choice(own)
+        if r < 0.5:
+            return self.comparison(0)
+        return self.rng.choice(["True", "False"])
 
     def index(self, length):
         """An index expression certain to be in 0 .. length-1."""

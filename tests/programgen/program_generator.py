@@ -78,7 +78,8 @@ class ProgramGenerator:
                 self.lines.append(f"{name} = bytearray({length})")
                 for i in sorted(self.rng.sample(range(length), self.rng.randint(0, length))):
                     self.lines.append(f"{name}[{i}] = {self.rng.randint(0, 255)}")
-                self.globals_scope.arrays.append(ArrayInfo(name, "uint8", length, needs_global=True))
+                self.globals_scope.arrays.append(ArrayInfo(name, "uint8", length, needs_global=True,
+                                                           elem_range=ValueRange(0, 255)))
                 if self.rng.random() < 0.5:
                     # Unannotated, first given a constant, then arithmetic of
                     # elements: the whole result, as in Python.

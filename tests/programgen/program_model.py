@@ -28,12 +28,15 @@ FLAG = "flag"
 class ArrayInfo:
     """A fixed array (`is_list` false) or a typed list of known length."""
 
-    def __init__(self, text, elem_type, length, is_list=False, needs_global=False):
+    def __init__(self, text, elem_type, length, is_list=False, needs_global=False, elem_range=None):
         self.text = text
         self.elem_type = elem_type
         self.length = length
         self.is_list = is_list
         self.needs_global = needs_global
+        # The elements' interval when wider than the type's home interval (a
+        # byte buffer filled with any byte).
+        self.elem_range = elem_range
 
 
 class FunctionInfo:

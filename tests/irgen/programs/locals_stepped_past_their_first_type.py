@@ -3,7 +3,9 @@
 # 2136, and a bytearray element added to itself printed 144 for 400. A
 # uint16 shifted left (held as uint32) and stepped below zero printed
 # 4294966224, and so did a remainder by a run-time divisor and a product of
-# two uint16 casts.
+# two uint16 casts; a copy of such a uint32 local (`w = v` or `w = v << 0`)
+# stepped below zero printed 4294967269, and a name first given a cast
+# (`s = int8(G)`) and stepped by -264 printed 25 for -231.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -70,6 +72,16 @@ def in_loop():
     while n < 300:
         n += buf[1]
     print(n)
+    p = (11 // (wide % 7 + 1)) * (wide % 4)
+    q = p << 0
+    q -= 30
+    w = p
+    w -= 30
+    print(p, q, w)
+    c8 = int8(wide % 100)
+    for k in range(1):
+        c8 -= int16(wide % 100) << 3
+    print(c8)
 
 
 stepped(6600)
