@@ -112,6 +112,10 @@ private:
 #include "ir/Instructions.def"
       ;
   static_assert(kInstrKindCount <= 64);
+  // A kind in the slot is copied and moved as bytes and never destroyed, so
+  // it must hold nothing that owns memory; anything else is boxed.
+  static_assert((kPlainKinds | kBoxedKinds) == (std::uint64_t{1} << kInstrKindCount) - 1,
+                "an instruction kind in the slot is not trivially copyable");
   static constexpr InstrKind kEmptyKind = InstrKind::VirtualCall;
   static_assert(sizeof(Boxed) <= kInlineBytes);
 
@@ -138,64 +142,27 @@ private:
     Visit(*from, [&](const auto& x) { Construct<std::decay_t<decltype(x)>>(x); });
   }
 
-  // Leaves `other` empty. The instruction left behind by the move is
-  // destroyed here, where its members are known to be empty, so that a
-  // body's slots are moved for little more than the bytes they hold and the
-  // empty holder left behind costs nothing to destroy.
+  // Leaves `other` empty: a plain kind's bytes are copied, a boxed kind's
+  // record changes hands.
   void MoveFrom(Instr&& other) noexcept {
     const Instruction* head = other.Head();
     if (IsPlain(head->Kind)) {
       CopyBytes(other);
-      new (other.storage_) Boxed(kEmptyKind, nullptr);
-      return;
-    }
-    if (IsBoxed(head->Kind)) {
+    } else {
       auto* boxed = const_cast<Boxed*>(static_cast<const Boxed*>(head));
-      new (storage_) Boxed(head->Kind, std::exchange(boxed->Record, nullptr));
-      return;
-    }
-    Relocate(other);
-  }
-
-  // The switch is spelled out here rather than through Visit, so that a
-  // move is one call with no second one inside.
-  [[gnu::noinline]] void Relocate(Instr& other) noexcept {
-    switch (other.Head()->Kind) {
-#define TEVKO_INSTR(Kind, ...)                        \
-  case InstrKind::Kind:                               \
-    RelocateAs<Kind>(other);                          \
-    break;
-#include "ir/Instructions.def"
+      new (storage_) Boxed(head->Kind, boxed->Record);
     }
     new (other.storage_) Boxed(kEmptyKind, nullptr);
-  }
-
-  template <class T>
-  void RelocateAs(Instr& other) noexcept {
-    if constexpr (sizeof(T) <= kInlineBytes) {
-      T& from = *std::launder(reinterpret_cast<T*>(other.storage_));
-      new (storage_) T(std::move(from));
-      from.~T();
-    }
   }
 
   void Destroy() noexcept {
     const Instruction* head = Head();
     if (IsPlain(head->Kind)) return;
-    if (IsBoxed(head->Kind) && static_cast<const Boxed*>(head)->Record == nullptr) return; // empty
-    DestroyHeld();
+    if (const Instruction* record = static_cast<const Boxed*>(head)->Record) DestroyRecord(*record);
   }
 
-  [[gnu::noinline]] void DestroyHeld() noexcept {
-    const Instruction* head = Head();
-    if (IsBoxed(head->Kind)) {
-      Visit(*static_cast<const Boxed*>(head)->Record, [](const auto& x) { delete &x; });
-      return;
-    }
-    Visit(*head, [](const auto& x) {
-      using T = std::decay_t<decltype(x)>;
-      if constexpr (sizeof(T) <= kInlineBytes) x.~T();
-    });
+  [[gnu::noinline]] static void DestroyRecord(const Instruction& record) noexcept {
+    Visit(record, [](const auto& x) { delete &x; });
   }
 
   alignas(8) unsigned char storage_[kInlineBytes];
