@@ -99,7 +99,7 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
+  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
@@ -129,7 +129,21 @@ ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding
   return Resolve(name, ReachOf(binding));
 }
 
-ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach) {
+bool Generator::ReadMayNameOtherInstance(std::string_view name, std::string_view scoped) const {
+  // Reads that may refuse the name or give it a text (interning the text)
+  // act: they must run where they ran.
+  if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() ||
+      !State.StringValues.empty() || name == "__name__" || name == "__CHIP__")
+    return true;
+  // Every other variable Resolve gives is `name` behind some scope, but for
+  // an alias's target and an import under another name.
+  return State.InstanceClass.MayHaveNameEndingWith(name) || Fn.Aliases.AliasMap.contains(scoped) ||
+         State.ImportedFrom.contains(HashedName(name));
+}
+
+// Keep ReadMayNameOtherInstance in step: a variable this gives other than
+// the scoped name must end with the name, or come from an alias or import.
+ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.Inline.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
@@ -159,6 +173,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // table keyed by symbol asks and kept for the others. A name no table has
   // entered has no symbol yet, and is in none of them.
   std::optional<ir::Symbol> nameSymbol;
+  if (readSymbol.IsSet() && readSymbol.Table() == &symbols) nameSymbol = readSymbol;
   std::optional<ir::Symbol> prefixedSymbol;
   auto nameSym = [&] {
     if (!nameSymbol) nameSymbol = symbolOf(name);
@@ -296,7 +311,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   }
   // Nothing below enters a variable type, so one lookup serves; the symbol
   // found for it names the variable.
-  const ir::Symbol scopedSymbol = symbolOf(scoped);
+  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
   const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;

@@ -30,6 +30,7 @@
 #include "irgen/ClassInfo.h"
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
+#include "irgen/InstanceClassTable.h"
 #include "irgen/LineTexts.h"
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
@@ -140,7 +141,7 @@ struct ProgramState {
   UnorderedNameSet ReassignedTexts;
   NameTable<double> FloatValues;
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
-  NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
+  InstanceClassTable InstanceClass;  // name -> class of the instance it holds
   UnorderedNameSet FlattenedInstances;  // instances whose fields live as separate names
   NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;
