@@ -129,16 +129,16 @@ ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding
   return Resolve(name, ReachOf(binding));
 }
 
-bool Generator::ReadMayNameOtherInstance(std::string_view name, std::string_view scoped) const {
-  // Reads that may refuse the name or give it a text (interning the text)
-  // act: they must run where they ran.
-  if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() ||
-      !State.StringValues.empty() || name == "__name__" || name == "__CHIP__")
-    return true;
-  // Every other variable Resolve gives is `name` behind some scope, but for
-  // an alias's target and an import under another name.
-  return State.InstanceClass.MayHaveNameEndingWith(name) || Fn.Aliases.AliasMap.contains(scoped) ||
-         State.ImportedFrom.contains(HashedName(name));
+bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const {
+  // Every variable Resolve gives other than `scoped` is `name` behind some
+  // scope, but for an alias's target (only a name with two dots is walked)
+  // and an import under another name. Reads that may refuse the name or
+  // give it a text (interning the text) act: they must run where they ran.
+  const std::string_view text = name.View();
+  return State.InstanceClass.MayHaveNameEndingWith(text) || !State.VaryingTexts.empty() ||
+         !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() || !State.StringValues.empty() ||
+         text == "__name__" || text == "__CHIP__" || (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) ||
+         State.ImportedFrom.contains(name);
 }
 
 // Keep ReadMayNameOtherInstance in step: a variable this gives other than
@@ -173,10 +173,9 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // table keyed by symbol asks and kept for the others. A name no table has
   // entered has no symbol yet, and is in none of them.
   std::optional<ir::Symbol> nameSymbol;
-  if (readSymbol.IsSet() && readSymbol.Table() == &symbols) nameSymbol = readSymbol;
   std::optional<ir::Symbol> prefixedSymbol;
   auto nameSym = [&] {
-    if (!nameSymbol) nameSymbol = symbolOf(name);
+    if (!nameSymbol) nameSymbol = readSymbol.IsSet() && readSymbol.Table() == &symbols ? readSymbol : symbolOf(name);
     return *nameSymbol;
   };
   auto prefixedSym = [&] {
@@ -249,7 +248,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
 
   // 8. An imported global.
   if (reach.Imports)
-    if (const std::string* module = State.ImportedFrom.find(name)) {
+    if (const std::string* module = State.ImportedFrom.find(nameSym())) {
       const std::string* original = State.ImportAliasOriginal.find(name);
       const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
       const ir::Symbol imported = symbolOf(HashedName(importedText));

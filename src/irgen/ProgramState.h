@@ -105,7 +105,8 @@ struct ProgramState {
 
   // Modules and imports.
   NameMap<std::shared_ptr<ModuleScope>> ModuleScopes;  // module name or alias
-  NameMap<std::string> ImportedFrom;  // local name -> dotted module
+  // Local name -> dotted module, in the order the imports were met.
+  OrderedSymbolMap<std::string> ImportedFrom;
   NameMap<std::string> ImportAliasOriginal;  // alias -> imported name
   NameSet BuiltinNames;
   NameSet TopLevelCallTargets;
