@@ -478,6 +478,8 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const s
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
   if (Gen.State.InstanceClass.empty()) return std::nullopt;
+  const ir::Symbol read = use != nullptr ? use->Name : Gen.Program.NameTable->Find(name);
+  if (!Gen.ReadMayNameOtherInstance(read, self.View())) return std::nullopt;
   const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(name);
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;

@@ -234,6 +234,9 @@ public:
   // The same for a name its store's scope binds: a declaration or a store
   // in a function's own code binds its local, as the reads of it are bound.
   ir::ValPtr ResolveNameAs(const std::string& name, NameBinding binding);
+  // False when resolving `name`, read where `scoped` is its scoped name, can
+  // only give `scoped` itself or a name no instance has, and has no effect.
+  bool ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const;
   // Whether a local of the innermost inline expansion hides a global `name`.
   bool InlineScopeShadows(const std::string& name) const;
   // An inline-assembly operand: the scoped variable of that name.
@@ -383,8 +386,9 @@ private:
 
   // Name resolution (NameResolution.cpp).
   // ResolveName's and ResolveNameText's walk, asking the program-wide tables
-  // `reach` names.
-  ir::ValPtr Resolve(const std::string& name, const ProgramWideReach& reach);
+  // `reach` names. `readSymbol` is the name's symbol when the caller holds it
+  // (a read of the tree), so the walk need not look the text up.
+  ir::ValPtr Resolve(const std::string& name, const ProgramWideReach& reach, ir::Symbol readSymbol = {});
 };
 
 } // namespace tevko::irgen

@@ -99,7 +99,7 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable);
+  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
@@ -129,7 +129,21 @@ ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding
   return Resolve(name, ReachOf(binding));
 }
 
-ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach) {
+bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const {
+  // Every variable Resolve gives other than `scoped` is `name` behind some
+  // scope, but for an alias's target (only a name with two dots is walked)
+  // and an import under another name. Reads that may refuse the name or
+  // give it a text (interning the text) act: they must run where they ran.
+  const std::string_view text = name.View();
+  return State.InstanceClass.MayHaveNameEndingWith(text) || !State.VaryingTexts.empty() ||
+         !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() || !State.StringValues.empty() ||
+         text == "__name__" || text == "__CHIP__" || (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) ||
+         State.ImportedFrom.contains(name);
+}
+
+// Keep ReadMayNameOtherInstance in step: a variable this gives other than
+// the scoped name must end with the name, or come from an alias or import.
+ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.Inline.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
@@ -161,7 +175,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   std::optional<ir::Symbol> nameSymbol;
   std::optional<ir::Symbol> prefixedSymbol;
   auto nameSym = [&] {
-    if (!nameSymbol) nameSymbol = symbolOf(name);
+    if (!nameSymbol) nameSymbol = readSymbol.IsSet() && readSymbol.Table() == &symbols ? readSymbol : symbolOf(name);
     return *nameSymbol;
   };
   auto prefixedSym = [&] {
@@ -234,7 +248,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
 
   // 8. An imported global.
   if (reach.Imports)
-    if (const std::string* module = State.ImportedFrom.find(name)) {
+    if (const std::string* module = State.ImportedFrom.find(nameSym())) {
       const std::string* original = State.ImportAliasOriginal.find(name);
       const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
       const ir::Symbol imported = symbolOf(HashedName(importedText));
@@ -296,7 +310,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   }
   // Nothing below enters a variable type, so one lookup serves; the symbol
   // found for it names the variable.
-  const ir::Symbol scopedSymbol = symbolOf(scoped);
+  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
   const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;

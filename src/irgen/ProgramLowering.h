@@ -231,6 +231,7 @@ private:
     State.ArraySizes.UseTable(*NameTable);
     State.ArrayElemTypes.UseTable(*NameTable);
     State.TypedListVars.UseTable(*NameTable);
+    State.ImportedFrom.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;

@@ -30,6 +30,7 @@
 #include "irgen/ClassInfo.h"
 #include "irgen/FunctionEntry.h"
 #include "irgen/FunctionInfo.h"
+#include "irgen/InstanceClassTable.h"
 #include "irgen/LineTexts.h"
 #include "irgen/ModuleScope.h"
 #include "irgen/NameHash.h"
@@ -104,7 +105,8 @@ struct ProgramState {
 
   // Modules and imports.
   NameMap<std::shared_ptr<ModuleScope>> ModuleScopes;  // module name or alias
-  NameMap<std::string> ImportedFrom;  // local name -> dotted module
+  // Local name -> dotted module, in the order the imports were met.
+  OrderedSymbolMap<std::string> ImportedFrom;
   NameMap<std::string> ImportAliasOriginal;  // alias -> imported name
   NameSet BuiltinNames;
   NameSet TopLevelCallTargets;
@@ -140,7 +142,7 @@ struct ProgramState {
   UnorderedNameSet ReassignedTexts;
   NameTable<double> FloatValues;
   NameTable<std::int32_t> KnownAddresses;  // pointer name -> address it holds
-  NameTable<std::string> InstanceClass;  // name -> class of the instance it holds
+  InstanceClassTable InstanceClass;  // name -> class of the instance it holds
   UnorderedNameSet FlattenedInstances;  // instances whose fields live as separate names
   NameMap<std::int32_t> StringIds;
   OrderedMap<std::int32_t, std::string> StringTexts;

@@ -159,7 +159,7 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
   std::string alias;
   for (const auto& [local, module] : Gen.State.ImportedFrom)
     if (module == kStrfmtModule) {
-      alias = local;
+      alias = local.Text();
       break;
     }
   if (alias.empty())
