@@ -447,7 +447,11 @@ private:
     std::uint32_t Candidate;
     const FunctionDef* Enclosing;
     std::uint32_t Tree;
+    // The body it is in, when one was made before the walk (kNoBody: a
+    // method or a nested function, looked up when needed).
+    std::uint32_t Body;
   };
+  static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
   std::vector<AnyCall> anyCalls_;
   std::vector<bool> escapes_;
   std::vector<bool> called_;
@@ -469,8 +473,10 @@ private:
   std::vector<ReturnOnly> returnBodies_;
   // Every top-level function and class by name: a value naming one is none
   // of the integers.
-  SymbolMap<const FunctionDef*> functions_;
-  SymbolMap<bool> classes_;
+  // Made at the first value the rounds cannot type.
+  mutable SymbolMap<const FunctionDef*> functions_;
+  mutable SymbolMap<bool> classes_;
+  mutable bool definitionsNamed_ = false;
   std::unordered_map<const FunctionDef*, std::uint32_t> bodyByFunction_;
   ScopeTypes scope_;
 };
@@ -685,7 +691,12 @@ void Inference::FindAnyCalls() {
   escapes_.assign(candidates_.size(), false);
   called_.assign(candidates_.size(), false);
   std::vector<std::uint32_t> named(candidates_.size(), 0);
-  std::vector<std::pair<Statement*, const FunctionDef*>> pending;
+  struct Pending {
+    Statement* S;
+    const FunctionDef* Enclosing;
+    std::uint32_t Body;
+  };
+  std::vector<Pending> pending;
   // Every name is looked up: by its symbol's number, not hashed.
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   std::vector<std::uint32_t> byId;
@@ -699,14 +710,14 @@ void Inference::FindAnyCalls() {
     return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
   };
   std::uint32_t tree = 0;
-  auto onExpression = [&](Expression* root, const FunctionDef* enclosing) {
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
       if (const auto* name = As<VariableExpr>(e)) {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
-            anyCalls_.push_back({call, found, enclosing, tree});
+            anyCalls_.push_back({call, found, enclosing, tree, body});
             called_[found] = true;
             --named[found];
           }
@@ -714,15 +725,19 @@ void Inference::FindAnyCalls() {
     });
   };
   for (; tree < trees_.size(); ++tree) {
-    for (FunctionDef* f : trees_[tree]->Functions) pending.emplace_back(f, f);
-    for (Statement* s : trees_[tree]->Statements) pending.emplace_back(s, nullptr);
+    std::uint32_t body = treeFunctions_[tree];
+    for (FunctionDef* f : trees_[tree]->Functions) pending.push_back({f, f, body++});
+    for (Statement* s : trees_[tree]->Statements) pending.push_back({s, nullptr, treeTopLevel_[tree]});
     while (!pending.empty()) {
-      auto [s, enclosing] = pending.back();
+      const Pending at = pending.back();
       pending.pop_back();
-      const FunctionDef* own = Is<FunctionDef>(s) ? Cast<FunctionDef>(s) : enclosing;
+      const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
       ForEachChild(
-          s, [&](Expression* e) { onExpression(e, own); },
-          [&](Statement* child) { pending.emplace_back(child, Is<FunctionDef>(child) ? Cast<FunctionDef>(child) : own); });
+          at.S, [&](Expression* e) { onExpression(e, own, at.Body); },
+          [&](Statement* child) {
+            if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
+            else pending.push_back({child, own, at.Body});
+          });
     }
   }
   // A callee is counted as a call and as a name: more names than calls means
@@ -985,6 +1000,14 @@ void Inference::Run() {
 // Whether `e` is by its form no integer: a text, a float, None, a
 // collection, a lambda, or a function or class named or constructed.
 bool Inference::NamesNoInteger(const Expression* e) const {
+  if (!definitionsNamed_) {
+    definitionsNamed_ = true;
+    for (const ProgramNode* tree : trees_) {
+      for (const FunctionDef* f : tree->Functions) functions_.Insert(f->Name, f);
+      for (const Statement* s : tree->Statements)
+        if (const auto* cls = As<ClassDef>(s)) classes_.Insert(cls->Name, true);
+    }
+  }
   switch (e->Kind) {
   case NodeKind::FloatLiteral: case NodeKind::NoneLiteral: case NodeKind::StringLiteral:
   case NodeKind::FStringExpr: case NodeKind::ListExpr: case NodeKind::TupleExpr: case NodeKind::SetExpr:
@@ -1017,23 +1040,24 @@ bool Inference::NamesNoInteger(const Expression* e) const {
 std::optional<IntType> Inference::ArgumentType(const Expression* e, const ScopeTypes& scope,
                                                const FunctionDef* enclosing, int depth) const {
   if (e == nullptr || depth > kMaxExprDepth) return IntType::I32;
+  if (const auto* var = As<VariableExpr>(e); var != nullptr && enclosing != nullptr)
+    for (const Param& p : enclosing->Params)
+      if (p.Name == var->Name) {
+        // An instance's own; any other parameter left without a type is a
+        // byte, a bool is one too.
+        if (p.Type.empty()) return var->Name == "self" ? std::nullopt : std::optional<IntType>(IntType::U8);
+        if (p.Type == "bool") return IntType::U8;
+        const IntType declared = FromText(p.Type);
+        return declared == IntType::None ? std::nullopt : std::optional<IntType>(declared);
+      }
   if (IsBoolForm(e, enclosing, boolFunctions_)) return IntType::U8;
   if (const IntType known = StaticType(e, scope, returns_, 0); known != IntType::None) return known;
   if (NamesNoInteger(e)) return std::nullopt;
   switch (e->Kind) {
-  case NodeKind::VariableExpr: {
-    const ir::Symbol name = Cast<VariableExpr>(e)->Name;
+  case NodeKind::VariableExpr:
     // Declared with a type that is no integer (a float, a text, a class).
-    if (scope.Find(name) != nullptr) return std::nullopt;
-    if (enclosing != nullptr)
-      for (const Param& p : enclosing->Params)
-        if (p.Name == name) {
-          // An instance's own; any other parameter left without a type is a byte.
-          if (name == "self") return std::nullopt;
-          return IntType::U8;
-        }
+    if (scope.Find(Cast<VariableExpr>(e)->Name) != nullptr) return std::nullopt;
     return IntType::I32;
-  }
   case NodeKind::TernaryExpr: {
     const auto* t = Cast<TernaryExpr>(e);
     const std::optional<IntType> a = ArgumentType(t->TrueValue, scope, enclosing, depth + 1);
@@ -1057,6 +1081,23 @@ std::optional<IntType> Inference::ArgumentType(const Expression* e, const ScopeT
     // An element, a field, a method's result: some integer, of a width the
     // pass does not know.
     return IntType::I32;
+  }
+}
+
+// Whether ArgumentType reads names of the body for `e`: not for a literal, a
+// call or a parameter of `enclosing`, most arguments.
+bool NeedsScope(const Expression* e, const FunctionDef* enclosing) {
+  switch (e->Kind) {
+  case NodeKind::IntegerLiteral: case NodeKind::BooleanLiteral: case NodeKind::CallExpr:
+  case NodeKind::StringLiteral: case NodeKind::FloatLiteral:
+    return false;
+  case NodeKind::VariableExpr:
+    if (enclosing != nullptr)
+      for (const Param& p : enclosing->Params)
+        if (p.Name == Cast<VariableExpr>(e)->Name) return false;
+    return true;
+  default:
+    return true;
   }
 }
 
@@ -1101,20 +1142,29 @@ void Inference::FillCallScope(std::uint32_t b, ScopeTypes& scope) const {
 // other calls: to a fixed point.
 void Inference::WidenFromEveryCall(std::uint32_t slots) {
   if (candidates_.empty() || anyCalls_.empty()) return;
-  for (const ProgramNode* tree : trees_) {
-    for (const FunctionDef* f : tree->Functions) functions_.Insert(f->Name, f);
-    for (const Statement* s : tree->Statements)
-      if (const auto* cls = As<ClassDef>(s)) classes_.Insert(cls->Name, true);
-  }
   // The sites body by body, so each body's scope is filled once a round.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
-  order.reserve(anyCalls_.size());
+  std::vector<std::uint32_t> bodyOfSite(anyCalls_.size(), kNoBody);
+  const FunctionDef* asked = nullptr;
+  bool neverRun = false;
   for (std::uint32_t i = 0; i < anyCalls_.size(); ++i) {
-    if (NeverRun(anyCalls_[i].Enclosing)) continue;
-    order.emplace_back(SiteBody(anyCalls_[i].Enclosing, anyCalls_[i].Tree), i);
+    const AnyCall& site = anyCalls_[i];
+    if (site.Enclosing != asked || i == 0) {
+      asked = site.Enclosing;
+      neverRun = NeverRun(asked);
+    }
+    if (neverRun) continue;
+    bodyOfSite[i] = site.Body != kNoBody ? site.Body : SiteBody(site.Enclosing, site.Tree);
   }
-  std::sort(order.begin(), order.end());
+  // Counted into place by body: no comparisons.
+  std::vector<std::uint32_t> start(bodies_.size() + 1, 0);
+  for (const std::uint32_t b : bodyOfSite)
+    if (b != kNoBody) ++start[b + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order(start.back());
+  for (std::uint32_t i = 0; i < anyCalls_.size(); ++i)
+    if (const std::uint32_t b = bodyOfSite[i]; b != kNoBody) order[start[b]++] = {b, i};
   ScopeTypes scope;
+  const ScopeTypes noNames;
   // Each parameter and return widens at most three times.
   for (std::uint32_t round = 0; round <= 3 * (slots + returnBodies_.size()); ++round) {
     bool changed = false;
@@ -1139,14 +1189,15 @@ void Inference::WidenFromEveryCall(std::uint32_t slots) {
         if (index >= f.Params.size() || !untypedSlots_[candidate.FirstSlot + index]) continue;
         Param& param = f.Params[index];
         if (param.Type == "bool") continue;
-        if (b != filled) {
+        const bool needsScope = NeedsScope(value, site.Enclosing);
+        if (needsScope && b != filled) {
           FillCallScope(b, scope);
           filled = b;
         }
-        const std::optional<IntType> type = ArgumentType(value, scope, site.Enclosing, 0);
+        const std::optional<IntType> type = ArgumentType(value, needsScope ? scope : noNames, site.Enclosing, 0);
         if (!type) continue;
         const IntType current = param.Type.empty() ? IntType::None : FromText(param.Type);
-        if (param.Type.empty() ? *type == IntType::U8 : current == IntType::None) continue;
+        if (!param.Type.empty() && current == IntType::None) continue;
         IntType joined = current;
         JoinInto(joined, *type);
         if (joined == current) continue;

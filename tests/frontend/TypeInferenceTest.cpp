@@ -76,10 +76,9 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def f(x):\n    pass\nf(-x if c else 3)\n", "f(x: int32) -> void\n"},
       // Every call counts wherever it stands (an f-string, a list, a range, a
       // method), and a value of a width the pass cannot tell (an element, a
-      // local of a function, a module variable read in one) makes int32; small
-      // values leave the byte the generator gives.
+      // local of a function, a module variable read in one) makes int32.
       {"def f(x):\n    pass\nclass C:\n    def m(self):\n        f(1)\nitems = [f(2)]\nfor i in range(f(3)):\n    pass\n",
-       "f(x: ?) -> void\n"},
+       "f(x: uint8) -> void\n"},
       {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nprint(f\"{f(n)}\")\n", "f(x: int32) -> int32\n"},
       {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nys = [f(n)]\n", "f(x: int32) -> int32\n"},
       {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nfor i in range(f(n)):\n    pass\n", "f(x: int32) -> int32\n"},

@@ -2,7 +2,8 @@
 # stands, and is int32 when given an integer whose width is not known: one
 # also called in an f-string, a list or a `for` range with an int32, or given
 # a list's element or a function's local, printed 45 or 160 (a byte) for 300
-# and 100000. A text or a float passed to one leaves it as it was.
+# and 100000; so did one given an instance's field, or called in a lambda or
+# a comprehension, or by keyword in an f-string.
 # library: yes
 import drivers.uart
 from tevko.types import *
@@ -35,6 +36,18 @@ def passed_on(v):
     return element(v)
 
 
+def summed(a, b):
+    return a + b
+
+
+class Box:
+    def __init__(self, v: uint16):
+        self.v = v
+
+    def show(self):
+        shown(self.v)
+
+
 def locals_of_a_function():
     y = 1000
     shown(y)
@@ -57,3 +70,8 @@ shown(3)
 locals_of_a_function()
 zs = [70000]
 print(passed_on(zs[0]))
+Box(40000).show()
+print(f"{summed(b=n, a=1)}")
+g = lambda: shown(n)
+g()
+ws = [shown(k * 1000) for k in range(70, 71)]
