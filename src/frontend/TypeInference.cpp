@@ -1,6 +1,7 @@
 #include "frontend/TypeInference.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -445,7 +446,12 @@ private:
     const CallExpr* Call;
     std::uint32_t Candidate;
     const FunctionDef* Enclosing;
+    std::uint32_t Tree;
+    // The body it is in, when one was made before the walk (kNoBody: a
+    // method or a nested function, looked up when needed).
+    std::uint32_t Body;
   };
+  static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
   std::vector<AnyCall> anyCalls_;
   std::vector<bool> escapes_;
   std::vector<bool> called_;
@@ -454,6 +460,24 @@ private:
   void FindAnyCalls();
   void NoteBoolForms();
   bool ReturnsBool(const Body& body) const;
+  // Every call, wherever it stands, widens the parameters it passes to.
+  void WidenFromEveryCall(std::uint32_t slots);
+  std::uint32_t SiteBody(const FunctionDef* enclosing, std::uint32_t tree);
+  void FillCallScope(std::uint32_t body, ScopeTypes& scope) const;
+  std::optional<IntType> ArgumentType(const Expression* e, const ScopeTypes& scope, const FunctionDef* enclosing,
+                                      int depth) const;
+  bool NamesNoInteger(const Expression* e) const;
+  // The parameters without a type in the source, and the bodies whose return
+  // type the pass may give, both as they were before the rounds.
+  std::vector<bool> untypedSlots_;
+  std::vector<ReturnOnly> returnBodies_;
+  // Every top-level function and class by name: a value naming one is none
+  // of the integers.
+  // Made at the first value the rounds cannot type.
+  mutable SymbolMap<const FunctionDef*> functions_;
+  mutable SymbolMap<bool> classes_;
+  mutable bool definitionsNamed_ = false;
+  std::unordered_map<const FunctionDef*, std::uint32_t> bodyByFunction_;
   ScopeTypes scope_;
 };
 
@@ -667,7 +691,12 @@ void Inference::FindAnyCalls() {
   escapes_.assign(candidates_.size(), false);
   called_.assign(candidates_.size(), false);
   std::vector<std::uint32_t> named(candidates_.size(), 0);
-  std::vector<std::pair<Statement*, const FunctionDef*>> pending;
+  struct Pending {
+    Statement* S;
+    const FunctionDef* Enclosing;
+    std::uint32_t Body;
+  };
+  std::vector<Pending> pending;
   // Every name is looked up: by its symbol's number, not hashed.
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   std::vector<std::uint32_t> byId;
@@ -680,30 +709,35 @@ void Inference::FindAnyCalls() {
   auto candidateOf = [&](ir::Symbol name) {
     return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
   };
-  auto onExpression = [&](Expression* root, const FunctionDef* enclosing) {
+  std::uint32_t tree = 0;
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
       if (const auto* name = As<VariableExpr>(e)) {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
-            anyCalls_.push_back({call, found, enclosing});
+            anyCalls_.push_back({call, found, enclosing, tree, body});
             called_[found] = true;
             --named[found];
           }
       }
     });
   };
-  for (ProgramNode* tree : trees_) {
-    for (FunctionDef* f : tree->Functions) pending.emplace_back(f, f);
-    for (Statement* s : tree->Statements) pending.emplace_back(s, nullptr);
+  for (; tree < trees_.size(); ++tree) {
+    std::uint32_t body = treeFunctions_[tree];
+    for (FunctionDef* f : trees_[tree]->Functions) pending.push_back({f, f, body++});
+    for (Statement* s : trees_[tree]->Statements) pending.push_back({s, nullptr, treeTopLevel_[tree]});
     while (!pending.empty()) {
-      auto [s, enclosing] = pending.back();
+      const Pending at = pending.back();
       pending.pop_back();
-      const FunctionDef* own = Is<FunctionDef>(s) ? Cast<FunctionDef>(s) : enclosing;
+      const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
       ForEachChild(
-          s, [&](Expression* e) { onExpression(e, own); },
-          [&](Statement* child) { pending.emplace_back(child, Is<FunctionDef>(child) ? Cast<FunctionDef>(child) : own); });
+          at.S, [&](Expression* e) { onExpression(e, own, at.Body); },
+          [&](Statement* child) {
+            if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
+            else pending.push_back({child, own, at.Body});
+          });
     }
   }
   // A callee is counted as a call and as a name: more names than calls means
@@ -873,6 +907,15 @@ void Inference::Run() {
     }
   }
 
+  untypedSlots_.assign(slots, false);
+  for (const Candidate& c : candidates_) {
+    const FunctionDef& f = *bodies_[c.Body].Function;
+    for (std::size_t p = 0; p < f.Params.size(); ++p) untypedSlots_[c.FirstSlot + p] = f.Params[p].Type.empty();
+    if (IsReturnCandidate(bodies_[c.Body])) returnBodies_.push_back({c.Body, true});
+  }
+  for (const ReturnOnly& r : returnOnly_)
+    if (IsReturnCandidate(bodies_[r.Body])) returnBodies_.push_back(r);
+
   // The bools first, to a fixed point: a flag handed on through functions
   // lowered in any order is a bool before any number is inferred from it.
   for (std::size_t round = 0; round <= slots; ++round) {
@@ -949,6 +992,232 @@ void Inference::Run() {
         body.Function->ReturnType = body.Function->Name.Table()->Intern(TextOf(joined));
         if (r.ByName) SetReturn(body.Function->Name, joined);
       }
+    }
+  }
+  WidenFromEveryCall(slots);
+}
+
+// Whether `e` is by its form no integer: a text, a float, None, a
+// collection, a lambda, or a function or class named or constructed.
+bool Inference::NamesNoInteger(const Expression* e) const {
+  if (!definitionsNamed_) {
+    definitionsNamed_ = true;
+    for (const ProgramNode* tree : trees_) {
+      for (const FunctionDef* f : tree->Functions) functions_.Insert(f->Name, f);
+      for (const Statement* s : tree->Statements)
+        if (const auto* cls = As<ClassDef>(s)) classes_.Insert(cls->Name, true);
+    }
+  }
+  switch (e->Kind) {
+  case NodeKind::FloatLiteral: case NodeKind::NoneLiteral: case NodeKind::StringLiteral:
+  case NodeKind::FStringExpr: case NodeKind::ListExpr: case NodeKind::TupleExpr: case NodeKind::SetExpr:
+  case NodeKind::DictExpr: case NodeKind::ListCompExpr: case NodeKind::LambdaExpr: case NodeKind::SliceExpr:
+    return true;
+  case NodeKind::VariableExpr: {
+    const ir::Symbol name = Cast<VariableExpr>(e)->Name;
+    return functions_.Contains(name) || classes_.Contains(name);
+  }
+  case NodeKind::CallExpr: {
+    const auto* callee = As<VariableExpr>(Cast<CallExpr>(e)->Callee);
+    if (callee == nullptr) return false;
+    const ir::Symbol name = callee->Name;
+    if (classes_.Contains(name) || name == "str" || name == "float" || name == "bytearray" || name == "list" ||
+        name == "dict" || name == "tuple" || name == "set")
+      return true;
+    // A function declared to return something else than a number.
+    const FunctionDef* const* f = functions_.Find(name);
+    if (f == nullptr || (*f)->ReturnType.empty() || (*f)->ReturnType == "bool") return false;
+    return FromText((*f)->ReturnType) == IntType::None;
+  }
+  default:
+    return false;
+  }
+}
+
+// The integer type `e` passes, as wide as the generator's or wider: int32
+// where the pass cannot tell the width. None (no value) for a value that is
+// no integer, which leaves the parameter as it is.
+std::optional<IntType> Inference::ArgumentType(const Expression* e, const ScopeTypes& scope,
+                                               const FunctionDef* enclosing, int depth) const {
+  if (e == nullptr || depth > kMaxExprDepth) return IntType::I32;
+  if (const auto* var = As<VariableExpr>(e); var != nullptr && enclosing != nullptr)
+    for (const Param& p : enclosing->Params)
+      if (p.Name == var->Name) {
+        // An instance's own; any other parameter left without a type is a
+        // byte, a bool is one too.
+        if (p.Type.empty()) return var->Name == "self" ? std::nullopt : std::optional<IntType>(IntType::U8);
+        if (p.Type == "bool") return IntType::U8;
+        const IntType declared = FromText(p.Type);
+        return declared == IntType::None ? std::nullopt : std::optional<IntType>(declared);
+      }
+  if (IsBoolForm(e, enclosing, boolFunctions_)) return IntType::U8;
+  if (const IntType known = StaticType(e, scope, returns_, 0); known != IntType::None) return known;
+  if (NamesNoInteger(e)) return std::nullopt;
+  switch (e->Kind) {
+  case NodeKind::VariableExpr:
+    // Declared with a type that is no integer (a float, a text, a class).
+    if (scope.Find(Cast<VariableExpr>(e)->Name) != nullptr) return std::nullopt;
+    return IntType::I32;
+  case NodeKind::TernaryExpr: {
+    const auto* t = Cast<TernaryExpr>(e);
+    const std::optional<IntType> a = ArgumentType(t->TrueValue, scope, enclosing, depth + 1);
+    const std::optional<IntType> b = ArgumentType(t->FalseValue, scope, enclosing, depth + 1);
+    if (!a) return b;
+    if (!b) return a;
+    return Join(*a, *b);
+  }
+  case NodeKind::BinaryExpr: {
+    // Arithmetic on a float or a text is none of the integers.
+    const auto* b = Cast<BinaryExpr>(e);
+    if (!ArgumentType(b->Left, scope, enclosing, depth + 1) || !ArgumentType(b->Right, scope, enclosing, depth + 1))
+      return std::nullopt;
+    return IntType::I32;
+  }
+  case NodeKind::UnaryExpr: {
+    if (!ArgumentType(Cast<UnaryExpr>(e)->Operand, scope, enclosing, depth + 1)) return std::nullopt;
+    return IntType::I32;
+  }
+  default:
+    // An element, a field, a method's result: some integer, of a width the
+    // pass does not know.
+    return IntType::I32;
+  }
+}
+
+// Whether ArgumentType reads names of the body for `e`: not for a literal, a
+// call or a parameter of `enclosing`, most arguments.
+bool NeedsScope(const Expression* e, const FunctionDef* enclosing) {
+  switch (e->Kind) {
+  case NodeKind::IntegerLiteral: case NodeKind::BooleanLiteral: case NodeKind::CallExpr:
+  case NodeKind::StringLiteral: case NodeKind::FloatLiteral:
+    return false;
+  case NodeKind::VariableExpr:
+    if (enclosing != nullptr)
+      for (const Param& p : enclosing->Params)
+        if (p.Name == Cast<VariableExpr>(e)->Name) return false;
+    return true;
+  default:
+    return true;
+  }
+}
+
+std::uint32_t Inference::SiteBody(const FunctionDef* enclosing, std::uint32_t tree) {
+  if (enclosing == nullptr) return treeTopLevel_[tree];
+  if (bodyByFunction_.empty())
+    for (std::uint32_t b = 0; b < bodies_.size(); ++b)
+      if (bodies_[b].Function != nullptr) bodyByFunction_.emplace(bodies_[b].Function, b);
+  auto [it, added] = bodyByFunction_.emplace(enclosing, static_cast<std::uint32_t>(bodies_.size()));
+  if (added) AddBody(const_cast<FunctionDef*>(enclosing), tree, BodyOf(enclosing->Body));
+  return it->second;
+}
+
+// The names a call in `body` reads: its parameters and annotated names, the
+// module's variables, the locals assignments type, and as None the locals
+// given only values that are no integer.
+void Inference::FillCallScope(std::uint32_t b, ScopeTypes& scope) const {
+  const Body& body = bodies_[b];
+  if (body.Function != nullptr) FillScope(body, scope);
+  else scope.Clear();
+  scope.SetOuter(&moduleVariables_[body.Tree]);
+  AddAssignedLocals(body, scope);
+  SymbolMap<bool> noInteger;
+  for (auto it = Begin(body); it != End(body); ++it) {
+    const auto* a = As<AssignStmt>(*it);
+    const auto* name = a != nullptr ? As<VariableExpr>(a->Target) : nullptr;
+    if (name == nullptr || scope.Find(name->Name) != nullptr) continue;
+    const bool none = a->Value != nullptr && NamesNoInteger(a->Value);
+    if (bool* all = noInteger.Find(name->Name)) *all = *all && none;
+    else noInteger.Insert(name->Name, none);
+  }
+  for (const auto& [name, none] : noInteger)
+    if (none) scope.Set(name, IntType::None);
+}
+
+// The rounds above read only the calls in plain statements and only the
+// arguments of a type they can tell; the generator gives a parameter they
+// leave without a type one byte. Every call, wherever it stands (an f-string,
+// a list, a `for` range, a method), now widens what it passes to: by the
+// argument's type, or to int32 when that is an integer of a width the pass
+// cannot tell. A wider parameter may widen what its function returns, and so
+// other calls: to a fixed point.
+void Inference::WidenFromEveryCall(std::uint32_t slots) {
+  if (candidates_.empty() || anyCalls_.empty()) return;
+  // The sites body by body, so each body's scope is filled once a round.
+  std::vector<std::uint32_t> bodyOfSite(anyCalls_.size(), kNoBody);
+  const FunctionDef* asked = nullptr;
+  bool neverRun = false;
+  for (std::uint32_t i = 0; i < anyCalls_.size(); ++i) {
+    const AnyCall& site = anyCalls_[i];
+    if (site.Enclosing != asked || i == 0) {
+      asked = site.Enclosing;
+      neverRun = NeverRun(asked);
+    }
+    if (neverRun) continue;
+    bodyOfSite[i] = site.Body != kNoBody ? site.Body : SiteBody(site.Enclosing, site.Tree);
+  }
+  // Counted into place by body: no comparisons.
+  std::vector<std::uint32_t> start(bodies_.size() + 1, 0);
+  for (const std::uint32_t b : bodyOfSite)
+    if (b != kNoBody) ++start[b + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order(start.back());
+  for (std::uint32_t i = 0; i < anyCalls_.size(); ++i)
+    if (const std::uint32_t b = bodyOfSite[i]; b != kNoBody) order[start[b]++] = {b, i};
+  ScopeTypes scope;
+  const ScopeTypes noNames;
+  // Each parameter and return widens at most three times.
+  for (std::uint32_t round = 0; round <= 3 * (slots + returnBodies_.size()); ++round) {
+    bool changed = false;
+    std::uint32_t filled = ~std::uint32_t{0};
+    for (const auto& [b, i] : order) {
+      const AnyCall& site = anyCalls_[i];
+      const Candidate& candidate = candidates_[site.Candidate];
+      FunctionDef& f = *bodies_[candidate.Body].Function;
+      std::size_t positional = 0;
+      for (const Expression* arg : site.Call->Args) {
+        std::size_t index;
+        const Expression* value = arg;
+        if (const auto* kw = As<KeywordArgExpr>(arg)) {
+          value = kw->Value;
+          auto param = std::find_if(f.Params.begin(), f.Params.end(),
+                                    [&](const Param& p) { return p.Name == kw->Name; });
+          if (param == f.Params.end()) continue;
+          index = static_cast<std::size_t>(param - f.Params.begin());
+        } else {
+          index = positional++;
+        }
+        if (index >= f.Params.size() || !untypedSlots_[candidate.FirstSlot + index]) continue;
+        Param& param = f.Params[index];
+        if (param.Type == "bool") continue;
+        const bool needsScope = NeedsScope(value, site.Enclosing);
+        if (needsScope && b != filled) {
+          FillCallScope(b, scope);
+          filled = b;
+        }
+        const std::optional<IntType> type = ArgumentType(value, needsScope ? scope : noNames, site.Enclosing, 0);
+        if (!type) continue;
+        const IntType current = param.Type.empty() ? IntType::None : FromText(param.Type);
+        if (!param.Type.empty() && current == IntType::None) continue;
+        IntType joined = current;
+        JoinInto(joined, *type);
+        if (joined == current) continue;
+        param.Type = f.Name.Table()->Intern(TextOf(joined));
+        changed = true;
+      }
+    }
+    if (!changed) break;
+    for (const ReturnOnly& r : returnBodies_) {
+      const Body& body = bodies_[r.Body];
+      FunctionDef& f = *body.Function;
+      if (f.ReturnType == "bool") continue;
+      IntType joined = f.ReturnType.empty() ? IntType::None : FromText(f.ReturnType);
+      const IntType before = joined;
+      const IntType now = InferReturn(body);
+      if (now == IntType::None) continue;
+      JoinInto(joined, now);
+      if (joined == before) continue;
+      f.ReturnType = f.Name.Table()->Intern(TextOf(joined));
+      if (r.ByName) SetReturn(f.Name, joined);
     }
   }
 }

@@ -46,7 +46,8 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def f(x):\n    pass\nf(4294967295)\n", "f(x: uint32) -> void\n"},
       {"def f(x, y):\n    pass\nf(y=1000)\nf(1, 2, 3)\nf(z=5)\n", "f(x: uint8, y: uint16) -> void\n"},
       {"def f(x: int8, y):\n    pass\nf(300, 4)\n", "f(x: int8, y: uint8) -> void\n"},
-      {"def f(x):\n    pass\nf(int(3))\n", "f(x: ?) -> void\n"},
+      // A value of an integer type the pass cannot tell: as wide as int32.
+      {"def f(x):\n    pass\nf(int(3))\n", "f(x: int32) -> void\n"},
       {"def f(x):\n    pass\nf(uint16(3))\n", "f(x: uint16) -> void\n"},
       {"def f(x):\n    pass\nf(1.5)\nf(\"s\")\n", "f(x: ?) -> void\n"},
       // Only True and False, comparisons among them, and a default: a bool. A
@@ -59,9 +60,9 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def f(x):\n    return 1\nclass C:\n    def m(self):\n        f(2)\nf(True)\n", "f(x: uint8) -> uint8\n"},
       // Handed on as a value, it may be called with anything: not a bool.
       {"def f(x):\n    pass\nf(True)\ng = f\n", "f(x: uint8) -> void\n"},
-      // A call in an f-string tells only whether its arguments are bools.
+      // A call in an f-string counts like any other.
       {"def f(x):\n    return 1\nprint(f\"{f(True)}\")\n", "f(x: bool) -> uint8\n"},
-      {"def f(x):\n    return 1\nprint(f\"{f(300)}\")\nf(False)\n", "f(x: uint8) -> uint8\n"},
+      {"def f(x):\n    return 1\nprint(f\"{f(300)}\")\nf(False)\n", "f(x: uint16) -> uint8\n"},
       // A bool parameter passed on or returned is a bool, and so is a call of
       // a function returning one.
       {"def f(x):\n    return x\ndef g(y):\n    f(y)\ng(False)\n", "f(x: bool) -> bool\ng(y: bool) -> void\n"},
@@ -72,9 +73,25 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"def f(x):\n    pass\ndef g(a: int8):\n    b: uint16 = 1\n    f(a + b)\n",
        "f(x: int32) -> void\ng(a: int8) -> void\n"},
       {"v: uint16 = 1\ndef f(x):\n    pass\nf(v)\nf(~v)\nf(v == 1)\n", "f(x: uint16) -> void\n"},
-      {"def f(x):\n    pass\nf(-x if c else 3)\n", "f(x: ?) -> void\n"},
-      // Places that are not searched for calls.
+      {"def f(x):\n    pass\nf(-x if c else 3)\n", "f(x: int32) -> void\n"},
+      // Every call counts wherever it stands (an f-string, a list, a range, a
+      // method), and a value of a width the pass cannot tell (an element, a
+      // local of a function, a module variable read in one) makes int32.
       {"def f(x):\n    pass\nclass C:\n    def m(self):\n        f(1)\nitems = [f(2)]\nfor i in range(f(3)):\n    pass\n",
+       "f(x: uint8) -> void\n"},
+      {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nprint(f\"{f(n)}\")\n", "f(x: int32) -> int32\n"},
+      {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nys = [f(n)]\n", "f(x: int32) -> int32\n"},
+      {"n: int32 = 300\ndef f(x):\n    return x\nf(1)\nfor i in range(f(n)):\n    pass\n", "f(x: int32) -> int32\n"},
+      {"xs = [100000, 2]\ndef f(x):\n    return x\nf(1)\nf(xs[0])\n", "f(x: int32) -> int32\n"},
+      {"def f(x):\n    pass\ndef g():\n    y = 1000\n    f(y)\n    for i in range(3):\n        f(i)\n",
+       "f(x: int32) -> void\ng() -> void\n"},
+      {"n: int32 = 300\ndef f(x):\n    pass\ndef g():\n    f(n)\nf(1)\n", "f(x: int32) -> void\ng() -> void\n"},
+      // ... handed on through a parameter and a return, to a fixed point.
+      {"def f(x):\n    return x\ndef g(v):\n    return f(v)\nxs = [100000]\nys = [g(xs[0])]\n",
+       "f(x: int32) -> int32\ng(v: int32) -> int32\n"},
+      // A value that is no integer (a text, a float, an instance) leaves the
+      // parameter as it was.
+      {"class C:\n    def m(self):\n        f(self)\ndef f(x):\n    pass\nt = \"yo\"\nz = 2.5\nf(t)\nf(z)\nf(C())\nf(t + \"!\")\nf(1.5 * 2)\n",
        "f(x: ?) -> void\n"},
       // Returns.
       {"def g():\n    return 5\n", "g() -> uint8\n"},
