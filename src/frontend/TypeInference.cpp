@@ -271,6 +271,26 @@ IntType StoredType(const Expression* expr, const ScopeTypes& scope, const std::v
   return StaticType(expr, scope, returns, depth);
 }
 
+// Calls fn(index, value) for each argument of `call` that a parameter of `f`
+// takes: positional ones in order, keywords by name.
+template <class Fn>
+void ForEachBoundArgument(const CallExpr& call, const FunctionDef& f, Fn&& fn) {
+  std::size_t positional = 0;
+  for (Expression* arg : call.Args) {
+    std::size_t index;
+    Expression* value = arg;
+    if (auto* kw = As<KeywordArgExpr>(arg)) {
+      value = kw->Value;
+      auto param = std::find_if(f.Params.begin(), f.Params.end(), [&](const Param& p) { return p.Name == kw->Name; });
+      if (param == f.Params.end()) continue;
+      index = static_cast<std::size_t>(param - f.Params.begin());
+    } else {
+      index = positional++;
+    }
+    if (index < f.Params.size()) fn(index, value);
+  }
+}
+
 // Calls fn(CallExpr*) for each call searched in `expr`, in pre-order.
 template <class Fn>
 void ForEachSearchedCall(Expression* expr, Fn&& fn) {
@@ -589,28 +609,16 @@ void Inference::CollectFromBody(std::uint32_t b, const ScopeTypes* outerOnly) {
     const CallSite& site = calls_[c];
     const Candidate& candidate = candidates_[site.Candidate];
     FunctionDef& f = *bodies_[candidate.Body].Function;
-    std::size_t positional = 0;
-    for (Expression* arg : site.Call->Args) {
-      std::size_t index;
-      Expression* value = arg;
-      if (auto* kw = As<KeywordArgExpr>(arg)) {
-        value = kw->Value;
-        auto param = std::find_if(f.Params.begin(), f.Params.end(),
-                                  [&](const Param& p) { return p.Name == kw->Name; });
-        if (param == f.Params.end()) continue;
-        index = static_cast<std::size_t>(param - f.Params.begin());
-      } else {
-        index = positional++;
-      }
-      if (index >= f.Params.size() || !f.Params[index].Type.empty()) continue;
+    ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
+      if (!f.Params[index].Type.empty()) return;
       if (scope == nullptr) {
         FillScope(body, scope_);
         scope = &scope_;
       }
-      if (site.BoolsOnly) continue;
+      if (site.BoolsOnly) return;
       const IntType type = StaticType(value, *scope, returns_, 0);
       if (type != IntType::None) JoinInto(argTypes_[candidate.FirstSlot + index], type);
-    }
+    });
   }
 }
 
@@ -767,22 +775,9 @@ void Inference::NoteBoolForms() {
     if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];
     const FunctionDef& f = *bodies_[candidate.Body].Function;
-    std::size_t positional = 0;
-    for (const Expression* arg : site.Call->Args) {
-      std::size_t index;
-      const Expression* value = arg;
-      if (const auto* kw = As<KeywordArgExpr>(arg)) {
-        value = kw->Value;
-        auto param = std::find_if(f.Params.begin(), f.Params.end(),
-                                  [&](const Param& p) { return p.Name == kw->Name; });
-        if (param == f.Params.end()) continue;
-        index = static_cast<std::size_t>(param - f.Params.begin());
-      } else {
-        index = positional++;
-      }
-      if (index >= f.Params.size()) continue;
+    ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
       NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_));
-    }
+    });
   }
   for (std::size_t c = 0; c < candidates_.size(); ++c)
     if (escapes_[c]) {
@@ -1169,41 +1164,30 @@ void Inference::WidenFromEveryCall(std::uint32_t slots) {
   for (std::uint32_t round = 0; round <= 3 * (slots + returnBodies_.size()); ++round) {
     bool changed = false;
     std::uint32_t filled = ~std::uint32_t{0};
-    for (const auto& [b, i] : order) {
+    for (const auto& [siteBody, i] : order) {
+      const std::uint32_t b = siteBody;  // named, so the argument walk below can capture it
       const AnyCall& site = anyCalls_[i];
       const Candidate& candidate = candidates_[site.Candidate];
       FunctionDef& f = *bodies_[candidate.Body].Function;
-      std::size_t positional = 0;
-      for (const Expression* arg : site.Call->Args) {
-        std::size_t index;
-        const Expression* value = arg;
-        if (const auto* kw = As<KeywordArgExpr>(arg)) {
-          value = kw->Value;
-          auto param = std::find_if(f.Params.begin(), f.Params.end(),
-                                    [&](const Param& p) { return p.Name == kw->Name; });
-          if (param == f.Params.end()) continue;
-          index = static_cast<std::size_t>(param - f.Params.begin());
-        } else {
-          index = positional++;
-        }
-        if (index >= f.Params.size() || !untypedSlots_[candidate.FirstSlot + index]) continue;
+      ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
+        if (!untypedSlots_[candidate.FirstSlot + index]) return;
         Param& param = f.Params[index];
-        if (param.Type == "bool") continue;
+        if (param.Type == "bool") return;
         const bool needsScope = NeedsScope(value, site.Enclosing);
         if (needsScope && b != filled) {
           FillCallScope(b, scope);
           filled = b;
         }
         const std::optional<IntType> type = ArgumentType(value, needsScope ? scope : noNames, site.Enclosing, 0);
-        if (!type) continue;
+        if (!type) return;
         const IntType current = param.Type.empty() ? IntType::None : FromText(param.Type);
-        if (!param.Type.empty() && current == IntType::None) continue;
+        if (!param.Type.empty() && current == IntType::None) return;
         IntType joined = current;
         JoinInto(joined, *type);
-        if (joined == current) continue;
+        if (joined == current) return;
         param.Type = f.Name.Table()->Intern(TextOf(joined));
         changed = true;
-      }
+      });
     }
     if (!changed) break;
     for (const ReturnOnly& r : returnBodies_) {
