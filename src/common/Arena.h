@@ -1,7 +1,6 @@
 // Bump allocator that owns every syntax-tree node of one compilation. Nodes are
-// shared and rewritten in place by later passes, so no node is freed on its
-// own: the trees go all at once, when the IR no longer needs them (Release) or
-// when the arena dies; destructors of non-trivial objects run then.
+// shared and rewritten in place by later passes, so nothing is freed before the
+// compilation ends; destructors of non-trivial objects run when the arena dies.
 #pragma once
 
 #include <cstddef>
@@ -19,23 +18,11 @@ public:
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
-  ~Arena() { DestroyObjects(); }
-
-  // Ends every object made so far and gives the blocks back, so that a
-  // later phase reuses the memory of trees nobody reads any more. The arena
-  // stays usable, empty. Objects made while destructors were forgone are not
-  // destroyed (what they own stays allocated).
-  void Release() {
-    DestroyObjects();
-    blocks_.clear();
-    blocks_.shrink_to_fit();
-    block_ = nullptr;
-    dtors_ = nullptr;
-    dtorNext_ = nullptr;
-    dtorEnd_ = nullptr;
-    blockSize_ = 0;
-    offset_ = 0;
-    used_ = 0;
+  ~Arena() {
+    if (dtors_ != nullptr) dtors_->count = static_cast<std::size_t>(dtorNext_ - dtors_->entries);
+    // Destroy in reverse order of creation, like automatic objects.
+    for (DtorChunk* chunk = dtors_; chunk != nullptr; chunk = chunk->previous)
+      for (std::size_t i = chunk->count; i-- > 0;) chunk->entries[i].destroy(chunk->entries[i].object);
   }
 
   template <class T, class... Args>
@@ -124,13 +111,6 @@ private:
     dtors_ = chunk;
     dtorNext_ = chunk->entries;
     dtorEnd_ = chunk->entries + kDtorsPerChunk;
-  }
-
-  void DestroyObjects() {
-    if (dtors_ != nullptr) dtors_->count = static_cast<std::size_t>(dtorNext_ - dtors_->entries);
-    // Destroy in reverse order of creation, like automatic objects.
-    for (DtorChunk* chunk = dtors_; chunk != nullptr; chunk = chunk->previous)
-      for (std::size_t i = chunk->count; i-- > 0;) chunk->entries[i].destroy(chunk->entries[i].object);
   }
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;

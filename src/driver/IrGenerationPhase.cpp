@@ -95,10 +95,6 @@ void IrGenerationPhase::Run(frontend::CompilationContext& context) {
       throw;
     }
   }
-  // The IR holds no part of the trees: no phase after this one reads them,
-  // and the optimiser reuses their memory.
-  context.Modules.ForgetTrees();
-  context.Arena.Release();
 
   // Skipping the optimiser must not skip what the back ends rely on: the
   // recursion check and the globals shared with interrupt handlers.

@@ -56,12 +56,6 @@ const SourceModule* SourceModuleTable::FileOf(const ProgramNode* tree) const {
   return it == byTree_.end() ? nullptr : it->second;
 }
 
-void SourceModuleTable::ForgetTrees() {
-  if (entry_) entry_->Tree = nullptr;
-  for (SourceModule& module : modules_) module.Tree = nullptr;
-  byTree_.clear();
-}
-
 const SourceModule* SourceModuleTable::FindSameFile(const std::string& path) const {
   struct stat wanted {};
   if (::stat(path.c_str(), &wanted) != 0) return nullptr;

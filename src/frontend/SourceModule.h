@@ -67,9 +67,6 @@ public:
   // The file a tree was parsed from, the entry file included; null for a tree
   // the table does not know.
   const SourceModule* FileOf(const ProgramNode* tree) const;
-  // Every record's tree becomes null (the trees are about to be freed); the
-  // files, their texts and lines stay.
-  void ForgetTrees();
 
   // The record (entry file included) whose file is the file at `path`, by
   // device and inode, so that links and other spellings of a path are

@@ -41,26 +41,5 @@ TEST(ArenaTest, ObjectsKeepTheirValuesAndCountOnlyTheirOwnBytes) {
   EXPECT_EQ(arena.BytesUsed(), 600 * sizeof(std::string));
 }
 
-TEST(ArenaTest, ReleaseDestroysOnceAndLeavesAnEmptyUsableArena) {
-  // Across a destructor chunk and block boundaries: nothing made before the
-  // release is destroyed again, and what is made after lands in new blocks.
-  std::vector<int> log;
-  {
-    Arena arena;
-    for (int i = 0; i < 300; ++i) arena.Make<Logged>(log, i);
-    arena.Make<std::string>(std::string(70000, 'x'));
-    arena.Release();
-    ASSERT_EQ(log.size(), 300u);
-    EXPECT_EQ(log.front(), 299);
-    EXPECT_EQ(arena.BytesUsed(), 0u);
-    std::vector<std::string*> texts;
-    for (int i = 0; i < 3000; ++i) texts.push_back(arena.Make<std::string>(std::string(20, 'a' + i % 26)));
-    for (int i = 0; i < 3000; ++i) EXPECT_EQ(*texts[static_cast<std::size_t>(i)], std::string(20, 'a' + i % 26));
-    arena.Make<Logged>(log, 1000);
-  }
-  ASSERT_EQ(log.size(), 301u);
-  EXPECT_EQ(log.back(), 1000);
-}
-
 } // namespace
 } // namespace tevko::common
