@@ -49,10 +49,6 @@ public:
     pendingDefs_.reserve(64);
   }
 
-  // A copy of `from`'s numbering of the temporaries, for Replay.
-  TempUses(const TempUses& from, std::size_t instructions)
-      : TempUses(instructions, from.memory_, from.names_) {}
-
   void Add(const Instruction& instr, std::uint32_t block) {
     Start(block);
     RegisterUses(instr, [&](const ValPtr& v) {
@@ -61,13 +57,6 @@ public:
     std::uint32_t written = kNone;
     if (const auto* tmp = As<Temporary>(GetDst(instr))) written = Intern(*tmp);
     Define(written, instr.Kind != InstrKind::Call, block);
-  }
-  // Adds the k-th instruction of `from` (numbered alike) again, from what
-  // `from` kept of it rather than from its record.
-  void Replay(const TempUses& from, std::size_t k, std::uint32_t block) {
-    Start(block);
-    from.ForEachUse(k, [&](std::uint32_t id) { Use(id, block); });
-    Define(from.steps_[k].Written, from.steps_[k].Removable != kNone, block);
   }
   void Finish() {
     EndBlock();
