@@ -560,10 +560,14 @@ void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, con
 }
 
 // Whether a sweep of the body left once the computations `dead` marks go
-// would remove more, in a body whose every block was reachable. The body
-// left has the same blocks (only computations go, never a label or a jump;
-// a block left empty passes control on as it did), so that sweep walks the
-// same graph with the marked instructions left out.
+// and the unreachable blocks are dropped would remove more. The body left
+// has the reachable blocks (only computations go from them, never a label
+// or a jump; a block left empty passes control on as it did), with the
+// same edges between them: a reachable block that ends without a jump or
+// a return is followed by the reachable block it falls into, and a block
+// that follows a dropped one is entered by a jump, so at its label. So
+// that sweep walks the reachable part of the same graph with the marked
+// instructions left out; what is live there never depended on the rest.
 //
 // Only the temporaries a removed computation read can lose liveness: the
 // others have the reads they had, and only lost writes (more liveness).
@@ -598,7 +602,7 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
     std::uint8_t How;
   };
   std::pmr::vector<Access> accesses(memory);
-  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b)
+  for (const std::uint32_t b : graph.Reachables())
     for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
       if (dead[p]) continue;
       uses.ForEachUse(p, [&](std::uint32_t id) {
@@ -776,7 +780,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
         if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       // A removed computation that read a temporary may have been its last
       // reader: whether that leaves more to remove is asked of the lists.
-      *settled = reachable == body.size() && (!readsTemporary || !WouldRemoveMore(graph, uses, dead, body));
+      *settled = !readsTemporary || !WouldRemoveMore(graph, uses, dead, body);
     }
   }
   if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);

@@ -23,9 +23,10 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph);
 // (the arena is reset first, so nothing else may be using it).
 //
 // `settled`, when given, is set when a second sweep is known to leave the
-// body as this one leaves it: no code was unreachable and no computation
-// removed read a temporary, so what is live everywhere stays as it was.
-// False says nothing either way.
+// body as this one leaves it: no computation removed read a temporary, or
+// none of those that did was the last reader of one whose definition could
+// then go (dropping unreachable code changes nothing the second sweep
+// sees). False says nothing either way.
 //
 // `allReachable`, when given, is set when no code was unreachable: then
 // only computations into temporaries went, each from a reachable block.

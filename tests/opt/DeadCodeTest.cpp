@@ -236,6 +236,26 @@ TEST(DeadCodeTest, SettledSweepLeavesNothingForTheNext) {
            .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_2"))
            .Ret(),
        true},
+      {"dropping unreachable code leaves the rest as it was",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .Jump("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(2), Tmp("tmp_3"))
+           .Label("L_1")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Ret(),
+       true},
+      {"with unreachable code dropped, a computation read only by one removed goes next",
+       IrBuilder("f")
+           .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Label("L_1")
+           .Binary(BinaryOp::Add, Tmp("tmp_1"), Const(1), Tmp("tmp_2"))
+           .Jump("L_2")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Label("L_2")
+           .Ret(),
+       false},
   };
   for (const Case& c : cases) {
     Function f = c.body.Build();
