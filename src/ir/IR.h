@@ -10,7 +10,7 @@
 //   ForEachWrittenOperand, JumpLabelOf) are all expanded from those rows, so a
 //   tag, a member order or a role cannot drift between them.
 // - Operands are immutable, one record per distinct value (OperandTable.h),
-//   and held through Ref<T> (ValPtr), a plain pointer, so instructions share
+//   and held through Ref<T> (ValPtr), a four-byte cell number, so instructions share
 //   them freely. Instructions live
 //   by value in their function's body (Instr, Instr.h): a body is one
 //   allocation of fixed slots, not one counted record per instruction. A

@@ -28,8 +28,10 @@ namespace tevko::ir {
 
 class Instr {
 public:
-  // The slot: sized for the commonly used kinds (a Call or a line marker).
-  static constexpr std::size_t kInlineBytes = 40;
+  // The slot: three words, the size of the common kinds with the most
+  // members (a compare-and-jump, a Call, an array access, a line marker);
+  // operand handles are four bytes each, so a Binary takes two.
+  static constexpr std::size_t kInlineBytes = 24;
 
   Instr() noexcept { new (storage_) Boxed(kEmptyKind, nullptr); }
   Instr(std::nullptr_t) noexcept : Instr() {} // NOLINT: null reads as "absent"

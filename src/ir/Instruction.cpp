@@ -8,8 +8,8 @@ static_assert(kValKindCount == 9, "the IR has 9 operand kinds");
 #include "ir/Operands.def"
 // A variable or temporary (a name and a one-byte type) fits two words.
 static_assert(sizeof(Variable) == 16 && sizeof(Temporary) == 16 && sizeof(Constant) == 12);
-// A handle is a pointer and nothing more: copying one writes no record.
-static_assert(std::is_trivially_copyable_v<ValPtr> && sizeof(ValPtr) == sizeof(void*));
+// A handle is a cell number and nothing more: copying one writes no record.
+static_assert(std::is_trivially_copyable_v<ValPtr> && sizeof(ValPtr) == sizeof(std::uint32_t));
 
 bool SameValue(const Instruction* a, const Instruction* b) {
   if (a == b) return true;

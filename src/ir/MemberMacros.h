@@ -60,9 +60,10 @@
 #define TEVKO_IR_TYPE_I32List ::tevko::ir::IntList
 
 // Members of one byte are laid out first, in the padding after the record's
-// kind, then 32-bit integers, then the others: an operand such as a
-// variable (a name and a type) then takes 40 bytes rather than 48, and a line
-// marker (a number, a flag and two texts) fits an instruction slot. Only the layout changes; the
+// kind, then the four-byte ones (32-bit integers and operand handles), then
+// the others: a Binary (an operator and three operands) takes 16 bytes, a
+// call or a compare-and-jump (a name of 8 bytes after the handles) 24, and a
+// line marker (a number, a flag and two texts) 24. Only the layout changes; the
 // members keep their table order everywhere else (constructor, visitor,
 // equality, hash, output).
 #define TEVKO_IR_NARROW_Bool(...) __VA_ARGS__
@@ -91,8 +92,8 @@
 #define TEVKO_IR_MID_Sym(...)
 #define TEVKO_IR_MID_OptSym(...)
 #define TEVKO_IR_MID_OptStr(...)
-#define TEVKO_IR_MID_Val(...)
-#define TEVKO_IR_MID_Var(...)
+#define TEVKO_IR_MID_Val(...) __VA_ARGS__
+#define TEVKO_IR_MID_Var(...) __VA_ARGS__
 #define TEVKO_IR_MID_ValList(...)
 #define TEVKO_IR_MID_I32List(...)
 #define TEVKO_IR_WIDE_Bool(...)
@@ -106,8 +107,8 @@
 #define TEVKO_IR_WIDE_Sym(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_OptSym(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_OptStr(...) __VA_ARGS__
-#define TEVKO_IR_WIDE_Val(...) __VA_ARGS__
-#define TEVKO_IR_WIDE_Var(...) __VA_ARGS__
+#define TEVKO_IR_WIDE_Val(...)
+#define TEVKO_IR_WIDE_Var(...)
 #define TEVKO_IR_WIDE_ValList(...) __VA_ARGS__
 #define TEVKO_IR_WIDE_I32List(...) __VA_ARGS__
 

@@ -16,12 +16,12 @@ void OperandTable::AddBlock() {
     // The list of blocks doubles; the old one is let go (the blocks stay).
     const std::uint32_t room = s.BlockRoom == 0 ? 16 : s.BlockRoom * 2;
     char** blocks = new char*[room];
-    if (block != 0) std::memcpy(blocks, s.Blocks, block * sizeof(char*));
-    delete[] s.Blocks;
-    s.Blocks = blocks;
+    if (block != 0) std::memcpy(blocks, OperandCells::blocks_, block * sizeof(char*));
+    delete[] OperandCells::blocks_;
+    OperandCells::blocks_ = blocks;
     s.BlockRoom = room;
   }
-  s.Blocks[block] = static_cast<char*>(::operator new((std::size_t{1} << kCellBits) * kCellBytes));
+  OperandCells::blocks_[block] = static_cast<char*>(::operator new((std::size_t{1} << kCellBits) * kCellBytes));
   if (s.Cells == 0) s.Cells = 1; // cell 0 marks an empty slot
 }
 
@@ -30,7 +30,7 @@ void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
   if (s.Slots == nullptr) {
     s.Shift = 32 - kFirstSlotBits;
     s.Slots = new std::uint32_t[std::size_t{1} << kFirstSlotBits]();
-    slot = SlotOf(CellAt(s, cell)->keptHash_, s.Shift);
+    slot = SlotOf(CellAt(cell)->keptHash_, s.Shift);
   }
   s.Slots[slot] = cell;
   ++s.Count;
@@ -43,7 +43,7 @@ void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
   s.Slots = new std::uint32_t[size * 2]();
   for (std::size_t i = 0; i < size; ++i) {
     if (old[i] == 0) continue;
-    std::size_t to = SlotOf(CellAt(s, old[i])->keptHash_, s.Shift);
+    std::size_t to = SlotOf(CellAt(old[i])->keptHash_, s.Shift);
     while (s.Slots[to] != 0) to = (to + 1) & mask;
     s.Slots[to] = old[i];
   }

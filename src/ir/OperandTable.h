@@ -4,12 +4,13 @@
 // (a variable in every statement that uses it, a temporary where it is
 // written and where it is read), so each value gets one record, made the
 // first time it is asked for: an open-addressed table finds it by kind and
-// members, bit for bit, and a handle is a plain pointer to it that costs
-// nothing to copy or drop. Records are never freed: there is one per
+// members, bit for bit, and a handle is its number, which costs nothing to
+// copy or drop. Records are never freed: there is one per
 // distinct value, and they live until the thread ends, which for the
 // compiler is the compile. Every kind fits a 16-byte cell, so a record is
-// named by its cell's number: the table's slots are four bytes each, and
-// cells are cut one after another from 64 KiB blocks. Each thread has its
+// named by its cell's number: a handle and each of the table's slots are four
+// bytes, and cells are cut one after another from 64 KiB blocks (Ref.h).
+// Each thread has its
 // own table (a program's IR is built, optimised and written by one thread);
 // it is plain zeroed memory, so reaching it needs no construction guard, and
 // its blocks stay reachable from it, so leak checkers see them held, not lost.
@@ -32,26 +33,25 @@ inline constexpr std::size_t kRecordAlignment = 8;
 class OperandTable {
 public:
   // The cell every record takes; no operand kind may be larger.
-  static constexpr std::size_t kCellBytes = 16;
+  static constexpr std::size_t kCellBytes = OperandCells::kCellBytes;
 
-  // The record that is `value` bit for bit: the one made before, or a copy
-  // of `value` made now.
+  // The cell of the record that is `value` bit for bit: the one made before,
+  // or a copy of `value` made now.
   template <class T>
-  static const T* Intern(const T& value);
+  static std::uint32_t Intern(const T& value);
 
   // How many records the calling thread's table holds.
   static std::size_t Size() { return state_.Count; }
 
 private:
-  static constexpr std::uint32_t kCellBits = 12; // 4096 cells, 64 KiB, per block
+  static constexpr std::uint32_t kCellBits = OperandCells::kCellBits;
 
   struct State {
     std::uint32_t* Slots; // cell numbers (0: empty); a power of two of them, at most half in use
     std::uint32_t Shift;  // 32 minus the log2 of the slot count: the hash's top bits pick the slot
     std::uint32_t Count;
     std::uint32_t Cells;  // cells handed out, cell 0 (never a record) included
-    std::uint32_t BlockRoom;
-    char** Blocks; // by cell number's top bits
+    std::uint32_t BlockRoom; // room in the list of blocks (OperandCells)
   };
 
   static constinit inline thread_local State state_{};
@@ -60,9 +60,7 @@ private:
     // Spreads hashes that differ only in low bits (numbered names' do).
     return static_cast<std::size_t>((hash * 0x9E3779B1u) >> shift);
   }
-  static Val* CellAt(const State& s, std::uint32_t cell) {
-    return reinterpret_cast<Val*>(s.Blocks[cell >> kCellBits] + (cell & ((1u << kCellBits) - 1)) * kCellBytes);
-  }
+  static Val* CellAt(std::uint32_t cell) { return static_cast<Val*>(const_cast<void*>(OperandCells::At(cell))); }
   // A new cell, in a new block when the last one is full.
   static std::uint32_t NewCell() {
     State& s = state_;
@@ -77,7 +75,7 @@ private:
 };
 
 template <class T>
-const T* OperandTable::Intern(const T& value) {
+std::uint32_t OperandTable::Intern(const T& value) {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                 "records are copied in and never destroyed");
   static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= kCellBytes);
@@ -89,22 +87,22 @@ const T* OperandTable::Intern(const T& value) {
     for (slot = SlotOf(hash, s.Shift);; slot = (slot + 1) & mask) {
       const std::uint32_t cell = s.Slots[slot];
       if (cell == 0) break;
-      const Val* held = CellAt(s, cell);
+      const Val* held = CellAt(cell);
       if (held->keptHash_ == hash && held->Kind == T::kKind && static_cast<const T*>(held)->MembersIdentical(value))
-        return static_cast<const T*>(held);
+        return cell;
     }
   }
   const std::uint32_t cell = NewCell();
-  T* record = new (CellAt(s, cell)) T(value);
+  T* record = new (CellAt(cell)) T(value);
   record->keptHash_ = hash;
   Add(cell, slot);
-  return record;
+  return cell;
 }
 
 // The record of kind T with these members in declaration order.
 template <class T, class... Args, class = std::enable_if_t<std::is_base_of_v<Val, T>>>
 Ref<T> Make(Args&&... args) {
-  return Ref<T>::Of(OperandTable::Intern(T(std::forward<Args>(args)...)));
+  return Ref<T>::AtCell(OperandTable::Intern(T(std::forward<Args>(args)...)));
 }
 
 // The record equal to `record` except that `member` holds `value`; the
@@ -113,7 +111,7 @@ template <class T, class M, class V, class = std::enable_if_t<std::is_base_of_v<
 Ref<T> With(const T& record, M T::*member, V&& value) {
   T copy(record);
   copy.*member = std::forward<V>(value);
-  return Ref<T>::Of(OperandTable::Intern(copy));
+  return Ref<T>::AtCell(OperandTable::Intern(copy));
 }
 
 } // namespace tevko::ir

@@ -16,19 +16,25 @@ SharedText SharedText::Join(std::span<const std::string_view> parts) {
   for (std::string_view part : parts) total += part.size();
   if (total == 0) return {};
   if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("shared text too long");
-  char* const start = static_cast<char*>(PayloadStore::Allocate(total, 1));
+  const auto count = static_cast<std::uint32_t>(total);
+  char* const payload = static_cast<char*>(PayloadStore::Allocate(sizeof count + total, alignof(std::uint32_t)));
+  std::memcpy(payload, &count, sizeof count);
+  char* const start = payload + sizeof count;
   char* out = start;
   for (std::string_view part : parts) {
     if (part.empty()) continue;
     std::memcpy(out, part.data(), part.size());
     out += part.size();
   }
-  return SharedText(start, static_cast<std::uint32_t>(total));
+  return SharedText(Counted{}, start);
 }
 
 SharedText SharedText::Slice(std::size_t offset, std::size_t size) const {
-  const std::size_t start = std::min<std::size_t>(offset, size_);
-  return SharedText(data_ + start, static_cast<std::uint32_t>(std::min<std::size_t>(size, size_ - start)));
+  const std::size_t whole = this->size();
+  const std::size_t start = std::min(offset, whole);
+  const std::size_t count = std::min(size, whole - start);
+  if (count == whole) return *this;
+  return SharedText(View().substr(start, count));
 }
 
 } // namespace tevko::ir

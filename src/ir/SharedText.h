@@ -1,16 +1,18 @@
 // An immutable text that records share instead of copying.
 //
-// A handle is a pointer to characters and their count, so a copy is a copy
-// of two words and many handles can show different parts of one text: a
-// generator keeps a line's text once and gives each of its line markers a
-// view of it. Characters a handle is made from are copied into the thread's
-// payload store (PayloadStore.h), where they stay until the compile ends;
-// the handle is trivially copyable, so records holding one are too. Handles
-// compare and hash by the characters they show, like strings.
+// A handle is one pointer, to characters whose count sits in the four bytes
+// before them, so a copy is a copy of one word and a line marker holding two
+// texts fits the instruction slot (Instr.h). A generator keeps a line's text
+// once and gives every marker of that line the same handle. Characters a
+// handle is made from are copied into the thread's payload store
+// (PayloadStore.h), where they stay until the compile ends; the handle is
+// trivially copyable, so records holding one are too. Handles compare and
+// hash by the characters they show, like strings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -30,18 +32,24 @@ public:
   // A new text holding the parts one after another.
   static SharedText Join(std::span<const std::string_view> parts);
 
-  // `size` characters from `offset` of what this handle shows, of the same
-  // characters; the range is clamped to what there is.
+  // A new text of `size` characters from `offset` of this one; the range is
+  // clamped to what there is. The whole text is this handle again.
   SharedText Slice(std::size_t offset, std::size_t size) const;
 
-  std::string_view View() const { return {data_, size_}; }
+  std::string_view View() const { return {chars_, size()}; }
   operator std::string_view() const { return View(); } // NOLINT: readers take it as a view
   std::string Str() const { return std::string(View()); }
-  const char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  const char* data() const { return chars_; }
+  std::size_t size() const {
+    std::uint32_t count;
+    std::memcpy(&count, chars_ - sizeof count, sizeof count);
+    return count;
+  }
+  bool empty() const { return size() == 0; }
 
-  friend bool operator==(const SharedText& a, const SharedText& b) { return a.View() == b.View(); }
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.chars_ == b.chars_ || a.View() == b.View();
+  }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.View() == b; }
   friend bool operator==(const SharedText& a, const std::string& b) { return a.View() == b; }
   friend bool operator==(const SharedText& a, const char* b) { return a.View() == b; }
@@ -50,11 +58,16 @@ public:
   friend std::ostream& operator<<(std::ostream& out, const SharedText& t) { return out << t.View(); }
 
 private:
-  SharedText(const char* data, std::uint32_t size) : data_(data), size_(size) {}
+  // Every handle points past a count of four bytes; the empty text's is zero.
+  alignas(std::uint32_t) static constexpr char kEmpty[2 * sizeof(std::uint32_t)] = {};
 
-  const char* data_ = ""; // never null, so that data() always reads as a text
-  std::uint32_t size_ = 0;
+  struct Counted {};
+  SharedText(Counted, const char* chars) : chars_(chars) {}
+
+  const char* chars_ = kEmpty + sizeof(std::uint32_t); // never null, so that data() always reads as a text
 };
+
+static_assert(sizeof(SharedText) == sizeof(void*), "a text is one word in a record");
 
 } // namespace tevko::ir
 

@@ -1,4 +1,6 @@
 #include "support/ir/IrBuilder.h"
+#include "ir/Instruction.h"
+#include "ir/IrText.h"
 #include "ir/Val.h"
 #include "ir/SymbolTable.h"
 
@@ -103,15 +105,19 @@ TEST(OperandTest, FloatRecordsKeepTheirBits) {
 }
 
 // Past many growths of the table, every value still finds the record it was
-// given first, with its members intact.
+// given first, with its members intact. Enough records that the list of
+// blocks a handle is read through is itself remade, and handles kept from
+// before (in a list and an instruction) read through the new one.
 TEST(OperandTest, ManyValuesKeepTheirRecords) {
   std::vector<ValPtr> vars, consts, floats;
-  for (int i = 0; i < 20000; ++i) {
+  const ValList early = MakeValList({Var("v0", T::UINT8), Const(0)});
+  const Instr add = Make<Binary>(BinaryOp::Add, Const(0), FConst(0.0), Var("v0", T::UINT8));
+  for (int i = 0; i < 30000; ++i) {
     vars.push_back(Var(std::string("v").append(std::to_string(i)), i % 2 == 0 ? T::UINT8 : T::INT16));
     consts.push_back(Const(i * 7919));
     floats.push_back(FConst(i * 0.5));
   }
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const ValPtr var = Var(std::string("v").append(std::to_string(i)), i % 2 == 0 ? T::UINT8 : T::INT16);
     ASSERT_TRUE(Same(var, vars[k])) << i;
@@ -121,6 +127,9 @@ TEST(OperandTest, ManyValuesKeepTheirRecords) {
     ASSERT_TRUE(Same(FConst(i * 0.5), floats[k])) << i;
     ASSERT_EQ(As<FloatConstant>(floats[k])->Value, i * 0.5);
   }
+  EXPECT_TRUE(Same((*early)[0], vars[0]) && Same((*early)[1], consts[0]));
+  EXPECT_EQ(ToText(add), ToText(Make<Binary>(BinaryOp::Add, Const(0), FConst(0.0), Var("v0", T::UINT8))));
+  EXPECT_TRUE(Same(As<Binary>(add)->Src2, floats[0]));
 }
 
 TEST(OperandTest, HandlesWorkAsValueKeys) {

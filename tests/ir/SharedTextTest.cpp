@@ -33,6 +33,39 @@ TEST(SharedTextTest, ReadsAsTheTextItWasMadeFrom) {
   EXPECT_EQ(copy, "abc");
 }
 
+TEST(SharedTextTest, EveryLengthSurvivesInLineMarkersThroughCopiesAndMoves) {
+  // The count lives beside the characters: lengths that fill each of its
+  // bytes, odd lengths that leave the next payload unaligned, and the empty
+  // text, each made whole and joined from two parts, held by line markers in
+  // a body that grows (moving every slot) and is then copied.
+  const std::size_t lengths[] = {0, 1, 3, 4, 5, 7, 8, 255, 256, 65535, 65536, 70001, (std::size_t{1} << 24) + 3};
+  std::vector<std::string> made;
+  std::vector<Instr> body;
+  for (const std::size_t length : lengths) {
+    std::string text(length, 'a');
+    for (std::size_t k = 0; k < length; k += 97) text[k] = static_cast<char>('b' + k % 23);
+    const std::string_view parts[] = {std::string_view(text).substr(0, length / 3),
+                                      std::string_view(text).substr(length / 3)};
+    for (const SharedText& t : {SharedText(text), SharedText::Join(parts)}) {
+      ASSERT_EQ(t.size(), length);
+      body.push_back(Make<DebugLine>(static_cast<std::int32_t>(length), t, SharedText(text.substr(0, length % 11)),
+                                     length % 2 == 1));
+      made.push_back(text);
+    }
+  }
+  const std::vector<Instr> copy = body;
+  ASSERT_EQ(copy.size(), made.size());
+  for (std::size_t k = 0; k < copy.size(); ++k) {
+    const auto* line = As<DebugLine>(copy[k]);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->Text.View(), made[k]) << "length " << made[k].size();
+    ASSERT_EQ(line->SourceFile, std::string_view(made[k]).substr(0, made[k].size() % 11));
+    EXPECT_EQ(line->IsInline, made[k].size() % 2 == 1);
+    EXPECT_EQ(copy[k], body[k]);
+  }
+  EXPECT_EQ(copy[0], Make<DebugLine>(0, SharedText(), SharedText(""), false)) << "every empty text is one text";
+}
+
 TEST(SharedTextTest, JoinAndSliceShowPartsOfOneText) {
   const std::vector<std::string_view> lines = {"def f():", "", "    return 1"};
   const SharedText all = SharedText::Join(lines);
