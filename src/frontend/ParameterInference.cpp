@@ -218,14 +218,14 @@ void Inference::FindAnyCalls() {
     return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
   };
   std::uint32_t tree = 0;
-  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body) {
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body, std::int32_t line) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
       if (const auto* name = As<VariableExpr>(e)) {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
-            anyCalls_.push_back({call, found, enclosing, tree, body});
+            anyCalls_.push_back({call, found, enclosing, tree, body, line});
             called_[found] = true;
             --named[found];
           }
@@ -241,7 +241,7 @@ void Inference::FindAnyCalls() {
       pending.pop_back();
       const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
       ForEachChild(
-          at.S, [&](Expression* e) { onExpression(e, own, at.Body); },
+          at.S, [&](Expression* e) { onExpression(e, own, at.Body, at.S->Line); },
           [&](Statement* child) {
             if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
             else pending.push_back({child, own, at.Body});
@@ -251,6 +251,7 @@ void Inference::FindAnyCalls() {
   // A callee is counted as a call and as a name: more names than calls means
   // the function is handed on somewhere.
   for (std::size_t c = 0; c < candidates_.size(); ++c) escapes_[c] = named[c] != 0;
+  if (std::find(escapes_.begin(), escapes_.end(), true) != escapes_.end()) FindAliasCalls();
 }
 
 // A candidate no call names and no value hands on is never run: what its
@@ -275,8 +276,15 @@ void Inference::NoteBoolForms() {
     if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];
     const FunctionDef& f = *bodies_[candidate.Body].Function;
+    // The names of the body are read only for an argument that is a name.
+    NameKinds names;
+    bool named = false;
     ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
-      NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_));
+      if (!named && ReadsNames(value)) {
+        names = KindsAt(BodyOfSite(site));
+        named = true;
+      }
+      NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_, &names));
     });
   }
   for (std::size_t c = 0; c < candidates_.size(); ++c)
@@ -288,12 +296,20 @@ void Inference::NoteBoolForms() {
 
 // Every returned value is True or False by its form (`return flag` of a
 // bool parameter, `return v > 3`): the function returns a bool, printed as one.
-bool Inference::ReturnsBool(const Body& body) const {
+bool Inference::ReturnsBool(const Body& body) {
   bool any = false;
+  // The names are read only when a name is returned; made before the walk,
+  // which their making may move.
+  NameKinds names;
+  if (std::any_of(Begin(body), End(body), [](const Statement* s) {
+        const auto* r = As<ReturnStmt>(s);
+        return r != nullptr && Is<VariableExpr>(r->Value);
+      }))
+    names = KindsAt(static_cast<std::uint32_t>(&body - bodies_.data()));
   for (auto it = Begin(body); it != End(body); ++it) {
     const auto* r = As<ReturnStmt>(*it);
     if (r == nullptr) continue;
-    if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_)) return false;
+    if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_, &names)) return false;
     any = true;
   }
   return any;
@@ -439,6 +455,7 @@ void Inference::Run() {
     }
     if (!changed) break;
   }
+  SettleFloatsAndTexts();
 
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
@@ -489,7 +506,8 @@ void Inference::Run() {
       }
     }
   }
-  WidenFromEveryCall(slots);
+  const bool handedOn = WidenHandedOn();
+  WidenFromEveryCall(slots, handedOn);
 }
 
 } // namespace tevko::frontend::inference

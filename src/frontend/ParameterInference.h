@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -120,6 +121,8 @@ private:
     // The body it is in, when one was made before the walk (kNoBody: a
     // method or a nested function, looked up when needed).
     std::uint32_t Body;
+    // The line of the statement it is in, for a refusal.
+    std::int32_t Line;
   };
   static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
   std::vector<AnyCall> anyCalls_;
@@ -129,9 +132,10 @@ private:
   SymbolMap<bool> boolFunctions_;
   void FindAnyCalls();
   void NoteBoolForms();
-  bool ReturnsBool(const Body& body) const;
+  bool ReturnsBool(const Body& body);
   // Every call, wherever it stands, widens the parameters it passes to.
-  void WidenFromEveryCall(std::uint32_t slots);
+  // `widened`: parameters were widened before it, so returns are read again.
+  void WidenFromEveryCall(std::uint32_t slots, bool widened);
   std::uint32_t SiteBody(const FunctionDef* enclosing, std::uint32_t tree);
   void FillCallScope(std::uint32_t body, ScopeTypes& scope) const;
   std::optional<IntType> ArgumentType(const Expression* e, const ScopeTypes& scope, const FunctionDef* enclosing,
@@ -149,6 +153,25 @@ private:
   mutable bool definitionsNamed_ = false;
   std::unordered_map<const FunctionDef*, std::uint32_t> bodyByFunction_;
   ScopeTypes scope_;
+
+  // Bools, floats and texts (ParameterForms.cpp). The kinds of the names a
+  // body assigns, made the first time a call there asks.
+  std::vector<std::unique_ptr<SymbolMap<ValueKind>>> nameKinds_;
+  const SymbolMap<ValueKind>& LocalKinds(std::uint32_t body);
+  NameKinds KindsAt(std::uint32_t body);
+  ValueKind KindOf(const Expression* e, const FunctionDef* enclosing, const NameKinds& names, int depth) const;
+  std::uint32_t BodyOfSite(const AnyCall& site) {
+    return site.Body != kNoBody ? site.Body : SiteBody(site.Enclosing, site.Tree);
+  }
+  // A parameter given only floats is a float; one given a text, or a float
+  // in one call and something else in another, is refused.
+  void SettleFloatsAndTexts();
+  // The calls through a name given one function and nothing else count as
+  // calls of that function.
+  void FindAliasCalls();
+  // A function handed on as a value is called where no call names it: its
+  // parameters left to the integers take any of them.
+  bool WidenHandedOn();
 };
 
 
