@@ -338,31 +338,21 @@ void ForEachSearchedCall(Expression* expr, Fn&& fn) {
 // them and something else.
 enum class ValueKind : std::uint8_t { Unknown, Bool, Float, Text, Mixed };
 
+class Inference;
+
 // The kinds of the names one body assigns (Local) and, for a function, of
 // the names of its module's top level it reads without assigning (Module).
+// With an Owner, the tables are made at the first look-up: most arguments
+// are literals and parameters, which need none.
 struct NameKinds {
-  const SymbolMap<ValueKind>* Local = nullptr;
-  const SymbolMap<ValueKind>* Module = nullptr;
-  ValueKind Find(ir::Symbol name) const {
-    if (Local != nullptr)
-      if (const ValueKind* k = Local->Find(name)) return *k;
-    if (Module != nullptr)
-      if (const ValueKind* k = Module->Find(name)) return *k;
-    return ValueKind::Unknown;
-  }
+  Inference* Owner = nullptr;
+  std::uint32_t Body = 0;
+  const FunctionDef* Enclosing = nullptr;
+  std::uint32_t Tree = 0;
+  mutable const SymbolMap<ValueKind>* Local = nullptr;
+  mutable const SymbolMap<ValueKind>* Module = nullptr;
+  ValueKind Find(ir::Symbol name) const;
 };
-
-// Whether the kind of `e` may depend on names: anything but a literal.
-inline bool ReadsNames(const Expression* e) {
-  if (e == nullptr) return false;
-  switch (e->Kind) {
-  case NodeKind::IntegerLiteral: case NodeKind::FloatLiteral: case NodeKind::StringLiteral:
-  case NodeKind::BooleanLiteral: case NodeKind::NoneLiteral:
-    return false;
-  default:
-    return true;
-  }
-}
 
 // Whether `e` is True or False by its form: a truth literal, a comparison, a
 // `not`, an and/or of those, a parameter of `enclosing` typed bool, a name

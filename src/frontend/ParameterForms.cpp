@@ -121,7 +121,9 @@ const SymbolMap<ValueKind>& Inference::LocalKinds(std::uint32_t b) {
   }
   auto kinds = std::make_unique<SymbolMap<ValueKind>>();
   SymbolMap<ValueKind>& map = *kinds;
-  const NameKinds names{&map, module};
+  NameKinds names;
+  names.Local = &map;
+  names.Module = module;
   const FunctionDef* enclosing = bodies_[b].Function;
   auto note = [&](ir::Symbol name, ValueKind k) {
     if (!name.IsSet()) return;
@@ -162,10 +164,18 @@ const SymbolMap<ValueKind>& Inference::LocalKinds(std::uint32_t b) {
   return *nameKinds_[b];
 }
 
-NameKinds Inference::KindsAt(std::uint32_t b) {
-  const SymbolMap<ValueKind>& local = LocalKinds(b);
-  const std::uint32_t top = treeTopLevel_[bodies_[b].Tree];
-  return {&local, b == top ? nullptr : nameKinds_[top].get()};
+ValueKind NameKinds::Find(ir::Symbol name) const {
+  if (Owner != nullptr && Local == nullptr) {
+    const std::uint32_t b = Body != Inference::kNoBody ? Body : Owner->SiteBody(Enclosing, Tree);
+    Local = &Owner->LocalKinds(b);
+    const std::uint32_t top = Owner->treeTopLevel_[Owner->bodies_[b].Tree];
+    if (b != top) Module = Owner->nameKinds_[top].get();
+  }
+  if (Local != nullptr)
+    if (const ValueKind* k = Local->Find(name)) return *k;
+  if (Module != nullptr)
+    if (const ValueKind* k = Module->Find(name)) return *k;
+  return ValueKind::Unknown;
 }
 
 void Inference::SettleFloatsAndTexts() {
@@ -190,15 +200,10 @@ void Inference::SettleFloatsAndTexts() {
       if (NeverRun(site.Enclosing)) continue;
       const Candidate& candidate = candidates_[site.Candidate];
       const FunctionDef& f = *bodies_[candidate.Body].Function;
-      NameKinds names;
-      bool named = false;
+      const NameKinds names = NamesAt(site);
       ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
         const std::uint32_t slot = candidate.FirstSlot + static_cast<std::uint32_t>(index);
         if (!untypedSlots_[slot] || (!f.Params[index].Type.empty() && !floats[slot])) return;
-        if (!named && ReadsNames(value)) {
-          names = KindsAt(BodyOfSite(site));
-          named = true;
-        }
         Seen& s = seen[slot];
         std::uint32_t* first = &s.Other;
         switch (KindOf(value, site.Enclosing, names, 0)) {
@@ -213,7 +218,6 @@ void Inference::SettleFloatsAndTexts() {
     bool changed = false;
     for (const Candidate& c : candidates_) {
       FunctionDef& f = *bodies_[c.Body].Function;
-      const std::string name = f.Name.Text();
       for (std::size_t p = 0; p < f.Params.size(); ++p) {
         const std::uint32_t slot = c.FirstSlot + static_cast<std::uint32_t>(p);
         Param& param = f.Params[p];
@@ -222,22 +226,23 @@ void Inference::SettleFloatsAndTexts() {
         // A default is one more value the parameter takes.
         const bool floatDefault = Is<FloatLiteral>(param.Default);
         const bool otherDefault = param.Default != nullptr && !floatDefault;
-        const std::string pname = param.Name.Text();
-        auto refuse = [&](std::uint32_t site, const std::string& message) {
+        auto refuse = [&](std::uint32_t site, const char* what, const char* type) {
+          const std::string name = f.Name.Text();
+          const std::string pname = param.Name.Text();
+          const std::string message = "cannot infer the type of parameter '" + pname + "' of '" + name + "'" +
+                                      what + "; annotate it, as in def " + name + "(" + pname + ": " + type +
+                                      "):";
           const ProgramNode* tree = trees_[site == kNone ? bodies_[c.Body].Tree : anyCalls_[site].Tree];
           throw InferenceRefusal(tree, message, site == kNone ? f.Line : anyCalls_[site].Line);
         };
         // A number default already makes a text argument a number's, which the
         // call refuses by that number's type.
         if (s.Text != kNone && !(param.Default != nullptr && IsNumberLiteral(param.Default)))
-          refuse(s.Text, "cannot infer the type of parameter '" + pname + "' of '" + name +
-                             "' from a text; annotate it, as in def " + name + "(" + pname + ": const[str]):");
+          refuse(s.Text, " from a text", "const[str]");
         const bool anyFloat = s.Float != kNone || floatDefault;
         if (s.Mixed != kNone || (anyFloat && (s.Other != kNone || otherDefault)))
           refuse(s.Mixed != kNone ? s.Mixed : Later(s.Float, s.Other),
-                 "cannot infer the type of parameter '" + pname + "' of '" + name +
-                     "': it is given a float in one place and another kind of value in another; annotate it, "
-                     "as in def " + name + "(" + pname + ": float):");
+                 ": it is given a float in one place and another kind of value in another", "float");
         if (anyFloat && !floats[slot]) {
           param.Type = f.Name.Table()->Intern("float");
           floats[slot] = true;

@@ -276,15 +276,11 @@ void Inference::NoteBoolForms() {
     if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];
     const FunctionDef& f = *bodies_[candidate.Body].Function;
-    // The names of the body are read only for an argument that is a name.
-    NameKinds names;
-    bool named = false;
+    const NameKinds names = NamesAt(site);
     ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
-      if (!named && ReadsNames(value)) {
-        names = KindsAt(BodyOfSite(site));
-        named = true;
-      }
-      NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_, &names));
+      ArgForm& form = argForms_[candidate.FirstSlot + index];
+      // Given something else once, nothing makes it a bool again.
+      if (form != ArgForm::Other) NoteArgForm(form, IsBoolForm(value, site.Enclosing, boolFunctions_, &names));
     });
   }
   for (std::size_t c = 0; c < candidates_.size(); ++c)
@@ -298,16 +294,11 @@ void Inference::NoteBoolForms() {
 // bool parameter, `return v > 3`): the function returns a bool, printed as one.
 bool Inference::ReturnsBool(const Body& body) {
   bool any = false;
-  // The names are read only when a name is returned; made before the walk,
-  // which their making may move.
-  NameKinds names;
-  if (std::any_of(Begin(body), End(body), [](const Statement* s) {
-        const auto* r = As<ReturnStmt>(s);
-        return r != nullptr && Is<VariableExpr>(r->Value);
-      }))
-    names = KindsAt(static_cast<std::uint32_t>(&body - bodies_.data()));
-  for (auto it = Begin(body); it != End(body); ++it) {
-    const auto* r = As<ReturnStmt>(*it);
+  const NameKinds names = NamesIn(static_cast<std::uint32_t>(&body - bodies_.data()));
+  // By position: making the names may move the statements.
+  Flatten(body);
+  for (std::uint32_t i = body.Begin; i < body.End; ++i) {
+    const auto* r = As<ReturnStmt>(stmts_[i]);
     if (r == nullptr) continue;
     if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_, &names)) return false;
     any = true;

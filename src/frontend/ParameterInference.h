@@ -158,11 +158,11 @@ private:
   // body assigns, made the first time a call there asks.
   std::vector<std::unique_ptr<SymbolMap<ValueKind>>> nameKinds_;
   const SymbolMap<ValueKind>& LocalKinds(std::uint32_t body);
-  NameKinds KindsAt(std::uint32_t body);
+  // Names at a call site, or in a body, made when first asked.
+  NameKinds NamesAt(const AnyCall& site) { return {this, site.Body, site.Enclosing, site.Tree}; }
+  NameKinds NamesIn(std::uint32_t body) { return {this, body, bodies_[body].Function, bodies_[body].Tree}; }
+  friend struct NameKinds;
   ValueKind KindOf(const Expression* e, const FunctionDef* enclosing, const NameKinds& names, int depth) const;
-  std::uint32_t BodyOfSite(const AnyCall& site) {
-    return site.Body != kNoBody ? site.Body : SiteBody(site.Enclosing, site.Tree);
-  }
   // A parameter given only floats is a float; one given a text, or a float
   // in one call and something else in another, is refused.
   void SettleFloatsAndTexts();
