@@ -103,7 +103,7 @@ class ExpressionWriter:
         float parameter of the function being written handed on."""
         function = self.body.function
         own = [p for p, t in function.params if t == REAL] if function is not None else []
-        named = self.body.program.real_names
+        named = self.body.scope.all("reals") + self.body.program.real_names
         r = self.rng.random()
         if own and r < 0.3:
             return self.rng.choice(own)

@@ -111,8 +111,10 @@ class ProgramGenerator:
             self.lines.append(f"{name} = {self.rng.choice(['True', 'False'])}")
             self.flag_names.append(name)
         if self.rng.random() < 0.3:
+            # Annotated: a module float without one is read as a byte in
+            # functions when the program has a main function.
             name = self.new_name("r")
-            self.lines.append(f"{name} = {self.quarter()}")
+            self.lines.append(f"{name}: float = {self.quarter()}")
             self.real_names.append(name)
 
     def quarter(self):

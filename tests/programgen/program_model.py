@@ -92,6 +92,7 @@ class Scope:
         self.instances = []  # (text, ClassInfo)
         self.texts = []  # (name, the literal it holds)
         self.flags = []  # names given only a truth value
+        self.reals = []  # names given only a float
 
     def child(self):
         return Scope(self)
