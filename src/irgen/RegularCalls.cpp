@@ -56,6 +56,20 @@ void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view fu
                   "); got a string");
 }
 
+void CallFacts::RefuseUntypedNonInteger(const Expression& arg, std::string_view function, const Param& param,
+                                        const TypeAnnotation& type, bool method) const {
+  if (!type.Text.empty() || param.Default != nullptr) return;
+  const char* what = nullptr;
+  if (IsStringArgument(arg)) what = "text";
+  else if (Is<FloatLiteral>(&arg) || Gen.InferExprType(&arg) == ir::DataType::FLOAT) what = "float";
+  if (what == nullptr) return;
+  const std::string name(function);
+  const std::string p = param.Name.Text();
+  throw Gen.UserError("cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
+                      "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " +
+                      (what[0] == 't' ? "const[str]" : "float") + "):");
+}
+
 const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {
   if (const FunctionInfo* info = State.Functions.find(callee)) return info;
   if (const std::size_t dot = callee.find('.'); dot != std::string::npos) {
@@ -141,6 +155,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
       {
         CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
+        CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
         // A literal the parameter's type cannot hold is refused, as it is
         // for a variable declared with that type.
         if (const TypeAnnotation& type = info->ParamTypes[i]; type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty())
