@@ -499,6 +499,11 @@ void Inference::Run() {
   }
   const bool handedOn = WidenHandedOn();
   WidenFromEveryCall(slots, handedOn);
+  for (const Candidate& c : candidates_) {
+    FunctionDef& f = *bodies_[c.Body].Function;
+    for (std::size_t p = 0; p < f.Params.size(); ++p)
+      if (untypedSlots_[c.FirstSlot + p] && !f.Params[p].Type.empty()) f.Params[p].Inferred = true;
+  }
 }
 
 } // namespace tevko::frontend::inference

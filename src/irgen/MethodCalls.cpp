@@ -37,8 +37,7 @@ std::string LastNamePart(const std::string& name) {
 
 } // namespace
 
-ir::ValPtr MethodCalls::LowerMethodArgument(Expression& arg, bool toFloat) {
-  ir::ValPtr value = Gen.VisitExpression(arg);
+ir::ValPtr MethodCalls::MethodArgument(ir::ValPtr value, bool toFloat) {
   // A float where the method's parameter is an integer: rounded, as the
   // outlined method takes whole numbers.
   if (const auto* f = ir::As<ir::FloatConstant>(value); f != nullptr && !toFloat) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
@@ -101,7 +100,11 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
       }
     const bool toFloat = info != nullptr && index < info->ParamTypes.size() &&
                          info->ParamTypes[index].Type == ir::DataType::FLOAT;
-    args.push_back(LowerMethodArgument(*arg, toFloat));
+    ir::ValPtr value = Gen.VisitExpression(*arg);
+    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+      CallFacts(Gen).RefuseUntypedFloat(*value, info->Definition->Name, info->Params()[index],
+                                        info->ParamTypes[index], true);
+    args.push_back(MethodArgument(std::move(value), toFloat));
   }
 }
 

@@ -81,7 +81,7 @@ class MethodCalls {
  private:
   // One argument of an outlined method (a float constant rounded).
   // `toFloat`: the parameter is a float, which keeps a float argument whole.
-  ir::ValPtr LowerMethodArgument(frontend::Expression& arg, bool toFloat);
+  static ir::ValPtr MethodArgument(ir::ValPtr value, bool toFloat);
   // The arguments of a call of an outlined method in the order of its
   // parameters after the `selfCount` self parameters: keywords bound by name,
   // defaults filled in; a missing, surplus or unknown argument is refused.
