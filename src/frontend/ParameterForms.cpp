@@ -179,6 +179,7 @@ ValueKind NameKinds::Find(ir::Symbol name) const {
 }
 
 void Inference::SettleFloatsAndTexts() {
+  if (!mayHoldNonIntegers_) return;
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   // Of two calls, the one further down its file: the conflict shows there.
   auto Later = [&](std::uint32_t a, std::uint32_t b) {

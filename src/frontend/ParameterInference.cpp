@@ -218,10 +218,31 @@ void Inference::FindAnyCalls() {
     return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
   };
   std::uint32_t tree = 0;
+  // The names that make a float or a text without a literal, as far as the
+  // program uses them at all.
+  std::vector<ir::Symbol> textual;
+  if (const ir::SymbolTable* symbols = SymbolsOf(0))
+    for (const char* n : {"float", "str", "hex", "bin", "chr", "const[str]"})
+      if (const ir::Symbol s = symbols->Find(n); s.IsSet()) textual.push_back(s);
+  auto notesNonInteger = [&](ir::Symbol name) {
+    if (!mayHoldNonIntegers_ && std::find(textual.begin(), textual.end(), name) != textual.end())
+      mayHoldNonIntegers_ = true;
+  };
   auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body, std::int32_t line) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
+      switch (e->Kind) {
+      case NodeKind::FloatLiteral: case NodeKind::StringLiteral: case NodeKind::FStringExpr:
+        mayHoldNonIntegers_ = true;
+        return;
+      case NodeKind::BinaryExpr:
+        if (Cast<BinaryExpr>(e)->Op == BinaryOp::Div) mayHoldNonIntegers_ = true;
+        return;
+      default:
+        break;
+      }
       if (const auto* name = As<VariableExpr>(e)) {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
+        else if (!textual.empty()) notesNonInteger(name->Name);
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
@@ -240,6 +261,16 @@ void Inference::FindAnyCalls() {
       const Pending at = pending.back();
       pending.pop_back();
       const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
+      if (!mayHoldNonIntegers_ && !textual.empty()) {
+        if (const auto* f = As<FunctionDef>(at.S)) {
+          notesNonInteger(f->ReturnType);
+          for (const Param& p : f->Params) notesNonInteger(p.Type);
+        } else if (const auto* v = As<VarDecl>(at.S)) {
+          notesNonInteger(SymbolsOf(0)->Find(v->TypeName));
+        } else if (const auto* a = As<AnnAssign>(at.S)) {
+          notesNonInteger(SymbolsOf(0)->Find(a->TypeName));
+        }
+      }
       ForEachChild(
           at.S, [&](Expression* e) { onExpression(e, own, at.Body, at.S->Line); },
           [&](Statement* child) {

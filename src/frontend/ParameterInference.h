@@ -126,6 +126,9 @@ private:
   };
   static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
   std::vector<AnyCall> anyCalls_;
+  // Whether some value of the program may be a float or a text: a literal, a
+  // true division, a conversion or a declared type says so.
+  bool mayHoldNonIntegers_ = false;
   std::vector<bool> escapes_;
   std::vector<bool> called_;
   bool NeverRun(const FunctionDef* f) const;
