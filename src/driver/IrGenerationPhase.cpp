@@ -68,6 +68,9 @@ void IrGenerationPhase::LowerCoroutinesAndInferTypes(frontend::CompilationContex
     }
     current = nullptr;
     frontend::TypeInference::InferProgram(context.MainTree(), moduleTrees);
+  } catch (frontend::InferenceRefusal& error) {
+    ReportInModule(context, error.Tree, error);
+    throw;
   } catch (common::CompilerError& error) {
     ReportInModule(context, current, error);
     throw;

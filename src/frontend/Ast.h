@@ -130,6 +130,9 @@ struct Param {
   // unannotated lambda parameter. Type inference fills it in place.
   ir::Symbol Type;
   Expression* Default = nullptr;
+  // The type was inferred, not written: a call may still give a value the
+  // inference could not see, which the call then refuses.
+  bool Inferred = false;
 };
 
 struct FStringPart {

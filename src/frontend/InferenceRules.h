@@ -333,11 +333,33 @@ void ForEachSearchedCall(Expression* expr, Fn&& fn) {
   }
 }
 
+// What a name or an argument holds, where it is no integer of the rounds:
+// a bool, a float or a text. Mixed: values of several of those, or of one of
+// them and something else.
+enum class ValueKind : std::uint8_t { Unknown, Bool, Float, Text, Mixed };
+
+class Inference;
+
+// The kinds of the names one body assigns (Local) and, for a function, of
+// the names of its module's top level it reads without assigning (Module).
+// With an Owner, the tables are made at the first look-up: most arguments
+// are literals and parameters, which need none.
+struct NameKinds {
+  Inference* Owner = nullptr;
+  std::uint32_t Body = 0;
+  const FunctionDef* Enclosing = nullptr;
+  std::uint32_t Tree = 0;
+  mutable const SymbolMap<ValueKind>* Local = nullptr;
+  mutable const SymbolMap<ValueKind>* Module = nullptr;
+  ValueKind Find(ir::Symbol name) const;
+};
+
 // Whether `e` is True or False by its form: a truth literal, a comparison, a
-// `not`, an and/or of those, a parameter of `enclosing` typed bool, or a call
-// of a function `boolFunctions` holds as returning bool.
+// `not`, an and/or of those, a parameter of `enclosing` typed bool, a name
+// given only such values, or a call of a function `boolFunctions` holds as
+// returning bool.
 inline bool IsBoolForm(const Expression* e, const FunctionDef* enclosing, const SymbolMap<bool>& boolFunctions,
-                int depth = 0) {
+                const NameKinds* names = nullptr, int depth = 0) {
   if (e == nullptr || depth > kMaxExprDepth) return false;
   if (Is<BooleanLiteral>(e)) return true;
   if (const auto* call = As<CallExpr>(e)) {
@@ -353,15 +375,18 @@ inline bool IsBoolForm(const Expression* e, const FunctionDef* enclosing, const 
     case BinaryOp::Is: case BinaryOp::IsNot:
       return true;
     case BinaryOp::And: case BinaryOp::Or:
-      return IsBoolForm(b->Left, enclosing, boolFunctions, depth + 1) &&
-             IsBoolForm(b->Right, enclosing, boolFunctions, depth + 1);
+      return IsBoolForm(b->Left, enclosing, boolFunctions, names, depth + 1) &&
+             IsBoolForm(b->Right, enclosing, boolFunctions, names, depth + 1);
     default:
       return false;
     }
   }
-  if (const auto* name = As<VariableExpr>(e); name != nullptr && enclosing != nullptr)
-    for (const Param& p : enclosing->Params)
-      if (p.Name == name->Name) return p.Type == "bool";
+  if (const auto* name = As<VariableExpr>(e)) {
+    if (enclosing != nullptr)
+      for (const Param& p : enclosing->Params)
+        if (p.Name == name->Name) return p.Type == "bool";
+    return names != nullptr && names->Find(name->Name) == ValueKind::Bool;
+  }
   return false;
 }
 

@@ -218,14 +218,35 @@ void Inference::FindAnyCalls() {
     return name.IsSet() && name.Id() < byId.size() ? byId[name.Id()] : kNone;
   };
   std::uint32_t tree = 0;
-  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body) {
+  // The names that make a float or a text without a literal, as far as the
+  // program uses them at all.
+  std::vector<ir::Symbol> textual;
+  if (const ir::SymbolTable* symbols = SymbolsOf(0))
+    for (const char* n : {"float", "str", "hex", "bin", "chr", "const[str]"})
+      if (const ir::Symbol s = symbols->Find(n); s.IsSet()) textual.push_back(s);
+  auto notesNonInteger = [&](ir::Symbol name) {
+    if (!mayHoldNonIntegers_ && std::find(textual.begin(), textual.end(), name) != textual.end())
+      mayHoldNonIntegers_ = true;
+  };
+  auto onExpression = [&](Expression* root, const FunctionDef* enclosing, std::uint32_t body, std::int32_t line) {
     ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
+      switch (e->Kind) {
+      case NodeKind::FloatLiteral: case NodeKind::StringLiteral: case NodeKind::FStringExpr:
+        mayHoldNonIntegers_ = true;
+        return;
+      case NodeKind::BinaryExpr:
+        if (Cast<BinaryExpr>(e)->Op == BinaryOp::Div) mayHoldNonIntegers_ = true;
+        return;
+      default:
+        break;
+      }
       if (const auto* name = As<VariableExpr>(e)) {
         if (const std::uint32_t found = candidateOf(name->Name); found != kNone) ++named[found];
+        else if (!textual.empty()) notesNonInteger(name->Name);
       } else if (const auto* call = As<CallExpr>(e)) {
         if (const auto* callee = As<VariableExpr>(call->Callee))
           if (const std::uint32_t found = candidateOf(callee->Name); found != kNone) {
-            anyCalls_.push_back({call, found, enclosing, tree, body});
+            anyCalls_.push_back({call, found, enclosing, tree, body, line});
             called_[found] = true;
             --named[found];
           }
@@ -240,8 +261,18 @@ void Inference::FindAnyCalls() {
       const Pending at = pending.back();
       pending.pop_back();
       const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
+      if (!mayHoldNonIntegers_ && !textual.empty()) {
+        if (const auto* f = As<FunctionDef>(at.S)) {
+          notesNonInteger(f->ReturnType);
+          for (const Param& p : f->Params) notesNonInteger(p.Type);
+        } else if (const auto* v = As<VarDecl>(at.S)) {
+          notesNonInteger(SymbolsOf(0)->Find(v->TypeName));
+        } else if (const auto* a = As<AnnAssign>(at.S)) {
+          notesNonInteger(SymbolsOf(0)->Find(a->TypeName));
+        }
+      }
       ForEachChild(
-          at.S, [&](Expression* e) { onExpression(e, own, at.Body); },
+          at.S, [&](Expression* e) { onExpression(e, own, at.Body, at.S->Line); },
           [&](Statement* child) {
             if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
             else pending.push_back({child, own, at.Body});
@@ -251,6 +282,7 @@ void Inference::FindAnyCalls() {
   // A callee is counted as a call and as a name: more names than calls means
   // the function is handed on somewhere.
   for (std::size_t c = 0; c < candidates_.size(); ++c) escapes_[c] = named[c] != 0;
+  if (std::find(escapes_.begin(), escapes_.end(), true) != escapes_.end()) FindAliasCalls();
 }
 
 // A candidate no call names and no value hands on is never run: what its
@@ -275,8 +307,11 @@ void Inference::NoteBoolForms() {
     if (NeverRun(site.Enclosing)) continue;
     const Candidate& candidate = candidates_[site.Candidate];
     const FunctionDef& f = *bodies_[candidate.Body].Function;
+    const NameKinds names = NamesAt(site);
     ForEachBoundArgument(*site.Call, f, [&](std::size_t index, const Expression* value) {
-      NoteArgForm(argForms_[candidate.FirstSlot + index], IsBoolForm(value, site.Enclosing, boolFunctions_));
+      ArgForm& form = argForms_[candidate.FirstSlot + index];
+      // Given something else once, nothing makes it a bool again.
+      if (form != ArgForm::Other) NoteArgForm(form, IsBoolForm(value, site.Enclosing, boolFunctions_, &names));
     });
   }
   for (std::size_t c = 0; c < candidates_.size(); ++c)
@@ -288,12 +323,15 @@ void Inference::NoteBoolForms() {
 
 // Every returned value is True or False by its form (`return flag` of a
 // bool parameter, `return v > 3`): the function returns a bool, printed as one.
-bool Inference::ReturnsBool(const Body& body) const {
+bool Inference::ReturnsBool(const Body& body) {
   bool any = false;
-  for (auto it = Begin(body); it != End(body); ++it) {
-    const auto* r = As<ReturnStmt>(*it);
+  const NameKinds names = NamesIn(static_cast<std::uint32_t>(&body - bodies_.data()));
+  // By position: making the names may move the statements.
+  Flatten(body);
+  for (std::uint32_t i = body.Begin; i < body.End; ++i) {
+    const auto* r = As<ReturnStmt>(stmts_[i]);
     if (r == nullptr) continue;
-    if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_)) return false;
+    if (r->Value == nullptr || !IsBoolForm(r->Value, body.Function, boolFunctions_, &names)) return false;
     any = true;
   }
   return any;
@@ -439,6 +477,7 @@ void Inference::Run() {
     }
     if (!changed) break;
   }
+  SettleFloatsAndTexts();
 
   ScopeTypes topLevel;
   for (int pass = 0; pass < 2; ++pass) {
@@ -489,7 +528,13 @@ void Inference::Run() {
       }
     }
   }
-  WidenFromEveryCall(slots);
+  const bool handedOn = WidenHandedOn();
+  WidenFromEveryCall(slots, handedOn);
+  for (const Candidate& c : candidates_) {
+    FunctionDef& f = *bodies_[c.Body].Function;
+    for (std::size_t p = 0; p < f.Params.size(); ++p)
+      if (untypedSlots_[c.FirstSlot + p] && !f.Params[p].Type.empty()) f.Params[p].Inferred = true;
+  }
 }
 
 } // namespace tevko::frontend::inference

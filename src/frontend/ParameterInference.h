@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -120,18 +121,24 @@ private:
     // The body it is in, when one was made before the walk (kNoBody: a
     // method or a nested function, looked up when needed).
     std::uint32_t Body;
+    // The line of the statement it is in, for a refusal.
+    std::int32_t Line;
   };
   static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
   std::vector<AnyCall> anyCalls_;
+  // Whether some value of the program may be a float or a text: a literal, a
+  // true division, a conversion or a declared type says so.
+  bool mayHoldNonIntegers_ = false;
   std::vector<bool> escapes_;
   std::vector<bool> called_;
   bool NeverRun(const FunctionDef* f) const;
   SymbolMap<bool> boolFunctions_;
   void FindAnyCalls();
   void NoteBoolForms();
-  bool ReturnsBool(const Body& body) const;
+  bool ReturnsBool(const Body& body);
   // Every call, wherever it stands, widens the parameters it passes to.
-  void WidenFromEveryCall(std::uint32_t slots);
+  // `widened`: parameters were widened before it, so returns are read again.
+  void WidenFromEveryCall(std::uint32_t slots, bool widened);
   std::uint32_t SiteBody(const FunctionDef* enclosing, std::uint32_t tree);
   void FillCallScope(std::uint32_t body, ScopeTypes& scope) const;
   std::optional<IntType> ArgumentType(const Expression* e, const ScopeTypes& scope, const FunctionDef* enclosing,
@@ -149,6 +156,25 @@ private:
   mutable bool definitionsNamed_ = false;
   std::unordered_map<const FunctionDef*, std::uint32_t> bodyByFunction_;
   ScopeTypes scope_;
+
+  // Bools, floats and texts (ParameterForms.cpp). The kinds of the names a
+  // body assigns, made the first time a call there asks.
+  std::vector<std::unique_ptr<SymbolMap<ValueKind>>> nameKinds_;
+  const SymbolMap<ValueKind>& LocalKinds(std::uint32_t body);
+  // Names at a call site, or in a body, made when first asked.
+  NameKinds NamesAt(const AnyCall& site) { return {this, site.Body, site.Enclosing, site.Tree}; }
+  NameKinds NamesIn(std::uint32_t body) { return {this, body, bodies_[body].Function, bodies_[body].Tree}; }
+  friend struct NameKinds;
+  ValueKind KindOf(const Expression* e, const FunctionDef* enclosing, const NameKinds& names, int depth) const;
+  // A parameter given only floats is a float; one given a text, or a float
+  // in one call and something else in another, is refused.
+  void SettleFloatsAndTexts();
+  // The calls through a name given one function and nothing else count as
+  // calls of that function.
+  void FindAliasCalls();
+  // A function handed on as a value is called where no call names it: its
+  // parameters left to the integers take any of them.
+  bool WidenHandedOn();
 };
 
 

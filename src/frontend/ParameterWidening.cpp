@@ -149,8 +149,8 @@ void Inference::FillCallScope(std::uint32_t b, ScopeTypes& scope) const {
 // argument's type, or to int32 when that is an integer of a width the pass
 // cannot tell. A wider parameter may widen what its function returns, and so
 // other calls: to a fixed point.
-void Inference::WidenFromEveryCall(std::uint32_t slots) {
-  if (candidates_.empty() || anyCalls_.empty()) return;
+void Inference::WidenFromEveryCall(std::uint32_t slots, bool widened) {
+  if (candidates_.empty() || (anyCalls_.empty() && !widened)) return;
   // The sites body by body, so each body's scope is filled once a round.
   std::vector<std::uint32_t> bodyOfSite(anyCalls_.size(), kNoBody);
   const FunctionDef* asked = nullptr;
@@ -176,7 +176,7 @@ void Inference::WidenFromEveryCall(std::uint32_t slots) {
   const ScopeTypes noNames;
   // Each parameter and return widens at most three times.
   for (std::uint32_t round = 0; round <= 3 * (slots + returnBodies_.size()); ++round) {
-    bool changed = false;
+    bool changed = round == 0 && widened;
     std::uint32_t filled = ~std::uint32_t{0};
     for (const auto& [siteBody, i] : order) {
       const std::uint32_t b = siteBody;  // named, so the argument walk below can capture it

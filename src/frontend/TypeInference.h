@@ -1,7 +1,8 @@
 // Integer type inference: fills in missing integer parameter and return types
 // of top-level functions from default values, call sites and returned values.
-// Works in place on the syntax trees of all modules and never reports an error:
-// where the evidence is missing or not integral the annotation stays empty.
+// Works in place on the syntax trees of all modules. Where the evidence is
+// missing the annotation stays empty; a parameter given a text, or a float in
+// one call and another kind of value in another, is refused.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CompilerError.h"
 #include "frontend/Ast.h"
 
 namespace tevko::frontend {
+
+// A refusal of the pass, with the tree whose code it points at.
+class InferenceRefusal : public common::CompilerError {
+public:
+  InferenceRefusal(const ProgramNode* tree, const std::string& message, int line)
+      : CompilerError("CompileError", message, line, 1, 1), Tree(tree) {}
+  const ProgramNode* Tree;
+};
 
 class TypeInference {
 public:

@@ -29,6 +29,14 @@ class CallFacts {
   // Refuses a string argument for a parameter that holds a number.
   void RefuseStringForNumber(const frontend::Expression& arg, std::string_view function,
                              const frontend::Param& param, const TypeAnnotation& type) const;
+  // Refuses a text for a parameter without a type of a function or method of
+  // its own, which holds a byte; and a float, once lowered to `value`, for one
+  // without a type or with an integer type the inference gave it.
+  void RefuseUntypedNonInteger(const frontend::Expression& arg, std::string_view function,
+                               const frontend::Param& param, const TypeAnnotation& type,
+                               bool method = false) const;
+  void RefuseUntypedFloat(const ir::Val& value, std::string_view function, const frontend::Param& param,
+                          const TypeAnnotation& type, bool method = false) const;
 
  private:
   // A string literal, f-string or name holding a compile-time string.

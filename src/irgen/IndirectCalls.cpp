@@ -44,7 +44,10 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   args.reserve(call.Args.size());
   for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));
   const ir::DataType* returns = Gen.State.FuncrefReturnTypes.find(target);
-  ir::ValPtr result = Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
+  // A function that returns nothing leaves nothing to store, as a direct call of it.
+  ir::ValPtr result = returns != nullptr && *returns == ir::DataType::VOID
+                          ? ir::ValPtr(ir::Make<ir::NoneVal>())
+                          : Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
   Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), ir::DataType::FUNCREF)),
                                   ir::MakeValList(std::move(args)), result));
   return result;

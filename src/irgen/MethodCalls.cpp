@@ -37,11 +37,10 @@ std::string LastNamePart(const std::string& name) {
 
 } // namespace
 
-ir::ValPtr MethodCalls::LowerMethodArgument(Expression& arg) {
-  ir::ValPtr value = Gen.VisitExpression(arg);
+ir::ValPtr MethodCalls::MethodArgument(ir::ValPtr value, bool toFloat) {
   // A float where the method's parameter is an integer: rounded, as the
   // outlined method takes whole numbers.
-  if (const auto* f = ir::As<ir::FloatConstant>(value)) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
+  if (const auto* f = ir::As<ir::FloatConstant>(value); f != nullptr && !toFloat) return ir::Make<ir::Constant>(RoundFloatToInt32(f->Value));
   return value;
 }
 
@@ -85,7 +84,11 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+    {
       CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+      CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[index],
+                                             info->ParamTypes[index], true);
+    }
     if (const auto* text = As<StringLiteral>(arg)) {
       args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));
       continue;
@@ -95,7 +98,13 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
         args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(*text))));
         continue;
       }
-    args.push_back(LowerMethodArgument(*arg));
+    const bool toFloat = info != nullptr && index < info->ParamTypes.size() &&
+                         info->ParamTypes[index].Type == ir::DataType::FLOAT;
+    ir::ValPtr value = Gen.VisitExpression(*arg);
+    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+      CallFacts(Gen).RefuseUntypedFloat(*value, info->Definition->Name, info->Params()[index],
+                                        info->ParamTypes[index], true);
+    args.push_back(MethodArgument(std::move(value), toFloat));
   }
 }
 

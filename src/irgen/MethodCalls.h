@@ -80,7 +80,8 @@ class MethodCalls {
 
  private:
   // One argument of an outlined method (a float constant rounded).
-  ir::ValPtr LowerMethodArgument(frontend::Expression& arg);
+  // `toFloat`: the parameter is a float, which keeps a float argument whole.
+  static ir::ValPtr MethodArgument(ir::ValPtr value, bool toFloat);
   // The arguments of a call of an outlined method in the order of its
   // parameters after the `selfCount` self parameters: keywords bound by name,
   // defaults filled in; a missing, surplus or unknown argument is refused.

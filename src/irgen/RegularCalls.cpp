@@ -56,6 +56,32 @@ void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view fu
                   "); got a string");
 }
 
+namespace {
+
+std::string UntypedMessage(std::string_view function, const Param& param, const char* what, bool method) {
+  const std::string name(function);
+  const std::string p = param.Name.Text();
+  return "cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
+         "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " +
+         (what[0] == 't' ? "const[str]" : "float") + "):";
+}
+
+} // namespace
+
+void CallFacts::RefuseUntypedNonInteger(const Expression& arg, std::string_view function, const Param& param,
+                                        const TypeAnnotation& type, bool method) const {
+  if (type.Text.empty() && param.Default == nullptr && IsStringArgument(arg))
+    throw Gen.UserError(UntypedMessage(function, param, "text", method));
+}
+
+void CallFacts::RefuseUntypedFloat(const ir::Val& value, std::string_view function, const Param& param,
+                                   const TypeAnnotation& type, bool method) const {
+  const bool untyped = type.Text.empty() && param.Default == nullptr;
+  if ((untyped || (param.Inferred && ir::DataTypeExtensions::IsInteger(type.Type))) &&
+      (value.Kind == ir::ValKind::FloatConstant || ir::TypeOf(value) == ir::DataType::FLOAT))
+    throw Gen.UserError(UntypedMessage(function, param, "float", method));
+}
+
 const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {
   if (const FunctionInfo* info = State.Functions.find(callee)) return info;
   if (const std::size_t dot = callee.find('.'); dot != std::string::npos) {
@@ -141,6 +167,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
       {
         CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
+        CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
         // A literal the parameter's type cannot hold is refused, as it is
         // for a variable declared with that type.
         if (const TypeAnnotation& type = info->ParamTypes[i]; type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty())
@@ -216,6 +243,8 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           }
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
+        if (i < info->ParamTypes.size())
+          CallFacts(Gen).RefuseUntypedFloat(*arg, info->Definition->Name, params[i], info->ParamTypes[i]);
         const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
         bool widen = false;
         if (ir::Is<ir::Variable>(arg) || ir::Is<ir::Temporary>(arg)) {

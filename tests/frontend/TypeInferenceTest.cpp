@@ -49,7 +49,6 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       // A value of an integer type the pass cannot tell: as wide as int32.
       {"def f(x):\n    pass\nf(int(3))\n", "f(x: int32) -> void\n"},
       {"def f(x):\n    pass\nf(uint16(3))\n", "f(x: uint16) -> void\n"},
-      {"def f(x):\n    pass\nf(1.5)\nf(\"s\")\n", "f(x: ?) -> void\n"},
       // Only True and False, comparisons among them, and a default: a bool. A
       // number at any call keeps the integer type.
       {"def f(x, y=False):\n    pass\nf(True)\nf(False, y=True)\n", "f(x: bool, y: bool) -> void\n"},
@@ -58,8 +57,31 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       // Wherever the call stands: a range, a list, a method.
       {"def f(x):\n    return 1\nfor i in range(f(True)):\n    pass\n", "f(x: bool) -> uint8\n"},
       {"def f(x):\n    return 1\nclass C:\n    def m(self):\n        f(2)\nf(True)\n", "f(x: uint8) -> uint8\n"},
-      // Handed on as a value, it may be called with anything: not a bool.
-      {"def f(x):\n    pass\nf(True)\ng = f\n", "f(x: uint8) -> void\n"},
+      // Handed on as a value, it may be called with anything: not a bool,
+      // and any integer.
+      {"def f(x):\n    pass\nf(True)\ng = f\n", "f(x: int32) -> void\n"},
+      {"def f(x, y: uint8):\n    return x\ndef g(fn: Callable):\n    pass\nf(1, 2)\ng(f)\n",
+       "f(x: int32, y: uint8) -> int32\ng(fn: Callable) -> void\n"},
+      // A call through a name given that function and nothing else is its
+      // call; through a name given two, it is no one's.
+      {"def f(x):\n    pass\ncb: Callable = f\ncb(1.5)\n", "f(x: float) -> void\n"},
+      {"def f(x):\n    pass\ndef g(y: uint8):\n    pass\ncb = f\ncb = g\ncb(1.5)\n",
+       "f(x: int32) -> void\ng(y: uint8) -> void\n"},
+      // A name given only True, False or comparisons is a bool, at the top
+      // level or in a function; one given a number too, or set through
+      // `global` elsewhere, is not.
+      {"flag = True\ndef f(x):\n    pass\nf(flag)\n", "f(x: bool) -> void\n"},
+      {"def f(x):\n    pass\ndef g(v: uint8):\n    ok = v > 2\n    if v:\n        ok = False\n    f(ok)\n",
+       "f(x: bool) -> void\ng(v: uint8) -> void\n"},
+      {"def f(x):\n    pass\ndef g():\n    ok = True\n    ok = 3\n    f(ok)\n", "f(x: int32) -> void\ng() -> void\n"},
+      {"flag = True\ndef f(x):\n    pass\ndef s():\n    global flag\n    flag = 5\nf(flag)\n",
+       "f(x: int32) -> void\ns() -> void\n"},
+      {"def f():\n    done = 1 > 2\n    return done\n", "f() -> bool\n"},
+      // Only floats, however written: a float. Handed on, it stays one.
+      {"def f(x):\n    pass\nz = 2.5\nf(1.5)\nf(z)\nf(7 / 2)\nf(-z * 2)\n", "f(x: float) -> void\n"},
+      {"def f(x):\n    pass\ndef g(y):\n    f(y)\ndef h() -> float:\n    return 1.0\ng(h())\n",
+       "f(x: float) -> void\ng(y: float) -> void\nh() -> float\n"},
+      {"def f(x=0.5):\n    pass\nf()\n", "f(x: float) -> void\n"},
       // A call in an f-string counts like any other.
       {"def f(x):\n    return 1\nprint(f\"{f(True)}\")\n", "f(x: bool) -> uint8\n"},
       {"def f(x):\n    return 1\nprint(f\"{f(300)}\")\nf(False)\n", "f(x: uint16) -> uint8\n"},
@@ -89,10 +111,8 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       // ... handed on through a parameter and a return, to a fixed point.
       {"def f(x):\n    return x\ndef g(v):\n    return f(v)\nxs = [100000]\nys = [g(xs[0])]\n",
        "f(x: int32) -> int32\ng(v: int32) -> int32\n"},
-      // A value that is no integer (a text, a float, an instance) leaves the
-      // parameter as it was.
-      {"class C:\n    def m(self):\n        f(self)\ndef f(x):\n    pass\nt = \"yo\"\nz = 2.5\nf(t)\nf(z)\nf(C())\nf(t + \"!\")\nf(1.5 * 2)\n",
-       "f(x: ?) -> void\n"},
+      // An instance leaves the parameter as it was.
+      {"class C:\n    def m(self):\n        f(self)\ndef f(x):\n    pass\nf(C())\n", "f(x: ?) -> void\n"},
       // Returns.
       {"def g():\n    return 5\n", "g() -> uint8\n"},
       {"def g(c: uint8):\n    if c:\n        return 5\n    return 300\n", "g(c: uint8) -> uint16\n"},
@@ -115,6 +135,42 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
       {"@interrupt\ndef f():\n    return 1\n", "f() -> void\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Infer({c.source}), c.signatures) << c.source;
+}
+
+// A text, or a float beside another kind of value, is refused at the call
+// that shows it: no type would compute what Python does.
+TEST(TypeInferenceTest, RefusesTextsAndMixedFloats) {
+  struct Case {
+    const char* source;
+    int line;
+    const char* message;
+  };
+  const char* const text = "cannot infer the type of parameter 'x' of 'f' from a text; annotate it, as in def "
+                           "f(x: const[str]):";
+  const char* const mixed = "cannot infer the type of parameter 'x' of 'f': it is given a float in one place and "
+                            "another kind of value in another; annotate it, as in def f(x: float):";
+  const Case cases[] = {
+      {"def f(x):\n    pass\nf(1.5)\nf(\"s\")\n", 4, text},
+      {"def f(x):\n    pass\nt = \"yo\"\nf(t + \"!\")\n", 4, text},
+      {"def f(x):\n    pass\ndef g(n: uint8):\n    f(str(n))\n", 4, text},
+      {"def f(x):\n    pass\nf(1.5)\nf(2)\n", 4, mixed},
+      {"def f(x):\n    pass\nf(2)\nf(1.5 * 2)\n", 4, mixed},
+      {"def f(x):\n    pass\ndef g(y):\n    f(y)\nf(True)\ng(0.5)\n", 5, mixed},
+      {"def f(x):\n    pass\nz = 2.5\nz = 1\nf(z)\n", 5, mixed},
+      {"def f(x=1):\n    pass\nf(0.5)\n", 3, mixed},
+  };
+  for (const Case& c : cases) {
+    try {
+      Infer({c.source});
+      ADD_FAILURE() << "not refused:\n" << c.source;
+    } catch (const InferenceRefusal& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.source;
+      EXPECT_EQ(e.Line(), c.line) << c.source;
+    }
+  }
+  // A function no call runs passes nothing.
+  EXPECT_EQ(Infer({"def f(x):\n    pass\ndef unused(n):\n    f(\"s\")\nf(1)\n"}),
+            "f(x: uint8) -> void\nunused(n: ?) -> void\n");
 }
 
 TEST(TypeInferenceTest, AcrossModules) {

@@ -5,7 +5,7 @@ way up to main, and the body's cost (statements run, counting loop rounds
 and calls) is tracked so the whole program stays quick."""
 
 from expression_writer import ExpressionWriter
-from program_model import ArrayInfo, Scope, Value
+from program_model import FLAG, REAL, ArrayInfo, Scope, Value
 from value_range import ValueRange
 
 TYPES = ["uint8", "int8", "uint16", "int16", "int32"]
@@ -114,6 +114,10 @@ class BodyWriter:
         if depth > 0 and self.loop_depth == 0:
             kinds += ["list"]
         kinds += ["text"]
+        if self.flag_callees():
+            kinds += ["flag_name"]
+        if any(t == REAL for f in self.program.functions for _, t in f.params):
+            kinds += ["real_name"]
         getattr(self, "write_" + self.rng.choice(kinds))(depth)
 
     # --- statements ---------------------------------------------------------
@@ -343,7 +347,29 @@ class BodyWriter:
             return self.write_print(depth)
         f = self.rng.choice(voids)
         self.called(f)
+        if f.handed_on and not f.raises and self.rng.random() < 0.6:
+            # Called through a name that holds it (an error raised through
+            # such a call is lost: not written).
+            name = self.new_name("cb")
+            self.emit(f"{name}: Callable = {f.name}")
+            self.emit(f"{name}({self.expr.arguments(f)})")
+            return
         self.emit(f"{f.name}({self.expr.arguments(f)})")
+
+    def flag_callees(self):
+        return [f for f in self.program.functions if any(t == FLAG for _, t in f.params)]
+
+    def write_real_name(self, depth):
+        """A name given a float, later handed to a float parameter."""
+        name = self.new_name("x")
+        self.emit(f"{name} = {self.program.quarter()}")
+        self.scope.reals.append(name)
+
+    def write_flag_name(self, depth):
+        """A name given a truth value, later handed to a flag parameter."""
+        name = self.new_name("ok")
+        self.emit(f"{name} = {self.expr.comparison(0)}")
+        self.scope.flags.append(name)
 
     def write_instance(self, depth):
         cls = self.rng.choice(self.program.classes)

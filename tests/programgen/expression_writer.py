@@ -1,7 +1,7 @@
 """Writes expressions of one integer type whose every intermediate value fits
 that type (see value_range.py for why), and conditions."""
 
-from program_model import FLAG
+from program_model import FLAG, REAL
 from value_range import TYPES, ValueRange
 
 ARITHMETIC = ["+", "-", "*", "//", "%", "&", "|", "^", "<<", ">>"]
@@ -77,6 +77,9 @@ class ExpressionWriter:
             if t == FLAG:
                 out.append(self.flag_argument())
                 continue
+            if t == REAL:
+                out.append(self.real_argument())
+                continue
             out.append(self.fitted(t or "uint8", ValueRange.home(t or "uint8"), 0))
         return ", ".join(out)
 
@@ -85,12 +88,30 @@ class ExpressionWriter:
         of the function being written handed on."""
         function = self.body.function
         own = [p for p, t in function.params if t == FLAG] if function is not None else []
+        named = self.body.scope.all("flags") + self.body.program.flag_names
         r = self.rng.random()
         if own and r < 0.3:
             return self.rng.choice(own)
+        if named and r < 0.45:
+            return self.rng.choice(named)
         if r < 0.5:
             return self.comparison(0)
         return self.rng.choice(["True", "False"])
+
+    def real_argument(self):
+        """A float as users pass it: a literal, a quotient, a float name, or a
+        float parameter of the function being written handed on."""
+        function = self.body.function
+        own = [p for p, t in function.params if t == REAL] if function is not None else []
+        named = self.body.scope.all("reals") + self.body.program.real_names
+        r = self.rng.random()
+        if own and r < 0.3:
+            return self.rng.choice(own)
+        if named and r < 0.5:
+            return self.rng.choice(named)
+        if r < 0.7:
+            return f"{self.rng.randint(-40, 40)} / 4"
+        return self.body.program.quarter()
 
     def index(self, length):
         """An index expression certain to be in 0 .. length-1."""

@@ -8,14 +8,16 @@ A program has module constants, globals and byte buffers, exception
 classes, classes with fields, methods, a property, operator methods and one
 subclass, functions (typed and untyped parameters and returns, some inline)
 calling each other, and the code that runs them: a main function or
-top-level statements. Every value printed is an integer or a text. The
+top-level statements. Every value printed is an integer or a text, but
+for untyped parameters given only floats (quarters, exact in any float). The
 typed language defines three differences from CPython, which the generator
 avoids:
 - a value wraps at its declared width: every value is kept inside its type
   (value_range.py);
 - print of a non-literal truth value writes 1 or 0: no truth value is
   printed, comparisons only steer branches and loops, but for a parameter
-  given only True or False, which is a bool;
+  given only True or False (literals, comparisons, or names given only
+  those), which is a bool;
 - hex() of a negative value is its 32-bit two's complement: hex() is not
   written (f-strings format with :x, which the compiler formats as CPython).
 """
@@ -23,7 +25,7 @@ import random
 import sys
 
 from body_writer import TYPES, BodyWriter
-from program_model import FLAG, ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
+from program_model import FLAG, REAL, ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
 from value_range import ValueRange
 
 HEADER = [
@@ -44,6 +46,9 @@ class ProgramGenerator:
         self.classes = []
         self.exceptions = []
         self.lines = list(HEADER)
+        # Module names given only a truth value, or only a float.
+        self.flag_names = []
+        self.real_names = []
 
     def new_name(self, prefix):
         self.names += 1
@@ -100,6 +105,22 @@ class ProgramGenerator:
                 self.lines.append(f"{name}: {t} = {v}")
                 self.globals_scope.values.append(Value(name, t, home, needs_global=True))
 
+    def module_flags_and_reals(self):
+        if self.rng.random() < 0.3:
+            name = self.new_name("b")
+            self.lines.append(f"{name} = {self.rng.choice(['True', 'False'])}")
+            self.flag_names.append(name)
+        if self.rng.random() < 0.3:
+            # Annotated: a module float without one is read as a byte in
+            # functions when the program has a main function.
+            name = self.new_name("r")
+            self.lines.append(f"{name}: float = {self.quarter()}")
+            self.real_names.append(name)
+
+    def quarter(self):
+        """A float literal of quarters: exact in any float, printed alike."""
+        return str(self.rng.randint(-40, 40) / 4)
+
     def exception_classes(self):
         if self.rng.random() < 0.6:
             self.blank()
@@ -116,6 +137,8 @@ class ProgramGenerator:
             params.append((self.new_name("a"), t))
         flags = [] if inline or self.rng.random() < 0.7 else [self.new_name("a")]
         params += [(flag, FLAG) for flag in flags]
+        reals = [] if inline or self.rng.random() < 0.75 else [self.new_name("a")]
+        params += [(real, REAL) for real in reals]
         r = self.rng.random()
         if inline or r < 0.6:
             info = FunctionInfo(name, params, self.rng.choice(TYPES), annotated=True, inline=inline)
@@ -126,10 +149,18 @@ class ProgramGenerator:
             info = FunctionInfo(name, params, self.rng.choice(TYPES), annotated=False)
         body = BodyWriter(self, function=info)
         for p, t in params:
-            if t != FLAG:
+            if t not in (FLAG, REAL):
                 body.scope.values.append(Value(p, t or "uint8", ValueRange.home(t or "uint8"), writable=t is not None))
         for flag in flags:
             body.emit(f'print("{flag}", {flag}, f"{{{flag}}}")' if self.rng.random() < 0.5 else f"print({flag})")
+        for real in reals:
+            r = self.rng.random()
+            if r < 0.3:
+                body.emit(f"print({real})")
+            elif r < 0.6:
+                body.emit(f'print("{real}", {real} * {self.rng.randint(1, 4)}, f"<{{{real}}}>")')
+            else:
+                body.emit(f"print({real} + {self.quarter()}, {real} - {self.rng.randint(0, 9)})")
         if not inline:
             for _ in range(self.rng.randint(1, 4)):
                 body.statement(2)
@@ -147,7 +178,10 @@ class ProgramGenerator:
         self.lines.append("")
         if inline:
             self.lines.append("@inline")
-        signature = ", ".join(f"{p}: {t}" if t and t != FLAG else p for p, t in params)
+        # Handed on only without flags: a function called through a name may
+        # be given anything, so its flags are no bools.
+        info.handed_on = not inline and not flags and info.return_type is None and self.rng.random() < 0.4
+        signature = ", ".join(f"{p}: {t}" if t and t not in (FLAG, REAL) else p for p, t in params)
         returns = f" -> {info.return_type}" if info.return_type and info.annotated else ""
         self.lines.append(f"def {name}({signature}){returns}:")
         if body.global_names:
@@ -263,6 +297,7 @@ class ProgramGenerator:
 
     def generate(self):
         self.module_values()
+        self.module_flags_and_reals()
         self.exception_classes()
         if self.rng.random() < 0.7:
             base = self.write_class()

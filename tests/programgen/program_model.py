@@ -23,6 +23,9 @@ class Value:
 # The type of a parameter written without an annotation and given only True
 # or False at every call: a bool, which print writes as True or False.
 FLAG = "flag"
+# The type of a parameter written without an annotation and given only floats
+# at every call: a float.
+REAL = "real"
 
 
 class ArrayInfo:
@@ -53,6 +56,9 @@ class FunctionInfo:
         self.inline = inline
         self.raises = set()
         self.cost = 1
+        # Called through a Callable name as well as by its own: its untyped
+        # parameters take whatever integers those calls pass.
+        self.handed_on = False
 
     def param_type(self, i):
         return self.params[i][1] or "uint8"
@@ -85,6 +91,8 @@ class Scope:
         self.arrays = []
         self.instances = []  # (text, ClassInfo)
         self.texts = []  # (name, the literal it holds)
+        self.flags = []  # names given only a truth value
+        self.reals = []  # names given only a float
 
     def child(self):
         return Scope(self)
