@@ -472,6 +472,9 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const Var
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
                                                                          const VariableExpr* use) {
+  // Most programs, and every one without classes, hold no instance: no name
+  // is built to look for one.
+  if (Gen.State.InstanceClass.empty()) return std::nullopt;
   const ScopedNameText self(Gen.InlinePrefix(), Gen.FunctionName(), name);
   if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
@@ -494,6 +497,8 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (callee == nullptr) return std::nullopt;
     const std::string resolved = Gen.ResolveCallee(callee->Name);
     if (Gen.Program.HasConstructor(resolved)) return resolved;
+    // Without classes no function returns an instance.
+    if (Gen.State.Classes.empty()) return std::nullopt;
     if (const ClassInfo* returned = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(resolved)); returned != nullptr)
       return Gen.ResolveCallee(Gen.Program.DeclaredReturnType(resolved));
     return std::nullopt;
