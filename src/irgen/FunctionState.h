@@ -154,10 +154,9 @@ struct NameFacts {
   // meet a local).
   bool OwnNamesGathered = false;
   NameSet OwnNames;
-  // Which loops of a definition whose range loops are being lowered (the
-  // function's own, or an expansion's) have their variable named outside
-  // their body, found once per definition.
-  std::unordered_map<const frontend::FunctionDef*, LoopVariablesUsedOutside> NameUses;
+  // How often each name appears in a definition whose range loops are being
+  // lowered (the function's own, or an expansion's), counted once each.
+  std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
   // The lambda the expression just lowered names, for the assignment of it.
   std::string LastLambdaName;
   // Unannotated locals, typed by the first value stored in them: a later

@@ -25,8 +25,8 @@ public:
 
   std::vector<std::string> Names;
 
-  // A name whose writes are looked for while a part of the loop is walked.
-  std::string_view Watched;
+  // A loop whose body's writes of the loop variable are looked for.
+  const ForStmt* WatchedLoop = nullptr;
   bool WatchedWritten = false;
 
   void Add(const std::string& name) {
@@ -54,13 +54,6 @@ public:
     } else {
       Walk(e);
     }
-  }
-
-  void WalkLoop(const ForStmt& f) {
-    Walk(f.RangeStart), Walk(f.RangeStop), Walk(f.RangeStep), Walk(f.Iterable);
-    Add(f.Var);
-    Add(f.Var2);
-    Walk(f.Body);
   }
 
   void Walk(const ASTNode* n) {
@@ -109,9 +102,16 @@ private:
         Walk(Cast<TupleUnpackStmt>(n)->Value);
         for (const std::string& name : Cast<TupleUnpackStmt>(n)->Names) Add(name);
         return;
-      case NodeKind::ForStmt:
-        WalkLoop(*Cast<ForStmt>(n));
+      case NodeKind::ForStmt: {
+        const auto* f = Cast<ForStmt>(n);
+        Walk(f->RangeStart), Walk(f->RangeStop), Walk(f->RangeStep), Walk(f->Iterable);
+        Add(f->Var);
+        Add(f->Var2);
+        if (f == WatchedLoop) Watched = f->Var.View();
+        Walk(f->Body);
+        if (f == WatchedLoop) Watched = {};
         return;
+      }
       case NodeKind::MatchStmt: {
         const auto* m = Cast<MatchStmt>(n);
         Walk(m->Subject);
@@ -157,6 +157,7 @@ private:
                                            NodeKind::BooleanLiteral, NodeKind::NoneLiteral,    NodeKind::FloatLiteral,
                                            NodeKind::PassStmt,       NodeKind::BreakStmt,      NodeKind::ContinueStmt};
   static constexpr int kMaxDepth = 1000;
+  std::string_view Watched;
   static constexpr std::size_t kScanLimit = 16;
   bool MemberReads;
   int Depth = 0;
@@ -175,12 +176,8 @@ std::vector<std::string> CollectLoopWrites(const Expression* condition, const St
 
 std::vector<std::string> CollectForLoopWrites(const ForStmt& loop, bool memberReads, bool& bodyWritesVar) {
   WriteCollector collector(memberReads);
-  collector.Walk(loop.RangeStart), collector.Walk(loop.RangeStop), collector.Walk(loop.RangeStep);
-  collector.Walk(loop.Iterable);
-  collector.Add(loop.Var);
-  collector.Add(loop.Var2);
-  collector.Watched = loop.Var.View();
-  collector.Walk(loop.Body);
+  collector.WatchedLoop = &loop;
+  collector.Walk(&loop);
   bodyWritesVar = collector.WatchedWritten;
   return std::move(collector.Names);
 }
@@ -202,66 +199,16 @@ void ForEachNameUse(const Statement* root, Fn&& fn) {
 
 } // namespace
 
+NameUseCounts CountNameUses(const Statement* root) {
+  NameUseCounts counts;
+  ForEachNameUse(root, [&](const std::string& name) { ++counts[name]; });
+  return counts;
+}
+
 std::size_t CountNameUses(const Statement* root, std::string_view name) {
   std::size_t count = 0;
   ForEachNameUse(root, [&](const std::string& used) { count += used == name ? 1 : 0; });
   return count;
-}
-
-LoopVariablesUsedOutside FindLoopVariablesUsedOutside(const Statement* root) {
-  static constexpr NodeKindSet kExpressions = NodeKindSet::Family(NodeFamily::Expression);
-  // The statements still to visit, and the marks that close a loop once its
-  // body (pushed after the mark) has been walked.
-  struct Pending {
-    const Statement* Stmt;
-    const ForStmt* Closes;
-  };
-  struct OpenLoop {
-    const ForStmt* Loop;
-    std::size_t InBody;
-  };
-  std::vector<Pending> pending;
-  std::vector<OpenLoop> open;
-  std::vector<OpenLoop> closed;
-  std::unordered_map<ir::Symbol, std::size_t> totals;
-  if (root != nullptr) pending.push_back({root, nullptr});
-  while (!pending.empty()) {
-    const Pending next = pending.back();
-    pending.pop_back();
-    if (next.Closes != nullptr) {
-      closed.push_back(open.back());
-      open.pop_back();
-      continue;
-    }
-    const Statement* stmt = next.Stmt;
-    ForEachChildExpression(stmt, [&](const Expression* e) {
-      ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
-        const auto* name = As<VariableExpr>(nested);
-        if (name == nullptr) return;
-        ++totals[name->Name];
-        for (OpenLoop& loop : open)
-          if (loop.Loop->Var == name->Name) ++loop.InBody;
-      });
-    });
-    const auto* loop = As<ForStmt>(stmt);
-    ForEachChildStatement(stmt, [&](const Statement* child) {
-      if (loop == nullptr || child != loop->Body) pending.push_back({child, nullptr});
-    });
-    if (loop == nullptr) continue;
-    if (loop->Body == nullptr) {
-      closed.push_back({loop, 0});
-      continue;
-    }
-    open.push_back({loop, 0});
-    pending.push_back({nullptr, loop});
-    pending.push_back({loop->Body, nullptr});
-  }
-  LoopVariablesUsedOutside used;
-  for (const OpenLoop& loop : closed) {
-    const auto total = totals.find(loop.Loop->Var);
-    used[loop.Loop] = total != totals.end() && total->second > loop.InBody;
-  }
-  return used;
 }
 
 namespace {

@@ -26,16 +26,12 @@ std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition
 // tells whether the body writes the loop variable.
 std::vector<std::string> CollectForLoopWrites(const frontend::ForStmt& loop, bool memberReads, bool& bodyWritesVar);
 
-// How often `name` appears as a name expression in `root` (reads and
+// How often each name appears as a name expression in `root` (reads and
 // plain-name targets alike, nested definitions included).
+using NameUseCounts = std::unordered_map<std::string, std::size_t>;
+NameUseCounts CountNameUses(const frontend::Statement* root);
+// The same count for one name.
 std::size_t CountNameUses(const frontend::Statement* root, std::string_view name);
-
-// For each `for` loop in `root` (nested definitions included): whether its
-// variable is named in `root` outside the loop's body, i.e. more often in
-// `root` than in the body, both as CountNameUses counts. One walk serves
-// every loop of a definition.
-using LoopVariablesUsedOutside = std::unordered_map<const frontend::ForStmt*, bool>;
-LoopVariablesUsedOutside FindLoopVariablesUsedOutside(const frontend::Statement* root);
 
 class Generator;
 

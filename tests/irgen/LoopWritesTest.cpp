@@ -63,39 +63,6 @@ Loops LoopsOf(const std::string& body, Arena& arena) {
   return loops;
 }
 
-// A loop counts in its variable unless the variable is named outside the
-// body (it must end on the last value given) or the body writes it.
-TEST(LoopWritesTest, TellsWhereALoopVariableIsNamed) {
-  using B = std::vector<bool>;
-  const std::pair<const char*, B> cases[] = {
-      {"    for i in range(3):\n        x = i\n", B{false}},
-      {"    for i in range(3):\n        x = i\n    print(i)\n", B{true}},
-      // A bound is read before the loop starts: outside the body.
-      {"    i = 5\n    for i in range(i):\n        pass\n", B{true}},
-      {"    for i in range(3):\n        for j in range(i):\n            y = j\n", B{false, false}},
-      {"    for i in range(3):\n        for j in range(2):\n            pass\n        z = j\n", B{false, true}},
-      {"    for i in range(3):\n        for i in range(2):\n            pass\n        z = i\n", B{false, true}},
-      {"    for i in range(3):\n        pass\n    @inline\n    def g():\n        return i\n", B{true}},
-      // A later loop's reads of the name are outside the first loop.
-      {"    for c in \"ab\":\n        pass\n    for c in \"cd\":\n        x = c\n", B{true, false}},
-  };
-  for (const auto& [body, expected] : cases) {
-    Arena arena;
-    const Loops loops = LoopsOf(body, arena);
-    const tevko::irgen::LoopVariablesUsedOutside used = tevko::irgen::FindLoopVariablesUsedOutside(loops.Def->Body);
-    ASSERT_EQ(loops.All.size(), expected.size()) << body;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const auto found = used.find(loops.All[i]);
-      ASSERT_NE(found, used.end()) << body;
-      EXPECT_EQ(found->second, expected[i]) << body << " loop " << i;
-      // The same answer as counting the uses one by one.
-      EXPECT_EQ(found->second, tevko::irgen::CountNameUses(loops.Def->Body, loops.All[i]->Var) >
-                                   tevko::irgen::CountNameUses(loops.All[i]->Body, loops.All[i]->Var))
-          << body << " loop " << i;
-    }
-  }
-}
-
 // One walk gives a loop's writes as the general walk lists them, and
 // whether its body writes the loop variable.
 TEST(LoopWritesTest, ForLoopWritesAndItsVariable) {
