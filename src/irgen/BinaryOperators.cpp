@@ -472,9 +472,6 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const Var
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
                                                                          const VariableExpr* use) {
-  // Most programs, and every one without classes, hold no instance: no name
-  // is built to look for one.
-  if (Gen.State.InstanceClass.empty()) return std::nullopt;
   const ScopedNameText self(Gen.InlinePrefix(), Gen.FunctionName(), name);
   if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
@@ -536,6 +533,9 @@ std::string ProgramLowering::OperatorMethodKey(const std::string& cls, std::stri
 
 std::optional<std::string> BinaryOperators::OperandClass(const Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
+    // A program that holds no instance, as every one without classes, has
+    // no name to build and look up.
+    if (Gen.State.InstanceClass.empty()) return std::nullopt;
     if (std::optional<NamedInstance> instance = InstanceNamed(*name)) return instance->Class;
     return std::nullopt;
   }
