@@ -16,6 +16,7 @@
 #include "frontend/Parser.h"
 #include "ir/DeviceConfig.h"
 #include "ir/ProgramIR.h"
+#include "ir/SymbolTable.h"
 #include "irgen/IRGenerator.h"
 
 namespace {
@@ -87,10 +88,14 @@ Sources GenerateProgram(int scale) {
   return s;
 }
 
-tevko::frontend::ProgramNode* Parse(const std::string& text, tevko::common::Arena& arena) {
+tevko::frontend::ProgramNode* Parse(const std::string& text, tevko::common::Arena& arena,
+                                    tevko::ir::SymbolTable& symbols) {
   // Tokens stream from the lexer into the parser, as the compiler reads a
-  // module; no token list of the whole program is built.
-  tevko::frontend::Parser parser(tevko::frontend::Lexer(text), arena);
+  // module; no token list of the whole program is built. Names are interned
+  // in the compilation's one table, which the generator then keys by, as in
+  // the compiler: a tree with a table of its own would send every lookup
+  // back to text.
+  tevko::frontend::Parser parser(tevko::frontend::Lexer(text, &symbols), arena);
   return parser.ParseProgram();
 }
 
@@ -101,13 +106,14 @@ void BM_Generate(benchmark::State& state) {
   std::size_t functions = 0;
   for (auto _ : state) {
     auto arena = std::make_unique<tevko::common::Arena>();
+    auto symbols = std::make_shared<tevko::ir::SymbolTable>();
     tevko::irgen::ModuleMap modules;
     tevko::irgen::LinesMap moduleLines;
-    modules["cfg"] = Parse(sources.Module, *arena);
+    modules["cfg"] = Parse(sources.Module, *arena, *symbols);
     moduleLines["cfg"] = tevko::common::LineTable(sources.Module);
-    auto* main = Parse(sources.Main, *arena);
+    auto* main = Parse(sources.Main, *arena, *symbols);
     const tevko::irgen::SourceLines mainLines(sources.Main);
-    auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, *arena);
+    auto program = tevko::irgen::IRGenerator().Generate(main, modules, device, mainLines, moduleLines, *arena, symbols);
     functions = program->Functions.size();
     benchmark::DoNotOptimize(program);
     // The compiler leaves its trees and IR to the operating system at exit

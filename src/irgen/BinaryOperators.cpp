@@ -494,6 +494,8 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (callee == nullptr) return std::nullopt;
     const std::string resolved = Gen.ResolveCallee(callee->Name);
     if (Gen.Program.HasConstructor(resolved)) return resolved;
+    // Without classes no function returns an instance.
+    if (Gen.State.Classes.empty()) return std::nullopt;
     if (const ClassInfo* returned = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(resolved)); returned != nullptr)
       return Gen.ResolveCallee(Gen.Program.DeclaredReturnType(resolved));
     return std::nullopt;
@@ -531,6 +533,9 @@ std::string ProgramLowering::OperatorMethodKey(const std::string& cls, std::stri
 
 std::optional<std::string> BinaryOperators::OperandClass(const Expression& e) {
   if (const auto* name = As<VariableExpr>(&e)) {
+    // A program that holds no instance, as every one without classes, has
+    // no name to build and look up.
+    if (Gen.State.InstanceClass.empty()) return std::nullopt;
     if (std::optional<NamedInstance> instance = InstanceNamed(*name)) return instance->Class;
     return std::nullopt;
   }

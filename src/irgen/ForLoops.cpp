@@ -255,7 +255,9 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
 
   const std::string q = Gen.ScopedName(f.Var);
   // The bounds are read once: a bound the body writes is copied first.
-  const std::vector<std::string> writes = CollectLoopWrites(nullptr, &f, LoopWrittenValues(Gen).WantsMemberReads());
+  bool bodyWritesVar = false;
+  const std::vector<std::string> writes =
+      CollectForLoopWrites(f, LoopWrittenValues(Gen).WantsMemberReads(), bodyWritesVar);
   auto keep = [&](ValPtr& bound) {
     const std::string* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
@@ -290,11 +292,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   // and gives the variable its value at the head of each iteration. So does
   // a loop whose variable is read after it: counting in the variable would
   // leave it one step past the last value the loop gave it.
-  bool hidden = global != nullptr;
-  if (!hidden && f.Body != nullptr) {
-    const std::vector<std::string> bodyWrites = CollectLoopWrites(nullptr, f.Body);
-    hidden = std::find(bodyWrites.begin(), bodyWrites.end(), f.Var) != bodyWrites.end();
-  }
+  bool hidden = global != nullptr || bodyWritesVar;
   if (!hidden) hidden = VariableUsedOutsideLoop(f);
   ValPtr counter = v;
   if (hidden) {

@@ -25,8 +25,13 @@ public:
 
   std::vector<std::string> Names;
 
+  // A loop whose body's writes of the loop variable are looked for.
+  const ForStmt* WatchedLoop = nullptr;
+  bool WatchedWritten = false;
+
   void Add(const std::string& name) {
     if (name.empty()) return;
+    if (!Watched.empty() && name == Watched) WatchedWritten = true;
     // A loop writes a handful of names: those are checked by a scan, and
     // only a long list is indexed.
     if (Names.size() < kScanLimit) {
@@ -102,7 +107,9 @@ private:
         Walk(f->RangeStart), Walk(f->RangeStop), Walk(f->RangeStep), Walk(f->Iterable);
         Add(f->Var);
         Add(f->Var2);
+        if (f == WatchedLoop) Watched = f->Var.View();
         Walk(f->Body);
+        if (f == WatchedLoop) Watched = {};
         return;
       }
       case NodeKind::MatchStmt: {
@@ -150,6 +157,7 @@ private:
                                            NodeKind::BooleanLiteral, NodeKind::NoneLiteral,    NodeKind::FloatLiteral,
                                            NodeKind::PassStmt,       NodeKind::BreakStmt,      NodeKind::ContinueStmt};
   static constexpr int kMaxDepth = 1000;
+  std::string_view Watched;
   static constexpr std::size_t kScanLimit = 16;
   bool MemberReads;
   int Depth = 0;
@@ -163,6 +171,14 @@ std::vector<std::string> CollectLoopWrites(const Expression* condition, const St
   WriteCollector collector(memberReads);
   collector.Walk(condition);
   collector.Walk(body);
+  return std::move(collector.Names);
+}
+
+std::vector<std::string> CollectForLoopWrites(const ForStmt& loop, bool memberReads, bool& bodyWritesVar) {
+  WriteCollector collector(memberReads);
+  collector.WatchedLoop = &loop;
+  collector.Walk(&loop);
+  bodyWritesVar = collector.WatchedWritten;
   return std::move(collector.Names);
 }
 

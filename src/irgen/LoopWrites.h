@@ -22,6 +22,10 @@ namespace tevko::irgen {
 std::vector<std::string> CollectLoopWrites(const frontend::Expression* condition,
                                            const frontend::Statement* body, bool memberReads = false);
 
+// CollectLoopWrites(nullptr, &loop, memberReads) in one walk that also
+// tells whether the body writes the loop variable.
+std::vector<std::string> CollectForLoopWrites(const frontend::ForStmt& loop, bool memberReads, bool& bodyWritesVar);
+
 // How often each name appears as a name expression in `root` (reads and
 // plain-name targets alike, nested definitions included).
 using NameUseCounts = std::unordered_map<std::string, std::size_t>;

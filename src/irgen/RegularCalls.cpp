@@ -152,7 +152,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   if (info == nullptr && !Gen.State.ExternFunctions.contains(callee)) RefuseValueCallee(call);
   // An instance of several fields comes back in a buffer that only an
   // assignment to a name provides.
-  if (info != nullptr && !info->Expanded && info->OwnerClass.empty())
+  if (info != nullptr && !info->Expanded && info->OwnerClass.empty() && !Gen.State.Classes.empty())
     if (const ClassInfo* cls = Gen.Program.ClassNamed(Gen.Program.DeclaredReturnType(*info));
         cls != nullptr && cls->ByRefSelf && cls->Layout && cls->Layout->size() > 1)
       throw Gen.UserError("the instance '" + ShortName(calleeName) +

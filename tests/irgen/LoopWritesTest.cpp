@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/NodeChildren.h"
 #include "irgen/LoopWrites.h"
 #include "support/ParseHelpers.h"
 
@@ -44,6 +45,45 @@ TEST(LoopWritesTest, NamesALoopWrites) {
       {"    while k:\n        @inline\n        def g():\n            z = 1\n        h = lambda: (y := 2)\n", V{"h"}},
   };
   for (const auto& [loop, expected] : cases) EXPECT_EQ(Writes(loop), expected) << loop;
+}
+
+// The `for` loops of `def f():` + body, outermost first, with the function.
+struct Loops {
+  const FunctionDef* Def = nullptr;
+  std::vector<const ForStmt*> All;
+};
+
+Loops LoopsOf(const std::string& body, Arena& arena) {
+  Loops loops;
+  ProgramNode* program = tevko::testing::ParseSource("def f():\n" + body, arena);
+  loops.Def = program->Functions.front();
+  ForEachNestedStatement(loops.Def->Body, NodeKindSet::Family(NodeFamily::Statement), [&](const Statement* s) {
+    if (const auto* loop = As<ForStmt>(s)) loops.All.push_back(loop);
+  });
+  return loops;
+}
+
+// One walk gives a loop's writes as the general walk lists them, and
+// whether its body writes the loop variable.
+TEST(LoopWritesTest, ForLoopWritesAndItsVariable) {
+  const std::pair<const char*, bool> cases[] = {
+      {"    for i in range(3):\n        x = i\n", false},
+      {"    for i in range(3):\n        i = 2\n", true},
+      {"    for i in range(n):\n        n = n - 1\n", false},
+      {"    for i in range(3):\n        for i in range(2):\n            pass\n", true},
+      {"    for i in range(3):\n        if i > 1:\n            i += 1\n", true},
+      {"    for i in range(3):\n        p.i = 1\n        q = p.i\n", false},
+  };
+  for (const auto& [body, writesVar] : cases)
+    for (const bool memberReads : {false, true}) {
+      Arena arena;
+      const ForStmt& loop = *LoopsOf(body, arena).All.front();
+      bool bodyWritesVar = !writesVar;
+      EXPECT_EQ(tevko::irgen::CollectForLoopWrites(loop, memberReads, bodyWritesVar),
+                tevko::irgen::CollectLoopWrites(nullptr, &loop, memberReads))
+          << body;
+      EXPECT_EQ(bodyWritesVar, writesVar) << body;
+    }
 }
 
 } // namespace
