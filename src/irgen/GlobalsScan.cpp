@@ -382,9 +382,9 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
     } else {
       // A value folded only now (`s = G >> 4` reads a constant bound in this
       // scan) was not among the constants counted above: the variable holds
-      // it too, and a stepped one is int32 (`s += 251` in a loop made 1015
-      // into 247).
-      if (type.empty()) {
+      // it, and a stepped one is int32 (`s += 251` in a loop made 1015 into
+      // 247).
+      if (type.empty() && constantTypes.find(name) == nullptr) {
         declared = WidenToHold(declared, ValueRange{*value, *value});
         if (unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(declared) < 4) declared = DataType::INT32;
       }
