@@ -81,6 +81,17 @@ const Expression* AssignedTarget(const Statement* stmt) {
   return nullptr;
 }
 
+// `x += e`, `x -= e`, `x *= e`, `x <<= e`, or `x = ` a sum, difference,
+// product or shift: a store whose value can leave the range of its operands.
+bool GrowsInPlace(const Statement* stmt) {
+  if (const auto* aug = As<AugAssignStmt>(stmt))
+    return aug->Op == AugOp::Add || aug->Op == AugOp::Sub || aug->Op == AugOp::Mul || aug->Op == AugOp::LShift;
+  const auto* assign = As<AssignStmt>(stmt);
+  const auto* b = assign != nullptr ? As<BinaryExpr>(assign->Value) : nullptr;
+  return b != nullptr && (b->Op == BinaryOp::Add || b->Op == BinaryOp::Sub || b->Op == BinaryOp::Mul ||
+                          b->Op == BinaryOp::LShift);
+}
+
 // Whether an expression is one the outlined form of a method lowers.
 bool IsOutlineSafeExpression(const Expression* root, const FieldLayout& layout) {
   std::vector<const Expression*> stack{root};
@@ -215,6 +226,8 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
   std::array<std::string_view, kScanLimit> first;
   std::size_t count = 0;
   std::unordered_set<std::string_view> seen;
+  // The unannotated fields given an integer literal, by index.
+  std::vector<std::size_t> stepped;
   auto isNew = [&](std::string_view field) {
     if (count < kScanLimit) return std::find(first.begin(), first.begin() + count, field) == first.begin() + count;
     if (seen.empty()) seen.insert(first.begin(), first.end());
@@ -248,10 +261,22 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
         if (annotation == nullptr) entry.Type = StripConstWrapper(*type);
       }
     }
+    if (annotation == nullptr && entry.CtorParam.empty() && Is<IntegerLiteral>(value)) stepped.push_back(layout.size());
     layout.push_back(std::move(entry));
     if (count < kScanLimit) first[count++] = field;
     else seen.insert(field);
   }
+  // A field given a number and grown by a method (`self.total += v`) can
+  // reach any value: a byte made five adds of 200 into 232.
+  if (!stepped.empty())
+    for (const Statement* member : classBody->Statements)
+      if (const auto* method = As<FunctionDef>(member))
+        ForEachNestedStatement(method->Body, kMethodWalkBodies, [&](Statement* stmt) {
+          const MemberAccessExpr* target = SelfAttribute(AssignedTarget(stmt));
+          if (target == nullptr || !GrowsInPlace(stmt)) return;
+          for (std::size_t i : stepped)
+            if (layout[i].Field == target->Member) layout[i].Type = "int32";
+        });
   return layout;
 }
 

@@ -137,7 +137,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     }
     if (name->empty() || init == nullptr) continue;
     const std::size_t copies = State.MainPrologue.size();
-    ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes);
+    ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes, unbounded);
     if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
   // A variable first given a value of a type known only when it is lowered
@@ -317,7 +317,8 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
 
 void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
                                       const OrderedSet<std::string>& reassigned, ModuleScope* scope,
-                                      const OrderedMap<std::string, DataType>& constantTypes) {
+                                      const OrderedMap<std::string, DataType>& constantTypes,
+                                      const OrderedSet<std::string>& unbounded) {
   const std::string qualified = ModulePrefix() + name;
   // 1. Compile-time dicts and sets.
   if (auto* dict = As<DictExpr>(init)) {
@@ -379,6 +380,14 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;
     } else {
+      // A value folded only now (`s = G >> 4` reads a constant bound in this
+      // scan) was not among the constants counted above: the variable holds
+      // it, and a stepped one is int32 (`s += 251` in a loop made 1015 into
+      // 247).
+      if (type.empty() && constantTypes.find(name) == nullptr) {
+        declared = WidenToHold(declared, ValueRange{*value, *value});
+        if (unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(declared) < 4) declared = DataType::INT32;
+      }
       variable();
       initialValue(*value);
     }

@@ -45,9 +45,11 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   for (Expression* arg : call.Args) args.push_back(Gen.VisitExpression(*arg));
   const ir::DataType* returns = Gen.State.FuncrefReturnTypes.find(target);
   // A function that returns nothing leaves nothing to store, as a direct call of it.
+  // Whatever function a name may hold, any integer may come back: a byte
+  // made fn(x, 70000) 117.
   ir::ValPtr result = returns != nullptr && *returns == ir::DataType::VOID
                           ? ir::ValPtr(ir::Make<ir::NoneVal>())
-                          : Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::UINT8);
+                          : Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::INT32);
   Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), ir::DataType::FUNCREF)),
                                   ir::MakeValList(std::move(args)), result));
   return result;

@@ -301,7 +301,8 @@ private:
   void ScanClassAttributes(const frontend::ClassDef& cls);
   void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
                              const OrderedSet<std::string>& reassigned, ModuleScope* scope,
-                             const OrderedMap<std::string, ir::DataType>& constantTypes);
+                             const OrderedMap<std::string, ir::DataType>& constantTypes,
+                             const OrderedSet<std::string>& unbounded);
   // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
   void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
   // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.

@@ -10,6 +10,7 @@
 #include "irgen/InstanceLookup.h"
 #include "irgen/KeywordArguments.h"
 #include "irgen/NameBinder.h"
+#include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
 
@@ -63,15 +64,18 @@ std::string UntypedMessage(std::string_view function, const Param& param, const 
   const std::string p = param.Name.Text();
   return "cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
          "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " +
-         (what[0] == 't' ? "const[str]" : "float") + "):";
+         (what[0] == 't' ? "const[str]" : what) + "):";
 }
 
 } // namespace
 
 void CallFacts::RefuseUntypedNonInteger(const Expression& arg, std::string_view function, const Param& param,
                                         const TypeAnnotation& type, bool method) const {
-  if (type.Text.empty() && param.Default == nullptr && IsStringArgument(arg))
-    throw Gen.UserError(UntypedMessage(function, param, "text", method));
+  if (!type.Text.empty() || param.Default != nullptr) return;
+  if (IsStringArgument(arg)) throw Gen.UserError(UntypedMessage(function, param, "text", method));
+  // A method's parameter without a type holds a byte: a bool given to it
+  // printed 1 where Python prints True.
+  if (method && OutputTexts(Gen).IsBoolExpr(arg)) throw Gen.UserError(UntypedMessage(function, param, "bool", method));
 }
 
 void CallFacts::RefuseUntypedFloat(const ir::Val& value, std::string_view function, const Param& param,
