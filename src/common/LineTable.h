@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tevko::common {
@@ -17,6 +19,9 @@ public:
   LineTable() = default;
   // `text` must outlive the table and stay where it is.
   explicit LineTable(std::string_view text);
+  // A table of a temporary text would read freed memory.
+  template <class T, class = std::enable_if_t<std::is_same_v<T, std::string>>>
+  explicit LineTable(T&& text) = delete;
 
   std::size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   bool empty() const { return size() == 0; }

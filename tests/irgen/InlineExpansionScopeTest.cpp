@@ -92,7 +92,8 @@ TEST(InlineExpansionScopeTest, AnErrorInANestedExpansionRestoresTheCallersState)
 TEST(InlineExpansionScopeTest, NestedScopesKeepTheirContextsAndUnwindInOrder) {
   tevko::irgen::ProgramLowering program;
   Generator gen(program, "mod_");
-  const tevko::irgen::SourceLines lines(std::string(200, '\n'));
+  const std::string text(200, '\n');
+  const tevko::irgen::SourceLines lines(text);
   gen.State.MainSourceLines = &lines;
   tevko::common::Arena arena;
   tevko::frontend::Statement* pass = tevko::testing::ParseSource("pass\n", arena)->Statements.front();
