@@ -276,49 +276,33 @@ void Inference::FindAliasCalls() {
       *known = kConflict;
     }
   };
-  struct Pending {
-    Statement* S;
-    const FunctionDef* Enclosing;
-    std::uint32_t Body;
-  };
-  std::vector<Pending> pending;
   std::vector<AnyCall> found;
   // Twice over the program: the names given a function, then every value
   // they are given and the calls through them.
   for (int walk = 0; walk < 2; ++walk) {
     for (std::uint32_t tree = 0; tree < trees_.size(); ++tree) {
       const ir::SymbolTable* symbols = SymbolsOf(tree);
-      std::uint32_t body = treeFunctions_[tree];
-      for (FunctionDef* f : trees_[tree]->Functions) pending.push_back({f, f, body++});
-      for (Statement* s : trees_[tree]->Statements) pending.push_back({s, nullptr, treeTopLevel_[tree]});
-      while (!pending.empty()) {
-        const Pending at = pending.back();
-        pending.pop_back();
-        if (const auto* a = As<AssignStmt>(at.S)) {
-          if (const auto* target = As<VariableExpr>(a->Target)) given(target->Name, a->Value, walk == 0);
-        } else if (const auto* v = As<VarDecl>(at.S)) {
-          given(v->Name, v->Init, walk == 0);
-        } else if (const auto* ann = As<AnnAssign>(at.S); ann != nullptr && symbols != nullptr) {
-          given(symbols->Find(ann->Name), ann->Init, walk == 0);
-        }
-        const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
-        ForEachChild(
-            at.S,
-            [&](Expression* root) {
-              if (walk == 0) return;
-              ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
-                const auto* call = As<CallExpr>(e);
-                const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-                if (callee == nullptr) return;
-                if (const std::uint32_t* c = aliases.Find(callee->Name))
-                  found.push_back({call, *c, own, tree, at.Body, at.S->Line});
-              });
-            },
-            [&](Statement* child) {
-              if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
-              else pending.push_back({child, own, at.Body});
+      WalkTree(
+          tree,
+          [&](Statement* s, const FunctionDef*, std::uint32_t) {
+            if (const auto* a = As<AssignStmt>(s)) {
+              if (const auto* target = As<VariableExpr>(a->Target)) given(target->Name, a->Value, walk == 0);
+            } else if (const auto* v = As<VarDecl>(s)) {
+              given(v->Name, v->Init, walk == 0);
+            } else if (const auto* ann = As<AnnAssign>(s); ann != nullptr && symbols != nullptr) {
+              given(symbols->Find(ann->Name), ann->Init, walk == 0);
+            }
+          },
+          [&](Expression* root, const FunctionDef* own, std::uint32_t body, Statement* s) {
+            if (walk == 0) return;
+            ForEachNestedExpression(root, NodeKindSet::Family(NodeFamily::Expression), [&](Expression* e) {
+              const auto* call = As<CallExpr>(e);
+              const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
+              if (callee == nullptr) return;
+              if (const std::uint32_t* c = aliases.Find(callee->Name))
+                found.push_back({call, *c, own, tree, body, s->Line});
             });
-      }
+          });
     }
     if (aliases.empty()) return;
   }

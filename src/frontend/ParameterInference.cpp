@@ -199,12 +199,6 @@ void Inference::FindAnyCalls() {
   escapes_.assign(candidates_.size(), false);
   called_.assign(candidates_.size(), false);
   std::vector<std::uint32_t> named(candidates_.size(), 0);
-  struct Pending {
-    Statement* S;
-    const FunctionDef* Enclosing;
-    std::uint32_t Body;
-  };
-  std::vector<Pending> pending;
   // Every name is looked up: by its symbol's number, not hashed.
   constexpr std::uint32_t kNone = ~std::uint32_t{0};
   std::vector<std::uint32_t> byId;
@@ -254,30 +248,22 @@ void Inference::FindAnyCalls() {
     });
   };
   for (; tree < trees_.size(); ++tree) {
-    std::uint32_t body = treeFunctions_[tree];
-    for (FunctionDef* f : trees_[tree]->Functions) pending.push_back({f, f, body++});
-    for (Statement* s : trees_[tree]->Statements) pending.push_back({s, nullptr, treeTopLevel_[tree]});
-    while (!pending.empty()) {
-      const Pending at = pending.back();
-      pending.pop_back();
-      const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
-      if (!mayHoldNonIntegers_ && !textual.empty()) {
-        if (const auto* f = As<FunctionDef>(at.S)) {
-          notesNonInteger(f->ReturnType);
-          for (const Param& p : f->Params) notesNonInteger(p.Type);
-        } else if (const auto* v = As<VarDecl>(at.S)) {
-          notesNonInteger(SymbolsOf(0)->Find(v->TypeName));
-        } else if (const auto* a = As<AnnAssign>(at.S)) {
-          notesNonInteger(SymbolsOf(0)->Find(a->TypeName));
-        }
-      }
-      ForEachChild(
-          at.S, [&](Expression* e) { onExpression(e, own, at.Body, at.S->Line); },
-          [&](Statement* child) {
-            if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
-            else pending.push_back({child, own, at.Body});
-          });
-    }
+    WalkTree(
+        tree,
+        [&](Statement* s, const FunctionDef*, std::uint32_t) {
+          if (mayHoldNonIntegers_ || textual.empty()) return;
+          if (const auto* f = As<FunctionDef>(s)) {
+            notesNonInteger(f->ReturnType);
+            for (const Param& p : f->Params) notesNonInteger(p.Type);
+          } else if (const auto* v = As<VarDecl>(s)) {
+            notesNonInteger(SymbolsOf(0)->Find(v->TypeName));
+          } else if (const auto* a = As<AnnAssign>(s)) {
+            notesNonInteger(SymbolsOf(0)->Find(a->TypeName));
+          }
+        },
+        [&](Expression* e, const FunctionDef* own, std::uint32_t body, Statement* s) {
+          onExpression(e, own, body, s->Line);
+        });
   }
   // A callee is counted as a call and as a name: more names than calls means
   // the function is handed on somewhere.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/InferenceRules.h"
+#include "frontend/NodeChildren.h"
 
 namespace tevko::frontend::inference {
 
@@ -125,6 +126,35 @@ private:
     std::int32_t Line;
   };
   static constexpr std::uint32_t kNoBody = ~std::uint32_t{0};
+  // Every statement of tree `tree`, each before the ones inside it, with the
+  // function it stands in (a definition stands in itself; null at top level)
+  // and that function's body (kNoBody inside a nested function):
+  // `statement(s, own, body)`, then `expression(root, own, body, s)` for each
+  // expression it holds.
+  template <class OnStatement, class OnExpression>
+  void WalkTree(std::uint32_t tree, OnStatement&& statement, OnExpression&& expression) const {
+    struct Pending {
+      Statement* S;
+      const FunctionDef* Enclosing;
+      std::uint32_t Body;
+    };
+    std::vector<Pending> pending;
+    std::uint32_t body = treeFunctions_[tree];
+    for (FunctionDef* f : trees_[tree]->Functions) pending.push_back({f, f, body++});
+    for (Statement* s : trees_[tree]->Statements) pending.push_back({s, nullptr, treeTopLevel_[tree]});
+    while (!pending.empty()) {
+      const Pending at = pending.back();
+      pending.pop_back();
+      const FunctionDef* own = Is<FunctionDef>(at.S) ? Cast<FunctionDef>(at.S) : at.Enclosing;
+      statement(at.S, own, at.Body);
+      ForEachChild(
+          at.S, [&](Expression* root) { expression(root, own, at.Body, at.S); },
+          [&](Statement* child) {
+            if (auto* nested = As<FunctionDef>(child)) pending.push_back({child, nested, kNoBody});
+            else pending.push_back({child, own, at.Body});
+          });
+    }
+  }
   std::vector<AnyCall> anyCalls_;
   // Whether some value of the program may be a float or a text: a literal, a
   // true division, a conversion or a declared type says so.
