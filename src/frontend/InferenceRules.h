@@ -160,6 +160,13 @@ inline IntType ReturnOf(ir::Symbol name, const std::vector<IntType>& returns) {
 inline IntType StaticType(const Expression* expr, const ScopeTypes& scope, const std::vector<IntType>& returns,
                    int depth) {
   if (expr == nullptr || depth > kMaxExprDepth) return IntType::None;
+  // Two operands that both have a type have the wider; otherwise none.
+  const auto joined = [&](const Expression* x, const Expression* y) {
+    const IntType l = StaticType(x, scope, returns, depth + 1);
+    if (l == IntType::None) return l;
+    const IntType r = StaticType(y, scope, returns, depth + 1);
+    return r == IntType::None ? r : Join(l, r);
+  };
   switch (expr->Kind) {
   case NodeKind::IntegerLiteral:
     return LiteralType(*Cast<IntegerLiteral>(expr));
@@ -195,19 +202,11 @@ inline IntType StaticType(const Expression* expr, const ScopeTypes& scope, const
     default:
       break;
     }
-    const IntType l = StaticType(b->Left, scope, returns, depth + 1);
-    if (l == IntType::None) return l;
-    const IntType r = StaticType(b->Right, scope, returns, depth + 1);
-    if (r == IntType::None) return r;
-    return Join(l, r);
+    return joined(b->Left, b->Right);
   }
   case NodeKind::TernaryExpr: {
     const auto* t = Cast<TernaryExpr>(expr);
-    const IntType a = StaticType(t->TrueValue, scope, returns, depth + 1);
-    if (a == IntType::None) return a;
-    const IntType b = StaticType(t->FalseValue, scope, returns, depth + 1);
-    if (b == IntType::None) return b;
-    return Join(a, b);
+    return joined(t->TrueValue, t->FalseValue);
   }
   case NodeKind::CallExpr: {
     const auto* callee = As<VariableExpr>(Cast<CallExpr>(expr)->Callee);
