@@ -59,12 +59,13 @@ void CallFacts::RefuseStringForNumber(const Expression& arg, std::string_view fu
 
 namespace {
 
-std::string UntypedMessage(std::string_view function, const Param& param, const char* what, bool method) {
+// `what` the call gives, `annotation` the type to write instead.
+std::string UntypedMessage(std::string_view function, const Param& param, const char* what, const char* annotation,
+                           bool method) {
   const std::string name(function);
   const std::string p = param.Name.Text();
   return "cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
-         "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " +
-         (what[0] == 't' ? "const[str]" : what) + "):";
+         "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " + annotation + "):";
 }
 
 } // namespace
@@ -72,10 +73,10 @@ std::string UntypedMessage(std::string_view function, const Param& param, const 
 void CallFacts::RefuseUntypedNonInteger(const Expression& arg, std::string_view function, const Param& param,
                                         const TypeAnnotation& type, bool method) const {
   if (!type.Text.empty() || param.Default != nullptr) return;
-  if (IsStringArgument(arg)) throw Gen.UserError(UntypedMessage(function, param, "text", method));
+  if (IsStringArgument(arg)) throw Gen.UserError(UntypedMessage(function, param, "text", "const[str]", method));
   // A method's parameter without a type holds a byte: a bool given to it
   // printed 1 where Python prints True.
-  if (method && OutputTexts(Gen).IsBoolExpr(arg)) throw Gen.UserError(UntypedMessage(function, param, "bool", method));
+  if (method && OutputTexts(Gen).IsBoolExpr(arg)) throw Gen.UserError(UntypedMessage(function, param, "bool", "bool", method));
 }
 
 void CallFacts::RefuseUntypedFloat(const ir::Val& value, std::string_view function, const Param& param,
@@ -83,7 +84,7 @@ void CallFacts::RefuseUntypedFloat(const ir::Val& value, std::string_view functi
   const bool untyped = type.Text.empty() && param.Default == nullptr;
   if ((untyped || (param.Inferred && ir::DataTypeExtensions::IsInteger(type.Type))) &&
       (value.Kind == ir::ValKind::FloatConstant || ir::TypeOf(value) == ir::DataType::FLOAT))
-    throw Gen.UserError(UntypedMessage(function, param, "float", method));
+    throw Gen.UserError(UntypedMessage(function, param, "float", "float", method));
 }
 
 const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {
