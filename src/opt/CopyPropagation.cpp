@@ -89,9 +89,25 @@ public:
   // Most writes come while nothing is known that they could end: that test
   // is made inline, the look-up only past it.
   void Written(Symbol name) {
+    if (replaced_ != 0 && !replacedWritten_) NoteWrite(name);
     if (constants_ == 0 && readerNames_ == 0) return;
     Forget(name);
   }
+  // What a read of the temporary is replaced by, or null; the read is
+  // noted as replaced.
+  const ValPtr* ReplaceRead(Symbol tmp) {
+    if (temps_ == 0) return nullptr;
+    Entry* e = Lookup(tmp);
+    if (e == nullptr || !e->HasTemp) return nullptr;
+    if (!e->ReadReplaced) {
+      e->ReadReplaced = true;
+      ++replaced_;
+    }
+    return &e->Temp;
+  }
+  // Whether a temporary with a read replaced was written again before the
+  // next label.
+  bool ReplacedTemporaryWritten() const { return replacedWritten_; }
   void WrittenOperand(const ValPtr& v) {
     if (const ir::Symbol* name = NameOf(v)) {
       Written(*name);
@@ -131,10 +147,14 @@ public:
     entries_.clear();
     slotOf_->Clear();
     readers_.clear();
-    temps_ = constants_ = readerNames_ = 0;
+    temps_ = constants_ = readerNames_ = replaced_ = 0;
   }
 
 private:
+  [[gnu::noinline]] void NoteWrite(Symbol name) {
+    if (const Entry* e = Lookup(name); e != nullptr && e->ReadReplaced) replacedWritten_ = true;
+  }
+
   // Written past its quick test.
   [[gnu::noinline]] void Forget(Symbol name) {
     Entry* e = Lookup(name);
@@ -164,6 +184,7 @@ private:
     std::uint32_t Readers = kNoReader; // the last of its list in readers_
     bool HasTemp = false;
     bool HasConstant = false;
+    bool ReadReplaced = false;
   };
   struct Reader {
     Symbol Tmp;
@@ -212,6 +233,10 @@ private:
   std::pmr::vector<Reader> readers_;
   // How many names have a temporary's value, a constant, readers.
   std::size_t temps_ = 0, constants_ = 0, readerNames_ = 0;
+  // How many names since the last label had a read replaced (temporaries
+  // only), and whether one of them was written after.
+  std::size_t replaced_ = 0;
+  bool replacedWritten_ = false;
   // The temporaries blocked so far.
   SymbolIndexLease blocked_;
   std::size_t blockedCount_ = 0;
@@ -287,17 +312,22 @@ std::int32_t FloatToInt32(double v) {
   return static_cast<std::int32_t>(std::trunc(v));
 }
 
-bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch) {
+bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch,
+                     CopyPropagationNotes* notes) {
   if (scratch != nullptr) scratch->Reset();
   Facts facts(globals, isrShared, f.Name,
               scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
               scratch);
   bool changed = false;
+  CopyPropagationNotes met;
   auto substitute = [&](const ValPtr& v) -> ValPtr {
     if (const auto* t = As<Temporary>(v)) {
-      if (const ValPtr* mapped = facts.MappedTemp(t->Name)) return *mapped;
+      if (const ValPtr* mapped = facts.ReplaceRead(t->Name)) return *mapped;
     } else if (const auto* var = As<Variable>(v)) {
-      if (const std::int32_t* k = facts.ConstantOf(var->Name)) return Make<Constant>(*k);
+      if (const std::int32_t* k = facts.ConstantOf(var->Name)) {
+        met.VariableReadReplaced = true;
+        return Make<Constant>(*k);
+      }
     }
     return v;
   };
@@ -338,8 +368,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
       // Whatever the instruction writes no longer holds what was known.
       ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
       // Raw assembly may write what its text names.
-      if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty()))
+      if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty())) {
         facts.ForgetNamedBy(asmInstr->Code);
+        met.RawAssembly = true;
+      }
       const ValList* args = nullptr;
       switch (kind) {
       case InstrKind::Call: args = &static_cast<const ir::Call&>(*instr).Args; break;
@@ -353,6 +385,8 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
       }
     }
   }
+  met.ReplacedTemporaryWritten = facts.ReplacedTemporaryWritten();
+  if (notes != nullptr) *notes = met;
   return changed;
 }
 

@@ -16,8 +16,23 @@ namespace tevko::opt {
 // mapped onto it. Reads of ISR-shared variables and of memory-mapped
 // registers are never forwarded. True when the body changed. `scratch`,
 // when given, holds the walk's tables (it is reset first).
+// `notes`, when given, tells what the walk replaced (see below).
+struct CopyPropagationNotes;
 bool PropagateCopies(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared,
-                     ScratchArena* scratch = nullptr);
+                     ScratchArena* scratch = nullptr, CopyPropagationNotes* notes = nullptr);
+
+// What a walk of PropagateCopies met: a pipeline asks it to know which
+// steps the replacements cannot give work. Each is said of every read
+// offered a replacement, whether or not its instruction took it.
+struct CopyPropagationNotes {
+  // A variable's read was offered its constant.
+  bool VariableReadReplaced = false;
+  // A temporary whose read was offered what it stood for is written again
+  // before the next label.
+  bool ReplacedTemporaryWritten = false;
+  // The body holds raw assembly.
+  bool RawAssembly = false;
+};
 
 // Copies between two local variables followed over the control-flow graph:
 // where `a = b` holds on every path to a read of a (and neither has been

@@ -158,7 +158,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals) {
 }
 
 bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* afterJump,
-                                 bool* copiedVariable, FunctionNames* functionNames) {
+                                 bool* copiedVariable, FunctionNames* functionNames, CopiedSources* copied) {
   std::vector<Instr>& body = f.Body;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them;
@@ -249,6 +249,11 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     dead[at.Position] = 1;
     any = true;
     if (copiedVariable != nullptr && Is<Variable>(copy.Src)) *copiedVariable = true;
+    if (copied != nullptr) {
+      copied->Variable = copied->Variable || Is<Variable>(copy.Src);
+      copied->Temporary = copied->Temporary || Is<Temporary>(copy.Src);
+      copied->Array = copied->Array || Is<ArrayBase>(copy.Src);
+    }
     // Every position before this one is decided: the copies come in body
     // order. Reaching the copy removed last, the look goes on as its own did.
     if (afterJump != nullptr && !*afterJump) {

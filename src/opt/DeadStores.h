@@ -26,9 +26,21 @@ bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals);
 // next to the label it names. *copiedVariable, when given, is set when a
 // copy removed read a variable: only then can a variable lose its last
 // reader, so that a second call finds more to drop. `names`, when given,
-// is the numbering of f's names the other passes share.
+// is the numbering of f's names the other passes share. `copied`, when
+// given, gets the kinds of operand the copies removed read (see below).
+struct CopiedSources;
 bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch,
                                  bool* afterJump = nullptr, bool* copiedVariable = nullptr,
-                                 FunctionNames* names = nullptr);
+                                 FunctionNames* names = nullptr, CopiedSources* copied = nullptr);
+
+// What the copies a removal of dead variable stores dropped read: a
+// pipeline asks it to know which steps the removal cannot give work. Each
+// is set when some copy removed read an operand of that kind.
+struct CopiedSources {
+  bool Variable = false;
+  bool Temporary = false;
+  // An array by its base.
+  bool Array = false;
+};
 
 } // namespace tevko::opt

@@ -102,6 +102,19 @@ enum ChangeKind : unsigned {
   // variable the copy after it wrote from its temporary, which nothing
   // else read.
   kMergedIntoVariables = 512,
+  // With kUnreadVariableStores: none of the copies that went read a
+  // temporary.
+  kNoTemporaryCopied = 1024,
+  // With kUnreadVariableStores: none of them read a variable or a temporary.
+  kNoNameCopied = 2048,
+  // With kUnreadVariableStores: none of them read an array by its base.
+  kNoArrayCopied = 4096,
+  // With kSameShape: no read of a variable was replaced, and the body holds
+  // no raw assembly.
+  kVariableReadsKept = 8192,
+  // With kSameShape: no temporary a replaced read read is written again
+  // before the next label.
+  kReplacedNotWritten = 16384,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -143,6 +156,11 @@ enum ChangeKind : unsigned {
 //   after it when the copy is the temporary's one read: a dead computation
 //   that read no temporary changes no count, and one not followed by a
 //   copy from a temporary makes no new pair of neighbours.
+// - The sweep removes computations into temporaries dead where they are
+//   written, and unreachable code. A copy into a variable that went read
+//   no temporary: every temporary keeps its reads and writes, and the
+//   blocks their edges (a block left empty passes control on as it did;
+//   with nothing unreachable before, nothing is now).
 //
 // Propagating copies of temporaries is also quiet after copies into
 // variables nothing reads went: what it knows of such a variable (its
@@ -159,12 +177,66 @@ enum ChangeKind : unsigned {
 // - Removing dead variable stores sees the same variable reads (a
 //   temporary is no variable) and no new copy into a variable (the merged
 //   instruction is no Copy): it drops what it dropped before, nothing.
+// - Removing local dead stores meets the merged instruction's reads where
+//   it met the computation's, and its write of the variable where it met
+//   the copy's, with nothing between but the temporary, which the copy
+//   read at once: what is pending at each write is as before. The merged
+//   instruction becomes pending only when the copy did.
+// - The sweep sees every temporary read and written as before but the one
+//   merged away, whose one write and one read both went, and the same
+//   blocks: a computation kept stays live, and a variable's is never swept.
+// - Coalescing itself finds no new pair: a merged instruction writes a
+//   variable, so it begins none, and is no Copy, so it ends none; every
+//   other temporary keeps its reads. So its own such change leaves a body
+//   it leaves as it is.
+// - Propagating copies between variables sees the same copies between two
+//   variables (the copy merged away read a temporary, and the merged
+//   instruction is no Copy), the same variable reads, the same names made
+//   unsafe and the same graph; the write of the variable moved onto the
+//   instruction right before, after its reads, as the copy wrote it: every
+//   copy holds where it held, and every read is rewritten as before.
+//
+// After copies into variables nothing reads went (kUnreadVariableStores),
+// removing local dead stores is quiet too when none of them read a name
+// (kNoNameCopied): it loses no read that ended a pending definition, and
+// each lost write found nothing pending (it would have dropped it; a copy
+// into a global never goes), so it only lost definitions that were
+// pending themselves, never dropped.
+//
+// Removing dead variable stores is quiet after operands were replaced
+// (kSameShape) when no variable read was (kVariableReadsKept): every
+// variable read is still there, and every copy into a variable is still a
+// copy into it. A copy's source decides whether it may go only when it
+// reads a register, which is never replaced nor put in, or beside raw
+// assembly, which the body lacks.
+//
+// Removing local dead stores is quiet after operands were replaced when no
+// variable read was, and no temporary whose read was is written again
+// before the next label (kVariableReadsKept, kReplacedNotWritten): a
+// definition goes when its name is written again in its run before any
+// read, and a run ends at a label at the latest. Only reads of a name were
+// lost, and each of those names is not written again in its run; the
+// reads put in their place end more definitions, never fewer. (A register
+// read, never pending, is neither replaced nor put in.)
+//
+// Propagating copies between variables is quiet after such a change when
+// none of those copies read an array by its base (kNoArrayCopied): a
+// variable nothing reads gains nothing from a copy into it, and a copy out
+// of it would read it; so the copies into it and its writes decide no
+// rewrite. Only an array named by a copy that went could have kept a
+// variable of its name from every copy, and none did.
 struct StepInfo {
   Step Run;
-  unsigned QuietAfter = 0; // 0: any change may give it work
+  // Sets of kinds: a change with every kind of one of them cannot give the
+  // step work. A 0 set is none; all 0: any change may give it work.
+  unsigned QuietAfter[4] = {};
   bool SettlesItself = false;
-  unsigned AlsoQuietAfter = 0; // a second set of kinds, as QuietAfter
-  unsigned OrQuietAfter = 0;   // a third
+  // Whether a change with the kinds `kind` cannot give the step work.
+  constexpr bool QuietAfterChange(unsigned kind) const {
+    for (const unsigned set : QuietAfter)
+      if (set != 0 && (kind & set) == set) return true;
+    return false;
+  }
 };
 
 // Runs `steps` in order for at most `rounds` rounds; true when the body
@@ -199,13 +271,8 @@ bool RunRounds(int rounds, const StepInfo (&steps)[N], Pipeline& p, bool stopAtF
         quiet = 0;
         ++p.Changes;
         if ((p.Kind & kSameShape) == 0) p.Graph.Forget();
-        for (std::size_t j = 0; j < N; ++j) {
-          const unsigned needed = steps[j].QuietAfter, also = steps[j].AlsoQuietAfter, orAfter = steps[j].OrQuietAfter;
-          const bool quietAfter = (needed != 0 && (p.Kind & needed) == needed) ||
-                                  (also != 0 && (p.Kind & also) == also) ||
-                                  (orAfter != 0 && (p.Kind & orAfter) == orAfter);
-          if (!quietAfter) workSince[j] = p.Changes;
-        }
+        for (std::size_t j = 0; j < N; ++j)
+          if (!steps[j].QuietAfterChange(p.Kind)) workSince[j] = p.Changes;
         settledAt[k] = step.SettlesItself || p.SettledItself ? p.Changes : Pipeline::kNever;
       } else {
         ++quiet;
@@ -241,9 +308,34 @@ bool Sweep(Pipeline& c) {
 bool Coalesce(Pipeline& c) {
   bool intoVariablesOnly = false;
   const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly);
-  if (intoVariablesOnly) c.Kind = kMergedIntoVariables;
+  if (intoVariablesOnly) {
+    c.Kind = kMergedIntoVariables;
+    c.SettledItself = true;
+  }
   return changed;
 }
+
+bool PropagateTemporaryCopies(Pipeline& c) {
+  CopyPropagationNotes notes;
+  const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes);
+  c.Kind = kSameShape;
+  if (!notes.VariableReadReplaced && !notes.RawAssembly) c.Kind |= kVariableReadsKept;
+  if (!notes.ReplacedTemporaryWritten) c.Kind |= kReplacedNotWritten;
+  return changed;
+}
+
+// The kind of change removing dead variable stores made.
+unsigned VariableStoresKind(const CopiedSources& copied) {
+  unsigned kind = kRemovalsOnly | kUnreadVariableStores;
+  if (!copied.Temporary) kind |= kNoTemporaryCopied;
+  if (!copied.Variable && !copied.Temporary) kind |= kNoNameCopied;
+  if (!copied.Array) kind |= kNoArrayCopied;
+  return kind;
+}
+
+// The sweep's turn: quiet after coalescing into variables, and after
+// copies into unread variables went that read no temporary.
+constexpr StepInfo kSweepStep{Sweep, {kMergedIntoVariables, kUnreadVariableStores | kNoTemporaryCopied}};
 
 void Run(Pipeline& p, bool stopAtFixedPoint);
 
@@ -315,11 +407,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.Kind = kRemovalsOnly;
          return c.JumpsMayGo;
        }},
-      {[](Pipeline& c) {
-         c.Kind = kSameShape;
-         return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
-       },
-       kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables},
+      {PropagateTemporaryCopies,
+       {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
       {[](Pipeline& c) {
          const std::size_t before = c.F.Body.size();
          const bool changed = PropagateVarCopies(c.F, c.Globals, &c.Scratch);
@@ -327,7 +416,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          if (c.F.Body.size() != before) c.JumpsMayGo = true;
          return changed;
        },
-       kDeadResults | kNoArrayReads},
+       {kDeadResults | kNoArrayReads, kMergedIntoVariables, kUnreadVariableStores | kNoArrayCopied}},
       {[](Pipeline& c) {
          // Only folding a jump can leave one before its label or a label unnamed.
          bool jumps = false;
@@ -335,8 +424,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          if (jumps) c.JumpsMayGo = true;
          return changed;
        },
-       kRemovalsOnly},
-      {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared, &c.Scratch); }, kDeadResults},
+       {kRemovalsOnly}},
+      {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared, &c.Scratch); }, {kDeadResults}},
       {[](Pipeline& c) {
          c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
          return c.Loads && ReuseArrayLoads(c.F, c.IsrShared, &c.Scratch);
@@ -345,21 +434,23 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.Kind = kRemovalsOnly;
          return EliminateLocalDeadStores(c.F, c.Globals, &c.Scratch);
        },
-       kDeadResults | kReadsRepeated},
+       {kDeadResults | kReadsRepeated, kMergedIntoVariables, kUnreadVariableStores | kNoNameCopied,
+        kSameShape | kVariableReadsKept | kReplacedNotWritten}},
       {[](Pipeline& c) {
-         bool afterJump = false, copiedVariable = false;
-         const bool changed =
-             EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, &copiedVariable, &c.Names);
+         bool afterJump = false;
+         CopiedSources copied;
+         const bool changed = EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, &afterJump, nullptr, &c.Names,
+                                                          &copied);
          if (afterJump) c.JumpsMayGo = true;
-         c.Kind = kRemovalsOnly | kUnreadVariableStores;
+         c.Kind = VariableStoresKind(copied);
          // Every copy into a variable left unread went: only a variable that
          // lost its last reader with them could give more.
-         c.SettledItself = !copiedVariable;
+         c.SettledItself = !copied.Variable;
          return changed;
        },
-       kDeadResults | kVariablesRead, false, kMergedIntoVariables},
-      {Coalesce, kDeadResults | kNoNewNeighbours},
-      {Sweep},
+       {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},
+      {Coalesce, {kDeadResults | kNoNewNeighbours}},
+      kSweepStep,
   };
   // True once the body is a fixed point of every step of the loop, the
   // sweep included.
@@ -369,23 +460,20 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
     ++p.Changes;
     p.Graph.Forget();
     static constexpr StepInfo kCleanUp[] = {
+        {PropagateTemporaryCopies,
+         {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
+        {[](Pipeline& c) { return FoldConstants(c.F); }, {kRemovalsOnly}},
         {[](Pipeline& c) {
-           c.Kind = kSameShape;
-           return PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch);
-         },
-         kDeadResults | kResultsUnread, true, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables},
-        {[](Pipeline& c) { return FoldConstants(c.F); }, kRemovalsOnly},
-        {[](Pipeline& c) {
-           bool copiedVariable = false;
+           CopiedSources copied;
            const bool changed =
-               EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, &copiedVariable, &c.Names);
-           c.Kind = kRemovalsOnly | kUnreadVariableStores;
-           c.SettledItself = !copiedVariable;
+               EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, nullptr, &c.Names, &copied);
+           c.Kind = VariableStoresKind(copied);
+           c.SettledItself = !copied.Variable;
            return changed;
          },
-         kDeadResults | kVariablesRead, false, kMergedIntoVariables},
-        {Coalesce, kDeadResults | kNoNewNeighbours},
-        {Sweep},
+         {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},
+        {Coalesce, {kDeadResults | kNoNewNeighbours}},
+        kSweepStep,
     };
     settled = RunRounds(kRoundsAfterUnrolling, kCleanUp, p, stopAtFixedPoint);
   }

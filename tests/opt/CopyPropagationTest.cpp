@@ -90,6 +90,48 @@ TEST(CopyPropagationTest, ForwardsWhatStillHolds) {
   }
 }
 
+// What the walk notes of the reads it replaced: the pipeline skips the
+// steps such replacements cannot give work by it, so a note missed would
+// skip one that has work (a definition a replaced read kept alive, written
+// over later in its run, is a dead store).
+TEST(CopyPropagationTest, NotesWhatItReplaced) {
+  const ValPtr t = Tmp("t");
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  auto B = [] { return IrBuilder("f"); };
+  struct Note {
+    const char* what;
+    IrBuilder in;
+    CopyPropagationNotes notes;
+  };
+  const std::vector<Note> cases = {
+      {"a temporary's read, the temporary not written again",
+       B().Copy(x, t).Binary(BinaryOp::Add, t, Const(1), y).Ret(y), {}},
+      {"a variable's read offered its constant", B().Copy(Const(5), x).Ret(x), {.VariableReadReplaced = true}},
+      {"the temporary copied into again", B().Copy(x, t).Copy(t, y).Copy(Const(2), t).Ret(t),
+       {.ReplacedTemporaryWritten = true}},
+      {"the temporary computed into again",
+       B().Copy(x, t).Copy(t, y).Binary(BinaryOp::Add, y, Const(1), t).Ret(t), {.ReplacedTemporaryWritten = true}},
+      {"the temporary written by the instruction that read it", B().Copy(x, t).Binary(BinaryOp::Add, t, Const(1), t).Ret(t),
+       {.ReplacedTemporaryWritten = true}},
+      {"written again while no longer standing for its source",
+       B().Copy(x, t).Copy(t, y).Copy(Const(3), x).Copy(Const(2), t).Ret(t),
+       {.ReplacedTemporaryWritten = true}},
+      {"written again only past a label", B().Copy(x, t).Copy(t, y).Label("L").Copy(Const(2), t).Ret(t).Ret(y), {}},
+      {"written again before its read was replaced", B().Copy(Const(2), t).Copy(x, t).Ret(t), {}},
+      {"raw assembly", B().InlineAsm("nop").Ret(), {.RawAssembly = true}},
+      {"assembly with operands is not raw", B().InlineAsm("inc {0}", std::vector<ValPtr>{x}).Ret(x), {}},
+  };
+  for (const Note& c : cases) {
+    Function f = c.in.Build();
+    CopyPropagationNotes notes;
+    PropagateCopies(f, kGlobals, kIsrShared, nullptr, &notes);
+    EXPECT_EQ(notes.VariableReadReplaced, c.notes.VariableReadReplaced) << c.what;
+    EXPECT_EQ(notes.ReplacedTemporaryWritten, c.notes.ReplacedTemporaryWritten) << c.what;
+    EXPECT_EQ(notes.RawAssembly, c.notes.RawAssembly) << c.what;
+  }
+}
+
 TEST(CopyPropagationTest, ConstantThroughTemporaryFoldsWrapped) {
   Function f = IrBuilder("f").Copy(Const(400), Tmp("t")).Binary(BinaryOp::LessThan, Tmp("t"), Const(200), Tmp("c")).Ret(Tmp("c")).Build();
   PropagateCopies(f, {}, {});

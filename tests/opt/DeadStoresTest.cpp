@@ -128,6 +128,38 @@ TEST(DeadStoresTest, SaysWhenARemovedCopyReadAVariable) {
   }
 }
 
+// What the removed copies read, of each kind: the pipeline skips the steps
+// such a removal cannot give work by it, so a kind left out would skip one
+// that has work.
+TEST(DeadStoresTest, SaysWhatTheRemovedCopiesRead) {
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  const ValPtr t = Tmp("t");
+  auto B = [] { return IrBuilder("f"); };
+  struct Read {
+    const char* what;
+    IrBuilder body;
+    CopiedSources copied;
+  };
+  const std::vector<Read> cases = {
+      {"a constant", B().Copy(Const(1), x).Ret(), {}},
+      {"a temporary", B().Binary(BinaryOp::Add, Var("f.a"), Const(1), t).Copy(t, x).Ret(), {.Temporary = true}},
+      {"a variable", B().Call("g", {}, y).Copy(y, x).Ret(y), {.Variable = true}},
+      {"an array by its base", B().Copy(ABase("f.a"), Var("f.p", DataType::UINT16)).Ret(), {.Array = true}},
+      {"each of several", B().Copy(ABase("f.a"), Var("f.p", DataType::UINT16)).Copy(t, x).Copy(Var("f.b"), y).Ret(),
+       {.Variable = true, .Temporary = true, .Array = true}},
+      {"a copy kept counts for nothing", B().Copy(t, x).Copy(Const(2), y).Ret(x), {}},
+  };
+  for (const Read& c : cases) {
+    Function f = c.body.Build();
+    CopiedSources copied;
+    EXPECT_TRUE(EliminateDeadVariableStores(f, kGlobals, nullptr, nullptr, nullptr, nullptr, &copied)) << c.what;
+    EXPECT_EQ(copied.Variable, c.copied.Variable) << c.what;
+    EXPECT_EQ(copied.Temporary, c.copied.Temporary) << c.what;
+    EXPECT_EQ(copied.Array, c.copied.Array) << c.what;
+  }
+}
+
 TEST(DeadStoresTest, CopiesNothingReadsGo) {
   const ValPtr x = Var("f.x");
   auto B = [] { return IrBuilder("f"); };
