@@ -171,7 +171,8 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   std::optional<FunctionNames> ownNames;
   FunctionNames& names = functionNames != nullptr ? *functionNames : ownNames.emplace(scratch);
   struct Name {
-    bool Read = false;
+    // Reads by operand; a name read through a pointer counts as always read.
+    std::uint32_t Reads = 0;
     // Asked of the globals once, when a copy into it is first met.
     bool Asked = false;
     bool Global = false;
@@ -202,7 +203,7 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   for (std::size_t i = 0; i < body.size(); ++i) {
     const Instruction& instr = *body[i];
     RegisterUses(instr, [&](const ValPtr& v) {
-      if (const auto* var = As<Variable>(v)) info[number(var->Name)].Read = true;
+      if (const auto* var = As<Variable>(v)) ++info[number(var->Name)].Reads;
     });
     if (const Symbol* ptr = PointerName(instr)) pointers.push_back(*ptr);
     if (const InlineAsm* code = RawAsm(instr)) {
@@ -226,16 +227,19 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   }
   if (copies.empty()) return false;
   // A pointer's name no variable bears concerns no copy.
+  constexpr std::uint32_t kAlways = std::uint32_t{1} << 30;
   for (const Symbol name : pointers)
-    if (const std::uint32_t id = names.Find(name); id < info.size()) info[id].Read = true;
+    if (const std::uint32_t id = names.Find(name); id < info.size()) info[id].Reads = kAlways;
   // Only a candidate unread may go: a name that is no candidate is a
   // global, or every copy into it failed the tests above.
   std::vector<std::uint8_t> dead; // made at the first removal, as above
+  // The variables the copies removed read, once per copy.
+  std::pmr::vector<std::uint32_t> sources(memory);
   bool any = false;
   std::size_t firstDead = 0;
   std::size_t lastRemoved = body.size();
   for (const CopyAt& at : copies) {
-    if (info[at.Candidate].Read) continue;
+    if (info[at.Candidate].Reads != 0) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
     if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
     const std::string& name = static_cast<const Variable&>(*copy.Dst).Name;
@@ -250,7 +254,11 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     any = true;
     if (copiedVariable != nullptr && Is<Variable>(copy.Src)) *copiedVariable = true;
     if (copied != nullptr) {
-      copied->Variable = copied->Variable || Is<Variable>(copy.Src);
+      if (const auto* source = As<Variable>(copy.Src)) {
+        copied->Variable = true;
+        // Numbered by the walk, which met the read.
+        sources.push_back(names.Find(source->Name));
+      }
       copied->Temporary = copied->Temporary || Is<Temporary>(copy.Src);
       copied->Array = copied->Array || Is<ArrayBase>(copy.Src);
     }
@@ -265,6 +273,16 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     lastRemoved = at.Position;
   }
   if (!any) return false;
+  if (copied != nullptr && !sources.empty()) {
+    // A variable lost its last read when every read of it was in a copy removed.
+    std::sort(sources.begin(), sources.end());
+    for (std::size_t k = 0; k < sources.size();) {
+      std::size_t next = k + 1;
+      while (next < sources.size() && sources[next] == sources[k]) ++next;
+      if (info[sources[k]].Reads == next - k) copied->LastReadGone = true;
+      k = next;
+    }
+  }
   Compact(body, dead, firstDead);
   return true;
 }

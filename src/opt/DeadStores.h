@@ -38,6 +38,9 @@ bool EliminateDeadVariableStores(ir::Function& f, const SymbolSet& globals, Scra
 // is set when some copy removed read an operand of that kind.
 struct CopiedSources {
   bool Variable = false;
+  // Some variable a copy removed read is read by no instruction left: only
+  // then may a second call find more to drop.
+  bool LastReadGone = false;
   bool Temporary = false;
   // An array by its base.
   bool Array = false;

@@ -445,7 +445,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.Kind = VariableStoresKind(copied);
          // Every copy into a variable left unread went: only a variable that
          // lost its last reader with them could give more.
-         c.SettledItself = !copied.Variable;
+         c.SettledItself = !copied.LastReadGone;
          return changed;
        },
        {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},
@@ -468,7 +468,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            const bool changed =
                EliminateDeadVariableStores(c.F, c.Globals, &c.Scratch, nullptr, nullptr, &c.Names, &copied);
            c.Kind = VariableStoresKind(copied);
-           c.SettledItself = !copied.Variable;
+           c.SettledItself = !copied.LastReadGone;
            return changed;
          },
          {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},

@@ -144,10 +144,17 @@ TEST(DeadStoresTest, SaysWhatTheRemovedCopiesRead) {
   const std::vector<Read> cases = {
       {"a constant", B().Copy(Const(1), x).Ret(), {}},
       {"a temporary", B().Binary(BinaryOp::Add, Var("f.a"), Const(1), t).Copy(t, x).Ret(), {.Temporary = true}},
-      {"a variable", B().Call("g", {}, y).Copy(y, x).Ret(y), {.Variable = true}},
+      {"a variable read elsewhere", B().Call("g", {}, y).Copy(y, x).Ret(y), {.Variable = true}},
+      {"a variable read only there", B().Call("g", {}, y).Copy(y, x).Ret(), {.Variable = true, .LastReadGone = true}},
+      {"a variable read by two copies that both go", B().Copy(Var("f.z"), x).Copy(Var("f.z"), y).Ret(),
+       {.Variable = true, .LastReadGone = true}},
+      {"a variable read by two copies, one kept", B().Copy(Var("f.z"), x).Copy(Var("f.z"), y).Ret(y),
+       {.Variable = true}},
+      {"a variable read through a pointer", B().Copy(Var("f.q", DataType::UINT16), x).BytearrayLoad("f.q", Const(0), t).Ret(t),
+       {.Variable = true}},
       {"an array by its base", B().Copy(ABase("f.a"), Var("f.p", DataType::UINT16)).Ret(), {.Array = true}},
       {"each of several", B().Copy(ABase("f.a"), Var("f.p", DataType::UINT16)).Copy(t, x).Copy(Var("f.b"), y).Ret(),
-       {.Variable = true, .Temporary = true, .Array = true}},
+       {.Variable = true, .LastReadGone = true, .Temporary = true, .Array = true}},
       {"a copy kept counts for nothing", B().Copy(t, x).Copy(Const(2), y).Ret(x), {}},
   };
   for (const Read& c : cases) {
@@ -155,6 +162,7 @@ TEST(DeadStoresTest, SaysWhatTheRemovedCopiesRead) {
     CopiedSources copied;
     EXPECT_TRUE(EliminateDeadVariableStores(f, kGlobals, nullptr, nullptr, nullptr, nullptr, &copied)) << c.what;
     EXPECT_EQ(copied.Variable, c.copied.Variable) << c.what;
+    EXPECT_EQ(copied.LastReadGone, c.copied.LastReadGone) << c.what;
     EXPECT_EQ(copied.Temporary, c.copied.Temporary) << c.what;
     EXPECT_EQ(copied.Array, c.copied.Array) << c.what;
   }
