@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ir/IrText.h"
+#include "opt/ConstantFolder.h"
 #include "opt/CopyPropagation.h"
+#include "opt/DeadCode.h"
 #include "opt/DeadStores.h"
 #include "opt/SymbolSet.h"
 #include "support/ir/IrBuilder.h"
@@ -68,10 +71,13 @@ TEST(CoalescingTest, ResultsGoStraightIntoTheCopysDestination) {
 }
 
 // What a merge says of itself, and what the pipeline builds on it: after
-// merges of computations (no Copy) into variables, copy propagation and
-// dead variable store removal that were quiet stay quiet. A merged Copy can
-// give copy propagation work (a constant the temporary's second assignment
-// kept from it reaches the variable), so it does not count.
+// merges of computations (no Copy) into variables, copy propagation, dead
+// variable and local store removal, the sweep, propagation between
+// variables and coalescing itself that were quiet stay quiet. A merged Copy
+// can give copy propagation work (a constant the temporary's second
+// assignment kept from it reaches the variable), so it does not count.
+// Folding may find work: a mask merged into a narrower variable may now
+// keep every bit it writes.
 TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
   const ValPtr a = Var("f.a");
   const ValPtr b = Var("f.b");
@@ -84,6 +90,7 @@ TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
     IrBuilder in;
     bool intoVariablesOnly;
     bool copiesFindWork; // copy propagation, after the merge
+    bool foldingFindsWork = false;
   };
   const std::vector<Case> cases = {
       {"a sum into a variable", B().Binary(BinaryOp::Add, a, b, t).Copy(t, v).Ret(v), true, false},
@@ -101,16 +108,38 @@ TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
            .Binary(BinaryOp::Add, Var("f.v", T::UINT8), b, u)
            .Ret(u),
        false, true},
+      {"a sum with a constant into a variable", B().Binary(BinaryOp::Add, a, Const(3), t).Copy(t, v).Ret(v), true, false},
+      {"a mask merged into a narrower variable",
+       B().Binary(BinaryOp::BitAnd, Var("f.a", T::UINT16), Const(255), Tmp("t", T::UINT16))
+           .Copy(Tmp("t", T::UINT16), Var("f.v", T::UINT8))
+           .Ret(Var("f.v", T::UINT8)),
+       true, false, true},
   };
   const SymbolSet none;
   for (const Case& c : cases) {
     Function f = c.in.Build();
     // Both quiet before the merge, where what they do after it is asked.
     const bool asked = c.intoVariablesOnly || c.copiesFindWork;
+    // Each step, run on a copy of `body`, says whether it changed it.
+    const std::vector<std::pair<const char*, bool (*)(Function&)>> steps = {
+        {"dead variable stores", [](Function& g) { return EliminateDeadVariableStores(g, SymbolSet{}); }},
+        {"local dead stores", [](Function& g) { return EliminateLocalDeadStores(g, SymbolSet{}); }},
+        {"the sweep", [](Function& g) { return SweepDeadCode(g); }},
+        {"copies between variables", [](Function& g) { return PropagateVarCopies(g, SymbolSet{}); }},
+    };
+    auto finds = [](const Function& body, bool (*step)(Function&)) {
+      Function g = body;
+      return step(g);
+    };
     if (asked) {
       Function before = f;
       ASSERT_FALSE(PropagateCopies(before, none, none)) << c.what;
-      ASSERT_FALSE(EliminateDeadVariableStores(before, none)) << c.what;
+      ASSERT_FALSE(finds(f, steps[0].second)) << c.what;
+    }
+    if (c.intoVariablesOnly) {
+      for (const auto& [name, step] : steps) ASSERT_FALSE(finds(f, step)) << c.what << ", " << name;
+      Function folded = f;
+      ASSERT_FALSE(FoldConstants(folded)) << c.what;
     }
     bool intoVariablesOnly = false;
     ASSERT_TRUE(CoalesceInstructions(f, nullptr, &intoVariablesOnly)) << c.what;
@@ -118,8 +147,13 @@ TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
     if (!asked) continue;
     Function copies = f;
     EXPECT_EQ(PropagateCopies(copies, none, none), c.copiesFindWork) << c.what;
+    Function folded = f;
+    EXPECT_EQ(FoldConstants(folded), c.foldingFindsWork) << c.what;
     if (intoVariablesOnly) {
-      EXPECT_FALSE(EliminateDeadVariableStores(f, none)) << c.what;
+      for (const auto& [name, step] : steps) EXPECT_FALSE(finds(f, step)) << c.what << ", " << name;
+      // Its own such merge leaves it nothing more.
+      Function again = f;
+      EXPECT_FALSE(CoalesceInstructions(again)) << c.what;
     }
   }
 }
