@@ -99,7 +99,7 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable, use.Name);
+  ir::ValPtr value = Resolve(use.Name.View(), binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
@@ -143,7 +143,7 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
 
 // Keep ReadMayNameOtherInstance in step: a variable this gives other than
 // the scoped name must end with the name, or come from an alias or import.
-ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
+ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.Inline.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
@@ -151,19 +151,39 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   // and every name is hashed once for all the tables asked about it.
   // Outside a function the local name is empty; without an expansion the
   // inline name, and without a prefix the prefixed one, is `n` itself (no
-  // copy of it, and no second lookup of a name already looked up).
+  // copy of it, and no second lookup of a name already looked up). The
+  // local name is joined only when a table keyed by text asks for it: a
+  // read of a local usually finds its symbol by the pair (function, name).
   ScopedNameText localText;
   ScopedNameText inlineText;
   ScopedNameText prefixedText;
   const HashedName name(n);
-  const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
+  std::optional<HashedName> localKey;
+  auto local = [&]() -> const HashedName& {
+    if (!localKey) localKey.emplace(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
+    return *localKey;
+  };
   const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.Inline.InlinePrefix, false, n)) : name;
   const HashedName prefixed = unprefixed ? name : HashedName(prefixedText.Join(Fn.Prefix, false, n));
   // A name is found in the compilation's symbols once; its symbol keys
   // every table after that and names its operand.
   const ir::SymbolTable& symbols = *Program.NameTable;
+  const bool readSymbolHere = readSymbol.IsSet() && readSymbol.Table() == &symbols;
   auto symbolOf = [&](const HashedName& key) {
     return symbols.Find(key.Text, static_cast<std::uint32_t>(key.Hash));
+  };
+  // The local's symbol, by the pair (function, name) once the pair has met
+  // it; a local no table has entered has no symbol yet.
+  auto localSymbol = [&]() -> ir::Symbol {
+    if (!readSymbolHere) return symbolOf(local());
+    if (!FunctionSymbol.IsSet() || FunctionSymbol.View() != Fn.Name) {
+      FunctionSymbol = symbols.Find(Fn.Name);
+      if (!FunctionSymbol.IsSet()) return symbolOf(local());
+    }
+    if (const ir::Symbol* found = Program.LocalSymbols.Find(FunctionSymbol, readSymbol)) return *found;
+    const ir::Symbol found = symbolOf(local());
+    if (found.IsSet()) Program.LocalSymbols(FunctionSymbol, readSymbol) = found;
+    return found;
   };
   auto typeOr = [&](const HashedName& key, DataType fallback) {
     const DataType* t = State.VarTypes.find(key);
@@ -175,7 +195,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   std::optional<ir::Symbol> nameSymbol;
   std::optional<ir::Symbol> prefixedSymbol;
   auto nameSym = [&] {
-    if (!nameSymbol) nameSymbol = readSymbol.IsSet() && readSymbol.Table() == &symbols ? readSymbol : symbolOf(name);
+    if (!nameSymbol) nameSymbol = readSymbolHere ? readSymbol : symbolOf(name);
     return *nameSymbol;
   };
   auto prefixedSym = [&] {
@@ -191,21 +211,26 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     return State.GlobalTypes.empty() ? nullptr : globalOf(symbolOf(key));
   };
   // A variable of the function's locals, by its symbol when it has one.
-  auto variable = [&](const HashedName& key) -> ir::ValPtr {
-    const ir::Symbol symbol = symbolOf(key);
+  auto variableOf = [&](ir::Symbol symbol) -> ir::ValPtr {
     const DataType* t = symbol.IsSet() ? State.VarTypes.find(symbol) : nullptr;
     return t != nullptr ? Operands.Variable(symbol, *t) : nullptr;
   };
+  auto variable = [&](const HashedName& key) -> ir::ValPtr { return variableOf(symbolOf(key)); };
   auto address = [&](const HashedName& key, DataType fallback) -> ir::ValPtr {
     const std::int32_t* a = State.KnownAddresses.find(key);
     return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(key, fallback)) : nullptr;
   };
   const auto& constants = State.Constants;
+  // Most reads meet no compile-time constant at all.
+  auto constantOf = [&](const HashedName& key) -> const std::int32_t* {
+    return constants.empty() ? nullptr : constants.find(key);
+  };
 
   // 1-2. Symbols and function references.
   if (reach.Symbols && !State.Symbols.empty())
     if (const SymbolInfo* symbol = State.Symbols.find(nameSym())) return SymbolValue(*symbol);
-  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
+  if (!State.FunctionRefBindings.empty())
+    if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
   if (reach.Globals && !State.GlobalTypes.empty() && State.GlobalTypes.contains(nameSym()) &&
@@ -217,40 +242,42 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
         if (ir::ValPtr v = unprefixed ? nullptr : globalOf(prefixedSym())) return v;
         return globalOf(nameSym());
       }
-      if (const std::int32_t* c = constants.find(local)) return Const(*c);
+      if (constants.HasDottedNames())
+        if (const std::int32_t* c = constants.find(local())) return Const(*c);
       if (Fn.Name != "main")
-        if (ir::ValPtr v = variable(local)) return v;
+        if (ir::ValPtr v = variableOf(localSymbol())) return v;
     }
     if (ir::ValPtr v = globalOf(prefixedSym())) return v;
-    if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
+    if (const std::int32_t* c = constantOf(prefixed)) return Const(*c);
     if (!unprefixed) {
       if (ir::ValPtr v = globalOf(nameSym())) return v;
-      if (const std::int32_t* c = constants.find(name)) return Const(*c);
+      if (const std::int32_t* c = constantOf(name)) return Const(*c);
     }
   }
 
   // 4-6. Constants of the expansion, the function, the module, the program.
   if (inlining) {
-    if (const std::int32_t* c = constants.find(inlineName)) return Const(*c);
+    if (const std::int32_t* c = constantOf(inlineName)) return Const(*c);
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
       return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
-  } else if (inFunction) {
-    if (const std::int32_t* c = constants.find(local)) return Const(*c);
+  } else if (inFunction && constants.HasDottedNames()) {
+    if (const std::int32_t* c = constants.find(local())) return Const(*c);
   }
-  if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
+  if (const std::int32_t* c = constantOf(prefixed)) return Const(*c);
   if (!unprefixed)
-    if (const std::int32_t* c = constants.find(name)) return Const(*c);
+    if (const std::int32_t* c = constantOf(name)) return Const(*c);
 
   // 7. A global of the module being lowered, unless a local has the name.
   if (!unprefixed && !State.GlobalTypes.empty() &&
-      (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
+      (!inFunction || (!State.VarTypes.contains(local()) && !State.Constants.contains(local()))))
     if (ir::ValPtr v = globalOf(prefixedSym())) return v;
 
   // 8. An imported global.
   if (reach.Imports)
     if (const std::string* module = State.ImportedFrom.find(nameSym())) {
       const std::string* original = State.ImportAliasOriginal.find(name);
-      const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
+      std::string importedText = Naming::ModulePrefix(*module);
+      importedText.append(original != nullptr ? std::string_view(*original) : n);
       const ir::Symbol imported = symbolOf(HashedName(importedText));
       if (ir::ValPtr v = globalOf(imported)) return v;
       // An aliased constant: its symbol is kept under the name it has in its module.
@@ -274,17 +301,17 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
 
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
-  const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
+  auto scoped = [&]() -> const HashedName& { return inlining ? inlineName : (inFunction ? local() : name); };
   // Most functions see no compile-time string: no call to look for one.
   if (!State.StringValues.empty())
-    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
+    if (std::optional<std::string> text = ResolveStrConstant(scoped())) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
-  if (Fn.Aliases.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
+  if (!Fn.Aliases.AliasMap.empty() && Fn.Aliases.AliasMap.contains(scoped()) && HasTwoDots(scoped().Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
-    const std::string scopedText(scoped.Text);
+    const std::string scopedText(scoped().Text);
     const std::string* lastNamed = &scopedText;
     ir::ValPtr fromTemporary;
     WalkAliases(scopedText, kAliasWalkLimit, [&](const std::string& next) {
@@ -310,15 +337,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   }
   // Nothing below enters a variable type, so one lookup serves; the symbol
   // found for it names the variable.
-  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
+  const ir::Symbol scopedSymbol = inlining ? symbolOf(inlineName) : (inFunction ? localSymbol() : nameSym());
   const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.Inline.InlineStack.size(); i-- > 1;)
-      candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + n);
-    if (inFunction) candidates.emplace_back(local.Text);
+      candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + std::string(n));
+    if (inFunction) candidates.emplace_back(local().Text);
     for (const std::string& candidate : candidates) {
-      if (candidate == scoped.Text) continue;
+      if (candidate == inlineName.Text) continue;
       const HashedName hashed(candidate);
       if (const std::int32_t* c = constants.find(hashed)) return Const(*c);
       if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
@@ -332,15 +359,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     // A function's name read as a value (`f = down`) is its address, not a
     // variable of that name nothing writes.
     if (reach.Imports) {
-      const std::string f = ResolveCallee(n);
+      const std::string f = ResolveCallee(std::string(n));
       if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) return ir::Make<ir::FunctionRef>(Sym(f));
     }
   }
   const DataType type = scopedType != nullptr ? *scopedType : DataType::UINT8;
-  return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped, type);
+  return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped(), type);
 }
 
-ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {
+ir::ValPtr Generator::ResolveCompileTimeName(std::string_view n) {
   if (n == "__name__") {
     const std::string* module = State.ModuleNamesByPrefix.find(Fn.Prefix);
     return CompileTimeString(Fn.Prefix.empty() || module == nullptr ? std::string("__main__") : *module);
