@@ -389,8 +389,6 @@ private:
   // `reach` names. `readSymbol` is the name's symbol when the caller holds it
   // (a read of the tree), so the walk need not look the text up.
   ir::ValPtr Resolve(std::string_view name, const ProgramWideReach& reach, ir::Symbol readSymbol = {});
-  // The symbol of the function being lowered (Fn.Name), found on its first read.
-  ir::Symbol FunctionSymbol;
 };
 
 } // namespace tevko::irgen

@@ -151,39 +151,19 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   // and every name is hashed once for all the tables asked about it.
   // Outside a function the local name is empty; without an expansion the
   // inline name, and without a prefix the prefixed one, is `n` itself (no
-  // copy of it, and no second lookup of a name already looked up). The
-  // local name is joined only when a table keyed by text asks for it: a
-  // read of a local usually finds its symbol by the pair (function, name).
+  // copy of it, and no second lookup of a name already looked up).
   ScopedNameText localText;
   ScopedNameText inlineText;
   ScopedNameText prefixedText;
   const HashedName name(n);
-  std::optional<HashedName> localKey;
-  auto local = [&]() -> const HashedName& {
-    if (!localKey) localKey.emplace(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
-    return *localKey;
-  };
+  const HashedName local(inFunction ? localText.Join(Fn.Name, true, n) : std::string_view());
   const HashedName inlineName = inlining ? HashedName(inlineText.Join(Fn.Inline.InlinePrefix, false, n)) : name;
   const HashedName prefixed = unprefixed ? name : HashedName(prefixedText.Join(Fn.Prefix, false, n));
   // A name is found in the compilation's symbols once; its symbol keys
   // every table after that and names its operand.
   const ir::SymbolTable& symbols = *Program.NameTable;
-  const bool readSymbolHere = readSymbol.IsSet() && readSymbol.Table() == &symbols;
   auto symbolOf = [&](const HashedName& key) {
     return symbols.Find(key.Text, static_cast<std::uint32_t>(key.Hash));
-  };
-  // The local's symbol, by the pair (function, name) once the pair has met
-  // it; a local no table has entered has no symbol yet.
-  auto localSymbol = [&]() -> ir::Symbol {
-    if (!readSymbolHere) return symbolOf(local());
-    if (!FunctionSymbol.IsSet() || FunctionSymbol.View() != Fn.Name) {
-      FunctionSymbol = symbols.Find(Fn.Name);
-      if (!FunctionSymbol.IsSet()) return symbolOf(local());
-    }
-    if (const ir::Symbol* found = Program.LocalSymbols.Find(FunctionSymbol, readSymbol)) return *found;
-    const ir::Symbol found = symbolOf(local());
-    if (found.IsSet()) Program.LocalSymbols(FunctionSymbol, readSymbol) = found;
-    return found;
   };
   auto typeOr = [&](const HashedName& key, DataType fallback) {
     const DataType* t = State.VarTypes.find(key);
@@ -195,7 +175,7 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   std::optional<ir::Symbol> nameSymbol;
   std::optional<ir::Symbol> prefixedSymbol;
   auto nameSym = [&] {
-    if (!nameSymbol) nameSymbol = readSymbolHere ? readSymbol : symbolOf(name);
+    if (!nameSymbol) nameSymbol = readSymbol.IsSet() && readSymbol.Table() == &symbols ? readSymbol : symbolOf(name);
     return *nameSymbol;
   };
   auto prefixedSym = [&] {
@@ -211,20 +191,19 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
     return State.GlobalTypes.empty() ? nullptr : globalOf(symbolOf(key));
   };
   // A variable of the function's locals, by its symbol when it has one.
-  auto variableOf = [&](ir::Symbol symbol) -> ir::ValPtr {
+  auto variable = [&](const HashedName& key) -> ir::ValPtr {
+    const ir::Symbol symbol = symbolOf(key);
     const DataType* t = symbol.IsSet() ? State.VarTypes.find(symbol) : nullptr;
     return t != nullptr ? Operands.Variable(symbol, *t) : nullptr;
   };
-  auto variable = [&](const HashedName& key) -> ir::ValPtr { return variableOf(symbolOf(key)); };
   auto address = [&](const HashedName& key, DataType fallback) -> ir::ValPtr {
     const std::int32_t* a = State.KnownAddresses.find(key);
     return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(key, fallback)) : nullptr;
   };
   const auto& constants = State.Constants;
-  // Most reads meet no compile-time constant at all.
-  auto constantOf = [&](const HashedName& key) -> const std::int32_t* {
-    return constants.empty() ? nullptr : constants.find(key);
-  };
+  // A function's local ("f.x") has a dot: where no constant's name has one,
+  // it has no constant, and the table need not be asked.
+  const bool localConstants = inFunction && constants.HasDottedNames();
 
   // 1-2. Symbols and function references.
   if (reach.Symbols && !State.Symbols.empty())
@@ -242,34 +221,34 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
         if (ir::ValPtr v = unprefixed ? nullptr : globalOf(prefixedSym())) return v;
         return globalOf(nameSym());
       }
-      if (constants.HasDottedNames())
-        if (const std::int32_t* c = constants.find(local())) return Const(*c);
+      if (localConstants)
+        if (const std::int32_t* c = constants.find(local)) return Const(*c);
       if (Fn.Name != "main")
-        if (ir::ValPtr v = variableOf(localSymbol())) return v;
+        if (ir::ValPtr v = variable(local)) return v;
     }
     if (ir::ValPtr v = globalOf(prefixedSym())) return v;
-    if (const std::int32_t* c = constantOf(prefixed)) return Const(*c);
+    if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
     if (!unprefixed) {
       if (ir::ValPtr v = globalOf(nameSym())) return v;
-      if (const std::int32_t* c = constantOf(name)) return Const(*c);
+      if (const std::int32_t* c = constants.find(name)) return Const(*c);
     }
   }
 
   // 4-6. Constants of the expansion, the function, the module, the program.
   if (inlining) {
-    if (const std::int32_t* c = constantOf(inlineName)) return Const(*c);
+    if (const std::int32_t* c = constants.find(inlineName)) return Const(*c);
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
       return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
-  } else if (inFunction && constants.HasDottedNames()) {
-    if (const std::int32_t* c = constants.find(local())) return Const(*c);
+  } else if (localConstants) {
+    if (const std::int32_t* c = constants.find(local)) return Const(*c);
   }
-  if (const std::int32_t* c = constantOf(prefixed)) return Const(*c);
+  if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
   if (!unprefixed)
-    if (const std::int32_t* c = constantOf(name)) return Const(*c);
+    if (const std::int32_t* c = constants.find(name)) return Const(*c);
 
   // 7. A global of the module being lowered, unless a local has the name.
   if (!unprefixed && !State.GlobalTypes.empty() &&
-      (!inFunction || (!State.VarTypes.contains(local()) && !State.Constants.contains(local()))))
+      (!inFunction || (!State.VarTypes.contains(local) && !State.Constants.contains(local))))
     if (ir::ValPtr v = globalOf(prefixedSym())) return v;
 
   // 8. An imported global.
@@ -301,17 +280,17 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
 
   // 10. A local (or inline local), possibly through what it aliases. Its
   // constant was already looked for under this very name in steps 4 to 6.
-  auto scoped = [&]() -> const HashedName& { return inlining ? inlineName : (inFunction ? local() : name); };
+  const HashedName& scoped = inlining ? inlineName : (inFunction ? local : name);
   // Most functions see no compile-time string: no call to look for one.
   if (!State.StringValues.empty())
-    if (std::optional<std::string> text = ResolveStrConstant(scoped())) return CompileTimeString(*text);
+    if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts: only a name
   // with an alias is copied for it.
-  if (!Fn.Aliases.AliasMap.empty() && Fn.Aliases.AliasMap.contains(scoped()) && HasTwoDots(scoped().Text)) {
+  if (Fn.Aliases.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
     // The names the walk meets are alias table entries, which stay in place
     // while nothing is entered: no copy of them. The walk never comes back
     // to its start, so a different entry is a different name.
-    const std::string scopedText(scoped().Text);
+    const std::string scopedText(scoped.Text);
     const std::string* lastNamed = &scopedText;
     ir::ValPtr fromTemporary;
     WalkAliases(scopedText, kAliasWalkLimit, [&](const std::string& next) {
@@ -337,15 +316,15 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   }
   // Nothing below enters a variable type, so one lookup serves; the symbol
   // found for it names the variable.
-  const ir::Symbol scopedSymbol = inlining ? symbolOf(inlineName) : (inFunction ? localSymbol() : nameSym());
+  const ir::Symbol scopedSymbol = &scoped == &name ? nameSym() : symbolOf(scoped);
   const DataType* scopedType = scopedSymbol.IsSet() ? State.VarTypes.find(scopedSymbol) : nullptr;
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.Inline.InlineStack.size(); i-- > 1;)
       candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + std::string(n));
-    if (inFunction) candidates.emplace_back(local().Text);
+    if (inFunction) candidates.emplace_back(local.Text);
     for (const std::string& candidate : candidates) {
-      if (candidate == inlineName.Text) continue;
+      if (candidate == scoped.Text) continue;
       const HashedName hashed(candidate);
       if (const std::int32_t* c = constants.find(hashed)) return Const(*c);
       if (ir::ValPtr a = address(hashed, DataType::UINT16)) return a;
@@ -364,7 +343,7 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
     }
   }
   const DataType type = scopedType != nullptr ? *scopedType : DataType::UINT8;
-  return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped(), type);
+  return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped, type);
 }
 
 ir::ValPtr Generator::ResolveCompileTimeName(std::string_view n) {

@@ -29,16 +29,6 @@ public:
     return slots_[i].Value;
   }
 
-  // The value entered for (a, b), or null: nothing is entered.
-  const ir::Symbol* Find(ir::Symbol a, ir::Symbol b) const {
-    if (slots_.empty()) return nullptr;
-    const std::uint64_t key = KeyOf(a, b);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = SlotOf(key) & mask; slots_[i].Value.IsSet(); i = (i + 1) & mask)
-      if (slots_[i].Key == key) return &slots_[i].Value;
-    return nullptr;
-  }
-
 private:
   struct Slot {
     std::uint64_t Key = 0;
