@@ -472,12 +472,13 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const Var
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
                                                                          const VariableExpr* use) {
+  // A program that has made no instance yet names none: no name is built.
+  if (Gen.State.InstanceClass.empty()) return std::nullopt;
   const ScopedNameText self(Gen.InlinePrefix(), Gen.FunctionName(), name);
   if (const std::string* cls = Gen.State.InstanceClass.find(self.View()); cls != nullptr && !cls->empty())
     return NamedInstance{std::string(self.View()), *cls};
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
-  if (Gen.State.InstanceClass.empty()) return std::nullopt;
   const ir::Symbol read = use != nullptr ? use->Name : Gen.Program.NameTable->Find(name);
   if (!Gen.ReadMayNameOtherInstance(read, self.View())) return std::nullopt;
   const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(name);

@@ -70,8 +70,10 @@ Builtins::Handler Builtins::Find(std::string_view name) {
       Entry{"gc_alloc", &Builtins::EmitGcAllocBuiltin},
       Entry{"asm", &Builtins::EmitAsmBuiltin},
   };
+  // Most calls name no builtin: the length and the first letter turn nearly
+  // every entry away before the texts are compared.
   for (const Entry& entry : kTable)
-    if (entry.Name == name) return entry.Lowering;
+    if (entry.Name.size() == name.size() && entry.Name[0] == name[0] && entry.Name == name) return entry.Lowering;
   return nullptr;
 }
 

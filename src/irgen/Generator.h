@@ -256,7 +256,7 @@ public:
   ir::ValPtr CompileTimeString(const std::string& text);
   // `__name__` and `__CHIP__` where the program binds no such name itself;
   // null for any other name.
-  ir::ValPtr ResolveCompileTimeName(const std::string& name);
+  ir::ValPtr ResolveCompileTimeName(std::string_view name);
   // `__CHIP__.<member>`: "arch", "chip" or "name"; any other member is refused.
   ir::ValPtr ResolveChipMember(const std::string& member);
 
@@ -388,7 +388,7 @@ private:
   // ResolveName's and ResolveNameText's walk, asking the program-wide tables
   // `reach` names. `readSymbol` is the name's symbol when the caller holds it
   // (a read of the tree), so the walk need not look the text up.
-  ir::ValPtr Resolve(const std::string& name, const ProgramWideReach& reach, ir::Symbol readSymbol = {});
+  ir::ValPtr Resolve(std::string_view name, const ProgramWideReach& reach, ir::Symbol readSymbol = {});
 };
 
 } // namespace tevko::irgen

@@ -391,7 +391,10 @@ private:
   void AddExpressionNames(const Expression& e) {
     switch (e.Kind) {
       case NodeKind::VariableExpr: NoteName(Cast<VariableExpr>(&e)->Name); return;
-      case NodeKind::WalrusExpr: NoteName(Cast<WalrusExpr>(&e)->Name); return;
+      case NodeKind::WalrusExpr:
+        AssignmentExpressions = true;
+        NoteName(Cast<WalrusExpr>(&e)->Name);
+        return;
       case NodeKind::ListCompExpr:
         NoteName(Cast<ListCompExpr>(&e)->Var);
         NoteName(Cast<ListCompExpr>(&e)->Var2);
@@ -472,6 +475,12 @@ private:
 
   std::vector<const ProgramNode*> Programs;
   bool AllNoted = false;
+
+public:
+  // Whether the walk met an assignment expression.
+  bool AssignmentExpressions = false;
+
+private:
   std::set<std::string, std::less<>> Dunders;  // noted before the table is made
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> ClassFields;
   std::map<std::string, NameSet, std::less<>> ClassBases;
@@ -896,18 +905,19 @@ const ir::SymbolTable* SymbolsOf(const ProgramNode& program) {
 
 } // namespace
 
-std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
-                                                           const ProgramNode*& failing) {
+InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
+                                                      const ProgramNode*& failing) {
   ProgramFacts facts(SymbolsOf(main));
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
   facts.InheritFields();
   failing = nullptr;
+  auto names = [&] { return ProgramNames{facts.DunderNames(), facts.AssignmentExpressions}; };
   // A program without fields has no instance to rename: its scopes are not
   // gathered.
-  if (!facts.AnyClassFields()) return facts.DunderNames();
+  if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
-  if (!facts.AnyInstanceMade()) return facts.DunderNames();
+  if (!facts.AnyInstanceMade()) return names();
   ProgramRenaming renaming(facts);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
@@ -918,7 +928,7 @@ std::set<std::string, std::less<>> InstanceRenaming::Apply(ProgramNode& main, co
     RenameModuleInstances(*module, name, renaming, facts.Names);
   }
   failing = nullptr;
-  return facts.DunderNames();
+  return names();
 }
 
 } // namespace tevko::irgen

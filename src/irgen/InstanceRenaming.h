@@ -18,14 +18,22 @@ namespace tevko::irgen {
 
 class InstanceRenaming {
 public:
+  // What the walk over the program learns besides the renames.
+  struct ProgramNames {
+    // The names the program uses that start with "__", which hidden
+    // instances must avoid.
+    std::set<std::string, std::less<>> DunderNames;
+    // Whether some tree holds an assignment expression (`(n := ...)`).
+    bool AssignmentExpressions = false;
+  };
+
   // Renames, in place, every instance of the main program and the modules
   // whose fields would meet another name of its scope. An instance at the
   // top level of a module other than the main program cannot be renamed
   // without its importers: a collision there is refused, with `failing`
-  // naming the module whose code is being looked at. Returns the names the
-  // program uses that start with "__", which hidden instances must avoid.
-  static std::set<std::string, std::less<>> Apply(frontend::ProgramNode& main, const ModuleMap& modules,
-                                                  const frontend::ProgramNode*& failing);
+  // naming the module whose code is being looked at.
+  static ProgramNames Apply(frontend::ProgramNode& main, const ModuleMap& modules,
+                            const frontend::ProgramNode*& failing);
 };
 
 } // namespace tevko::irgen

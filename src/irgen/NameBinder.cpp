@@ -108,9 +108,10 @@ constexpr NodeKindSet kAllStatements = NodeKindSet::Family(NodeFamily::Statement
 constexpr NodeKindSet kSameScopeExpressions = kAllExpressions.Without({NodeKind::LambdaExpr, NodeKind::ListCompExpr});
 
 // Calls bind(name, how) for each name `stmt` itself binds in the scope it
-// stands in (not those of the statements nested in it).
+// stands in (not those of the statements nested in it); its assignment
+// expressions' names only when `assignmentExpressions` (else it has none).
 template <class Fn>
-void ForEachBoundName(const Statement& stmt, Fn&& bind) {
+void ForEachBoundName(const Statement& stmt, bool assignmentExpressions, Fn&& bind) {
   switch (stmt.Kind) {
     case NodeKind::AssignStmt:
       ForEachTargetName(Cast<AssignStmt>(&stmt)->Target, [&](const NameKey& n) { bind(n, Declared::Bound); });
@@ -168,7 +169,7 @@ void ForEachBoundName(const Statement& stmt, Fn&& bind) {
   }
   // An assignment expression binds in the scope of the statement holding
   // it, from a comprehension too.
-  if (stmt.Kind == NodeKind::FunctionDef || stmt.Kind == NodeKind::ClassDef) return;
+  if (!assignmentExpressions || stmt.Kind == NodeKind::FunctionDef || stmt.Kind == NodeKind::ClassDef) return;
   ForEachChildExpression(&stmt, [&](const Expression* child) {
     ForEachNestedExpression(child, kAllExpressions, [&](const Expression* e) {
       if (const auto* walrus = As<WalrusExpr>(e)) bind(NameKey(walrus->Name), Declared::Bound);
@@ -205,10 +206,10 @@ struct NameBinder::Scope {
   const Declared* Find(const NameKey& name) const { return Names.Find(name); }
   // Every statement of `body` that binds in this scope, at any depth short
   // of a nested definition.
-  void Collect(const StatementList& body) {
+  void Collect(const StatementList& body, bool assignmentExpressions) {
     for (const Statement* stmt : body)
       ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
-        ForEachBoundName(*s, [&](const NameKey& name, Declared how) { Add(name, how, s->Line); });
+        ForEachBoundName(*s, assignmentExpressions, [&](const NameKey& name, Declared how) { Add(name, how, s->Line); });
       });
   }
 
@@ -290,7 +291,7 @@ private:
         ScopeLease lease(*this, ScopeKind::Class, &scope);
         Scope& body = *lease;
         if (cls.Body != nullptr) {
-          body.Collect(cls.Body->Statements);
+          body.Collect(cls.Body->Statements, binder_.assignmentExpressions_);
           for (const Statement* s : cls.Body->Statements) Visit(*s, body);
         }
         break;
@@ -328,7 +329,7 @@ private:
     Scope& body = *lease;
     for (const Param& param : def.Params) body.Add(NameKey(param.Name), Declared::Parameter, def.Line);
     if (def.Body != nullptr) {
-      body.Collect(def.Body->Statements);
+      body.Collect(def.Body->Statements, binder_.assignmentExpressions_);
       for (const Statement* s : def.Body->Statements) Visit(*s, body);
     }
     line_ = outer;
@@ -364,9 +365,10 @@ private:
         Scope& body = *lease;
         for (const Param& param : lambda->Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
         // An assignment expression in a lambda binds in the lambda.
-        ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
-          if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
-        });
+        if (binder_.assignmentExpressions_)
+          ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
+            if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
+          });
         Expr(lambda->Body, body);
       } else if (const auto* comp = As<ListCompExpr>(e)) {
         // The first iterable is evaluated where the comprehension stands.
@@ -520,7 +522,8 @@ private:
   std::size_t depth_ = 0;
 };
 
-NameBinder::NameBinder(const ModuleMap& modules, KnownName known) : modules_(modules), known_(std::move(known)) {}
+NameBinder::NameBinder(const ModuleMap& modules, KnownName known, bool assignmentExpressions)
+    : modules_(modules), known_(std::move(known)), assignmentExpressions_(assignmentExpressions) {}
 
 bool NameBinder::IsPythonBuiltin(std::string_view name) {
   return std::binary_search(std::begin(kPythonBuiltins), std::end(kPythonBuiltins), name);
@@ -531,8 +534,9 @@ bool NameBinder::IsCompilerName(std::string_view name) {
 }
 
 void NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
-                             const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing) {
-  NameBinder binder(modules, std::move(known));
+                             const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing,
+                             bool assignmentExpressions) {
+  NameBinder binder(modules, std::move(known), assignmentExpressions);
   // A tree loaded under two names is bound once.
   std::unordered_set<const ProgramNode*> bound;
   for (const auto& [moduleName, tree] : modules) {
@@ -573,7 +577,7 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
         ForEachImportedName(*nested, [&](const NameKey& n) { names.TopLevelBound.push_back(n); });
         return;
       }
-      ForEachBoundName(*s, [&](const NameKey& n, Declared how) {
+      ForEachBoundName(*s, assignmentExpressions_, [&](const NameKey& n, Declared how) {
         if (how == Declared::Bound) names.Names.Insert(n, true);
         names.TopLevelBound.push_back(n);
       });

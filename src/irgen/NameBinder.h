@@ -30,7 +30,9 @@ public:
   // builtins, intrinsics, type names, clock constants, chip symbols).
   using KnownName = std::function<bool(std::string_view)>;
 
-  NameBinder(const ModuleMap& modules, KnownName known);
+  // `assignmentExpressions` is false when no tree holds an assignment
+  // expression (`(n := ...)`): the search for the names they bind is skipped.
+  NameBinder(const ModuleMap& modules, KnownName known, bool assignmentExpressions = true);
 
   // Binds every name read in `program`, the main program or one of the
   // modules, on the nodes of its reads; `lines` are its source lines (for
@@ -42,7 +44,7 @@ public:
   // main program).
   static void BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
                           const SourceLines& mainLines, const LinesMap& moduleLines, KnownName known,
-                          const frontend::ProgramNode*& failing);
+                          const frontend::ProgramNode*& failing, bool assignmentExpressions = true);
 
   // Python's builtins, which every module sees, and the names the compiler
   // gives every program (type names, intrinsics, clock constants).
@@ -83,6 +85,7 @@ private:
 
   const ModuleMap& modules_;
   KnownName known_;
+  bool assignmentExpressions_;
   std::unordered_map<const frontend::ProgramNode*, ModuleNames> moduleNames_;
 };
 

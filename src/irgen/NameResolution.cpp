@@ -99,7 +99,7 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable, use.Name);
+  ir::ValPtr value = Resolve(use.Name.View(), binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
@@ -143,7 +143,7 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
 
 // Keep ReadMayNameOtherInstance in step: a variable this gives other than
 // the scoped name must end with the name, or come from an alias or import.
-ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
+ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach, ir::Symbol readSymbol) {
   const bool inFunction = !Fn.Name.empty();
   const bool inlining = !Fn.Inline.InlinePrefix.empty();
   const bool unprefixed = Fn.Prefix.empty();
@@ -201,11 +201,15 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     return a != nullptr ? ir::Make<ir::MemoryAddress>(*a, typeOr(key, fallback)) : nullptr;
   };
   const auto& constants = State.Constants;
+  // A function's local ("f.x") has a dot: where no constant's name has one,
+  // it has no constant, and the table need not be asked.
+  const bool localConstants = inFunction && constants.HasDottedNames();
 
   // 1-2. Symbols and function references.
   if (reach.Symbols && !State.Symbols.empty())
     if (const SymbolInfo* symbol = State.Symbols.find(nameSym())) return SymbolValue(*symbol);
-  if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
+  if (!State.FunctionRefBindings.empty())
+    if (const std::string* fn = State.FunctionRefBindings.find(name)) return ir::Make<ir::FunctionRef>(Sym(*fn));
 
   // 3. A global, unless a local of the expansion hides it.
   if (reach.Globals && !State.GlobalTypes.empty() && State.GlobalTypes.contains(nameSym()) &&
@@ -217,7 +221,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
         if (ir::ValPtr v = unprefixed ? nullptr : globalOf(prefixedSym())) return v;
         return globalOf(nameSym());
       }
-      if (const std::int32_t* c = constants.find(local)) return Const(*c);
+      if (localConstants)
+        if (const std::int32_t* c = constants.find(local)) return Const(*c);
       if (Fn.Name != "main")
         if (ir::ValPtr v = variable(local)) return v;
     }
@@ -234,7 +239,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     if (const std::int32_t* c = constants.find(inlineName)) return Const(*c);
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
       return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
-  } else if (inFunction) {
+  } else if (localConstants) {
     if (const std::int32_t* c = constants.find(local)) return Const(*c);
   }
   if (const std::int32_t* c = constants.find(prefixed)) return Const(*c);
@@ -250,7 +255,8 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (reach.Imports)
     if (const std::string* module = State.ImportedFrom.find(nameSym())) {
       const std::string* original = State.ImportAliasOriginal.find(name);
-      const std::string importedText = Naming::ModulePrefix(*module) + (original != nullptr ? *original : n);
+      std::string importedText = Naming::ModulePrefix(*module);
+      importedText.append(original != nullptr ? std::string_view(*original) : n);
       const ir::Symbol imported = symbolOf(HashedName(importedText));
       if (ir::ValPtr v = globalOf(imported)) return v;
       // An aliased constant: its symbol is kept under the name it has in its module.
@@ -315,7 +321,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   if (inlining && scopedType == nullptr) {
     std::vector<std::string> candidates;
     for (std::size_t i = Fn.Inline.InlineStack.size(); i-- > 1;)
-      candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + n);
+      candidates.push_back(Fn.Inline.InlineStack[i - 1].LocalPrefix + std::string(n));
     if (inFunction) candidates.emplace_back(local.Text);
     for (const std::string& candidate : candidates) {
       if (candidate == scoped.Text) continue;
@@ -332,7 +338,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
     // A function's name read as a value (`f = down`) is its address, not a
     // variable of that name nothing writes.
     if (reach.Imports) {
-      const std::string f = ResolveCallee(n);
+      const std::string f = ResolveCallee(std::string(n));
       if (State.Functions.contains(f) || State.ExternFunctions.contains(f)) return ir::Make<ir::FunctionRef>(Sym(f));
     }
   }
@@ -340,7 +346,7 @@ ir::ValPtr Generator::Resolve(const std::string& n, const ProgramWideReach& reac
   return scopedSymbol.IsSet() ? Operands.Variable(scopedSymbol, type) : Operands.Variable(scoped, type);
 }
 
-ir::ValPtr Generator::ResolveCompileTimeName(const std::string& n) {
+ir::ValPtr Generator::ResolveCompileTimeName(std::string_view n) {
   if (n == "__name__") {
     const std::string* module = State.ModuleNamesByPrefix.find(Fn.Prefix);
     return CompileTimeString(Fn.Prefix.empty() || module == nullptr ? std::string("__main__") : *module);

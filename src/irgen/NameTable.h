@@ -76,13 +76,19 @@ public:
     auto it = items_.find(key);
     if (it == items_.end()) return false;
     index_.erase(hashed);
+    Forget(it->first);
     items_.erase(it);
     return true;
   }
   void clear() {
     index_.clear();
     items_.clear();
+    dotted_ = 0;
   }
+  // Whether some entry's name has a dot: a function's local ("f.x") or a
+  // dotted name. Most programs hold none, and a read of a local then needs
+  // no lookup (nor the local's text) to know it has no entry.
+  bool HasDottedNames() const { return dotted_ != 0; }
 
   // The entries whose name starts with `prefix`, in name order.
   std::vector<std::pair<std::string, V>> WithPrefix(std::string_view prefix) const {
@@ -113,6 +119,7 @@ public:
         continue;
       }
       index_.erase(std::string_view(it->first));
+      Forget(it->first);
       it = items_.erase(it);
     }
   }
@@ -120,7 +127,10 @@ public:
   void EraseWithPrefix(std::string_view prefix) {
     auto first = items_.lower_bound(prefix);
     auto last = first;
-    while (last != items_.end() && last->first.starts_with(prefix)) index_.erase(std::string_view((last++)->first));
+    for (; last != items_.end() && last->first.starts_with(prefix); ++last) {
+      index_.erase(std::string_view(last->first));
+      Forget(last->first);
+    }
     items_.erase(first, last);
   }
 
@@ -128,16 +138,23 @@ private:
   // Views of the keys held in the sorted entries, which never move.
   using Index = NameIndex<V>;
 
+  static bool Dotted(std::string_view name) { return name.find('.') != std::string_view::npos; }
+  void Forget(std::string_view name) {
+    if (Dotted(name)) --dotted_;
+  }
   V& Add(iterator it) {
     index_.insert(std::string_view(it->first), &it->second);
+    if (Dotted(it->first)) ++dotted_;
     return it->second;
   }
   // `hash` is the NameHash of the entry's name.
   V& Add(iterator it, std::uint64_t hash) {
     index_.insert(std::string_view(it->first), hash, &it->second);
+    if (Dotted(it->first)) ++dotted_;
     return it->second;
   }
   void Reindex() {
+    dotted_ = 0;
     index_.clear();
     index_.reserve(items_.size());
     for (auto it = items_.begin(); it != items_.end(); ++it) Add(it);
@@ -151,6 +168,8 @@ private:
 
   Map items_;
   Index index_;
+  // How many entries' names have a dot.
+  std::size_t dotted_ = 0;
 };
 
 } // namespace tevko::irgen

@@ -86,7 +86,8 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
 
   // A flattened instance whose fields would share a variable with another
   // name is renamed before anything records its names.
-  Names.KeepProgramNames(InstanceRenaming::Apply(*main, modules, Pos.Module));
+  InstanceRenaming::ProgramNames programNames = InstanceRenaming::Apply(*main, modules, Pos.Module);
+  Names.KeepProgramNames(std::move(programNames.DunderNames));
 
   // Where each imported name comes from, then the declarations of every
   // module and of the main program; then what becomes main, and the names
@@ -106,7 +107,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
         return State.BuiltinNames.contains(name) || State.ExceptionNames.contains(name) ||
                State.Constants.contains(name) || State.Symbols.contains(name);
       },
-      Pos.Module);
+      Pos.Module, programNames.AssignmentExpressions);
   DecideMain(*main, arena, ModuleCodeInImportOrder(*main, modules));
   ImportMainGlobals(*main);
   ImportModuleFunctions(modules);

@@ -7,6 +7,7 @@
 #include "common/Arena.h"
 #include "common/CompilerError.h"
 #include "frontend/NodeChildren.h"
+#include "irgen/InstanceRenaming.h"
 #include "irgen/NameBinder.h"
 #include "support/ParseHelpers.h"
 
@@ -113,6 +114,45 @@ TEST(NameBinderTest, OnlyAnUnboundValueIsRefused) {
     EXPECT_EQ(e.Message(), "name 'nope' is not defined");
     EXPECT_EQ(e.Line(), 2);
   }
+}
+
+// The binder skips the search for names bound by assignment expressions
+// when the renaming walk met none: wherever one stands, the walk must meet
+// it, and the name it binds is then bound for the reads of its scope.
+TEST(NameBinderTest, AssignmentExpressionsAreMetWhereverTheyStand) {
+  struct Case {
+    const char* where;
+    const char* source;
+    const char* module;  // an imported module's source, or null
+  };
+  const Case cases[] = {
+      {"function", "def f() -> int:\n    if (n := 3) > 1:\n        return n\n    return 0\n", nullptr},
+      {"loop condition", "def f():\n    k = 9\n    while (n := k - 1) > 0:\n        k = n\n", nullptr},
+      {"method", "class C:\n    def m(self) -> int:\n        return (n := 2) + n\n", nullptr},
+      {"nested function",
+       "def f() -> int:\n    @inline\n    def g() -> int:\n        return (n := 2) + n\n    return g()\n", nullptr},
+      {"comprehension", "def f() -> int:\n    s = [k for k in range(4) if (n := k) > 1]\n    return n\n", nullptr},
+      {"lambda", "def f() -> int:\n    g = lambda v: (n := v) + n\n    return g(1)\n", nullptr},
+      {"module level", "print((n := 2) + n)\n", nullptr},
+      {"imported module", "import lib\n", "def h() -> int:\n    return (n := 4) + n\n"},
+  };
+  for (const Case& c : cases) {
+    tevko::common::Arena arena;
+    ProgramNode* main = tevko::testing::ParseSource(c.source, arena);
+    tevko::irgen::ModuleMap modules;
+    if (c.module != nullptr) modules["lib"] = tevko::testing::ParseSource(c.module, arena);
+    const ProgramNode* failing = nullptr;
+    const auto names = tevko::irgen::InstanceRenaming::Apply(*main, modules, failing);
+    EXPECT_TRUE(names.AssignmentExpressions) << c.where;
+    EXPECT_NO_THROW(NameBinder::BindProgram(*main, modules, tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                                            [](std::string_view) { return false; }, failing,
+                                            names.AssignmentExpressions))
+        << c.where;
+  }
+  tevko::common::Arena arena;
+  ProgramNode* plain = tevko::testing::ParseSource("def f(n: int) -> int:\n    return n\n", arena);
+  const ProgramNode* failing = nullptr;
+  EXPECT_FALSE(tevko::irgen::InstanceRenaming::Apply(*plain, tevko::irgen::ModuleMap(), failing).AssignmentExpressions);
 }
 
 } // namespace
