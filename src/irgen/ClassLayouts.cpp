@@ -29,7 +29,7 @@ const FieldLayout* ProgramLowering::ClassLayoutOf(const std::string& qualifiedCl
 }
 
 void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& outer, ClassInfo& info) {
-  FieldLayout own = DeriveFieldLayout(cls.Body);
+  FieldLayout own = DeriveFieldLayout(cls.Body, &State.WidenedMemberNames);
   const bool superInit = InitCallsSuperInit(cls.Body);
 
   // The layout a base gives: under the outer prefix first, then bare; with
