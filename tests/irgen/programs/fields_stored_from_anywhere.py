@@ -1,7 +1,9 @@
 # A field given a number in __init__ holds any integer once some store may
 # take it past a byte: a value from another method, a name or a call, a
 # step from outside the class, a step in a subclass's method, or a first
-# value past 255. Masks and remainders keep it a byte.
+# value past 255. Masks and remainders keep it a byte. A field given a
+# function's result holds what the function returns (it was taken for an
+# instance of a class of that name and kept 232 of 1000).
 
 
 def big():
@@ -14,6 +16,7 @@ class Counter:
         self.low = 5
         self.start = 300
         self.below = -5
+        self.made = big()
 
     def get(self):
         return 350
@@ -44,6 +47,7 @@ class Tally:
 c = Counter()
 c.load()
 print(c.count, c.low, c.start, c.below)
+print(c.made)
 c.put(400)
 print(c.count)
 c.count = big()
