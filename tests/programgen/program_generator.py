@@ -8,7 +8,9 @@ A program has module constants, globals and byte buffers, exception
 classes, classes with fields, methods, a property, operator methods and one
 subclass, functions (typed and untyped parameters and returns, some inline)
 calling each other, and the code that runs them: a main function or
-top-level statements. Every value printed is an integer or a text, but
+top-level statements. Beside them, from a random sequence of their own
+(mended_forms.py), come forms that once computed wrong values, run first
+in main; the 20 to 80 lines count the program without them. Every value printed is an integer or a text, but
 for untyped parameters given only floats (quarters, exact in any float). The
 typed language defines three differences from CPython, which the generator
 avoids:
