@@ -92,6 +92,59 @@ bool GrowsInPlace(const Statement* stmt) {
                           b->Op == BinaryOp::LShift);
 }
 
+// A number literal, negated or not.
+std::optional<std::int64_t> LiteralNumber(const Expression* e) {
+  if (const auto* n = As<IntegerLiteral>(e)) return n->Value;
+  const auto* minus = As<UnaryExpr>(e);
+  const auto* n = minus != nullptr && minus->Op == UnaryOp::Negate ? As<IntegerLiteral>(minus->Operand) : nullptr;
+  if (n != nullptr) return -static_cast<std::int64_t>(n->Value);
+  return std::nullopt;
+}
+
+bool IsByteLiteral(const Expression* e) {
+  const std::optional<std::int64_t> n = LiteralNumber(e);
+  return n && *n >= 0 && *n <= 255;
+}
+
+bool IsPositiveByteLiteral(const Expression* e) {
+  const std::optional<std::int64_t> n = LiteralNumber(e);
+  return n && *n >= 1 && *n <= 256;
+}
+
+bool IsComparison(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
+    case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::In: case BinaryOp::NotIn:
+    case BinaryOp::Is: case BinaryOp::IsNot:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a value lies in 0..255 whatever its names hold: a literal of that
+// range, a truth value, `v & k`, `v % k` (k a byte), or a choice of such.
+bool IsByteValue(const Expression* e) {
+  // Nested choices are walked to a bounded depth: past it, a value may leave.
+  for (int depth = 0; depth < 64 && e != nullptr; ++depth) {
+    if (IsByteLiteral(e) || Is<BooleanLiteral>(e)) return true;
+    if (const auto* u = As<UnaryExpr>(e)) return u->Op == UnaryOp::Not;
+    if (const auto* b = As<BinaryExpr>(e)) {
+      if (IsComparison(b->Op)) return true;
+      if (b->Op == BinaryOp::BitAnd) return IsByteLiteral(b->Left) || IsByteLiteral(b->Right);
+      if (b->Op == BinaryOp::Mod) return IsPositiveByteLiteral(b->Right);
+      if (b->Op != BinaryOp::And && b->Op != BinaryOp::Or) return false;
+      if (!IsByteValue(b->Left)) return false;
+      e = b->Right;
+      continue;
+    }
+    const auto* t = As<TernaryExpr>(e);
+    if (t == nullptr || !IsByteValue(t->TrueValue)) return false;
+    e = t->FalseValue;
+  }
+  return false;
+}
+
 // Whether an expression is one the outlined form of a method lowers.
 bool IsOutlineSafeExpression(const Expression* root, const FieldLayout& layout) {
   std::vector<const Expression*> stack{root};
@@ -207,7 +260,19 @@ FunctionDef* FindInit(const Block* classBody) {
   return nullptr;
 }
 
-FieldLayout DeriveFieldLayout(const Block* classBody) {
+bool StoreKeepsByte(const Statement* store) {
+  if (const auto* assign = As<AssignStmt>(store)) return IsByteValue(assign->Value);
+  const auto* aug = As<AugAssignStmt>(store);
+  if (aug == nullptr) return false;
+  switch (aug->Op) {
+    case AugOp::BitAnd: case AugOp::BitOr: case AugOp::BitXor: return IsByteLiteral(aug->Value);
+    case AugOp::RShift: return true;
+    case AugOp::FloorDiv: case AugOp::Mod: return IsPositiveByteLiteral(aug->Value);
+    default: return false;
+  }
+}
+
+FieldLayout DeriveFieldLayout(const Block* classBody, const UnorderedNameSet* widened) {
   FieldLayout layout;
   const FunctionDef* init = FindInit(classBody);
   if (init == nullptr || init->Body == nullptr) return layout;
@@ -261,7 +326,11 @@ FieldLayout DeriveFieldLayout(const Block* classBody) {
         if (annotation == nullptr) entry.Type = StripConstWrapper(*type);
       }
     }
-    if (annotation == nullptr && entry.CtorParam.empty() && Is<IntegerLiteral>(value)) stepped.push_back(layout.size());
+    if (annotation == nullptr && entry.CtorParam.empty() && LiteralNumber(value)) {
+      // -1 or 300 is no byte; 0 stays one unless a store takes it past.
+      if (!IsByteLiteral(value) || (widened != nullptr && widened->contains(field))) entry.Type = "int32";
+      else stepped.push_back(layout.size());
+    }
     layout.push_back(std::move(entry));
     if (count < kScanLimit) first[count++] = field;
     else seen.insert(field);

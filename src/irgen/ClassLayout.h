@@ -18,6 +18,7 @@
 #include "frontend/Ast.h"
 #include "ir/DataType.h"
 #include "ir/OrderedMap.h"
+#include "irgen/UnorderedNameSet.h"
 
 namespace tevko::irgen {
 
@@ -97,8 +98,17 @@ std::string_view StripConstWrapper(std::string_view type);
 frontend::FunctionDef* FindInit(const frontend::Block* classBody);
 
 // The fields a class's own __init__ assigns to `self.<field>` directly in
-// its body, first assignment of each field only.
-FieldLayout DeriveFieldLayout(const frontend::Block* classBody);
+// its body, first assignment of each field only. A field without a type
+// given a number is a byte unless some store may take it past one: a number
+// outside 0..255, a step in one of the class's methods, or a store of a name
+// in `widened` (attributes some store anywhere may take past a byte).
+FieldLayout DeriveFieldLayout(const frontend::Block* classBody, const UnorderedNameSet* widened = nullptr);
+
+// Whether an attribute store (`o.f = v`, `o.f op= v`) keeps a field that
+// holds 0..255 within that range: v a number of that range, a truth value,
+// a mask or a remainder by such a number; a mask, a shift right or a floor
+// division in place. Anything else (a sum, a name, a call) may not.
+bool StoreKeepsByte(const frontend::Statement* store);
 
 // Whether the class's __init__ calls super().__init__(...) directly in its body.
 bool InitCallsSuperInit(const frontend::Block* classBody);

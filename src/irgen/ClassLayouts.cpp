@@ -29,7 +29,7 @@ const FieldLayout* ProgramLowering::ClassLayoutOf(const std::string& qualifiedCl
 }
 
 void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& outer, ClassInfo& info) {
-  FieldLayout own = DeriveFieldLayout(cls.Body);
+  FieldLayout own = DeriveFieldLayout(cls.Body, &State.WidenedMemberNames);
   const bool superInit = InitCallsSuperInit(cls.Body);
 
   // The layout a base gives: under the outer prefix first, then bare; with
@@ -86,7 +86,20 @@ void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& 
       const auto* call = As<CallExpr>(assign != nullptr ? assign->Value : nullptr);
       const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
       if (self == nullptr || self->Name != "self" || callee == nullptr || IsScalarTypeName(callee->Name)) continue;
-      if (!info.FieldClasses.contains(target->Member)) info.FieldClasses[target->Member] = ResolveCallee(callee->Name);
+      const std::string resolved = ResolveCallee(callee->Name);
+      // A function's result is no instance: the field holds what it returns
+      // (a byte kept 232 of 1000).
+      const FunctionInfo* fn = State.Functions.find(resolved);
+      const DataType returns = fn != nullptr ? fn->ReturnType.Type : DataType::UNKNOWN;
+      if (returns >= DataType::INT8 && returns <= DataType::INT32 &&
+          !State.Classes.contains(resolved) && !State.ClassNames.contains(callee->Name)) {
+        if (!assign->TypeAnnotation.IsSet())
+          for (FieldEntry& entry : layout)
+            if (entry.Field == target->Member && entry.Type == "uint8" && entry.CtorParam.empty())
+              entry.Type = ir::SourceTypeName(returns);
+        continue;
+      }
+      if (!info.FieldClasses.contains(target->Member)) info.FieldClasses[target->Member] = resolved;
     }
   }
   info.SuperInit = superInit;

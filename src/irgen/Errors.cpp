@@ -85,7 +85,8 @@ void Errors::ProtectCalls(std::size_t from, const ir::Symbol& label) {
   const std::vector<ir::Instr> body = Gen.CutBody(from);
   for (std::size_t i = 0; i < body.size(); ++i) {
     Gen.InsertAt(Gen.BodySize(), body[i]);
-    if (body[i]->Kind != ir::InstrKind::Call) continue;
+    // A call through an address may reach any function that raises.
+    if (body[i]->Kind != ir::InstrKind::Call && body[i]->Kind != ir::InstrKind::IndirectCall) continue;
     // An inner try already decided where this call's error goes.
     if (i + 1 < body.size() && body[i + 1]->Kind == ir::InstrKind::BranchOnError) continue;
     Gen.InsertAt(Gen.BodySize(), ir::Make<ir::BranchOnError>(label));

@@ -121,8 +121,10 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
       flush();
       EmitRuntimeStrStream(var->Name, Texts.TryGetRuntimeStr(var->Name)->LengthVar);
     } else {
-      RejectInstanceInterpolation(e);
       flush();
+      // A const[str] parameter is its text, not the address it is held as.
+      if (TryEmitStringParameter(e)) continue;
+      RejectInstanceInterpolation(e);
       EmitStreamExpr(writeFloat, e);
     }
   }

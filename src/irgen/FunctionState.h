@@ -192,6 +192,8 @@ struct FunctionState {
   // Conditional expressions decided while compiling, with the value each
   // chose: a text chosen so is still a text where it is stored.
   std::unordered_map<const frontend::Expression*, const frontend::Expression*> DecidedChoices;
+  // The call an expression statement makes, whose result nothing reads.
+  const frontend::Expression* DiscardedCall = nullptr;
 
   InlineExpansionState Inline;
   ControlNesting Nesting;

@@ -110,6 +110,8 @@ public:
   // The loops, try statements and run-time branches around the statement.
   ControlNesting& Nesting() { return Fn.Nesting; }
   const ControlNesting& Nesting() const { return Fn.Nesting; }
+  // Whether `call` is an expression statement's, its result read by nothing.
+  bool IsDiscardedCall(const frontend::Expression& call) const { return Fn.DiscardedCall == &call; }
   // Where the run-time regions around the code being lowered began.
   RuntimeRegions& Regions() { return Fn.Regions; }
   // The names standing for others.

@@ -419,6 +419,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         if (loop->Var.Text().find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
           State.StoredMemberNames.insert(AfterLastDot(loop->Var));
+          State.WidenedMemberNames.insert(AfterLastDot(loop->Var));
         }
         if (!loop->Var.empty()) bind(loop->Var, nullptr);
         if (!loop->Var2.empty()) bind(loop->Var2, nullptr);
@@ -432,12 +433,17 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           return;
         }
         RecordMemberAssignTarget(assign->Target);
-        if (const auto* member = As<MemberAccessExpr>(assign->Target))
+        if (const auto* member = As<MemberAccessExpr>(assign->Target)) {
           NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
+          if (!layout::StoreKeepsByte(s)) State.WidenedMemberNames.insert(member->Member.View());
+        }
         if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements) {
             if (const auto* element = As<VariableExpr>(e)) bind(element->Name, nullptr);
-            if (const auto* member = As<MemberAccessExpr>(e)) State.BoolBoundMembers.NoteOther(member->Member.View());
+            if (const auto* member = As<MemberAccessExpr>(e)) {
+              State.BoolBoundMembers.NoteOther(member->Member.View());
+              State.WidenedMemberNames.insert(member->Member.View());
+            }
           }
         return;
       }
@@ -448,7 +454,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           return;
         }
         RecordMemberAssignTarget(aug->Target, true);
-        if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
+        if (const auto* member = As<MemberAccessExpr>(aug->Target)) {
+          State.BoolBoundMembers.NoteOther(member->Member.View());
+          if (!layout::StoreKeepsByte(s)) State.WidenedMemberNames.insert(member->Member.View());
+        }
         return;
       }
       case NodeKind::VarDecl: {

@@ -20,4 +20,6 @@ std::unique_ptr<ir::ProgramIR> IRGenerator::Generate(frontend::ProgramNode* main
 
 const frontend::ProgramNode* IRGenerator::ModuleInProgress() const { return Impl->Pos.Module; }
 
+const OrderedMap<std::int32_t, std::string>& IRGenerator::StringTexts() const { return Impl->State.StringTexts; }
+
 } // namespace tevko::irgen

@@ -13,6 +13,7 @@
 // holds which concern.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ public:
   // last stopped (null for the main program), so the caller can report an
   // error against that module's file.
   const frontend::ProgramNode* ModuleInProgress() const;
+
+  // The text of each compile-time string id of the last Generate (the IR
+  // passes such a text as its id), for tools that read the IR back.
+  const OrderedMap<std::int32_t, std::string>& StringTexts() const;
 
 private:
   std::unique_ptr<ProgramLowering> Impl;

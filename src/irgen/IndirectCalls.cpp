@@ -47,7 +47,10 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   // A function that returns nothing leaves nothing to store, as a direct call of it.
   // Whatever function a name may hold, any integer may come back: a byte
   // made fn(x, 70000) 117.
-  ir::ValPtr result = returns != nullptr && *returns == ir::DataType::VOID
+  // A call whose result nothing reads stores none: the function reached
+  // may return nothing.
+  const bool discarded = returns == nullptr && Gen.IsDiscardedCall(call);
+  ir::ValPtr result = discarded || (returns != nullptr && *returns == ir::DataType::VOID)
                           ? ir::ValPtr(ir::Make<ir::NoneVal>())
                           : Gen.MakeTemp(returns != nullptr ? *returns : ir::DataType::INT32);
   Gen.Emit(ir::Make<ir::IndirectCall>(ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), ir::DataType::FUNCREF)),

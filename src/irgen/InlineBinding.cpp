@@ -51,7 +51,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
   p.append(Gen.InlinePrefix()).append(paramName);
   if (arg.List != nullptr) {
     Gen.State.ListLiteralParams[p] = arg.List;
-    ForgetInlineBinding(p, true, true, false, true);
+    ForgetInlineBinding(p, true, true, true, true);
     return;
   }
   Gen.State.ListLiteralParams.erase(p);
@@ -68,12 +68,18 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
       Gen.State.Constants.erase(p);
     }
     ForgetInlineBinding(p, false, true, false, true);
-    Gen.State.VarTypes[p] = type.Type;
+    // Without a type the parameter holds the float it was given.
+    Gen.State.VarTypes[p] = type.Text.empty() ? ir::DataType::FLOAT : type.Type;
   };
+  // Without a type the parameter holds a float it is given as a float (a
+  // byte kept 2 of 2.5).
+  const ir::DataType heldType =
+      type.Text.empty() && ir::TypeOf(*value) == ir::DataType::FLOAT ? ir::DataType::FLOAT : type.Type;
   auto bindAlias = [&](const std::string& target) {
     Gen.Aliases().AliasMap[p] = target;
-    ForgetInlineBinding(p, true, true, false, false);
-    Gen.State.VarTypes[p] = type.Type;
+    // A float an earlier expansion bound is no longer the parameter's.
+    ForgetInlineBinding(p, true, true, true, false);
+    Gen.State.VarTypes[p] = heldType;
   };
 
   if (const auto* fc = ir::As<ir::FloatConstant>(value)) {
@@ -139,6 +145,13 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
   }
 
   if (!constType) {
+    // A text given to a parameter that is no number is that text (its id or
+    // its character code printed as a number).
+    if (arg.Literal != nullptr && !IsIntegerTypeText(type.Text)) {
+      Gen.State.StringValues[p] = *arg.Literal;
+      ForgetInlineBinding(p, true, false, true, true);
+      return;
+    }
     if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
       Gen.State.Constants[p] = *c;
       ForgetInlineBinding(p, false, true, true, true);
@@ -147,12 +160,12 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     if (const auto* address = ir::As<ir::MemoryAddress>(value)) {
       Gen.State.KnownAddresses[p] = address->Address;
       Gen.State.KnownAddresses.erase(p + "_type");
-      ForgetInlineBinding(p, true, true, false, true);
+      ForgetInlineBinding(p, true, true, true, true);
       return;
     }
-    ForgetInlineBinding(p, true, true, false, true);
-    Gen.State.VarTypes[p] = type.Type;
-    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(std::move(p)), type.Type))));
+    ForgetInlineBinding(p, true, true, true, true);
+    Gen.State.VarTypes[p] = heldType;
+    Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(std::move(p)), heldType))));
     return;
   }
   if (flashString) {
@@ -197,7 +210,7 @@ void InlineExpansion::BindInlineKeyword(const std::string& paramName, const Type
       Gen.State.StringValues.erase(p);
       return;
     }
-    ForgetInlineBinding(p, true, true, false, false);
+    ForgetInlineBinding(p, true, true, true, false);
     Gen.State.VarTypes[p] = type.Type;
     if (var == nullptr) Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
     return;

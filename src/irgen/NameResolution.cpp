@@ -237,6 +237,8 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   // 4-6. Constants of the expansion, the function, the module, the program.
   if (inlining) {
     if (const std::int32_t* c = constants.find(inlineName)) return Const(*c);
+    // A float bound at the call: its parameter variable is never written.
+    if (const double* f = State.FloatValues.find(inlineName)) return ir::Make<ir::FloatConstant>(*f);
     if (const std::int32_t* a = State.KnownAddresses.find(inlineName))
       return ir::Make<ir::MemoryAddress>(*a, typeOr(inlineName, typeOr(name, DataType::UINT8)));
   } else if (localConstants) {

@@ -89,6 +89,8 @@ class OutputStreams {
   std::vector<frontend::Expression*> TakePrintArguments(const std::vector<frontend::Expression*>& positional);
   // One positional argument of print, by the first rule of its form.
   void EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, frontend::Expression& a);
+  // Writes a const[str] parameter's text when `a` names one; false otherwise.
+  bool TryEmitStringParameter(frontend::Expression& a);
   std::string ResolveFmtFn();
   // The routine `plain` stands for, searched as above; none when neither
   // the import nor the key search finds it.

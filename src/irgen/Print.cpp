@@ -52,6 +52,23 @@ ValPtr OutputStreams::EmitPrintBuiltin(CallExpr& call, const std::string&) {
   return ir::Make<ir::NoneVal>();
 }
 
+bool OutputStreams::TryEmitStringParameter(Expression& a) {
+  // A const[str] parameter of a function of its own holds the text's flash
+  // address: the library's string writer sends the text.
+  const auto* var = As<VariableExpr>(&a);
+  if (var == nullptr || !Gen.InlinePrefix().empty() || !Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)))
+    return false;
+  std::optional<std::string> writer = FindWriterRoutine("uart_write_str", false, {"_uart_write_str"});
+  const FunctionInfo* info = writer ? Gen.State.Functions.find(*writer) : nullptr;
+  if (info != nullptr && info->Expanded)
+    throw Gen.UserError("cannot print the string parameter '" + var->Name +
+                        "': the output library's uart_write_str is expanded inline and takes only "
+                        "texts known at compile time; make it a function of its own");
+  SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, a.Line);
+  Gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
+  return true;
+}
+
 void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::string& writeFloat, Expression& a) {
   if (auto* fs = As<FStringExpr>(&a)) {
     EmitStreamFString(writeStr, writeFloat, *fs);
@@ -66,19 +83,7 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
       EmitRuntimeStrStream(var->Name, buffer->LengthVar);
       return;
     }
-    // A const[str] parameter of a function of its own holds the text's
-    // flash address: the library's string writer sends the text.
-    if (Gen.InlinePrefix().empty() && Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name))) {
-      std::optional<std::string> writer = FindWriterRoutine("uart_write_str", false, {"_uart_write_str"});
-      const FunctionInfo* info = writer ? Gen.State.Functions.find(*writer) : nullptr;
-      if (info != nullptr && info->Expanded)
-        throw Gen.UserError("cannot print the string parameter '" + var->Name +
-                            "': the output library's uart_write_str is expanded inline and takes only "
-                            "texts known at compile time; make it a function of its own");
-      SyntaxBuilder b(Gen.State.GeneratedNodes, *Gen.Program.NameTable, a.Line);
-      Gen.VisitCall(*b.Call(b.Var(writer ? *writer : std::string("uart_write_str")), {&a}));
-      return;
-    }
+    if (TryEmitStringParameter(a)) return;
   }
   if (const auto* flag = As<BooleanLiteral>(&a)) {
     EmitStreamStr(writeStr, flag->Value ? "True" : "False");

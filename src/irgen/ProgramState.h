@@ -243,6 +243,9 @@ struct ProgramState {
   // Those of them stored by something other than an augmented assignment:
   // `o.q += 1` alone reads an attribute nothing gave a value.
   UnorderedNameSet StoredMemberNames;
+  // Those some store may take past a byte (`c.count += 300`, `o.v = n`): a
+  // field given a number stays a byte only when its name is not here.
+  UnorderedNameSet WidenedMemberNames;
   BoolNames BoolBoundNames;
   // The same for attributes, by bare attribute name (`self.on = False`).
   BoolNames BoolBoundMembers;

@@ -113,9 +113,13 @@ void Generator::VisitStatement(Statement& stmt) {
     case NodeKind::TryStmt:
       Errors(*this).VisitTry(*Cast<TryStmt>(&stmt));
       return;
-    case NodeKind::ExprStmt:
-      VisitExpression(*Cast<ExprStmt>(&stmt)->Expr);
+    case NodeKind::ExprStmt: {
+      Expression* e = Cast<ExprStmt>(&stmt)->Expr;
+      Fn.DiscardedCall = e;
+      VisitExpression(*e);
+      Fn.DiscardedCall = nullptr;
       return;
+    }
     default:
       throw UserError("IR Generation: Unknown Statement type: " + std::string(NodeClassName(stmt.Kind)));
   }

@@ -178,6 +178,13 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
     } else {
       if (Texts.IsChrCall(*part->Expr))
         throw Gen.UserError("chr() of a run-time value is not supported in an f-string assigned to '" + name + "'");
+      // Its length is known only when the text arrives: the buffer is sized
+      // now, and the number form wrote the text's address.
+      if (const auto* var = As<VariableExpr>(part->Expr);
+          var != nullptr && Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)))
+        throw Gen.UserError("the string parameter '" + var->Name + "' in an f-string assigned to '" + name +
+                            "' is not supported (the buffer's size is fixed while compiling); print the "
+                            "f-string directly, as in print(f\"...\"), or print the parts one by one");
       // The buffer's routines write integers only: 2.5 was written as 2.
       if (MayBeFloat(Gen, Texts, *part->Expr))
         throw Gen.UserError("a float in an f-string assigned to '" + name +

@@ -53,6 +53,38 @@ private:
   std::vector<Symbol> names_;
 };
 
+// Each function whose address the program takes (a FunctionRef read by
+// some instruction): an indirect call may reach any of them. Only a program
+// with an indirect call asks, so others pay nothing for the walk.
+std::vector<bool> ReferencedFunctions(const ProgramIR& program, const FirstByName& byName) {
+  std::vector<bool> referenced(program.Functions.size(), false);
+  for (const Function& fn : program.Functions)
+    for (const Instr& instr : fn.Body)
+      ForEachReadOperand(*instr, [&](const ValPtr& v) {
+        const auto* ref = v ? As<FunctionRef>(v) : nullptr;
+        if (ref == nullptr) return;
+        const std::size_t k = byName.Find(ref->FunctionName);
+        if (k != FirstByName::kNone) referenced[k] = true;
+      });
+  return referenced;
+}
+
+bool HasIndirectCall(const ProgramIR& program) {
+  for (const Function& fn : program.Functions)
+    for (const Instr& instr : fn.Body)
+      if (instr->Kind == InstrKind::IndirectCall) return true;
+  return false;
+}
+
+// Whether an indirect call may fail: some function whose address is taken can.
+bool IndirectCallsCanFail(const ProgramIR& program, const FirstByName& byName) {
+  if (!HasIndirectCall(program)) return false;
+  const std::vector<bool> referenced = ReferencedFunctions(program, byName);
+  for (std::size_t k = 0; k < program.Functions.size(); ++k)
+    if (referenced[k] && program.Functions[k].CanFail && !program.Functions[k].IsExtern) return true;
+  return false;
+}
+
 } // namespace
 
 bool CanFailAnalyzer::IsCovered(const std::vector<Instr>& body, std::size_t callIndex) {
@@ -100,6 +132,9 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
   // spreads from callee to caller along a work list: each function is
   // marked once, whatever order the marks come in.
   std::vector<std::vector<std::size_t>> uncoveredCallers(functions.size());
+  // Functions calling through an address without a branch on error: they
+  // fail once any function whose address is taken does.
+  std::vector<std::size_t> indirectCallers;
   std::vector<std::size_t> work;
   ScratchArena scratch;
   for (std::size_t k = 0; k < functions.size(); ++k) {
@@ -109,6 +144,9 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
       continue;
     }
     for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+      if (fn.Body[i]->Kind == InstrKind::IndirectCall && !IsCovered(fn.Body, i) &&
+          (indirectCallers.empty() || indirectCallers.back() != k))
+        indirectCallers.push_back(k);
       const auto* call = As<Call>(fn.Body[i]);
       if (call == nullptr) continue;
       const std::size_t callee = byName.Find(call->FunctionName);
@@ -121,14 +159,24 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
     }
   }
 
+  std::vector<bool> referenced;
+  if (!indirectCallers.empty()) referenced = ReferencedFunctions(program, byName);
+  bool indirectFail = false;
   while (!work.empty()) {
     const std::size_t callee = work.back();
     work.pop_back();
-    for (std::size_t caller : uncoveredCallers[callee]) {
+    auto mark = [&](std::size_t caller) {
       Function& fn = functions[caller];
-      if (fn.CanFail || fn.IsExtern) continue;
+      if (fn.CanFail || fn.IsExtern) return;
       fn.CanFail = true;
       work.push_back(caller);
+    };
+    for (std::size_t caller : uncoveredCallers[callee]) mark(caller);
+    // The first failing function whose address is taken makes every
+    // indirect call fail: its callers are marked once.
+    if (!indirectFail && !referenced.empty() && referenced[callee]) {
+      indirectFail = true;
+      for (std::size_t caller : indirectCallers) mark(caller);
     }
   }
 
@@ -157,10 +205,15 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
   for (std::size_t k = 0; k < program.Functions.size(); ++k)
     if (!program.Functions[k].IsExtern) ownNames.Insert(byName.NameOf(k));
   SymbolSet failing;
+  bool anyFailing = false;
   for (std::size_t k = 0; k < program.Functions.size(); ++k) {
     const Symbol name = byName.NameOf(k);
-    if (byName.Find(name) == k && program.Functions[k].CanFail && ownNames.Contains(name)) failing.Insert(name);
+    if (byName.Find(name) == k && program.Functions[k].CanFail && ownNames.Contains(name)) {
+      failing.Insert(name);
+      anyFailing = true;
+    }
   }
+  const bool indirectFail = anyFailing && IndirectCallsCanFail(program, byName);
   for (Function& fn : program.Functions) {
     if (fn.IsExtern) continue;
     const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
@@ -168,6 +221,7 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
                                                              : std::string(kUnhandledErrorRoutine));
 
     auto needsBranch = [&](std::size_t i) {
+      if (indirectFail && fn.Body[i]->Kind == InstrKind::IndirectCall) return !IsCovered(fn.Body, i);
       const auto* call = As<Call>(fn.Body[i]);
       return call != nullptr && failing.Contains(call->FunctionName) && !IsCovered(fn.Body, i);
     };

@@ -52,6 +52,46 @@ TEST(ClassLayoutTest, FieldsComeFromTheFirstDirectAssignmentsInInit) {
   EXPECT_EQ(InstanceSize(layout), 3);
 }
 
+TEST(ClassLayoutTest, AFieldGivenANumberIsAByteUntilAStoreMayTakeItPast) {
+  // Which stores keep a field that holds 0..255 in that range.
+  const std::pair<const char*, bool> stores[] = {
+      {"o.f = 255", true},        {"o.f = 256", false},      {"o.f = -1", false},
+      {"o.f = True", true},       {"o.f = a < b", true},     {"o.f = not a", true},
+      {"o.f = n & 0x0F", true},   {"o.f = n % 10", true},    {"o.f = n % 300", false},
+      {"o.f = 3 if a else 4", true}, {"o.f = 3 if a else n", false},
+      {"o.f = n", false},         {"o.f = g()", false},      {"o.f = o.f + 1", false},
+      {"o.f &= 0x7F", true},      {"o.f |= 0x80", true},     {"o.f ^= 1", true},
+      {"o.f >>= 1", true},        {"o.f //= 2", true},       {"o.f %= 7", true},
+      {"o.f += 1", false},        {"o.f -= 1", false},       {"o.f *= 2", false},
+      {"o.f <<= 1", false},       {"o.f |= n", false},       {"o.f //= 0", false},
+  };
+  for (const auto& [store, keeps] : stores) {
+    Arena arena;
+    ProgramNode* program = tevko::testing::ParseSource(std::string(store) + "\n", arena);
+    ASSERT_FALSE(program->Statements.empty()) << store;
+    EXPECT_EQ(StoreKeepsByte(program->Statements.back()), keeps) << store;
+  }
+
+  // A first value past a byte, or a name some store widens, makes the field
+  // int32; one stepped in the class's own method as well.
+  Arena arena;
+  ClassDef* cls = ParseClass("class C:\n"
+                             "    def __init__(self):\n"
+                             "        self.a = 0\n"
+                             "        self.b = 300\n"
+                             "        self.c = -2\n"
+                             "        self.d = 0\n"
+                             "        self.e = 0\n"
+                             "    def step(self):\n"
+                             "        self.e += 1\n",
+                             arena);
+  UnorderedNameSet widened;
+  widened.insert("d");
+  const FieldLayout expected = {
+      {"a", "uint8", ""}, {"b", "int32", ""}, {"c", "int32", ""}, {"d", "int32", ""}, {"e", "int32", ""}};
+  EXPECT_EQ(DeriveFieldLayout(cls->Body, &widened), expected);
+}
+
 TEST(ClassLayoutTest, ALongFieldListKeepsEachFieldsFirstAssignment) {
   // Past the first sixteen fields the ones seen are found another way: an
   // assignment to an early field and to a late one, repeated after the

@@ -89,6 +89,36 @@ TEST(CanFailAnalyzerTest, ErrorsPassUpThroughUncoveredCalls) {
   EXPECT_EQ(IrSerializer::SerializeToString(p).find("__exn_prop_main"), std::string::npos);
 }
 
+TEST(CanFailAnalyzerTest, CallsThroughAnAddressFailWhenAFunctionWhoseAddressIsTakenCan) {
+  // def apply(fn, v): fn(v) -- called with f's address, or with g's.
+  auto apply = [] {
+    return IrBuilder("apply").DebugLine(4).Add(
+        Make<IndirectCall>(ValPtr(Var("apply.fn", DataType::FUNCREF)), MakeValList({ValPtr(Var("apply.v"))}), NoneV())).Ret();
+  };
+  auto mainPassing = [](const std::string& target) {
+    return IrBuilder("main").DebugLine(8).Call("apply", {FRef(target), Const(9)}).Ret();
+  };
+  const IrBuilder quiet = IrBuilder("quiet").Ret();
+  {
+    // f raises and its address is taken: apply fails through the call.
+    const ProgramIR p =
+        Analyzed(ProgramBuilder().Add(RaisesWhenLarge("f")).Add(quiet).Add(apply()).Add(mainPassing("f")));
+    EXPECT_TRUE(Fn(p, "apply").CanFail);
+    EXPECT_TRUE(Fn(p, "main").CanFail);
+    const std::vector<std::string> body = Texts(Fn(p, "apply").Body);
+    ASSERT_GE(body.size(), 3u);
+    EXPECT_EQ(body[2], Texts({Make<BranchOnError>(tevko::testing::Sym("__exn_prop_apply"))})[0]);
+  }
+  {
+    // Only a function whose address nobody takes raises: nothing changes.
+    const IrBuilder a = apply();
+    const ProgramIR p =
+        Analyzed(ProgramBuilder().Add(RaisesWhenLarge("f")).Add(quiet).Add(a).Add(mainPassing("quiet")));
+    EXPECT_FALSE(Fn(p, "apply").CanFail);
+    EXPECT_EQ(Texts(Fn(p, "apply").Body), Texts(a.Body()));
+  }
+}
+
 TEST(CanFailAnalyzerTest, WhatCoversACall) {
   struct Case {
     const char* what;
@@ -106,7 +136,8 @@ TEST(CanFailAnalyzerTest, WhatCoversACall) {
       {"the branch goes before the line markers after the call",
        IrBuilder("g").Call("f").DebugLine(8).Copy(Const(1), Var("g.y")).Ret(), true, 1},
       {"two uncovered calls get one branch each", IrBuilder("g").Call("f").Call("f").Ret(), true, 2},
-      {"an indirect call is not considered", IrBuilder("g").IndirectCall(FRef("f")).Ret(), false, 0},
+      // The address read by the call itself is taken, and f raises.
+      {"an indirect call may reach a function that raises", IrBuilder("g").IndirectCall(FRef("f")).Ret(), true, 1},
       {"a call of an extern function gets no branch", IrBuilder("g").Call("ext").Ret(), false, 0},
       {"a caught raise does not fail",
        IrBuilder("g").SignalError(Const(1), "L_0").Label("L_0").Ret(), false, 0},

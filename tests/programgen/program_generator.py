@@ -8,7 +8,9 @@ A program has module constants, globals and byte buffers, exception
 classes, classes with fields, methods, a property, operator methods and one
 subclass, functions (typed and untyped parameters and returns, some inline)
 calling each other, and the code that runs them: a main function or
-top-level statements. Every value printed is an integer or a text, but
+top-level statements. Beside them, from a random sequence of their own
+(mended_forms.py), come forms that once computed wrong values, run first
+in main; the 20 to 80 lines count the program without them. Every value printed is an integer or a text, but
 for untyped parameters given only floats (quarters, exact in any float). The
 typed language defines three differences from CPython, which the generator
 avoids:
@@ -25,6 +27,7 @@ import random
 import sys
 
 from body_writer import TYPES, BodyWriter
+from mended_forms import MendedForms
 from program_model import FLAG, REAL, ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
 from value_range import ValueRange
 
@@ -295,7 +298,9 @@ class ProgramGenerator:
         self.lines += body.lines
         return body.cost
 
-    def generate(self):
+    def generate(self, forms_rng=None):
+        """The program and its cost, and the lines the mended forms add:
+        their definitions go before main, their call first in main."""
         self.module_values()
         self.module_flags_and_reals()
         self.exception_classes()
@@ -305,8 +310,19 @@ class ProgramGenerator:
                 self.write_class(base)
         for _ in range(self.rng.randint(1, 4)):
             self.function(inline=self.rng.random() < 0.25)
+        definitions, run = MendedForms(forms_rng).write() if forms_rng else ([], None)
+        main_start = len(self.lines)
         cost = self.main()
-        return "\n".join(self.lines) + "\n", cost
+        base_lines = len(self.lines)
+        if run:
+            body = next(k for k in range(main_start, len(self.lines))
+                        if self.lines[k] and not self.lines[k].startswith("def main"))
+            indent = self.lines[body][:len(self.lines[body]) - len(self.lines[body].lstrip())]
+            if self.lines[body].lstrip().startswith("global "):
+                body += 1
+            self.lines[body:body] = [indent + f"{run}()"]
+            self.lines[main_start:main_start] = definitions
+        return "\n".join(self.lines) + "\n", cost, base_lines
 
 
 def generate(seed):
@@ -314,8 +330,9 @@ def generate(seed):
     that has 20 to 80 lines and a small cost."""
     for attempt in range(100):
         generator = ProgramGenerator(random.Random(f"{seed}/{attempt}"))
-        source, cost = generator.generate()
-        lines = source.count("\n")
+        # The mended forms are outside the limits: the rest of the program
+        # is the one the seed always gave.
+        source, cost, lines = generator.generate(random.Random(f"{seed}/{attempt}/forms"))
         if 20 <= lines <= 80 and cost <= MAX_COST:
             return source
     raise RuntimeError(f"seed {seed}: no program within the limits")

@@ -58,6 +58,9 @@ struct InterpreterOptions {
   // The dynamic class of the receiver of a VirtualCall, by its DeclaredClass;
   // a class not listed receives objects of exactly its own class.
   std::map<std::string, std::string> ReceiverClass;
+  // The texts of the compile-time string ids the program passes to the text
+  // writers (CompileOptions::StringTexts gathers them).
+  std::map<std::int32_t, std::string> StringTexts;
 };
 
 enum class OutcomeKind : std::uint8_t {

@@ -34,6 +34,7 @@ void ForEachOperand(const ir::Instruction& i, F&& f) {
 
 Machine::Machine(const ir::ProgramIR& program, const InterpreterOptions& options)
     : program_(program), options_(options), memory_(options.Registers) {
+  memory_.SetStringTexts(options.StringTexts);
   memory_.SetRegisterObserver([this](bool write, std::uint32_t address, std::uint8_t byte) {
     TraceEntry e;
     e.kind = write ? TraceEntry::Kind::RegisterWrite : TraceEntry::Kind::RegisterRead;

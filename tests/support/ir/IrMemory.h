@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ir/DataType.h"
@@ -96,6 +97,13 @@ public:
   // The text from `address` up to the first NUL inside its block; throws
   // IrFault when the address is in no block or the block has no NUL after it.
   std::string FlashText(std::uint32_t address) const;
+  // Compile-time string ids and their texts: a text writer given an id
+  // prints its text, as the target's string table would.
+  void SetStringTexts(std::map<std::int32_t, std::string> texts) { stringTexts_ = std::move(texts); }
+  const std::string* StringText(std::int32_t id) const {
+    auto it = stringTexts_.find(id);
+    return it == stringTexts_.end() ? nullptr : &it->second;
+  }
   bool IsFlashAddress(std::uint32_t address) const { return FlashBlockAt(address) != nullptr; }
 
   const std::map<std::uint32_t, std::uint8_t>& Registers() const { return registers_; }
@@ -104,6 +112,7 @@ public:
   const std::map<std::uint32_t, Region>& Regions() const { return regions_; }
 
 private:
+  std::map<std::int32_t, std::string> stringTexts_;
   std::uint32_t Place(std::string name, std::uint32_t size, bool heap, std::uint8_t fill);
   const FlashBlock* FlashBlockAt(std::uint32_t address) const;
   std::uint8_t& RamByte(std::uint32_t address, bool write);

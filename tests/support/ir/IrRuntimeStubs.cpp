@@ -51,6 +51,7 @@ std::string TextArg(const IrValue& v, std::string_view routine, const IrMemory& 
   const std::int32_t x = IntArg(v, routine);
   const auto address = static_cast<std::uint32_t>(x);
   if (memory.IsFlashAddress(address)) return memory.FlashText(address);
+  if (const std::string* text = memory.StringText(x)) return *text;
   if (x >= 0 && x <= 255) return std::string(1, static_cast<char>(x));
   throw IrFault(std::string(routine) + " receives " + std::to_string(x) +
                 ", which is neither a flash string nor a character (a string id the IR cannot resolve)");

@@ -80,9 +80,12 @@ ir::ProgramIR CompileToIr(std::string_view source, const CompileOptions& options
   driver::IrGenerationPhase::LowerCoroutinesAndInferTypes(context);
   const driver::IrGenerationPhase::GeneratorInput input =
       driver::IrGenerationPhase::GeneratorInputOf(context.Modules);
-  std::unique_ptr<ir::ProgramIR> program = irgen::IRGenerator().Generate(
-      context.MainTree(), input.Modules, context.Device, input.MainLines, input.ModuleLines, context.Arena,
-      context.Symbols);
+  irgen::IRGenerator generator;
+  std::unique_ptr<ir::ProgramIR> program =
+      generator.Generate(context.MainTree(), input.Modules, context.Device, input.MainLines, input.ModuleLines,
+                         context.Arena, context.Symbols);
+  if (options.StringTexts != nullptr)
+    for (const auto& [id, text] : generator.StringTexts()) (*options.StringTexts)[id] = text;
   Check(*program, "after generation", false);
   const bool optimised = options.Stage == IrStage::Optimised;
   if (optimised) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,9 @@ struct CompileOptions {
   // Further -I folders, searched after the fixtures folder.
   std::vector<std::string> Includes;
   std::uint64_t Frequency = 4000000;
+  // When set, receives the text of each compile-time string id, which the
+  // IR passes to the text writers in place of a flash address.
+  std::map<std::int32_t, std::string>* StringTexts = nullptr;
 };
 
 // The entry file is "main.py". Throws the CompilerError of the first step

@@ -50,9 +50,11 @@ std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResu
 DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
                                 const InterpreterOptions& run) {
   DifferentialRun result;
+  InterpreterOptions withTexts = run;
+  options.StringTexts = &withTexts.StringTexts;
   options.Stage = IrStage::Unoptimised;
   result.unoptimised = CompileToIr(source, options);
-  result.unoptimisedRun = RunIr(result.unoptimised, run);
+  result.unoptimisedRun = RunIr(result.unoptimised, withTexts);
   ExpectCleanEnd(result.unoptimisedRun, "unoptimised");
 
   options.Stage = IrStage::Optimised;
@@ -64,7 +66,7 @@ DifferentialRun RunDifferential(std::string_view source, CompileOptions options,
                   << " (line " << error.Line() << ")";
     return result;
   }
-  result.optimisedRun = RunIr(*result.optimised, run);
+  result.optimisedRun = RunIr(*result.optimised, withTexts);
   ExpectCleanEnd(*result.optimisedRun, "optimised");
   for (const std::string& difference :
        CompareRuns(result.unoptimisedRun, *result.optimisedRun, *result.optimised))

@@ -52,6 +52,22 @@ TEST(IrRuntimeStubsTest, FormatNumberMatchesPythonFormat) {
   EXPECT_THROW(IrRuntimeStubs::FormatNumber(1, 7, 0, 0), IrFault);
 }
 
+TEST(IrRuntimeStubsTest, TextWritersPrintTheTextOfAStringId) {
+  // Without the output library the IR passes a text by its compile-time id.
+  ProgramBuilder p;
+  p.Function("main")
+      .Call("uart_write_str", {Const(256)})
+      .Call("print_str", {Const(257)})
+      .Call("uart_write_str", {Const(300)})
+      .Ret();
+  InterpreterOptions options;
+  options.StringTexts = {{256, "text"}, {257, " more"}};
+  RunResult r = RunIr(p.Build(), options);
+  EXPECT_EQ(r.output, "text more");
+  // An id nobody gave a text is still a fault, not a character.
+  EXPECT_NE(r.outcome.ToText().find("fault: uart_write_str receives 300"), std::string::npos) << r.outcome.ToText();
+}
+
 TEST(IrRuntimeStubsTest, ByteReprMatchesPythonBytesRepr) {
   const std::pair<std::uint8_t, const char*> cases[] = {
       {'a', "a"},    {' ', " "},      {'\\', "\\\\"},  {'\'', "\\'"}, {'"', "\""},

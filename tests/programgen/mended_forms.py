@@ -1,0 +1,88 @@
+"""Forms the generator adds beside its program, each one a form that once
+computed something other than CPython: a field given a number and then a
+value past a byte (from another method, from outside the class, from a
+subclass's method), an inline function without types given texts and
+floats, a const[str] parameter printed in an f-string, and an error raised
+in a function called through a Callable. They draw on a random sequence of
+their own, so the rest of a seed's program stays as it was."""
+
+
+class MendedForms:
+    def __init__(self, rng):
+        self.rng = rng
+        self.names = 0
+        self.lines = []  # definitions, at module level
+        self.calls = []  # the statements of the function that runs them
+
+    def name(self, prefix):
+        self.names += 1
+        return f"z{prefix}{self.names}"
+
+    def quarter(self):
+        return str(self.rng.randint(-40, 40) / 4)
+
+    def counter_class(self):
+        cls, field = self.name("Tally"), self.name("f")
+        start = self.rng.randint(0, 9)
+        big = self.rng.randint(200, 70000)
+        self.lines += ["", "", f"class {cls}:", "    def __init__(self):", f"        self.{field} = {start}",
+                       "", "    def get(self):", f"        return {big}",
+                       "", "    def load(self):", f"        self.{field} = self.get()"]
+        sub = None
+        if self.rng.random() < 0.5:
+            sub = self.name("Sub")
+            self.lines += ["", "", f"class {sub}({cls}):", "    def step(self, a: int):",
+                           f"        self.{field} += a"]
+        obj = self.name("o")
+        self.calls += [f"{obj} = {cls}()", f"{obj}.{field} += {self.rng.randint(100, 400)}",
+                       f"print({obj}.{field})"]
+        if self.rng.random() < 0.5:
+            self.calls += [f"{obj}.{field} -= {self.rng.randint(300, 900)}", f"print({obj}.{field})"]
+        self.calls += [f"{obj}.load()", f"print({obj}.{field})"]
+        if sub:
+            other = self.name("o")
+            self.calls += [f"{other} = {sub}()", f"{other}.step({self.rng.randint(250, 3000)})",
+                           f"print({other}.{field})"]
+
+    def inline_texts(self):
+        fn = self.name("show")
+        if self.rng.random() < 0.5:
+            self.lines += ["", "", "@inline", f"def {fn}(x):", f'    print("{fn}", x)']
+        else:
+            self.lines += ["", "", "@inline", f"def {fn}(label, x):", '    print(f"{label}={x}")']
+        two = "label" in self.lines[-2]
+        for _ in range(self.rng.randint(1, 3)):
+            value = self.rng.choice([f'"{self.rng.choice(["word", "ab", "c", "hello"])}"', self.quarter(),
+                                     str(self.rng.randint(0, 99))])
+            label = f'"{self.rng.choice(["k", "n", "val"])}", ' if two else ""
+            self.calls.append(f"{fn}({label}{value})")
+
+    def text_parameter(self):
+        fn = self.name("tell")
+        self.lines += ["", "", f"def {fn}(s: const[str], n: int):", '    print(f"<{s}> {n}")']
+        if self.rng.random() < 0.5:
+            self.lines.append("    print(s, n)")
+        for _ in range(self.rng.randint(1, 2)):
+            self.calls.append(f'{fn}("{self.rng.choice(["abc", "xy", "on"])}", {self.rng.randint(-50, 500)})')
+
+    def raising_callable(self):
+        risky, apply = self.name("risky"), self.name("apply")
+        limit = self.rng.randint(0, 20)
+        self.lines += ["", "", f"def {risky}(n: int) -> int:", f"    if n > {limit}:",
+                       '        raise ValueError("big")', "    return n + 1",
+                       "", "", f"def {apply}(fn: Callable, v: int) -> int:", "    return fn(v)"]
+        for _ in range(self.rng.randint(1, 2)):
+            v = self.rng.randint(0, 40)
+            self.calls += ["try:", f"    print({apply}({risky}, {v}))", "except ValueError:",
+                           '    print("caught")']
+
+    def write(self):
+        """The definitions and the name of the function that runs them, or
+        None when the seed draws no form."""
+        for form in (self.counter_class, self.inline_texts, self.text_parameter, self.raising_callable):
+            if self.rng.random() < 0.4:
+                form()
+        if not self.calls:
+            return [], None
+        run = self.name("run")
+        return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
