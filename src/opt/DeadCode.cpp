@@ -776,7 +776,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     if (allReachable != nullptr) *allReachable = reachable == body.size();
     if (settled != nullptr) {
       bool readsTemporary = false;
-      for (std::size_t k = 0; k < body.size() && !readsTemporary; ++k)
+      // Nothing marked (most sweeps): no walk over the marks.
+      for (std::size_t k = 0; anyDead && k < body.size() && !readsTemporary; ++k)
         if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       // A removed computation that read a temporary may have been its last
       // reader: whether that leaves more to remove is asked of the lists.
