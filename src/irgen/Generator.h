@@ -253,6 +253,9 @@ public:
   void RefuseUnknownText(std::string_view shown, std::string_view variable) const;
   // The qualified function name a call of `name` means.
   std::string ResolveCallee(const std::string& name) const;
+  // The same for a name read from the tree, answered from its symbol where
+  // no import or module prefix can qualify it.
+  std::string ResolveCallee(ir::Symbol name) const;
   // What a string literal of `text` lowers to: the character code of a
   // one-character text, else the text's compile-time string id.
   ir::ValPtr CompileTimeString(const std::string& text);

@@ -504,11 +504,11 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
   return global;
 }
 
-void ProgramLowering::NoteFunctionStoredFields(const Statement* body) {
+void ProgramLowering::NoteFunctionStoredFields(const Statement* body, bool globalStatements) {
   // A module-level instance built anew in a function (`global p; p = P(5)`)
   // has every field stored there.
   OrderedSet<std::string> globals;
-  if (const auto* def = As<FunctionDef>(body)) CollectGlobalNames(def->Body, globals);
+  if (const auto* def = As<FunctionDef>(body); def != nullptr && globalStatements) CollectGlobalNames(def->Body, globals);
   ForEachNestedStatement(body, kEveryBody, [&](const Statement* s) {
     const Expression* target = nullptr;
     if (const auto* assign = As<AssignStmt>(s)) {

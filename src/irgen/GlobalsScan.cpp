@@ -55,7 +55,14 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   std::vector<const FunctionDef*> withGlobalStatements;
   for (const FunctionDef* def : program.Functions)
     if (CollectNameFacts(def, module)) withGlobalStatements.push_back(def);
-  for (const FunctionDef* def : program.Functions) NoteFunctionStoredFields(def);
+  // The functions with a `global` statement are those above, in order: one
+  // found without any has no global names to look for.
+  std::size_t withGlobals = 0;
+  for (const FunctionDef* def : program.Functions) {
+    const bool global = withGlobals < withGlobalStatements.size() && withGlobalStatements[withGlobals] == def;
+    if (global) ++withGlobals;
+    NoteFunctionStoredFields(def, global);
+  }
   for (const Statement* s : program.Statements)
     if (Is<ClassDef>(s)) NoteFunctionStoredFields(s);
   const OrderedSet<std::string> reassigned = CollectModuleReassignedNames(program, withGlobalStatements);

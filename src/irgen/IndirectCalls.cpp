@@ -4,6 +4,7 @@
 #include "irgen/Generator.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/NameBindings.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -12,11 +13,27 @@ using namespace tevko::frontend;
 ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
   if (var == nullptr) return nullptr;
-  // Most calls name a function, not a variable: the name reached is copied
-  // only for a variable of type FUNCREF.
-  const std::string scoped = Gen.ScopedName(var->Name);
-  const std::string* name = &Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [](const std::string&) { return false; });
-  const ir::DataType* type = Gen.State.VarTypes.find(*name);
+  // Most calls name a function, not a variable: the scoped name is joined on
+  // the stack and hashed once for the alias and type tables, and copied only
+  // when it aliases something; the name reached is copied only for a
+  // variable of type FUNCREF.
+  if (Gen.State.VarTypes.empty() && Gen.State.GlobalTypes.empty()) return nullptr;
+  const ScopedNameText scopedText(Gen.InlinePrefix(), Gen.FunctionName(), var->Name.View());
+  const HashedName scopedName(scopedText.View());
+  std::string scoped;
+  const std::string* name = nullptr;
+  const ir::DataType* type = nullptr;
+  if (!Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasMap.contains(scopedName)) {
+    scoped.assign(scopedName.Text);
+    name = &Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [](const std::string&) { return false; });
+    type = Gen.State.VarTypes.find(*name);
+  } else {
+    type = Gen.State.VarTypes.find(scopedName);
+    if (type != nullptr) {
+      scoped.assign(scopedName.Text);
+      name = &scoped;
+    }
+  }
   std::string global;
   // A module's name read in its top-level code is the module's variable,
   // which its functions rebind, not a local of the top-level code.

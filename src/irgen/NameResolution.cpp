@@ -421,6 +421,16 @@ std::string ProgramLowering::InternStringAsFlash(const std::string& text) {
   return name;
 }
 
+std::string Generator::ResolveCallee(ir::Symbol name) const {
+  // Without a prefix, a builtin's name and a name nothing imported are both
+  // the name itself: no hash of its text is needed to tell them apart.
+  const std::string& n = name.Text();
+  if (Fn.Prefix.empty() && (State.ImportedFrom.empty() || State.ImportedFrom.find(name) == nullptr) &&
+      n.find('.') == std::string::npos)
+    return n;
+  return ResolveCallee(n);
+}
+
 std::string Generator::ResolveCallee(const std::string& n) const {
   if (const std::size_t dot = n.find('.'); dot != std::string::npos) {
     std::string joined;

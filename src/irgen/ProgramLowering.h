@@ -115,8 +115,9 @@ public:
   // statement is among them.
   bool CollectNameFacts(const frontend::Statement* stmt, BoolNames::Scope module);
   // Enters in FunctionStoredFields the fields the statements under `body`
-  // store by an instance's name.
-  void NoteFunctionStoredFields(const frontend::Statement* body);
+  // store by an instance's name; a definition's `global` statements are
+  // looked for only when `globalStatements` (CollectNameFacts found some).
+  void NoteFunctionStoredFields(const frontend::Statement* body, bool globalStatements = true);
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;

@@ -11,6 +11,7 @@
 #include "irgen/KeywordArguments.h"
 #include "irgen/NameBinder.h"
 #include "irgen/OutputStreams.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -187,20 +188,31 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
     // either: otherwise no scoped name is built to ask the empty tables.
     if (const auto* var = As<VariableExpr>(arg);
         var != nullptr && ((info != nullptr && !Gen.State.StringValues.empty()) || !Gen.State.ArraySizes.empty())) {
-      const std::string local = Gen.ScopedName(var->Name);
+      // The scoped and prefixed names are joined on the stack and hashed
+      // once; without a prefix the prefixed name is the name, asked by symbol.
+      const ScopedNameText localText(Gen.InlinePrefix(), Gen.FunctionName(), var->Name.View());
+      const HashedName local(localText.View());
       if (info != nullptr) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(local)) {
           args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(*text))));
           continue;
         }
       }
-      const std::string prefixed = Gen.ModulePrefix() + var->Name;
-      const std::string* array = Gen.State.ArraySizes.contains(local)      ? &local
-                                 : Gen.State.ArraySizes.contains(prefixed) ? &prefixed
-                                 : Gen.State.ArraySizes.contains(var->Name) ? &var->Name.Text()
-                                                                        : nullptr;
-      if (array != nullptr) {
-        args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*array)));
+      ScopedNameText prefixedText;
+      std::string_view array;
+      if (Gen.State.ArraySizes.contains(local)) {
+        array = local.Text;
+      } else if (!Gen.ModulePrefix().empty()) {
+        if (const HashedName prefixed(prefixedText.Join(Gen.ModulePrefix(), false, var->Name.View()));
+            Gen.State.ArraySizes.contains(prefixed))
+          array = prefixed.Text;
+      }
+      if (!array.empty()) {
+        args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(array)));
+        continue;
+      }
+      if (Gen.State.ArraySizes.contains(var->Name)) {
+        args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(var->Name)));
         continue;
       }
     }

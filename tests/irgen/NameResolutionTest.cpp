@@ -243,12 +243,25 @@ TEST_F(ResolutionTest, CalleeNames) {
   gen.State.ImportAliasOriginal["go"] = "start";
   gen.State.Functions["a_b_helper"] = {};
   gen.State.Functions["a_top"] = {};
-  gen.ModulePrefix() = "a_b_";
-  const std::pair<const char*, const char*> cases[] = {
-      {"a.b.c", "a_b.c"}, {"print", "print"},       {"blink", "drivers_led_blink"},
-      {"go", "drivers_led_start"}, {"helper", "a_b_helper"}, {"top", "a_top"}, {"other", "other"},
+  // A name read from the tree is resolved from its symbol: imports and dots
+  // must still qualify it, with a module prefix and without one.
+  struct Case {
+    const char* Prefix;
+    const char* Name;
+    const char* Callee;
   };
-  for (const auto& [name, callee] : cases) EXPECT_EQ(gen.ResolveCallee(name), callee) << name;
+  const Case cases[] = {
+      {"a_b_", "a.b.c", "a_b.c"},   {"a_b_", "print", "print"},        {"a_b_", "blink", "drivers_led_blink"},
+      {"a_b_", "go", "drivers_led_start"}, {"a_b_", "helper", "a_b_helper"}, {"a_b_", "top", "a_top"},
+      {"a_b_", "other", "other"},   {"", "a.b.c", "a_b.c"},           {"", "print", "print"},
+      {"", "blink", "drivers_led_blink"},  {"", "go", "drivers_led_start"},  {"", "helper", "helper"},
+      {"", "other", "other"},
+  };
+  for (const auto& [prefix, name, callee] : cases) {
+    gen.ModulePrefix() = prefix;
+    EXPECT_EQ(gen.ResolveCallee(std::string(name)), callee) << prefix << name;
+    EXPECT_EQ(gen.ResolveCallee(gen.Sym(name)), callee) << prefix << name << " by symbol";
+  }
 }
 
 TEST_F(ResolutionTest, ConcreteClasses) {
