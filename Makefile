@@ -71,8 +71,13 @@ fuzz-programs: configure
 	@python3 tests/programgen/fuzz_programs.py --runner $(BUILD)/tests/run_program --seeds $(FIRST_SEED):$(SEEDS) \
 	  --jobs $(JOBS) --save $(BUILD)/programgen-failures --reduce --refusals
 
+# With clang when the machine has it (its sanitizers are the fuzz targets'
+# too); SANITIZE_CXX to choose. The compiler is chosen when build-asan is
+# first configured.
+SANITIZE_CXX ?= $(shell command -v clang++ 2>/dev/null)
 sanitize:
-	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTEVKO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+	  $(if $(SANITIZE_CXX),-DCMAKE_CXX_COMPILER=$(SANITIZE_CXX))"
 
 clean:
 	rm -rf build build-bench build-asan build-fuzz build-ci build-ci-clang build-ci-fuzz

@@ -54,6 +54,11 @@ bool Access::IsLaidOutField(const std::string& cls, const std::string& m) const 
 }
 
 ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
+  if (std::optional<ValPtr> v = ReadIndexWithoutObject(e)) return *v;
+  return ReadIndexOfValue(e, Gen.VisitExpression(*e.Object), bitRefusal);
+}
+
+std::optional<ValPtr> Access::ReadIndexWithoutObject(IndexExpr& e) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
     if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
@@ -86,8 +91,11 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
       return t;
     }
   }
+  return std::nullopt;
+}
 
-  const ValPtr base = Gen.VisitExpression(*e.Object);
+ValPtr Access::ReadIndexOfValue(IndexExpr& e, const ValPtr& base, std::string_view bitRefusal) {
+  auto* object = As<VariableExpr>(e.Object);
   // A class's __getitem__.
   if (const std::string cls = Gen.GetValClass(base);
       !cls.empty() && Gen.State.Functions.contains(cls + "___getitem__")) {
@@ -284,6 +292,19 @@ ValPtr Access::ReadMemberOfHiddenLocal(MemberAccessExpr& e, Expression& value) {
 }
 
 ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
+  if (std::optional<ValPtr> v = ReadMemberWithoutObject(e)) return *v;
+  return ReadMemberOfValue(e, Gen.VisitExpression(*e.Object));
+}
+
+const std::string& Access::InnermostFunctionName() const {
+  // Asked again where needed, not copied: expansions met while lowering the
+  // object restore the stack as they found it, but may move its entries.
+  return !Gen.Inline().InlineStack.empty() && !Gen.Inline().InlineStack.back().FunctionName.empty()
+             ? Gen.Inline().InlineStack.back().FunctionName
+             : Gen.FunctionName();
+}
+
+std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
   // __CHIP__.<member>, unless the program binds __CHIP__ itself.
   // Gen.Names are compared with the words as views: a string's comparison with
   // a C string measures the literal first.
@@ -294,21 +315,13 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   }
   const std::string& m = e.Member;
   auto* object = As<VariableExpr>(e.Object);
-  // The method whose code is being lowered: that of the innermost expansion.
-  // Asked again where needed, not copied: expansions met while lowering the
-  // object restore the stack as they found it, but may move its entries.
-  auto innermost = [this]() -> const std::string& {
-    return !Gen.Inline().InlineStack.empty() && !Gen.Inline().InlineStack.back().FunctionName.empty()
-               ? Gen.Inline().InlineStack.back().FunctionName
-               : Gen.FunctionName();
-  };
 
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
   if (object != nullptr && object->Name == "self"sv) {
     const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->OffsetOf(m) : nullptr;
-    const std::string& f = innermost();
+    const std::string& f = InnermostFunctionName();
     const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
     if (offset != nullptr && (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf))) {
       const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.FunctionName() + ".self", true, *offset,
@@ -351,7 +364,13 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
     return ReadMemberOfHiddenLocal(e, *binary);
   if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call))
     return ReadMemberOfHiddenLocal(e, *call);
-  const ValPtr v = Gen.VisitExpression(*e.Object);
+  return std::nullopt;
+}
+
+ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
+  using namespace std::string_view_literals;
+  const std::string& m = e.Member;
+  auto* object = As<VariableExpr>(e.Object);
   const std::string* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
@@ -433,7 +452,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
       !Gen.State.PointerElemTypes.contains(r)) {
     const DataType* type = Gen.State.VarTypes.find(r);
     if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
-      const FunctionInfo* info = Gen.State.Functions.find(innermost());
+      const FunctionInfo* info = Gen.State.Functions.find(InnermostFunctionName());
       const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
       const FieldLayout* layout = owner.empty() ? nullptr : Gen.Program.ClassLayoutOf(owner);
       bool hasField = false;

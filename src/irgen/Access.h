@@ -90,6 +90,18 @@ class Access {
   ir::ValPtr EmitLeftoverMemberRead(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
   ir::ValPtr TryEmitScopeMember(const std::string& n, const std::string& m);
   ir::ValPtr EmitValueRead(frontend::MemberAccessExpr& e);
+  // A member read's two halves, apart from the lowering of its object, so
+  // that each link of a long chain a.b.c... adds only a small frame: the
+  // forms read without lowering the object (none when its value is needed),
+  // and the member read from the object's value `v`.
+  std::optional<ir::ValPtr> ReadMemberWithoutObject(frontend::MemberAccessExpr& e);
+  ir::ValPtr ReadMemberOfValue(frontend::MemberAccessExpr& e, const ir::ValPtr& v);
+  // The function whose code is being lowered: that of the innermost expansion.
+  const std::string& InnermostFunctionName() const;
+  // An index read's two halves, as a member read's: the forms read without
+  // lowering the indexed object, and the element read from its value `base`.
+  std::optional<ir::ValPtr> ReadIndexWithoutObject(frontend::IndexExpr& e);
+  ir::ValPtr ReadIndexOfValue(frontend::IndexExpr& e, const ir::ValPtr& base, std::string_view bitRefusal);
 
   Generator& Gen;
 };

@@ -68,18 +68,26 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
   const DataType castType = Gen.Ranges().CastHintType;
   Gen.Ranges().CastHintActive = false;
   Gen.Ranges().CastHintType = DataType::UINT8;
-  const BinaryOp op = e.Op;
+  if (std::optional<ValPtr> v = TryVisitOperatorForms(e)) return *v;
+  const ValPtr a = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*e.Left), e.Right);
+  const ValPtr b = Gen.VisitExpression(*e.Right);
+  return CombineOperands(e, a, b, castHint, castType);
+}
 
+ValPtr BinaryOperators::CompareWithNone(BinaryExpr& e) {
+  const BinaryOp op = e.Op;
+  if (op != BinaryOp::Equal && op != BinaryOp::NotEqual && op != BinaryOp::Is && op != BinaryOp::IsNot)
+    throw Gen.TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
+  const Expression& other = Is<NoneLiteral>(e.Left) ? *e.Right : *e.Left;
+  OperatorFacts(Gen).RefuseMaybeNone(other, "compared with None");
+  const bool otherIsNone = Is<NoneLiteral>(&other) || OperatorFacts(Gen).IsNoneValued(other);
+  return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
+}
+
+std::optional<ValPtr> BinaryOperators::TryVisitOperatorForms(BinaryExpr& e) {
+  const BinaryOp op = e.Op;
   // 2. Comparisons with None are decided at compile time.
-  if (Is<NoneLiteral>(e.Left) || Is<NoneLiteral>(e.Right)) {
-    if (op != BinaryOp::Equal && op != BinaryOp::NotEqual && op != BinaryOp::Is &&
-        op != BinaryOp::IsNot)
-      throw Gen.TypedError<TypeError>("None supports only ==, !=, is and is not comparisons");
-    const Expression& other = Is<NoneLiteral>(e.Left) ? *e.Right : *e.Left;
-    OperatorFacts(Gen).RefuseMaybeNone(other, "compared with None");
-    const bool otherIsNone = Is<NoneLiteral>(&other) || OperatorFacts(Gen).IsNoneValued(other);
-    return Bool(otherIsNone == (op == BinaryOp::Equal || op == BinaryOp::Is));
-  }
+  if (Is<NoneLiteral>(e.Left) || Is<NoneLiteral>(e.Right)) return CompareWithNone(e);
 
   // 3. An operator method of the left operand's class.
   const std::string_view dunder = BinaryOpDunder(op);
@@ -93,30 +101,34 @@ ValPtr BinaryOperators::VisitBinary(BinaryExpr& e) {
     case BinaryOp::NotIn:
       return VisitMembership(e);
     case BinaryOp::Is:
-    case BinaryOp::IsNot: {
-      ValPtr a = Gen.VisitExpression(*e.Left);
-      ValPtr b = Gen.VisitExpression(*e.Right);
-      const bool is = op == BinaryOp::Is;
-      auto ca = ir::ConstantValue(*a);
-      auto cb = ir::ConstantValue(*b);
-      if (ca && cb) return Bool((*ca == *cb) == is);
-      if (cb && *cb == -1 && !Gen.GetValClass(a).empty()) return Bool(!is);
-      auto t = Gen.MakeTemp(DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(is ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual, a, b, ValPtr(t)));
-      return t;
-    }
+    case BinaryOp::IsNot:
+      return VisitIdentity(e);
     case BinaryOp::And:
     case BinaryOp::Or:
       return VisitLogical(e);
     case BinaryOp::Pow:
       return VisitPower(e);
     default:
-      break;
+      return std::nullopt;
   }
+}
 
-  ValPtr a = EvaluationOrder(Gen).ReadBeforeCalls(Gen.VisitExpression(*e.Left), e.Right);
+ValPtr BinaryOperators::VisitIdentity(BinaryExpr& e) {
+  ValPtr a = Gen.VisitExpression(*e.Left);
   ValPtr b = Gen.VisitExpression(*e.Right);
+  const bool is = e.Op == BinaryOp::Is;
+  auto ca = ir::ConstantValue(*a);
+  auto cb = ir::ConstantValue(*b);
+  if (ca && cb) return Bool((*ca == *cb) == is);
+  if (cb && *cb == -1 && !Gen.GetValClass(a).empty()) return Bool(!is);
+  auto t = Gen.MakeTemp(DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(is ? ir::BinaryOp::Equal : ir::BinaryOp::NotEqual, a, b, ValPtr(t)));
+  return t;
+}
 
+ValPtr BinaryOperators::CombineOperands(BinaryExpr& e, const ValPtr& a, const ValPtr& b, bool castHint,
+                                        DataType castType) {
+  const BinaryOp op = e.Op;
   // 9. Compile-time strings.
   auto isStringId = [&](const ValPtr& v) {
     auto c = ir::ConstantValue(*v);
@@ -406,8 +418,11 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
 }
 
 ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
+  return FinishLogical(e, Gen.VisitExpression(*e.Left));
+}
+
+ValPtr BinaryOperators::FinishLogical(BinaryExpr& e, const ValPtr& a) {
   const bool isAnd = e.Op == BinaryOp::And;
-  ValPtr a = Gen.VisitExpression(*e.Left);
   if (auto ca = ir::ConstantValue(*a)) {
     if ((*ca == 0) == isAnd) return a;
     return Gen.VisitExpression(*e.Right);

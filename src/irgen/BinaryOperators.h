@@ -67,6 +67,17 @@ class BinaryOperators {
   ir::ValPtr VisitIntegerBinary(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b,
                                 bool castHint, ir::DataType castType);
   ir::ValPtr VisitMembership(frontend::BinaryExpr& e);
+  // VisitBinary's steps, each in a frame of its own so that every level of
+  // a long operator chain adds only a small one: the operators decided
+  // before both operands are lowered alike (none when they are), and the
+  // operator of the two lowered operands `a` and `b`.
+  std::optional<ir::ValPtr> TryVisitOperatorForms(frontend::BinaryExpr& e);
+  ir::ValPtr CompareWithNone(frontend::BinaryExpr& e);
+  ir::ValPtr VisitIdentity(frontend::BinaryExpr& e);
+  // The rest of `a and b` / `a or b` once `a` is lowered.
+  ir::ValPtr FinishLogical(frontend::BinaryExpr& e, const ir::ValPtr& a);
+  ir::ValPtr CombineOperands(frontend::BinaryExpr& e, const ir::ValPtr& a, const ir::ValPtr& b, bool castHint,
+                             ir::DataType castType);
   ir::ValPtr VisitLogical(frontend::BinaryExpr& e);
   ir::ValPtr VisitPower(frontend::BinaryExpr& e);
   // The operator method `key` applied to the left operand of `e`.

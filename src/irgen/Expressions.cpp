@@ -25,6 +25,46 @@ using ir::ValPtr;
 
 ValPtr Generator::VisitExpression(Expression& e) {
   ExpressionDepthGuard depth(*this);
+  // Every nesting level adds this frame to the stack: the refusals, whose
+  // messages and errors would make it several times larger, are built in a
+  // function of their own.
+  auto valueless = [this](const Expression& x) -> common::CompilerError {
+    switch (x.Kind) {
+      case NodeKind::AwaitExpr:
+        return UserError(
+            "`await` is only valid inside an `async def`, and the coroutine lowering is not "
+            "implemented yet. Drive a future's poll() from a cooperative loop for now.");
+      case NodeKind::DictExpr:
+      case NodeKind::SetExpr:
+        return UserError(
+            "dict/set literals are compile-time lookup tables: bind one to a name (`d = {...}`) and "
+            "use `d[k]` / `x in d` / `len(d)`; they have no runtime value in other positions (no "
+            "heap on bare metal).");
+      case NodeKind::LambdaExpr:
+        // Only an assignment to a name binds a lambda (its calls are expanded
+        // where they stand); anywhere else it would be a value of nothing.
+        return UserError("a lambda is expanded where it is called and has no value of its own; assign it to a name "
+                         "and call it through that name, or define the function with def to pass it as a Callable");
+      case NodeKind::TupleExpr:
+        return UserError(
+            "tuples are not supported as runtime values -- use a fixed list ([a, b, c]) for "
+            "indexable storage, or unpack directly (x, y = f())");
+      case NodeKind::ListCompExpr:
+        if (Cast<ListCompExpr>(&x)->Condition != nullptr)
+          return UserError(
+              "list comprehensions with a filter (if) are not supported -- the array length must be "
+              "a compile-time constant. Build the list with an explicit loop, or drop the filter "
+              "(plain [f(i) for i in range(N)] works)");
+        return UserError("a list comprehension can only initialise a named array, as in xs: uint8[4] = [...]");
+      case NodeKind::ListExpr:
+        // Reached by a list inside a list or an expression: a list is a
+        // named array's initial value only.
+        return UserError("a list can only be the value of a name, as in xs = [1, 2, 3]; for a table of rows use one "
+                         "flat list read as m[row * columns + column]");
+      default:
+        return UserError("IR Generation: Unknown Expression type: " + std::string(NodeClassName(x.Kind)));
+    }
+  };
   switch (e.Kind) {
     case NodeKind::BinaryExpr:
       return BinaryOperators(*this).VisitBinary(*Cast<BinaryExpr>(&e));
@@ -46,16 +86,6 @@ ValPtr Generator::VisitExpression(Expression& e) {
       return Access(*this).VisitMemberAccess(*Cast<MemberAccessExpr>(&e));
     case NodeKind::BooleanLiteral:
       return Const(Cast<BooleanLiteral>(&e)->Value ? 1 : 0);
-    case NodeKind::AwaitExpr:
-      throw UserError(
-          "`await` is only valid inside an `async def`, and the coroutine lowering is not "
-          "implemented yet. Drive a future's poll() from a cooperative loop for now.");
-    case NodeKind::DictExpr:
-    case NodeKind::SetExpr:
-      throw UserError(
-          "dict/set literals are compile-time lookup tables: bind one to a name (`d = {...}`) and "
-          "use `d[k]` / `x in d` / `len(d)`; they have no runtime value in other positions (no "
-          "heap on bare metal).");
     case NodeKind::NoneLiteral:
       return ir::Make<ir::NoneVal>();
     case NodeKind::StringLiteral: {
@@ -67,32 +97,10 @@ ValPtr Generator::VisitExpression(Expression& e) {
       return VisitFStringExpr(*Cast<FStringExpr>(&e));
     case NodeKind::WalrusExpr:
       return VisitWalrus(*Cast<WalrusExpr>(&e));
-    case NodeKind::LambdaExpr:
-      // Only an assignment to a name binds a lambda (its calls are expanded
-      // where they stand); anywhere else it would be a value of nothing.
-      throw UserError("a lambda is expanded where it is called and has no value of its own; assign it to a name "
-                      "and call it through that name, or define the function with def to pass it as a Callable");
     case NodeKind::FloatLiteral:
       return ir::Make<ir::FloatConstant>(Cast<FloatLiteral>(&e)->Value);
-    case NodeKind::TupleExpr:
-      throw UserError(
-          "tuples are not supported as runtime values -- use a fixed list ([a, b, c]) for "
-          "indexable storage, or unpack directly (x, y = f())");
-    case NodeKind::ListCompExpr:
-      if (Cast<ListCompExpr>(&e)->Condition != nullptr)
-        throw UserError(
-            "list comprehensions with a filter (if) are not supported -- the array length must be "
-            "a compile-time constant. Build the list with an explicit loop, or drop the filter "
-            "(plain [f(i) for i in range(N)] works)");
-      throw UserError("a list comprehension can only initialise a named array, as in xs: uint8[4] = [...]");
-    case NodeKind::ListExpr:
-      // Reached by a list inside a list or an expression: a list is a
-      // named array's initial value only.
-      throw UserError("a list can only be the value of a name, as in xs = [1, 2, 3]; for a table of rows use one "
-                      "flat list read as m[row * columns + column]");
     default:
-      throw UserError("IR Generation: Unknown Expression type: " +
-                      std::string(NodeClassName(e.Kind)));
+      throw valueless(e);
   }
 }
 

@@ -83,6 +83,10 @@ class OutputStreams {
   bool TryEmitJoinAssign(const std::string& name, frontend::Expression& value);
 
  private:
+  // StaticStringOf of a name and of a choice, each in a frame of its own:
+  // a long '+' chain adds a frame of StaticStringOf per operand.
+  std::optional<std::string> StaticStringOfName(const frontend::VariableExpr& var);
+  std::optional<std::string> StaticStringOfChoice(const frontend::TernaryExpr& choice);
   // print's positional arguments with every value taken, in order, before
   // any of the line is written, when a piece after the first calls something
   // (PrintArguments.cpp); the arguments themselves otherwise.

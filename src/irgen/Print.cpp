@@ -361,7 +361,35 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
   if (const auto* text = As<StringLiteral>(&e)) return text->Value;
   // A chain of `+` recurses once per operand: as deep as the expression lowering allows.
   ExpressionDepthGuard depth(Gen);
-  if (const auto* var = As<VariableExpr>(&e)) {
+  if (const auto* var = As<VariableExpr>(&e)) return StaticStringOfName(*var);
+  // A choice between texts that the compile decides is the text chosen.
+  if (const auto* choice = As<TernaryExpr>(&e)) return StaticStringOfChoice(*choice);
+  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul)
+    return OperandKinds(Gen).RepeatedText(*b);
+  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
+    std::optional<std::string> left = StaticStringOf(*b->Left);
+    if (!left) return std::nullopt;
+    std::optional<std::string> right = StaticStringOf(*b->Right);
+    if (!right) return std::nullopt;
+    return *left + *right;
+  }
+  if (Texts.IsTextBuiltinCall(e)) {
+    const auto* call = Cast<CallExpr>(&e);
+    if (std::optional<std::int32_t> c = Gen.TryEvalConstant(call->Args[0]))
+      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c, Texts.IsBoolExpr(*call->Args[0]));
+    return std::nullopt;
+  }
+  if (Texts.IsChrCall(e)) {
+    std::optional<std::int32_t> c = Gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
+    if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
+  }
+  if (Is<IndexExpr>(&e)) return Access(Gen).CharacterTextOf(e);
+  return std::nullopt;
+}
+
+std::optional<std::string> OutputStreams::StaticStringOfName(const VariableExpr& name) {
+  const VariableExpr* var = &name;
+  {
     // Follows aliases from `start`; the text found, else the last name.
     std::string last;
     auto walk = [&](const std::string& start) -> const std::string* {
@@ -390,8 +418,11 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
     if (const std::string* text = Gen.State.StringValues.find(bare)) return known(*text, bare);
     return std::nullopt;
   }
-  // A choice between texts that the compile decides is the text chosen.
-  if (const auto* choice = As<TernaryExpr>(&e)) {
+}
+
+std::optional<std::string> OutputStreams::StaticStringOfChoice(const TernaryExpr& chosen) {
+  const TernaryExpr* choice = &chosen;
+  {
     std::optional<std::string> yes = StaticStringOf(*choice->TrueValue);
     if (!yes) return std::nullopt;
     std::optional<std::string> no = StaticStringOf(*choice->FalseValue);
@@ -401,27 +432,6 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
     if (!decided) return std::nullopt;
     return *decided != 0 ? yes : no;
   }
-  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Mul)
-    return OperandKinds(Gen).RepeatedText(*b);
-  if (const auto* b = As<BinaryExpr>(&e); b != nullptr && b->Op == BinaryOp::Add) {
-    std::optional<std::string> left = StaticStringOf(*b->Left);
-    if (!left) return std::nullopt;
-    std::optional<std::string> right = StaticStringOf(*b->Right);
-    if (!right) return std::nullopt;
-    return *left + *right;
-  }
-  if (Texts.IsTextBuiltinCall(e)) {
-    const auto* call = Cast<CallExpr>(&e);
-    if (std::optional<std::int32_t> c = Gen.TryEvalConstant(call->Args[0]))
-      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c, Texts.IsBoolExpr(*call->Args[0]));
-    return std::nullopt;
-  }
-  if (Texts.IsChrCall(e)) {
-    std::optional<std::int32_t> c = Gen.TryEvalConstant(Cast<CallExpr>(&e)->Args[0]);
-    if (c && *c >= 1 && *c <= 127) return std::string(1, static_cast<char>(*c));
-  }
-  if (Is<IndexExpr>(&e)) return Access(Gen).CharacterTextOf(e);
-  return std::nullopt;
 }
 
 std::optional<RuntimeStr> OutputTexts::TryGetRuntimeStr(const std::string& name) const {

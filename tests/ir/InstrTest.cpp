@@ -124,7 +124,10 @@ TEST(InstrTest, EveryKindKeepsItsValueThroughCopiesMovesAndAssignments) {
     EXPECT_EQ(ToText(sameKind), text);
     assigned = SampleOf(other, "b"); // back to another kind
     EXPECT_EQ(assigned->Kind, other);
-    assigned = assigned; // NOLINT: assignment to itself keeps the value
+    // Through a reference, as a container's own code would assign an
+    // element to itself.
+    const Instr& self = assigned;
+    assigned = self;
     EXPECT_EQ(ToText(assigned), ToText(SampleOf(other, "b")));
 
     EXPECT_EQ(ToText(original), text) << "the original is left as it was";

@@ -99,7 +99,8 @@ TEST(SharedTextTest, CopiesAndMovesKeepTheText) {
   c = SharedText("other");
   EXPECT_EQ(b, "of");
   EXPECT_EQ(c, "other");
-  b = b; // NOLINT: self-assignment keeps the text
+  const SharedText& same = b; // through a reference: a self-assignment on purpose
+  b = same;
   EXPECT_EQ(b, "of");
 }
 

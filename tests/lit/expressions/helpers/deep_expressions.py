@@ -1,6 +1,7 @@
 """Compiles every form of a very long expression in every place an expression
 can stand, and checks that each is refused with exit status 1, the exact
-error line at the expression's line, a short excerpt, and no output file.
+error line at the expression's line, a short excerpt, and no output file;
+and that the deepest expression the generator takes compiles.
 
     deep_expressions.py TEVKOC [TERMS]
 
@@ -66,8 +67,24 @@ PLACES = [
 ]
 
 
+# At the limit: an expression of exactly as many levels as the generator
+# takes is compiled (each of its levels on the native stack at once, so every
+# build, sanitized ones included, must have room for them), and one level
+# more is refused. The levels of each form, its operands counted.
+LIMIT = 1000
+AT_LIMIT = [("add", lambda n: " + ".join(["1"] * n)),
+            ("logical-or", lambda n: " or ".join(["v"] * n)),
+            ("less", lambda n: " < ".join(["1"] * n)),
+            ("string", lambda n: " + ".join(["'a'"] * n)),
+            ("member-chain", lambda n: "v" + ".x" * (n - 1)),
+            ("index-chain", lambda n: "v" + "[0]" * (n - 1))]
+LIMIT_PLACES = [place for place in PLACES if place[0] in ("top-level", "function")]
+
+
 def run(case):
     form, expression, refuser, others, place, program, line = case
+    if refuser == "accepted":
+        return run_accepted(form, expression, place, program)
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "main.py"), "w", encoding="utf-8") as out:
             out.write(program.replace("E", expression))
@@ -95,6 +112,19 @@ def run(case):
     return f"{form} {place}: " + ("ok" if not problems else "failed"), problems
 
 
+def run_accepted(form, expression, place, program):
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "main.py"), "w", encoding="utf-8") as out:
+            out.write(program.replace("E", expression))
+        proc = subprocess.run([tevkoc, "main.py", "--emit-ir", "out.mir"], cwd=work,
+                              capture_output=True, text=True)
+        made = os.path.exists(os.path.join(work, "out.mir"))
+    problems = []
+    if proc.returncode != 0 or not made:
+        problems.append(f"exit status {proc.returncode}, expected 0: {proc.stderr[:300]!r}")
+    return f"{form} {place} at the limit: " + ("ok" if not problems else "failed"), problems
+
+
 cases = [(form, expression, refuser, others, place, program, line)
          for form, expression, refuser, others in FORMS for place, program, line in PLACES]
 # The element of a comprehension is copied once per value, name by name; a
@@ -104,6 +134,10 @@ cases.append(("add", chain("+") + " + i", "generator", {}, "comprehension-elemen
 cases += [(form, expression, "generator", {}, "generator-body",
            HEAD + "def g():\n    while True:\n        yield E\n", 8)
           for form, expression in [("add", chain("+")), ("logical-or", chain("or", "v")), ("member-chain", "v" + ".x" * terms)]]
+for form, make in AT_LIMIT:
+    for place, program, line in LIMIT_PLACES:
+        cases.append((form, make(LIMIT), "accepted", {}, place, program, line))
+        cases.append((form + " past the limit", make(LIMIT + 1), "generator", {}, place, program, line))
 failed = False
 with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
     for summary, problems in pool.map(run, cases):
