@@ -79,8 +79,10 @@ class MendedForms:
 
     def stepped_parameter(self):
         fn = self.name("step")
-        k = self.rng.randint(1, 300)
-        step = self.rng.choice([f"x = x + {k}", f"x += {k}", "x = x * 2", f"x *= {k}", "x <<= 1",
+        # At most four steps from a byte: within int32, as the rest of the
+        # program's values are.
+        k, m = self.rng.randint(1, 300), self.rng.randint(2, 9)
+        step = self.rng.choice([f"x = x + {k}", f"x += {k}", "x = x * 2", f"x *= {m}", "x <<= 1",
                                 f"x -= {k}", f"x = 3 * x - {k}"])
         self.lines += ["", "", f"def {fn}(x):"]
         if self.rng.random() < 0.5:
