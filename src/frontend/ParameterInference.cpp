@@ -354,7 +354,8 @@ void Inference::FindSteppedParameters() {
     for (auto it = Begin(body); it != End(body); ++it)
       if (const VariableExpr* stepped = SteppedName(*it))
         for (std::size_t p = 0; p < f.Params.size(); ++p)
-          if (untypedSlots_[c.FirstSlot + p] && f.Params[p].Name == stepped->Name) steppedSlots_[c.FirstSlot + p] = true;
+          if (untypedSlots_[c.FirstSlot + p] && f.Params[p].Name == stepped->Name)
+            steppedSlots_[c.FirstSlot + p] = true;
   }
 }
 
