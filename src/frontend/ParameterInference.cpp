@@ -1,5 +1,7 @@
 #include "frontend/ParameterInference.h"
 
+#include "frontend/SteppedStatements.h"
+
 namespace tevko::frontend::inference {
 
 void Inference::NoteArgForm(ArgForm& form, bool isBool) {
@@ -341,6 +343,22 @@ IntType Inference::InferReturn(const Body& body) {
   return joined;
 }
 
+void Inference::FindSteppedParameters() {
+  steppedSlots_.assign(untypedSlots_.size(), false);
+  for (const Candidate& c : candidates_) {
+    const FunctionDef& f = *bodies_[c.Body].Function;
+    bool untyped = false;
+    for (std::size_t p = 0; p < f.Params.size(); ++p) untyped = untyped || untypedSlots_[c.FirstSlot + p];
+    if (!untyped) continue;
+    const Body& body = bodies_[c.Body];
+    for (auto it = Begin(body); it != End(body); ++it)
+      if (const VariableExpr* stepped = SteppedName(*it))
+        for (std::size_t p = 0; p < f.Params.size(); ++p)
+          if (untypedSlots_[c.FirstSlot + p] && f.Params[p].Name == stepped->Name)
+            steppedSlots_[c.FirstSlot + p] = true;
+  }
+}
+
 void Inference::Run() {
   // Every body once: the functions of each tree in order, then its top level.
   for (std::size_t t = 0; t < trees_.size(); ++t) {
@@ -434,6 +452,7 @@ void Inference::Run() {
   }
   for (const ReturnOnly& r : returnOnly_)
     if (IsReturnCandidate(bodies_[r.Body])) returnBodies_.push_back(r);
+  FindSteppedParameters();
 
   // The bools first, to a fixed point: a flag handed on through functions
   // lowered in any order is a bool before any number is inferred from it.
@@ -491,7 +510,7 @@ void Inference::Run() {
       FunctionDef& f = *body.Function;
       for (std::size_t p = 0; p < f.Params.size(); ++p)
         if (f.Params[p].Type.empty() && argTypes_[c.FirstSlot + p] != IntType::None)
-          f.Params[p].Type = f.Name.Table()->Intern(TextOf(argTypes_[c.FirstSlot + p]));
+          f.Params[p].Type = f.Name.Table()->Intern(TextOf(SlotType(c.FirstSlot + p, argTypes_[c.FirstSlot + p])));
       if (!IsReturnCandidate(body)) continue;
       if (ReturnsBool(body)) {
         // Held as a byte, 0 or 1, as a bool literal is.

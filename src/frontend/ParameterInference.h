@@ -177,6 +177,14 @@ private:
   // The parameters without a type in the source, and the bodies whose return
   // type the pass may give, both as they were before the rounds.
   std::vector<bool> untypedSlots_;
+  // Per parameter slot: whether its body steps it (`x += 1`, `x = x * 2`,
+  // SteppedStatements.h). Python's integers do not wrap, so a narrow argument
+  // makes such a parameter int32, as a stepped local is.
+  std::vector<bool> steppedSlots_;
+  void FindSteppedParameters();
+  IntType SlotType(std::uint32_t slot, IntType type) const {
+    return steppedSlots_[slot] && RankOf(type).Level < 2 ? IntType::I32 : type;
+  }
   std::vector<ReturnOnly> returnBodies_;
   // Every top-level function and class by name: a value naming one is none
   // of the integers.

@@ -198,6 +198,7 @@ void Inference::WidenFromEveryCall(std::uint32_t slots, bool widened) {
         if (!param.Type.empty() && current == IntType::None) return;
         IntType joined = current;
         JoinInto(joined, *type);
+        joined = SlotType(candidate.FirstSlot + static_cast<std::uint32_t>(index), joined);
         if (joined == current) return;
         param.Type = f.Name.Table()->Intern(TextOf(joined));
         changed = true;

@@ -1,12 +1,11 @@
-// The names a body steps: `x += e`, `x -= e`, `x *= e`, `x <<= e`, or
-// `x = e` where e's outermost operator is one of + - * << ** and e reads x. Python's
-// integers do not wrap, so a name typed by a narrow first value and then
-// stepped must be wide enough for what the steps reach.
+// The names a body steps (frontend/SteppedStatements.h says which statements
+// step one).
 #pragma once
 
 #include <string>
 
 #include "frontend/Ast.h"
+#include "frontend/SteppedStatements.h"
 #include "ir/Symbol.h"
 #include "irgen/NameHash.h"
 
@@ -16,7 +15,6 @@ namespace tevko::irgen {
 // definitions excepted (a scope of their own).
 NameSet CollectSteppedNames(const frontend::Statement* root);
 
-// Whether `e` reads the name `name` anywhere in it.
-bool ReadsName(const frontend::Expression* e, ir::Symbol name);
+using frontend::ReadsName;
 
 } // namespace tevko::irgen

@@ -137,6 +137,43 @@ TEST(TypeInferenceTest, ParametersAndReturns) {
   for (const Case& c : cases) EXPECT_EQ(Infer({c.source}), c.signatures) << c.source;
 }
 
+// A parameter its body steps holds what the steps reach, not only what its
+// arguments hold: int32 below 32 bits, as a stepped local is. A step that a
+// mask, a remainder or a shift to the right takes back keeps it narrow.
+TEST(TypeInferenceTest, SteppedParameters) {
+  struct Case {
+    const char* body;
+    const char* signature;
+  };
+  const Case cases[] = {
+      {"    x = x + 1\n    return x\n", "f(x: int32) -> int32\n"},
+      {"    x += 1\n", "f(x: int32) -> void\n"},
+      {"    x -= 1\n", "f(x: int32) -> void\n"},
+      {"    x <<= 1\n", "f(x: int32) -> void\n"},
+      {"    x = 2 * x - 10\n", "f(x: int32) -> void\n"},
+      {"    x = x ** 2\n", "f(x: int32) -> void\n"},
+      {"    for i in range(3):\n        x *= 3\n", "f(x: int32) -> void\n"},
+      {"    while x < 1000:\n        if x > 0:\n            x = x * 2\n", "f(x: int32) -> void\n"},
+      {"    x = (x + 1) % 256\n    return x\n", "f(x: uint8) -> uint8\n"},
+      {"    x = (x + 3) & 255\n", "f(x: uint8) -> void\n"},
+      {"    x >>= 1\n", "f(x: uint8) -> void\n"},
+      {"    x = x // 2\n", "f(x: uint8) -> void\n"},
+      {"    y = x + 1\n    return y\n", "f(x: uint8) -> int32\n"},
+      // A nested function's name of its own is not the parameter.
+      {"    @inline\n    def g(x):\n        x += 1\n    return x\n", "f(x: uint8) -> uint8\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Infer({std::string("def f(x):\n") + c.body + "f(200)\n"}), c.signature) << c.body;
+  // Already 32 bits wide: stays as the arguments make it.
+  EXPECT_EQ(Infer({"def f(x):\n    x += 1\nf(3000000000)\n"}), "f(x: uint32) -> void\n");
+  // A default, and a call from another function's parameter.
+  EXPECT_EQ(Infer({"def f(x=3):\n    x *= 100\n    return x\n"}), "f(x: int32) -> int32\n");
+  EXPECT_EQ(Infer({"def f(x):\n    x += 1\n    return x\ndef g(v):\n    return f(v)\ng(1)\n"}),
+            "f(x: int32) -> int32\ng(v: uint8) -> int32\n");
+  // The other parameters keep their widths.
+  EXPECT_EQ(Infer({"def f(x, y):\n    x += y\nf(1, 2)\n"}), "f(x: int32, y: uint8) -> void\n");
+}
+
 // A text, or a float beside another kind of value, is refused at the call
 // that shows it: no type would compute what Python does.
 TEST(TypeInferenceTest, RefusesTextsAndMixedFloats) {

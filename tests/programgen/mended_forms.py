@@ -2,8 +2,9 @@
 computed something other than CPython: a field given a number and then a
 value past a byte (from another method, from outside the class, from a
 subclass's method), an inline function without types given texts and
-floats, a const[str] parameter printed in an f-string, and an error raised
-in a function called through a Callable. They draw on a random sequence of
+floats, a const[str] parameter printed in an f-string, an error raised
+in a function called through a Callable, and a parameter without a type
+stepped in its body past what its arguments hold. They draw on a random sequence of
 their own, so the rest of a seed's program stays as it was."""
 
 
@@ -76,10 +77,38 @@ class MendedForms:
             self.calls += ["try:", f"    print({apply}({risky}, {v}))", "except ValueError:",
                            '    print("caught")']
 
+    def stepped_parameter(self):
+        fn = self.name("step")
+        # At most four steps from a byte: within int32, as the rest of the
+        # program's values are.
+        k, m = self.rng.randint(1, 300), self.rng.randint(2, 9)
+        step = self.rng.choice([f"x = x + {k}", f"x += {k}", "x = x * 2", f"x *= {m}", "x <<= 1",
+                                f"x -= {k}", f"x = 3 * x - {k}"])
+        self.lines += ["", "", f"def {fn}(x):"]
+        if self.rng.random() < 0.5:
+            self.lines += [f"    for _ in range({self.rng.randint(0, 4)}):", f"        {step}"]
+        else:
+            self.lines.append(f"    {step}")
+        how = self.rng.choice(["return", "print", "store"])
+        if how == "return":
+            self.lines.append("    return x")
+        elif how == "print":
+            self.lines.append(f'    print("{fn}", x)')
+        else:
+            self.lines.insert(self.lines.index(f"def {fn}(x):") + 1, f"    global {fn}_kept")
+            self.lines += [f"    {fn}_kept = x"]
+            self.lines.insert(0, f"{fn}_kept: int32 = 0")
+        for _ in range(self.rng.randint(1, 2)):
+            call = f"{fn}({self.rng.choice([0, 1, 100, 200, 255])})"
+            self.calls.append(f"print({call})" if how == "return" else call)
+        if how == "store":
+            self.calls.append(f"print({fn}_kept)")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form."""
-        for form in (self.counter_class, self.inline_texts, self.text_parameter, self.raising_callable):
+        for form in (self.counter_class, self.inline_texts, self.text_parameter, self.raising_callable,
+                     self.stepped_parameter):
             if self.rng.random() < 0.4:
                 form()
         if not self.calls:
