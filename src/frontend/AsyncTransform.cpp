@@ -176,7 +176,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
   initBody->Statements.push_back(SelfDecl("_state", "uint16", Int(arena, 0), arena, symbols));
   for (const Param& p : function.Params)
     initBody->Statements.push_back(
-        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type.Text(), Name(arena, symbols, p.Name), arena, symbols));
+        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type.Str(), Name(arena, symbols, p.Name), arena, symbols));
   for (const auto& name : promotedLocals) {
     auto it = declaredTypes.find(name);
     initBody->Statements.push_back(

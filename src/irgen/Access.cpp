@@ -91,7 +91,7 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
   // A class's __getitem__.
   if (const std::string cls = Gen.GetValClass(base);
       !cls.empty() && Gen.State.Functions.contains(cls + "___getitem__")) {
-    const std::string* self = ir::NameOf(*base);
+    const ir::Symbol* self = ir::NameOf(*base);
     return BinaryOperators(Gen).EmitDunderCall(*self, cls, cls + "___getitem__", {Gen.VisitExpression(*e.Index)},
                                                nullptr);
   }
@@ -176,7 +176,7 @@ ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_v
   const ValPtr bitValue = Gen.VisitExpression(index);
   std::optional<std::int32_t> bit;
   if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
-  else if (const std::string* name = ir::NameOf(*bitValue))
+  else if (const ir::Symbol* name = ir::NameOf(*bitValue))
     if (const std::int32_t* known = Gen.State.Constants.find(*name)) bit = *known;
   if (!bit) throw Gen.UserError(std::string(bitRefusal));
   ConditionFacts(Gen).CheckBitNumber(*bit, width);
@@ -241,7 +241,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
 // Python's slice rules, with the bounds known at compile time.
 ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(e.Object);
-  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name).Text() : "";
+  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name).Str() : "";
   if (x.empty()) throw Gen.UserError("Slice indexing is only supported on named fixed-size arrays");
   const std::int32_t n = Gen.State.ArraySizes.at(x);
   const DataType* elemType = Gen.State.ArrayElemTypes.find(x);
@@ -352,7 +352,7 @@ ValPtr Access::VisitMemberAccess(MemberAccessExpr& e) {
   if (auto* call = As<CallExpr>(e.Object); call != nullptr && ReturnsInstance(*call))
     return ReadMemberOfHiddenLocal(e, *call);
   const ValPtr v = Gen.VisitExpression(*e.Object);
-  const std::string* valueName = ir::NameOf(*v);
+  const ir::Symbol* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
@@ -659,14 +659,14 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
 // reg.value is the register itself; p.value of a typed pointer loads through it.
 ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
   const ValPtr v = Gen.VisitExpression(*e.Object);
-  const std::string* name = ir::NameOf(*v);
+  const ir::Symbol* name = ir::NameOf(*v);
   const DataType* pointee = nullptr;
   if (name != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     pointee = Gen.State.PointerElemTypes.find(*name);
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name.Text()})
+             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name.Str()})
           if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;

@@ -347,7 +347,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
       const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
       if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
-        if (const std::string* r = ir::NameOf(*o);
+        if (const ir::Symbol* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
           const std::string key = Naming::FieldName(Gen.WalkAliases(*r), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
@@ -376,10 +376,10 @@ void Assignments::VisitAssign(AssignStmt& s) {
       // Which lambda a call expands is decided while compiling: a second
       // one bound under a branch or loop decided at run time cannot be.
       if ((Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion()) && Gen.State.LambdaBindings.contains(scoped))
-        throw Gen.UserError("'" + name->Name.Text() + "' is given another lambda under a branch or loop decided at "
+        throw Gen.UserError("'" + name->Name + "' is given another lambda under a branch or loop decided at "
                             "run time, and which lambda a call expands is fixed when the program is compiled; define "
                             "the functions with def and hold the one chosen in a Callable, as in " +
-                            name->Name.Text() + ": Callable = first_fn");
+                            name->Name + ": Callable = first_fn");
       Gen.State.LambdaBindings[scoped] = Gen.Facts().LastLambdaName;
     }
     Gen.Facts().LastLambdaName.clear();
@@ -464,7 +464,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   const bool inlining = !Gen.InlinePrefix().empty();
   // The instance the value stands for, read before the write forgets the
   // aliases of the name (a call's result built into the name is one).
-  const std::string* source = ir::NameOf(*v);
+  const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
                           ? InstanceNames(Gen).ChaseBeforeTemporary(*source)
                           : std::string();
@@ -787,7 +787,7 @@ DataType Assignments::SteppedLocalType(const std::string& name, DataType type, c
   if (fresh) {
     entry->second = CollectSteppedNames(def->Body);
     // A parameter has its signature's type, which an expansion gives its variable.
-    for (const Param& p : def->Params) entry->second.erase(p.Name.Text());
+    for (const Param& p : def->Params) entry->second.erase(p.Name.Str());
   }
   if (entry->second.contains(name)) return DataType::INT32;
   if (type == DataType::UINT32) Gen.Facts().NarrowUint32Locals.insert(Gen.ScopedName(name));

@@ -226,7 +226,7 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
     if (!v) v = Gen.VisitExpression(*s.Value);
     return v;
   };
-  const std::string* w = ir::NameOf(*p);
+  const ir::Symbol* w = ir::NameOf(*p);
   if (w != nullptr) {
     if (const DataType* elem = Gen.State.PointerElemTypes.find(*w)) {
       const DataType e = *elem;

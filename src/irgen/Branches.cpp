@@ -282,7 +282,7 @@ void Branches::VisitMatch(MatchStmt& m) {
             Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(var->Name), ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
             return t;
           }
-          return ir::Make<ir::Variable>(Gen.Sym(var->Name.Text() + "__" + std::to_string(i)), elem);
+          return ir::Make<ir::Variable>(Gen.Sym(var->Name + "__" + std::to_string(i)), elem);
         };
         for (std::int32_t i = 0; i < count; ++i) {
           Expression* pattern = list->Elements[static_cast<std::size_t>(i)];

@@ -116,7 +116,7 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
   if (const std::string cls = Gen.GetValClass(value); !cls.empty()) {
     const std::string key = cls + "___len__";
     if (Gen.State.Functions.contains(key)) {
-      const std::string* name = ir::NameOf(*value);
+      const ir::Symbol* name = ir::NameOf(*value);
       const bool named = name != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value));
       return BinaryOperators(Gen).EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
     }

@@ -23,10 +23,10 @@ namespace {
 
 bool IsIntegerType(DataType t) { return ir::DataTypeExtensions::IsInteger(t); }
 
-const std::string* CalleeName(const Expression* e) {
+const ir::Symbol* CalleeName(const Expression* e) {
   const auto* call = As<CallExpr>(e);
   const auto* var = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // Buffers are written one byte at a time; past this size that is no
@@ -45,7 +45,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // 2. Formatted strings with run-time parts become string buffers.
   if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(d.Name, *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
-  if (const std::string* callee = CalleeName(init)) {
+  if (const ir::Symbol* callee = CalleeName(init)) {
     const std::string c = Gen.ResolveCallee(*callee);
     if (Gen.State.ClassNames.contains(c) || Gen.Program.ExpandedDefinition(c + "___init__") != nullptr ||
         Gen.State.OverloadedNames.contains(c + "___init__")) {
@@ -144,7 +144,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   std::string prompt;
   std::int64_t maxlen = 64;
   auto* call = As<CallExpr>(init);
-  const std::string* callee = CalleeName(init);
+  const ir::Symbol* callee = CalleeName(init);
   if (callee != nullptr && *callee == "bytearray" && !call->Args.empty()) {
     Expression* a = call->Args.front();
     if (auto* list = As<ListExpr>(a)) {
@@ -193,7 +193,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   // functions read too; any other is the function's own.
   const bool moduleBuffer = Gen.State.GlobalArrayNames.contains(d.Name) &&
                             (Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(d));
-  const std::string q = moduleBuffer ? d.Name.Text() : Gen.ScopedName(d.Name);
+  const std::string q = moduleBuffer ? d.Name.Str() : Gen.ScopedName(d.Name);
   const auto count = static_cast<std::int32_t>(n);
   Gen.State.ArraySizes[q] = count;
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
@@ -269,7 +269,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
 
 std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   ValPtr object = Gen.VisitExpression(*m.Object);
-  const std::string* name = ir::NameOf(*object);
+  const ir::Symbol* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
   const std::string final = Gen.WalkAliases(*name);
   const std::string array = Naming::FieldName(final, m.Member);

@@ -27,9 +27,9 @@ using ir::ValPtr;
 
 namespace {
 
-const std::string* CalleeName(const CallExpr& call) {
+const ir::Symbol* CalleeName(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // The counter types, narrowest first.
@@ -140,7 +140,7 @@ void ForLoops::VisitFor(ForStmt& f) {
   if (LoopNames(Gen).GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
     if (UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
   if (const auto* call = As<CallExpr>(&iterable)) {
-    if (const std::string* callee = CalleeName(*call)) {
+    if (const ir::Symbol* callee = CalleeName(*call)) {
       const bool twoVars = !f.Var2.empty();
       if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
           (*callee == "zip" && twoVars && call->Args.size() == 2) ||
@@ -179,7 +179,7 @@ void ForLoops::VisitFor(ForStmt& f) {
         if (info->Params()[i].Name == var->Name &&
             (info->ParamTypes[i].Text == "const[str]" || info->ParamTypes[i].Text == "str"))
           throw Gen.UserError("'" + var->Name + "' is a text parameter, whose text is known only where each call " +
-                              "is expanded; mark '" + info->Definition->Name.Text() + "' @inline to loop over it");
+                              "is expanded; mark '" + info->Definition->Name + "' @inline to loop over it");
   throw Gen.UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
                   "v1, ...], range(N), enumerate(list/range), zip(a, b), reversed(iterable), or a fixed-array "
                   "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
@@ -259,7 +259,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   const std::vector<std::string> writes =
       CollectForLoopWrites(f, LoopWrittenValues(Gen).WantsMemberReads(), bodyWritesVar);
   auto keep = [&](ValPtr& bound) {
-    const std::string* name = ir::NameOf(*bound);
+    const ir::Symbol* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
       if (ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), w).View() == *name || w == *name) {

@@ -155,7 +155,7 @@ using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 // 144, a counter bumped 300 times under `global` printed 44, and
 // `while n < 300: n += 1` never ended.
 void NoteUnboundedStep(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
-  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Text());
+  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Str());
 }
 
 template <class Fold>
@@ -197,7 +197,7 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
                                                : std::max<std::int64_t>(-step->first, 0);
       const std::int64_t fall = !counter->Down ? std::max<std::int64_t>(-step->first, 0)
                                                : std::max<std::int64_t>(step->second, 0);
-      Growth& g = growth[counter->Target->Name.Text()];
+      Growth& g = growth[counter->Target->Name.Str()];
       g.Up = std::min(g.Up + SaturatingProduct(rise, trips), kGrowthCap);
       g.Down = std::min(g.Down + SaturatingProduct(fall, trips), kGrowthCap);
       continue;
@@ -269,7 +269,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       if (const auto* aug = As<AugAssignStmt>(s)) {
         const auto* target = As<VariableExpr>(aug->Target);
         if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(target->Name))
-          computed.insert(target->Name.Text());
+          computed.insert(target->Name.Str());
         return;
       }
       if (const auto* assign = As<AssignStmt>(s)) {
@@ -280,7 +280,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
         else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
           // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
           // its first value, as a stepped name is.
-          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Text());
+          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Str());
         return;
       }
       // A range loop with constant bounds assigns its first and last value.
@@ -524,6 +524,11 @@ bool ProgramLowering::IsBoolName(BoolNames::Scope scope, std::string_view name) 
   return State.BoolBoundNames.Contains(scope, name);
 }
 
-BoolNames::Scope ProgramLowering::ModuleBoolScope(std::string_view prefix) const { return &Sym(prefix).Text(); }
+BoolNames::Scope ProgramLowering::ModuleBoolScope(std::string_view prefix) const {
+  // The main module's empty prefix is a scope too: never null, which means none.
+  static const char kMainModule = 0;
+  const ir::Symbol module = Sym(prefix);
+  return module.IsSet() ? static_cast<const void*>(module.Text().data()) : &kMainModule;
+}
 
 } // namespace tevko::irgen

@@ -203,7 +203,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     if (member != nullptr) {
       if (!qualifier) {
         ir::ValPtr receiver = Gen.VisitExpression(*member->Object);
-        const std::string* name = ir::NameOf(*receiver);
+        const ir::Symbol* name = ir::NameOf(*receiver);
         if (name != nullptr) {
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
@@ -391,7 +391,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     }
     ForgetInlineBinding(p, true, true, true, true);
     if (type.Is(TypeAnnotation::Form::FlashString)) {
-      if (const std::string* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
+      if (const ir::Symbol* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(*name)) {
           Gen.State.StringValues[p] = *text;
           continue;

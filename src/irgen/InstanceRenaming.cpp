@@ -680,10 +680,10 @@ private:
   }
   // A name of the tree: the new one is interned in the table of the old.
   void Rename(ir::Symbol& name) const {
-    const std::string& text = name.Text();
+    const std::string_view text = name.Text();
     if (text.size() < From.size() || !text.starts_with(From)) return;
     if (text.size() == From.size()) name = name.Table()->Intern(To);
-    else if (text[From.size()] == '.') name = name.Table()->Intern(To + text.substr(From.size()));
+    else if (text[From.size()] == '.') name = name.Table()->Intern(std::string(To).append(text.substr(From.size())));
   }
 
   void InBindings(Statement& s) const {

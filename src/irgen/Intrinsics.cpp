@@ -186,7 +186,7 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
     for (const std::string& key : {Gen.InlinePrefix().empty() ? std::string() : Gen.InlinePrefix() + name->Name,
-                                   Gen.FunctionName() + "." + name->Name, name->Name.Text()})
+                                   Gen.FunctionName() + "." + name->Name, name->Name.Str()})
       if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
     const ir::ValPtr value = Gen.VisitExpression(e);
     if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);

@@ -59,7 +59,7 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
     }
   } else if (const auto* var = As<VariableExpr>(&arg)) {
     // The local under the scope in force, then the bare name (a global).
-    for (const std::string& start : {Gen.ScopedName(var->Name), var->Name.Text()}) {
+    for (const std::string& start : {Gen.ScopedName(var->Name), var->Name.Str()}) {
       std::string word;
       auto classify = [&](const std::string& n) {
         if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.Program.ShortClassName(*cls);

@@ -4,6 +4,7 @@
 // ends here too, and is refused here.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "irgen/Generator.h"
 #include "irgen/CallLowering.h"
@@ -63,7 +64,7 @@ namespace {
 std::string UntypedMessage(std::string_view function, const Param& param, const char* what, const char* annotation,
                            bool method) {
   const std::string name(function);
-  const std::string p = param.Name.Text();
+  const std::string p(param.Name.Text());
   return "cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
          "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " + annotation + "):";
 }
@@ -195,11 +196,12 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         }
       }
       const std::string prefixed = Gen.ModulePrefix() + var->Name;
-      const std::string* array = Gen.State.ArraySizes.contains(local)      ? &local
-                                 : Gen.State.ArraySizes.contains(prefixed) ? &prefixed
-                                 : Gen.State.ArraySizes.contains(var->Name) ? &var->Name.Text()
-                                                                        : nullptr;
-      if (array != nullptr) {
+      const std::optional<std::string_view> array =
+          Gen.State.ArraySizes.contains(local)        ? std::optional<std::string_view>(local)
+          : Gen.State.ArraySizes.contains(prefixed)   ? std::optional<std::string_view>(prefixed)
+          : Gen.State.ArraySizes.contains(var->Name)  ? std::optional<std::string_view>(var->Name.Text())
+                                                      : std::nullopt;
+      if (array) {
         args.push_back(ir::Make<ir::ArrayBase>(Gen.Sym(*array)));
         continue;
       }
@@ -231,13 +233,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
           const std::size_t dot = var->Name.Text().rfind('.');
           const std::string target =
-              Gen.ResolveCallee(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
+              Gen.ResolveCallee(std::string(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1)));
           if (Gen.State.Functions.contains(target)) {
             arg = ir::Make<ir::FunctionRef>(Gen.Sym(target));
           } else {
             // A lambda is expanded where it is called: it has no address to pass.
-            const std::string shown = dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1);
-            const bool lambda = !Gen.State.LambdaBindings.empty() && (Gen.State.LambdaBindings.contains(var->Name.Text()) ||
+            const std::string shown(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
+            const bool lambda = !Gen.State.LambdaBindings.empty() && (Gen.State.LambdaBindings.contains(var->Name) ||
                                                                       Gen.State.LambdaBindings.contains(shown) ||
                                                                       Gen.State.LambdaBindings.contains(Gen.ScopedName(shown)));
             throw Gen.UserError(

@@ -35,14 +35,14 @@ NameSet CollectSteppedNames(const Statement* root) {
   ForEachNestedStatement(root, kOwnScopeBodies, [&](const Statement* s) {
     if (const auto* aug = As<AugAssignStmt>(s)) {
       if (const auto* target = As<VariableExpr>(aug->Target); target != nullptr && Grows(aug->Op))
-        stepped.insert(target->Name.Text());
+        stepped.insert(target->Name.Str());
       return;
     }
     const auto* assign = As<AssignStmt>(s);
     const auto* target = assign != nullptr ? As<VariableExpr>(assign->Target) : nullptr;
     const auto* b = target != nullptr ? As<BinaryExpr>(assign->Value) : nullptr;
     if (b != nullptr && Grows(b->Op) && ReadsName(b, target->Name))
-      stepped.insert(target->Name.Text());
+      stepped.insert(target->Name.Str());
   });
   return stepped;
 }

@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::int64_t kMaxUnrolledCopies = 4096;
 
-const std::string* CalleeNameOf(const CallExpr& call) {
+const ir::Symbol* CalleeNameOf(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // How many values range(start, stop, step) has, without listing them.
@@ -213,7 +213,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
     return true;
   }
   if (auto* call = As<CallExpr>(&iterable)) {
-    const std::string* callee = CalleeNameOf(*call);
+    const ir::Symbol* callee = CalleeNameOf(*call);
     if (callee == nullptr) return false;
     const bool twoVars = !f.Var2.empty();
     if (*callee == "range") {

@@ -59,7 +59,7 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
     info.TopLevel = true;
     gen.State.Functions["f"] = info;
     auto* call = Cast<CallExpr>(tevko::testing::ParseExpressionText(c.call, arena));
-    std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name.Text() : "m.f";
+    std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name.Str() : "m.f";
     std::string got;
     try {
       for (Expression* e : CallLowering(gen).ReorderCallArgs(call->Args, callee)) {
