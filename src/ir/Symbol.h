@@ -39,9 +39,6 @@ public:
   std::string Str() const { return std::string(Text()); }
   // Reads as its text where text is asked for (maps keyed by text, messages).
   operator std::string_view() const { return Text(); } // NOLINT: a name reads as its text
-  // Where a string is asked for (tables keyed by text), a copy: names up to
-  // fifteen bytes, most of them, fit the string itself and allocate nothing.
-  operator std::string() const { return Str(); } // NOLINT: as above
   // The dense id within the table; the empty handle has none (asking is a bug).
   std::uint32_t Id() const { return entry_->Id; }
   std::size_t Hash() const { return entry_ != nullptr ? entry_->Hash : EmptyHash(); }

@@ -157,7 +157,7 @@ DirectFieldEffects ScanDirectEffects(const FunctionDef& method, std::string_view
       const auto* call = As<CallExpr>(e);
       if (call == nullptr) return;
       if (const MemberAccessExpr* callee = SelfAttribute(call->Callee))
-        effects.SelfCalls.push_back(callee->Member);
+        effects.SelfCalls.push_back(std::string(callee->Member.Text()));
     });
   };
   ForEachNestedStatement(method.Body, kMethodWalkBodies, [&](Statement* stmt) {

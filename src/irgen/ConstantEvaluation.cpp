@@ -76,7 +76,7 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       return std::nullopt;
     }
     case NodeKind::VariableExpr:
-      return ConstantOfName(Cast<VariableExpr>(e)->Name);
+      return ConstantOfName(std::string(Cast<VariableExpr>(e)->Name.Text()));
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (!IsFoldableOperator(binary.Op)) return std::nullopt;

@@ -178,7 +178,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     if (!cls.empty()) {
       const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
       const std::string key = Program.OperatorMethodKey(cls, dunder);
-      if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+      if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(std::string((*ir::NameOf(*operand)).Text()), cls, key, {}, nullptr);
       std::string shown = cls;
       for (const auto& [bare, prefix] : State.ClassDeclPrefix)
         if (prefix + bare == cls) shown = bare;

@@ -261,22 +261,22 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
-        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
+        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(std::string(counter->Target->Name.Text()))) {
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
           NoteUnboundedStep(*counter, step, unbounded);
         }
       if (const auto* aug = As<AugAssignStmt>(s)) {
         const auto* target = As<VariableExpr>(aug->Target);
-        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(target->Name))
+        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(std::string(target->Name.Text())))
           computed.insert(target->Name.Str());
         return;
       }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
-        if (target == nullptr || !counts(target->Name)) return;
+        if (target == nullptr || !counts(std::string(target->Name.Text()))) return;
         if (const std::optional<std::int64_t> value = fold(assign->Value))
-          note(target->Name, *value);
+          note(std::string(target->Name.Text()), *value);
         else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
           // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
           // its first value, as a stepped name is.
@@ -285,7 +285,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       }
       // A range loop with constant bounds assigns its first and last value.
       const auto* loop = As<ForStmt>(s);
-      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(loop->Var)) return;
+      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(std::string(loop->Var.Text()))) return;
       const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
       const std::optional<std::int64_t> stop = fold(loop->RangeStop);
       const std::optional<std::int64_t> step = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
@@ -293,8 +293,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       const std::int64_t count =
           *step > 0 ? (*stop - *start + *step - 1) / *step : (*start - *stop - *step - 1) / -*step;
       if (count <= 0) return;
-      note(loop->Var, *start);
-      note(loop->Var, *start + (count - 1) * *step);
+      note(std::string(loop->Var.Text()), *start);
+      note(std::string(loop->Var.Text()), *start + (count - 1) * *step);
     });
   };
   auto foldModule = [&](const Expression* e) -> std::optional<std::int64_t> {
@@ -350,7 +350,7 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
     if (!augmented) State.StoredMemberNames.insert(member);
   };
   if (const auto* member = As<MemberAccessExpr>(target)) {
-    record(member->Member);
+    record(std::string(member->Member.Text()));
   } else if (const auto* index = As<IndexExpr>(target)) {
     // An element store reads the attribute: it is no store of it.
     if (const auto* owner = As<MemberAccessExpr>(index->Object)) State.AssignedMemberNames.insert(owner->Member);

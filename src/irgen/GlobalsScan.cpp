@@ -304,7 +304,7 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        std::string shown = cls.Name;
+        std::string shown(cls.Name.Text());
         shown.append(1, '.').append(name);
         ClaimName(key, NameKind::Global, shown, init, s->Line);
         // The attribute is a variable the program may reassign; it starts
@@ -417,9 +417,9 @@ void ProgramLowering::ScanGlobalInitialiser(std::string_view nameText, const std
     if (const std::string* prefix = State.ClassDeclPrefix.find(*k)) {
       State.InstanceClass[qualified] = *prefix + *k;
     } else {
-      const std::string r = ResolveCallee(*k);
+      const std::string r = ResolveCallee(std::string((*k).Text()));
       if (r.find('_') != std::string::npos && r != *k && !State.BuiltinNames.contains(*k) &&
-          !ModuleDefinesFunction(*k))
+          !ModuleDefinesFunction(std::string((*k).Text())))
         State.InstanceClass[qualified] = r;
     }
   }

@@ -26,7 +26,7 @@ std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string&
 }
 
 void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
-  const std::string& m = target.Member;
+  const std::string m(target.Member.Text());
   auto* object = As<VariableExpr>(target.Object);
 
   // A class attribute: the class's global.
@@ -99,7 +99,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
-  std::string r = Gen.WalkAliases(*name);
+  std::string r = Gen.WalkAliases(std::string((*name).Text()));
   // A one-field instance returned by a function is held as its field's value,
   // in the name it was given, not in the call's result it still aliases.
   if (!Gen.State.SingleValueInstances.empty() && !Gen.State.SingleValueInstances.contains(r) &&
@@ -196,12 +196,12 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
     }
     // A field given an instance holds that instance.
     if (const auto* variable = ir::As<ir::Variable>(value)) {
-      std::string current = variable->Name;
+      std::string current(variable->Name.Text());
       for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
         if (const std::string* cls = Gen.State.InstanceClass.find(current)) {
           Gen.State.InstanceClass[f] = *cls;
           Gen.State.FlattenedInstances.insert(f);
-          Assignments(Gen).RecordAlias(f, variable->Name);
+          Assignments(Gen).RecordAlias(f, std::string(variable->Name.Text()));
           return;
         }
         const std::string* next = Gen.Aliases().AliasMap.find(current);

@@ -99,7 +99,7 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name, binding ? ReachOf(*binding) : kEveryTable, use.Name);
+  ir::ValPtr value = Resolve(std::string(use.Name.Text()), binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")

@@ -52,7 +52,7 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
   if (const auto* call = As<CallExpr>(&arg)) {
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
       const std::string* original = Gen.State.ImportAliasOriginal.find(callee->Name);
-      const std::string& called = original != nullptr ? *original : callee->Name;
+      const std::string called = original != nullptr ? *original : std::string(callee->Name.Text());
       if (Gen.State.ClassNames.contains(called)) return called;
       const std::string shortName = Gen.Program.ShortClassName(called);
       if (Gen.State.ClassNames.contains(shortName)) return shortName;

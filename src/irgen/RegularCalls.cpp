@@ -139,7 +139,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   // whatever the target.
   if (const auto* var = As<VariableExpr>(call.Callee);
       var != nullptr && info == nullptr && !Gen.State.ExternFunctions.contains(callee) &&
-      InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
+      InstanceLookup(Gen).TryResolveInstanceMethodAst(std::string(var->Name.Text()), "__call__") != nullptr) {
     auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, Gen.Sym("__call__"));
     method->Line = call.Line;
     auto* viaMethod = Gen.State.GeneratedNodes.Make<CallExpr>();

@@ -76,7 +76,7 @@ void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
   std::size_t position = 0;
   for (const Param& p : def.Params) {
     if (p.Name == kSelf) continue;
-    fn(position++, p.Name);
+    fn(position++, std::string(p.Name.Text()));
   }
 }
 
@@ -124,11 +124,11 @@ void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& 
       if (!target || call == nullptr) return;
       std::string cls;
       if (const ir::Symbol* callee = PlainName(call->Callee)) {
-        cls = ResolveCallee(*callee);
+        cls = ResolveCallee(std::string((*callee).Text()));
       } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
         const ir::Symbol* module = PlainName(member->Object);
         if (module != nullptr && State.ModuleScopes.contains(*module)) {
-          std::string flat = *module;
+          std::string flat((*module).Text());
           for (char& c : flat)
             if (c == '.') c = '_';
           cls = flat + "_" + member->Member;
@@ -299,7 +299,7 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
     target = Program.ExpandedDefinition(method);
     if (target == nullptr && State.OverloadedNames.contains(method)) overloaded = method;
   } else if (const ir::Symbol* name = PlainName(call->Callee)) {
-    const std::string r = ResolveCallee(*name);
+    const std::string r = ResolveCallee(std::string((*name).Text()));
     target = Program.ExpandedDefinition(r);
     if (target == nullptr && State.OverloadedNames.contains(r)) {
       overloaded = r;
@@ -357,7 +357,7 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
     return false;
   };
   for (const Param& p : f.Params)
-    if (p.Type == "bytearray") add(p.Name);
+    if (p.Type == "bytearray") add(std::string(p.Name.Text()));
 
   auto mapOntoParams = [&](const FunctionDef& callee, const std::vector<std::string>& indexed,
                            const CallExpr& call) {
@@ -366,19 +366,19 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
       bool marked = false;
       for (const std::string& p : indexed) marked = marked || p == param;
       const ir::Symbol* arg = PlainName(call.Args[position]);
-      if (marked && isParam(arg)) add(*arg);
+      if (marked && isParam(arg)) add(std::string((*arg).Text()));
     });
   };
   auto examine = [&](Expression* e) {
     if (auto* index = As<IndexExpr>(e)) {
       const ir::Symbol* object = PlainName(index->Object);
-      if (isParam(object) && IsRuntimeSubscript(*index)) add(*object);
+      if (isParam(object) && IsRuntimeSubscript(*index)) add(std::string((*object).Text()));
       return;
     }
     auto* call = As<CallExpr>(e);
     const ir::Symbol* name = call != nullptr ? PlainName(call->Callee) : nullptr;
     if (name == nullptr) return;
-    const std::string r = ResolveCallee(*name);
+    const std::string r = ResolveCallee(std::string((*name).Text()));
     if (const FunctionDef* callee = Program.ExpandedDefinition(r)) {
       // Read before anything else is examined, which could move it.
       const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*callee, cache);

@@ -72,8 +72,8 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
       const VirtualKey key{idOf(vcall.DeclaredClass), idOf(vcall.DefiningClass), idOf(vcall.MethodName)};
       auto [known, added] = virtualTargets_.try_emplace(key);
       if (added)
-        for (const std::string& target : VirtualCallTargets(vcall.DeclaredClass, vcall.DefiningClass,
-                                                            vcall.MethodName, program_.ClassChildren,
+        for (const std::string& target : VirtualCallTargets(std::string(vcall.DeclaredClass.Text()), std::string(vcall.DefiningClass.Text()),
+                                                            std::string(vcall.MethodName.Text()), program_.ClassChildren,
                                                             program_.ClassDirectMethods))
           known->second.push_back(NodeOf(std::string_view(target)));
       refs_.insert(refs_.end(), known->second.begin(), known->second.end());

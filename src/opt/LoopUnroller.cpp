@@ -150,7 +150,7 @@ Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, st
   Instr out = instr;
   Visit(*instr, [&](const auto& jump) {
     using T = std::decay_t<decltype(jump)>;
-    if constexpr (requires { { jump.Target } -> std::convertible_to<const std::string&>; })
+    if constexpr (requires { { jump.Target } -> std::convertible_to<const Symbol&>; })
       out = With(jump, &T::Target, renamed(jump.Target));
   });
   return out;

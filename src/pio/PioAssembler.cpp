@@ -206,7 +206,7 @@ std::uint16_t PioAssembler::EncodeMov(const ExpressionList& args) {
   const Expression* source = args[1];
   std::int32_t operation = 0;
   if (const auto* call = As<CallExpr>(source); call != nullptr && BareName(call->Callee) != nullptr) {
-    const std::string& modifier = BareName(call->Callee)->Name;
+    const std::string modifier(BareName(call->Callee)->Name.Text());
     if (modifier == "invert") operation = 1;
     else if (modifier == "reverse") operation = 2;
     else Fail("invalid mov modifier '" + modifier + "'");

@@ -27,7 +27,7 @@ struct ReorderCase {
 
 std::string Text(const Expression* e) {
   if (const auto* i = As<IntegerLiteral>(e)) return std::to_string(i->Value);
-  if (const auto* v = As<VariableExpr>(e)) return v->Name;
+  if (const auto* v = As<VariableExpr>(e)) return std::string(v->Name.Text());
   return "?";
 }
 
