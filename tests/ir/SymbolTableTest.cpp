@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -36,6 +37,12 @@ TEST(SymbolTableTest, OneEntryPerTextWithDenseIdsInOrderOfFirstUse) {
   EXPECT_FALSE(table.Find("L_1").IsSet());
   EXPECT_EQ(table.Size(), 3u); // Find does not intern
 }
+
+// A symbol reads as a view of text the table keeps; a string is only ever
+// made on purpose, so none is made behind a reference or a view to dangle.
+static_assert(std::is_convertible_v<tevko::ir::Symbol, std::string_view>);
+static_assert(!std::is_convertible_v<tevko::ir::Symbol, std::string>);
+static_assert(!std::is_convertible_v<tevko::ir::Symbol, const std::string&>);
 
 TEST(SymbolTableTest, HashesAndPrintsAsTheText) {
   SymbolTable one;
