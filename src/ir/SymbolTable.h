@@ -56,9 +56,10 @@ private:
   // A chunk: the owning table, then entries, each with its text, as many as
   // fit. A name too long for a chunk gets one of its own, a multiple of the
   // chunk size, so the owner is still found by masking the entry's address.
-  struct alignas(Entry) ChunkHeader {
+  struct ChunkHeader {
     SymbolTable* Owner;
   };
+  static_assert(sizeof(ChunkHeader) % alignof(Entry) == 0, "the first entry follows the header aligned");
   static constexpr std::size_t kAlign = alignof(Entry);
   static constexpr std::size_t BytesFor(std::size_t length) {
     return (sizeof(Entry) + length + 1 + kAlign - 1) & ~(kAlign - 1);
