@@ -56,12 +56,12 @@ private:
   bool IsGeneratorLoop(const ForStmt& f) const {
     auto* call = As<CallExpr>(f.Iterable);
     auto* callee = call ? As<VariableExpr>(call->Callee) : nullptr;
-    return callee != nullptr && generators_.count(callee->Name) != 0;
+    return callee != nullptr && generators_.count(std::string(callee->Name.Text())) != 0;
   }
 
   Statement* PollingLoop(ForStmt& f, int depth) {
     auto* call = Cast<CallExpr>(f.Iterable);
-    const std::string& generator = Cast<VariableExpr>(call->Callee)->Name;
+    const std::string generator(Cast<VariableExpr>(call->Callee)->Name.Text());
     if (!f.Var2.empty())
       Fail("async def '" + generator + "': a loop over a generator takes one loop variable; `for " +
            f.Var + ", " + f.Var2 + " in " + generator + "(...)` is not supported.");
@@ -138,10 +138,10 @@ std::optional<std::string> AsyncTransform::FindAsyncioAlias(const ProgramNode& m
 ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::optional<std::string>& alias,
                                             Arena& arena, ir::SymbolTable& symbols) {
   std::vector<std::string> paramNames;
-  for (const Param& p : function.Params) paramNames.push_back(p.Name);
+  for (const Param& p : function.Params) paramNames.push_back(std::string(p.Name.Text()));
   NameSet paramSet(paramNames.begin(), paramNames.end());
 
-  Builder builder(arena, symbols, alias, function.Name);
+  Builder builder(arena, symbols, alias, std::string(function.Name.Text()));
   builder.Build(function.Body);
 
   std::vector<std::string> locals;
@@ -168,7 +168,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
     }
   }
 
-  Rewriter rewriter(arena, symbols, promoted, function.Name);
+  Rewriter rewriter(arena, symbols, promoted, std::string(function.Name.Text()));
   for (State& state : builder.States)
     for (Statement*& s : state.Statements) s = rewriter.RewriteStmt(s);
 
@@ -176,7 +176,7 @@ ClassDef* AsyncTransform::TransformFunction(FunctionDef& function, const std::op
   initBody->Statements.push_back(SelfDecl("_state", "uint16", Int(arena, 0), arena, symbols));
   for (const Param& p : function.Params)
     initBody->Statements.push_back(
-        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type.Text(), Name(arena, symbols, p.Name), arena, symbols));
+        SelfDecl(p.Name, p.Type.empty() ? "uint32" : p.Type.Str(), Name(arena, symbols, p.Name), arena, symbols));
   for (const auto& name : promotedLocals) {
     auto it = declaredTypes.find(name);
     initBody->Statements.push_back(
@@ -252,7 +252,7 @@ void AsyncTransform::TransformProgram(ProgramNode& module, Arena& arena, ir::Sym
   NameSet generatorNames;
   for (FunctionDef* f : generators) {
     module.Statements.push_back(TransformFunction(*f, std::nullopt, arena, *symbols));
-    generatorNames.insert(f->Name);
+    generatorNames.insert(std::string(f->Name.Text()));
   }
   if (generatorNames.empty()) return;
   int counter = 0;

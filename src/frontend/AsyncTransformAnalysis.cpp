@@ -86,11 +86,11 @@ void CollectLocals(const Statement* s, LocalList& out, int depth) {
   int d = depth + 1;
   switch (s->Kind) {
   case NodeKind::AssignStmt:
-    if (auto* v = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) add(v->Name, "");
+    if (auto* v = As<VariableExpr>(Cast<AssignStmt>(s)->Target)) add(std::string(v->Name.Text()), "");
     return;
-  case NodeKind::VarDecl: add(Cast<VarDecl>(s)->Name, Cast<VarDecl>(s)->TypeName); return;
+  case NodeKind::VarDecl: add(std::string(Cast<VarDecl>(s)->Name.Text()), Cast<VarDecl>(s)->TypeName); return;
   case NodeKind::AnnAssign: add(Cast<AnnAssign>(s)->Name, Cast<AnnAssign>(s)->TypeName); return;
-  case NodeKind::ForStmt: add(Cast<ForStmt>(s)->Var, ""); break;
+  case NodeKind::ForStmt: add(std::string(Cast<ForStmt>(s)->Var.Text()), ""); break;
   case NodeKind::IfStmt: {
     // The `else` body before the `elif` bodies: the fields of the lowered
     // class are laid out in this order.
@@ -142,16 +142,16 @@ struct Toucher {
     CheckDepth(depth);
     int d = depth + 1;
     switch (e->Kind) {
-    case NodeKind::VariableExpr: Touch(Cast<VariableExpr>(e)->Name, true); return;
+    case NodeKind::VariableExpr: Touch(std::string(Cast<VariableExpr>(e)->Name.Text()), true); return;
     case NodeKind::WalrusExpr:
       Reads(Cast<WalrusExpr>(e)->Value, d);
-      Touch(Cast<WalrusExpr>(e)->Name, false);
+      Touch(std::string(Cast<WalrusExpr>(e)->Name.Text()), false);
       return;
     case NodeKind::ListCompExpr: {
       auto* c = Cast<ListCompExpr>(e);
       Reads(c->Iterable, d);
-      std::vector<std::string> bound{c->Var};
-      if (!c->Var2.empty()) bound.push_back(c->Var2);
+      std::vector<std::string> bound{std::string(c->Var.Text())};
+      if (!c->Var2.empty()) bound.push_back(std::string(c->Var2.Text()));
       WithHidden(bound, [&] {
         Reads(c->Iterable2, d);
         Reads(c->Condition, d);
@@ -164,7 +164,7 @@ struct Toucher {
       std::vector<std::string> bound;
       for (auto& p : l->Params) {
         Reads(p.Default, d);
-        bound.push_back(p.Name);
+        bound.push_back(std::string(p.Name.Text()));
       }
       WithHidden(bound, [&] { Reads(l->Body, d); });
       return;
@@ -185,20 +185,20 @@ struct Toucher {
     case NodeKind::AssignStmt: {
       auto* a = Cast<AssignStmt>(s);
       Reads(a->Value, d);
-      if (auto* v = As<VariableExpr>(a->Target)) Touch(v->Name, false);
+      if (auto* v = As<VariableExpr>(a->Target)) Touch(std::string(v->Name.Text()), false);
       else Reads(a->Target, d);
       return;
     }
     case NodeKind::AugAssignStmt: {
       auto* a = Cast<AugAssignStmt>(s);
-      if (auto* v = As<VariableExpr>(a->Target)) Touch(v->Name, true);
+      if (auto* v = As<VariableExpr>(a->Target)) Touch(std::string(v->Name.Text()), true);
       else Reads(a->Target, d);
       Reads(a->Value, d);
       return;
     }
     case NodeKind::VarDecl:
       Reads(Cast<VarDecl>(s)->Init, d);
-      Touch(Cast<VarDecl>(s)->Name, false);
+      Touch(std::string(Cast<VarDecl>(s)->Name.Text()), false);
       return;
     case NodeKind::AnnAssign: {
       auto* a = Cast<AnnAssign>(s);
@@ -217,15 +217,15 @@ struct Toucher {
     case NodeKind::ForStmt: {
       auto* f = Cast<ForStmt>(s);
       ForEachChildExpression(f, reads);
-      Touch(f->Var, false);
-      if (!f->Var2.empty()) Touch(f->Var2, false);
+      Touch(std::string(f->Var.Text()), false);
+      if (!f->Var2.empty()) Touch(std::string(f->Var2.Text()), false);
       ForEachChildStatement(f, stmts);
       return;
     }
     case NodeKind::WithStmt: {
       auto* w = Cast<WithStmt>(s);
       ForEachChildExpression(w, reads);
-      if (!w->AsName.empty()) Touch(w->AsName, false);
+      if (!w->AsName.empty()) Touch(std::string(w->AsName.Text()), false);
       ForEachChildStatement(w, stmts);
       return;
     }
@@ -234,7 +234,7 @@ struct Toucher {
       Reads(m->Subject, d);
       for (auto& c : m->Cases) {
         Reads(c.Pattern, d);
-        if (!c.CaptureName.empty()) Touch(c.CaptureName, false);
+        if (!c.CaptureName.empty()) Touch(std::string(c.CaptureName.Text()), false);
         Reads(c.Guard, d);
         Stmt(c.Body, d);
       }
@@ -318,7 +318,7 @@ void AsyncTransform::CollectOuterNames(const Statement* stmt, NameSet& out) {
 
 std::vector<std::string> AsyncTransform::OwnNamesOf(const FunctionDef& f) {
   std::vector<std::string> names;
-  for (const Param& p : f.Params) names.push_back(p.Name);
+  for (const Param& p : f.Params) names.push_back(std::string(p.Name.Text()));
   std::vector<std::string> locals;
   TypeMap ignored;
   CollectAssignedLocals(f.Body, {}, locals, ignored);
@@ -344,7 +344,7 @@ std::string AsyncTransform::InferValueFieldType(const Builder& builder, const Ty
       if (lit->Value >= 0 && lit->Value <= 255) type = "uint8";
       else if (lit->Value >= 256 && lit->Value <= 65535) type = "uint16";
     } else if (auto* var = As<VariableExpr>(v)) {
-      if (auto it = declaredTypes.find(var->Name); it != declaredTypes.end()) type = it->second;
+      if (auto it = declaredTypes.find(std::string(var->Name.Text())); it != declaredTypes.end()) type = it->second;
     }
     if (!type) return "uint32";
     int r = (*type == "uint8" || *type == "int8") ? 1

@@ -268,9 +268,9 @@ void AsyncTransform::Builder::EmitFor(ForStmt* stmt) {
   Expression* start = stmt->RangeStart ? stmt->RangeStart : Int(arena_, 0);
   Append(Assign(arena_, Name(arena_, symbols_, stmt->Var), start, stmt->Line));
   StatementList body = StatementsOf(stmt->Body);
-  body.push_back(Increment(stmt->Var, step));
+  body.push_back(Increment(std::string(stmt->Var.Text()), step));
   auto* condition = arena_.Make<BinaryExpr>(BinaryOp::Less, Name(arena_, symbols_, stmt->Var), stmt->RangeStop);
-  EmitLoop(condition, body, stmt->Var, step);
+  EmitLoop(condition, body, std::string(stmt->Var.Text()), step);
 }
 
 } // namespace tevko::frontend

@@ -69,7 +69,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
   }
   case NodeKind::VarDecl: {
     auto* v = Cast<VarDecl>(stmt);
-    if (!Promoted.count(v->Name)) break;
+    if (!Promoted.count(std::string(v->Name.Text()))) break;
     return Assign(arena_, SelfRef(v->Name, arena_, symbols_), v->Init ? Rewrite(v->Init, d) : Int(arena_, 0),
                   v->Line);
   }
@@ -94,7 +94,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
     auto* n = CopyNode(arena_, f);
     MapChildren(
         n, [&](Expression* e) { return Rewrite(e, d); }, [&](Statement* s) { return RewriteStmt(s, d); });
-    n->Body = Cast<Block>(WithCopies(n->Body ? n->Body : arena_.Make<Block>(), {f->Var, f->Var2}, f->Line));
+    n->Body = Cast<Block>(WithCopies(n->Body ? n->Body : arena_.Make<Block>(), {std::string(f->Var.Text()), std::string(f->Var2.Text())}, f->Line));
     return n;
   }
   case NodeKind::WithStmt: {
@@ -102,7 +102,7 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
     auto* n = CopyNode(arena_, w);
     MapChildren(
         n, [&](Expression* e) { return Rewrite(e, d); }, [&](Statement* s) { return RewriteStmt(s, d); });
-    n->Body = WithCopies(n->Body, {w->AsName}, w->Line);
+    n->Body = WithCopies(n->Body, {std::string(w->AsName.Text())}, w->Line);
     return n;
   }
   case NodeKind::MatchStmt: {
@@ -113,11 +113,11 @@ Statement* AsyncTransform::Rewriter::RewriteStmt(Statement* stmt, int depth) {
       c.Pattern = Rewrite(c.Pattern, d);
       if (c.Guard) {
         // The guard sees the freshly bound capture, not the field.
-        Rewriter guard = c.CaptureName.empty() ? Inner({}) : Inner({c.CaptureName});
+        Rewriter guard = c.CaptureName.empty() ? Inner({}) : Inner({std::string(c.CaptureName.Text())});
         c.Guard = guard.Rewrite(c.Guard, d);
       }
       Statement* body = RewriteStmt(c.Body, d);
-      c.Body = Cast<Block>(WithCopies(body ? body : arena_.Make<Block>(), {c.CaptureName}, m->Line));
+      c.Body = Cast<Block>(WithCopies(body ? body : arena_.Make<Block>(), {std::string(c.CaptureName.Text())}, m->Line));
     }
     return n;
   }
@@ -146,13 +146,13 @@ Expression* AsyncTransform::Rewriter::Rewrite(Expression* expr, int depth) {
   switch (expr->Kind) {
   case NodeKind::VariableExpr: {
     auto* v = Cast<VariableExpr>(expr);
-    return Promoted.count(v->Name) ? SelfRef(v->Name, arena_, symbols_) : expr;
+    return Promoted.count(std::string(v->Name.Text())) ? SelfRef(v->Name, arena_, symbols_) : expr;
   }
   case NodeKind::AwaitExpr:
     Fail("`await` is only valid as a statement (e.g. `await sleep(n)`).");
   case NodeKind::WalrusExpr: {
     auto* w = Cast<WalrusExpr>(expr);
-    if (Promoted.count(w->Name))
+    if (Promoted.count(std::string(w->Name.Text())))
       Fail("async def '" + functionName_ + "': `:=` cannot assign '" + w->Name +
            "', which is kept across a wait or a yield; assign it with `=` instead.");
     break;
@@ -162,7 +162,7 @@ Expression* AsyncTransform::Rewriter::Rewrite(Expression* expr, int depth) {
     auto* n = CopyNode(arena_, c);
     n->Iterable = Rewrite(c->Iterable, d);
     // Past the first iterable the loop variables are the comprehension's own.
-    Rewriter inner = Inner({c->Var, c->Var2});
+    Rewriter inner = Inner({std::string(c->Var.Text()), std::string(c->Var2.Text())});
     n->Iterable2 = inner.Rewrite(c->Iterable2, d);
     n->Condition = inner.Rewrite(c->Condition, d);
     n->Element = inner.Rewrite(c->Element, d);
@@ -174,7 +174,7 @@ Expression* AsyncTransform::Rewriter::Rewrite(Expression* expr, int depth) {
     std::vector<std::string> bound;
     for (Param& p : n->Params) {
       p.Default = Rewrite(p.Default, d);
-      bound.push_back(p.Name);
+      bound.push_back(std::string(p.Name.Text()));
     }
     n->Body = Inner(bound).Rewrite(l->Body, d);
     return n;

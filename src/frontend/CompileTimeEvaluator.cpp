@@ -64,7 +64,7 @@ CompileTimeEvaluator::Value CompileTimeEvaluator::ResolveValue(const Expression*
 std::optional<CompileTimeEvaluator::Value> CompileTimeEvaluator::TryResolveValue(
     const Expression* expression, const Capture* capture) const {
   if (const auto* variable = As<VariableExpr>(expression)) {
-    const std::string& name = variable->Name;
+    const std::string name(variable->Name.Text());
     // The captured name shadows everything else, as the binding would.
     if (capture != nullptr && name == capture->Name) return Value{std::string(capture->Text), false};
     if (name == "__CHIP__") return Value{Device.Chip, false};

@@ -228,8 +228,8 @@ void Inference::SettleFloatsAndTexts() {
         const bool floatDefault = Is<FloatLiteral>(param.Default);
         const bool otherDefault = param.Default != nullptr && !floatDefault;
         auto refuse = [&](std::uint32_t site, const char* what, const char* type) {
-          const std::string name = f.Name.Text();
-          const std::string pname = param.Name.Text();
+          const std::string name(f.Name.Text());
+          const std::string pname(param.Name.Text());
           const std::string message = "cannot infer the type of parameter '" + pname + "' of '" + name + "'" +
                                       what + "; annotate it, as in def " + name + "(" + pname + ": " + type +
                                       "):";

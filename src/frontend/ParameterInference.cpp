@@ -139,7 +139,7 @@ void Inference::AddAssignedLocals(const Body& body, ScopeTypes& scope) const {
   std::unordered_map<std::string, Stores> stores;
   std::vector<ir::Symbol> untyped;
   auto store = [&](ir::Symbol name, const Expression* value) {
-    Stores& entry = stores[name.Text()];
+    Stores& entry = stores[name.Str()];
     entry.Name = name;
     entry.Values.push_back(value);
   };
@@ -167,7 +167,7 @@ void Inference::AddAssignedLocals(const Body& body, ScopeTypes& scope) const {
     }
   }
   if (stores.empty()) return;
-  for (ir::Symbol name : untyped) stores.erase(name.Text());
+  for (ir::Symbol name : untyped) stores.erase(name.Str());
   // Locals read one another: each round types the locals whose values are
   // typed by now, and a round that types none ends the walk.
   for (std::size_t round = 0; round <= stores.size(); ++round) {

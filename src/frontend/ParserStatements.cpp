@@ -489,7 +489,7 @@ Statement* Parser::ParseAssignmentOrDeclaration() {
   if (Check(TokenType::Comma) && e->Kind == NodeKind::VariableExpr) {
     auto* stmt = New<TupleUnpackStmt>();
     stmt->Line = line;
-    stmt->Names.push_back(static_cast<VariableExpr*>(e)->Name);
+    stmt->Names.push_back(std::string(static_cast<VariableExpr*>(e)->Name.Text()));
     while (Match(TokenType::Comma)) {
       if (Match(TokenType::Star)) {
         if (stmt->StarIndex != -1) Error("Only one starred expression allowed in assignment");

@@ -327,8 +327,8 @@ private:
   // each access): whether its text needs escaping is remembered by where
   // the text is, one slot per place, so a name met again is not scanned.
   char* Put(char* p, const Symbol& v) {
-    const std::string& text = v.Text();
-    const auto key = reinterpret_cast<std::uintptr_t>(&text);
+    const std::string_view text = v.Text();
+    const auto key = reinterpret_cast<std::uintptr_t>(text.data());
     PlainSlot& slot = plainSlots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kPlainSlotBits)];
     if (slot.Key != key) slot = PlainSlot{key, JsonWriter::NeedsNoEscape(text)};
     if (!slot.Plain) return Put(p, std::string_view(text));

@@ -16,11 +16,28 @@
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace tevko {
+
+namespace ordered_detail {
+// A key that reads as text (a symbol, a view) asked of a table keyed by
+// strings: looked up as its text, with no string made for it.
+template <class K, class T>
+concept TextKey = std::is_same_v<K, std::string> && std::is_convertible_v<const T&, std::string_view> &&
+                  !std::is_convertible_v<const T&, std::string>;
+// Hash's value for a string of this text (the standard hashes a string and
+// a view of the same text alike).
+template <class Hash>
+std::size_t HashOfText(std::string_view text) {
+  if constexpr (std::is_same_v<Hash, std::hash<std::string>>) return std::hash<std::string_view>{}(text);
+  else return Hash{}(text);
+}
+} // namespace ordered_detail
 
 template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
@@ -83,6 +100,49 @@ public:
     typename Index::Probe probe;
     if (value_type* entry = Lookup(*this, key, probe)) return entry->second;
     return Append(probe, K(key.Text), V{}).second;
+  }
+
+  // Lookups of a text-keyed table by a symbol or a view; operator[] makes
+  // the key's string only for a new entry.
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  bool contains(const T& key) const {
+    return FindText(key).pos != Index::npos;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  std::size_t IndexOf(const T& key) const {
+    return FindText(key).pos;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  V* find(const T& key) {
+    const std::size_t pos = FindText(key).pos;
+    return pos == Index::npos ? nullptr : &items_[pos].second;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  const V* find(const T& key) const {
+    const std::size_t pos = FindText(key).pos;
+    return pos == Index::npos ? nullptr : &items_[pos].second;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  V& at(const T& key) {
+    return items_[Checked(FindText(key).pos)].second;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  const V& at(const T& key) const {
+    return items_[Checked(FindText(key).pos)].second;
+  }
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  V& operator[](const T& key) {
+    const std::string_view text(key);
+    auto probe = index_.Find(text, ordered_detail::HashOfText<Hash>(text), items_.size(), KeyAt());
+    if (probe.pos != Index::npos) return items_[probe.pos].second;
+    return Append(probe, K(text), V{}).second;
   }
 
   // Inserts a default value at the end when the key is new; an existing key
@@ -170,6 +230,9 @@ private:
   typename Index::Probe FindHashed(const Hashed& key) const {
     return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt());
   }
+  typename Index::Probe FindText(std::string_view text) const {
+    return index_.Find(text, ordered_detail::HashOfText<Hash>(text), items_.size(), KeyAt());
+  }
   static std::size_t Checked(std::size_t pos) {
     if (pos == Index::npos) throw std::out_of_range("OrderedMap::at: no such key");
     return pos;
@@ -194,6 +257,13 @@ public:
     requires std::is_same_v<typename Hashed::Hasher, Hash>
   bool contains(const Hashed& key) const {
     return index_.Find(key.Text, static_cast<std::size_t>(key.Hash), items_.size(), KeyAt()).pos != Index::npos;
+  }
+  // As OrderedMap's lookup of a text-keyed table by a symbol or a view.
+  template <class T>
+    requires ordered_detail::TextKey<K, T>
+  bool contains(const T& key) const {
+    const std::string_view text(key);
+    return index_.Find(text, ordered_detail::HashOfText<Hash>(text), items_.size(), KeyAt()).pos != Index::npos;
   }
 
   bool insert(const K& key) {

@@ -70,7 +70,7 @@ std::vector<VtableSpec> DeriveVtables(const ProgramIR& program) {
   OrderedMap<std::string, StringSet> called;
   for (const Function& fn : program.Functions)
     for (const Instr& instr : fn.Body)
-      if (const auto* vc = As<VirtualCall>(instr)) called[vc->DeclaredClass].insert(vc->MethodName);
+      if (const auto* vc = As<VirtualCall>(instr)) called[vc->DeclaredClass].insert(std::string(vc->MethodName.Text()));
 
   const auto base = BaseOf(program);
   std::vector<VtableSpec> tables;

@@ -1,12 +1,13 @@
 // A name in the IR: a handle on one entry of the compilation's SymbolTable.
 //
 // The handle is one pointer, so records keep their size and copying a name
-// costs nothing. Each entry holds the text, a dense id (0, 1, 2, ... in order
-// of first interning, so tables of the optimiser index plain vectors by it)
-// and a 32-bit hash of the text; the table an entry belongs to is found from
-// the entry's address (entries sit in aligned chunks headed by their table),
-// so that a program's hundreds of thousands of temporaries and labels cost
-// their text and eight bytes each. Two handles from one table are equal
+// costs nothing. Each entry holds a dense id (0, 1, 2, ... in order of first
+// interning, so tables of the optimiser index plain vectors by it), a 32-bit
+// hash of the text and the text's length, with the text itself right after
+// it; the table an entry belongs to is found from the entry's address
+// (entries sit in aligned chunks headed by their table), so that a program's
+// hundreds of thousands of temporaries and labels cost their text and twelve
+// bytes each, with no allocation of their own. Two handles from one table are equal
 // exactly when they are the same entry; handles from different tables (only
 // tests make those) compare by text. The hash depends on the text alone, so
 // equal names of any table hash alike.
@@ -31,11 +32,13 @@ class Symbol {
 public:
   Symbol() = default;
 
-  const std::string& Text() const { return entry_ != nullptr ? entry_->Text : EmptyText(); }
+  // The text, held by the table as long as it lives.
+  std::string_view Text() const { return entry_ != nullptr ? entry_->Text() : std::string_view(); }
   std::string_view View() const { return Text(); }
+  // A copy of the text, for where a string is kept.
+  std::string Str() const { return std::string(Text()); }
   // Reads as its text where text is asked for (maps keyed by text, messages).
-  operator const std::string&() const { return Text(); } // NOLINT: a name reads as its text
-  operator std::string_view() const { return Text(); }    // NOLINT: as above
+  operator std::string_view() const { return Text(); } // NOLINT: a name reads as its text
   // The dense id within the table; the empty handle has none (asking is a bug).
   std::uint32_t Id() const { return entry_->Id; }
   std::size_t Hash() const { return entry_ != nullptr ? entry_->Hash : EmptyHash(); }
@@ -52,19 +55,24 @@ public:
   friend bool operator==(const Symbol& a, std::string_view b) { return a.Text() == b; }
   friend bool operator==(const Symbol& a, const std::string& b) { return a.Text() == b; }
   friend bool operator==(const Symbol& a, const char* b) { return a.Text() == b; }
-  friend std::string operator+(const std::string& a, const Symbol& b) { return a + b.Text(); }
-  friend std::string operator+(const Symbol& a, const std::string& b) { return a.Text() + b; }
-  friend std::string operator+(const char* a, const Symbol& b) { return a + b.Text(); }
-  friend std::string operator+(const Symbol& a, const char* b) { return a.Text() + b; }
+  friend std::string operator+(std::string a, const Symbol& b) { return a.append(b.Text()); }
+  friend std::string operator+(const Symbol& a, std::string_view b) { return a.Str().append(b); }
+  friend std::string operator+(const Symbol& a, const std::string& b) { return a.Str().append(b); }
+  friend std::string operator+(const char* a, const Symbol& b) { return std::string(a).append(b.Text()); }
+  friend std::string operator+(const Symbol& a, const char* b) { return a.Str().append(b); }
   friend std::ostream& operator<<(std::ostream& out, const Symbol& s) { return out << s.Text(); }
 
 private:
   friend class SymbolTable;
 
+  // The text follows the entry, then a zero byte; the next entry starts at
+  // the next multiple of the entry's alignment.
   struct Entry {
-    std::string Text;
     std::uint32_t Id;
     std::uint32_t Hash;
+    std::uint32_t Length;
+    const char* Chars() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view Text() const { return std::string_view(Chars(), Length); }
   };
   // Entries live in chunks of this many bytes, aligned to their size, whose
   // first word is the owning table.
@@ -76,7 +84,6 @@ private:
 
   explicit Symbol(const Entry* entry) : entry_(entry) {}
 
-  static const std::string& EmptyText();
   static std::uint32_t EmptyHash();
   // Entries of one table are distinct texts; only across tables (or against
   // the empty handle) does the text decide.

@@ -3,31 +3,42 @@
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
 namespace tevko::ir {
 
-const std::string& Symbol::EmptyText() {
-  static const std::string empty;
-  return empty;
-}
-
 std::uint32_t Symbol::EmptyHash() { return SymbolTable::HashOf(std::string_view()); }
 
 SymbolTable::~SymbolTable() {
-  for (std::uint32_t id = 0; id < size_; ++id) At(id).~Entry();
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
 }
 
 SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uint32_t hash) {
-  if (size_ % kPerChunk == 0) {
-    auto* chunk = static_cast<ChunkHeader*>(::operator new(Symbol::kChunkBytes, std::align_val_t(Symbol::kChunkBytes)));
+  if (text.size() > std::numeric_limits<std::uint32_t>::max() - Symbol::kChunkBytes)
+    throw std::length_error("SymbolTable: name too long");
+  const std::size_t bytes = BytesFor(text.size());
+  if (chunks_.empty() || used_ + bytes > chunkSize_) {
+    if (chunks_.size() == kMaxChunks) throw std::length_error("SymbolTable: too many names");
+    const std::size_t needed = sizeof(ChunkHeader) + bytes;
+    const std::size_t size = (needed + Symbol::kChunkBytes - 1) & ~(Symbol::kChunkBytes - 1);
+    auto* chunk = static_cast<ChunkHeader*>(::operator new(size, std::align_val_t(Symbol::kChunkBytes)));
     chunk->Owner = this;
     chunks_.push_back(chunk);
+    used_ = sizeof(ChunkHeader);
+    chunkSize_ = size;
   }
-  Entry* entry = EntriesOf(chunks_.back()) + size_ % kPerChunk;
-  ::new (entry) Entry{std::string(text), size_, hash};
+  char* at = reinterpret_cast<char*>(chunks_.back()) + used_;
+  used_ += bytes;
+  // A chunk of its own for a long name takes nothing after it: an entry
+  // past its first chunk size would find no table by its address.
+  if (chunkSize_ > Symbol::kChunkBytes) chunkSize_ = used_;
+  auto* entry = ::new (at) Entry{size_, hash, static_cast<std::uint32_t>(text.size())};
+  char* chars = at + sizeof(Entry);
+  if (!text.empty()) std::memcpy(chars, text.data(), text.size());
+  chars[text.size()] = '\0';
   ++size_;
   return *entry;
 }
@@ -43,22 +54,23 @@ Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t a
   }
   const Entry& entry = NewEntry(text, hash);
   ++indexed_;
-  const std::uint32_t index = entry.Id % kPerChunk;
-  const auto chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
-  slots_[at] = Slot{hash, (chunk << kPlaceBits) | (index + 1)};
+  slots_[at] = Slot{hash, PlaceOf(entry)};
   return Symbol(&entry);
 }
 
-const SymbolTable::Entry* SymbolTable::Probe(std::string_view text, std::uint32_t hash) const {
-  if (slots_.empty()) return nullptr;
+std::uint32_t SymbolTable::ProbePlace(std::string_view text, std::uint32_t hash) const {
+  if (slots_.empty()) return 0;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].Place != 0; i = (i + 1) & mask) {
     const Slot slot = slots_[i];
-    if (slot.Hash != hash) continue;
-    const Entry& entry = AtPlace(slot.Place);
-    if (SameText(entry.Text, text)) return &entry;
+    if (slot.Hash == hash && SameText(AtPlace(slot.Place), text)) return slot.Place;
   }
-  return nullptr;
+  return 0;
+}
+
+const SymbolTable::Entry* SymbolTable::Probe(std::string_view text, std::uint32_t hash) const {
+  const std::uint32_t place = ProbePlace(text, hash);
+  return place != 0 ? &AtPlace(place) : nullptr;
 }
 
 Symbol SymbolTable::Find(std::string_view text, std::uint32_t hash) const {
@@ -91,7 +103,7 @@ const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std:
     if (number < 0) continue;
     const auto n = static_cast<std::size_t>(number);
     const std::vector<std::uint32_t>& ids = families_[family].Ids;
-    return n < ids.size() && ids[n] != 0 ? &At(ids[n] - 1) : nullptr;
+    return n < ids.size() && ids[n] != 0 ? &AtPlace(ids[n]) : nullptr;
   }
   return nullptr;
 }
@@ -121,24 +133,25 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
       throw std::invalid_argument("SymbolTable::Stem: the names of two stems would meet");
   }
   // Names of the form interned before the family was: they sit in the hash
-  // index, where Numbered must look for them.
+  // index, where Numbered must look for them (no other family made one: the
+  // forms of two families never meet).
   Family family{std::string(stem), {}, 0};
-  for (std::uint32_t id = 0; id < size_; ++id)
-    if (NumberIn(family, At(id).Text) >= 0) ++family.Hashed;
+  for (const Slot slot : slots_)
+    if (slot.Place != 0 && NumberIn(family, AtPlace(slot.Place).Text()) >= 0) ++family.Hashed;
   families_.push_back(std::move(family));
   return static_cast<std::uint32_t>(families_.size() - 1);
 }
 
 Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   Family& family = families_[stem];
-  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&At(family.Ids[number] - 1));
+  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&AtPlace(family.Ids[number]));
   char text[kMaxStem + 11];
   const std::size_t length = family.Stem.size();
   std::size_t size = 0;
   if (number != 0 && number - 1 < family.Ids.size() && family.Ids[number - 1] != 0) {
     // Numbers come in order: the last name's text with one added to its
     // digits in place, where converting the number costs a division a digit.
-    const std::string& last = At(family.Ids[number - 1] - 1).Text;
+    const std::string_view last = AtPlace(family.Ids[number - 1]).Text();
     size = last.size();
     last.copy(text, size);
     std::size_t at = size;
@@ -159,10 +172,11 @@ Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   // Too many digits to be of the family: an ordinary name.
   if (name.size() - length > kMaxDigits) return Intern(name);
   const std::uint32_t hash = HashOf(name);
-  const Entry* entry = family.Hashed != 0 ? Probe(name, hash) : nullptr;
-  if (entry == nullptr) entry = &NewEntry(name, hash);
+  std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
+  if (place == 0) place = PlaceOf(NewEntry(name, hash));
+  const Entry* entry = &AtPlace(place);
   if (number >= family.Ids.size()) family.Ids.resize(std::max<std::size_t>(number + 1, family.Ids.size() * 2));
-  family.Ids[number] = entry->Id + 1;
+  family.Ids[number] = place;
   return Symbol(entry);
 }
 

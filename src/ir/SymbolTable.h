@@ -53,40 +53,51 @@ public:
 private:
   using Entry = Symbol::Entry;
 
-  // A chunk: the owning table, then as many entries as fill it (a chunk
-  // filled only to a power of two would leave a third of its pages to the
-  // C heap's free lists, which touch them).
-  struct alignas(Entry) ChunkHeader {
+  // A chunk: the owning table, then entries, each with its text, as many as
+  // fit. A name too long for a chunk gets one of its own, a multiple of the
+  // chunk size, so the owner is still found by masking the entry's address.
+  struct ChunkHeader {
     SymbolTable* Owner;
   };
-  static constexpr std::uint32_t kPerChunk =
-      static_cast<std::uint32_t>((Symbol::kChunkBytes - sizeof(ChunkHeader)) / sizeof(Entry));
+  static_assert(sizeof(ChunkHeader) % alignof(Entry) == 0, "the first entry follows the header aligned");
+  static constexpr std::size_t kAlign = alignof(Entry);
+  static constexpr std::size_t BytesFor(std::size_t length) {
+    return (sizeof(Entry) + length + 1 + kAlign - 1) & ~(kAlign - 1);
+  }
 
   // An index slot: the entry's hash beside where the entry is, so a probe
   // passes over the other names in the slot run without touching their
-  // entries. The place is the chunk's number and the entry's index in it,
-  // split at a power of two so no division finds it; 0 is an empty slot.
+  // entries. The place is the chunk's number and the entry's offset in it
+  // in units of kAlign, split at a power of two; 0 is an empty slot (no
+  // entry sits at offset 0, where the header is).
   struct Slot {
     std::uint32_t Hash;
     std::uint32_t Place;
   };
-  static constexpr std::uint32_t kPlaceBits = 10;
-  static_assert(kPerChunk < (1u << kPlaceBits));
+  static constexpr std::uint32_t kPlaceBits = 13;
+  static_assert((Symbol::kChunkBytes / kAlign) <= (1u << kPlaceBits));
+  static constexpr std::size_t kMaxChunks = std::size_t{1} << (32 - kPlaceBits);
   static constexpr std::size_t kFirstSlots = 64;
 
-  static Entry* EntriesOf(ChunkHeader* chunk) { return reinterpret_cast<Entry*>(chunk + 1); }
-  // The division is by a constant: a multiply and a shift.
-  const Entry& At(std::uint32_t id) const { return EntriesOf(chunks_[id / kPerChunk])[id % kPerChunk]; }
   const Entry& AtPlace(std::uint32_t place) const {
-    return EntriesOf(chunks_[place >> kPlaceBits])[(place & ((1u << kPlaceBits) - 1)) - 1];
+    return *reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(chunks_[place >> kPlaceBits]) +
+                                           (place & ((1u << kPlaceBits) - 1)) * kAlign);
   }
-  static bool SameText(const std::string& entry, std::string_view text);
+  std::uint32_t PlaceOf(const Entry& entry) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(&entry);
+    const std::uintptr_t chunk = reinterpret_cast<std::uintptr_t>(chunks_.back());
+    return (static_cast<std::uint32_t>(chunks_.size() - 1) << kPlaceBits) |
+           static_cast<std::uint32_t>((at - chunk) / kAlign);
+  }
+  static bool SameText(const Entry& entry, std::string_view text);
   // Makes the entry of a text not interned yet, whose probe ended at the
   // empty slot `at`.
   Symbol Add(std::string_view text, std::uint32_t hash, std::size_t at);
+  // The place of `text`'s entry in the hash index, or 0.
+  std::uint32_t ProbePlace(std::string_view text, std::uint32_t hash) const;
   // The entry of `text` in the hash index, or null.
   const Entry* Probe(std::string_view text, std::uint32_t hash) const;
-  // A new entry with the next id, in no index yet.
+  // A new entry with the next id, in no index yet, in the last chunk.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
@@ -100,6 +111,9 @@ private:
   void Grow();
 
   std::vector<ChunkHeader*> chunks_;
+  // Bytes used of the last chunk, and its size.
+  std::size_t used_ = 0;
+  std::size_t chunkSize_ = 0;
   std::uint32_t size_ = 0;
   // How many entries the hash index holds (numbered ones may be missing).
   std::uint32_t indexed_ = 0;
@@ -114,7 +128,7 @@ private:
   static constexpr std::size_t kMaxStem = 32;
   struct Family {
     std::string Stem;
-    // By number: the entry's id plus one; 0 where none was made by number.
+    // By number: the entry's place; 0 where none was made by number.
     std::vector<std::uint32_t> Ids;
     // How many names of this form were interned as text, so sit in the hash
     // index only: while there are none, a number not in Ids is a new name.
@@ -131,10 +145,10 @@ inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
   return static_cast<std::uint32_t>(NameHash::Of(text));
 }
 
-inline bool SymbolTable::SameText(const std::string& entry, std::string_view text) {
+inline bool SymbolTable::SameText(const Entry& entry, std::string_view text) {
   const std::size_t n = text.size();
-  if (entry.size() != n) return false;
-  const char* a = entry.data();
+  if (entry.Length != n) return false;
+  const char* a = entry.Chars();
   const char* b = text.data();
   // Most names are short: two overlapping words instead of a call.
   if (n >= 8 && n <= 16)
@@ -161,7 +175,7 @@ inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {
     }
     if (slot.Hash == hash) {
       const Entry& entry = AtPlace(slot.Place);
-      if (SameText(entry.Text, text)) return Symbol(&entry);
+      if (SameText(entry, text)) return Symbol(&entry);
     }
   }
 }

@@ -52,10 +52,10 @@ DataType TypeOf(const Val& v) {
   }
 }
 
-const std::string* NameOf(const Val& v) {
+const Symbol* NameOf(const Val& v) {
   switch (v.Kind) {
-  case ValKind::Variable: return &static_cast<const Variable&>(v).Name.Text();
-  case ValKind::Temporary: return &static_cast<const Temporary&>(v).Name.Text();
+  case ValKind::Variable: return &static_cast<const Variable&>(v).Name;
+  case ValKind::Temporary: return &static_cast<const Temporary&>(v).Name;
   default: return nullptr;
   }
 }

@@ -131,7 +131,7 @@ void ForEachMember(const Val& v, F&& f) {
 // MemoryAddress, UNKNOWN for the kinds without one.
 DataType TypeOf(const Val& v);
 // Name of a Variable or Temporary, else null.
-const std::string* NameOf(const Val& v);
+const Symbol* NameOf(const Val& v);
 // Value of a Constant, else nothing (a FloatConstant included).
 std::optional<std::int32_t> ConstantValue(const Val& v);
 // The type the IR generator gives an integer literal: the smallest of UINT8,

@@ -61,12 +61,12 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
 std::optional<ValPtr> Access::ReadIndexWithoutObject(IndexExpr& e) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
-    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
       return CompileTimeDicts(Gen).EmitDictLookup(*dict, *e.Index, nullptr);
   if (Is<StringLiteral>(e.Index)) throw Gen.UserError("array index must be an integer, not a string");
   if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
   if (object != nullptr) {
-    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(object->Name)) {
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(object->Name.Text()))) {
       std::optional<std::int32_t> index = Gen.TryEvalConstant(e.Index);
       if (!index) index = ir::ConstantValue(*Gen.VisitExpression(*e.Index));
       if (!index) throw Gen.UserError("Tuple/list parameter subscript must be a compile-time constant");
@@ -99,8 +99,8 @@ ValPtr Access::ReadIndexOfValue(IndexExpr& e, const ValPtr& base, std::string_vi
   // A class's __getitem__.
   if (const std::string cls = Gen.GetValClass(base);
       !cls.empty() && Gen.State.Functions.contains(cls + "___getitem__")) {
-    const std::string* self = ir::NameOf(*base);
-    return BinaryOperators(Gen).EmitDunderCall(*self, cls, cls + "___getitem__", {Gen.VisitExpression(*e.Index)},
+    const ir::Symbol* self = ir::NameOf(*base);
+    return BinaryOperators(Gen).EmitDunderCall(std::string((*self).Text()), cls, cls + "___getitem__", {Gen.VisitExpression(*e.Index)},
                                                nullptr);
   }
   if (object != nullptr) {
@@ -173,7 +173,7 @@ ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_v
   ValPtr base = value;
   DataType width = ir::TypeOf(*value);
   if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) {
-    const std::string& name = *ir::NameOf(*value);
+    const std::string name((*ir::NameOf(*value)).Text());
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(name)) {
       const DataType* declared = Gen.State.VarTypes.find(name);
       width = declared != nullptr ? *declared : DataType::UINT8;
@@ -184,7 +184,7 @@ ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_v
   const ValPtr bitValue = Gen.VisitExpression(index);
   std::optional<std::int32_t> bit;
   if (ir::Is<ir::Constant>(bitValue)) bit = ir::ConstantValue(*bitValue);
-  else if (const std::string* name = ir::NameOf(*bitValue))
+  else if (const ir::Symbol* name = ir::NameOf(*bitValue))
     if (const std::int32_t* known = Gen.State.Constants.find(*name)) bit = *known;
   if (!bit) throw Gen.UserError(std::string(bitRefusal));
   ConditionFacts(Gen).CheckBitNumber(*bit, width);
@@ -194,7 +194,7 @@ ValPtr Access::EmitBitRead(const ValPtr& value, Expression& index, std::string_v
 }
 
 ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
-  std::string x = LoopNames(Gen).ResolveFixedArrayName(object.Name);
+  std::string x = std::string(LoopNames(Gen).ResolveFixedArrayName(object.Name).Text());
   const std::string scoped = Gen.ScopedName(object.Name);
   if (x.empty() && Gen.State.BufferPointers.contains(scoped)) x = scoped;
   if (x.empty() && !Gen.InlinePrefix().empty()) {
@@ -204,7 +204,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
   }
   if (x.empty()) {
     // A typed heap list: the element is read through its address.
-    const std::string list = TypedListNames(Gen).ResolveListVarQualified(object.Name);
+    const std::string list = std::string(TypedListNames(Gen).ResolveListVarQualified(object.Name).Text());
     if (list.empty()) return nullptr;
     const DataType elem = Gen.State.TypedListVars.at(list);
     const ValPtr address =
@@ -249,7 +249,7 @@ ValPtr Access::TryEmitArrayRead(VariableExpr& object, Expression& indexExpr) {
 // Python's slice rules, with the bounds known at compile time.
 ValPtr Access::EmitConstantSlice(IndexExpr& e, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(e.Object);
-  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name).Text() : "";
+  const std::string x = object != nullptr ? LoopNames(Gen).ResolveFixedArrayName(object->Name).Str() : "";
   if (x.empty()) throw Gen.UserError("Slice indexing is only supported on named fixed-size arrays");
   const std::int32_t n = Gen.State.ArraySizes.at(x);
   const DataType* elemType = Gen.State.ArrayElemTypes.find(x);
@@ -311,9 +311,9 @@ std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
   using namespace std::string_view_literals;
   if (const auto* object = As<VariableExpr>(e.Object); object != nullptr && object->Name == "__CHIP__"sv) {
     const ValPtr chip = Gen.ResolveCompileTimeName("__CHIP__");
-    if (Gen.ResolveName(*object) == chip) return Gen.ResolveChipMember(e.Member);
+    if (Gen.ResolveName(*object) == chip) return Gen.ResolveChipMember(std::string(e.Member.Text()));
   }
-  const std::string& m = e.Member;
+  const std::string m(e.Member.Text());
   auto* object = As<VariableExpr>(e.Object);
 
   // A field behind the `self` pointer of a method taking its instance by
@@ -349,8 +349,8 @@ std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
       return ClassAttributeOperand(*cls, m);
   // A module, an imported name or a class; an instance's fields, which may
   // be globals of the program, are read as fields below.
-  if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name))
-    if (ValPtr v = TryEmitScopeMember(object->Name, m)) return v;
+  if (object != nullptr && !AccessFacts(Gen).HoldsInstance(std::string(object->Name.Text())))
+    if (ValPtr v = TryEmitScopeMember(std::string(object->Name.Text()), m)) return v;
   if (m == "value"sv && !AccessFacts(Gen).NamesInstance(*e.Object)) {
     if (!Gen.State.PropertyGetters.empty() && InstanceLookup(Gen).IsPropertyGetterRead(e))
       return EmitPropertyGetterCall(e);
@@ -369,15 +369,15 @@ std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
 
 ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
   using namespace std::string_view_literals;
-  const std::string& m = e.Member;
+  const std::string m(e.Member.Text());
   auto* object = As<VariableExpr>(e.Object);
-  const std::string* valueName = ir::NameOf(*v);
+  const ir::Symbol* valueName = ir::NameOf(*v);
   if (valueName == nullptr || !(ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     // The .name of an enumeration member holding a string is the string.
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(*valueName);
+  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(std::string((*valueName).Text()));
   const HashedName hashedR(r);
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && object != nullptr) RefuseFieldOfImportedInstance(*object, r, m);
@@ -476,7 +476,7 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
 }
 
 bool AccessFacts::NamesInstance(const Expression& e) const {
-  if (const auto* name = As<VariableExpr>(&e)) return name->Name == "self" || HoldsInstance(name->Name);
+  if (const auto* name = As<VariableExpr>(&e)) return name->Name == "self" || HoldsInstance(std::string(name->Name.Text()));
   // An element of a list of instances, each held as its own instance.
   const auto* index = As<IndexExpr>(&e);
   const auto* list = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
@@ -536,7 +536,7 @@ std::optional<std::string> AccessFacts::DottedModuleName(const Expression& e) co
   // The head is the name the import binds, not a variable of that name.
   if (const std::optional<NameBinding> binding = NameBindings::Of(*head); binding && *binding != NameBinding::Import)
     return std::nullopt;
-  std::string dotted = head->Name;
+  std::string dotted(head->Name.Text());
   for (auto name = members.rbegin(); name != members.rend(); ++name) dotted.append(".").append(*name);
   if (!Gen.State.ModuleScopes.contains(dotted)) return std::nullopt;
   return dotted;
@@ -575,14 +575,14 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
 bool Access::ReturnsInstance(const CallExpr& call) {
   std::string f;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    f = Gen.ResolveCallee(callee->Name);
+    f = Gen.ResolveCallee(std::string(callee->Name.Text()));
   } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call.Callee)) {
     f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {
     const auto* object = As<VariableExpr>(method->Object);
     const std::optional<std::string> owner =
         object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
-    if (owner) f = Gen.Program.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    if (owner) f = Gen.Program.ResolveMROMethod(*owner, std::string(method->Member.Text())) + "_" + method->Member;
     if (!Gen.State.OutlinedMethods.contains(f)) return false;
   }
   const FunctionInfo* info = f.empty() ? nullptr : Gen.State.Functions.find(f);
@@ -595,7 +595,7 @@ ValPtr Access::TagAsInstance(const ValPtr& v, const std::string& cls) {
   if (type == DataType::UNKNOWN || type == DataType::VOID) type = DataType::UINT8;
   ValPtr t = Gen.MakeTemp(type);
   Gen.Emit(ir::Make<ir::Copy>(v, t));
-  const std::string& name = *ir::NameOf(*t);
+  const std::string name((*ir::NameOf(*t)).Text());
   Gen.State.InstanceClass[name] = cls;
   if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(cls); layout != nullptr && layout->size() == 1)
     Gen.State.SingleValueInstances.insert(name);
@@ -608,13 +608,13 @@ ValPtr Access::EmitLeftoverMemberRead(MemberAccessExpr& e, const ValPtr& v) {
     if (const std::string* cls = Gen.State.InstanceClass.find(r)) {
       const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls);
       if (layout != nullptr && layout->size() == 1 && layout->front().Field == e.Member) {
-        if (const std::string* held = Gen.Program.FieldClassOf(*cls, e.Member))
+        if (const std::string* held = Gen.Program.FieldClassOf(*cls, std::string(e.Member.Text())))
           if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) {
             ValPtr t = Gen.MakeTemp(DataType::UINT8);
             Gen.Emit(ir::Make<ir::Copy>(v, t));
-            Gen.State.InstanceClass[*ir::NameOf(*t)] = *concrete;
+            Gen.State.InstanceClass[std::string((*ir::NameOf(*t)).Text())] = *concrete;
             if (const FieldLayout* inner = Gen.Program.ClassLayoutOf(*concrete); inner != nullptr && inner->size() == 1)
-              Gen.State.SingleValueInstances.insert(*ir::NameOf(*t));
+              Gen.State.SingleValueInstances.insert(std::string((*ir::NameOf(*t)).Text()));
             return t;
           }
         return v;
@@ -678,14 +678,14 @@ ValPtr Access::TryEmitScopeMember(const std::string& n, const std::string& m) {
 // reg.value is the register itself; p.value of a typed pointer loads through it.
 ValPtr Access::EmitValueRead(MemberAccessExpr& e) {
   const ValPtr v = Gen.VisitExpression(*e.Object);
-  const std::string* name = ir::NameOf(*v);
+  const ir::Symbol* name = ir::NameOf(*v);
   const DataType* pointee = nullptr;
   if (name != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     pointee = Gen.State.PointerElemTypes.find(*name);
     if (pointee != nullptr)
       if (const auto* object = As<VariableExpr>(e.Object))
         for (const std::string& k :
-             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name.Text()})
+             {Gen.InlinePrefix() + object->Name, Gen.FunctionName() + "." + object->Name, object->Name.Str()})
           if (const DataType* t = Gen.State.PointerElemTypes.find(k)) {
             pointee = t;
             break;

@@ -50,11 +50,11 @@ bool AnnotatedDeclarations::EmitMemberArrayAnnAssign(AnnAssign& a) {
   VariableExpr objectExpr(Gen.Sym(object));
   objectExpr.Line = a.Line;
   const ValPtr o = Gen.VisitExpression(objectExpr);
-  const std::string* name =
-      ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const std::string*>(nullptr);
+  const ir::Symbol* name =
+      ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o) ? ir::NameOf(*o) : static_cast<const ir::Symbol*>(nullptr);
   if (name == nullptr || name->empty())
     throw Gen.UserError("Cannot resolve instance for member array '" + a.Name + "'");
-  const std::string array = Naming::FieldName(Gen.WalkAliases(*name), member);
+  const std::string array = Naming::FieldName(Gen.WalkAliases(std::string((*name).Text())), member);
   Gen.State.ArraySizes[array] = n;
   Gen.State.ArrayElemTypes[array] = t;
   Gen.State.VarTypes[array] = t;

@@ -197,7 +197,7 @@ std::optional<DataType> GlobalStores::WiderTypeNeeded(DataType held, const ValPt
       const auto value = static_cast<std::uint32_t>(literal->Value);
       if (!ValueRange{value, value}.Within(holds)) return wider(ConstantValType(literal->Value));
     } else if (const auto* name = As<VariableExpr>(e)) {
-      const std::optional<DataType> t = DeclaredNameType(name->Name);
+      const std::optional<DataType> t = DeclaredNameType(std::string(name->Name.Text()));
       if (t && ir::DataTypeExtensions::IsInteger(*t) && !RangeOfType(*t).Within(holds)) return wider(*t);
     }
   }
@@ -220,16 +220,16 @@ void Assignments::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name))
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(std::string(name->Name.Text())))
     throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
   if (name != nullptr &&
-      (OutputStreams(Gen).TryExpandFStringValue(name->Name, *s.Value) ||
-       OutputStreams(Gen).TryEmitJoinAssign(name->Name, *s.Value)))
+      (OutputStreams(Gen).TryExpandFStringValue(std::string(name->Name.Text()), *s.Value) ||
+       OutputStreams(Gen).TryEmitJoinAssign(std::string(name->Name.Text()), *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
-    RegisterDictSetBinding(name->Name, *s.Value);
+    RegisterDictSetBinding(std::string(name->Name.Text()), *s.Value);
     return;
   }
   if (name != nullptr) {
@@ -255,7 +255,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   if (name != nullptr) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       if (const auto* callee = As<VariableExpr>(call->Callee)) {
-        const std::string c = Gen.ResolveCallee(callee->Name);
+        const std::string c = Gen.ResolveCallee(std::string(callee->Name.Text()));
         if (const ClassInfo* info = Gen.State.Classes.find(c); info != nullptr && info->ByRefSelf) {
           materializeName = name->Name;
           materializeClass = c;
@@ -265,7 +265,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
   if (index != nullptr) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -291,9 +291,9 @@ void Assignments::VisitAssign(AssignStmt& s) {
     const auto* same = As<VariableExpr>(s.Value);
     if (same == nullptr || same->Name != name->Name) {
       const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), name->Name);
-      RefuseRebindOfSharedInstance(name->Name, scoped.View());
+      RefuseRebindOfSharedInstance(std::string(name->Name.Text()), scoped.View());
       if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty())
-        RefuseRebindOfSharedInstance(name->Name, name->Name);
+        RefuseRebindOfSharedInstance(std::string(name->Name.Text()), std::string(name->Name.Text()));
       ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
     }
     ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
@@ -320,7 +320,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
           const auto* ret = As<ReturnStmt>(stmt);
           const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
           const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-          if (callee != nullptr && Gen.State.Functions.contains(Gen.ResolveCallee(callee->Name) + "___init__"))
+          if (callee != nullptr && Gen.State.Functions.contains(Gen.ResolveCallee(std::string(callee->Name.Text())) + "___init__"))
             constructs = true;
         }
         if (constructs) {
@@ -344,12 +344,12 @@ void Assignments::VisitAssign(AssignStmt& s) {
     // A constructor call builds its object directly in the field.
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
-      const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
+      const std::string c = callee != nullptr ? Gen.ResolveCallee(std::string(callee->Name.Text())) : std::string();
       if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
-        if (const std::string* r = ir::NameOf(*o);
+        if (const ir::Symbol* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = Naming::FieldName(Gen.WalkAliases(*r), member->Member);
+          const std::string key = Naming::FieldName(Gen.WalkAliases(std::string((*r).Text())), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
             const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()
@@ -376,10 +376,10 @@ void Assignments::VisitAssign(AssignStmt& s) {
       // Which lambda a call expands is decided while compiling: a second
       // one bound under a branch or loop decided at run time cannot be.
       if ((Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion()) && Gen.State.LambdaBindings.contains(scoped))
-        throw Gen.UserError("'" + name->Name.Text() + "' is given another lambda under a branch or loop decided at "
+        throw Gen.UserError("'" + name->Name + "' is given another lambda under a branch or loop decided at "
                             "run time, and which lambda a call expands is fixed when the program is compiled; define "
                             "the functions with def and hold the one chosen in a Callable, as in " +
-                            name->Name.Text() + ": Callable = first_fn");
+                            name->Name + ": Callable = first_fn");
       Gen.State.LambdaBindings[scoped] = Gen.Facts().LastLambdaName;
     }
     Gen.Facts().LastLambdaName.clear();
@@ -445,7 +445,7 @@ void AssignmentFacts::RefuseSymbolStore(const std::string& n, const HashedName& 
 }
 
 void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const ValPtr& v) {
-  const std::string& n = target.Name;
+  const std::string n(target.Name.Text());
   // The scoped name (Gen.ScopedName's), built on the stack and hashed once for
   // the tables it is asked about.
   const ScopedNameText scopedText(Gen.InlinePrefix(), Gen.FunctionName(), n);
@@ -464,9 +464,9 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   const bool inlining = !Gen.InlinePrefix().empty();
   // The instance the value stands for, read before the write forgets the
   // aliases of the name (a call's result built into the name is one).
-  const std::string* source = ir::NameOf(*v);
+  const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
-                          ? InstanceNames(Gen).ChaseBeforeTemporary(*source)
+                          ? InstanceNames(Gen).ChaseBeforeTemporary(std::string((*source).Text()))
                           : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.FunctionName(), true, n);
@@ -488,7 +488,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     d = inFunction && !Gen.DeclaresGlobal(name) ? Gen.ResolveNameAs(n, NameBinding::Local)
                                                         : Gen.ResolveNameText(n);
     if (const auto* global = ir::As<ir::Variable>(d); global != nullptr && Gen.DeclaresGlobal(name))
-      if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(global->Name, n, v, s.Value))
+      if (auto refusal = GlobalStores(Gen).NarrowingGlobalStore(std::string(global->Name.Text()), n, v, s.Value))
         throw Gen.UserError(*refusal);
     // A local of the expansion met for the first time is typed by its first
     // value, as the function's own local would be.
@@ -595,15 +595,15 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     // Outside any run-time branch or loop the alias holds until the name is
     // written: the labels of later code keep it.
     if (!owner.empty()) {
-      RecordAlias(dv->Name, owner);
+      RecordAlias(std::string(dv->Name.Text()), owner);
       // Its methods are called as the instance's.
-      Gen.State.InstanceClass[dv->Name] = *Gen.State.InstanceClass.find(owner);
+      Gen.State.InstanceClass[std::string(dv->Name.Text())] = *Gen.State.InstanceClass.find(owner);
     } else
-      Gen.SetAlias(dv->Name, *source);
+      Gen.SetAlias(std::string(dv->Name.Text()), std::string((*source).Text()));
   }
-  NoteNoneStore(dv->Name, ir::Is<ir::NoneVal>(v));
-  InheritFuncrefReturnType(dv->Name, v);
-  RecordStoredValue(dv->Name, *s.Value, v);
+  NoteNoneStore(std::string(dv->Name.Text()), ir::Is<ir::NoneVal>(v));
+  InheritFuncrefReturnType(std::string(dv->Name.Text()), v);
+  RecordStoredValue(std::string(dv->Name.Text()), *s.Value, v);
 }
 
 void Assignments::NoteNoneStore(const std::string& name, bool none) {
@@ -657,7 +657,7 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
   const auto* call = As<CallExpr>(&value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr || Gen.Aliases().AliasMap.empty() ||
-      !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
+      !Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
     return;
   const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
   const std::string* held = Gen.Aliases().AliasMap.find(scoped.View());
@@ -674,13 +674,13 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
     throw Gen.UserError("cannot build a new instance into '" + target.Name +
                         "' from the instance it stands for; build it into a name of its own, as in new_" +
                         target.Name + " = " + callee->Name + "(...)");
-  InvalidateAliasesForWrite(target.Name);
+  InvalidateAliasesForWrite(std::string(target.Name.Text()));
 }
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
   if (source == nullptr || source->Type != DataType::FUNCREF) return;
-  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name)))
+  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(std::string(source->Name.Text()))))
     Gen.State.FuncrefReturnTypes[to] = *returns;
   else
     Gen.State.FuncrefReturnTypes.erase(to);
@@ -747,7 +747,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
     } else if (const auto* literal = As<IntegerLiteral>(x)) {
       if (literal->Value < 0 || literal->Value > 65535) return false;
     } else if (const auto* name = As<VariableExpr>(x)) {
-      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name);
+      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(std::string(name->Name.Text()));
       const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
       const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
       if (held && *held == DataType::UINT32 && t && IsNarrowUint32Local(Gen.ScopedName(name->Name))) continue;
@@ -763,7 +763,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
 bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
-  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(copied->Name);
+  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(std::string(copied->Name.Text()));
   const auto* t = ir::As<ir::Temporary>(v);
   if (t == nullptr) return false;
   if (source != nullptr && FromNarrowOperands(*source)) return true;
@@ -787,7 +787,7 @@ DataType Assignments::SteppedLocalType(const std::string& name, DataType type, c
   if (fresh) {
     entry->second = CollectSteppedNames(def->Body);
     // A parameter has its signature's type, which an expansion gives its variable.
-    for (const Param& p : def->Params) entry->second.erase(p.Name.Text());
+    for (const Param& p : def->Params) entry->second.erase(p.Name.Str());
   }
   if (entry->second.contains(name)) return DataType::INT32;
   if (type == DataType::UINT32) Gen.Facts().NarrowUint32Locals.insert(Gen.ScopedName(name));
@@ -844,7 +844,7 @@ bool AssignmentFacts::LooksSigned(const Expression& e) const {
       return LooksSigned(*b->Left) || LooksSigned(*b->Right);
     }
     case NodeKind::VariableExpr: {
-      auto t = LookupDeclaredType(Cast<VariableExpr>(&e)->Name);
+      auto t = LookupDeclaredType(std::string(Cast<VariableExpr>(&e)->Name.Text()));
       return t && (*t == DataType::INT8 || *t == DataType::INT16 || *t == DataType::INT32);
     }
     default:

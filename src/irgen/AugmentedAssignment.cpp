@@ -67,13 +67,13 @@ ValPtr AugmentedAssignment::EmitUpdate(AugOp op, const ValPtr& current, const Va
 
 void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name))
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(std::string(name->Name.Text())))
     throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 
   if (auto* index = As<IndexExpr>(s.Target)) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -124,7 +124,7 @@ bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& 
   // Most programs' augmented assignments meet no instance: no name is built
   // to ask an empty table.
   if (Gen.State.InstanceClass.empty()) return false;
-  const std::string& n = target.Name;
+  const std::string n(target.Name.Text());
   const std::string* cls = Gen.State.InstanceClass.find(Gen.ScopedName(n));
   if (cls == nullptr || cls->empty()) cls = Gen.State.InstanceClass.find(Gen.ModulePrefix() + n);
   if (cls == nullptr || cls->empty()) return false;
@@ -156,7 +156,7 @@ bool AugmentedAssignment::EmitInstanceAugAssign(AugAssignStmt& s, VariableExpr& 
 
 void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& target, const ValPtr& v,
                                             const ValPtr& held) {
-  const std::string& n = target.Name;
+  const std::string n(target.Name.Text());
   const std::string scoped = Gen.ScopedName(n);
   const HashedName name(n);
   const HashedName hashedScoped(scoped);
@@ -207,7 +207,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   } else if (!pinned) {
     Assignments(Gen).InvalidateAliasesForWrite(n);
   }
-  if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name, std::nullopt);
+  if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(std::string(written->Name.Text()), std::nullopt);
   CheckAugDivisor(s.Op, d, v);
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
@@ -226,7 +226,7 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
     if (!v) v = Gen.VisitExpression(*s.Value);
     return v;
   };
-  const std::string* w = ir::NameOf(*p);
+  const ir::Symbol* w = ir::NameOf(*p);
   if (w != nullptr) {
     if (const DataType* elem = Gen.State.PointerElemTypes.find(*w)) {
       const DataType e = *elem;

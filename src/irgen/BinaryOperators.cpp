@@ -301,7 +301,7 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
   // (n & 7) + 2 the sum's range is that of the mask plus 2.
   if (!castHint && !(ca && cb) && !IsComparison(op) && type != DataType::FLOAT) {
     auto narrow = [&](const ValPtr& v) {
-      if (const std::string* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
+      if (const ir::Symbol* name = ir::NameOf(*v); name != nullptr && ir::Is<ir::Temporary>(v))
         if (const ValueRange* r = Gen.Ranges().BoundRanges.find(*name)) return *r;
       return ValueRanges(Gen).ValRange(v);
     };
@@ -363,11 +363,11 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
-    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(name->Name)) {
+    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(std::string(name->Name.Text()))) {
       candidates.assign(boundSet->Elements.begin(), boundSet->Elements.end());
-    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name)) {
+    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(name->Name.Text()))) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
-    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(name->Name)) {
+    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(name->Name.Text()))) {
       // A named array: its elements as they are now.
       common::Arena& arena = Gen.State.GeneratedNodes;
       candidates.reserve(static_cast<std::size_t>(array->second));
@@ -482,7 +482,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std
 }
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const VariableExpr& use) {
-  return InstanceNamedAs(use.Name, &use);
+  return InstanceNamedAs(std::string(use.Name.Text()), &use);
 }
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
@@ -500,7 +500,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const s
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())
-    return NamedInstance{variable->Name, *cls};
+    return NamedInstance{std::string(variable->Name.Text()), *cls};
   return std::nullopt;
 }
 
@@ -508,7 +508,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return std::nullopt;
-    const std::string resolved = Gen.ResolveCallee(callee->Name);
+    const std::string resolved = Gen.ResolveCallee(std::string(callee->Name.Text()));
     if (Gen.Program.HasConstructor(resolved)) return resolved;
     // Without classes no function returns an instance.
     if (Gen.State.Classes.empty()) return std::nullopt;
@@ -521,7 +521,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
     if (object == nullptr) return std::nullopt;
     const std::optional<NamedInstance> owner = InstanceNamed(*object);
     if (!owner) return std::nullopt;
-    if (const std::string* held = Gen.Program.FieldClassOf(owner->Class, member->Member))
+    if (const std::string* held = Gen.Program.FieldClassOf(owner->Class, std::string(member->Member.Text())))
       return Gen.Program.ResolveConcreteClass(*held);
     if (const std::string* cls = Gen.State.InstanceClass.find(Naming::FieldName(owner->Name, member->Member)))
       return *cls;
@@ -530,7 +530,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* index = As<IndexExpr>(&e)) {
     const auto* array = As<VariableExpr>(index->Object);
     if (array == nullptr) return std::nullopt;
-    std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
+    std::string key = Gen.FunctionName().empty() ? std::string(array->Name.Text()) : Naming::LocalName(Gen.FunctionName(), array->Name);
     if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
     if (const std::string* cls = Gen.State.InstanceArrayClasses.find(key)) return *cls;
   }
@@ -666,7 +666,7 @@ ValPtr BinaryOperators::EmitDunderOnValue(BinaryExpr& e, const std::string& cls,
     const ConstructTargetAside aside(Gen.Inline());
     const VariableExpr& target = Assignments(Gen).AssignToName(Gen.Names.NewOperandName(), *e.Left, e.Line);
     Gen.Inline().PendingConstructTarget.clear();
-    instance = InstanceNamed(target.Name);
+    instance = InstanceNamed(std::string(target.Name.Text()));
     if (!instance || instance->Class != cls) throw refuse("this value");
     b = ClassTaggedOperand(*e.Right);
   }
@@ -720,8 +720,8 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const FunctionInfo& info = Gen.State.Functions.at(methodKey);
   FunctionDef& fn = *info.Definition;
   // An operator method that applies its own operator would expand without end.
-  if (InlineFacts(Gen).IsExpansionActive(methodKey)) throw RecursiveExpansionError(fn.Name, Gen.Pos.Line);
-  InlineExpansion(Gen).CheckExpansionDepth(fn.Name);
+  if (InlineFacts(Gen).IsExpansionActive(methodKey)) throw RecursiveExpansionError(std::string(fn.Name.Text()), Gen.Pos.Line);
+  InlineExpansion(Gen).CheckExpansionDepth(std::string(fn.Name.Text()));
   const ir::Symbol exitLabel = Gen.MakeLabel();
   const int depth = Gen.Inline().InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
@@ -742,7 +742,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
     if (auto c = ir::ConstantValue(*args[j])) {
       Gen.State.Constants[p] = *c;
     } else if (const auto* var = ir::As<ir::Variable>(args[j])) {
-      Assignments(Gen).RecordAlias(p, var->Name);
+      Assignments(Gen).RecordAlias(p, std::string(var->Name.Text()));
       Gen.State.VarTypes[p] = type;
     } else if (const std::string cls = Gen.GetValClass(args[j]); !cls.empty()) {
       // A one-field instance held as its value keeps the value's type and
@@ -760,7 +760,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   }
 
   ValPtr result;
-  const std::string& returnText = fn.ReturnType;
+  const std::string returnText(fn.ReturnType.Text());
   if (returnText != "void" && returnText != "None")
     result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(returnText));
 

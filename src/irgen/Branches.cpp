@@ -257,7 +257,7 @@ void Branches::VisitMatch(MatchStmt& m) {
     }
     bool runtimeGuard = false;
     if (branch.Pattern == nullptr) {
-      bindCapture(branch.CaptureName, subjectType());
+      bindCapture(std::string(branch.CaptureName.Text()), subjectType());
       if (testGuard(branch, next, runtimeGuard)) {
         lowerBody(branch, runtimeSubject || runtimeGuard);
         // A case without a run-time guard takes every subject left.
@@ -282,7 +282,7 @@ void Branches::VisitMatch(MatchStmt& m) {
             Gen.Emit(ir::Make<ir::ArrayLoad>(Gen.Sym(var->Name), ValPtr(ir::Make<ir::Constant>(i)), ValPtr(t), elem, count));
             return t;
           }
-          return ir::Make<ir::Variable>(Gen.Sym(var->Name.Text() + "__" + std::to_string(i)), elem);
+          return ir::Make<ir::Variable>(Gen.Sym(var->Name + "__" + std::to_string(i)), elem);
         };
         for (std::int32_t i = 0; i < count; ++i) {
           Expression* pattern = list->Elements[static_cast<std::size_t>(i)];
@@ -296,12 +296,12 @@ void Branches::VisitMatch(MatchStmt& m) {
         for (std::int32_t i = 0; i < count; ++i) {
           const auto* capture = As<VariableExpr>(list->Elements[static_cast<std::size_t>(i)]);
           if (capture == nullptr) continue;
-          const std::string q = qualified(capture->Name);
+          const std::string q = qualified(std::string(capture->Name.Text()));
           Gen.State.VarTypes[q] = elem;
           DropCtValue(q, std::nullopt);
           Gen.Emit(ir::Make<ir::Copy>(element(i), ValPtr(ir::Make<ir::Variable>(Gen.Sym(q), elem))));
         }
-        bindCapture(branch.CaptureName, elem);
+        bindCapture(std::string(branch.CaptureName.Text()), elem);
         if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
       }
     } else {
@@ -331,7 +331,7 @@ void Branches::VisitMatch(MatchStmt& m) {
         if (!matches) {
           Gen.Emit(ir::Make<ir::Jump>(next));
         } else {
-          bindCapture(branch.CaptureName, subjectType());
+          bindCapture(std::string(branch.CaptureName.Text()), subjectType());
           if (testGuard(branch, next, runtimeGuard)) {
             lowerBody(branch, runtimeGuard);
             // Only a case that surely runs ends the match.
@@ -353,7 +353,7 @@ void Branches::VisitMatch(MatchStmt& m) {
           Gen.Emit(ir::Make<ir::Jump>(next));
           Gen.Emit(ir::Make<ir::Label>(hit));
         }
-        bindCapture(branch.CaptureName, subjectType());
+        bindCapture(std::string(branch.CaptureName.Text()), subjectType());
         if (testGuard(branch, next, runtimeGuard)) lowerBody(branch, true);
       }
     }

@@ -92,7 +92,7 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
 
   auto* var = As<VariableExpr>(arg);
   if (var != nullptr) {
-    const std::string& n = var->Name;
+    const std::string n(var->Name.Text());
     if (std::optional<std::string> lengthVar = OutputTexts(Gen).TryGetRuntimeStrLength(n))
       return Gen.ResolveNameText(*lengthVar);
     if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(n))
@@ -118,9 +118,9 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
   if (const std::string cls = Gen.GetValClass(value); !cls.empty()) {
     const std::string key = cls + "___len__";
     if (Gen.State.Functions.contains(key)) {
-      const std::string* name = ir::NameOf(*value);
+      const ir::Symbol* name = ir::NameOf(*value);
       const bool named = name != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value));
-      return BinaryOperators(Gen).EmitDunderCall(named ? *name : std::string(), cls, key, {}, nullptr);
+      return BinaryOperators(Gen).EmitDunderCall(named ? std::string((*name).Text()) : std::string(), cls, key, {}, nullptr);
     }
   }
   // A typed heap list keeps its length in the block's first byte.
@@ -435,7 +435,7 @@ ValPtr Builtins::EmitDivmodBuiltin(CallExpr& call, const std::string&) {
   // The unpacking types its targets by these.
   Gen.State.VarTypes[*ir::NameOf(*q)] = type;
   Gen.State.VarTypes[*ir::NameOf(*r)] = type;
-  Gen.Inline().LastInlineReturnNames = {*ir::NameOf(*q), *ir::NameOf(*r)};
+  Gen.Inline().LastInlineReturnNames = {std::string((*ir::NameOf(*q)).Text()), std::string((*ir::NameOf(*r)).Text())};
   return ir::Make<ir::NoneVal>();
 }
 

@@ -80,7 +80,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // The callee name, by the form of the callee.
   std::string name;
   if (auto* var = As<VariableExpr>(call.Callee)) {
-    name = ResolveCallee(var->Name);
+    name = ResolveCallee(std::string(var->Name.Text()));
   } else if (auto* member = As<MemberAccessExpr>(call.Callee)) {
     ir::ValPtr taken;
     name = CallLowering(*this).MethodCalleeName(call, *member, taken);
@@ -182,7 +182,7 @@ std::optional<std::string> CallLowering::MapDelayName(const std::string& name) {
 
 // A typed-list append is lowered here and its value put in `taken`.
 std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& callee, ir::ValPtr& taken) {
-  const std::string& m = callee.Member;
+  const std::string m(callee.Member.Text());
 
   // A method of an element of an array of instances.
   if (ir::ValPtr v = MethodCalls(Gen).TryEmitInstanceArrayMethodCall(call, callee)) {
@@ -200,7 +200,7 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
     if (std::optional<std::string> module = AccessFacts(Gen).DottedModuleName(*callee.Object))
       return Dotted(*module) + "_" + m;
   if (auto* object = As<VariableExpr>(callee.Object)) {
-    const std::string& o = object->Name;
+    const std::string o(object->Name.Text());
     if (Gen.State.ModuleScopes.contains(o)) {
       const std::string* from = Gen.State.ImportedFrom.find(o);
       return Dotted(from != nullptr && !from->empty() ? *from : o) + "_" + m;
@@ -219,11 +219,11 @@ std::string CallLowering::MethodCalleeName(CallExpr& call, MemberAccessExpr& cal
   }
 
   ir::ValPtr value = Gen.VisitExpression(*callee.Object);
-  const std::string* valueName = ir::NameOf(*value);
+  const ir::Symbol* valueName = ir::NameOf(*value);
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) ||
                                (ir::Is<ir::Temporary>(value) && Gen.State.InstanceClass.contains(*valueName)))) {
     // The name stays in `value` while the tables below change.
-    const std::string& v = *valueName;
+    const std::string v((*valueName).Text());
     if (Gen.State.TypedListVars.contains(v)) {
       if (m == "append" && call.Args.size() == 1) {
         taken = TypedLists(Gen).EmitListAppend(value, *call.Args.front());

@@ -120,7 +120,7 @@ ValPtr Builtins::EmitAsmBuiltin(CallExpr& call, const std::string&) {
   std::vector<ValPtr> operands;
   for (std::size_t i = 1; i < call.Args.size(); ++i) {
     if (auto* var = As<VariableExpr>(call.Args[i]))
-      operands.push_back(Gen.ResolveAsmOperand(var->Name));
+      operands.push_back(Gen.ResolveAsmOperand(std::string(var->Name.Text())));
     else
       operands.push_back(Gen.VisitExpression(*call.Args[i]));
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_set>
 
 #include "frontend/NodeChildren.h"
@@ -209,7 +210,7 @@ DirectFieldEffects ScanDirectEffects(const FunctionDef& method, std::string_view
       const auto* call = As<CallExpr>(e);
       if (call == nullptr) return;
       if (const MemberAccessExpr* callee = SelfAttribute(call->Callee))
-        effects.SelfCalls.push_back(callee->Member);
+        effects.SelfCalls.push_back(std::string(callee->Member.Text()));
     });
   };
   ForEachNestedStatement(method.Body, kMethodWalkBodies, [&](Statement* stmt) {
@@ -278,10 +279,10 @@ FieldLayout DeriveFieldLayout(const Block* classBody, const UnorderedNameSet* wi
   if (init == nullptr || init->Body == nullptr) return layout;
   // The type of the parameter named `name` (the last one, should two share
   // it), or null.
-  auto paramType = [&](std::string_view name) -> const std::string* {
-    const std::string* type = nullptr;
+  auto paramType = [&](std::string_view name) -> std::optional<std::string_view> {
+    std::optional<std::string_view> type;
     for (const Param& p : init->Params)
-      if (p.Name == name) type = &p.Type.Text();
+      if (p.Name == name) type = p.Type.Text();
     return type;
   };
   // A class has a handful of fields: the first ones are searched, in a list
@@ -302,31 +303,31 @@ FieldLayout DeriveFieldLayout(const Block* classBody, const UnorderedNameSet* wi
     // `self.x = v` and `self.x: T = v`; the parser keeps an annotation with
     // brackets (`self.t: const[int16] = t`) as a declaration of its own.
     std::string_view field;
-    const std::string* annotation = nullptr;
+    std::optional<std::string_view> annotation;
     const Expression* value = nullptr;
     if (const auto* assign = As<AssignStmt>(stmt)) {
       const MemberAccessExpr* target = SelfAttribute(assign->Target);
       if (target == nullptr) continue;
       field = target->Member;
-      if (assign->TypeAnnotation.IsSet()) annotation = &assign->TypeAnnotation.Text();
+      if (assign->TypeAnnotation.IsSet()) annotation = assign->TypeAnnotation.Text();
       value = assign->Value;
     } else if (const auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Name.starts_with("self.")) {
       field = std::string_view(ann->Name).substr(5);
-      annotation = &ann->TypeName;
+      annotation = ann->TypeName;
       value = ann->Init;
     } else {
       continue;
     }
     if (field.empty() || !isNew(field)) continue;
     FieldEntry entry{std::string(field), "uint8", ""};
-    if (annotation != nullptr) entry.Type = StripConstWrapper(*annotation);
+    if (annotation) entry.Type = StripConstWrapper(*annotation);
     if (const auto* name = As<VariableExpr>(value)) {
-      if (const std::string* type = paramType(name->Name)) {
+      if (const std::optional<std::string_view> type = paramType(name->Name)) {
         entry.CtorParam = name->Name;
-        if (annotation == nullptr) entry.Type = StripConstWrapper(*type);
+        if (!annotation) entry.Type = StripConstWrapper(*type);
       }
     }
-    if (annotation == nullptr && entry.CtorParam.empty() && LiteralNumber(value)) {
+    if (!annotation && entry.CtorParam.empty() && LiteralNumber(value)) {
       // -1 or 300 is no byte; 0 stays one unless a store takes it past.
       if (!IsByteLiteral(value) || (widened != nullptr && widened->contains(field))) entry.Type = "int32";
       else stepped.push_back(layout.size());

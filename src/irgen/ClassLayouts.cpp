@@ -86,7 +86,7 @@ void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& 
       const auto* call = As<CallExpr>(assign != nullptr ? assign->Value : nullptr);
       const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
       if (self == nullptr || self->Name != "self" || callee == nullptr || IsScalarTypeName(callee->Name)) continue;
-      const std::string resolved = ResolveCallee(callee->Name);
+      const std::string resolved = ResolveCallee(callee->Name.Str());
       // A function's result is no instance: the field holds what it returns
       // (a byte kept 232 of 1000).
       const FunctionInfo* fn = State.Functions.find(resolved);
@@ -162,7 +162,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   }
   for (std::size_t i = 1; i < method.Params.size(); ++i) params.push_back(method.Params[i]);
 
-  std::string returnType = method.ReturnType;
+  std::string returnType(method.ReturnType.Text());
   Block* body = method.Body;
   if (!byRef && layout.size() == 1 && MethodMutatesField(method, layout.front().Field, methods) &&
       !MethodHasReturnStmt(method)) {
@@ -202,7 +202,7 @@ const ClassInfo* ProgramLowering::ClassNamed(const std::string& text) const {
 
 void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string& outerPrefix) {
   if (HasEnumBase(nested) || nested.Body == nullptr) return;
-  State.ClassNames.insert(nested.Name);
+  State.ClassNames.insert(std::string(nested.Name.Text()));
   const std::string saved = ModulePrefix();
   const std::string qualifiedClass = outerPrefix + nested.Name;
   ModulePrefix() = outerPrefix + nested.Name + "_";
@@ -215,7 +215,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
     auto* method = As<FunctionDef>(member);
     if (method == nullptr) continue;
     const std::string qm = ModulePrefix() + method->Name;
-    State.Classes[qualifiedClass].DirectMethods.insert(method->Name);
+    State.Classes[qualifiedClass].DirectMethods.insert(std::string(method->Name.Text()));
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertySetter) {
       const std::string key = qm + "___setter";

@@ -34,8 +34,8 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
   if (Contains(cls.Bases, "Enum") || Contains(cls.Bases, "IntEnum")) return;
   for (const std::string& base : cls.Bases) {
     if (!IsExceptionBase(base)) continue;
-    State.Constants[cls.Name] = State.NextUserExceptionCode++;
-    State.ExceptionNames.insert(cls.Name);
+    State.Constants[std::string(cls.Name.Text())] = State.NextUserExceptionCode++;
+    State.ExceptionNames.insert(std::string(cls.Name.Text()));
     return;
   }
   if (cls.Body == nullptr) return;
@@ -50,7 +50,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
                     "), which Tevko does not support; use composition (hold an instance as a field) or a "
                     "single base class");
   }
-  State.ClassNames.insert(cls.Name);
+  State.ClassNames.insert(std::string(cls.Name.Text()));
 
   const std::string outer = ModulePrefix();
   const std::string qualifiedClass = outer + cls.Name;
@@ -88,7 +88,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
     shown.assign(cls.Name).append(1, '.').append(method->Name);
     Pos.Line = method->Line;
     ClaimName(qm, NameKind::Method, shown, method, method->Line);
-    info.DirectMethods.insert(method->Name);
+    info.DirectMethods.insert(std::string(method->Name.Text()));
     FunctionInfo record = FunctionInfo::Of(*method, State.Signatures);
     if (method->IsPropertyGetter) {
       property.assign(qualifiedClass).append(1, '.').append(method->Name);

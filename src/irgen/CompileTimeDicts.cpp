@@ -155,7 +155,7 @@ ValPtr CompileTimeDicts::TryEmitDictMethod(CallExpr& call) {
   if (member == nullptr) return nullptr;
   auto* object = As<VariableExpr>(member->Object);
   if (object == nullptr) return nullptr;
-  DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name);
+  DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text()));
   if (dict == nullptr) return nullptr;
   if (member->Member != "get")
     throw Gen.UserError("dict literals are compile-time lookup tables: '" + member->Member +

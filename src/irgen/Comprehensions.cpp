@@ -258,7 +258,7 @@ void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, st
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
+    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(std::string(from->Name.Text()), element);
   }
 }
 
@@ -380,7 +380,7 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
     }
   } else if (const auto* named = As<VariableExpr>(c.Iterable)) {
     // A named array: each value is its element, read where the list is made.
-    const auto array = ArrayLookup(Gen).ResolveArrayVar(named->Name);
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(named->Name.Text()));
     if (!array) return std::nullopt;
     items.reserve(static_cast<std::size_t>(array->second));
     for (std::int32_t k = 0; k < array->second; ++k)
@@ -390,12 +390,12 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
   }
   ExpressionList out;
   out.reserve(items.size());
-  for (Expression* item : items) out.push_back(SubstituteVar(c.Element, c.Var, item, arena));
+  for (Expression* item : items) out.push_back(SubstituteVar(c.Element, std::string(c.Var.Text()), item, arena));
   return out;
 }
 
 bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const ExpressionList& elements) {
-  const std::string& n = target.Name;
+  const std::string n(target.Name.Text());
   Assignments(Gen).InvalidateAliasesForWrite(n);
   std::string name = Gen.ScopedName(n);
   if (!Gen.State.ArraySizes.contains(name)) {
@@ -462,7 +462,7 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(values[k], ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(values[k])) Gen.PropagateCtState(from->Name, element);
+    if (const auto* from = ir::As<ir::Variable>(values[k])) Gen.PropagateCtState(std::string(from->Name.Text()), element);
   }
   return true;
 }

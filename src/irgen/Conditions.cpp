@@ -60,7 +60,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
   const auto* unaryNot = As<UnaryExpr>(&cond);
   const bool notList = unaryNot != nullptr && unaryNot->Op == UnaryOp::Not;
   if (const auto* name = As<VariableExpr>(notList ? unaryNot->Operand : &cond)) {
-    if (const std::string list = TypedListNames(Gen).ResolveListVarQualified(name->Name); !list.empty()) {
+    if (const std::string list = std::string(TypedListNames(Gen).ResolveListVarQualified(name->Name).Text()); !list.empty()) {
       ValPtr length = TypedLists(Gen).EmitListLoad(ir::Make<ir::Variable>(Gen.Sym(list), DataType::GC_REF), 0, DataType::UINT8);
       if (jumpIfTrue != notList) Gen.Emit(ir::Make<ir::JumpIfNotZero>(length, label));
       else Gen.Emit(ir::Make<ir::JumpIfZero>(length, label));
@@ -135,11 +135,11 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
   auto* index = As<IndexExpr>(subject);
   if (index == nullptr) return 0;
   auto* object = As<VariableExpr>(index->Object);
-  if (object == nullptr || !ConditionFacts(Gen).IsBitTestable(object->Name)) return 0;
+  if (object == nullptr || !ConditionFacts(Gen).IsBitTestable(std::string(object->Name.Text()))) return 0;
   auto bit = ConditionFacts(Gen).ResolveInt(*index->Index);
   if (!bit) return 0;
   ValPtr source = Gen.VisitExpression(*object);
-  if (const std::string* name = ir::NameOf(*source))
+  if (const ir::Symbol* name = ir::NameOf(*source))
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(*name))
       source = ir::Make<ir::MemoryAddress>(*address, ir::TypeOf(*source));
   ConditionFacts(Gen).CheckBitNumber(*bit, Gen.GetValType(source));
@@ -212,7 +212,7 @@ Expression* Conditions::LowerInstanceTruthiness(Expression& e) {
   const std::optional<std::string> cls = InstanceLookup(Gen).InstanceClassOfName(*var);
   if (!cls) return &e;
   for (const char* method : {"__bool__", "__len__"}) {
-    if (InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, method) == nullptr) continue;
+    if (InstanceLookup(Gen).TryResolveInstanceMethodAst(std::string(var->Name.Text()), method) == nullptr) continue;
     common::Arena& arena = Gen.State.GeneratedNodes;
     return MakeMethodCall(arena, var, Gen.Sym(method), var->Line);
   }

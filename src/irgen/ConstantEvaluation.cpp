@@ -32,9 +32,9 @@ bool IsFoldableOperator(BinaryOp op) {
   }
 }
 
-const std::string* CalleeName(const CallExpr& call) {
+const ir::Symbol* CalleeName(const CallExpr& call) {
   const auto* callee = As<VariableExpr>(call.Callee);
-  return callee != nullptr ? &callee->Name.Text() : nullptr;
+  return callee != nullptr ? &callee->Name : nullptr;
 }
 
 } // namespace
@@ -68,7 +68,7 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       return Program.InternString(Cast<StringLiteral>(e)->Value);
     case NodeKind::CallExpr: {
       const auto& call = *Cast<CallExpr>(e);
-      const std::string* name = CalleeName(call);
+      const ir::Symbol* name = CalleeName(call);
       if (name != nullptr && call.Args.size() == 1 && !Is<KeywordArgExpr>(call.Args[0]) &&
           ((*name == "ptr" && State.BuiltinNames.contains("ptr")) || *name == "PIORegister" ||
            (*name == "const" && State.BuiltinNames.contains("const"))))
@@ -76,7 +76,7 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       return std::nullopt;
     }
     case NodeKind::VariableExpr:
-      return ConstantOfName(Cast<VariableExpr>(e)->Name);
+      return ConstantOfName(std::string(Cast<VariableExpr>(e)->Name.Text()));
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (!IsFoldableOperator(binary.Op)) return std::nullopt;

@@ -30,17 +30,17 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   std::string cls;
   const auto* calleeName = As<VariableExpr>(call->Callee);
   if (calleeName != nullptr) {
-    cls = Gen.ResolveCallee(calleeName->Name);
+    cls = Gen.ResolveCallee(std::string(calleeName->Name.Text()));
   } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
     if (const auto* module = As<VariableExpr>(member->Object);
         module && Gen.State.ModuleScopes.contains(module->Name)) {
       const std::string* from = Gen.State.ImportedFrom.find(module->Name);
-      std::string dotted = from != nullptr ? *from : module->Name;
+      std::string dotted = from != nullptr ? *from : std::string(module->Name.Text());
       for (char& c : dotted)
         if (c == '.') c = '_';
       cls = dotted + "_" + member->Member;
     } else if (const auto* object = As<VariableExpr>(member->Object)) {
-      RefuseExpandedMethodFactory(*object, member->Member, target);
+      RefuseExpandedMethodFactory(*object, std::string(member->Member.Text()), target);
     }
   }
 
@@ -56,7 +56,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
         const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
         const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
         if (callee == nullptr) continue;
-        if (std::string c = Gen.ResolveCallee(callee->Name); Gen.Program.HasConstructor(c)) {
+        if (std::string c = Gen.ResolveCallee(std::string(callee->Name.Text())); Gen.Program.HasConstructor(c)) {
           cls = std::move(c);
           constructs = true;
         }
@@ -79,7 +79,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   // field's value.
   std::string f;
   if (calleeName != nullptr) {
-    f = Gen.ResolveCallee(calleeName->Name);
+    f = Gen.ResolveCallee(std::string(calleeName->Name.Text()));
   } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call->Callee)) {
     f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
@@ -87,7 +87,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
     const std::optional<std::string> owner =
         object != nullptr ? InstanceLookup(Gen).InstanceClassOfName(*object) : std::nullopt;
     if (!owner) return;
-    f = Gen.Program.ResolveMROMethod(*owner, method->Member) + "_" + method->Member;
+    f = Gen.Program.ResolveMROMethod(*owner, std::string(method->Member.Text())) + "_" + method->Member;
     // A method expanded in place returns no value of its own.
     if (!Gen.State.OutlinedMethods.contains(f)) return;
   }
@@ -98,7 +98,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   // Recorded under the variable the name is stored in: a module global's
   // own name in the top-level code.
   std::string key = Gen.ScopedName(target.Name);
-  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(target.Name));
+  if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(std::string(target.Name.Text())));
       bound != nullptr && Gen.State.GlobalTypes.contains(bound->Name))
     key = bound->Name;
   Gen.State.InstanceClass[key] = Gen.ResolveCallee(Gen.Program.DeclaredReturnType(f));
@@ -120,7 +120,7 @@ void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object,
     const auto* ret = As<ReturnStmt>(stmt);
     const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
     const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
-    if (callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
+    if (callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
       throw Gen.UserError("method '" + method + "' returns a new instance of '" + callee->Name +
                           "' that cannot be assigned here; construct it where it is used, as in " + target.Name +
                           " = " + callee->Name + "(...)");

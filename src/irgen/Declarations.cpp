@@ -23,10 +23,10 @@ namespace {
 
 bool IsIntegerType(DataType t) { return ir::DataTypeExtensions::IsInteger(t); }
 
-const std::string* CalleeName(const Expression* e) {
+const ir::Symbol* CalleeName(const Expression* e) {
   const auto* call = As<CallExpr>(e);
   const auto* var = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // Buffers are written one byte at a time; past this size that is no
@@ -39,14 +39,14 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   Expression* init = d.Init;
   // 1. Dict and set literals are bound at compile time.
   if (Is<DictExpr>(init) || Is<SetExpr>(init)) {
-    Assignments(Gen).RegisterDictSetBinding(d.Name, *init);
+    Assignments(Gen).RegisterDictSetBinding(std::string(d.Name.Text()), *init);
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(d.Name, *init)) return;
+  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(std::string(d.Name.Text()), *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
-  if (const std::string* callee = CalleeName(init)) {
-    const std::string c = Gen.ResolveCallee(*callee);
+  if (const ir::Symbol* callee = CalleeName(init)) {
+    const std::string c = Gen.ResolveCallee(std::string((*callee).Text()));
     if (Gen.State.ClassNames.contains(c) || Gen.Program.ExpandedDefinition(c + "___init__") != nullptr ||
         Gen.State.OverloadedNames.contains(c + "___init__")) {
       auto* assign = Gen.State.GeneratedNodes.Make<AssignStmt>();
@@ -96,7 +96,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // its string id).
   if (d.TypeName == "str")
     if (const auto* text = As<StringLiteral>(init)) {
-      Assignments(Gen).InvalidateAliasesForWrite(d.Name);
+      Assignments(Gen).InvalidateAliasesForWrite(std::string(d.Name.Text()));
       Gen.State.StringValues[q] = text->Value;
       return;
     }
@@ -104,13 +104,13 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // 12. A function name (not a variable holding a function) as a reference.
   if (const auto* name = As<VariableExpr>(init); name != nullptr && t == DataType::FUNCREF) {
     const DataType* held = Gen.State.VarTypes.find(Gen.ScopedName(name->Name));
-    const std::string f = Gen.ResolveCallee(name->Name);
+    const std::string f = Gen.ResolveCallee(std::string(name->Name.Text()));
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
       // The module's variable at top level, which its functions read.
       std::string target = q;
       if (Gen.FunctionName().empty() || Gen.DeclaresGlobal(d.Name) || Assignments(Gen).IsMainTopLevelStatement(d))
-        if (const auto* var = ir::As<ir::Variable>(Gen.ResolveNameText(d.Name))) target = var->Name.Text();
+        if (const auto* var = ir::As<ir::Variable>(Gen.ResolveNameText(std::string(d.Name.Text())))) target = var->Name.Text();
       Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(Gen.Sym(f))),
                               ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), DataType::FUNCREF))));
       if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
@@ -124,13 +124,13 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     throw Gen.TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 14.
-  Assignments(Gen).InvalidateAliasesForWrite(d.Name);
+  Assignments(Gen).InvalidateAliasesForWrite(std::string(d.Name.Text()));
   // A declaration in a function's own code declares its local.
   const bool local = !Gen.FunctionName().empty() && !Gen.DeclaresGlobal(d.Name) &&
                      !Assignments(Gen).IsMainTopLevelStatement(d);
-  ValPtr dst = local ? Gen.ResolveNameAs(d.Name, NameBinding::Local) : Gen.ResolveNameText(d.Name);
+  ValPtr dst = local ? Gen.ResolveNameAs(std::string(d.Name.Text()), NameBinding::Local) : Gen.ResolveNameText(std::string(d.Name.Text()));
   if (const auto* var = ir::As<ir::Variable>(dst)) {
-    Assignments(Gen).InheritFuncrefReturnType(var->Name, v);
+    Assignments(Gen).InheritFuncrefReturnType(std::string(var->Name.Text()), v);
     dst = Gen.Operands.Variable(var->Name.Text(), t);  // frees *var: last use
   }
   Gen.Emit(ir::Make<ir::Copy>(v, dst));
@@ -144,7 +144,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   std::string prompt;
   std::int64_t maxlen = 64;
   auto* call = As<CallExpr>(init);
-  const std::string* callee = CalleeName(init);
+  const ir::Symbol* callee = CalleeName(init);
   if (callee != nullptr && *callee == "bytearray" && !call->Args.empty()) {
     Expression* a = call->Args.front();
     if (auto* list = As<ListExpr>(a)) {
@@ -193,7 +193,7 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   // functions read too; any other is the function's own.
   const bool moduleBuffer = Gen.State.GlobalArrayNames.contains(d.Name) &&
                             (Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(d));
-  const std::string q = moduleBuffer ? d.Name.Text() : Gen.ScopedName(d.Name);
+  const std::string q = moduleBuffer ? d.Name.Str() : Gen.ScopedName(d.Name);
   const auto count = static_cast<std::int32_t>(n);
   Gen.State.ArraySizes[q] = count;
   Gen.State.ArrayElemTypes[q] = DataType::UINT8;
@@ -256,7 +256,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
       const DataType t = *global;
       ValPtr v;
       if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
-        const std::string f = Gen.ResolveCallee(name->Name);
+        const std::string f = Gen.ResolveCallee(std::string(name->Name.Text()));
         if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(Gen.Sym(f));
       }
       if (!v) v = Gen.VisitExpression(*a.Init);
@@ -269,9 +269,9 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
 
 std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   ValPtr object = Gen.VisitExpression(*m.Object);
-  const std::string* name = ir::NameOf(*object);
+  const ir::Symbol* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
-  const std::string final = Gen.WalkAliases(*name);
+  const std::string final = Gen.WalkAliases(std::string((*name).Text()));
   const std::string array = Naming::FieldName(final, m.Member);
   return Gen.State.ArraySizes.contains(array) ? array : "";
 }

@@ -70,7 +70,7 @@ bool CallWrites::CallMayWrite(const ValPtr& v) const {
   if (ir::Is<ir::MemoryAddress>(v)) return true;
   const auto* variable = ir::As<ir::Variable>(v);
   if (variable == nullptr) return false;
-  const std::string& name = variable->Name;
+  const std::string name(variable->Name.Text());
   // An instance stands for its fields, which its own operators read.
   if (Gen.State.InstanceClass.contains(name)) return false;
   if (Gen.State.GlobalTypes.contains(name)) return true;

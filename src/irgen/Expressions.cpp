@@ -142,15 +142,15 @@ DataType Generator::GetValType(const ValPtr& v) const {
 
 std::string Generator::GetValClass(const ValPtr& v) const {
   if (!v) return "";
-  const std::string* name = ir::NameOf(*v);
+  const ir::Symbol* name = ir::NameOf(*v);
   if (name == nullptr) return "";
-  const std::string* current = name;
-  if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
+  std::string_view current = *name;
+  if (const std::string* cls = State.InstanceClass.find(current)) return *cls;
   for (int step = 0; step < 9; ++step) {
-    const std::string* next = Fn.Aliases.AliasMap.find(*current);
+    const std::string* next = Fn.Aliases.AliasMap.find(current);
     if (next == nullptr) return "";
-    current = next;
-    if (const std::string* cls = State.InstanceClass.find(*current)) return *cls;
+    current = *next;
+    if (const std::string* cls = State.InstanceClass.find(current)) return *cls;
   }
   return "";
 }
@@ -186,7 +186,7 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     if (!cls.empty()) {
       const std::string_view dunder = u.Op == UnaryOp::Negate ? "__neg__" : "__invert__";
       const std::string key = Program.OperatorMethodKey(cls, dunder);
-      if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(*ir::NameOf(*operand), cls, key, {}, nullptr);
+      if (!key.empty()) return BinaryOperators(*this).EmitDunderCall(std::string((*ir::NameOf(*operand)).Text()), cls, key, {}, nullptr);
       std::string shown = cls;
       for (const auto& [bare, prefix] : State.ClassDeclPrefix)
         if (prefix + bare == cls) shown = bare;

@@ -101,7 +101,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
     values = Comprehensions(Gen).ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
-    const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name);
+    const auto source = ArrayLookup(Gen).ResolveArrayVar(std::string(Cast<VariableExpr>(index->Object)->Name.Text()));
     if (!source) throw Gen.UserError("Slice initializer target must be a named fixed-size array");
     const std::vector<std::int32_t> indices =
         IndexStores(Gen).SliceIndices(*Cast<SliceExpr>(index->Index), source->second);
@@ -156,7 +156,7 @@ bool FixedArrays::EmitFixedArrayAnnAssign(AnnAssign& a) {
     Gen.State.VarTypes[element] = t;
     Gen.Emit(ir::Make<ir::Copy>(v, ValPtr(ir::Make<ir::Variable>(Gen.Sym(element), t))));
     Branches(Gen).DropCtValue(element, std::nullopt);
-    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(from->Name, element);
+    if (const auto* from = ir::As<ir::Variable>(v)) Gen.PropagateCtState(std::string(from->Name.Text()), element);
   }
   return true;
 }
@@ -234,7 +234,7 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
       const auto* callee = As<VariableExpr>(call->Callee);
       if (callee != nullptr && callee->Name == "funcref" && call->Args.size() == 1) e = call->Args[0];
     }
-    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.Sym(Gen.ResolveCallee(name->Name)));
+    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.Sym(Gen.ResolveCallee(std::string(name->Name.Text()))));
     return Const(0);
   };
   const bool memory = ArrayLookup(Gen).ArrayInMemory(q);

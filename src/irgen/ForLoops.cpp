@@ -27,9 +27,9 @@ using ir::ValPtr;
 
 namespace {
 
-const std::string* CalleeName(const CallExpr& call) {
+const ir::Symbol* CalleeName(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // The counter types, narrowest first.
@@ -58,7 +58,7 @@ bool ForLoops::VariableUsedOutsideLoop(const ForStmt& f) {
   if (def == nullptr || def->Body == nullptr) return true;
   auto [entry, fresh] = Gen.Facts().NameUses.try_emplace(def);
   if (fresh) entry->second = CountNameUses(def->Body);
-  const auto uses = entry->second.find(f.Var);
+  const auto uses = entry->second.find(std::string(f.Var.Text()));
   return uses != entry->second.end() && uses->second > CountNameUses(f.Body, f.Var);
 }
 
@@ -94,7 +94,7 @@ std::optional<std::string> LoopNames::GetStr(const Expression& e) const {
 
 ListExpr* LoopNames::GetListParam(const Expression& e) const {
   const auto* var = As<VariableExpr>(&e);
-  return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name) : nullptr;
+  return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(var->Name.Text())) : nullptr;
 }
 
 ir::Symbol LoopNames::ResolveFixedArrayName(ir::Symbol name) const {
@@ -140,7 +140,7 @@ void ForLoops::VisitFor(ForStmt& f) {
   if (LoopNames(Gen).GetListParam(iterable) != nullptr || Is<ListExpr>(&iterable) || Is<TupleExpr>(&iterable))
     if (UnrolledLoops(Gen).TryEmitUnrolledFor(f)) return;
   if (const auto* call = As<CallExpr>(&iterable)) {
-    if (const std::string* callee = CalleeName(*call)) {
+    if (const ir::Symbol* callee = CalleeName(*call)) {
       const bool twoVars = !f.Var2.empty();
       if (*callee == "range" || (*callee == "enumerate" && twoVars && call->Args.size() == 1) ||
           (*callee == "zip" && twoVars && call->Args.size() == 2) ||
@@ -149,7 +149,7 @@ void ForLoops::VisitFor(ForStmt& f) {
     }
   }
   if (const auto* var = As<VariableExpr>(&iterable)) {
-    if (const std::string list = TypedListNames(Gen).ResolveListVarQualified(var->Name); !list.empty()) {
+    if (const std::string list = std::string(TypedListNames(Gen).ResolveListVarQualified(var->Name).Text()); !list.empty()) {
       EmitListLoop(f, list);
       return;
     }
@@ -166,7 +166,7 @@ void ForLoops::VisitFor(ForStmt& f) {
       return;
     }
   }
-  if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && InstanceDefinesNext(var->Name))
+  if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && InstanceDefinesNext(std::string(var->Name.Text())))
     throw Gen.UserError("'" + var->Name +
                     "' defines __iter__/__next__, but Tevko does not run the iterator protocol: there is no "
                     "exception to stop on, so the loop could never end. Write the loop explicitly (`while "
@@ -179,7 +179,7 @@ void ForLoops::VisitFor(ForStmt& f) {
         if (info->Params()[i].Name == var->Name &&
             (info->ParamTypes[i].Text == "const[str]" || info->ParamTypes[i].Text == "str"))
           throw Gen.UserError("'" + var->Name + "' is a text parameter, whose text is known only where each call " +
-                              "is expanded; mark '" + info->Definition->Name.Text() + "' @inline to loop over it");
+                              "is expanded; mark '" + info->Definition->Name + "' @inline to loop over it");
   throw Gen.UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "
                   "v1, ...], range(N), enumerate(list/range), zip(a, b), reversed(iterable), or a fixed-array "
                   "slice arr[lo:hi]. Use 'const[str]' type annotation for string parameters.");
@@ -259,7 +259,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   const std::vector<std::string> writes =
       CollectForLoopWrites(f, LoopWrittenValues(Gen).WantsMemberReads(), bodyWritesVar);
   auto keep = [&](ValPtr& bound) {
-    const std::string* name = ir::NameOf(*bound);
+    const ir::Symbol* name = ir::NameOf(*bound);
     if (name == nullptr || !ir::Is<ir::Variable>(bound)) return;
     for (const std::string& w : writes)
       if (ScopedNameText(Gen.InlinePrefix(), Gen.FunctionName(), w).View() == *name || w == *name) {
@@ -273,7 +273,7 @@ void ForLoops::EmitRangeLoop(ForStmt& f) {
   keep(step);
 
   std::string globalKey;
-  const std::string* global = LoopNames(Gen).LoopGlobal(f.Var, globalKey);
+  const std::string* global = LoopNames(Gen).LoopGlobal(std::string(f.Var.Text()), globalKey);
   const DataType counterType =
       LoopNames(Gen).RangeCounterType(start, stop, step, global != nullptr ? std::string() : q);
   // The writes collected above: the body has not changed since.
@@ -329,7 +329,7 @@ void ForLoops::EmitFlashStringLoop(ForStmt& f, const std::string& text) {
   const std::string block = Gen.Program.InternStringAsFlash(text);
   const std::string q = Gen.ScopedName(f.Var);
   ForgetLoopWrites(f, Gen.BodySize());
-  ValPtr x = LoopVariable(f.Var, q, DataType::UINT8);
+  ValPtr x = LoopVariable(std::string(f.Var.Text()), q, DataType::UINT8);
   // A text longer than the 8-bit index can count is read with a 16-bit one.
   const DataType indexType = text.size() > 255 ? DataType::UINT16 : DataType::UINT8;
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(q + "__si"), indexType);
@@ -356,7 +356,7 @@ void ForLoops::EmitListLoop(ForStmt& f, const std::string& list) {
   ValPtr i = ir::Make<ir::Variable>(Gen.Sym(indexName), DataType::UINT8);
   Gen.State.VarTypes[indexName] = DataType::UINT8;
   Gen.Emit(ir::Make<ir::Copy>(Gen.Const(0), i));
-  ValPtr x = LoopVariable(f.Var, q, element);
+  ValPtr x = LoopVariable(std::string(f.Var.Text()), q, element);
 
   const CountedLoop loop = OpenCountedLoop();
   const ir::Symbol& end = loop.End;
@@ -380,7 +380,7 @@ void ForLoops::EmitRuntimeSliceLoop(ForStmt& f, IndexExpr& index, SliceExpr& sli
     throw Gen.UserError("for-in over a slice with runtime bounds does not take a step; iterate range() with the "
                     "stride explicitly");
   common::Arena& arena = Gen.State.GeneratedNodes;
-  const std::string& arrayName = Cast<VariableExpr>(index.Object)->Name;
+  const std::string arrayName(Cast<VariableExpr>(index.Object)->Name.Text());
   const std::string k = "__slci" + std::to_string(++Gen.State.SliceIndexCounter);
   auto* loop = arena.Make<ForStmt>();
   loop->Line = f.Line;

@@ -116,10 +116,10 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
     } else if (Texts.IsBoolExpr(e)) {
       flush();
       EmitStreamBool(writeStr, e);
-    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && Texts.TryGetRuntimeStr(var->Name)) {
+    } else if (const auto* var = As<VariableExpr>(&e); var != nullptr && Texts.TryGetRuntimeStr(std::string(var->Name.Text()))) {
       // A string buffer interpolated is its text, as printed on its own.
       flush();
-      EmitRuntimeStrStream(var->Name, Texts.TryGetRuntimeStr(var->Name)->LengthVar);
+      EmitRuntimeStrStream(std::string(var->Name.Text()), Texts.TryGetRuntimeStr(std::string(var->Name.Text()))->LengthVar);
     } else {
       flush();
       // A const[str] parameter is its text, not the address it is held as.
@@ -133,7 +133,7 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
 
 std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) const {
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(var->Name)) return t;
+    if (std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(std::string(var->Name.Text()))) return t;
     if (const DataType* t = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + var->Name)) return *t;
     if (const DataType* t = Gen.State.GlobalTypes.find(var->Name)) return *t;
   }
@@ -154,7 +154,7 @@ ValPtr OutputStreams::TryEmitStreamMethodFString(CallExpr& call) {
   if (call.Args.size() != 1) return nullptr;
   auto* fs = As<FStringExpr>(call.Args[0]);
   const auto* var = As<VariableExpr>(call.Args[0]);
-  std::optional<RuntimeStr> buffer = var != nullptr ? Texts.TryGetRuntimeStr(var->Name) : std::nullopt;
+  std::optional<RuntimeStr> buffer = var != nullptr ? Texts.TryGetRuntimeStr(std::string(var->Name.Text())) : std::nullopt;
   if (fs == nullptr && !buffer) return nullptr;
   if (!StreamReceiverClass(member->Object, "UART")) return nullptr;
   // The program-wide writers, not the object's methods, write the text.
@@ -165,7 +165,7 @@ ValPtr OutputStreams::TryEmitStreamMethodFString(CallExpr& call) {
     const std::vector<Expression*> taken = TakePrintArguments({fs});
     EmitStreamFString(writeStr, ResolveFloatWriteFn(), *Cast<FStringExpr>(taken.front()));
   } else
-    EmitRuntimeStrStream(var->Name, buffer->LengthVar);
+    EmitRuntimeStrStream(std::string(var->Name.Text()), buffer->LengthVar);
   if (member->Member == "println") EmitStreamStr(writeStr, "\n");
   return ir::Make<ir::NoneVal>();
 }

@@ -145,7 +145,7 @@ bool ProgramLowering::TakesInstance(const TypeAnnotation& first) {
 void ProgramLowering::RegisterNestedFunction(FunctionDef& def) {
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.Expanded = true;
-  RegisterFunction(def.Name, std::move(info));
+  RegisterFunction(std::string(def.Name.Text()), std::move(info));
 }
 
 } // namespace tevko::irgen

@@ -155,7 +155,7 @@ using StepRange = std::optional<std::pair<std::int64_t, std::int64_t>>;
 // 144, a counter bumped 300 times under `global` printed 44, and
 // `while n < 300: n += 1` never ended.
 void NoteUnboundedStep(const CounterStep& counter, const StepRange& step, OrderedSet<std::string>& unbounded) {
-  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Text());
+  if (!step || step->first != 0 || step->second != 0) unbounded.insert(counter.Target->Name.Str());
 }
 
 template <class Fold>
@@ -197,7 +197,7 @@ void CollectCounterGrowth(const StatementList& roots, Fold&& fold, OrderedMap<st
                                                : std::max<std::int64_t>(-step->first, 0);
       const std::int64_t fall = !counter->Down ? std::max<std::int64_t>(-step->first, 0)
                                                : std::max<std::int64_t>(step->second, 0);
-      Growth& g = growth[counter->Target->Name.Text()];
+      Growth& g = growth[counter->Target->Name.Str()];
       g.Up = std::min(g.Up + SaturatingProduct(rise, trips), kGrowthCap);
       g.Down = std::min(g.Down + SaturatingProduct(fall, trips), kGrowthCap);
       continue;
@@ -261,31 +261,31 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
-        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name)) {
+        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(std::string(counter->Target->Name.Text()))) {
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
           NoteUnboundedStep(*counter, step, unbounded);
         }
       if (const auto* aug = As<AugAssignStmt>(s)) {
         const auto* target = As<VariableExpr>(aug->Target);
-        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(target->Name))
-          computed.insert(target->Name.Text());
+        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(std::string(target->Name.Text())))
+          computed.insert(target->Name.Str());
         return;
       }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
-        if (target == nullptr || !counts(target->Name)) return;
+        if (target == nullptr || !counts(std::string(target->Name.Text()))) return;
         if (const std::optional<std::int64_t> value = fold(assign->Value))
-          note(target->Name, *value);
+          note(std::string(target->Name.Text()), *value);
         else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
           // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
           // its first value, as a stepped name is.
-          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Text());
+          (ReadsName(assign->Value, target->Name) ? unbounded : computed).insert(target->Name.Str());
         return;
       }
       // A range loop with constant bounds assigns its first and last value.
       const auto* loop = As<ForStmt>(s);
-      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(loop->Var)) return;
+      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(std::string(loop->Var.Text()))) return;
       const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
       const std::optional<std::int64_t> stop = fold(loop->RangeStop);
       const std::optional<std::int64_t> step = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
@@ -293,8 +293,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       const std::int64_t count =
           *step > 0 ? (*stop - *start + *step - 1) / *step : (*start - *stop - *step - 1) / -*step;
       if (count <= 0) return;
-      note(loop->Var, *start);
-      note(loop->Var, *start + (count - 1) * *step);
+      note(std::string(loop->Var.Text()), *start);
+      note(std::string(loop->Var.Text()), *start + (count - 1) * *step);
     });
   };
   auto foldModule = [&](const Expression* e) -> std::optional<std::int64_t> {
@@ -350,7 +350,7 @@ void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool au
     if (!augmented) State.StoredMemberNames.insert(member);
   };
   if (const auto* member = As<MemberAccessExpr>(target)) {
-    record(member->Member);
+    record(std::string(member->Member.Text()));
   } else if (const auto* index = As<IndexExpr>(target)) {
     // An element store reads the attribute: it is no store of it.
     if (const auto* owner = As<MemberAccessExpr>(index->Object)) State.AssignedMemberNames.insert(owner->Member);
@@ -533,6 +533,11 @@ bool ProgramLowering::IsBoolName(BoolNames::Scope scope, std::string_view name) 
   return State.BoolBoundNames.Contains(scope, name);
 }
 
-BoolNames::Scope ProgramLowering::ModuleBoolScope(std::string_view prefix) const { return &Sym(prefix).Text(); }
+BoolNames::Scope ProgramLowering::ModuleBoolScope(std::string_view prefix) const {
+  // The main module's empty prefix is a scope too: never null, which means none.
+  static const char kMainModule = 0;
+  const ir::Symbol module = Sym(prefix);
+  return module.IsSet() ? static_cast<const void*>(module.Text().data()) : &kMainModule;
+}
 
 } // namespace tevko::irgen

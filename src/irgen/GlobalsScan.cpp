@@ -36,11 +36,11 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitArrayType(std:
   return std::make_pair(type.substr(0, open), type.substr(open + 1, type.size() - open - 2));
 }
 
-const std::string* PlainCallee(const Expression* e) {
+const ir::Symbol* PlainCallee(const Expression* e) {
   const auto* call = As<CallExpr>(e);
   if (call == nullptr) return nullptr;
   const auto* callee = As<VariableExpr>(call->Callee);
-  return callee != nullptr ? &callee->Name.Text() : nullptr;
+  return callee != nullptr ? &callee->Name : nullptr;
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
     bool HasValue = false;
   };
   OrderedMap<std::string_view, Annotation, NameHash> annotated;
-  auto annotate = [&](const std::string& name, const std::string& type, const Expression* init) {
+  auto annotate = [&](std::string_view name, const std::string& type, const Expression* init) {
     if (type.empty()) return;
     Annotation& a = annotated[name];
     if (a.Type == nullptr || (init != nullptr && !a.HasValue)) a = Annotation{&type, init != nullptr};
@@ -95,7 +95,8 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
   static const std::string kNoType;
   for (Statement* s : program.Statements) {
     Pos.Line = s->Line;
-    const std::string* name = nullptr;
+    // A view of the tree, which outlives the compilation's tables.
+    std::string_view name;
     const std::string* type = &kNoType;
     Expression* init = nullptr;
     switch (s->Kind) {
@@ -109,10 +110,10 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       }
       case NodeKind::VarDecl: {
         auto* decl = Cast<VarDecl>(s);
-        name = &decl->Name.Text();
+        name = decl->Name;
         type = &decl->TypeName;
         init = decl->Init;
-        if (*type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(*name, init);
+        if (*type == "bytearray" && init != nullptr) TryRegisterModuleBytearray(name, init);
         break;
       }
       case NodeKind::AssignStmt: {
@@ -123,17 +124,17 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
           if (a->HasValue) continue;
           type = a->Type;
         }
-        name = &target->Name.Text();
+        name = target->Name;
         init = assign->Value;
-        TryRegisterModuleBytearray(*name, init);
+        TryRegisterModuleBytearray(name, init);
         break;
       }
       case NodeKind::AnnAssign: {
         auto* ann = Cast<AnnAssign>(s);
-        name = &ann->Name;
+        name = ann->Name;
         type = &ann->TypeName;
         init = ann->Init;
-        ScanAnnotatedGlobal(*name, *type, init);
+        ScanAnnotatedGlobal(name, *type, init);
         break;
       }
       case NodeKind::ClassDef:
@@ -142,9 +143,9 @@ void ProgramLowering::ScanGlobals(ProgramNode& program, ModuleScope* scope) {
       default:
         continue;
     }
-    if (name->empty() || init == nullptr) continue;
+    if (name.empty() || init == nullptr) continue;
     const std::size_t copies = State.MainPrologue.size();
-    ScanGlobalInitialiser(*name, *type, init, reassigned, scope, constantTypes, unbounded);
+    ScanGlobalInitialiser(name, *type, init, reassigned, scope, constantTypes, unbounded);
     if (scope != nullptr && State.MainPrologue.size() == copies + 1) valueCopies.emplace(s, copies);
   }
   // A variable first given a value of a type known only when it is lowered
@@ -171,7 +172,9 @@ void ProgramLowering::ClaimArrayName(const std::string& name) {
                   "; array, flash table and list names are shared by the whole program, so rename one");
 }
 
-void ProgramLowering::ScanAnnotatedGlobal(const std::string& name, const std::string& type, Expression* init) {
+void ProgramLowering::ScanAnnotatedGlobal(std::string_view nameText, const std::string& type, Expression* init) {
+  // Tables keyed by text take a string; views keep the tree's text.
+  const std::string name(nameText);
   const bool constType = IsConstType(type);
   if (constType) State.ConstGlobalNames.insert(name);
   if ((type == "str" || type == "const[str]"))
@@ -232,8 +235,10 @@ std::vector<std::int32_t> ProgramLowering::FlashTableBytes(const std::string& na
   return bytes;
 }
 
-void ProgramLowering::TryRegisterModuleBytearray(const std::string& name, const Expression* value) {
-  const std::string* callee = PlainCallee(value);
+void ProgramLowering::TryRegisterModuleBytearray(std::string_view nameText, const Expression* value) {
+  // Tables keyed by text take a string; views keep the tree's text.
+  const std::string name(nameText);
+  const ir::Symbol* callee = PlainCallee(value);
   if (callee == nullptr || *callee != "bytearray") return;
   const auto& call = *Cast<CallExpr>(value);
   if (call.Args.empty()) return;
@@ -306,7 +311,7 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
       if (value && (isEnum || !HasLowerCase(name)))
         State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
       else if (!isEnum) {
-        std::string shown = cls.Name;
+        std::string shown(cls.Name.Text());
         shown.append(1, '.').append(name);
         ClaimName(key, NameKind::Global, shown, init, s->Line);
         // The attribute is a variable the program may reassign; it starts
@@ -322,10 +327,12 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
   ModulePrefix() = outer;
 }
 
-void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::string& type, Expression* init,
+void ProgramLowering::ScanGlobalInitialiser(std::string_view nameText, const std::string& type, Expression* init,
                                       const OrderedSet<std::string>& reassigned, ModuleScope* scope,
                                       const OrderedMap<std::string, DataType>& constantTypes,
                                       const OrderedSet<std::string>& unbounded) {
+  // Tables keyed by text take a string; views keep the tree's text.
+  const std::string name(nameText);
   const std::string qualified = ModulePrefix() + name;
   // 1. Compile-time dicts and sets.
   if (auto* dict = As<DictExpr>(init)) {
@@ -362,7 +369,7 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
   if (type.empty())
     if (const DataType* held = constantTypes.find(name)) declared = *held;
   auto variable = [&]() {
-    ClaimName(qualified, NameKind::Global, name, init, Pos.Line);
+    ClaimName(qualified, NameKind::Global, nameText, init, Pos.Line);
     State.GlobalTypes[qualified] = declared;
     if (type.empty()) State.UnannotatedGlobals.insert(qualified);
     if (scope != nullptr) scope->MutableGlobals[name] = declared;
@@ -375,7 +382,7 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
           ir::Make<ir::Copy>(ir::Make<ir::Constant>(value), ir::Make<ir::Variable>(Sym(qualified), declared)));
   };
   if (const std::optional<std::int32_t> value = TryEvalConstant(init)) {
-    const std::string* callee = PlainCallee(init);
+    const ir::Symbol* callee = PlainCallee(init);
     const bool address = (callee != nullptr && ((*callee == "ptr" && State.BuiltinNames.contains("ptr")) ||
                                                 *callee == "PIORegister")) ||
                          (!type.empty() && (type.find("ptr") != std::string::npos ||
@@ -413,13 +420,13 @@ void ProgramLowering::ScanGlobalInitialiser(const std::string& name, const std::
     if (const auto* flag = As<BooleanLiteral>(init)) initialValue(flag->Value ? 1 : 0);
   }
   // 4. An instance of a class.
-  if (const std::string* k = PlainCallee(init)) {
+  if (const ir::Symbol* k = PlainCallee(init)) {
     if (const std::string* prefix = State.ClassDeclPrefix.find(*k)) {
       State.InstanceClass[qualified] = *prefix + *k;
     } else {
-      const std::string r = ResolveCallee(*k);
+      const std::string r = ResolveCallee(std::string((*k).Text()));
       if (r.find('_') != std::string::npos && r != *k && !State.BuiltinNames.contains(*k) &&
-          !ModuleDefinesFunction(*k))
+          !ModuleDefinesFunction(std::string((*k).Text())))
         State.InstanceClass[qualified] = r;
     }
   }

@@ -134,7 +134,7 @@ void IndexStores::StoreArrayElement(const std::string& array, const ValPtr& inde
   const std::int32_t count = Gen.State.ArraySizes.at(array);
   std::optional<std::int32_t> constant = ir::ConstantValue(*index);
   if (!constant)
-    if (const std::string* name = ir::NameOf(*index))
+    if (const ir::Symbol* name = ir::NameOf(*index))
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) constant = *c;
   if (Arrays.ArrayInMemory(array)) {
     const ValPtr at = constant ? Const(CheckedConstIndex(*constant, count)) : index;
@@ -174,7 +174,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
                       std::int32_t line, const ValPtr& evaluatedIndex) {
   auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index); };
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(object->Name);
+    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
       Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), index, value()));
@@ -208,7 +208,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
   ValPtr o = Gen.VisitExpression(*target.Object);
   const std::string cls = Gen.GetValClass(o);
   if (!cls.empty() && Gen.State.Functions.contains(cls + "___setitem__")) {
-    const std::string* self = ir::NameOf(*o);
+    const ir::Symbol* self = ir::NameOf(*o);
     ValPtr index = indexValue();
     ListExpr* list = As<ListExpr>(literal);
     if (list == nullptr)
@@ -220,11 +220,11 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
     if (list != nullptr) {
       OrderedMap<std::size_t, ListExpr*> lists;
       lists[1] = list;
-      BinaryOperators(Gen).EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+      BinaryOperators(Gen).EmitDunderCall(self != nullptr ? std::string((*self).Text()) : std::string(), cls, cls + "___setitem__",
                      {index, ir::Make<ir::NoneVal>()}, &lists);
       return;
     }
-    BinaryOperators(Gen).EmitDunderCall(self != nullptr ? *self : std::string(), cls, cls + "___setitem__",
+    BinaryOperators(Gen).EmitDunderCall(self != nullptr ? std::string((*self).Text()) : std::string(), cls, cls + "___setitem__",
                                         {index, value()}, nullptr);
     return;
   }
@@ -233,7 +233,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
 
 ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index) {
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(object->Name);
+    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr r = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), index, r));
@@ -263,7 +263,7 @@ ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index)
 }
 
 ValPtr ArrayLookup::AsRegister(const ValPtr& o) const {
-  const std::string* name = ir::NameOf(*o);
+  const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr) return o;
   const std::int32_t* address = Gen.State.KnownAddresses.find(*name);
   if (address == nullptr) return o;
@@ -278,7 +278,7 @@ void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const Va
   const ValPtr b = evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index);
   std::optional<std::int32_t> bit = ir::ConstantValue(*b);
   if (!bit)
-    if (const std::string* name = ir::NameOf(*b))
+    if (const ir::Symbol* name = ir::NameOf(*b))
       if (const std::int32_t* c = Gen.State.Constants.find(*name)) bit = *c;
   const DataType width = ir::TypeOf(*o) == DataType::UNKNOWN ? DataType::UINT8 : ir::TypeOf(*o);
   if (bit) {
@@ -331,7 +331,7 @@ void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const Va
 bool IndexStores::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(target.Object);
   if (object == nullptr) return false;
-  const auto array = Arrays.ResolveArrayVar(object->Name);
+  const auto array = Arrays.ResolveArrayVar(std::string(object->Name.Text()));
   if (!array) return false;
   const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(slice, array->second);
   if (!dst) return false;
@@ -353,7 +353,7 @@ bool IndexStores::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr
     if (sourceSlice == nullptr) source = nullptr;
   }
   if (source == nullptr) return false;
-  const auto from = Arrays.ResolveArrayVar(source->Name);
+  const auto from = Arrays.ResolveArrayVar(std::string(source->Name.Text()));
   if (!from) return false;
   std::vector<std::int32_t> src;
   if (sourceSlice != nullptr) {
@@ -425,11 +425,11 @@ bool IndexStores::TryEmitDunderSliceAssign(AssignStmt& s, IndexExpr& target, Sli
 }
 
 bool IndexStores::TryEmitInferredSliceArray(VariableExpr& target, VariableExpr& source, SliceExpr& slice) {
-  std::string key = Gen.FunctionName().empty() ? source.Name : Naming::LocalName(Gen.FunctionName(), source.Name);
+  std::string key = Gen.FunctionName().empty() ? std::string(source.Name.Text()) : Naming::LocalName(Gen.FunctionName(), source.Name);
   if (!Gen.State.ArraySizes.contains(key)) key = source.Name;
   const std::int32_t* n = Gen.State.ArraySizes.find(key);
   if (n == nullptr) return false;
-  const std::string t = Gen.FunctionName().empty() ? target.Name : Naming::LocalName(Gen.FunctionName(), target.Name);
+  const std::string t = Gen.FunctionName().empty() ? std::string(target.Name.Text()) : Naming::LocalName(Gen.FunctionName(), target.Name);
   if (Arrays.ArrayInMemory(t))
     throw Gen.UserError("'" + target.Name + "' is indexed by a runtime value, so a slice assigned to it needs an "
                     "explicit fixed-size annotation: '" + target.Name + ": <type>[N] = ...'");

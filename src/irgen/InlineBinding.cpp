@@ -99,18 +99,18 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
       return;
     }
     if (constType) {
-      if (std::optional<std::int32_t> c = InlineFacts(Gen).ConstantThroughAliases(var->Name)) {
+      if (std::optional<std::int32_t> c = InlineFacts(Gen).ConstantThroughAliases(std::string(var->Name.Text()))) {
         Gen.State.Constants[p] = *c;
         ForgetInlineBinding(p, false, true, false, true);
         return;
       }
       // A name standing for a function is passed as that function.
-      if (Gen.State.Functions.contains(var->Name) || Gen.State.Functions.contains(LastDottedPart(var->Name))) {
-        bindAlias(var->Name);
+      if (Gen.State.Functions.contains(var->Name) || Gen.State.Functions.contains(LastDottedPart(std::string(var->Name.Text())))) {
+        bindAlias(std::string(var->Name.Text()));
         return;
       }
       throw Gen.UserError("Parameter '" + paramName + "' is declared as " + std::string(type.Text) +
-                      " and requires a compile-time constant; '" + LastDottedPart(var->Name) +
+                      " and requires a compile-time constant; '" + LastDottedPart(std::string(var->Name.Text())) +
                       "' varies at runtime. A loop variable only qualifies when the loop unrolls (small "
                       "constant range with a simple body); otherwise select with explicit constants "
                       "(if/elif or match)");
@@ -119,7 +119,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     // callee's parameter holds the value it had then.
     // (A list is passed as the reference it is.)
     if (!bodyMayWrite || !CallWrites(Gen).CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
-      bindAlias(var->Name);
+      bindAlias(std::string(var->Name.Text()));
       return;
     }
   }

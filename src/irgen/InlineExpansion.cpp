@@ -57,7 +57,7 @@ Expression* InlineExpansion::HoistSlotCtorArg(Expression* arg) {
   auto* call = As<CallExpr>(arg);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return arg;
-  const ClassInfo* cls = Gen.State.Classes.find(Gen.ResolveCallee(callee->Name));
+  const ClassInfo* cls = Gen.State.Classes.find(Gen.ResolveCallee(std::string(callee->Name.Text())));
   if (cls == nullptr || !cls->ByRefSelf) return arg;
   common::Arena& arena = Gen.State.GeneratedNodes;
   const std::string name = Gen.Names.NewHiddenInstance("__zca", Gen.State.ConstructorTempCounter);
@@ -82,7 +82,7 @@ void InlineExpansion::RefuseFieldNameClash(const std::string& instance, const st
   if (info == nullptr || !info->Layout || info->ByRefSelf) return;
   if (!Gen.Facts().OwnNamesGathered) {
     Gen.Facts().OwnNamesGathered = true;
-    for (const Param& p : Gen.Definition()->Params) Gen.Facts().OwnNames.insert(p.Name);
+    for (const Param& p : Gen.Definition()->Params) Gen.Facts().OwnNames.insert(std::string(p.Name.Text()));
     if (Gen.Definition()->Body != nullptr)
       for (std::string& name : CollectLoopWrites(nullptr, Gen.Definition()->Body))
         Gen.Facts().OwnNames.insert(std::move(name));
@@ -129,7 +129,7 @@ void InlineExpansion::CheckExpansionDepth(const std::string& f) {
 }
 
 ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::string& q, FunctionDef& def) {
-  const std::string& f = def.Name;
+  const std::string f(def.Name.Text());
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(q))
     throw RecursiveExpansionError(f, line);
@@ -203,7 +203,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     if (member != nullptr) {
       if (!qualifier) {
         ir::ValPtr receiver = Gen.VisitExpression(*member->Object);
-        const std::string* name = ir::NameOf(*receiver);
+        const ir::Symbol* name = ir::NameOf(*receiver);
         if (name != nullptr) {
           if (const std::string* cls = Gen.State.InstanceClass.find(*name)) {
             const std::string cls2 = *cls;
@@ -344,7 +344,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   const bool bodyMayWrite = BodyMayWriteOutside(def.Body);
   for (const InlineArg& arg : args) {
     if (!arg.Keyword.empty()) continue;
-    BindInlinePositional(def.Params[next].Name, paramType(next), arg, bodyMayWrite);
+    BindInlinePositional(std::string(def.Params[next].Name.Text()), paramType(next), arg, bodyMayWrite);
     ++next;
   }
   bool keywords = false;
@@ -355,14 +355,14 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
       throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
-    BindInlineKeyword(def.Params[i].Name, paramType(i), arg.Value, arg.Literal, bodyMayWrite);
+    BindInlineKeyword(std::string(def.Params[i].Name.Text()), paramType(i), arg.Value, arg.Literal, bodyMayWrite);
   }
   auto boundByKeyword = [&](const std::string& name) {
     return keywords &&
            std::any_of(args.begin(), args.end(), [&](const InlineArg& arg) { return arg.Keyword == name; });
   };
   for (std::size_t i = next; i < def.Params.size(); ++i) {
-    if (boundByKeyword(def.Params[i].Name)) continue;
+    if (boundByKeyword(std::string(def.Params[i].Name.Text()))) continue;
     const Param& param = def.Params[i];
     if (param.Default == nullptr) {
       const std::size_t init = q.find("___init__", 1);
@@ -391,7 +391,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     }
     ForgetInlineBinding(p, true, true, true, true);
     if (type.Is(TypeAnnotation::Form::FlashString)) {
-      if (const std::string* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
+      if (const ir::Symbol* name = ir::NameOf(*value); name != nullptr && ir::Is<ir::Variable>(value)) {
         if (std::optional<std::string> text = Gen.ResolveStrConstant(*name)) {
           Gen.State.StringValues[p] = *text;
           continue;

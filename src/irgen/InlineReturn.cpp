@@ -33,7 +33,7 @@ InlineResultValue CompileTimeValueOf(const ir::ValPtr& value) {
   if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
     v.Shape = InlineResultValue::Kind::Constant;
     v.Number = *c;
-  } else if (const std::string* name = ir::NameOf(*value)) {
+  } else if (const ir::Symbol* name = ir::NameOf(*value)) {
     v.Shape = InlineResultValue::Kind::Alias;
     v.Name = *name;
   }
@@ -48,7 +48,7 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     // A constructor call is returned by the constructor-return form.
     if (const auto* call = As<CallExpr>(stmt.Value))
       if (const auto* callee = As<VariableExpr>(call->Callee))
-        if (Gen.State.ClassNames.contains(Gen.ResolveCallee(callee->Name))) return false;
+        if (Gen.State.ClassNames.contains(Gen.ResolveCallee(std::string(callee->Name.Text())))) return false;
     ir::ValPtr value = stmt.Value != nullptr ? Gen.VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
     // The finally bodies could change the variable returned.
     if (!ir::Is<ir::Constant>(value) && !ir::Is<ir::NoneVal>(value) && !ir::Is<ir::FloatConstant>(value)) {
@@ -72,7 +72,7 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     // must not stand for the result.
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
-    RecordInlineResult(0, *ir::NameOf(*ctx.Result), known);
+    RecordInlineResult(0, std::string((*ir::NameOf(*ctx.Result)).Text()), known);
   }
   Errors(Gen).EmitPendingFinally(Gen.Inline().InlineStack.back().FinallyDepth);
   // The finally bodies may have expanded further calls; the context is
@@ -100,7 +100,7 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
   const std::string q = Gen.Inline().InlineStack.back().FunctionName;
   const FunctionInfo* info = Gen.State.Functions.find(q);
   const std::string declared = info != nullptr ? std::string(info->ReturnType.Text) : std::string();
-  const std::string f = info != nullptr && info->Definition != nullptr ? info->Definition->Name : q;
+  const std::string f = info != nullptr && info->Definition != nullptr ? std::string(info->Definition->Name.Text()) : q;
   const bool declaredTuple = TupleType::IsTupleType(declared);
   auto* tuple = As<TupleExpr>(stmt.Value);
   if (tuple == nullptr) {
@@ -151,7 +151,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
   const bool everyPath = ReachedOnEveryPath(Gen.Nesting(), ctx);
   if (ctx.Result) {
     // The result stays in the context while the tables below change.
-    const std::string& resultName = *ir::NameOf(*ctx.Result);
+    const std::string resultName((*ir::NameOf(*ctx.Result)).Text());
     // Only an address asks whether the function returns a pointer.
     auto returnsPointer = [&] {
       const FunctionInfo* info = Gen.State.Functions.find(ctx.FunctionName);
@@ -176,7 +176,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
     } else {
       // A flattened instance's own variable holds nothing: the result
       // stands for the instance's fields.
-      const std::string* name = ir::As<ir::Variable>(value) != nullptr ? ir::NameOf(*value) : nullptr;
+      const ir::Symbol* name = ir::As<ir::Variable>(value) != nullptr ? ir::NameOf(*value) : nullptr;
       if (name == nullptr || !Gen.State.FlattenedInstances.contains(*name) || !Gen.State.InstanceClass.contains(*name)) {
         Gen.Emit(ir::Make<ir::Copy>(value, ctx.Result));
         ctx.ResultAssigned = true;

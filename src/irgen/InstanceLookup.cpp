@@ -21,7 +21,7 @@ std::optional<std::string> InstanceLookup::InstanceClassOfName(const VariableExp
 std::optional<std::string> InstanceLookup::ClassOfBound(const ValPtr& bound) {
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
-  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name)))
+  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(std::string(variable->Name.Text()))))
     return *cls;
   return std::nullopt;
 }
@@ -50,7 +50,7 @@ const FunctionDef* InstanceLookup::TryResolveInstanceMethodAst(const std::string
 bool InstanceLookup::IsPropertyGetterRead(const MemberAccessExpr& m) {
   const auto* object = As<VariableExpr>(m.Object);
   if (object == nullptr) return false;
-  const std::optional<std::string> cls = InstanceClassOfName(object->Name);
+  const std::optional<std::string> cls = InstanceClassOfName(std::string(object->Name.Text()));
   return cls && InstanceNames(Gen).HasPropertyGetter(*cls, m.Member);
 }
 
@@ -68,9 +68,9 @@ ValPtr InstanceLookup::TagSlotFieldClass(const ValPtr& v, const std::string& cls
   if (held == nullptr) return v;
   const std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held);
   if (!concrete) return v;
-  Gen.State.InstanceClass[temp->Name] = *concrete;
+  Gen.State.InstanceClass[std::string(temp->Name.Text())] = *concrete;
   if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*concrete); layout != nullptr && layout->size() == 1)
-    Gen.State.SingleValueInstances.insert(temp->Name);
+    Gen.State.SingleValueInstances.insert(std::string(temp->Name.Text()));
   return v;
 }
 

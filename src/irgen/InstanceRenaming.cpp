@@ -412,12 +412,12 @@ private:
   // A class's fields: what its methods assign to `self.<field>`, and what its
   // body declares.
   void AddClass(const ClassDef& cls) {
-    NameSet& fields = ClassFields[cls.Name];
+    NameSet& fields = ClassFields[std::string(cls.Name.Text())];
     // A base named through its module is known here by its own name.
-    for (const std::string& base : cls.Bases) ClassBases[cls.Name].insert(base.substr(base.rfind('.') + 1));
+    for (const std::string& base : cls.Bases) ClassBases[std::string(cls.Name.Text())].insert(base.substr(base.rfind('.') + 1));
     if (cls.Body == nullptr) return;
     for (const Statement* s : cls.Body->Statements) {
-      if (const auto* decl = As<VarDecl>(s)) fields.insert(decl->Name);
+      if (const auto* decl = As<VarDecl>(s)) fields.insert(std::string(decl->Name.Text()));
       if (const auto* ann = As<AnnAssign>(s); ann != nullptr && ann->Name.find('.') == std::string::npos)
         fields.insert(ann->Name);
     }
@@ -447,7 +447,7 @@ private:
     }
     const auto* member = As<MemberAccessExpr>(target);
     const auto* owner = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
-    if (owner != nullptr && owner->Name == "self") fields.insert(member->Member);
+    if (owner != nullptr && owner->Name == "self") fields.insert(std::string(member->Member.Text()));
   }
 
   // A function whose returns construct an instance, or whose annotation
@@ -459,7 +459,7 @@ private:
     auto note = [&](std::string_view cls) {
       const auto found = ClassFields.find(cls);
       if (found == ClassFields.end() || found->second.empty()) return;
-      if (made == nullptr) made = &FactoryClasses[def.Name];
+      if (made == nullptr) made = &FactoryClasses[std::string(def.Name.Text())];
       made->emplace(cls);
     };
     note(def.ReturnType);
@@ -689,10 +689,10 @@ private:
   }
   // A name of the tree: the new one is interned in the table of the old.
   void Rename(ir::Symbol& name) const {
-    const std::string& text = name.Text();
+    const std::string_view text = name.Text();
     if (text.size() < From.size() || !text.starts_with(From)) return;
     if (text.size() == From.size()) name = name.Table()->Intern(To);
-    else if (text[From.size()] == '.') name = name.Table()->Intern(To + text.substr(From.size()));
+    else if (text[From.size()] == '.') name = name.Table()->Intern(std::string(To).append(text.substr(From.size())));
   }
 
   void InBindings(Statement& s) const {

@@ -33,16 +33,16 @@ ir::ValPtr Intrinsics::EmitFuncrefIntrinsic(CallExpr& call) {
   if (call.Args.size() != 1) throw Gen.UserError("funcref() expects exactly one argument: a function name");
   const auto* name = As<VariableExpr>(call.Args[0]);
   if (name == nullptr) throw Gen.UserError("funcref() argument must be a function name identifier");
-  return ir::Make<ir::FunctionRef>(Gen.Sym(IntrinsicNames(Gen).ResolveHandlerName(name->Name)));
+  return ir::Make<ir::FunctionRef>(Gen.Sym(IntrinsicNames(Gen).ResolveHandlerName(std::string(name->Name.Text()))));
 }
 
 ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
   if (call.Args.size() != 2) return None();
   std::string handler;
-  if (const auto* name = As<VariableExpr>(call.Args[0])) handler = IntrinsicNames(Gen).ResolveHandlerName(name->Name);
+  if (const auto* name = As<VariableExpr>(call.Args[0])) handler = IntrinsicNames(Gen).ResolveHandlerName(std::string(name->Name.Text()));
   std::string instance;
   const ir::ValPtr value = Gen.VisitExpression(*call.Args[1]);
-  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases(*ir::NameOf(*value));
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases(std::string((*ir::NameOf(*value)).Text()));
   if (!handler.empty() && !instance.empty()) Gen.State.IrqHandlerInstances[handler] = instance;
   return None();
 }
@@ -67,7 +67,7 @@ ir::ValPtr Intrinsics::EmitCompileIsrIntrinsic(CallExpr& call) {
       known != nullptr && *known == 0)
     return None();
 
-  const std::string handler = IntrinsicNames(Gen).ResolveHandlerName(name->Name);
+  const std::string handler = IntrinsicNames(Gen).ResolveHandlerName(std::string(name->Name.Text()));
   if (const std::string* bound = Gen.State.IrqHandlerInstances.find(handler); bound != nullptr && !bound->empty()) {
     const std::string instance = *bound;
     Gen.State.IrqHandlerInstances.erase(handler);
@@ -186,7 +186,7 @@ std::optional<std::int32_t> Intrinsics::TryEvalConstAddress(Expression& e) {
     // Innermost first: outside an expansion the function's own constant
     // shadows a global of the same name.
     for (const std::string& key : {Gen.InlinePrefix().empty() ? std::string() : Gen.InlinePrefix() + name->Name,
-                                   Gen.FunctionName() + "." + name->Name, name->Name.Text()})
+                                   Gen.FunctionName() + "." + name->Name, name->Name.Str()})
       if (const std::int32_t* known = key.empty() ? nullptr : Gen.State.Constants.find(key)) return *known;
     const ir::ValPtr value = Gen.VisitExpression(e);
     if (ir::Is<ir::Constant>(value)) return ir::ConstantValue(*value);

@@ -45,7 +45,7 @@ public:
 
   void Target(const Expression* e) {
     if (const auto* name = As<VariableExpr>(e)) {
-      Add(name->Name);
+      Add(std::string(name->Name.Text()));
     } else if (const auto* member = As<MemberAccessExpr>(e)) {
       if (const auto* object = As<VariableExpr>(member->Object)) Add(object->Name + "." + member->Member);
       Walk(member->Object);
@@ -79,7 +79,7 @@ private:
         return;
       case NodeKind::WalrusExpr:
         Walk(Cast<WalrusExpr>(n)->Value);
-        Add(Cast<WalrusExpr>(n)->Name);
+        Add(std::string(Cast<WalrusExpr>(n)->Name.Text()));
         return;
       case NodeKind::AssignStmt:
         Walk(Cast<AssignStmt>(n)->Value);
@@ -91,7 +91,7 @@ private:
         return;
       case NodeKind::VarDecl:
         Walk(Cast<VarDecl>(n)->Init);
-        Add(Cast<VarDecl>(n)->Name);
+        Add(std::string(Cast<VarDecl>(n)->Name.Text()));
         return;
       case NodeKind::AnnAssign:
         Walk(Cast<AnnAssign>(n)->Init);
@@ -105,8 +105,8 @@ private:
       case NodeKind::ForStmt: {
         const auto* f = Cast<ForStmt>(n);
         Walk(f->RangeStart), Walk(f->RangeStop), Walk(f->RangeStep), Walk(f->Iterable);
-        Add(f->Var);
-        Add(f->Var2);
+        Add(std::string(f->Var.Text()));
+        Add(std::string(f->Var2.Text()));
         if (f == WatchedLoop) Watched = f->Var.View();
         Walk(f->Body);
         if (f == WatchedLoop) Watched = {};
@@ -118,8 +118,8 @@ private:
         for (const CaseBranch& branch : m->Cases) {
           if (const auto* list = As<ListExpr>(branch.Pattern))
             for (const Expression* element : list->Elements)
-              if (const auto* capture = As<VariableExpr>(element)) Add(capture->Name);
-          Add(branch.CaptureName);
+              if (const auto* capture = As<VariableExpr>(element)) Add(std::string(capture->Name.Text()));
+          Add(std::string(branch.CaptureName.Text()));
           Walk(branch.Guard);
           Walk(branch.Body);
         }
@@ -144,7 +144,7 @@ private:
       }
       case NodeKind::WithStmt:
         Walk(Cast<WithStmt>(n)->Context);
-        Add(Cast<WithStmt>(n)->AsName);
+        Add(std::string(Cast<WithStmt>(n)->AsName.Text()));
         Walk(Cast<WithStmt>(n)->Body);
         return;
       default:
@@ -191,7 +191,7 @@ void ForEachNameUse(const Statement* root, Fn&& fn) {
   ForEachNestedStatement(root, kStatements, [&](const Statement* stmt) {
     ForEachChildExpression(stmt, [&](const Expression* e) {
       ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
-        if (const auto* name = As<VariableExpr>(nested)) fn(name->Name);
+        if (const auto* name = As<VariableExpr>(nested)) fn(std::string(name->Name.Text()));
       });
     });
   });

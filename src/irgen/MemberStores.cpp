@@ -26,7 +26,7 @@ std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string&
 }
 
 void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
-  const std::string& m = target.Member;
+  const std::string m(target.Member.Text());
   auto* object = As<VariableExpr>(target.Object);
 
   // A class attribute: the class's global.
@@ -96,10 +96,10 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
 
   // The instance is held as one variable per field.
   const ValPtr o = Gen.VisitExpression(*target.Object);
-  const std::string* name = ir::NameOf(*o);
+  const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
-  std::string r = Gen.WalkAliases(*name);
+  std::string r = Gen.WalkAliases(std::string((*name).Text()));
   // A one-field instance returned by a function is held as its field's value,
   // in the name it was given, not in the call's result it still aliases.
   if (!Gen.State.SingleValueInstances.empty() && !Gen.State.SingleValueInstances.contains(r) &&
@@ -145,7 +145,7 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
   // not hold the value afterwards.
   const bool conditional = Gen.Nesting().GuardDepth > 0 || Gen.InRuntimeRegion();
   ValPtr value = v;
-  if (const std::string* w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
+  if (const ir::Symbol* w = ir::NameOf(*v); w != nullptr && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) {
     if (const std::int32_t* address = Gen.State.KnownAddresses.find(*w)) {
       Gen.State.KnownAddresses[f] = *address;
       if (const DataType* type = Gen.State.VarTypes.find(*w)) Gen.State.VarTypes[f] = *type;
@@ -196,12 +196,12 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
     }
     // A field given an instance holds that instance.
     if (const auto* variable = ir::As<ir::Variable>(value)) {
-      std::string current = variable->Name;
+      std::string current(variable->Name.Text());
       for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
         if (const std::string* cls = Gen.State.InstanceClass.find(current)) {
           Gen.State.InstanceClass[f] = *cls;
           Gen.State.FlattenedInstances.insert(f);
-          Assignments(Gen).RecordAlias(f, variable->Name);
+          Assignments(Gen).RecordAlias(f, std::string(variable->Name.Text()));
           return;
         }
         const std::string* next = Gen.Aliases().AliasMap.find(current);
@@ -233,7 +233,7 @@ void MemberStores::DeclareGlobalField(const std::string& instance, const std::st
 void MemberStores::EmitValueStore(MemberAccessExpr& target, const ValPtr& v) {
   ValPtr p = Gen.VisitExpression(*target.Object);
   const auto* object = As<VariableExpr>(target.Object);
-  const std::string* w =
+  const ir::Symbol* w =
       ir::Is<ir::Variable>(p) || ir::Is<ir::Temporary>(p) ? ir::NameOf(*p) : nullptr;
 
   // Through a typed pointer.

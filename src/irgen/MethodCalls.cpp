@@ -50,7 +50,7 @@ std::vector<Expression*> MethodCalls::BindMethodArguments(const CallExpr& call, 
   if (info == nullptr || info->Definition == nullptr) return {call.Args.begin(), call.Args.end()};
   const auto all = info->Params();
   const auto params = all.subspan(std::min(selfCount, all.size()));
-  const std::string& name = info->Definition->Name;
+  const std::string name(info->Definition->Name.Text());
   std::vector<Expression*> bound(params.size(), nullptr);
   std::size_t positional = 0;
   for (Expression* arg : call.Args) {
@@ -122,7 +122,7 @@ ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vec
 
 std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& callee, const std::string& receiver,
                                           const std::string& cls, ir::ValPtr& taken) {
-  const std::string& m = callee.Member;
+  const std::string m(callee.Member.Text());
   const std::string owner = Gen.Program.ResolveMROMethod(cls, m);
   const std::string name = owner + "_" + m;
 
@@ -224,11 +224,11 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
   auto* element = As<IndexExpr>(callee.Object);
   const auto* array = element != nullptr ? As<VariableExpr>(element->Object) : nullptr;
   if (array == nullptr) return nullptr;
-  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
+  std::string key = Gen.FunctionName().empty() ? std::string(array->Name.Text()) : Naming::LocalName(Gen.FunctionName(), array->Name);
   if (!Gen.State.InstanceArrayClasses.contains(key)) key = array->Name;
   const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) return nullptr;
-  const std::string method = Gen.Program.ResolveMROMethod(*cls, callee.Member) + "_" + callee.Member;
+  const std::string method = Gen.Program.ResolveMROMethod(*cls, std::string(callee.Member.Text())) + "_" + callee.Member;
   // An element has no name of its own: only a method that receives the
   // instance's address can run on it.
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(method);
@@ -270,7 +270,7 @@ ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAcce
   const std::string ownSelf = Naming::LocalName(Gen.FunctionName(), "self");
   if (!Gen.InlinePrefix().empty() && Gen.WalkAliases(Gen.InlinePrefix() + "self") != ownSelf) return nullptr;
   const std::string target =
-      Gen.Program.ResolveMROMethod(std::string(currentInfo->OwnerClass), callee.Member) + "_" + callee.Member;
+      Gen.Program.ResolveMROMethod(std::string(currentInfo->OwnerClass), std::string(callee.Member.Text())) + "_" + callee.Member;
   const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(target);
   if (outlined == nullptr) {
     // A method expanded in place: by value, the method's field parameters
@@ -337,9 +337,9 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
       !Gen.State.ClassNames.contains(object->Name))
     return nullptr;
   if (call.Args.empty() || Is<KeywordArgExpr>(call.Args.front())) return nullptr;
-  const std::string cls = CalleeNames(Gen).ModuleLevelClass(object->Name);
+  const std::string cls = CalleeNames(Gen).ModuleLevelClass(std::string(object->Name.Text()));
   if (cls.empty()) return nullptr;
-  const std::string& m = member->Member;
+  const std::string m(member->Member.Text());
   const std::string method = Gen.Program.ResolveMROMethod(cls, m) + "_" + m;
   FunctionDef* const* def = Gen.State.ClassMethods.find(method);
   // A method without self (a static one) is a plain function of the class.
@@ -351,10 +351,10 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
     throw Gen.UserError("'" + written + "(...)' takes the instance first as a name: assign the instance to a "
                     "variable, or call the method on it, as in obj." + m + "(...)");
   ir::ValPtr value = Gen.VisitExpression(*instance);
-  const std::string* valueName = ir::NameOf(*value);
+  const ir::Symbol* valueName = ir::NameOf(*value);
   std::string receiverClass;
   if (valueName != nullptr && (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)))
-    receiverClass = CallLowering(Gen).ReceiverClass(*valueName);
+    receiverClass = CallLowering(Gen).ReceiverClass(std::string((*valueName).Text()));
   // The instance must be of the class named, or of a class derived from it.
   bool derived = false;
   std::string current = receiverClass;
@@ -380,7 +380,7 @@ ir::ValPtr MethodCalls::TryEmitClassQualifiedMethodCall(CallExpr& call) {
   onInstance->Args.assign(call.Args.begin() + 1, call.Args.end());
   onInstance->Line = call.Line;
   ir::ValPtr taken;
-  std::string name = InstanceMethodName(*onInstance, *access, *valueName, cls, taken);
+  std::string name = InstanceMethodName(*onInstance, *access, std::string((*valueName).Text()), cls, taken);
   if (taken) return taken;
   if (Gen.State.OverloadedNames.contains(name)) name = CalleeNames(Gen).ResolveOverloadedCallee(name, *onInstance);
   if (FunctionInfo* info = Gen.State.Functions.find(name); info != nullptr && info->Expanded)

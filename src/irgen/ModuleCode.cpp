@@ -57,7 +57,7 @@ void ProgramLowering::CollectModuleCode(ProgramNode& module,
       case NodeKind::AssignStmt: {
         const auto& assign = *Cast<AssignStmt>(&s);
         const auto* target = As<VariableExpr>(assign.Target);
-        return target != nullptr ? namedRole(target->Name, assign.Value) : TopLevelRole::Runs;
+        return target != nullptr ? namedRole(std::string(target->Name.Text()), assign.Value) : TopLevelRole::Runs;
       }
       case NodeKind::AnnAssign: {
         const auto& ann = *Cast<AnnAssign>(&s);
@@ -67,7 +67,7 @@ void ProgramLowering::CollectModuleCode(ProgramNode& module,
       case NodeKind::VarDecl: {
         const auto& decl = *Cast<VarDecl>(&s);
         if (IsConstType(decl.TypeName)) return TopLevelRole::Declares;
-        return namedRole(decl.Name, decl.Init);
+        return namedRole(std::string(decl.Name.Text()), decl.Init);
       }
       default:
         return TopLevelRole::Runs;

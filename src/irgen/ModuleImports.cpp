@@ -126,8 +126,8 @@ void ProgramLowering::ScanModules(const ModuleMap& modules) {
     }
     std::vector<std::pair<std::string, SymbolInfo>> symbolCopies;
     for (const auto& [key, info] : State.Symbols)
-      if (key.View().starts_with(earlierPrefix) && !State.Symbols.contains(renamed(key)))
-        symbolCopies.emplace_back(renamed(key), info);
+      if (key.View().starts_with(earlierPrefix) && !State.Symbols.contains(renamed(std::string(key.Text()))))
+        symbolCopies.emplace_back(renamed(std::string(key.Text())), info);
     for (const auto& [key, info] : symbolCopies) State.Symbols[key] = info;
   }
 }
@@ -182,7 +182,7 @@ void ProgramLowering::ScanMainProgram(ProgramNode& main) {
     const auto* assign = As<AssignStmt>(stmt);
     if (assign == nullptr) continue;
     const auto* target = As<VariableExpr>(assign->Target);
-    if (target != nullptr && Is<CallExpr>(assign->Value)) State.TopLevelCallTargets.insert(target->Name);
+    if (target != nullptr && Is<CallExpr>(assign->Value)) State.TopLevelCallTargets.insert(std::string(target->Name.Text()));
   }
   ScanGlobals(main, nullptr);
   // Every module and the main program have bound their names.

@@ -424,11 +424,11 @@ std::string ProgramLowering::InternStringAsFlash(const std::string& text) {
 std::string Generator::ResolveCallee(ir::Symbol name) const {
   // Without a prefix, a builtin's name and a name nothing imported are both
   // the name itself: no hash of its text is needed to tell them apart.
-  const std::string& n = name.Text();
+  const std::string_view n = name.Text();
   if (Fn.Prefix.empty() && (State.ImportedFrom.empty() || State.ImportedFrom.find(name) == nullptr) &&
       n.find('.') == std::string::npos)
-    return n;
-  return ResolveCallee(n);
+    return std::string(n);
+  return ResolveCallee(std::string(n));
 }
 
 std::string Generator::ResolveCallee(const std::string& n) const {

@@ -52,14 +52,14 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
   if (const auto* call = As<CallExpr>(&arg)) {
     if (const auto* callee = As<VariableExpr>(call->Callee)) {
       const std::string* original = Gen.State.ImportAliasOriginal.find(callee->Name);
-      const std::string& called = original != nullptr ? *original : callee->Name;
+      const std::string called = original != nullptr ? *original : std::string(callee->Name.Text());
       if (Gen.State.ClassNames.contains(called)) return called;
       const std::string shortName = Gen.Program.ShortClassName(called);
       if (Gen.State.ClassNames.contains(shortName)) return shortName;
     }
   } else if (const auto* var = As<VariableExpr>(&arg)) {
     // The local under the scope in force, then the bare name (a global).
-    for (const std::string& start : {Gen.ScopedName(var->Name), var->Name.Text()}) {
+    for (const std::string& start : {Gen.ScopedName(var->Name), var->Name.Str()}) {
       std::string word;
       auto classify = [&](const std::string& n) {
         if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.Program.ShortClassName(*cls);

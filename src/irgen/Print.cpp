@@ -79,8 +79,8 @@ void OutputStreams::EmitPrintArgument(const std::string& writeStr, const std::st
     return;
   }
   if (const auto* var = As<VariableExpr>(&a)) {
-    if (std::optional<RuntimeStr> buffer = Texts.TryGetRuntimeStr(var->Name)) {
-      EmitRuntimeStrStream(var->Name, buffer->LengthVar);
+    if (std::optional<RuntimeStr> buffer = Texts.TryGetRuntimeStr(std::string(var->Name.Text()))) {
+      EmitRuntimeStrStream(std::string(var->Name.Text()), buffer->LengthVar);
       return;
     }
     if (TryEmitStringParameter(a)) return;
@@ -107,7 +107,7 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
   RejectInstanceInterpolation(e);
   // An array has no value of its own: its name would read a variable that
   // nothing writes.
-  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ArrayLookup(Gen).ResolveArrayVar(var->Name))
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text())))
     throw Gen.UserError("cannot print the array '" + var->Name +
                     "' as a value: print its elements, or a byte array through a library that defines "
                     "uart_write_byte_repr");
@@ -242,7 +242,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
   // does a method's when every method of its name is declared so.
   if (const auto* call = As<CallExpr>(&e)) {
     if (const auto* callee = As<VariableExpr>(call->Callee))
-      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
+      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(std::string(callee->Name.Text())));
           info != nullptr && info->ReturnType.Text == "bool")
         return true;
     if (const auto* method = As<MemberAccessExpr>(call->Callee))
@@ -268,7 +268,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
     } else if (binding == NameBinding::Global) {
       return Gen.Program.IsBoolName(Gen.Program.ModuleBoolScope(Gen.ModulePrefix()), var.Name.View());
     }
-    return Gen.Program.IsBoolName(var.Name);
+    return Gen.Program.IsBoolName(std::string(var.Name.Text()));
   });
 }
 
@@ -293,14 +293,14 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
   Expression* source = &a;
   std::vector<std::int32_t> indices;
   if (const auto* var = As<VariableExpr>(&a)) {
-    const auto array = ArrayLookup(Gen).ResolveArrayVar(var->Name);
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text()));
     if (!array || !isByteArray(array->first)) return false;
     for (std::int32_t k = 0; k < array->second; ++k) indices.push_back(k);
   } else if (auto* index = As<IndexExpr>(&a); index != nullptr && Is<SliceExpr>(index->Index)) {
     source = index->Object;
     std::optional<std::int32_t> count;
     const auto* object = As<VariableExpr>(index->Object);
-    if (const auto array = object != nullptr ? ArrayLookup(Gen).ResolveArrayVar(object->Name) : std::nullopt) {
+    if (const auto array = object != nullptr ? ArrayLookup(Gen).ResolveArrayVar(std::string(object->Name.Text())) : std::nullopt) {
       if (!isByteArray(array->first)) return false;
       count = array->second;
     } else {
@@ -353,7 +353,7 @@ bool OutputTexts::IsTextBuiltinCall(const Expression& e) const {
   const auto* call = As<CallExpr>(&e);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr || call->Args.size() != 1) return false;
-  const std::string& n = callee->Name;
+  const std::string n(callee->Name.Text());
   return (n == "hex" || n == "bin" || n == "str") && Gen.ResolveCallee(n) == n;
 }
 
@@ -376,7 +376,7 @@ std::optional<std::string> OutputStreams::StaticStringOf(const Expression& e) {
   if (Texts.IsTextBuiltinCall(e)) {
     const auto* call = Cast<CallExpr>(&e);
     if (std::optional<std::int32_t> c = Gen.TryEvalConstant(call->Args[0]))
-      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name, *c, Texts.IsBoolExpr(*call->Args[0]));
+      return BuiltinText(Cast<VariableExpr>(call->Callee)->Name.Str(), *c, Texts.IsBoolExpr(*call->Args[0]));
     return std::nullopt;
   }
   if (Texts.IsChrCall(e)) {

@@ -36,7 +36,7 @@ constexpr std::string_view kQuietBuiltins[] = {"abs", "all", "any", "bin", "bool
 bool OutputTexts::IsQuietCall(const CallExpr& call) const {
   const auto* callee = As<VariableExpr>(call.Callee);
   if (callee == nullptr) return false;
-  const std::string& n = callee->Name;
+  const std::string n(callee->Name.Text());
   const bool builtin = IsBuiltinTypeName(n) || std::find(std::begin(kQuietBuiltins), std::end(kQuietBuiltins),
                                                           std::string_view(n)) != std::end(kQuietBuiltins);
   return builtin && Gen.ResolveCallee(n) == n;
@@ -119,7 +119,7 @@ public:
     if (Streams.StaticStringOf(*e)) return e;
     if (const auto* var = As<VariableExpr>(e)) {
       // Texts, arrays and instances are written from where they live.
-      if (Texts.TryGetRuntimeStr(var->Name) || ArrayLookup(Gen).ResolveArrayVar(var->Name) ||
+      if (Texts.TryGetRuntimeStr(std::string(var->Name.Text())) || ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text())) ||
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) ||
           InstanceLookup(Gen).InstanceClassOfName(*var))
         return e;

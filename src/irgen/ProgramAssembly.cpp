@@ -317,7 +317,7 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
     OrderedSet<std::string> dropped;
     for (const std::vector<ir::Instr>* list : {&State.FlashDataList, &State.MainPrologue})
       for (const ir::Instr& instr : *list)
-        if (const auto* data = ir::As<ir::FlashData>(instr)) dropped.insert(data->Name);
+        if (const auto* data = ir::As<ir::FlashData>(instr)) dropped.insert(std::string(data->Name.Text()));
     CheckNoDroppedFlashData(program.Functions, dropped);
   }
   State.FlashDataList.clear();

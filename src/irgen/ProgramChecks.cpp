@@ -34,13 +34,13 @@ void CheckNoDroppedFlashData(const std::vector<ir::Function>& functions, const O
   for (const ir::Function& f : functions) {
     for (const ir::Instr& instr : f.Body) {
       if (const auto* load = ir::As<ir::ArrayLoadFlash>(instr); load != nullptr && dropped.contains(load->ArrayName))
-        refuse(load->ArrayName, f.Name);
+        refuse(std::string(load->ArrayName.Text()), f.Name);
       auto check = [&](const ir::ValPtr& v) {
         if (v == nullptr) return;
         if (const auto* base = ir::As<ir::ArrayBase>(v); base != nullptr && dropped.contains(base->ArrayName))
-          refuse(base->ArrayName, f.Name);
+          refuse(std::string(base->ArrayName.Text()), f.Name);
         if (const auto* text = ir::As<ir::FlashStrAddr>(v); text != nullptr && dropped.contains(text->Name))
-          refuse(text->Name, f.Name);
+          refuse(std::string(text->Name.Text()), f.Name);
       };
       ir::ForEachReadOperand(*instr, check);
       ir::ForEachWrittenOperand(*instr, check);

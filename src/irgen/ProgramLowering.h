@@ -298,14 +298,14 @@ private:
   // Whether the module being scanned defines a function of this name.
   bool ModuleDefinesFunction(const std::string& name) const;
   // The globals scan's steps (GlobalsScan.cpp, GlobalsPreparation.cpp).
-  void ScanAnnotatedGlobal(const std::string& name, const std::string& type, frontend::Expression* init);
+  void ScanAnnotatedGlobal(std::string_view name, const std::string& type, frontend::Expression* init);
   void ScanClassAttributes(const frontend::ClassDef& cls);
-  void ScanGlobalInitialiser(const std::string& name, const std::string& type, frontend::Expression* init,
+  void ScanGlobalInitialiser(std::string_view name, const std::string& type, frontend::Expression* init,
                              const OrderedSet<std::string>& reassigned, ModuleScope* scope,
                              const OrderedMap<std::string, ir::DataType>& constantTypes,
                              const OrderedSet<std::string>& unbounded);
   // `name = bytearray(n)` or `bytearray([...])`: a RAM buffer of n bytes.
-  void TryRegisterModuleBytearray(const std::string& name, const frontend::Expression* value);
+  void TryRegisterModuleBytearray(std::string_view name, const frontend::Expression* value);
   // A `const[uint8[N]]` table: N bytes in flash, from a list of constants.
   void RegisterFlashTable(const std::string& name, std::int32_t count, const frontend::Expression* init);
   // Array, flash-table and list names are bare, so one name may be declared

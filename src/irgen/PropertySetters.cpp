@@ -20,7 +20,7 @@ bool PropertySetters::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& 
   // A constructed value goes through the constructor's own target setup.
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee);
-        callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
+        callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
       return false;
   return TryExpandPropertySetter(target, [&]() { return Gen.VisitExpression(*s.Value); });
 }
@@ -57,19 +57,19 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
                                  HashedName(ScopedNameText(Gen.FunctionName(), true, array->Name).View()))))
       return false;
   const ValPtr o = Gen.VisitExpression(*target.Object);
-  const std::string* name = ir::NameOf(*o);
+  const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
   // Most member stores are no property's: the question is answered from
   // views of table entries and a key on the stack, copying nothing.
   const std::string* found = Gen.State.InstanceClass.find(
-      Gen.WalkAliases(*name, Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
+      Gen.WalkAliases(std::string((*name).Text()), Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
   if (found == nullptr) return false;
   const ScopedNameText propertyText(*found, true, target.Member);
   const HashedName property(propertyText.View());
   const std::string* setter = Gen.State.PropertySetters.find(property);
   if (setter == nullptr) {
     // A setter the class inherits from the base that defines the property.
-    const std::string owner = Gen.Program.ResolveMROMethod(*found, target.Member);
+    const std::string owner = Gen.Program.ResolveMROMethod(*found, std::string(target.Member.Text()));
     if (owner != *found)
       setter = Gen.State.PropertySetters.find(HashedName(ScopedNameText(owner, true, target.Member).View()));
   }
@@ -81,15 +81,15 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   }
   // Each name is built once and moved to where it is kept: a setter store
   // runs on every `obj.prop = v`.
-  std::string r = Gen.WalkAliases(*name);
+  std::string r = Gen.WalkAliases(std::string((*name).Text()));
   std::string k = *found;
   std::string setterKey = *setter;
   const ValPtr v = value();
   FunctionDef& def = *Gen.State.Functions.at(setterKey).Definition;
   // A setter that stores into its own property would expand without end.
   if (InlineFacts(Gen).IsExpansionActive(setterKey))
-    throw RecursiveExpansionError(def.Name, Gen.Pos.Line);
-  InlineExpansion(Gen).CheckExpansionDepth(def.Name);
+    throw RecursiveExpansionError(std::string(def.Name.Text()), Gen.Pos.Line);
+  InlineExpansion(Gen).CheckExpansionDepth(std::string(def.Name.Text()));
   ir::Symbol exitLabel = Gen.MakeLabel();
   std::string prefix;
   prefix.append("inline").append(common::ToDecimal(Gen.Inline().InlineDepth + 1)).append(".");
@@ -112,7 +112,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))
-      Assignments(Gen).RecordAlias(p, variable->Name);
+      Assignments(Gen).RecordAlias(p, std::string(variable->Name.Text()));
     else if (ir::Is<ir::Temporary>(v))
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(p), t)));
   }

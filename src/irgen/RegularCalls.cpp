@@ -4,6 +4,7 @@
 // ends here too, and is refused here.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "irgen/Generator.h"
 #include "irgen/CallLowering.h"
@@ -64,7 +65,7 @@ namespace {
 std::string UntypedMessage(std::string_view function, const Param& param, const char* what, const char* annotation,
                            bool method) {
   const std::string name(function);
-  const std::string p = param.Name.Text();
+  const std::string p(param.Name.Text());
   return "cannot infer the type of parameter '" + p + "' of '" + name + "' from a " + what +
          "; annotate it, as in def " + name + "(" + (method ? "self, " : "") + p + ": " + annotation + "):";
 }
@@ -139,7 +140,7 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   // whatever the target.
   if (const auto* var = As<VariableExpr>(call.Callee);
       var != nullptr && info == nullptr && !Gen.State.ExternFunctions.contains(callee) &&
-      InstanceLookup(Gen).TryResolveInstanceMethodAst(var->Name, "__call__") != nullptr) {
+      InstanceLookup(Gen).TryResolveInstanceMethodAst(std::string(var->Name.Text()), "__call__") != nullptr) {
     auto* method = Gen.State.GeneratedNodes.Make<MemberAccessExpr>(call.Callee, Gen.Sym("__call__"));
     method->Line = call.Line;
     auto* viaMethod = Gen.State.GeneratedNodes.Make<CallExpr>();
@@ -243,13 +244,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
           const std::size_t dot = var->Name.Text().rfind('.');
           const std::string target =
-              Gen.ResolveCallee(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
+              Gen.ResolveCallee(std::string(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1)));
           if (Gen.State.Functions.contains(target)) {
             arg = ir::Make<ir::FunctionRef>(Gen.Sym(target));
           } else {
             // A lambda is expanded where it is called: it has no address to pass.
-            const std::string shown = dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1);
-            const bool lambda = !Gen.State.LambdaBindings.empty() && (Gen.State.LambdaBindings.contains(var->Name.Text()) ||
+            const std::string shown(dot == std::string::npos ? var->Name.Text() : var->Name.Text().substr(dot + 1));
+            const bool lambda = !Gen.State.LambdaBindings.empty() && (Gen.State.LambdaBindings.contains(var->Name) ||
                                                                       Gen.State.LambdaBindings.contains(shown) ||
                                                                       Gen.State.LambdaBindings.contains(Gen.ScopedName(shown)));
             throw Gen.UserError(

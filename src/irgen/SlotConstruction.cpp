@@ -69,7 +69,7 @@ std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
 std::optional<std::string> SlotLookup::ResolveCtorClass(const CallExpr& call) const {
   std::string c;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    c = Gen.ResolveCallee(callee->Name);
+    c = Gen.ResolveCallee(std::string(callee->Name.Text()));
   } else if (const auto* member = As<MemberAccessExpr>(call.Callee)) {
     const auto* module = As<VariableExpr>(member->Object);
     if (module != nullptr && Gen.State.ModuleScopes.contains(module->Name)) {
@@ -170,15 +170,15 @@ std::string SlotConstruction::RegisterInstanceSlot(const std::string& key, const
 }
 
 void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
-  const std::string key = Slots.SlotInstanceKey(target.Name);
-  Assignments(Gen).InvalidateAliasesForWrite(target.Name);
+  const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   const std::int32_t size = Gen.State.ArraySizes.at(slot);
   const FunctionDef* def = Slots.InitDefinitionOf(cls);
   std::int32_t offset = 0;
   for (const FieldEntry& field : *Gen.State.Classes.at(cls).Layout) {
-    const ValPtr v = FieldArgument(cls, def, field, args, target.Name);
+    const ValPtr v = FieldArgument(cls, def, field, args, std::string(target.Name.Text()));
     SlotFields(Gen).EmitSlotFieldStore(slot, false, offset, FieldType(field), v, size, false);
     offset += layout::FieldSize(field);
   }
@@ -189,8 +189,8 @@ void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::str
 
 void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
                          const ExpressionList& args) {
-  const std::string key = Slots.SlotInstanceKey(target.Name);
-  Assignments(Gen).InvalidateAliasesForWrite(target.Name);
+  const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;
@@ -255,11 +255,11 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     // A named callee is resolved once, for both the constructor and the
     // factory it may be.
     const auto* callee = As<VariableExpr>(call->Callee);
-    std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
+    std::string c = callee != nullptr ? Gen.ResolveCallee(std::string(callee->Name.Text())) : std::string();
     const std::optional<std::string> constructed =
         callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
     if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {
-      if (Slots.IsDeclaredConst(target->Name))
+      if (Slots.IsDeclaredConst(std::string(target->Name.Text())))
         throw Gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
       EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
@@ -280,7 +280,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   const auto* array = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   if (array == nullptr || Is<SliceExpr>(index->Index)) return false;
-  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
+  std::string key = Gen.FunctionName().empty() ? std::string(array->Name.Text()) : Naming::LocalName(Gen.FunctionName(), array->Name);
   const std::string* cls = Gen.State.InstanceArrayClasses.find(key);
   if (cls == nullptr) {
     cls = Gen.State.InstanceArrayClasses.find(array->Name);

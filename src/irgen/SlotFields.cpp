@@ -92,7 +92,7 @@ DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std
 std::optional<Generator::FieldAddress> SlotFields::TryInstanceArrayFieldAddr(IndexExpr& e, const std::string& field) {
   const auto* array = As<VariableExpr>(e.Object);
   if (array == nullptr) return std::nullopt;
-  std::string key = Gen.FunctionName().empty() ? array->Name : Naming::LocalName(Gen.FunctionName(), array->Name);
+  std::string key = Gen.FunctionName().empty() ? std::string(array->Name.Text()) : Naming::LocalName(Gen.FunctionName(), array->Name);
   // The key is asked of several tables: hashed once.
   HashedName hashedKey(key);
   const std::string* cls = Gen.State.InstanceArrayClasses.find(hashedKey);

@@ -16,7 +16,7 @@ constexpr NodeKindSet kOwnScopeBodies = NodeKindSet::Family(NodeFamily::Statemen
 NameSet CollectSteppedNames(const Statement* root) {
   NameSet stepped;
   ForEachNestedStatement(root, kOwnScopeBodies, [&](const Statement* s) {
-    if (const VariableExpr* target = SteppedName(s)) stepped.insert(target->Name.Text());
+    if (const VariableExpr* target = SteppedName(s)) stepped.insert(target->Name.Str());
   });
   return stepped;
 }

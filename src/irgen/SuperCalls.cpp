@@ -41,7 +41,7 @@ std::string CalleeNames::SuperCurrentClass() const {
 ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const auto* member = As<MemberAccessExpr>(call.Callee);
   if (member == nullptr || !IsSuperCall(member->Object)) return nullptr;
-  const std::string& m = member->Member;
+  const std::string m(member->Member.Text());
 
   const std::string current = CalleeNames(Gen).SuperCurrentClass();
   const ClassInfo* currentInfo = current.empty() ? nullptr : Gen.State.Classes.find(current);
@@ -71,8 +71,8 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
   const std::string guardKey = owner + "_" + m;
   const int line = Gen.Pos.Line >= 1 ? Gen.Pos.Line : 1;
   if (InlineFacts(Gen).IsExpansionActive(guardKey))
-    throw RecursiveExpansionError(def->Name, line);
-  InlineExpansion(Gen).CheckExpansionDepth(def->Name);
+    throw RecursiveExpansionError(std::string(def->Name.Text()), line);
+  InlineExpansion(Gen).CheckExpansionDepth(std::string(def->Name.Text()));
 
   const ir::Symbol exitLabel = Gen.MakeLabel();
   const int depth = Gen.Inline().InlineDepth + 1;

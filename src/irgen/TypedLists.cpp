@@ -126,7 +126,7 @@ ValPtr TypedLists::EmitElemAddr(const ValPtr& list, const ValPtr& element, std::
 }
 
 ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
-  const std::string* name = ir::NameOf(*list);
+  const ir::Symbol* name = ir::NameOf(*list);
   const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);
@@ -206,7 +206,7 @@ ValPtr TypedLists::EmitListAppend(const ValPtr& list, Expression& value) {
 }
 
 ValPtr TypedLists::EmitListPop(const ValPtr& list, Expression* index) {
-  const std::string* name = ir::NameOf(*list);
+  const ir::Symbol* name = ir::NameOf(*list);
   const DataType* found = name != nullptr ? Gen.State.TypedListVars.find(*name) : nullptr;
   const DataType element = found != nullptr ? *found : DataType::UINT8;
   const std::int32_t size = ir::DataTypeExtensions::SizeOf(element);

@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::int64_t kMaxUnrolledCopies = 4096;
 
-const std::string* CalleeNameOf(const CallExpr& call) {
+const ir::Symbol* CalleeNameOf(const CallExpr& call) {
   const auto* var = As<VariableExpr>(call.Callee);
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 // How many values range(start, stop, step) has, without listing them.
@@ -71,7 +71,7 @@ Generator::FixedArray UnrolledLoopValues::ResolveArr(const Expression& e) const 
   FixedArray out;
   out.Name = LoopNames(Gen).ResolveFixedArrayName(var->Name);
   // An inline name standing for an array through its aliases.
-  if (out.Name.empty() && InstanceNames(Gen).ResolveAliasedArraySize(var->Name, out.Name) <= 0) return {};
+  if (out.Name.empty() && InstanceNames(Gen).ResolveAliasedArraySize(std::string(var->Name.Text()), out.Name) <= 0) return {};
   out.Count = Gen.State.ArraySizes.at(out.Name);
   const DataType* elem = Gen.State.ArrayElemTypes.find(out.Name);
   out.Type = elem != nullptr ? *elem : DataType::UINT8;
@@ -147,8 +147,8 @@ void UnrolledLoops::UnrollCopies(ForStmt& f, std::int64_t copies, const std::fun
     // A refused element points at the loop's line.
     if (Gen.Inline().InlineDepth == 0 && f.Line >= 1) Gen.Pos.Line = f.Line;
     bind(static_cast<std::int32_t>(k));
-    PublishUnrolledGlobal(f.Var);
-    PublishUnrolledGlobal(f.Var2);
+    PublishUnrolledGlobal(std::string(f.Var.Text()));
+    PublishUnrolledGlobal(std::string(f.Var2.Text()));
     ForLoops(Gen).EmitUnrolledIteration(*f.Body, breakLabel);
     if (unbind) unbind();
   }
@@ -213,7 +213,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
     return true;
   }
   if (auto* call = As<CallExpr>(&iterable)) {
-    const std::string* callee = CalleeNameOf(*call);
+    const ir::Symbol* callee = CalleeNameOf(*call);
     if (callee == nullptr) return false;
     const bool twoVars = !f.Var2.empty();
     if (*callee == "range") {
@@ -302,7 +302,7 @@ void UnrolledLoops::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
   const std::string cv = Gen.ScopedName(f.Var2);
   Expression* source = &x;
   if (const auto* var = As<VariableExpr>(&x))
-    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name)) source = list;
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(var->Name.Text()))) source = list;
   const ExpressionList* literal = nullptr;
   if (auto* list = As<ListExpr>(source)) literal = &list->Elements;
   if (auto* tuple = As<TupleExpr>(source)) literal = &tuple->Elements;
@@ -376,7 +376,7 @@ std::vector<std::int32_t> UnrolledLoops::CollectInts(Expression& e) {
     return out;
   }
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (const std::string array = LoopNames(Gen).ResolveFixedArrayName(var->Name); !array.empty()) {
+    if (const std::string array = std::string(LoopNames(Gen).ResolveFixedArrayName(var->Name).Text()); !array.empty()) {
       const std::int32_t n = Gen.State.ArraySizes.at(array);
       for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t* c = Gen.State.Constants.find(array + "__" + std::to_string(k));
@@ -396,7 +396,7 @@ std::optional<std::vector<std::string>> UnrolledLoopValues::TryCollectFuncRefs(c
   for (const Expression* element : list->Elements) {
     const auto* var = As<VariableExpr>(element);
     if (var == nullptr) return std::nullopt;
-    const std::string resolved = Gen.ResolveCallee(var->Name);
+    const std::string resolved = Gen.ResolveCallee(std::string(var->Name.Text()));
     if (!Gen.State.Functions.contains(resolved)) return std::nullopt;
     out.push_back(resolved);
   }

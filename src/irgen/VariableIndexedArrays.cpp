@@ -2,6 +2,7 @@
 // value known only at run time, directly or through the inline functions
 // they are handed to. Every other array stays one variable per element.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -55,9 +56,9 @@ bool IsAllDigits(std::string_view text) {
 bool IsRuntimeSubscript(const IndexExpr& index) { return !Is<IntegerLiteral>(index.Index); }
 
 // The name of a plain-name expression, or null.
-const std::string* PlainName(const Expression* e) {
+const ir::Symbol* PlainName(const Expression* e) {
   const auto* var = As<VariableExpr>(e);
-  return var != nullptr ? &var->Name.Text() : nullptr;
+  return var != nullptr ? &var->Name : nullptr;
 }
 
 bool IsPointerTypeText(std::string_view text) {
@@ -75,12 +76,12 @@ void ForEachArgumentParam(const FunctionDef& def, Fn&& fn) {
   std::size_t position = 0;
   for (const Param& p : def.Params) {
     if (p.Name == kSelf) continue;
-    fn(position++, p.Name);
+    fn(position++, std::string(p.Name.Text()));
   }
 }
 
 bool IsDeclaredArray(const Expression* e, const IndexedArrayScan& scan) {
-  const std::string* name = PlainName(e);
+  const ir::Symbol* name = PlainName(e);
   return name != nullptr && scan.FindDeclared(*name) != nullptr;
 }
 
@@ -111,23 +112,23 @@ void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& 
   for (Statement* root : stmts) {
     ForEachNestedStatement(root, kDeclarationBodies, [&](Statement* stmt) {
       Expression* value = nullptr;
-      const std::string* target = nullptr;
+      std::optional<std::string_view> target;
       if (auto* assign = As<AssignStmt>(stmt)) {
-        target = PlainName(assign->Target);
+        if (const ir::Symbol* name = PlainName(assign->Target)) target = name->Text();
         value = assign->Value;
       } else if (auto* ann = As<AnnAssign>(stmt); ann != nullptr && ann->Init != nullptr) {
-        target = &ann->Name;
+        target = ann->Name;
         value = ann->Init;
       }
       const auto* call = As<CallExpr>(value);
-      if (target == nullptr || call == nullptr) return;
+      if (!target || call == nullptr) return;
       std::string cls;
-      if (const std::string* callee = PlainName(call->Callee)) {
-        cls = ResolveCallee(*callee);
+      if (const ir::Symbol* callee = PlainName(call->Callee)) {
+        cls = ResolveCallee(std::string((*callee).Text()));
       } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
-        const std::string* module = PlainName(member->Object);
+        const ir::Symbol* module = PlainName(member->Object);
         if (module != nullptr && State.ModuleScopes.contains(*module)) {
-          std::string flat = *module;
+          std::string flat((*module).Text());
           for (char& c : flat)
             if (c == '.') c = '_';
           cls = flat + "_" + member->Member;
@@ -136,7 +137,7 @@ void Generator::FindInstanceTypes(const StatementList& stmts, IndexedArrayScan& 
       if (cls.empty()) return;
       const std::string init = cls + "___init__";
       if (Program.ExpandedDefinition(init) != nullptr || State.OverloadedNames.contains(init))
-        scan.InstanceTypes[scan.Prefix + *target] = cls;
+        scan.InstanceTypes[std::string(scan.Prefix).append(*target)] = cls;
     });
   }
 }
@@ -174,7 +175,8 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
   // Past a few arrays, the names seen are also kept hashed: no search of the
   // whole list per declaration.
   std::unordered_set<std::string_view, ir::NameHash, std::equal_to<>> seen;
-  auto declare = [&](const std::string& name) {
+  // `name` is a view of the tree, which outlives the scan.
+  auto declare = [&](std::string_view name) {
     if (declared.size() < IndexedArrayScan::kFewArrays) {
       for (const DeclaredArray& array : declared)
         if (array.Name == name) return;
@@ -185,7 +187,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
     }
     // A body that declares one array mostly declares a few.
     if (declared.empty()) declared.reserve(4);
-    declared.push_back(DeclaredArray{name, prefix + name});
+    declared.push_back(DeclaredArray{name, std::string(prefix).append(name)});
   };
   // The bodies of run-time loops are scanned after the statements, in the
   // order met; most bodies have none, and the list stays unallocated.
@@ -258,7 +260,7 @@ void Generator::ScanForVariableIndexedArrays(const StatementList& stmts, const s
 
 void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
   auto declared = [&](const Expression* arg) -> const std::string* {
-    const std::string* name = PlainName(arg);
+    const ir::Symbol* name = PlainName(arg);
     return name != nullptr ? scan.FindDeclared(*name) : nullptr;
   };
   // Marks the array arguments at the positions of `params` among the
@@ -290,14 +292,14 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
   const FunctionDef* target = nullptr;
   std::string overloaded;
   if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
-    const std::string* object = PlainName(member->Object);
+    const ir::Symbol* object = PlainName(member->Object);
     const std::string* cls = object != nullptr ? scan.InstanceTypes.find(scan.Prefix + *object) : nullptr;
     if (cls == nullptr) return;
     const std::string method = *cls + "_" + member->Member;
     target = Program.ExpandedDefinition(method);
     if (target == nullptr && State.OverloadedNames.contains(method)) overloaded = method;
-  } else if (const std::string* name = PlainName(call->Callee)) {
-    const std::string r = ResolveCallee(*name);
+  } else if (const ir::Symbol* name = PlainName(call->Callee)) {
+    const std::string r = ResolveCallee(std::string((*name).Text()));
     target = Program.ExpandedDefinition(r);
     if (target == nullptr && State.OverloadedNames.contains(r)) {
       overloaded = r;
@@ -348,14 +350,14 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
       if (known == param) return;
     answer.push_back(param);
   };
-  auto isParam = [&](const std::string* name) -> bool {
+  auto isParam = [&](const ir::Symbol* name) -> bool {
     if (name == nullptr) return false;
     for (const Param& p : f.Params)
       if (p.Name == *name) return true;
     return false;
   };
   for (const Param& p : f.Params)
-    if (p.Type == "bytearray") add(p.Name);
+    if (p.Type == "bytearray") add(std::string(p.Name.Text()));
 
   auto mapOntoParams = [&](const FunctionDef& callee, const std::vector<std::string>& indexed,
                            const CallExpr& call) {
@@ -363,20 +365,20 @@ const std::vector<std::string>& Generator::GetInlineVarIndexedParams(const Funct
       if (position >= call.Args.size()) return;
       bool marked = false;
       for (const std::string& p : indexed) marked = marked || p == param;
-      const std::string* arg = PlainName(call.Args[position]);
-      if (marked && isParam(arg)) add(*arg);
+      const ir::Symbol* arg = PlainName(call.Args[position]);
+      if (marked && isParam(arg)) add(std::string((*arg).Text()));
     });
   };
   auto examine = [&](Expression* e) {
     if (auto* index = As<IndexExpr>(e)) {
-      const std::string* object = PlainName(index->Object);
-      if (isParam(object) && IsRuntimeSubscript(*index)) add(*object);
+      const ir::Symbol* object = PlainName(index->Object);
+      if (isParam(object) && IsRuntimeSubscript(*index)) add(std::string((*object).Text()));
       return;
     }
     auto* call = As<CallExpr>(e);
-    const std::string* name = call != nullptr ? PlainName(call->Callee) : nullptr;
+    const ir::Symbol* name = call != nullptr ? PlainName(call->Callee) : nullptr;
     if (name == nullptr) return;
-    const std::string r = ResolveCallee(*name);
+    const std::string r = ResolveCallee(std::string((*name).Text()));
     if (const FunctionDef* callee = Program.ExpandedDefinition(r)) {
       // Read before anything else is examined, which could move it.
       const std::vector<std::string>& indexed = GetInlineVarIndexedParams(*callee, cache);

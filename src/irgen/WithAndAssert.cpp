@@ -80,7 +80,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // instance is known by its global's name, not the function-local one.
   std::string owner;
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(context)))
-    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name));
+    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(std::string(bound->Name.Text())));
   if (owner.empty()) owner = CallLowering(Gen).ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
@@ -118,7 +118,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   if (context == nullptr)
     throw Gen.UserError("with: the context must be a name bound to an object; assign it first (ctx = Lock()) "
                     "and write 'with ctx:'");
-  const std::string& n = context->Name;
+  const std::string n(context->Name.Text());
   const std::string qn = Gen.ScopedName(n);
   const std::string qa = w.AsName.empty() ? std::string() : Gen.ScopedName(w.AsName);
   common::Arena& arena = Gen.State.GeneratedNodes;
@@ -133,7 +133,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   };
 
   if (!qa.empty()) {
-    Assignments(Gen).InvalidateAliasesForWrite(w.AsName);
+    Assignments(Gen).InvalidateAliasesForWrite(std::string(w.AsName.Text()));
     // The name stands for the object through the whole body, whose try
     // lowering places labels: an alias made for one block would end there.
     Assignments(Gen).RecordAlias(qa, qn);

@@ -72,8 +72,8 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
       const VirtualKey key{idOf(vcall.DeclaredClass), idOf(vcall.DefiningClass), idOf(vcall.MethodName)};
       auto [known, added] = virtualTargets_.try_emplace(key);
       if (added)
-        for (const std::string& target : VirtualCallTargets(vcall.DeclaredClass, vcall.DefiningClass,
-                                                            vcall.MethodName, program_.ClassChildren,
+        for (const std::string& target : VirtualCallTargets(std::string(vcall.DeclaredClass.Text()), std::string(vcall.DefiningClass.Text()),
+                                                            std::string(vcall.MethodName.Text()), program_.ClassChildren,
                                                             program_.ClassDirectMethods))
           known->second.push_back(NodeOf(std::string_view(target)));
       refs_.insert(refs_.end(), known->second.begin(), known->second.end());
@@ -124,7 +124,7 @@ const Function* CallGraph::FunctionOf(std::uint32_t node) const {
 std::string CallGraph::Display(std::uint32_t node) const {
   const Function* fn = FunctionOf(node);
   if (fn != nullptr && fn->OriginalName && !fn->OriginalName->empty()) return *fn->OriginalName;
-  return nodes_[node].Name.Text();
+  return nodes_[node].Name.Str();
 }
 
 void CallGraph::DetectRecursion() const {
@@ -204,7 +204,7 @@ std::vector<std::uint32_t> CallGraph::ReachableNodes() const {
 
 std::vector<std::string> CallGraph::ReachableFunctions() const {
   std::vector<std::string> names;
-  for (std::uint32_t node : ReachableNodes()) names.push_back(nodes_[node].Name.Text());
+  for (std::uint32_t node : ReachableNodes()) names.push_back(nodes_[node].Name.Str());
   if (FindNode("main") == SymbolIndex::kAbsent) names.emplace_back("main");
   return names;
 }

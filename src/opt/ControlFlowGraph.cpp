@@ -77,7 +77,7 @@ ControlFlowGraph BuildCfg(std::vector<Instr>&& body, std::pmr::memory_resource* 
   for (std::size_t i = 0; i < body.size(); ++i) {
     const Instruction& instr = *body[i];
     if (const auto* label = As<ir::Label>(&instr)) {
-      newBlock(label->Name, i);
+      newBlock(std::string(label->Name.Text()), i);
       byLabel.Assign(label->Name, static_cast<std::uint32_t>(order.size() - 1)); // a later label takes over
       continue;
     }

@@ -54,7 +54,7 @@ bool DevirtualizeCalls(Function& f, const ClassTable& classChildren, const Class
     if (call == nullptr) continue;
     const StringSet* children = classChildren.find(call->DeclaredClass);
     if (children != nullptr && !children->empty() &&
-        !IsMethodNeverOverriddenOpt(call->DeclaredClass, call->MethodName, classChildren, classDirectMethods))
+        !IsMethodNeverOverriddenOpt(std::string(call->DeclaredClass.Text()), std::string(call->MethodName.Text()), classChildren, classDirectMethods))
       continue;
     std::vector<ValPtr> args;
     args.reserve(1 + (call->Args ? call->Args->size() : 0));

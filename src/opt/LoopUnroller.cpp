@@ -137,7 +137,7 @@ std::vector<Instr> Unrolled(const BodyCursor& body, const Loop& loop) {
 
 Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, std::int32_t value) {
   auto isLabel = [&](Symbol name) { return std::find(labels.begin(), labels.end(), name) != labels.end(); };
-  auto renamed = [&](const Symbol& name) { return name.Table()->Intern(name.Text() + "_u" + std::to_string(value)); };
+  auto renamed = [&](const Symbol& name) { return name.Table()->Intern(name + "_u" + std::to_string(value)); };
   if (const auto* label = As<Label>(instr)) return isLabel(label->Name) ? Make<Label>(renamed(label->Name)) : instr;
   if (const auto* boe = As<BranchOnError>(instr))
     return isLabel(boe->ErrorLabel) ? With(*boe, &BranchOnError::ErrorLabel, renamed(boe->ErrorLabel)) : instr;
@@ -150,7 +150,7 @@ Instr RenameBodyLabels(const Instr& instr, const std::vector<Symbol>& labels, st
   Instr out = instr;
   Visit(*instr, [&](const auto& jump) {
     using T = std::decay_t<decltype(jump)>;
-    if constexpr (requires { { jump.Target } -> std::convertible_to<const std::string&>; })
+    if constexpr (requires { { jump.Target } -> std::convertible_to<const Symbol&>; })
       out = With(jump, &T::Target, renamed(jump.Target));
   });
   return out;

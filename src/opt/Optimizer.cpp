@@ -68,7 +68,7 @@ Function Optimizer::CloneFunction(const Function& function) { return function; }
 std::vector<std::string> Optimizer::IsrSharedList(const ProgramIR& program, const SymbolSet& shared) {
   std::vector<std::string> names;
   for (const VariablePtr& g : program.Globals)
-    if (shared.Contains(g->Name)) names.push_back(g->Name);
+    if (shared.Contains(g->Name)) names.push_back(std::string(g->Name.Text()));
   SortOrdinal(names);
   // A name declared twice is recorded once.
   std::vector<std::string> unique;

@@ -210,7 +210,7 @@ std::vector<RegionBounds> FindInnermostTaggedRegions(const ir::Function& f, std:
     open.pop_back();
     if (containing) continue;
     const auto& first = static_cast<const ir::InlineExpansionMarker&>(*f.Body[begin]);
-    regions.push_back(RegionBounds{begin, i, first.FuncName.Text().substr(kInlineTag.size())});
+    regions.push_back(RegionBounds{begin, i, std::string(first.FuncName.Text().substr(kInlineTag.size()))});
   }
   if (tags != nullptr) *tags = seen;
   return regions;

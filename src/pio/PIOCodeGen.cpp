@@ -98,7 +98,7 @@ void PIOCodeGen::AllocateRegisters(const ir::Function& function) {
   // No liveness: two names never alive at the same time still take both registers.
   RegisterMap.clear();
   auto collect = [&](const ir::ValPtr& value) {
-    const std::string* name = value ? ir::NameOf(*value) : nullptr;
+    const ir::Symbol* name = value ? ir::NameOf(*value) : nullptr;
     if (name == nullptr) return;
     for (const auto& [known, reg] : RegisterMap)
       if (known == *name) return;
@@ -147,7 +147,7 @@ std::string PIOCodeGen::ResolveOperand(const ir::ValPtr& value) const {
   case ir::ValKind::Constant: return Dec(static_cast<const ir::Constant&>(*value).Value);
   case ir::ValKind::Variable:
   case ir::ValKind::Temporary: {
-    const std::string& name = *ir::NameOf(*value);
+    const std::string name((*ir::NameOf(*value)).Text());
     for (const auto& [known, reg] : RegisterMap)
       if (known == name) return reg;
     return name;
@@ -177,10 +177,10 @@ void PIOCodeGen::CompileFunction(const ir::Function& function) {
 void PIOCodeGen::CompileInstruction(const ir::Instruction& i) {
   switch (i.Kind) {
   case InstrKind::Copy: return CompileCopy(Cast<ir::Copy>(i));
-  case InstrKind::Jump: return Emit("JMP", Cast<ir::Jump>(i).Target);
+  case InstrKind::Jump: return Emit("JMP", std::string(Cast<ir::Jump>(i).Target.Text()));
   case InstrKind::JumpIfZero: return CompileJumpIfZero(Cast<ir::JumpIfZero>(i));
   case InstrKind::JumpIfNotZero: return CompileJumpIfNotZero(Cast<ir::JumpIfNotZero>(i));
-  case InstrKind::Label: Lines.push_back(PIOAsmLine::MakeLabel(Cast<ir::Label>(i).Name)); return;
+  case InstrKind::Label: Lines.push_back(PIOAsmLine::MakeLabel(std::string(Cast<ir::Label>(i).Name.Text()))); return;
   case InstrKind::Call: return CompileCall(Cast<ir::Call>(i));
   case InstrKind::Unary: return CompileUnary(Cast<ir::Unary>(i));
   case InstrKind::Binary: return CompileBinary(Cast<ir::Binary>(i));
@@ -252,17 +252,17 @@ void PIOCodeGen::CompileCopy(const ir::Copy& copy) {
 
 void PIOCodeGen::CompileJumpIfZero(const ir::JumpIfZero& jump) {
   if (std::optional<std::int32_t> c = ConstOf(jump.Condition)) {
-    if (*c == 0) Emit("JMP", jump.Target);
+    if (*c == 0) Emit("JMP", std::string(jump.Target.Text()));
     return;
   }
   const std::string cond = ResolveOperand(jump.Condition);
   if (cond != "X" && cond != "Y") NotSupported("PIO JMP condition must be X or Y");
-  Emit("JMP", "!" + cond, jump.Target);
+  Emit("JMP", "!" + cond, std::string(jump.Target.Text()));
 }
 
 void PIOCodeGen::CompileJumpIfNotZero(const ir::JumpIfNotZero& jump) {
   if (std::optional<std::int32_t> c = ConstOf(jump.Condition)) {
-    if (*c != 0) Emit("JMP", jump.Target);
+    if (*c != 0) Emit("JMP", std::string(jump.Target.Text()));
     return;
   }
   // PIO jumps only on a zero register: skip over an unconditional jump.
@@ -270,7 +270,7 @@ void PIOCodeGen::CompileJumpIfNotZero(const ir::JumpIfNotZero& jump) {
   const std::string skip = MakeLabel("skip_jnz");
   if (cond != "X" && cond != "Y") NotSupported("PIO JMP condition must be X or Y");
   Emit("JMP", "!" + cond, skip);
-  Emit("JMP", jump.Target);
+  Emit("JMP", std::string(jump.Target.Text()));
   Lines.push_back(PIOAsmLine::MakeLabel(skip));
 }
 
@@ -301,7 +301,7 @@ void PIOCodeGen::CompileCall(const ir::Call& call) {
   auto needs = [&](std::size_t n) {
     if (args.size() < n) NotSupported("PIO: " + call.FunctionName + "() needs " + Dec(n) + " arguments");
   };
-  const std::string& name = call.FunctionName;
+  const std::string name(call.FunctionName.Text());
   if (name == "pull" || name == "push") {
     const bool noBlock = !args.empty() && IsConstant(args[0], 0);
     Emit(name == "pull" ? "PULL" : "PUSH", noBlock ? "NOBLOCK" : "BLOCK");

@@ -1,5 +1,6 @@
 #include "pio/PioAssembler.h"
 
+#include <optional>
 #include <vector>
 
 #include "common/NumberText.h"
@@ -205,7 +206,7 @@ std::uint16_t PioAssembler::EncodeMov(const ExpressionList& args) {
   const Expression* source = args[1];
   std::int32_t operation = 0;
   if (const auto* call = As<CallExpr>(source); call != nullptr && BareName(call->Callee) != nullptr) {
-    const std::string& modifier = BareName(call->Callee)->Name;
+    const std::string modifier(BareName(call->Callee)->Name.Text());
     if (modifier == "invert") operation = 1;
     else if (modifier == "reverse") operation = 2;
     else Fail("invalid mov modifier '" + modifier + "'");
@@ -284,10 +285,10 @@ std::int32_t PioAssembler::Mask5(std::int64_t value) {
 }
 
 std::int32_t PioAssembler::ResolveLabel(const Expression* expr, const PioLabels& labels) {
-  const std::string* name = nullptr;
-  if (const auto* text = As<StringLiteral>(expr)) name = &text->Value;
-  else if (const VariableExpr* bare = BareName(expr)) name = &bare->Name.Text();
-  if (name == nullptr) Fail("jmp target must be a label name");
+  std::optional<std::string> name;
+  if (const auto* text = As<StringLiteral>(expr)) name = text->Value;
+  else if (const VariableExpr* bare = BareName(expr)) name = bare->Name.Str();
+  if (!name) Fail("jmp target must be a label name");
   auto it = labels.find(*name);
   if (it == labels.end()) Fail("undefined label '" + *name + "'");
   return it->second;

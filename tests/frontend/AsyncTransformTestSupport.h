@@ -45,7 +45,7 @@ public:
     case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value ? "True" : "False";
     case NodeKind::NoneLiteral: return "None";
     case NodeKind::StringLiteral: return "\"" + Cast<StringLiteral>(e)->Value + "\"";
-    case NodeKind::VariableExpr: return Cast<VariableExpr>(e)->Name;
+    case NodeKind::VariableExpr: return std::string(Cast<VariableExpr>(e)->Name.Text());
     case NodeKind::MemberAccessExpr:
       return Expr(Cast<MemberAccessExpr>(e)->Object) + "." + Cast<MemberAccessExpr>(e)->Member;
     case NodeKind::IndexExpr:
@@ -228,14 +228,14 @@ public:
   explicit PollInterpreter(const ClassDef& cls) {
     for (auto* s : cls.Body->Statements) {
       auto* f = Cast<FunctionDef>(s);
-      methods_[f->Name] = f;
+      methods_[std::string(f->Name.Text())] = f;
     }
   }
 
   void Construct(const std::vector<std::int64_t>& args) {
     const FunctionDef* init = methods_.at("__init__");
     Frame frame;
-    for (std::size_t i = 1; i < init->Params.size(); ++i) frame.locals[init->Params[i].Name] = args.at(i - 1);
+    for (std::size_t i = 1; i < init->Params.size(); ++i) frame.locals[std::string(init->Params[i].Name.Text())] = args.at(i - 1);
     Run(init->Body->Statements, frame);
   }
 
@@ -271,10 +271,10 @@ private:
 
   void Store(const Expression* target, std::int64_t value, Frame& f) {
     if (auto* v = As<VariableExpr>(target)) {
-      f.locals[v->Name] = value;
+      f.locals[std::string(v->Name.Text())] = value;
     } else if (auto* m = As<MemberAccessExpr>(target); m && Is<VariableExpr>(m->Object) &&
                                                       Cast<VariableExpr>(m->Object)->Name == "self") {
-      fields_[m->Member] = value;
+      fields_[std::string(m->Member.Text())] = value;
     } else {
       throw std::runtime_error("unsupported assignment target " + SourceView::Expr(target));
     }
@@ -290,7 +290,7 @@ private:
       return {};
     case NodeKind::VarDecl: {
       auto* v = Cast<VarDecl>(s);
-      f.locals[v->Name] = v->Init ? Eval(v->Init, f) : 0;
+      f.locals[std::string(v->Name.Text())] = v->Init ? Eval(v->Init, f) : 0;
       return {};
     }
     case NodeKind::AugAssignStmt: {
@@ -324,7 +324,7 @@ private:
       std::int64_t start = fs->RangeStart ? Eval(fs->RangeStart, f) : 0;
       std::int64_t step = fs->RangeStep ? Eval(fs->RangeStep, f) : 1;
       for (std::int64_t i = start; i < Eval(fs->RangeStop, f); i += step) {
-        f.locals[fs->Var] = i;
+        f.locals[std::string(fs->Var.Text())] = i;
         Flow flow = Run(fs->Body->Statements, f);
         if (flow.kind == Flow::Break) break;
         if (flow.kind == Flow::Return) return flow;
@@ -342,10 +342,10 @@ private:
     switch (e->Kind) {
     case NodeKind::IntegerLiteral: return Cast<IntegerLiteral>(e)->Value;
     case NodeKind::BooleanLiteral: return Cast<BooleanLiteral>(e)->Value;
-    case NodeKind::VariableExpr: return f.locals.at(Cast<VariableExpr>(e)->Name);
+    case NodeKind::VariableExpr: return f.locals.at(std::string(Cast<VariableExpr>(e)->Name.Text()));
     case NodeKind::MemberAccessExpr: {
       auto* m = Cast<MemberAccessExpr>(e);
-      if (Is<VariableExpr>(m->Object) && Cast<VariableExpr>(m->Object)->Name == "self") return fields_.at(m->Member);
+      if (Is<VariableExpr>(m->Object) && Cast<VariableExpr>(m->Object)->Name == "self") return fields_.at(std::string(m->Member.Text()));
       throw std::runtime_error("unsupported member access " + SourceView::Expr(e));
     }
     case NodeKind::UnaryExpr: {

@@ -19,7 +19,7 @@ ProgramNode* Parse(const std::string& text, common::Arena& arena) {
 }
 
 std::string Describe(const Expression* e) {
-  if (const auto* v = As<VariableExpr>(e)) return v->Name;
+  if (const auto* v = As<VariableExpr>(e)) return std::string(v->Name.Text());
   if (const auto* i = As<IntegerLiteral>(e)) return common::ToDecimal(i->Value);
   if (const auto* s = As<StringLiteral>(e)) return "'" + s->Value + "'";
   return std::string(NodeClassName(e->Kind));

@@ -12,7 +12,7 @@ using testing::ParseSource;
 std::string Signature(const FunctionDef& f) {
   std::string s = f.Name + "(";
   for (std::size_t i = 0; i < f.Params.size(); ++i)
-    s += (i ? ", " : "") + f.Params[i].Name + ": " + (f.Params[i].Type.empty() ? "?" : f.Params[i].Type.Text());
+    s += (i ? ", " : "") + f.Params[i].Name + ": " + (f.Params[i].Type.empty() ? "?" : f.Params[i].Type.Str());
   return s + ") -> " + f.ReturnType;
 }
 

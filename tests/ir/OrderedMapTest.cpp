@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ir/NameHash.h"
+#include "ir/SymbolTable.h"
 #include "support/NumberedName.h"
 
 namespace {
@@ -148,6 +150,50 @@ TEST_P(OrderedMapSizes, PreHashedKeysAndFindOrInsertMatchPlainLookups) {
     EXPECT_EQ(map.at(key), i + 100) << key;
   }
   EXPECT_EQ(Keys(map), expected);
+}
+
+// A text-keyed table asked by a symbol or a view finds the entry its string
+// finds, and an entry made by a symbol is found by its string, scanned or
+// hashed and across growth, with either hash of texts.
+template <class Hash>
+void CheckLookupsByText(int n) {
+  tevko::ir::SymbolTable symbols;
+  tevko::OrderedMap<std::string, int, Hash> map;
+  tevko::OrderedSet<std::string, Hash> set;
+  std::vector<std::string> expected;
+  for (int i = 0; i < n; ++i) {
+    // Long names too: a symbol's text is not a string it could lend.
+    std::string key = (i % 2 == 0 ? "name" : "a_rather_long_qualified.name_") + std::to_string(i);
+    const tevko::ir::Symbol sym = symbols.Intern(key);
+    if (i % 3 == 0) map[sym] = i;
+    else if (i % 3 == 1) map[std::string_view(key)] = i;
+    else map[key] = i;
+    set.insert(key);
+    expected.push_back(key);
+  }
+  EXPECT_EQ(Keys(map), expected);
+  for (int i = 0; i < n; ++i) {
+    const std::string& key = expected[static_cast<std::size_t>(i)];
+    const tevko::ir::Symbol sym = symbols.Intern(key);
+    ASSERT_NE(map.find(sym), nullptr) << key;
+    EXPECT_EQ(map.find(sym), map.find(key)) << key;
+    EXPECT_EQ(map.find(std::string_view(key)), map.find(key)) << key;
+    EXPECT_EQ(map.IndexOf(sym), static_cast<std::size_t>(i)) << key;
+    EXPECT_TRUE(set.contains(sym)) << key;
+    map[sym] += 100;  // present: the value changes, no entry is added
+    EXPECT_EQ(std::as_const(map).at(sym), i + 100) << key;
+  }
+  EXPECT_EQ(Keys(map), expected);
+  const tevko::ir::Symbol missing = symbols.Intern("name");
+  EXPECT_EQ(map.find(missing), nullptr);
+  EXPECT_FALSE(map.contains(missing));
+  EXPECT_FALSE(set.contains(missing));
+  EXPECT_THROW((void)map.at(missing), std::out_of_range);
+}
+
+TEST_P(OrderedMapSizes, TextKeyedTablesAreAskedBySymbolsAndViews) {
+  CheckLookupsByText<std::hash<std::string>>(GetParam());
+  CheckLookupsByText<tevko::ir::NameHash>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(AcrossThresholds, OrderedMapSizes,

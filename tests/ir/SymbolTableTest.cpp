@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST(SymbolTableTest, OneEntryPerTextWithDenseIdsInOrderOfFirstUse) {
   EXPECT_EQ(b.Id(), 1u);
   EXPECT_EQ(c.Id(), 2u);
   EXPECT_EQ(again.Id(), a.Id());
-  EXPECT_EQ(&again.Text(), &a.Text()); // the same entry, not an equal copy
+  EXPECT_EQ(again.Text().data(), a.Text().data()); // the same entry, not an equal copy
   EXPECT_EQ(table.Size(), 3u);
 
   EXPECT_TRUE(a == again);
@@ -36,6 +37,12 @@ TEST(SymbolTableTest, OneEntryPerTextWithDenseIdsInOrderOfFirstUse) {
   EXPECT_FALSE(table.Find("L_1").IsSet());
   EXPECT_EQ(table.Size(), 3u); // Find does not intern
 }
+
+// A symbol reads as a view of text the table keeps; a string is only ever
+// made on purpose, so none is made behind a reference or a view to dangle.
+static_assert(std::is_convertible_v<tevko::ir::Symbol, std::string_view>);
+static_assert(!std::is_convertible_v<tevko::ir::Symbol, std::string>);
+static_assert(!std::is_convertible_v<tevko::ir::Symbol, const std::string&>);
 
 TEST(SymbolTableTest, HashesAndPrintsAsTheText) {
   SymbolTable one;
@@ -105,10 +112,10 @@ TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
   auto table = std::make_shared<SymbolTable>();
   SymbolTable other;
   const Symbol first = table->Intern("first");
-  const std::string* text = &first.Text();
+  const char* text = first.Text().data();
   std::vector<Symbol> many;
   for (int i = 0; i < 100000; ++i) many.push_back(table->Intern("name_" + std::to_string(i)));
-  EXPECT_EQ(&first.Text(), text);
+  EXPECT_EQ(first.Text().data(), text);
   EXPECT_EQ(first.Text(), "first");
   EXPECT_EQ(table->Intern("first").Id(), 0u);
   // Entries are spread over many chunks, each of which knows its table.
@@ -125,6 +132,34 @@ TEST(SymbolTableTest, EntriesStayPutWhileTheTableGrows) {
 
 // A name made by number is the entry its text interns to, whichever way
 // comes first, and whether the family was asked for before or after.
+// Entries hold their text inline, packed one after another: names of every
+// length, from empty to longer than a chunk, between short ones, keep their
+// text, their table and their ids, and are found again by text.
+TEST(SymbolTableTest, NamesOfAnyLengthKeepTheirTextInline) {
+  SymbolTable table;
+  const std::vector<std::size_t> lengths = {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 200, 4096, 40000, 70000, 5, 32760};
+  std::vector<std::string> texts;
+  std::vector<Symbol> symbols;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    std::string text(lengths[i], static_cast<char>('a' + i % 26));
+    if (!text.empty()) text.back() = static_cast<char>('A' + i % 26);
+    texts.push_back(text);
+    symbols.push_back(table.Intern(text));
+    symbols.push_back(table.Intern("x" + std::to_string(i)));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const Symbol s = symbols[2 * i];
+    EXPECT_EQ(s.Text(), texts[i]) << "length " << lengths[i];
+    EXPECT_EQ(s.Id(), 2 * i);
+    EXPECT_EQ(s.Table(), &table);
+    EXPECT_EQ(s.Text().data()[s.Text().size()], '\0');
+    EXPECT_TRUE(table.Find(texts[i]) == s);
+    EXPECT_TRUE(table.Intern(texts[i]) == s);
+    EXPECT_EQ(symbols[2 * i + 1].Text(), "x" + std::to_string(i));
+  }
+  EXPECT_EQ(table.Size(), 2 * lengths.size());
+}
+
 TEST(SymbolTableTest, NumberedNamesAreTheEntriesOfTheirTexts) {
   SymbolTable table;
   const Symbol early = table.Intern("tmp_7");  // before the family exists

@@ -49,7 +49,7 @@ TEST(FunctionScanTest, InstanceFirstFunctionsAreTemplatesOnly) {
       "def f(n: uint16):\n    pass\n");
   EXPECT_TRUE(gen.State.InstanceHandlerTemplates.contains("on_tick"));
   std::vector<std::string> queued;
-  for (const auto& entry : gen.State.FunctionWorkList) queued.push_back(entry.Definition->Name);
+  for (const auto& entry : gen.State.FunctionWorkList) queued.push_back(std::string(entry.Definition->Name.Text()));
   EXPECT_EQ(queued, (std::vector<std::string>{"a", "c", "d", "e", "f"}));
 }
 

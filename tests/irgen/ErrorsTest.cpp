@@ -18,7 +18,7 @@ std::vector<std::string> CallsAndReturns(const ProgramIR& program, const std::st
     if (f.Name != name) continue;
     std::vector<std::string> out;
     for (const Instr& i : f.Body) {
-      if (const auto* call = As<Call>(i)) out.push_back(call->FunctionName);
+      if (const auto* call = As<Call>(i)) out.push_back(std::string(call->FunctionName.Text()));
       if (Is<Return>(i)) out.push_back("ret");
     }
     return out;

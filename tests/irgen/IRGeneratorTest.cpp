@@ -274,7 +274,7 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
   const auto& functions = run.generator.State.Functions;
   auto paramNames = [](const tevko::irgen::FunctionInfo& info) {
     Strings names;
-    for (const tevko::frontend::Param& p : info.Params()) names.push_back(p.Name);
+    for (const tevko::frontend::Param& p : info.Params()) names.push_back(std::string(p.Name.Text()));
     return names;
   };
   const tevko::irgen::FunctionInfo* first = functions.find("pkg_a_g");

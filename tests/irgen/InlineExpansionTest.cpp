@@ -38,7 +38,7 @@ Expansions Scan(const Function& f) {
   for (const Instr& i : f.Body) {
     if (const auto* m = As<InlineExpansionMarker>(i)) out.markers.push_back((m->IsEnd ? "-" : "+") + m->FuncName);
     if (const auto* c = As<Copy>(i))
-      if (const auto* v = As<Variable>(c->Dst); v != nullptr && v->Name.Text().starts_with("inline")) out.written.push_back(v->Name);
+      if (const auto* v = As<Variable>(c->Dst); v != nullptr && v->Name.Text().starts_with("inline")) out.written.push_back(std::string(v->Name.Text()));
   }
   return out;
 }
@@ -53,7 +53,7 @@ TEST(InlineExpansionTest, TwoCallsInOneStatementGetTwoExitLabels) {
       "def f(y: uint8) -> uint8:\n    return g(y) + g(y)\n");
   std::vector<std::string> labels;
   for (const Instr& i : FunctionNamed(program, "f").Body)
-    if (const auto* l = As<Label>(i)) labels.push_back(l->Name);
+    if (const auto* l = As<Label>(i)) labels.push_back(std::string(l->Name.Text()));
   EXPECT_EQ(labels, (std::vector<std::string>{"L_0", "L_1"}));
 }
 

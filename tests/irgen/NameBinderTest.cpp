@@ -33,7 +33,7 @@ std::map<std::string, std::optional<NameBinding>> BindingsByName(const ProgramNo
                                                const auto* v = tevko::frontend::As<VariableExpr>(e);
                                                if (v == nullptr) return;
                                                // A store's target is no read: a read of the name decides.
-                                               std::optional<NameBinding>& slot = out[v->Name];
+                                               std::optional<NameBinding>& slot = out[std::string(v->Name.Text())];
                                                if (!slot) slot = NameBindings::Of(*v);
                                              });
   };

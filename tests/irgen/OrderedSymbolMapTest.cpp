@@ -22,7 +22,7 @@ std::string Global(int number) {
 
 std::vector<std::string> Keys(const OrderedSymbolMap<int>& map) {
   std::vector<std::string> keys;
-  for (const auto& [name, value] : map) keys.push_back(name.Text());
+  for (const auto& [name, value] : map) keys.push_back(name.Str());
   return keys;
 }
 

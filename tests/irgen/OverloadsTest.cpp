@@ -63,7 +63,7 @@ struct OverloadsTest : ::testing::Test {
     for (FunctionDef* def : tevko::testing::ParseSource(kOverloads, arena)->Functions) {
       FunctionInfo info = FunctionInfo::Of(*def, gen.State.Signatures);
       info.Expanded = true;
-      gen.Program.RegisterByOverloadRule(def->Name, std::move(info), false);
+      gen.Program.RegisterByOverloadRule(std::string(def->Name.Text()), std::move(info), false);
     }
     gen.State.ClassNames.insert("Point");
     gen.LowerAs("main");

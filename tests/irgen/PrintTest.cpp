@@ -24,7 +24,7 @@ std::vector<std::string> CallsIn(const ProgramIR& program, const std::string& fu
     for (const Instr& i : f.Body) {
       const auto* call = As<Call>(i);
       if (call == nullptr) continue;
-      std::string text = call->FunctionName;
+      std::string text(call->FunctionName.Text());
       for (std::size_t k = 0; k < call->Args->size(); ++k) text += (k == 0 ? " " : ", ") + ToText((*call->Args)[k]);
       out.push_back(text);
     }

@@ -27,7 +27,7 @@ struct ReorderCase {
 
 std::string Text(const Expression* e) {
   if (const auto* i = As<IntegerLiteral>(e)) return std::to_string(i->Value);
-  if (const auto* v = As<VariableExpr>(e)) return v->Name;
+  if (const auto* v = As<VariableExpr>(e)) return std::string(v->Name.Text());
   return "?";
 }
 
@@ -59,7 +59,7 @@ TEST(RegularCallsTest, ReorderCallArgsBindsKeywordsAndDefaultsInParameterOrder) 
     info.TopLevel = true;
     gen.State.Functions["f"] = info;
     auto* call = Cast<CallExpr>(tevko::testing::ParseExpressionText(c.call, arena));
-    std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name.Text() : "m.f";
+    std::string callee = Is<VariableExpr>(call->Callee) ? Cast<VariableExpr>(call->Callee)->Name.Str() : "m.f";
     std::string got;
     try {
       for (Expression* e : CallLowering(gen).ReorderCallArgs(call->Args, callee)) {

@@ -26,7 +26,7 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 }
 std::vector<std::string> Sorted(const SymbolSet& names) {
   std::vector<std::string> out;
-  for (const Symbol name : names.Members()) out.push_back(name.Text());
+  for (const Symbol name : names.Members()) out.push_back(name.Str());
   return Sorted(std::move(out));
 }
 

@@ -72,7 +72,7 @@ Instr SampleOf(InstrKind kind) {
 
 std::vector<std::string> ReadNames(const Instruction& i) {
   std::vector<std::string> names;
-  RegisterUses(i, [&](const ValPtr& v) { names.push_back(v ? NameOf(v)->Text() : "<absent>"); });
+  RegisterUses(i, [&](const ValPtr& v) { names.push_back(v ? NameOf(v)->Str() : "<absent>"); });
   return names;
 }
 
@@ -86,7 +86,7 @@ std::vector<std::string> ReplacedNames(const Instr& i) {
   std::vector<std::string> names;
   auto note = [&](const ValPtr& v) {
     const ir::Symbol* name = NameOf(v);
-    if (name != nullptr && name->Text().ends_with("'")) names.push_back(name->Text().substr(0, name->Text().size() - 1));
+    if (name != nullptr && name->Text().ends_with("'")) names.push_back(std::string(name->Text().substr(0, name->Text().size() - 1)));
   };
   ForEachMember(*out, [&](std::string_view, const auto& value) {
     using V = std::decay_t<decltype(value)>;

@@ -47,7 +47,7 @@ bool PlainUnrollOnce(std::vector<Instr>& body) {
     std::optional<std::size_t> back;
     for (std::size_t k = i + 2; k + 1 < body.size(); ++k) {
       const auto* exit = As<Label>(body[k + 1]);
-      if (IsJumpTo(body[k], head->Name) && exit != nullptr && exit->Name == test->Target) {
+      if (IsJumpTo(body[k], std::string(head->Name.Text())) && exit != nullptr && exit->Name == test->Target) {
         back = k;
         break;
       }
@@ -55,7 +55,7 @@ bool PlainUnrollOnce(std::vector<Instr>& body) {
     if (!back) continue;
     bool bad = false;
     for (std::size_t k = i + 2; k < *back; ++k)
-      bad = bad || IsJumpTo(body[k], test->Target) || IsJumpTo(body[k], head->Name);
+      bad = bad || IsJumpTo(body[k], std::string(test->Target.Text())) || IsJumpTo(body[k], std::string(head->Name.Text()));
     if (bad) continue;
     std::size_t inc = *back;
     for (std::size_t k = *back; k-- > i + 2;)
@@ -72,7 +72,7 @@ bool PlainUnrollOnce(std::vector<Instr>& body) {
     for (std::size_t step = 0; step < 20 && step < i; ++step) {
       const Instr& w = body[i - 1 - step];
       if (Is<Label>(w)) break;
-      if (!Writes(*w, c->Name)) continue;
+      if (!Writes(*w, std::string(c->Name.Text()))) continue;
       if (const auto* copy = As<Copy>(w)) s = GetConstant(copy->Src);
       break;
     }
@@ -80,7 +80,7 @@ bool PlainUnrollOnce(std::vector<Instr>& body) {
     std::int32_t counted = 0;
     for (std::size_t k = i + 2; k < *back; ++k) {
       if (!Is<Label>(body[k]) && !Is<DebugLine>(body[k])) ++counted;
-      if (k != inc && Writes(*body[k], c->Name)) bad = true;
+      if (k != inc && Writes(*body[k], std::string(c->Name.Text()))) bad = true;
     }
     if (bad || (*n - *s - 1) * counted > 64) continue;
     std::vector<Symbol> labels;

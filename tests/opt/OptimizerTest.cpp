@@ -25,7 +25,7 @@ std::vector<std::string> FunctionNames(const ProgramIR& p) {
 
 std::vector<std::string> GlobalNames(const ProgramIR& p) {
   std::vector<std::string> names;
-  for (const VariablePtr& g : p.Globals) names.push_back(g->Name);
+  for (const VariablePtr& g : p.Globals) names.push_back(std::string(g->Name.Text()));
   return names;
 }
 

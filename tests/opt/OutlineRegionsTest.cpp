@@ -290,10 +290,10 @@ TEST(OutlineRegionsTest, LoopTestAndPruningAgreeWithThePlainFormsOnGeneratedRegi
     ASSERT_FALSE(canon->Result);
     std::set<std::string> targets;
     for (const Instr& j : kept)
-      if (const ir::Symbol* target = JumpTargetOf(*j)) targets.insert(*target);
+      if (const ir::Symbol* target = JumpTargetOf(*j)) targets.insert(std::string((*target).Text()));
     std::erase_if(kept, [&](const Instr& i) {
       const auto* label = As<Label>(i);
-      return label != nullptr && !targets.contains(label->Name);
+      return label != nullptr && !targets.contains(std::string(label->Name.Text()));
     });
     ++checked;
     ASSERT_EQ(Texts(canon->Body), Texts(PlainPrune(kept))) << round;

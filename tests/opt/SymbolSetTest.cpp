@@ -38,7 +38,7 @@ TEST(SymbolSetTest, AnswersByIdAndByTextAcrossTables) {
   EXPECT_TRUE(set.Contains(ir::Symbol()));
   EXPECT_FALSE(set.Insert(g));
   std::vector<std::string> members;
-  for (const ir::Symbol name : set.Members()) members.push_back(name.Text());
+  for (const ir::Symbol name : set.Members()) members.push_back(name.Str());
   EXPECT_EQ(members, (std::vector<std::string>{"g", "y", ""})) << "in the order they were added";
   EXPECT_TRUE(SymbolSet().Empty());
   EXPECT_FALSE(SymbolSet().Contains(g));

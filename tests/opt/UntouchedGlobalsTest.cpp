@@ -15,7 +15,7 @@ using namespace tevko::testing;
 
 std::vector<std::string> GlobalsLeft(const ProgramIR& program) {
   std::vector<std::string> names;
-  for (const VariablePtr& g : program.Globals) names.push_back(g->Name);
+  for (const VariablePtr& g : program.Globals) names.push_back(std::string(g->Name.Text()));
   for (const auto& [name, size] : program.GlobalArrays) names.push_back(name);
   return names;
 }

@@ -122,7 +122,7 @@ struct Plain {
   bool Trackable(const Variable& d, const ValPtr& src) const {
     const auto* s = As<Variable>(src);
     return s != nullptr && d.Type != DataType::GC_REF && s->Type != DataType::GC_REF && !globals.Contains(d.Name) &&
-           !globals.Contains(s->Name) && !unsafe.contains(d.Name) && !unsafe.contains(s->Name) && d.Name != s->Name &&
+           !globals.Contains(s->Name) && !unsafe.contains(std::string(d.Name.Text())) && !unsafe.contains(std::string(s->Name.Text())) && d.Name != s->Name &&
            !ChangesRepr(src, d.Type);
   }
   long CopyFact(const Instruction& i) const {
@@ -130,7 +130,7 @@ struct Plain {
     if (c == nullptr) return -1;
     const auto* d = As<Variable>(c->Dst);
     if (d == nullptr || !Trackable(*d, c->Src)) return -1;
-    auto it = index.find({d->Name, As<Variable>(c->Src)->Name});
+    auto it = index.find({std::string(d->Name.Text()), std::string(As<Variable>(c->Src)->Name.Text())});
     return it == index.end() ? -1 : static_cast<long>(it->second);
   }
   void Step(const Instruction& i, std::vector<bool>& on, std::vector<bool>* kill) const {
@@ -153,7 +153,7 @@ struct Plain {
   void Run(Function& fn) {
     for (const Instr& i : fn.Body) {
       auto mark = [&](const ValPtr& v) {
-        if (const auto* var = As<Variable>(v)) unsafe.insert(var->Name);
+        if (const auto* var = As<Variable>(v)) unsafe.insert(std::string(var->Name.Text()));
       };
       if (const auto* s = As<BitSet>(i)) mark(s->Target);
       if (const auto* s = As<BitClear>(i)) mark(s->Target);
@@ -162,7 +162,7 @@ struct Plain {
       if (const auto* s = As<InlineAsm>(i); s != nullptr && s->Operands)
         for (const ValPtr& v : *s->Operands) mark(v);
       RegisterUses(*i, [&](const ValPtr& v) {
-        if (const auto* base = As<ArrayBase>(v)) unsafe.insert(base->ArrayName);
+        if (const auto* base = As<ArrayBase>(v)) unsafe.insert(std::string(base->ArrayName.Text()));
       });
     }
     for (const Instr& i : fn.Body)
@@ -227,7 +227,7 @@ struct Plain {
         if (!map.empty())
           if (Instr now = ReplaceUses(i, [&](const ValPtr& v) -> ValPtr {
                 if (const auto* var = As<Variable>(v))
-                  if (auto it = map.find(var->Name); it != map.end()) return it->second;
+                  if (auto it = map.find(std::string(var->Name.Text())); it != map.end()) return it->second;
                 return v;
               }))
             i = std::move(now);

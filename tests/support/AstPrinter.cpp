@@ -42,7 +42,7 @@ public:
   }
   // A name that may be absent (the empty handle).
   void OptStr(const tevko::ir::Symbol& s) {
-    if (s.IsSet()) Str(s);
+    if (s.IsSet()) Str(std::string(s.Text()));
     else out += "null";
   }
   void Int(long long v) { out += std::to_string(v); }
@@ -83,9 +83,9 @@ public:
   }
   void ParamRec(const Param& p) {
     out += "(Param ";
-    Str(p.Name);
+    Str(std::string(p.Name.Text()));
     Sp();
-    Str(p.Type);
+    Str(std::string(p.Type.Text()));
     Sp();
     Node(p.Default);
     out += ')';
@@ -131,7 +131,7 @@ public:
     }
     case NodeKind::VarDecl: {
       auto* s = static_cast<const VarDecl*>(n);
-      Sp(); Str(s->Name); Sp(); Str(s->TypeName); Sp(); Node(s->Init);
+      Sp(); Str(std::string(s->Name.Text())); Sp(); Str(s->TypeName); Sp(); Node(s->Init);
       return;
     }
     case NodeKind::AnnAssign: {
@@ -166,7 +166,7 @@ public:
     }
     case NodeKind::ForStmt: {
       auto* s = static_cast<const ForStmt*>(n);
-      Sp(); Str(s->Var); Sp(); Str(s->Var2); Sp(); Node(s->RangeStart); Sp(); Node(s->RangeStop);
+      Sp(); Str(std::string(s->Var.Text())); Sp(); Str(std::string(s->Var2.Text())); Sp(); Node(s->RangeStart); Sp(); Node(s->RangeStop);
       Sp(); Node(s->RangeStep); Sp(); Node(s->Iterable); Sp(); Node(s->Body);
       return;
     }
@@ -177,7 +177,7 @@ public:
       for (std::size_t i = 0; i < s->Cases.size(); ++i) {
         const CaseBranch& c = s->Cases[i];
         if (i) Sp();
-        out += "(Case "; Node(c.Pattern); Sp(); Node(c.Guard); Sp(); Str(c.CaptureName); Sp();
+        out += "(Case "; Node(c.Pattern); Sp(); Node(c.Guard); Sp(); Str(std::string(c.CaptureName.Text())); Sp();
         Node(c.Body); out += ')';
       }
       out += ']';
@@ -185,7 +185,7 @@ public:
     }
     case NodeKind::WithStmt: {
       auto* s = static_cast<const WithStmt*>(n);
-      Sp(); Node(s->Context); Sp(); Str(s->AsName); Sp(); Node(s->Body);
+      Sp(); Node(s->Context); Sp(); Str(std::string(s->AsName.Text())); Sp(); Node(s->Body);
       return;
     }
     case NodeKind::TryStmt: {
@@ -242,12 +242,12 @@ public:
     }
     case NodeKind::ClassDef: {
       auto* s = static_cast<const ClassDef*>(n);
-      Sp(); Str(s->Name); Sp(); Names(s->Bases); Sp(); Node(s->Body); Sp(); Bool(s->IsValue);
+      Sp(); Str(std::string(s->Name.Text())); Sp(); Names(s->Bases); Sp(); Node(s->Body); Sp(); Bool(s->IsValue);
       return;
     }
     case NodeKind::FunctionDef: {
       auto* f = static_cast<const FunctionDef*>(n);
-      Sp(); Str(f->Name); Sp(); Params(f->Params); Sp(); Str(f->ReturnType); Sp(); Node(f->Body);
+      Sp(); Str(std::string(f->Name.Text())); Sp(); Params(f->Params); Sp(); Str(std::string(f->ReturnType.Text())); Sp(); Node(f->Body);
       auto flag = [&](bool v, const char* name) {
         if (v) { Sp(); out += name; }
       };
@@ -308,16 +308,16 @@ public:
       return;
     }
     case NodeKind::VariableExpr:
-      Sp(); Str(static_cast<const VariableExpr*>(n)->Name);
+      Sp(); Str(std::string(static_cast<const VariableExpr*>(n)->Name.Text()));
       return;
     case NodeKind::WalrusExpr: {
       auto* e = static_cast<const WalrusExpr*>(n);
-      Sp(); Str(e->Name); Sp(); Node(e->Value);
+      Sp(); Str(std::string(e->Name.Text())); Sp(); Node(e->Value);
       return;
     }
     case NodeKind::MemberAccessExpr: {
       auto* e = static_cast<const MemberAccessExpr*>(n);
-      Sp(); Node(e->Object); Sp(); Str(e->Member);
+      Sp(); Node(e->Object); Sp(); Str(std::string(e->Member.Text()));
       return;
     }
     case NodeKind::IndexExpr: {
@@ -337,7 +337,7 @@ public:
     }
     case NodeKind::KeywordArgExpr: {
       auto* e = static_cast<const KeywordArgExpr*>(n);
-      Sp(); Str(e->Name); Sp(); Node(e->Value);
+      Sp(); Str(std::string(e->Name.Text())); Sp(); Node(e->Value);
       return;
     }
     case NodeKind::BinaryExpr: {
@@ -383,7 +383,7 @@ public:
     }
     case NodeKind::ListCompExpr: {
       auto* e = static_cast<const ListCompExpr*>(n);
-      Sp(); Node(e->Element); Sp(); Str(e->Var); Sp(); Node(e->Iterable); Sp(); Str(e->Var2);
+      Sp(); Node(e->Element); Sp(); Str(std::string(e->Var.Text())); Sp(); Node(e->Iterable); Sp(); Str(std::string(e->Var2.Text()));
       Sp(); Node(e->Iterable2); Sp(); Node(e->Condition);
       return;
     }

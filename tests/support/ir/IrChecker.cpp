@@ -28,12 +28,12 @@ void CheckLabels(const ir::Function& f, const std::unordered_map<std::string, st
   for (std::size_t i = 0; i < f.Body.size(); ++i) {
     const ir::Instruction& instr = *f.Body[i];
     if (const auto* label = ir::As<ir::Label>(&instr)) {
-      if (++seen[label->Name] == 2)
+      if (++seen[std::string(label->Name.Text())] == 2)
         problems.push_back(f.Name + ": label " + label->Name + " is defined more than once");
       continue;
     }
     const ir::Symbol* target = ir::JumpLabelOf(instr);
-    if (target == nullptr || labels.count(*target) != 0) continue;
+    if (target == nullptr || labels.count(std::string((*target).Text())) != 0) continue;
     if (instr.Kind == InstrKind::BranchOnError && *target == kUnhandledRoutine) continue;
     problems.push_back(f.Name + ": " + At(f, i) + " names " + *target + ", which is no label of this body");
   }
@@ -64,7 +64,7 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
     if (last.Kind == InstrKind::Jump || ir::IsConditionalJump(last.Kind) ||
         last.Kind == InstrKind::SignalError)
       if (const ir::Symbol* label = ir::JumpLabelOf(last)) {
-        auto it = labels.find(*label);
+        auto it = labels.find(std::string((*label).Text()));
         if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
       }
     if (!ir::EndsStraightRun(last.Kind) && b + 1 < blocks) succs[b].push_back(b + 1);
@@ -100,7 +100,7 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
     for (std::size_t i = starts[b]; i < endOf(b); ++i) {
       ir::ForEachReadOperand(*body[i], [&](const ir::ValPtr& v) {
         if (!v || v->Kind != ir::ValKind::Temporary) return;
-        const std::string& name = *ir::NameOf(*v);
+        const std::string name((*ir::NameOf(*v)).Text());
         if (local.count(name) != 0) return;
         local.emplace(name, false); // one report per block and temporary
         auto [it, fresh] = temps.emplace(name, tempNames.size());
@@ -109,7 +109,7 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
       });
       ir::ForEachWrittenOperand(*body[i], [&](const ir::ValPtr& v) {
         if (!v || v->Kind != ir::ValKind::Temporary) return;
-        const std::string& name = *ir::NameOf(*v);
+        const std::string name((*ir::NameOf(*v)).Text());
         if (local.emplace(name, true).second || !local[name]) {
           local[name] = true;
           writtenIn[b].push_back(name);

@@ -50,7 +50,7 @@ void Machine::IndexProgram() {
     info.function = &f;
     for (std::size_t i = 0; i < f.Body.size(); ++i) {
       if (const auto* label = ir::As<ir::Label>(f.Body[i]))
-        if (!info.labels.emplace(label->Name, i).second) info.duplicateLabels.insert(label->Name);
+        if (!info.labels.emplace(label->Name, i).second) info.duplicateLabels.insert(std::string(label->Name.Text()));
     }
     std::unordered_map<std::string, std::size_t> paramIndex;
     for (std::size_t p = 0; p < f.Params.size(); ++p) paramIndex.emplace(f.Params[p], p);
@@ -61,7 +61,7 @@ void Machine::IndexProgram() {
       ForEachOperand(*instr, [&](const ir::Val& v) {
         const auto* var = ir::As<ir::Variable>(&v);
         if (var == nullptr) return;
-        auto it = paramIndex.find(var->Name);
+        auto it = paramIndex.find(std::string(var->Name.Text()));
         if (it == paramIndex.end() || info.paramTypes[it->second] != DataType::UNKNOWN) return;
         info.paramTypes[it->second] = var->Type;
         ++typed;
@@ -73,7 +73,7 @@ void Machine::IndexProgram() {
   for (const ir::VariablePtr& g : program_.Globals) {
     if (!g) continue;
     const IrValue zero = g->Type == DataType::FLOAT ? IrValue::Float(0.0f) : IrValue::Int(0, g->Type);
-    variables_[g->Name] = Slot{zero, g->Type};
+    variables_[std::string(g->Name.Text())] = Slot{zero, g->Type};
   }
 }
 
@@ -134,7 +134,7 @@ void Machine::Execute() {
 void Machine::Step(const ir::Instruction& instruction) {
   // The six compare-and-jumps share their member layout.
   auto CompareJump = [this](const auto& j) {
-    if (JumpTaken(j.Kind, Read(j.Src1), Read(j.Src2))) JumpTo(j.Target);
+    if (JumpTaken(j.Kind, Read(j.Src1), Read(j.Src2))) JumpTo(std::string(j.Target.Text()));
   };
   switch (instruction.Kind) {
   case InstrKind::Unary: {
@@ -164,15 +164,15 @@ void Machine::Step(const ir::Instruction& instruction) {
     Write(a.Target, Binary(a.Op, Read(a.Target), Read(a.Operand)));
     return;
   }
-  case InstrKind::Jump: JumpTo(static_cast<const ir::Jump&>(instruction).Target); return;
+  case InstrKind::Jump: JumpTo(std::string(static_cast<const ir::Jump&>(instruction).Target.Text())); return;
   case InstrKind::JumpIfZero: {
     const auto& j = static_cast<const ir::JumpIfZero&>(instruction);
-    if (JumpTaken(instruction.Kind, Read(j.Condition), IrValue::Int(0))) JumpTo(j.Target);
+    if (JumpTaken(instruction.Kind, Read(j.Condition), IrValue::Int(0))) JumpTo(std::string(j.Target.Text()));
     return;
   }
   case InstrKind::JumpIfNotZero: {
     const auto& j = static_cast<const ir::JumpIfNotZero&>(instruction);
-    if (JumpTaken(instruction.Kind, Read(j.Condition), IrValue::Int(0))) JumpTo(j.Target);
+    if (JumpTaken(instruction.Kind, Read(j.Condition), IrValue::Int(0))) JumpTo(std::string(j.Target.Text()));
     return;
   }
   case InstrKind::JumpIfEqual: return CompareJump(static_cast<const ir::JumpIfEqual&>(instruction));
@@ -227,7 +227,7 @@ IrValue Machine::Read(const ir::ValPtr& operand) {
   case ir::ValKind::Variable:
   case ir::ValKind::Temporary: {
     const bool isVariable = v.Kind == ir::ValKind::Variable;
-    const std::string& name = *ir::NameOf(v);
+    const std::string name((*ir::NameOf(v)).Text());
     const DataType type = ir::TypeOf(v);
     auto& slots = isVariable ? variables_ : temporaries_;
     auto it = slots.find(name);
@@ -253,14 +253,14 @@ IrValue Machine::Read(const ir::ValPtr& operand) {
   case ir::ValKind::NoneVal: return IrValue::None();
   case ir::ValKind::FunctionRef:
     return IrValue::Int(
-        static_cast<std::int32_t>(CodeAddress(static_cast<const ir::FunctionRef&>(v).FunctionName)),
+        static_cast<std::int32_t>(CodeAddress(std::string(static_cast<const ir::FunctionRef&>(v).FunctionName.Text()))),
         DataType::FUNCREF);
   case ir::ValKind::ArrayBase:
     return IrValue::Int(
-        static_cast<std::int32_t>(ArrayAddress(static_cast<const ir::ArrayBase&>(v).ArrayName)));
+        static_cast<std::int32_t>(ArrayAddress(std::string(static_cast<const ir::ArrayBase&>(v).ArrayName.Text()))));
   case ir::ValKind::FlashStrAddr:
     return IrValue::Int(
-        static_cast<std::int32_t>(FlashAddress(static_cast<const ir::FlashStrAddr&>(v).Name)));
+        static_cast<std::int32_t>(FlashAddress(std::string(static_cast<const ir::FlashStrAddr&>(v).Name.Text()))));
   }
   throw IrFault("unknown operand kind");
 }
@@ -279,7 +279,7 @@ void Machine::Write(const ir::ValPtr& dst, const IrValue& value) {
   case ir::ValKind::Temporary: {
     const DataType type = ir::TypeOf(*dst);
     auto& slots = dst->Kind == ir::ValKind::Variable ? variables_ : temporaries_;
-    slots[*ir::NameOf(*dst)] = Slot{type == DataType::UNKNOWN ? value : ConvertForStore(value, type), type};
+    slots[std::string((*ir::NameOf(*dst)).Text())] = Slot{type == DataType::UNKNOWN ? value : ConvertForStore(value, type), type};
     return;
   }
   case ir::ValKind::MemoryAddress: {
@@ -402,13 +402,13 @@ void Machine::BitStep(const ir::Instruction& instruction) {
   case InstrKind::JumpIfBitSet: {
     const auto& b = static_cast<const ir::JumpIfBitSet&>(instruction);
     const std::uint32_t bit = checkedBit(b.Bit);
-    if (((readBits(b.Source) >> bit) & 1u) != 0) JumpTo(b.Target);
+    if (((readBits(b.Source) >> bit) & 1u) != 0) JumpTo(std::string(b.Target.Text()));
     return;
   }
   case InstrKind::JumpIfBitClear: {
     const auto& b = static_cast<const ir::JumpIfBitClear&>(instruction);
     const std::uint32_t bit = checkedBit(b.Bit);
-    if (((readBits(b.Source) >> bit) & 1u) == 0) JumpTo(b.Target);
+    if (((readBits(b.Source) >> bit) & 1u) == 0) JumpTo(std::string(b.Target.Text()));
     return;
   }
   default: throw IrFault("not a bit operation");
@@ -426,7 +426,7 @@ void Machine::LogInlineAsm(const ir::InlineAsm& a) {
       IrValue value = IrValue::None();
       if (v && (v->Kind == ir::ValKind::Variable || v->Kind == ir::ValKind::Temporary)) {
         const auto& slots = v->Kind == ir::ValKind::Variable ? variables_ : temporaries_;
-        auto it = slots.find(*ir::NameOf(*v));
+        auto it = slots.find(std::string((*ir::NameOf(*v)).Text()));
         if (it != slots.end()) value = it->second.value;
       } else if (v && v->Kind == ir::ValKind::Constant) {
         value = IrValue::Int(static_cast<const ir::Constant&>(*v).Value);

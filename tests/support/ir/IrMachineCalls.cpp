@@ -30,7 +30,7 @@ void Machine::CallStep(const ir::Instruction& instruction) {
     std::vector<IrValue> args;
     if (c.Args)
       for (const ir::ValPtr& a : *c.Args) args.push_back(Read(a));
-    CallByName(c.FunctionName, std::move(args), c.Dst);
+    CallByName(std::string(c.FunctionName.Text()), std::move(args), c.Dst);
     return;
   }
   case InstrKind::IndirectCall: {
@@ -47,10 +47,10 @@ void Machine::CallStep(const ir::Instruction& instruction) {
   }
   case InstrKind::VirtualCall: {
     const auto& c = static_cast<const ir::VirtualCall&>(instruction);
-    auto receiver = options_.ReceiverClass.find(c.DeclaredClass);
+    auto receiver = options_.ReceiverClass.find(std::string(c.DeclaredClass.Text()));
     const std::string dynamicClass =
-        receiver == options_.ReceiverClass.end() ? c.DeclaredClass : receiver->second;
-    const std::string target = ir::DefiningClassOf(program_, dynamicClass, c.MethodName) + "_" + c.MethodName;
+        receiver == options_.ReceiverClass.end() ? std::string(c.DeclaredClass.Text()) : receiver->second;
+    const std::string target = ir::DefiningClassOf(program_, dynamicClass, std::string(c.MethodName.Text())) + "_" + c.MethodName;
     std::vector<IrValue> args{Read(ir::ValPtr(c.Self))};
     if (c.Args)
       for (const ir::ValPtr& a : *c.Args) args.push_back(Read(a));
@@ -69,7 +69,7 @@ void Machine::CallStep(const ir::Instruction& instruction) {
     }
     SetCapture(code);
     if (*s.CatchLabel == kUnhandledRoutine) throw RunEnd{Outcome::Unhandled(code)};
-    JumpTo(*s.CatchLabel);
+    JumpTo(std::string((*s.CatchLabel).Text()));
     return;
   }
   case InstrKind::SignalSuccess: pending_ = 0; return;
@@ -77,7 +77,7 @@ void Machine::CallStep(const ir::Instruction& instruction) {
     if (!errorAfterCall_) return; // the call before it returned normally
     errorAfterCall_ = false;
     SetCapture(pending_);
-    const std::string& label = static_cast<const ir::BranchOnError&>(instruction).ErrorLabel;
+    const std::string label(static_cast<const ir::BranchOnError&>(instruction).ErrorLabel.Text());
     if (label == kUnhandledRoutine) throw RunEnd{Outcome::Unhandled(pending_)};
     JumpTo(label);
     return;

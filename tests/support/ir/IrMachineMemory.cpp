@@ -42,12 +42,12 @@ void Machine::PlaceArraysAndFlash() {
   };
   for (const ir::Function& f : program_.Functions) {
     for (const ir::Instr& instr : f.Body) {
-      if (const auto* load = ir::As<ir::ArrayLoad>(instr)) note(load->ArrayName, load->ElemType, load->Count);
+      if (const auto* load = ir::As<ir::ArrayLoad>(instr)) note(std::string(load->ArrayName.Text()), load->ElemType, load->Count);
       if (const auto* store = ir::As<ir::ArrayStore>(instr))
-        note(store->ArrayName, store->ElemType, store->Count);
+        note(std::string(store->ArrayName.Text()), store->ElemType, store->Count);
       if (const auto* data = ir::As<ir::FlashData>(instr)) {
         const std::vector<std::int32_t> bytes(data->Bytes.Items().begin(), data->Bytes.Items().end());
-        if (const IrMemory::FlashBlock* known = memory_.FlashBlockNamed(data->Name)) {
+        if (const IrMemory::FlashBlock* known = memory_.FlashBlockNamed(std::string(data->Name.Text()))) {
           // The same declaration met twice is one block.
           bool same = known->bytes.size() == bytes.size();
           for (std::size_t i = 0; same && i < bytes.size(); ++i)
@@ -55,7 +55,7 @@ void Machine::PlaceArraysAndFlash() {
           if (!same) throw IrFault("flash block " + data->Name + " is declared twice with different bytes");
           continue;
         }
-        memory_.AddFlashBlock(data->Name, bytes);
+        memory_.AddFlashBlock(std::string(data->Name.Text()), bytes);
       }
     }
   }
@@ -93,7 +93,7 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const std::int32_t index = ReadInt(a.Index);
     CheckIndex(index, a.Count, "array " + a.ArrayName);
     const std::uint32_t address =
-        ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
+        ArrayAddress(std::string(a.ArrayName.Text())) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
     Write(a.Dst, memory_.Load(address, a.ElemType));
     return;
   }
@@ -103,13 +103,13 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const IrValue value = Read(a.Src);
     CheckIndex(index, a.Count, "array " + a.ArrayName);
     const std::uint32_t address =
-        ArrayAddress(a.ArrayName) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
+        ArrayAddress(std::string(a.ArrayName.Text())) + static_cast<std::uint32_t>(index) * ElementSize(a.ElemType);
     memory_.Store(address, a.ElemType, value);
     return;
   }
   case InstrKind::ArrayLoadFlash: {
     const auto& a = static_cast<const ir::ArrayLoadFlash&>(instruction);
-    const IrMemory::FlashBlock* block = memory_.FlashBlockNamed(a.ArrayName);
+    const IrMemory::FlashBlock* block = memory_.FlashBlockNamed(std::string(a.ArrayName.Text()));
     if (block == nullptr) throw IrFault("no flash block named " + a.ArrayName);
     const std::int32_t index = ReadInt(a.Index);
     CheckIndex(index, static_cast<std::int64_t>(block->bytes.size()), "flash block " + a.ArrayName);
@@ -126,8 +126,8 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
   case InstrKind::BytearrayLoad:
   case InstrKind::BytearrayStore: {
     const bool load = instruction.Kind == InstrKind::BytearrayLoad;
-    const std::string& pointer = load ? static_cast<const ir::BytearrayLoad&>(instruction).PtrName
-                                      : static_cast<const ir::BytearrayStore&>(instruction).PtrName;
+    const std::string pointer(load ? static_cast<const ir::BytearrayLoad&>(instruction).PtrName.Text()
+                                   : static_cast<const ir::BytearrayStore&>(instruction).PtrName.Text());
     const ir::ValPtr& indexOperand = load ? static_cast<const ir::BytearrayLoad&>(instruction).Index
                                           : static_cast<const ir::BytearrayStore&>(instruction).Index;
     auto it = variables_.find(pointer);
@@ -160,11 +160,11 @@ void Machine::MemoryStep(const ir::Instruction& instruction) {
     const bool root = instruction.Kind == InstrKind::GcRoot;
     const ir::ValPtr& var = root ? static_cast<const ir::GcRoot&>(instruction).Var
                                  : static_cast<const ir::GcUnroot&>(instruction).Var;
-    const std::string* name = var ? ir::NameOf(*var) : nullptr;
+    const ir::Symbol* name = var ? ir::NameOf(*var) : nullptr;
     if (name == nullptr) throw IrFault("GC root " + ir::ToText(var) + " is no variable");
     auto& roots = frames_.back().roots;
     if (root) {
-      roots.push_back(*name);
+      roots.push_back(std::string((*name).Text()));
       return;
     }
     auto it = std::find(roots.rbegin(), roots.rend(), *name);

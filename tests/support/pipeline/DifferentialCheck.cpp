@@ -38,8 +38,8 @@ std::vector<std::string> CompareRuns(const RunResult& unoptimised, const RunResu
   for (const ir::VariablePtr& global : optimisedProgram.Globals) {
     // A heap reference is an address: the builds may allocate differently.
     if (!global || global->Type == ir::DataType::GC_REF) continue;
-    const auto a = unoptimised.Variable(global->Name);
-    const auto b = optimised.Variable(global->Name);
+    const auto a = unoptimised.Variable(std::string(global->Name.Text()));
+    const auto b = optimised.Variable(std::string(global->Name.Text()));
     if (a.has_value() != b.has_value() || (a && !(*a == *b)))
       differences.push_back("global " + global->Name + ": unoptimised " + (a ? a->ToText() : "unset") +
                             ", optimised " + (b ? b->ToText() : "unset"));
