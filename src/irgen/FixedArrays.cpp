@@ -7,6 +7,7 @@
 
 #include "common/Utils.h"
 #include "irgen/Generator.h"
+#include "irgen/Assignments.h"
 #include "irgen/Branches.h"
 #include "irgen/Comprehensions.h"
 #include "irgen/IndexStores.h"
@@ -53,10 +54,13 @@ std::int64_t FixedArrays::DeclaredCount(const AnnAssign& a, std::int64_t element
 }
 
 // The array's key: scoped to the function, or the module-level array of that
-// name when the main program's top-level code declares it.
+// name when a module's top-level code declares it. A function's own array of
+// the same name stays the function's: taking the module key there would make
+// the function's initialiser and writes land in the module array.
 std::string FixedArrays::DeclaredArrayKey(const AnnAssign& a) {
   std::string q = Gen.ScopedName(a.Name);
   if (Gen.InlinePrefix().empty() &&
+      (Gen.FunctionName().empty() || Assignments(Gen).IsMainTopLevelStatement(a)) &&
       Gen.State.GlobalArrayNames.contains(HashedName(ScopedNameText(Gen.ModulePrefix(), false, a.Name).View())))
     q = Gen.ModulePrefix() + a.Name;
   return q;
