@@ -575,7 +575,7 @@ ValPtr Access::EmitPropertyGetterCall(MemberAccessExpr& e) {
 bool Access::ReturnsInstance(const CallExpr& call) {
   std::string f;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    f = Gen.ResolveCallee(std::string(callee->Name.Text()));
+    f = Gen.ResolveCallee(callee->Name);
   } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call.Callee)) {
     f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call.Callee)) {

@@ -255,7 +255,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   if (name != nullptr) {
     if (const auto* call = As<CallExpr>(s.Value)) {
       if (const auto* callee = As<VariableExpr>(call->Callee)) {
-        const std::string c = Gen.ResolveCallee(std::string(callee->Name.Text()));
+        const std::string c = Gen.ResolveCallee(callee->Name);
         if (const ClassInfo* info = Gen.State.Classes.find(c); info != nullptr && info->ByRefSelf) {
           materializeName = name->Name;
           materializeClass = c;
@@ -320,7 +320,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
           const auto* ret = As<ReturnStmt>(stmt);
           const auto* call = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
           const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
-          if (callee != nullptr && Gen.State.Functions.contains(Gen.ResolveCallee(std::string(callee->Name.Text())) + "___init__"))
+          if (callee != nullptr && Gen.State.Functions.contains(Gen.ResolveCallee(callee->Name) + "___init__"))
             constructs = true;
         }
         if (constructs) {
@@ -344,7 +344,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
     // A constructor call builds its object directly in the field.
     if (const auto* call = As<CallExpr>(s.Value)) {
       const auto* callee = As<VariableExpr>(call->Callee);
-      const std::string c = callee != nullptr ? Gen.ResolveCallee(std::string(callee->Name.Text())) : std::string();
+      const std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
       if (Gen.Program.HasConstructor(c)) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const ir::Symbol* r = ir::NameOf(*o);
@@ -657,7 +657,7 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
   const auto* call = As<CallExpr>(&value);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr || Gen.Aliases().AliasMap.empty() ||
-      !Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
+      !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
     return;
   const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
   const std::string* held = Gen.Aliases().AliasMap.find(scoped.View());

@@ -508,7 +508,7 @@ std::optional<std::string> BinaryOperators::StaticClassOf(const Expression& e) {
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
     if (callee == nullptr) return std::nullopt;
-    const std::string resolved = Gen.ResolveCallee(std::string(callee->Name.Text()));
+    const std::string resolved = Gen.ResolveCallee(callee->Name);
     if (Gen.Program.HasConstructor(resolved)) return resolved;
     // Without classes no function returns an instance.
     if (Gen.State.Classes.empty()) return std::nullopt;

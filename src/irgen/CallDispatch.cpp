@@ -80,7 +80,7 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   // The callee name, by the form of the callee.
   std::string name;
   if (auto* var = As<VariableExpr>(call.Callee)) {
-    name = ResolveCallee(std::string(var->Name.Text()));
+    name = ResolveCallee(var->Name);
   } else if (auto* member = As<MemberAccessExpr>(call.Callee)) {
     ir::ValPtr taken;
     name = CallLowering(*this).MethodCalleeName(call, *member, taken);

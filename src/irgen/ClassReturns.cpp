@@ -48,7 +48,7 @@ bool ClassReturns::EmitConstructorReturn(ReturnStmt& stmt) {
   // instance: others are told without qualifying the callee.
   const std::string declared = Gen.Program.DeclaredReturnType(Gen.FunctionName());
   if (!Gen.State.Classes.contains(declared)) return false;
-  const std::string cls = Gen.ResolveCallee(std::string(callee->Name.Text()));
+  const std::string cls = Gen.ResolveCallee(callee->Name);
   if (cls != declared) return false;
   const ClassInfo* info = Gen.State.Classes.find(cls);
   if (info == nullptr || !info->Layout) return false;

@@ -30,7 +30,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   std::string cls;
   const auto* calleeName = As<VariableExpr>(call->Callee);
   if (calleeName != nullptr) {
-    cls = Gen.ResolveCallee(std::string(calleeName->Name.Text()));
+    cls = Gen.ResolveCallee(calleeName->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call->Callee)) {
     if (const auto* module = As<VariableExpr>(member->Object);
         module && Gen.State.ModuleScopes.contains(module->Name)) {
@@ -56,7 +56,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
         const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
         const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
         if (callee == nullptr) continue;
-        if (std::string c = Gen.ResolveCallee(std::string(callee->Name.Text())); Gen.Program.HasConstructor(c)) {
+        if (std::string c = Gen.ResolveCallee(callee->Name); Gen.Program.HasConstructor(c)) {
           cls = std::move(c);
           constructs = true;
         }
@@ -79,7 +79,7 @@ void ConstructorTargets::EmitConstructorTargetSetup(AssignStmt& s, VariableExpr&
   // field's value.
   std::string f;
   if (calleeName != nullptr) {
-    f = Gen.ResolveCallee(std::string(calleeName->Name.Text()));
+    f = Gen.ResolveCallee(calleeName->Name);
   } else if (std::optional<std::string> named = AccessFacts(Gen).ModuleMemberName(*call->Callee)) {
     f = std::move(*named);
   } else if (const auto* method = As<MemberAccessExpr>(call->Callee)) {
@@ -120,7 +120,7 @@ void ConstructorTargets::RefuseExpandedMethodFactory(const VariableExpr& object,
     const auto* ret = As<ReturnStmt>(stmt);
     const auto* made = ret != nullptr ? As<CallExpr>(ret->Value) : nullptr;
     const auto* callee = made != nullptr ? As<VariableExpr>(made->Callee) : nullptr;
-    if (callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
+    if (callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
       throw Gen.UserError("method '" + method + "' returns a new instance of '" + callee->Name +
                           "' that cannot be assigned here; construct it where it is used, as in " + target.Name +
                           " = " + callee->Name + "(...)");

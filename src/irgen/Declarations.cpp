@@ -104,7 +104,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // 12. A function name (not a variable holding a function) as a reference.
   if (const auto* name = As<VariableExpr>(init); name != nullptr && t == DataType::FUNCREF) {
     const DataType* held = Gen.State.VarTypes.find(Gen.ScopedName(name->Name));
-    const std::string f = Gen.ResolveCallee(std::string(name->Name.Text()));
+    const std::string f = Gen.ResolveCallee(name->Name);
     const bool isFunction = Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f);
     if ((held == nullptr || *held != DataType::FUNCREF) && isFunction) {
       // The module's variable at top level, which its functions read.
@@ -256,7 +256,7 @@ void Declarations::VisitAnnAssign(AnnAssign& a) {
       const DataType t = *global;
       ValPtr v;
       if (const auto* name = As<VariableExpr>(a.Init); name != nullptr && t == DataType::FUNCREF) {
-        const std::string f = Gen.ResolveCallee(std::string(name->Name.Text()));
+        const std::string f = Gen.ResolveCallee(name->Name);
         if (Gen.State.Functions.contains(f) || Gen.State.ExternFunctions.contains(f)) v = ir::Make<ir::FunctionRef>(Gen.Sym(f));
       }
       if (!v) v = Gen.VisitExpression(*a.Init);

@@ -238,7 +238,7 @@ bool FixedArrays::EmitCallableArrayDecl(AnnAssign& a) {
       const auto* callee = As<VariableExpr>(call->Callee);
       if (callee != nullptr && callee->Name == "funcref" && call->Args.size() == 1) e = call->Args[0];
     }
-    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.Sym(Gen.ResolveCallee(std::string(name->Name.Text()))));
+    if (const auto* name = As<VariableExpr>(e)) return ir::Make<ir::FunctionRef>(Gen.Sym(Gen.ResolveCallee(name->Name)));
     return Const(0);
   };
   const bool memory = ArrayLookup(Gen).ArrayInMemory(q);

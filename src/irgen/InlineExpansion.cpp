@@ -57,7 +57,7 @@ Expression* InlineExpansion::HoistSlotCtorArg(Expression* arg) {
   auto* call = As<CallExpr>(arg);
   const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
   if (callee == nullptr) return arg;
-  const ClassInfo* cls = Gen.State.Classes.find(Gen.ResolveCallee(std::string(callee->Name.Text())));
+  const ClassInfo* cls = Gen.State.Classes.find(Gen.ResolveCallee(callee->Name));
   if (cls == nullptr || !cls->ByRefSelf) return arg;
   common::Arena& arena = Gen.State.GeneratedNodes;
   const std::string name = Gen.Names.NewHiddenInstance("__zca", Gen.State.ConstructorTempCounter);

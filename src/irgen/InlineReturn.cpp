@@ -48,7 +48,7 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     // A constructor call is returned by the constructor-return form.
     if (const auto* call = As<CallExpr>(stmt.Value))
       if (const auto* callee = As<VariableExpr>(call->Callee))
-        if (Gen.State.ClassNames.contains(Gen.ResolveCallee(std::string(callee->Name.Text())))) return false;
+        if (Gen.State.ClassNames.contains(Gen.ResolveCallee(callee->Name))) return false;
     ir::ValPtr value = stmt.Value != nullptr ? Gen.VisitExpression(*stmt.Value) : ir::Make<ir::NoneVal>();
     // The finally bodies could change the variable returned.
     if (!ir::Is<ir::Constant>(value) && !ir::Is<ir::NoneVal>(value) && !ir::Is<ir::FloatConstant>(value)) {

@@ -242,7 +242,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
   // does a method's when every method of its name is declared so.
   if (const auto* call = As<CallExpr>(&e)) {
     if (const auto* callee = As<VariableExpr>(call->Callee))
-      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(std::string(callee->Name.Text())));
+      if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
           info != nullptr && info->ReturnType.Text == "bool")
         return true;
     if (const auto* method = As<MemberAccessExpr>(call->Callee))

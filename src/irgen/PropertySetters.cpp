@@ -20,7 +20,7 @@ bool PropertySetters::EmitPropertySetterAssign(AssignStmt& s, MemberAccessExpr& 
   // A constructed value goes through the constructor's own target setup.
   if (const auto* call = As<CallExpr>(s.Value))
     if (const auto* callee = As<VariableExpr>(call->Callee);
-        callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(std::string(callee->Name.Text()))))
+        callee != nullptr && Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
       return false;
   return TryExpandPropertySetter(target, [&]() { return Gen.VisitExpression(*s.Value); });
 }

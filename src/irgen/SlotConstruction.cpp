@@ -69,7 +69,7 @@ std::string SlotLookup::SlotInstanceKey(const std::string& name) const {
 std::optional<std::string> SlotLookup::ResolveCtorClass(const CallExpr& call) const {
   std::string c;
   if (const auto* callee = As<VariableExpr>(call.Callee)) {
-    c = Gen.ResolveCallee(std::string(callee->Name.Text()));
+    c = Gen.ResolveCallee(callee->Name);
   } else if (const auto* member = As<MemberAccessExpr>(call.Callee)) {
     const auto* module = As<VariableExpr>(member->Object);
     if (module != nullptr && Gen.State.ModuleScopes.contains(module->Name)) {
@@ -255,7 +255,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     // A named callee is resolved once, for both the constructor and the
     // factory it may be.
     const auto* callee = As<VariableExpr>(call->Callee);
-    std::string c = callee != nullptr ? Gen.ResolveCallee(std::string(callee->Name.Text())) : std::string();
+    std::string c = callee != nullptr ? Gen.ResolveCallee(callee->Name) : std::string();
     const std::optional<std::string> constructed =
         callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
     if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {

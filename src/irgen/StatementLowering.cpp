@@ -226,7 +226,7 @@ void Generator::RefuseUntypedReturnValue(const ReturnStmt& stmt) {
   // An instance goes back as the instance, whatever the annotation.
   if (const auto* call = As<CallExpr>(v))
     if (const auto* callee = As<VariableExpr>(call->Callee);
-        callee != nullptr && Program.HasConstructor(ResolveCallee(std::string(callee->Name.Text()))))
+        callee != nullptr && Program.HasConstructor(ResolveCallee(callee->Name)))
       return;
   if (const auto* name = As<VariableExpr>(v); name != nullptr && InstanceLookup(*this).InstanceClassOfName(*name))
     return;

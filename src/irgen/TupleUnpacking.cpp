@@ -110,7 +110,7 @@ bool TupleUnpacking::EmitInstanceUnpack(TupleUnpackStmt& u, const ExpressionList
     const auto* call = As<CallExpr>(element);
     const auto* callee = call != nullptr ? As<VariableExpr>(call->Callee) : nullptr;
     if (callee == nullptr) continue;
-    if (std::string c = Gen.ResolveCallee(std::string(callee->Name.Text())); Gen.Program.HasConstructor(c)) {
+    if (std::string c = Gen.ResolveCallee(callee->Name); Gen.Program.HasConstructor(c)) {
       constructed = callee->Name;
       cls = &constructed;
       break;

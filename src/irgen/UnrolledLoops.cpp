@@ -396,7 +396,7 @@ std::optional<std::vector<std::string>> UnrolledLoopValues::TryCollectFuncRefs(c
   for (const Expression* element : list->Elements) {
     const auto* var = As<VariableExpr>(element);
     if (var == nullptr) return std::nullopt;
-    const std::string resolved = Gen.ResolveCallee(std::string(var->Name.Text()));
+    const std::string resolved = Gen.ResolveCallee(var->Name);
     if (!Gen.State.Functions.contains(resolved)) return std::nullopt;
     out.push_back(resolved);
   }
