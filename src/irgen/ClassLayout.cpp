@@ -7,9 +7,11 @@
 #include <array>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "frontend/NodeChildren.h"
 #include "frontend/NodeKindSet.h"
+#include "irgen/Comparisons.h"
 
 namespace tevko::irgen {
 
@@ -112,36 +114,45 @@ bool IsPositiveByteLiteral(const Expression* e) {
   return n && *n >= 1 && *n <= 256;
 }
 
-bool IsComparison(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::Equal: case BinaryOp::NotEqual: case BinaryOp::Less: case BinaryOp::Greater:
-    case BinaryOp::LessEq: case BinaryOp::GreaterEq: case BinaryOp::In: case BinaryOp::NotIn:
-    case BinaryOp::Is: case BinaryOp::IsNot:
-      return true;
-    default:
-      return false;
-  }
+// A comparison, a membership or an identity test: True or False.
+bool GivesTruthValue(BinaryOp op) {
+  return IsComparison(op) || op == BinaryOp::In || op == BinaryOp::NotIn || op == BinaryOp::Is ||
+         op == BinaryOp::IsNot;
+}
+
+// A value in 0..255 by its own form: a literal of that range, a truth value,
+// `v & k` or `v % k` (k a byte).
+bool IsByteOperand(const Expression* e) {
+  if (IsByteLiteral(e) || Is<BooleanLiteral>(e)) return true;
+  if (const auto* u = As<UnaryExpr>(e)) return u->Op == UnaryOp::Not;
+  const auto* b = As<BinaryExpr>(e);
+  if (b == nullptr) return false;
+  if (GivesTruthValue(b->Op)) return true;
+  if (b->Op == BinaryOp::BitAnd) return IsByteLiteral(b->Left) || IsByteLiteral(b->Right);
+  return b->Op == BinaryOp::Mod && IsPositiveByteLiteral(b->Right);
 }
 
 // Whether a value lies in 0..255 whatever its names hold: a literal of that
 // range, a truth value, `v & k`, `v % k` (k a byte), or a choice of such.
 bool IsByteValue(const Expression* e) {
-  // Nested choices are walked to a bounded depth: past it, a value may leave.
-  for (int depth = 0; depth < 64 && e != nullptr; ++depth) {
-    if (IsByteLiteral(e) || Is<BooleanLiteral>(e)) return true;
-    if (const auto* u = As<UnaryExpr>(e)) return u->Op == UnaryOp::Not;
-    if (const auto* b = As<BinaryExpr>(e)) {
-      if (IsComparison(b->Op)) return true;
-      if (b->Op == BinaryOp::BitAnd) return IsByteLiteral(b->Left) || IsByteLiteral(b->Right);
-      if (b->Op == BinaryOp::Mod) return IsPositiveByteLiteral(b->Right);
-      if (b->Op != BinaryOp::And && b->Op != BinaryOp::Or) return false;
-      if (!IsByteValue(b->Left)) return false;
-      e = b->Right;
+  // Every operand of an `and`, `or` or choice must be one: the second waits
+  // on a stack, which only such operators fill.
+  std::vector<const Expression*> pending;
+  while (e != nullptr) {
+    if (const auto* b = As<BinaryExpr>(e); b != nullptr && (b->Op == BinaryOp::And || b->Op == BinaryOp::Or)) {
+      pending.push_back(b->Right);
+      e = b->Left;
       continue;
     }
-    const auto* t = As<TernaryExpr>(e);
-    if (t == nullptr || !IsByteValue(t->TrueValue)) return false;
-    e = t->FalseValue;
+    if (const auto* t = As<TernaryExpr>(e)) {
+      pending.push_back(t->FalseValue);
+      e = t->TrueValue;
+      continue;
+    }
+    if (!IsByteOperand(e)) return false;
+    if (pending.empty()) return true;
+    e = pending.back();
+    pending.pop_back();
   }
   return false;
 }
