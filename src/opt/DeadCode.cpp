@@ -51,11 +51,36 @@ public:
 
   void Add(const Instruction& instr, std::uint32_t block) {
     Start(block);
-    RegisterUses(instr, [&](const ValPtr& v) {
+    auto use = [&](const ValPtr& v) {
       if (const auto* tmp = As<Temporary>(v)) Use(Intern(*tmp), block);
-    });
+    };
+    // The kinds most bodies are made of, reads and result in one dispatch.
+    const ValPtr* dst;
+    switch (instr.Kind) {
+    case InstrKind::Copy: {
+      const auto& c = static_cast<const ir::Copy&>(instr);
+      use(c.Src);
+      dst = &c.Dst;
+      break;
+    }
+    case InstrKind::Binary: {
+      const auto& b = static_cast<const Binary&>(instr);
+      use(b.Src1);
+      use(b.Src2);
+      dst = &b.Dst;
+      break;
+    }
+    // Nothing read or written: Start left its step so.
+    case InstrKind::DebugLine:
+    case InstrKind::Label:
+    case InstrKind::Jump: return;
+    default:
+      RegisterUses(instr, use);
+      dst = &GetDst(instr);
+      break;
+    }
     std::uint32_t written = kNone;
-    if (const auto* tmp = As<Temporary>(GetDst(instr))) written = Intern(*tmp);
+    if (const auto* tmp = As<Temporary>(*dst)) written = Intern(*tmp);
     Define(written, instr.Kind != InstrKind::Call, block);
   }
   void Finish() {
