@@ -49,9 +49,10 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 } // namespace
 
-bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly) {
+bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly, bool* foldsAlike) {
   std::vector<Instr>& body = f.Body;
   if (intoVariablesOnly != nullptr) *intoVariablesOnly = true;
+  if (foldsAlike != nullptr) *foldsAlike = true;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   // With one, a long body's tables reuse memory the earlier passes faulted
@@ -98,6 +99,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
     changed = true;
     if (intoVariablesOnly != nullptr && (body[i]->Kind == InstrKind::Copy || !Is<Variable>(copy.Dst)))
       *intoVariablesOnly = false;
+    if (foldsAlike != nullptr && *foldsAlike && !FoldsAlikeInto(*body[i], copy.Dst)) *foldsAlike = false;
     body[out++] = ReplaceDst(body[i], copy.Dst);
     next = i + 2;
   }

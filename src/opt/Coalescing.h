@@ -13,6 +13,9 @@ namespace tevko::opt {
 // loaded or returned value. `scratch`, when given, holds the pass's tables.
 // *intoVariablesOnly, when given, is set when every instruction merged is
 // no Copy and now writes a variable (the copy's destination).
-bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr, bool* intoVariablesOnly = nullptr);
+// *foldsAlike, when given, is set when folding folds every instruction
+// merged exactly when it folded it before (FoldsAlikeInto).
+bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr, bool* intoVariablesOnly = nullptr,
+                          bool* foldsAlike = nullptr);
 
 } // namespace tevko::opt

@@ -193,12 +193,31 @@ Instr SimplifyBinary(const Binary& b) {
   return nullptr;
 }
 
-bool FoldConstants(Function& f, bool* foldedJump) {
+bool FoldsAlikeInto(const Instruction& instr, const ValPtr& dst) {
+  const auto* b = As<Binary>(&instr);
+  // Only a Binary with one constant operand is simplified by its types.
+  if (b == nullptr || GetConstant(b->Src1).has_value() == GetConstant(b->Src2).has_value()) return true;
+  const DataType from = GetDataType(b->Dst), to = GetDataType(dst);
+  if (from == to) return true;
+  if ((from == DataType::FLOAT) != (to == DataType::FLOAT)) return false;
+  return b->Op != BinaryOp::BitAnd || WidthMask(from) == WidthMask(to);
+}
+
+bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   std::vector<Instr>& body = f.Body;
   bool changed = false;
+  if (settled != nullptr) *settled = true;
   for (std::size_t i = 0; i < body.size(); ++i) {
     if ((kFoldableKinds & KindBit(body[i]->Kind)) == 0) continue;
-    if (FoldOne(body[i], foldedJump)) changed = true;
+    if (!FoldOne(body[i], foldedJump)) continue;
+    changed = true;
+    // Each instruction folds by itself alone, so only a result folds again;
+    // of those only a mask may (a shift's amount is never 0).
+    if (settled != nullptr && *settled && body[i]->Kind == InstrKind::Binary &&
+        static_cast<const Binary&>(*body[i]).Op == BinaryOp::BitAnd) {
+      Instr again = body[i];
+      if (FoldOne(again, nullptr)) *settled = false;
+    }
   }
   return changed;
 }

@@ -25,7 +25,16 @@ inline constexpr const char* kDeadJumpTemp = "__dead_jmp__";
 // rewritten: otherwise every jump and label stays, and every other
 // instruction became one of the same sort (neither a line marker, a label
 // nor a jump) in its place.
-bool FoldConstants(ir::Function& f, bool* foldedJump = nullptr);
+// *settled, when given, is set when a second fold would leave the body as
+// this one leaves it: no instruction folded became one that folds again
+// (a remainder by 256 becomes a mask a byte-wide result then drops).
+bool FoldConstants(ir::Function& f, bool* foldedJump = nullptr, bool* settled = nullptr);
+
+// Whether folding folds `instr` exactly when it folds it with `dst` as its
+// destination: the destination's type only wraps a result, says whether a
+// product may become a shift (not of a float), and which masks keep every
+// bit.
+bool FoldsAlikeInto(const ir::Instruction& instr, const ir::ValPtr& dst);
 
 // The cheaper instruction for a Binary with exactly one Constant operand;
 // null when there is none.

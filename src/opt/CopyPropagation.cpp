@@ -322,10 +322,16 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   CopyPropagationNotes met;
   auto substitute = [&](const ValPtr& v) -> ValPtr {
     if (const auto* t = As<Temporary>(v)) {
-      if (const ValPtr* mapped = facts.ReplaceRead(t->Name)) return *mapped;
+      if (const ValPtr* mapped = facts.ReplaceRead(t->Name)) {
+        if (!met.FoldInputChanged &&
+            (GetConstant(*mapped) || (GetDataType(*mapped) == DataType::FLOAT) != (t->Type == DataType::FLOAT)))
+          met.FoldInputChanged = true;
+        return *mapped;
+      }
     } else if (const auto* var = As<Variable>(v)) {
       if (const std::int32_t* k = facts.ConstantOf(var->Name)) {
         met.VariableReadReplaced = true;
+        met.FoldInputChanged = true;
         return Make<Constant>(*k);
       }
     }

@@ -32,6 +32,9 @@ struct CopyPropagationNotes {
   bool ReplacedTemporaryWritten = false;
   // The body holds raw assembly.
   bool RawAssembly = false;
+  // A read was offered a constant, or an operand that is a float where the
+  // one read is none or the other way round.
+  bool FoldInputChanged = false;
 };
 
 // Copies between two local variables followed over the control-flow graph:

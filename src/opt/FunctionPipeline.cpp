@@ -115,6 +115,12 @@ enum ChangeKind : unsigned {
   // With kSameShape: no temporary a replaced read read is written again
   // before the next label.
   kReplacedNotWritten = 16384,
+  // With kSameShape: no read was replaced by a constant, nor by an operand
+  // that is a float where the one read was none or the other way round.
+  kFoldInputsKept = 32768,
+  // Coalescing: folding folds every instruction merged exactly when it
+  // folded it before, its destination's type aside.
+  kMergedFoldsAlike = 65536,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -161,6 +167,19 @@ enum ChangeKind : unsigned {
 //   no temporary: every temporary keeps its reads and writes, and the
 //   blocks their edges (a block left empty passes control on as it did;
 //   with nothing unreachable before, nothing is now).
+//
+// Folding decides each Binary, Unary and jump by itself alone, from which
+// operands are constants and their values, whether the operand that is not
+// is a float or a device register, and its destination's type:
+// - after operands were replaced (kSameShape) with none a constant and each
+//   a float exactly where the operand it replaced was (kFoldInputsKept), it
+//   decides as before (no register is ever put in, and only reads of names
+//   are replaced, never a constant): nothing. A Copy it never folds.
+// - after coalescing where it folds every merged instruction exactly when it
+//   folded it with its old destination (kMergedFoldsAlike; its operands are
+//   as they were), nothing: the copies that went it never folds.
+// Its own change leaves a body it leaves as it is unless a result folds
+// again, which it checks (SettledItself).
 //
 // Propagating copies of temporaries is also quiet after copies into
 // variables nothing reads went: what it knows of such a variable (its
@@ -306,12 +325,13 @@ bool Sweep(Pipeline& c) {
 }
 
 bool Coalesce(Pipeline& c) {
-  bool intoVariablesOnly = false;
-  const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly);
+  bool intoVariablesOnly = false, foldsAlike = false;
+  const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly, &foldsAlike);
   if (intoVariablesOnly) {
     c.Kind = kMergedIntoVariables;
     c.SettledItself = true;
   }
+  if (foldsAlike) c.Kind |= kMergedFoldsAlike;
   return changed;
 }
 
@@ -321,8 +341,20 @@ bool PropagateTemporaryCopies(Pipeline& c) {
   c.Kind = kSameShape;
   if (!notes.VariableReadReplaced && !notes.RawAssembly) c.Kind |= kVariableReadsKept;
   if (!notes.ReplacedTemporaryWritten) c.Kind |= kReplacedNotWritten;
+  if (!notes.FoldInputChanged) c.Kind |= kFoldInputsKept;
   return changed;
 }
+
+// Folding's turn: quiet after the changes said above.
+bool Fold(Pipeline& c) {
+  // Only folding a jump can leave one before its label or a label unnamed.
+  bool jumps = false, settled = false;
+  const bool changed = FoldConstants(c.F, &jumps, &settled);
+  if (jumps) c.JumpsMayGo = true;
+  c.SettledItself = settled;
+  return changed;
+}
+constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept, kMergedFoldsAlike}};
 
 // The kind of change removing dead variable stores made.
 unsigned VariableStoresKind(const CopiedSources& copied) {
@@ -417,14 +449,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          return changed;
        },
        {kDeadResults | kNoArrayReads, kMergedIntoVariables, kUnreadVariableStores | kNoArrayCopied}},
-      {[](Pipeline& c) {
-         // Only folding a jump can leave one before its label or a label unnamed.
-         bool jumps = false;
-         const bool changed = FoldConstants(c.F, &jumps);
-         if (jumps) c.JumpsMayGo = true;
-         return changed;
-       },
-       {kRemovalsOnly}},
+      kFoldStep,
       {[](Pipeline& c) { return EliminateRedundantMasks(c.F, c.Globals, c.IsrShared, &c.Scratch); }, {kDeadResults}},
       {[](Pipeline& c) {
          c.Loads = c.Loads && HoldsTwoArrayLoads(c.F);
@@ -462,7 +487,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
     static constexpr StepInfo kCleanUp[] = {
         {PropagateTemporaryCopies,
          {kDeadResults | kResultsUnread, kRemovalsOnly | kUnreadVariableStores, kMergedIntoVariables}, true},
-        {[](Pipeline& c) { return FoldConstants(c.F); }, {kRemovalsOnly}},
+        kFoldStep,
         {[](Pipeline& c) {
            CopiedSources copied;
            const bool changed =

@@ -158,5 +158,36 @@ TEST(CoalescingTest, SaysWhenEveryMergeWroteAVariableFromNoCopy) {
   }
 }
 
+// Whether folding decides each merged instruction as it did before the
+// merge: each body folds to nothing before, and folding finds work after
+// exactly where the merge says it may.
+TEST(CoalescingTest, SaysWhenFoldingDecidesTheMergedAlike) {
+  const ValPtr a = Var("f.a", T::UINT16);
+  const ValPtr t = Tmp("t", T::UINT16);
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    bool foldsAlike;
+  };
+  const std::vector<Case> cases = {
+      {"a sum narrowed", B().Binary(BinaryOp::Add, a, Const(1), t).Copy(t, Var("f.v")).Ret(Var("f.v")), true},
+      {"a copy narrowed", B().Copy(a, t).Copy(t, Var("f.v")).Ret(Var("f.v")), true},
+      {"a mask kept at its width",
+       B().Binary(BinaryOp::BitAnd, a, Const(255), t).Copy(t, Var("f.w", T::UINT16)).Ret(Var("f.w", T::UINT16)), true},
+      {"a mask narrowed to its width",
+       B().Binary(BinaryOp::BitAnd, a, Const(255), t).Copy(t, Var("f.v")).Ret(Var("f.v")), false},
+  };
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    Function before = f;
+    ASSERT_FALSE(FoldConstants(before)) << c.what;
+    bool foldsAlike = !c.foldsAlike;
+    ASSERT_TRUE(CoalesceInstructions(f, nullptr, nullptr, &foldsAlike)) << c.what;
+    EXPECT_EQ(foldsAlike, c.foldsAlike) << c.what;
+    EXPECT_EQ(FoldConstants(f), !c.foldsAlike) << c.what;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt

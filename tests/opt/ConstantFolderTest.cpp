@@ -233,6 +233,68 @@ TEST(ConstantFolderTest, SaysWhenAJumpWasFolded) {
   }
 }
 
+// Whether a second fold has work: only a remainder by a power of two at
+// least as wide as the result makes a mask that folds again.
+TEST(ConstantFolderTest, SaysWhenItsResultFoldsAgain) {
+  auto B = [] { return IrBuilder("f"); };
+  const ValPtr a = Var("f.a", DataType::UINT16);
+  struct Case {
+    const char* what;
+    IrBuilder body;
+    bool changed, settled;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to fold", B().Binary(BinaryOp::Add, a, Var("f.b"), Tmp("t")).Ret(Tmp("t")), false, true},
+      {"constants", B().Binary(BinaryOp::Add, Const(1), Const(2), Tmp("t")).Ret(Tmp("t")), true, true},
+      {"a product by a power of two", B().Binary(BinaryOp::Mul, a, Const(4), Tmp("t")).Ret(Tmp("t")), true, true},
+      {"a remainder by 256 into a byte", B().Binary(BinaryOp::Mod, a, Const(256), Tmp("t")).Ret(Tmp("t")), true,
+       false},
+      {"a remainder by 256 into a word",
+       B().Binary(BinaryOp::Mod, a, Const(256), Tmp("t", DataType::UINT16)).Ret(Tmp("t", DataType::UINT16)), true,
+       true},
+      {"a remainder by 8 into a byte", B().Binary(BinaryOp::Mod, a, Const(8), Tmp("t")).Ret(Tmp("t")), true, true},
+  };
+  for (const Case& c : cases) {
+    Function f = c.body.Build();
+    bool settled = !c.settled;
+    EXPECT_EQ(FoldConstants(f, nullptr, &settled), c.changed) << c.what;
+    EXPECT_EQ(settled, c.settled) << c.what;
+    EXPECT_EQ(FoldConstants(f), !c.settled) << c.what << ": a second fold";
+  }
+}
+
+// Whether folding decides an instruction the same with another destination:
+// asked of each case and checked against folding both forms.
+TEST(ConstantFolderTest, SaysWhenAnotherDestinationFoldsAlike) {
+  const ValPtr a = Var("f.a", DataType::UINT16);
+  struct Case {
+    const char* what;
+    BinaryOp op;
+    ValPtr left, right;
+    DataType from, to;
+    bool alike;
+  };
+  const std::vector<Case> cases = {
+      {"no constant", BinaryOp::BitAnd, a, Var("f.b"), DataType::UINT16, DataType::UINT8, true},
+      {"two constants", BinaryOp::Add, Const(300), Const(1), DataType::UINT16, DataType::UINT8, true},
+      {"a sum narrowed", BinaryOp::Add, a, Const(1), DataType::UINT16, DataType::UINT8, true},
+      {"the same type", BinaryOp::BitAnd, a, Const(255), DataType::UINT16, DataType::UINT16, true},
+      {"a mask narrowed to its width", BinaryOp::BitAnd, a, Const(255), DataType::UINT16, DataType::UINT8, false},
+      {"a mask between widths of one mask", BinaryOp::BitAnd, a, Const(255), DataType::UINT8, DataType::INT8, true},
+      {"a product into a float", BinaryOp::Mul, a, Const(4), DataType::UINT16, DataType::FLOAT, false},
+  };
+  for (const Case& c : cases) {
+    const ir::Instr before = Make<Binary>(c.op, c.left, c.right, Tmp("t", c.from));
+    const ir::Instr after = Make<Binary>(c.op, c.left, c.right, Var("f.v", c.to));
+    EXPECT_EQ(FoldsAlikeInto(*before, Var("f.v", c.to)), c.alike) << c.what;
+    Function f = IrBuilder("f").Build(), g = f;
+    f.Body = {before};
+    g.Body = {after};
+    if (c.alike) EXPECT_EQ(FoldConstants(f), FoldConstants(g)) << c.what;
+    else EXPECT_NE(FoldConstants(f), FoldConstants(g)) << c.what;
+  }
+}
+
 TEST(ConstantFolderTest, WrapsAndComparesRepresentations) {
   EXPECT_EQ(WrapToType(300, DataType::UINT8), 44);
   EXPECT_EQ(WrapToType(255, DataType::INT8), -1);

@@ -132,6 +132,40 @@ TEST(CopyPropagationTest, NotesWhatItReplaced) {
   }
 }
 
+// Whether folding could decide a rewritten instruction otherwise: only a
+// constant put in, or an operand that is a float where the one read was
+// none (or the other way round), changes what it decides. Each body folds
+// to nothing before; after, folding finds work exactly where noted.
+TEST(CopyPropagationTest, NotesWhenFoldingCouldDecideOtherwise) {
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  const ValPtr real = Tmp("r", DataType::FLOAT);
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    bool noted;
+  };
+  const std::vector<Case> cases = {
+      {"a temporary standing for a variable", B().Copy(x, t).Binary(BinaryOp::Mul, t, y, u).Ret(u), false},
+      {"a temporary standing for a constant", B().Copy(Const(4), t).Binary(BinaryOp::Mul, y, t, u).Ret(u), true},
+      {"a variable's constant", B().Copy(Const(1), x).Binary(BinaryOp::Mul, x, y, u).Ret(u), true},
+      {"a float temporary standing for a float constant",
+       B().Copy(FConst(2.5), real).Binary(BinaryOp::Mul, real, Const(4), u).Ret(u), true},
+  };
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    Function before = f;
+    ASSERT_FALSE(FoldConstants(before)) << c.what;
+    CopyPropagationNotes notes;
+    ASSERT_TRUE(PropagateCopies(f, kGlobals, kIsrShared, nullptr, &notes)) << c.what;
+    EXPECT_EQ(notes.FoldInputChanged, c.noted) << c.what;
+    EXPECT_EQ(FoldConstants(f), c.noted) << c.what;
+  }
+}
+
 TEST(CopyPropagationTest, ConstantThroughTemporaryFoldsWrapped) {
   Function f = IrBuilder("f").Copy(Const(400), Tmp("t")).Binary(BinaryOp::LessThan, Tmp("t"), Const(200), Tmp("c")).Ret(Tmp("c")).Build();
   PropagateCopies(f, {}, {});

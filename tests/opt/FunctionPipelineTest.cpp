@@ -100,6 +100,14 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
           .Copy(Var("f.b"), Var("f.c"))
           .Copy(Var("f.k"), Var("f.m"))
           .Ret(Var("f.i")),
+      // A remainder by 256 folds to a mask that a byte-wide result folds
+      // again, and a mask merged into a byte-wide variable keeps every bit.
+      IrBuilder("f")
+          .Binary(BinaryOp::Mod, Var("f.a", DataType::UINT16), Const(256), Tmp("tmp_1"))
+          .Call("g", {Tmp("tmp_1")})
+          .Binary(BinaryOp::BitAnd, Var("f.a", DataType::UINT16), Const(255), Tmp("tmp_2", DataType::UINT16))
+          .Copy(Tmp("tmp_2", DataType::UINT16), Var("f.v"))
+          .Ret(Var("f.v")),
   };
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     Function early = bodies[k].Build(), full = bodies[k].Build();
