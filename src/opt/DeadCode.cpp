@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opt/BodyGraph.h"
+#include "opt/DeadStores.h"
 #include "opt/FunctionNames.h"
 #include "opt/InstrAccess.h"
 #include "opt/ScratchArena.h"
@@ -498,34 +499,6 @@ std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
   return true;
 }
 
-// Whether the name a removed computation at `k` read is read by a kept
-// instruction after it before one writes it, in the straight run it is in;
-// true also when the run or the body ends first. Reads are every way the
-// local dead-store removal sees a name used.
-bool ReadAgainInRun(const std::vector<Instr>& body, const DeadMarks& dead, std::size_t k,
-                    ir::Symbol name) {
-  auto named = [&](const ValPtr& v) {
-    const ir::Symbol* n = NameOf(v);
-    return n != nullptr && *n == name;
-  };
-  for (std::size_t i = k + 1; i < body.size(); ++i) {
-    if (dead[i]) continue;
-    const Instruction& instr = *body[i];
-    if (instr.Kind == InstrKind::Label || IsTerminator(instr)) return true;
-    bool read = false;
-    RegisterUses(instr, [&](const ValPtr& v) { read = read || named(v); });
-    if (const auto* load = As<BytearrayLoad>(&instr)) read = read || load->PtrName == name;
-    else if (const auto* store = As<BytearrayStore>(&instr)) read = read || store->PtrName == name;
-    else if (const auto* aug = As<AugAssign>(&instr)) read = read || named(aug->Target);
-    else if (const auto* set = As<BitSet>(&instr)) read = read || named(set->Target);
-    else if (const auto* clear = As<BitClear>(&instr)) read = read || named(clear->Target);
-    else if (const auto* write = As<BitWrite>(&instr)) read = read || named(write->Target);
-    if (read) return true;
-    if (named(GetDst(instr))) return false;
-  }
-  return true;
-}
-
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
 void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, const TempUses& uses,
@@ -550,11 +523,11 @@ void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, con
           std::find(variables.begin(), variables.end(), v.get()) == variables.end())
         variables.push_back(v.get());
       if (const ir::Symbol* name = NameOf(v); name != nullptr && repeated)
-        repeated = ReadAgainInRun(body, dead, k, *name);
+        repeated = ReadAgainInRun(body, dead.data(), k, *name);
     });
     if (const auto* load = As<BytearrayLoad>(&instr)) {
       pointers = true;
-      repeated = repeated && ReadAgainInRun(body, dead, k, load->PtrName);
+      repeated = repeated && ReadAgainInRun(body, dead.data(), k, load->PtrName);
     }
     std::size_t next = k + 1;
     while (next < body.size() && dead[next]) ++next;

@@ -91,11 +91,55 @@ void Compact(std::vector<Instr>& body, const std::vector<std::uint8_t>& dead, st
   body.resize(out);
 }
 
+// How far ReadAgainInRun looks for the removals' own notes: a long straight
+// run with many copies of one name dropped would otherwise be walked once
+// per copy.
+constexpr std::size_t kRunLook = 64;
+
+// Whether every name the dropped instruction at `k` reads is read again in
+// its run (ReadAgainInRun). Only Copy, Binary, Unary and Bitcast are
+// dropped here: their operands are all they read.
+bool ReadsRepeated(const std::vector<Instr>& body, const std::vector<std::uint8_t>& dead, std::size_t k) {
+  bool repeated = true;
+  RegisterUses(*body[k], [&](const ValPtr& v) {
+    if (const ir::Symbol* name = NameOf(v); name != nullptr && repeated)
+      repeated = ReadAgainInRun(body, dead.data(), k, *name, kRunLook);
+  });
+  return repeated;
+}
+
 } // namespace
+
+bool ReadAgainInRun(const std::vector<Instr>& body, const std::uint8_t* dead, std::size_t k, ir::Symbol name,
+                    std::size_t limit) {
+  auto named = [&](const ValPtr& v) {
+    const ir::Symbol* n = NameOf(v);
+    return n != nullptr && *n == name;
+  };
+  for (std::size_t i = k + 1; i < body.size(); ++i) {
+    if (dead[i]) continue;
+    if (limit-- == 0) return false;
+    const Instruction& instr = *body[i];
+    // Every instruction that ends the run here ends it for the removal too.
+    if (instr.Kind == InstrKind::Label || IsTerminator(instr)) return true;
+    bool read = false;
+    RegisterUses(instr, [&](const ValPtr& v) { read = read || named(v); });
+    if (const auto* load = As<BytearrayLoad>(&instr)) read = read || load->PtrName == name;
+    else if (const auto* store = As<BytearrayStore>(&instr)) read = read || store->PtrName == name;
+    else if (const auto* aug = As<AugAssign>(&instr)) read = read || named(aug->Target);
+    else if (const auto* set = As<BitSet>(&instr)) read = read || named(set->Target);
+    else if (const auto* clear = As<BitClear>(&instr)) read = read || named(clear->Target);
+    else if (const auto* write = As<BitWrite>(&instr)) read = read || named(write->Target);
+    if (read) return true;
+    if (named(GetDst(instr))) return false;
+  }
+  return true;
+}
 
 bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals) { return EliminateLocalDeadStores(f, globals, nullptr); }
 
-bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchArena* scratch) {
+bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchArena* scratch, bool* settled) {
+  if (settled != nullptr) *settled = true;
   std::vector<Instr>& body = f.Body;
   PendingDefinitions pending(scratch);
   // Made at the first removal: most calls remove nothing, and a large
@@ -149,6 +193,11 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
+  // A definition dropped wrote only what was written again before a read,
+  // so no definition kept was pending at its write; what its reads ended
+  // stays ended when each name it read is read again first.
+  for (std::size_t k = firstDead; settled != nullptr && *settled && k < body.size(); ++k)
+    if (dead[k]) *settled = ReadsRepeated(body, dead, k);
   Compact(body, dead, firstDead);
   return true;
 }
@@ -261,6 +310,10 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
       }
       copied->Temporary = copied->Temporary || Is<Temporary>(copy.Src);
       copied->Array = copied->Array || Is<ArrayBase>(copy.Src);
+      // A copy after this one that goes too is not marked yet; its own
+      // turn answers for the name from there on.
+      if (const ir::Symbol* source = NameOf(copy.Src); source != nullptr && copied->ReadsRepeatedInRun)
+        copied->ReadsRepeatedInRun = ReadAgainInRun(body, dead.data(), at.Position, *source, kRunLook);
     }
     // Every position before this one is decided: the copies come in body
     // order. Reaching the copy removed last, the look goes on as its own did.

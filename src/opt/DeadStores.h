@@ -2,6 +2,10 @@
 // copies into local variables nothing reads at all.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "ir/Function.h"
 #include "opt/FunctionNames.h"
 #include "opt/SymbolSet.h"
@@ -14,8 +18,22 @@ namespace tevko::opt {
 // or temporary that is written again before anything reads it. True when
 // the body changed.
 bool EliminateLocalDeadStores(ir::Function& f, const SymbolSet& globals);
-// The same, with the pass's table from `scratch`.
-bool EliminateLocalDeadStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch);
+// The same, with the pass's table from `scratch`. *settled, when given, is
+// set when a second call would leave the body as this one leaves it: every
+// name a definition dropped read is read again in its run before it is
+// written (ReadAgainInRun), so no definition it kept pending loses the
+// read that ended it.
+bool EliminateLocalDeadStores(ir::Function& f, const SymbolSet& globals, ScratchArena* scratch,
+                              bool* settled = nullptr);
+
+// Whether `name`, which the instruction at `k` reads, is read by an
+// instruction after it that `dead` does not mark before one writes it, in
+// the straight run it is in; true also when the run or the body ends first.
+// Reads are every way the removal of local dead stores sees a name used, so
+// dropping the instruction at k leaves that removal nothing new for `name`.
+// False once `limit` instructions were looked at without an answer.
+bool ReadAgainInRun(const std::vector<ir::Instr>& body, const std::uint8_t* dead, std::size_t k, ir::Symbol name,
+                    std::size_t limit = static_cast<std::size_t>(-1));
 
 // Drops every Copy into a local variable that nothing in the function
 // reads. True when the body changed.
@@ -44,6 +62,9 @@ struct CopiedSources {
   bool Temporary = false;
   // An array by its base.
   bool Array = false;
+  // Every name a copy removed read is read again in its run before it is
+  // written (ReadAgainInRun).
+  bool ReadsRepeatedInRun = true;
 };
 
 } // namespace tevko::opt

@@ -105,8 +105,6 @@ enum ChangeKind : unsigned {
   // With kUnreadVariableStores: none of the copies that went read a
   // temporary.
   kNoTemporaryCopied = 1024,
-  // With kUnreadVariableStores: none of them read a variable or a temporary.
-  kNoNameCopied = 2048,
   // With kUnreadVariableStores: none of them read an array by its base.
   kNoArrayCopied = 4096,
   // With kSameShape: no read of a variable was replaced, and the body holds
@@ -121,6 +119,8 @@ enum ChangeKind : unsigned {
   // Coalescing: folding folds every instruction merged exactly when it
   // folded it before, its destination's type aside.
   kMergedFoldsAlike = 65536,
+  // Coalescing, of any kind.
+  kCoalesced = 131072,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -181,6 +181,11 @@ enum ChangeKind : unsigned {
 // Its own change leaves a body it leaves as it is unless a result folds
 // again, which it checks (SettledItself).
 //
+// Removing local dead stores is quiet after any coalescing (kCoalesced),
+// not only into variables: the argument below for kMergedIntoVariables
+// holds whatever the merged instruction writes, and it becomes pending only
+// when both it and the copy would have (a merged load or call never does).
+//
 // Propagating copies of temporaries is also quiet after copies into
 // variables nothing reads went: what it knows of such a variable (its
 // constant) is asked only where it is read, and no temporary stands for it
@@ -216,11 +221,15 @@ enum ChangeKind : unsigned {
 //   copy holds where it held, and every read is rewritten as before.
 //
 // After copies into variables nothing reads went (kUnreadVariableStores),
-// removing local dead stores is quiet too when none of them read a name
-// (kNoNameCopied): it loses no read that ended a pending definition, and
-// each lost write found nothing pending (it would have dropped it; a copy
-// into a global never goes), so it only lost definitions that were
-// pending themselves, never dropped.
+// removing local dead stores is quiet too when each name they read is read
+// again in its run before it is written (kReadsRepeated): every read they
+// lost that ended a pending definition is followed by one that ends it as
+// well, and each lost write found nothing pending (it would have dropped
+// it; a copy into a global never goes), so it only lost definitions that
+// were pending themselves, never dropped. Its own change leaves a body it
+// leaves as it is under the same condition on what the definitions it
+// dropped read (it checks), by the same argument: a definition dropped was
+// written again before a read, so nothing kept was pending at its write.
 //
 // Removing dead variable stores is quiet after operands were replaced
 // (kSameShape) when no variable read was (kVariableReadsKept): every
@@ -332,6 +341,7 @@ bool Coalesce(Pipeline& c) {
     c.SettledItself = true;
   }
   if (foldsAlike) c.Kind |= kMergedFoldsAlike;
+  c.Kind |= kCoalesced;
   return changed;
 }
 
@@ -360,8 +370,8 @@ constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept,
 unsigned VariableStoresKind(const CopiedSources& copied) {
   unsigned kind = kRemovalsOnly | kUnreadVariableStores;
   if (!copied.Temporary) kind |= kNoTemporaryCopied;
-  if (!copied.Variable && !copied.Temporary) kind |= kNoNameCopied;
   if (!copied.Array) kind |= kNoArrayCopied;
+  if (copied.ReadsRepeatedInRun) kind |= kReadsRepeated;
   return kind;
 }
 
@@ -457,9 +467,12 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
        }},
       {[](Pipeline& c) {
          c.Kind = kRemovalsOnly;
-         return EliminateLocalDeadStores(c.F, c.Globals, &c.Scratch);
+         bool settled = false;
+         const bool changed = EliminateLocalDeadStores(c.F, c.Globals, &c.Scratch, &settled);
+         c.SettledItself = settled;
+         return changed;
        },
-       {kDeadResults | kReadsRepeated, kMergedIntoVariables, kUnreadVariableStores | kNoNameCopied,
+       {kDeadResults | kReadsRepeated, kCoalesced, kUnreadVariableStores | kReadsRepeated,
         kSameShape | kVariableReadsKept | kReplacedNotWritten}},
       {[](Pipeline& c) {
          bool afterJump = false;

@@ -189,5 +189,32 @@ TEST(CoalescingTest, SaysWhenFoldingDecidesTheMergedAlike) {
   }
 }
 
+// Local dead stores find nothing after any merge where they found nothing
+// before, into a variable or not: the merged instruction reads what the
+// computation read and writes where the copy wrote.
+TEST(CoalescingTest, LeavesLocalDeadStoresNothingNew) {
+  const ValPtr a = Var("f.a");
+  const ValPtr b = Var("f.b");
+  const ValPtr v = Var("f.v");
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  auto B = [] { return IrBuilder("f"); };
+  const std::vector<std::pair<const char*, IrBuilder>> cases = {
+      {"a sum into a temporary", B().Binary(BinaryOp::Add, a, b, t).Copy(t, u).Ret(u)},
+      {"a copy into a temporary", B().Copy(a, t).Copy(t, u).Ret(u)},
+      {"a copy into a variable written again after a read",
+       B().Copy(a, t).Copy(t, v).Call("g", {v}).Copy(Const(1), v).Ret(v)},
+      {"a load into a variable written again after a read",
+       B().ArrayLoad("tab", a, t, T::UINT8, 4).Copy(t, v).Call("g", {v}).Copy(Const(1), v).Ret(v)},
+  };
+  for (const auto& [what, in] : cases) {
+    Function f = in.Build();
+    Function before = f;
+    ASSERT_FALSE(EliminateLocalDeadStores(before, SymbolSet{})) << what;
+    ASSERT_TRUE(CoalesceInstructions(f)) << what;
+    EXPECT_FALSE(EliminateLocalDeadStores(f, SymbolSet{})) << what;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt

@@ -168,6 +168,55 @@ TEST(DeadStoresTest, SaysWhatTheRemovedCopiesRead) {
   }
 }
 
+// Whether each name a dropped definition or copy read is read again in its
+// run before it is written: only then does a second removal of local dead
+// stores find nothing the first left, and only then does dropping unread
+// copies leave that removal nothing. Each answer is checked by running it.
+TEST(DeadStoresTest, SaysWhenWhatTheDroppedReadIsReadAgain) {
+  const ValPtr a = Var("f.a");
+  const ValPtr x = Var("f.x");
+  const ValPtr v = Var("f.v");
+  auto B = [] { return IrBuilder("f"); };
+  struct Dropped {
+    const char* what;
+    IrBuilder body;
+    bool repeated;
+  };
+  // The definition of x from a goes.
+  const std::vector<Dropped> local = {
+      {"a constant", B().Copy(Const(1), x).Copy(Const(2), x).Ret(x), true},
+      {"a name read again", B().Copy(Const(1), a).Copy(a, x).Copy(Const(2), x).Call("g", {a}).Copy(Const(3), a).Ret(x),
+       true},
+      {"a name whose run ends first",
+       B().Copy(Const(1), a).Copy(a, x).Copy(Const(2), x).Label("L").Copy(Const(3), a).Ret(x), true},
+      {"a name written next", B().Copy(Const(1), a).Copy(a, x).Copy(Const(2), x).Copy(Const(3), a).Ret(x), false},
+  };
+  for (const Dropped& c : local) {
+    Function f = c.body.Build();
+    bool settled = !c.repeated;
+    ASSERT_TRUE(EliminateLocalDeadStores(f, kGlobals, nullptr, &settled)) << c.what;
+    EXPECT_EQ(settled, c.repeated) << c.what;
+    EXPECT_EQ(EliminateLocalDeadStores(f, kGlobals), !c.repeated) << c.what << ", a second removal";
+  }
+  // The copies into v (and w) go, nothing reading them.
+  const std::vector<Dropped> unread = {
+      {"a constant", B().Copy(Const(1), v).Ret(), true},
+      {"a name read again", B().Copy(Const(1), a).Copy(a, v).Call("g", {a}).Copy(Const(3), a).Ret(a), true},
+      {"a name written next", B().Copy(Const(1), a).Copy(a, v).Copy(Const(3), a).Ret(a), false},
+      {"a name read next by a copy that goes too",
+       B().Copy(Const(1), a).Copy(a, v).Copy(a, Var("f.w")).Copy(Const(3), a).Ret(a), false},
+  };
+  for (const Dropped& c : unread) {
+    Function f = c.body.Build();
+    Function before = f;
+    ASSERT_FALSE(EliminateLocalDeadStores(before, kGlobals)) << c.what;
+    CopiedSources copied;
+    ASSERT_TRUE(EliminateDeadVariableStores(f, kGlobals, nullptr, nullptr, nullptr, nullptr, &copied)) << c.what;
+    EXPECT_EQ(copied.ReadsRepeatedInRun, c.repeated) << c.what;
+    EXPECT_EQ(EliminateLocalDeadStores(f, kGlobals), !c.repeated) << c.what << ", local dead stores after";
+  }
+}
+
 TEST(DeadStoresTest, CopiesNothingReadsGo) {
   const ValPtr x = Var("f.x");
   auto B = [] { return IrBuilder("f"); };
