@@ -49,10 +49,12 @@ bool MayMerge(const Instruction& instr, const Temporary& t, const ValPtr& tmp, c
 
 } // namespace
 
-bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly, bool* foldsAlike) {
+bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariablesOnly, bool* foldsAlike,
+                          bool* noFloat) {
   std::vector<Instr>& body = f.Body;
   if (intoVariablesOnly != nullptr) *intoVariablesOnly = true;
   if (foldsAlike != nullptr) *foldsAlike = true;
+  if (noFloat != nullptr) *noFloat = true;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   // With one, a long body's tables reuse memory the earlier passes faulted
@@ -100,6 +102,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
     if (intoVariablesOnly != nullptr && (body[i]->Kind == InstrKind::Copy || !Is<Variable>(copy.Dst)))
       *intoVariablesOnly = false;
     if (foldsAlike != nullptr && *foldsAlike && !FoldsAlikeInto(*body[i], copy.Dst)) *foldsAlike = false;
+    if (noFloat != nullptr && static_cast<const Temporary&>(*copy.Src).Type == DataType::FLOAT) *noFloat = false;
     body[out++] = ReplaceDst(body[i], copy.Dst);
     next = i + 2;
   }

@@ -14,8 +14,9 @@ namespace tevko::opt {
 // *intoVariablesOnly, when given, is set when every instruction merged is
 // no Copy and now writes a variable (the copy's destination).
 // *foldsAlike, when given, is set when folding folds every instruction
-// merged exactly when it folded it before (FoldsAlikeInto).
+// merged exactly when it folded it before (FoldsAlikeInto). *noFloat, when
+// given, is set when no copy merged away read a float.
 bool CoalesceInstructions(ir::Function& f, ScratchArena* scratch = nullptr, bool* intoVariablesOnly = nullptr,
-                          bool* foldsAlike = nullptr);
+                          bool* foldsAlike = nullptr, bool* noFloat = nullptr);
 
 } // namespace tevko::opt

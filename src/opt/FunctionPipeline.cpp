@@ -121,6 +121,8 @@ enum ChangeKind : unsigned {
   kMergedFoldsAlike = 65536,
   // Coalescing, of any kind.
   kCoalesced = 131072,
+  // With kCoalesced: no copy merged away read a float.
+  kNoFloatMerged = 262144,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -180,6 +182,15 @@ enum ChangeKind : unsigned {
 //   as they were), nothing: the copies that went it never folds.
 // Its own change leaves a body it leaves as it is unless a result folds
 // again, which it checks (SettledItself).
+//
+// Removing dead variable stores is quiet after any coalescing in which no
+// copy merged away read a float (kCoalesced, kNoFloatMerged): such a copy
+// into a variable was kept because the variable is read, its type is a
+// function reference, or raw assembly names it (a float temporary's copy is
+// the only one kept for its source), and what the merged instruction writes
+// keeps each of those; every variable is read as often as before (the
+// merged instruction reads what the computation read), and every other copy
+// into a variable is as it was.
 //
 // Removing local dead stores is quiet after any coalescing (kCoalesced),
 // not only into variables: the argument below for kMergedIntoVariables
@@ -334,14 +345,15 @@ bool Sweep(Pipeline& c) {
 }
 
 bool Coalesce(Pipeline& c) {
-  bool intoVariablesOnly = false, foldsAlike = false;
-  const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly, &foldsAlike);
+  bool intoVariablesOnly = false, foldsAlike = false, noFloat = false;
+  const bool changed = CoalesceInstructions(c.F, &c.Scratch, &intoVariablesOnly, &foldsAlike, &noFloat);
   if (intoVariablesOnly) {
     c.Kind = kMergedIntoVariables;
     c.SettledItself = true;
   }
   if (foldsAlike) c.Kind |= kMergedFoldsAlike;
   c.Kind |= kCoalesced;
+  if (noFloat) c.Kind |= kNoFloatMerged;
   return changed;
 }
 
@@ -486,7 +498,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.SettledItself = !copied.LastReadGone;
          return changed;
        },
-       {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},
+       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
       {Coalesce, {kDeadResults | kNoNewNeighbours}},
       kSweepStep,
   };
@@ -509,7 +521,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.SettledItself = !copied.LastReadGone;
            return changed;
          },
-         {kDeadResults | kVariablesRead, kMergedIntoVariables, kSameShape | kVariableReadsKept}},
+         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
         {Coalesce, {kDeadResults | kNoNewNeighbours}},
         kSweepStep,
     };

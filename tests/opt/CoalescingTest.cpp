@@ -216,5 +216,36 @@ TEST(CoalescingTest, LeavesLocalDeadStoresNothingNew) {
   }
 }
 
+// Dead variable stores find nothing after a merge where they found nothing
+// before, unless a copy merged away read a float: beside raw assembly such a
+// copy stays even when nothing reads its variable, and the merged one may not.
+TEST(CoalescingTest, SaysWhenACopyOfAFloatWent) {
+  const ValPtr v = Var("f.v");
+  const ValPtr t = Tmp("t");
+  const ValPtr real = Var("f.r", T::FLOAT);
+  const ValPtr realTmp = Tmp("t", T::FLOAT);
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    bool noFloat;
+  };
+  const std::vector<Case> cases = {
+      {"a copy of a variable into one read later", B().Copy(Var("f.a"), t).Copy(t, v).Call("g", {v}).Ret(), true},
+      {"a sum into a variable returned", B().Binary(BinaryOp::Add, Var("f.a"), Const(1), t).Copy(t, v).Ret(v), true},
+      {"a float copied beside raw assembly",
+       B().InlineAsm("nop").Copy(real, realTmp).Copy(realTmp, Var("f.w", T::FLOAT)).Ret(), false},
+  };
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    Function before = f;
+    ASSERT_FALSE(EliminateDeadVariableStores(before, SymbolSet{})) << c.what;
+    bool noFloat = !c.noFloat;
+    ASSERT_TRUE(CoalesceInstructions(f, nullptr, nullptr, nullptr, &noFloat)) << c.what;
+    EXPECT_EQ(noFloat, c.noFloat) << c.what;
+    EXPECT_EQ(EliminateDeadVariableStores(f, SymbolSet{}), !c.noFloat) << c.what;
+  }
+}
+
 } // namespace
 } // namespace tevko::opt
