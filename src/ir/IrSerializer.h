@@ -27,8 +27,10 @@ public:
   // FloatConstant.
   static std::string SerializeToString(const ProgramIR& program);
 
-  // How much text Serialize renders before writing it out.
-  static constexpr std::size_t kStreamChunkBytes = 1 << 20;
+  // How much text Serialize renders before writing it out: enough that the
+  // writes cost nothing beside the rendering, small enough that the buffer
+  // adds nothing to the compile's peak, which writing the file comes last in.
+  static constexpr std::size_t kStreamChunkBytes = 64 * 1024;
 };
 
 } // namespace tevko::ir

@@ -1,5 +1,7 @@
 #include "irgen/LineTexts.h"
 
+#include "ir/NameHash.h"
+
 namespace tevko::irgen {
 
 ir::SharedText LineTexts::Line(const common::LineTable& lines, std::size_t index) {
@@ -7,7 +9,10 @@ ir::SharedText LineTexts::Line(const common::LineTable& lines, std::size_t index
   if (slot.Lines != &lines || slot.Index != index) {
     slot.Lines = &lines;
     slot.Index = index;
-    slot.Text = ir::SharedText(lines[index]);
+    const std::string_view text = lines[index];
+    ir::SharedText& same = texts_[ir::NameHash::Of(text) & (kTexts - 1)];
+    if (same.View() != text) same = ir::SharedText(text);
+    slot.Text = same;
   }
   return slot.Text;
 }

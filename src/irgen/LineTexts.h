@@ -1,6 +1,8 @@
 // The texts line markers carry, shared rather than copied per marker: each
 // marked line is written once into the IR's payload store and every marker
-// of that line shows it, and each file name is one shared text.
+// of that line shows it, and each file name is one shared text. Lines of
+// the same text (a `return total` or an `else:` in many functions) share
+// one copy too, as far as a small table of texts met lately remembers them.
 #pragma once
 
 #include <array>
@@ -32,8 +34,13 @@ private:
     ir::SharedText Text;
   };
   static constexpr std::size_t kRecent = 512;
+  // Texts made lately, by a hash of their characters: a fixed table, one
+  // text a slot, the newest kept, so a program of no repeated lines pays
+  // for no index that grows with it.
+  static constexpr std::size_t kTexts = 4096;
 
   std::array<Recent, kRecent> recent_{};
+  std::array<ir::SharedText, kTexts> texts_{};
   std::unordered_map<std::string, ir::SharedText> files_;
   const std::string* lastFileKey_ = nullptr;
   const ir::SharedText* lastFile_ = nullptr;

@@ -106,6 +106,18 @@ ProgramIR Optimizer::Optimize(ProgramIR&& program) { return OptimizeProgram(prog
 ProgramIR Optimizer::OptimizeProgram(const ProgramIR& program, ProgramIR* owned) {
   Survey survey = SurveyProgram(program);
 
+  if (owned != nullptr) {
+    // The program is ours: its functions (names, parameters and bodies) and
+    // tables become the result's as they are, and the pipeline rewrites each
+    // body in place. Only what the optimiser makes afresh starts empty.
+    ProgramIR result = std::move(*owned);
+    result.IsrSharedGlobals.clear();
+    result.NeedsGc = false;
+    result.Vtables.clear();
+    if (!result.Symbols) result.Symbols = std::make_shared<SymbolTable>();
+    return OptimizeOwn(std::move(result), nullptr, std::move(survey));
+  }
+
   // Every function but its body: the pipeline makes each body as it reads
   // the generated one, rather than reading a copy made here.
   ProgramIR result;
@@ -118,10 +130,10 @@ ProgramIR Optimizer::OptimizeProgram(const ProgramIR& program, ProgramIR* owned)
   result.ClassDirectMethods = program.ClassDirectMethods;
   // Names the passes make go into the table of the names they come from.
   result.Symbols = program.Symbols ? program.Symbols : std::make_shared<SymbolTable>();
-  return OptimizeOwn(std::move(result), program, owned, std::move(survey));
+  return OptimizeOwn(std::move(result), &program, std::move(survey));
 }
 
-ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, ProgramIR* owned, Survey survey) {
+ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR* generated, Survey survey) {
   const SymbolSet globals = GlobalNames(result);
   const SymbolSet& isrShared = survey.IsrShared;
 
@@ -149,7 +161,7 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     // The graph reads every body once, as the survey not made yet needs;
     // recursion is refused before any error a pass raises.
     std::optional<CallGraph> graphAsGenerated;
-    if (hasMain || !survey.Done) graphAsGenerated.emplace(generated, hasMain);
+    if (hasMain || !survey.Done) graphAsGenerated.emplace(generated != nullptr ? *generated : result, hasMain);
     if (!survey.Done) {
       graphAsGenerated->DetectRecursion();
       if (graphAsGenerated->AnyExpansionMarkers()) survey.HoldsMarkers = graphAsGenerated->HoldsExpansionMarkers();
@@ -165,20 +177,16 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR& generated, P
     std::optional<CallGraph> graph;
     if (hasMain) graph.emplace(result, CallGraph::EdgesLater{});
     for (std::size_t k = 0; k < result.Functions.size(); ++k) {
-      const std::vector<Instr>& body = generated.Functions[k].Body;
       if (!hasMain || wanted[k]) {
-        if (owned != nullptr) {
+        if (generated == nullptr) {
           // The generated body is ours: the pipeline works on it in place,
           // rather than copying every handle and dropping the original.
-          result.Functions[k].Body = std::move(owned->Functions[k].Body);
           OptimizeFunction(result.Functions[k], globals, isrShared, &scratch);
         } else {
-          OptimizeFunction(result.Functions[k], body, globals, isrShared, &scratch);
+          OptimizeFunction(result.Functions[k], generated->Functions[k].Body, globals, isrShared, &scratch);
         }
-      } else if (owned != nullptr) {
-        result.Functions[k].Body = std::move(owned->Functions[k].Body);
-      } else {
-        result.Functions[k].Body = body;
+      } else if (generated != nullptr) {
+        result.Functions[k].Body = generated->Functions[k].Body;
       }
       // Only a body that referred to a function as generated still may.
       if (graph) graph->AddEdges(k, referring[k]);

@@ -31,7 +31,8 @@ public:
   // (on programs whose loops unroll they were a third of the peak). The
   // records let go are reused by the next functions' passes: those records
   // were just read, so reusing them costs no more than fresh memory would.
-  // What is left of `program` afterwards holds no bodies.
+  // Its functions and tables become the result's, not copied: what is left
+  // of `program` afterwards is empty.
   static ir::ProgramIR Optimize(ir::ProgramIR&& program);
 
   // What the optimiser checks and records even when it does not run: refuses
@@ -63,11 +64,10 @@ private:
     bool Done = false;
   };
   static Survey SurveyProgram(const ir::ProgramIR& program);
-  // The passes over `result`, a program the optimiser owns, whose functions
-  // have no body yet: each is made from the same function's in `generated`.
-  // `owned` is `generated` when the optimiser may let its bodies go, else null.
-  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, const ir::ProgramIR& generated, ir::ProgramIR* owned,
-                                   Survey survey);
+  // The passes over `result`, a program the optimiser owns. With `generated`,
+  // its functions have no body yet: each is made from the same function's
+  // there. Without, they hold the generated bodies, rewritten in place.
+  static ir::ProgramIR OptimizeOwn(ir::ProgramIR result, const ir::ProgramIR* generated, Survey survey);
   static ir::ProgramIR OptimizeProgram(const ir::ProgramIR& program, ir::ProgramIR* owned);
 };
 

@@ -68,6 +68,9 @@ ProgramIR SampleProgram() {
   p.ExternSymbols = {"uart_write"};
   p.ClassChildren["A"].insert("B");
   p.ClassDirectMethods["A"].insert("m");
+  // What the optimiser makes afresh: whatever the input says is dropped.
+  p.Vtables = {VtableSpec{"A", {VtableEntry{"m", "A"}}}};
+  p.IsrSharedGlobals = {"unused"};
   return p;
 }
 
