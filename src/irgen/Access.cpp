@@ -61,12 +61,12 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
 std::optional<ValPtr> Access::ReadIndexWithoutObject(IndexExpr& e) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
-    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       return CompileTimeDicts(Gen).EmitDictLookup(*dict, *e.Index, nullptr);
   if (Is<StringLiteral>(e.Index)) throw Gen.UserError("array index must be an integer, not a string");
   if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
   if (object != nullptr) {
-    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(object->Name.Text()))) {
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(object->Name.Text())) {
       std::optional<std::int32_t> index = Gen.TryEvalConstant(e.Index);
       if (!index) index = ir::ConstantValue(*Gen.VisitExpression(*e.Index));
       if (!index) throw Gen.UserError("Tuple/list parameter subscript must be a compile-time constant");

@@ -265,7 +265,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
   if (index != nullptr) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -349,7 +349,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const ir::Symbol* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = Naming::FieldName(Gen.WalkAliases(std::string((*r).Text())), member->Member);
+          const std::string key = Naming::FieldName(Gen.WalkAliases((*r).Text()), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
             const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()
@@ -674,13 +674,13 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
     throw Gen.UserError("cannot build a new instance into '" + target.Name +
                         "' from the instance it stands for; build it into a name of its own, as in new_" +
                         target.Name + " = " + callee->Name + "(...)");
-  InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  InvalidateAliasesForWrite(target.Name.Text());
 }
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
   if (source == nullptr || source->Type != DataType::FUNCREF) return;
-  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(std::string(source->Name.Text()))))
+  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name.Text())))
     Gen.State.FuncrefReturnTypes[to] = *returns;
   else
     Gen.State.FuncrefReturnTypes.erase(to);
@@ -747,7 +747,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
     } else if (const auto* literal = As<IntegerLiteral>(x)) {
       if (literal->Value < 0 || literal->Value > 65535) return false;
     } else if (const auto* name = As<VariableExpr>(x)) {
-      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(std::string(name->Name.Text()));
+      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name.Text());
       const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
       const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
       if (held && *held == DataType::UINT32 && t && IsNarrowUint32Local(Gen.ScopedName(name->Name))) continue;
@@ -798,7 +798,7 @@ bool Assignments::IsNarrowUint32Local(const std::string& scoped) const {
   return !Gen.Facts().NarrowUint32Locals.empty() && Gen.Facts().NarrowUint32Locals.contains(scoped);
 }
 
-void Assignments::InvalidateAliasesForWrite(const std::string& n) {
+void Assignments::InvalidateAliasesForWrite(std::string_view n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
   if (Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasSources.empty()) return;
@@ -820,11 +820,11 @@ void Assignments::RecordAlias(const std::string& from, const std::string& to) {
   if (!to.starts_with("tmp_")) Gen.Aliases().AliasSources.emplace(to, from);
 }
 
-std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {
+std::optional<DataType> AssignmentFacts::LookupDeclaredType(std::string_view n) const {
   if (!Gen.InlinePrefix().empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Gen.InlinePrefix() + n)) return *t;
+    if (const DataType* t = Gen.State.VarTypes.find(ScopedNameText(Gen.InlinePrefix(), false, n).View())) return *t;
   if (!Gen.FunctionName().empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Naming::LocalName(Gen.FunctionName(), n))) return *t;
+    if (const DataType* t = Gen.State.VarTypes.find(ScopedNameText(Gen.FunctionName(), true, n).View())) return *t;
   if (const DataType* t = Gen.State.VarTypes.find(n)) return *t;
   return std::nullopt;
 }
@@ -844,7 +844,7 @@ bool AssignmentFacts::LooksSigned(const Expression& e) const {
       return LooksSigned(*b->Left) || LooksSigned(*b->Right);
     }
     case NodeKind::VariableExpr: {
-      auto t = LookupDeclaredType(std::string(Cast<VariableExpr>(&e)->Name.Text()));
+      auto t = LookupDeclaredType(Cast<VariableExpr>(&e)->Name.Text());
       return t && (*t == DataType::INT8 || *t == DataType::INT16 || *t == DataType::INT32);
     }
     default:

@@ -29,7 +29,7 @@ class AssignmentFacts {
   // Inside a function, a store to a name answered from Symbols is refused;
   // `name` is `n` and `scoped` ScopedName(n), both hashed by the caller.
   void RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const;
-  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
+  std::optional<ir::DataType> LookupDeclaredType(std::string_view name) const;
   bool LooksSigned(const frontend::Expression& e) const;
 
  private:
@@ -63,7 +63,7 @@ class Assignments {
   bool WidensToInt32(ir::DataType type, const ir::ValPtr& v, const frontend::Expression* source) const;
   bool FromNarrowOperands(const frontend::Expression& e) const;
   bool IsNarrowUint32Local(const std::string& scoped) const;
-  void InvalidateAliasesForWrite(const std::string& name);
+  void InvalidateAliasesForWrite(std::string_view name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the
   // alias at the next label). Every alias goes through one of the two.

@@ -73,7 +73,7 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
 
   if (auto* index = As<IndexExpr>(s.Target)) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");

@@ -363,11 +363,11 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
-    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(std::string(name->Name.Text()))) {
+    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(name->Name.Text())) {
       candidates.assign(boundSet->Elements.begin(), boundSet->Elements.end());
-    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(name->Name.Text()))) {
+    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name.Text())) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
-    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(name->Name.Text()))) {
+    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(name->Name.Text())) {
       // A named array: its elements as they are now.
       common::Arena& arena = Gen.State.GeneratedNodes;
       candidates.reserve(static_cast<std::size_t>(array->second));

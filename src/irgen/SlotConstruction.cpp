@@ -171,7 +171,7 @@ std::string SlotConstruction::RegisterInstanceSlot(const std::string& key, const
 
 void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
-  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name.Text());
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   const std::int32_t size = Gen.State.ArraySizes.at(slot);
@@ -190,7 +190,7 @@ void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::str
 void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
                          const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
-  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name.Text());
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;

@@ -276,7 +276,7 @@ bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value
   const auto* item = chr != nullptr && Texts.IsChrCall(*chr) ? As<VariableExpr>(chr->Args[0]) : nullptr;
   const auto* iterable = As<VariableExpr>(comp->Iterable);
   if (item == nullptr || item->Name != comp->Var || iterable == nullptr) return false;
-  const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(iterable->Name.Text()));
+  const auto array = ArrayLookup(Gen).ResolveArrayVar(iterable->Name.Text());
   if (!array) return false;
   const std::int32_t count = array->second;
   const std::string lengthVar = PrepareStringBuffer(name, "__jnlen_", count + 1, "a join result", "");

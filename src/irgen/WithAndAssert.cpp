@@ -133,7 +133,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   };
 
   if (!qa.empty()) {
-    Assignments(Gen).InvalidateAliasesForWrite(std::string(w.AsName.Text()));
+    Assignments(Gen).InvalidateAliasesForWrite(w.AsName.Text());
     // The name stands for the object through the whole body, whose try
     // lowering places labels: an alias made for one block would end there.
     Assignments(Gen).RecordAlias(qa, qn);
