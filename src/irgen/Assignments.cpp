@@ -220,7 +220,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(std::string(name->Name.Text())))
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name.Text()))
     throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
@@ -466,7 +466,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // aliases of the name (a call's result built into the name is one).
   const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
-                          ? InstanceNames(Gen).ChaseBeforeTemporary(std::string((*source).Text()))
+                          ? InstanceNames(Gen).ChaseBeforeTemporary((*source).Text())
                           : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.FunctionName(), true, n);
@@ -763,7 +763,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
 bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
-  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(std::string(copied->Name.Text()));
+  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(copied->Name.Text());
   const auto* t = ir::As<ir::Temporary>(v);
   if (t == nullptr) return false;
   if (source != nullptr && FromNarrowOperands(*source)) return true;
@@ -794,7 +794,7 @@ DataType Assignments::SteppedLocalType(const std::string& name, DataType type, c
   return type;
 }
 
-bool Assignments::IsNarrowUint32Local(const std::string& scoped) const {
+bool Assignments::IsNarrowUint32Local(std::string_view scoped) const {
   return !Gen.Facts().NarrowUint32Locals.empty() && Gen.Facts().NarrowUint32Locals.contains(scoped);
 }
 

@@ -62,7 +62,7 @@ class Assignments {
   // (`s = g << 1` with g uint16), whose steps may go below zero.
   bool WidensToInt32(ir::DataType type, const ir::ValPtr& v, const frontend::Expression* source) const;
   bool FromNarrowOperands(const frontend::Expression& e) const;
-  bool IsNarrowUint32Local(const std::string& scoped) const;
+  bool IsNarrowUint32Local(std::string_view scoped) const;
   void InvalidateAliasesForWrite(std::string_view name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the

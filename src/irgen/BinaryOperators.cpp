@@ -482,10 +482,10 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std
 }
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const VariableExpr& use) {
-  return InstanceNamedAs(std::string(use.Name.Text()), &use);
+  return InstanceNamedAs(use.Name.Text(), &use);
 }
 
-std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
+std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(std::string_view name,
                                                                          const VariableExpr* use) {
   // A program that has made no instance yet names none: no name is built.
   if (Gen.State.InstanceClass.empty()) return std::nullopt;
@@ -496,7 +496,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const s
   // is recorded under the name the binding resolves to, not as a local.
   const ir::Symbol read = use != nullptr ? use->Name : Gen.Program.NameTable->Find(name);
   if (!Gen.ReadMayNameOtherInstance(read, self.View())) return std::nullopt;
-  const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(name);
+  const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(std::string(name));
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())

@@ -363,7 +363,7 @@ private:
   // The folding itself: no value, and why, when the expression does not fold.
   std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
   // The value of a name as EvaluateConstantExpr reads it.
-  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
+  std::optional<std::int32_t> ConstantOfName(std::string_view name) const;
   std::int32_t ResolveArraySizeAtom(std::string_view text);
 
   // Primitives (Primitives.cpp).

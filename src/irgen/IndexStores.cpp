@@ -104,11 +104,11 @@ DataType ArrayLookup::ArrayElemType(const std::string& array) const {
   return t != nullptr ? *t : DataType::UINT8;
 }
 
-std::string ArrayLookup::StorageName(const std::string& a) const {
-  std::string key = Gen.FunctionName().empty() ? a : Naming::LocalName(Gen.FunctionName(), a);
+std::string ArrayLookup::StorageName(std::string_view a) const {
+  std::string key = Gen.FunctionName().empty() ? std::string(a) : Naming::LocalName(Gen.FunctionName(), a);
   if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
   if (!Gen.InlinePrefix().empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
-    const std::string k2 = Gen.InlinePrefix() + a;
+    const std::string k2 = std::string(Gen.InlinePrefix()).append(a);
     if (const std::string* alias = Gen.Aliases().AliasMap.find(k2)) return *alias;
     if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
@@ -181,7 +181,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
                       std::int32_t line, const ValPtr& evaluatedIndex) {
   auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index); };
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
+    const std::string name = Arrays.StorageName(object->Name.Text());
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
       Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), index, value()));
@@ -240,7 +240,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
 
 ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index) {
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
+    const std::string name = Arrays.StorageName(object->Name.Text());
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr r = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), index, r));

@@ -147,7 +147,7 @@ ValPtr SlotConstruction::SlotFieldArgument(const std::string& cls, const FieldEn
   return FieldArgument(cls, Slots.InitDefinitionOf(cls), field, args, array);
 }
 
-bool SlotLookup::IsDeclaredConst(const std::string& name) const {
+bool SlotLookup::IsDeclaredConst(std::string_view name) const {
   // Most programs declare no const names: then nothing is built to look up.
   if (Gen.State.ConstGlobalNames.empty()) return false;
   return Gen.State.ConstGlobalNames.contains(name) ||
@@ -259,7 +259,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     const std::optional<std::string> constructed =
         callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
     if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {
-      if (Slots.IsDeclaredConst(std::string(target->Name.Text())))
+      if (Slots.IsDeclaredConst(target->Name.Text()))
         throw Gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
       EmitSlotConstruction(*target, *constructed, call->Args);
       return true;
