@@ -225,8 +225,8 @@ void Assignments::VisitAssign(AssignStmt& s) {
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
   if (name != nullptr &&
-      (OutputStreams(Gen).TryExpandFStringValue(std::string(name->Name.Text()), *s.Value) ||
-       OutputStreams(Gen).TryEmitJoinAssign(std::string(name->Name.Text()), *s.Value)))
+      (OutputStreams(Gen).TryExpandFStringValue(name->Name.Text(), *s.Value) ||
+       OutputStreams(Gen).TryEmitJoinAssign(name->Name.Text(), *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(std::string(name->Name.Text()), *s.Value);
@@ -291,9 +291,9 @@ void Assignments::VisitAssign(AssignStmt& s) {
     const auto* same = As<VariableExpr>(s.Value);
     if (same == nullptr || same->Name != name->Name) {
       const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), name->Name);
-      RefuseRebindOfSharedInstance(std::string(name->Name.Text()), scoped.View());
+      RefuseRebindOfSharedInstance(name->Name.Text(), scoped.View());
       if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty())
-        RefuseRebindOfSharedInstance(std::string(name->Name.Text()), std::string(name->Name.Text()));
+        RefuseRebindOfSharedInstance(name->Name.Text(), name->Name.Text());
       ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
     }
     ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
@@ -626,11 +626,11 @@ void Assignments::NoteNoneStore(const std::string& name, bool none) {
   state.NoneValuedNames.erase(name);
 }
 
-void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped) {
+void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_view scoped) {
   RefuseRebindOfSharedInstance(n, scoped, scoped.substr(0, scoped.size() - n.size()));
 }
 
-void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
+void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_view scoped, std::string_view head) {
   if (Gen.Aliases().AliasSources.empty()) return;
   auto [first, last] = Gen.Aliases().AliasSources.equal_range(scoped);
   if (first == last) return;
@@ -646,8 +646,8 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
       continue;
     const std::string* held = Gen.State.InstanceClass.find(scoped);
     if (held == nullptr) return;
-    throw Gen.UserError("cannot assign to '" + n + "' while '" + std::string(shown) +
-                        "' refers to the instance '" + n + "' holds; give each name its own instance with an "
+    throw Gen.UserError("cannot assign to '" + std::string(n) + "' while '" + std::string(shown) +
+                        "' refers to the instance '" + std::string(n) + "' holds; give each name its own instance with an "
                         "assignment of its own, as in " + std::string(shown) + " = " +
                         SlotLookup(Gen).WrittenClassName(*held) + "(...)");
   }

@@ -76,12 +76,12 @@ class Assignments {
   // Names stand for a flattened instance by naming its owner; a write of
   // the owner while another name still stands for it would move that name
   // along, so it is refused.
-  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view scoped);
+  void RefuseRebindOfSharedInstance(std::string_view name, std::string_view scoped);
   // Keeps what is known of a name's None-ness after a store to it.
   void NoteNoneStore(const std::string& name, bool none);
   // The same for an instance stored under `key`, shown as `name`; the names
   // that count start with `head`.
-  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view key, std::string_view head);
+  void RefuseRebindOfSharedInstance(std::string_view name, std::string_view key, std::string_view head);
   // A constructor assigned to a name that stood for another instance builds
   // into the name's own fields.
   void ForgetInstanceAliasBeforeConstruction(const frontend::VariableExpr& target, const frontend::Expression& value);

@@ -43,7 +43,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(std::string(d.Name.Text()), *init)) return;
+  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(d.Name.Text(), *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const ir::Symbol* callee = CalleeName(init)) {
     const std::string c = Gen.ResolveCallee(std::string((*callee).Text()));
