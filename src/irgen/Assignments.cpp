@@ -591,19 +591,21 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;
+  // The written name's text, made once for every table below.
+  const std::string written(dv->Name.Text());
   if (source != nullptr && *source != dv->Name && !builtHere) {
     // Outside any run-time branch or loop the alias holds until the name is
     // written: the labels of later code keep it.
     if (!owner.empty()) {
-      RecordAlias(std::string(dv->Name.Text()), owner);
+      RecordAlias(written, owner);
       // Its methods are called as the instance's.
-      Gen.State.InstanceClass[std::string(dv->Name.Text())] = *Gen.State.InstanceClass.find(owner);
+      Gen.State.InstanceClass[written] = *Gen.State.InstanceClass.find(owner);
     } else
-      Gen.SetAlias(std::string(dv->Name.Text()), std::string((*source).Text()));
+      Gen.SetAlias(written, std::string((*source).Text()));
   }
-  NoteNoneStore(std::string(dv->Name.Text()), ir::Is<ir::NoneVal>(v));
-  InheritFuncrefReturnType(std::string(dv->Name.Text()), v);
-  RecordStoredValue(std::string(dv->Name.Text()), *s.Value, v);
+  NoteNoneStore(written, ir::Is<ir::NoneVal>(v));
+  InheritFuncrefReturnType(written, v);
+  RecordStoredValue(written, *s.Value, v);
 }
 
 void Assignments::NoteNoneStore(const std::string& name, bool none) {
