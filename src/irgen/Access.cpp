@@ -61,12 +61,12 @@ ValPtr Access::VisitIndex(IndexExpr& e, std::string_view bitRefusal) {
 std::optional<ValPtr> Access::ReadIndexWithoutObject(IndexExpr& e) {
   auto* object = As<VariableExpr>(e.Object);
   if (object != nullptr)
-    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+    if (DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       return CompileTimeDicts(Gen).EmitDictLookup(*dict, *e.Index, nullptr);
   if (Is<StringLiteral>(e.Index)) throw Gen.UserError("array index must be an integer, not a string");
   if (auto* slice = As<SliceExpr>(e.Index)) return EmitConstantSlice(e, *slice);
   if (object != nullptr) {
-    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(object->Name.Text()))) {
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(object->Name.Text())) {
       std::optional<std::int32_t> index = Gen.TryEvalConstant(e.Index);
       if (!index) index = ir::ConstantValue(*Gen.VisitExpression(*e.Index));
       if (!index) throw Gen.UserError("Tuple/list parameter subscript must be a compile-time constant");
@@ -349,7 +349,7 @@ std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
       return ClassAttributeOperand(*cls, m);
   // A module, an imported name or a class; an instance's fields, which may
   // be globals of the program, are read as fields below.
-  if (object != nullptr && !AccessFacts(Gen).HoldsInstance(std::string(object->Name.Text())))
+  if (object != nullptr && !AccessFacts(Gen).HoldsInstance(object->Name.Text()))
     if (ValPtr v = TryEmitScopeMember(std::string(object->Name.Text()), m)) return v;
   if (m == "value"sv && !AccessFacts(Gen).NamesInstance(*e.Object)) {
     if (!Gen.State.PropertyGetters.empty() && InstanceLookup(Gen).IsPropertyGetterRead(e))
@@ -377,7 +377,7 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(std::string((*valueName).Text()));
+  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary((*valueName).Text());
   const HashedName hashedR(r);
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && object != nullptr) RefuseFieldOfImportedInstance(*object, r, m);
@@ -476,14 +476,14 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
 }
 
 bool AccessFacts::NamesInstance(const Expression& e) const {
-  if (const auto* name = As<VariableExpr>(&e)) return name->Name == "self" || HoldsInstance(std::string(name->Name.Text()));
+  if (const auto* name = As<VariableExpr>(&e)) return name->Name == "self" || HoldsInstance(name->Name.Text());
   // An element of a list of instances, each held as its own instance.
   const auto* index = As<IndexExpr>(&e);
   const auto* list = index != nullptr ? As<VariableExpr>(index->Object) : nullptr;
   return list != nullptr && Gen.State.InstanceClass.contains(Gen.ScopedName(list->Name) + "__0");
 }
 
-bool AccessFacts::HoldsInstance(const std::string& n) const {
+bool AccessFacts::HoldsInstance(std::string_view n) const {
   if (Gen.State.ModuleScopes.contains(n)) return false;
   const HashedName name(n);
   if (Gen.State.ClassNames.contains(name)) return false;

@@ -26,7 +26,7 @@ class AccessFacts {
   explicit AccessFacts(const Generator& gen) : Gen(gen) {}
 
   // A name (not a module or class) whose value is an instance.
-  bool HoldsInstance(const std::string& n) const;
+  bool HoldsInstance(std::string_view n) const;
   // Whether `e.value` is a field of an instance (`self`, a name holding one
   // or an element of a list of them) rather than a register's or pointer's
   // value.

@@ -220,13 +220,13 @@ void Assignments::VisitAssign(AssignStmt& s) {
   auto* index = As<IndexExpr>(s.Target);
   auto* member = As<MemberAccessExpr>(s.Target);
 
-  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(std::string(name->Name.Text())))
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name.Text()))
     throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   // String buffers built from f-strings and joins; a folded f-string is a
   // plain value below.
   if (name != nullptr &&
-      (OutputStreams(Gen).TryExpandFStringValue(std::string(name->Name.Text()), *s.Value) ||
-       OutputStreams(Gen).TryEmitJoinAssign(std::string(name->Name.Text()), *s.Value)))
+      (OutputStreams(Gen).TryExpandFStringValue(name->Name.Text(), *s.Value) ||
+       OutputStreams(Gen).TryEmitJoinAssign(name->Name.Text(), *s.Value)))
     return;
   if (name != nullptr && (Is<DictExpr>(s.Value) || Is<SetExpr>(s.Value))) {
     RegisterDictSetBinding(std::string(name->Name.Text()), *s.Value);
@@ -265,7 +265,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
   }
   if (index != nullptr) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -291,9 +291,9 @@ void Assignments::VisitAssign(AssignStmt& s) {
     const auto* same = As<VariableExpr>(s.Value);
     if (same == nullptr || same->Name != name->Name) {
       const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), name->Name);
-      RefuseRebindOfSharedInstance(std::string(name->Name.Text()), scoped.View());
+      RefuseRebindOfSharedInstance(name->Name.Text(), scoped.View());
       if (!Gen.FunctionName().empty() && Gen.InlinePrefix().empty())
-        RefuseRebindOfSharedInstance(std::string(name->Name.Text()), std::string(name->Name.Text()));
+        RefuseRebindOfSharedInstance(name->Name.Text(), name->Name.Text());
       ForgetInstanceAliasBeforeConstruction(*name, *s.Value);
     }
     ConstructorTargets(Gen).EmitConstructorTargetSetup(s, *name);
@@ -349,7 +349,7 @@ void Assignments::VisitAssign(AssignStmt& s) {
         const ValPtr o = Gen.VisitExpression(*member->Object);
         if (const ir::Symbol* r = ir::NameOf(*o);
             r != nullptr && (ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) {
-          const std::string key = Naming::FieldName(Gen.WalkAliases(std::string((*r).Text())), member->Member);
+          const std::string key = Naming::FieldName(Gen.WalkAliases((*r).Text()), member->Member);
           if (const auto* owner = As<VariableExpr>(member->Object)) {
             // The top-level code's names are the program's globals.
             const std::string head = !Gen.InlinePrefix().empty()                       ? Gen.InlinePrefix()
@@ -466,7 +466,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // aliases of the name (a call's result built into the name is one).
   const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
-                          ? InstanceNames(Gen).ChaseBeforeTemporary(std::string((*source).Text()))
+                          ? InstanceNames(Gen).ChaseBeforeTemporary((*source).Text())
                           : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.FunctionName(), true, n);
@@ -591,19 +591,21 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
 
   const auto* dv = ir::As<ir::Variable>(d);
   if (dv == nullptr) return;
+  // The written name's text, made once for every table below.
+  const std::string written(dv->Name.Text());
   if (source != nullptr && *source != dv->Name && !builtHere) {
     // Outside any run-time branch or loop the alias holds until the name is
     // written: the labels of later code keep it.
     if (!owner.empty()) {
-      RecordAlias(std::string(dv->Name.Text()), owner);
+      RecordAlias(written, owner);
       // Its methods are called as the instance's.
-      Gen.State.InstanceClass[std::string(dv->Name.Text())] = *Gen.State.InstanceClass.find(owner);
+      Gen.State.InstanceClass[written] = *Gen.State.InstanceClass.find(owner);
     } else
-      Gen.SetAlias(std::string(dv->Name.Text()), std::string((*source).Text()));
+      Gen.SetAlias(written, std::string((*source).Text()));
   }
-  NoteNoneStore(std::string(dv->Name.Text()), ir::Is<ir::NoneVal>(v));
-  InheritFuncrefReturnType(std::string(dv->Name.Text()), v);
-  RecordStoredValue(std::string(dv->Name.Text()), *s.Value, v);
+  NoteNoneStore(written, ir::Is<ir::NoneVal>(v));
+  InheritFuncrefReturnType(written, v);
+  RecordStoredValue(written, *s.Value, v);
 }
 
 void Assignments::NoteNoneStore(const std::string& name, bool none) {
@@ -626,11 +628,11 @@ void Assignments::NoteNoneStore(const std::string& name, bool none) {
   state.NoneValuedNames.erase(name);
 }
 
-void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped) {
+void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_view scoped) {
   RefuseRebindOfSharedInstance(n, scoped, scoped.substr(0, scoped.size() - n.size()));
 }
 
-void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string_view scoped, std::string_view head) {
+void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_view scoped, std::string_view head) {
   if (Gen.Aliases().AliasSources.empty()) return;
   auto [first, last] = Gen.Aliases().AliasSources.equal_range(scoped);
   if (first == last) return;
@@ -646,8 +648,8 @@ void Assignments::RefuseRebindOfSharedInstance(const std::string& n, std::string
       continue;
     const std::string* held = Gen.State.InstanceClass.find(scoped);
     if (held == nullptr) return;
-    throw Gen.UserError("cannot assign to '" + n + "' while '" + std::string(shown) +
-                        "' refers to the instance '" + n + "' holds; give each name its own instance with an "
+    throw Gen.UserError("cannot assign to '" + std::string(n) + "' while '" + std::string(shown) +
+                        "' refers to the instance '" + std::string(n) + "' holds; give each name its own instance with an "
                         "assignment of its own, as in " + std::string(shown) + " = " +
                         SlotLookup(Gen).WrittenClassName(*held) + "(...)");
   }
@@ -674,13 +676,13 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
     throw Gen.UserError("cannot build a new instance into '" + target.Name +
                         "' from the instance it stands for; build it into a name of its own, as in new_" +
                         target.Name + " = " + callee->Name + "(...)");
-  InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  InvalidateAliasesForWrite(target.Name.Text());
 }
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
   if (source == nullptr || source->Type != DataType::FUNCREF) return;
-  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(std::string(source->Name.Text()))))
+  if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name.Text())))
     Gen.State.FuncrefReturnTypes[to] = *returns;
   else
     Gen.State.FuncrefReturnTypes.erase(to);
@@ -747,7 +749,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
     } else if (const auto* literal = As<IntegerLiteral>(x)) {
       if (literal->Value < 0 || literal->Value > 65535) return false;
     } else if (const auto* name = As<VariableExpr>(x)) {
-      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(std::string(name->Name.Text()));
+      const std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(name->Name.Text());
       const DataType* global = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + name->Name);
       const std::optional<DataType> held = t ? t : global != nullptr ? std::optional<DataType>(*global) : std::nullopt;
       if (held && *held == DataType::UINT32 && t && IsNarrowUint32Local(Gen.ScopedName(name->Name))) continue;
@@ -763,7 +765,7 @@ bool Assignments::FromNarrowOperands(const Expression& e) const {
 bool Assignments::WidensToInt32(DataType type, const ValPtr& v, const Expression* source) const {
   if (!ir::DataTypeExtensions::IsInteger(type) || type == DataType::INT32) return false;
   if (type != DataType::UINT32) return true;
-  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(std::string(copied->Name.Text()));
+  if (const auto* copied = ir::As<ir::Variable>(v)) return IsNarrowUint32Local(copied->Name.Text());
   const auto* t = ir::As<ir::Temporary>(v);
   if (t == nullptr) return false;
   if (source != nullptr && FromNarrowOperands(*source)) return true;
@@ -794,11 +796,11 @@ DataType Assignments::SteppedLocalType(const std::string& name, DataType type, c
   return type;
 }
 
-bool Assignments::IsNarrowUint32Local(const std::string& scoped) const {
+bool Assignments::IsNarrowUint32Local(std::string_view scoped) const {
   return !Gen.Facts().NarrowUint32Locals.empty() && Gen.Facts().NarrowUint32Locals.contains(scoped);
 }
 
-void Assignments::InvalidateAliasesForWrite(const std::string& n) {
+void Assignments::InvalidateAliasesForWrite(std::string_view n) {
   // Nothing aliased, nothing to forget (and no reverse entries: those are
   // made with the aliases).
   if (Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasSources.empty()) return;
@@ -820,11 +822,11 @@ void Assignments::RecordAlias(const std::string& from, const std::string& to) {
   if (!to.starts_with("tmp_")) Gen.Aliases().AliasSources.emplace(to, from);
 }
 
-std::optional<DataType> AssignmentFacts::LookupDeclaredType(const std::string& n) const {
+std::optional<DataType> AssignmentFacts::LookupDeclaredType(std::string_view n) const {
   if (!Gen.InlinePrefix().empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Gen.InlinePrefix() + n)) return *t;
+    if (const DataType* t = Gen.State.VarTypes.find(ScopedNameText(Gen.InlinePrefix(), false, n).View())) return *t;
   if (!Gen.FunctionName().empty())
-    if (const DataType* t = Gen.State.VarTypes.find(Naming::LocalName(Gen.FunctionName(), n))) return *t;
+    if (const DataType* t = Gen.State.VarTypes.find(ScopedNameText(Gen.FunctionName(), true, n).View())) return *t;
   if (const DataType* t = Gen.State.VarTypes.find(n)) return *t;
   return std::nullopt;
 }
@@ -844,7 +846,7 @@ bool AssignmentFacts::LooksSigned(const Expression& e) const {
       return LooksSigned(*b->Left) || LooksSigned(*b->Right);
     }
     case NodeKind::VariableExpr: {
-      auto t = LookupDeclaredType(std::string(Cast<VariableExpr>(&e)->Name.Text()));
+      auto t = LookupDeclaredType(Cast<VariableExpr>(&e)->Name.Text());
       return t && (*t == DataType::INT8 || *t == DataType::INT16 || *t == DataType::INT32);
     }
     default:

@@ -29,7 +29,7 @@ class AssignmentFacts {
   // Inside a function, a store to a name answered from Symbols is refused;
   // `name` is `n` and `scoped` ScopedName(n), both hashed by the caller.
   void RefuseSymbolStore(const std::string& n, const HashedName& name, const HashedName& scoped) const;
-  std::optional<ir::DataType> LookupDeclaredType(const std::string& name) const;
+  std::optional<ir::DataType> LookupDeclaredType(std::string_view name) const;
   bool LooksSigned(const frontend::Expression& e) const;
 
  private:
@@ -62,8 +62,8 @@ class Assignments {
   // (`s = g << 1` with g uint16), whose steps may go below zero.
   bool WidensToInt32(ir::DataType type, const ir::ValPtr& v, const frontend::Expression* source) const;
   bool FromNarrowOperands(const frontend::Expression& e) const;
-  bool IsNarrowUint32Local(const std::string& scoped) const;
-  void InvalidateAliasesForWrite(const std::string& name);
+  bool IsNarrowUint32Local(std::string_view scoped) const;
+  void InvalidateAliasesForWrite(std::string_view name);
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the
   // alias at the next label). Every alias goes through one of the two.
@@ -76,12 +76,12 @@ class Assignments {
   // Names stand for a flattened instance by naming its owner; a write of
   // the owner while another name still stands for it would move that name
   // along, so it is refused.
-  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view scoped);
+  void RefuseRebindOfSharedInstance(std::string_view name, std::string_view scoped);
   // Keeps what is known of a name's None-ness after a store to it.
   void NoteNoneStore(const std::string& name, bool none);
   // The same for an instance stored under `key`, shown as `name`; the names
   // that count start with `head`.
-  void RefuseRebindOfSharedInstance(const std::string& name, std::string_view key, std::string_view head);
+  void RefuseRebindOfSharedInstance(std::string_view name, std::string_view key, std::string_view head);
   // A constructor assigned to a name that stood for another instance builds
   // into the name's own fields.
   void ForgetInstanceAliasBeforeConstruction(const frontend::VariableExpr& target, const frontend::Expression& value);

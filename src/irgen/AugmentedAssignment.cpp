@@ -67,13 +67,13 @@ ValPtr AugmentedAssignment::EmitUpdate(AugOp op, const ValPtr& current, const Va
 
 void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   auto* name = As<VariableExpr>(s.Target);
-  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(std::string(name->Name.Text())))
+  if (name != nullptr && SlotLookup(Gen).IsDeclaredConst(name->Name.Text()))
     throw Gen.UserError("cannot assign to constant '" + name->Name + "' (declared const)");
   if (name != nullptr && EmitInstanceAugAssign(s, *name)) return;
 
   if (auto* index = As<IndexExpr>(s.Target)) {
     if (const auto* object = As<VariableExpr>(index->Object);
-        object && CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text())))
+        object && CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text()))
       throw Gen.UserError("'" + object->Name +
                       "' is a compile-time dict literal (read-only lookup table). For a mutable "
                       "dict use tevko.collections.FixedDict(capacity) -- fixed footprint, no heap.");
@@ -207,7 +207,7 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   } else if (!pinned) {
     Assignments(Gen).InvalidateAliasesForWrite(n);
   }
-  if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(std::string(written->Name.Text()), std::nullopt);
+  if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name.Text(), std::nullopt);
   CheckAugDivisor(s.Op, d, v);
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));

@@ -363,11 +363,11 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
   } else if (auto* dict = As<DictExpr>(e.Right)) {
     for (const DictEntry& entry : dict->Entries) candidates.push_back(entry.Key);
   } else if (const auto* name = As<VariableExpr>(e.Right)) {
-    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(std::string(name->Name.Text()))) {
+    if (SetExpr* boundSet = CompileTimeBindings(Gen).TryGetSetBinding(name->Name.Text())) {
       candidates.assign(boundSet->Elements.begin(), boundSet->Elements.end());
-    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(name->Name.Text()))) {
+    } else if (DictExpr* boundDict = CompileTimeBindings(Gen).TryGetDictBinding(name->Name.Text())) {
       for (const DictEntry& entry : boundDict->Entries) candidates.push_back(entry.Key);
-    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(name->Name.Text()))) {
+    } else if (const auto array = ArrayLookup(Gen).ResolveArrayVar(name->Name.Text())) {
       // A named array: its elements as they are now.
       common::Arena& arena = Gen.State.GeneratedNodes;
       candidates.reserve(static_cast<std::size_t>(array->second));
@@ -482,10 +482,10 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const std
 }
 
 std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamed(const VariableExpr& use) {
-  return InstanceNamedAs(std::string(use.Name.Text()), &use);
+  return InstanceNamedAs(use.Name.Text(), &use);
 }
 
-std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const std::string& name,
+std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(std::string_view name,
                                                                          const VariableExpr* use) {
   // A program that has made no instance yet names none: no name is built.
   if (Gen.State.InstanceClass.empty()) return std::nullopt;
@@ -496,7 +496,7 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(const s
   // is recorded under the name the binding resolves to, not as a local.
   const ir::Symbol read = use != nullptr ? use->Name : Gen.Program.NameTable->Find(name);
   if (!Gen.ReadMayNameOtherInstance(read, self.View())) return std::nullopt;
-  const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(name);
+  const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(std::string(name));
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
   if (const std::string* cls = Gen.State.InstanceClass.find(variable->Name); cls != nullptr && !cls->empty())

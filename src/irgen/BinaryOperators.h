@@ -92,7 +92,7 @@ class BinaryOperators {
   ir::ValPtr VisitInstanceOperator(frontend::BinaryExpr& e, std::string_view dunder);
   // An operator method applied to such an operand.
   ir::ValPtr EmitDunderOnValue(frontend::BinaryExpr& e, const std::string& cls, const std::string& key);
-  std::optional<NamedInstance> InstanceNamedAs(const std::string& name, const frontend::VariableExpr* use);
+  std::optional<NamedInstance> InstanceNamedAs(std::string_view name, const frontend::VariableExpr* use);
 
   Generator& Gen;
 };

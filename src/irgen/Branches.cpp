@@ -81,7 +81,7 @@ private:
 
 } // namespace
 
-void Branches::DropCtValue(const std::string& name, std::optional<std::size_t> fallback) {
+void Branches::DropCtValue(std::string_view name, std::optional<std::size_t> fallback) {
   // The name is hashed once for the four tables; most names hold nothing.
   const HashedName key(name);
   const std::int32_t* c = Gen.State.Constants.find(key);

@@ -31,7 +31,7 @@ class Branches {
   // copied into the name's variable at the start of the outermost run-time
   // region, so every path finds it there.
   // Outside any run-time region the copy goes to `fallback` when given.
-  void DropCtValue(const std::string& name, std::optional<std::size_t> fallback);
+  void DropCtValue(std::string_view name, std::optional<std::size_t> fallback);
   // DropCtValue for a name whose value now depends on the path taken: a text
   // it held becomes unknown, and reading the name is refused until it is
   // assigned again (texts exist only at compile time).

@@ -9,6 +9,7 @@
 #include "irgen/Generator.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/CompileTimeDicts.h"
+#include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
@@ -24,42 +25,44 @@ struct DictEntryValue {
   bool StringKey;
 };
 
+// The scoped names are joined on the stack: most reads are of names bound to
+// no dict, set or list, and should make no string to learn it.
+template <class Table>
+auto* FindScopedBinding(const Generator& gen, const Table& table, std::string_view name) {
+  if (!gen.InlinePrefix().empty())
+    if (auto* found = table.find(ScopedNameText(gen.InlinePrefix(), false, name).View())) return found;
+  if (!gen.FunctionName().empty())
+    if (auto* found = table.find(ScopedNameText(gen.FunctionName(), true, name).View())) return found;
+  return table.find(name);
+}
+
 } // namespace
 
-DictExpr* CompileTimeBindings::TryGetDictBinding(const std::string& name) const {
-  if (!Gen.InlinePrefix().empty())
-    if (DictExpr* const* d = Gen.State.DictBindings.find(Gen.InlinePrefix() + name)) return *d;
-  if (!Gen.FunctionName().empty())
-    if (DictExpr* const* d = Gen.State.DictBindings.find(Naming::LocalName(Gen.FunctionName(), name))) return *d;
-  if (DictExpr* const* d = Gen.State.DictBindings.find(name)) return *d;
-  return nullptr;
+DictExpr* CompileTimeBindings::TryGetDictBinding(std::string_view name) const {
+  if (Gen.State.DictBindings.empty()) return nullptr;
+  DictExpr* const* d = FindScopedBinding(Gen, Gen.State.DictBindings, name);
+  return d != nullptr ? *d : nullptr;
 }
 
-SetExpr* CompileTimeBindings::TryGetSetBinding(const std::string& name) const {
-  if (!Gen.InlinePrefix().empty())
-    if (SetExpr* const* s = Gen.State.SetBindings.find(Gen.InlinePrefix() + name)) return *s;
-  if (!Gen.FunctionName().empty())
-    if (SetExpr* const* s = Gen.State.SetBindings.find(Naming::LocalName(Gen.FunctionName(), name))) return *s;
-  if (SetExpr* const* s = Gen.State.SetBindings.find(name)) return *s;
-  return nullptr;
+SetExpr* CompileTimeBindings::TryGetSetBinding(std::string_view name) const {
+  if (Gen.State.SetBindings.empty()) return nullptr;
+  SetExpr* const* s = FindScopedBinding(Gen, Gen.State.SetBindings, name);
+  return s != nullptr ? *s : nullptr;
 }
 
-ListExpr* CompileTimeBindings::ResolveListLiteralParam(const std::string& name) const {
+ListExpr* CompileTimeBindings::ResolveListLiteralParam(std::string_view name) const {
   // Only an expansion binds list literals: most reads find none, and walk
   // no alias for one.
   if (Gen.State.ListLiteralParams.empty()) return nullptr;
-  ListExpr* found = nullptr;
-  std::string current = Gen.InlinePrefix() + name;
+  const ScopedNameText start(Gen.InlinePrefix(), false, name);
+  std::string_view current = start.View();
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) {
-      found = *list;
-      break;
-    }
+    if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) return *list;
     const std::string* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr) break;
     current = *next;
   }
-  return found;
+  return nullptr;
 }
 
 std::string CompileTimeBindings::DescribeDictKey(const Expression& key, std::int32_t value) const {
@@ -155,7 +158,7 @@ ValPtr CompileTimeDicts::TryEmitDictMethod(CallExpr& call) {
   if (member == nullptr) return nullptr;
   auto* object = As<VariableExpr>(member->Object);
   if (object == nullptr) return nullptr;
-  DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(std::string(object->Name.Text()));
+  DictExpr* dict = CompileTimeBindings(Gen).TryGetDictBinding(object->Name.Text());
   if (dict == nullptr) return nullptr;
   if (member->Member != "get")
     throw Gen.UserError("dict literals are compile-time lookup tables: '" + member->Member +

@@ -23,9 +23,9 @@ class CompileTimeBindings {
   explicit CompileTimeBindings(const Generator& gen) : Gen(gen) {}
 
   // Compile-time dicts and sets (CompileTimeDicts.cpp).
-  frontend::DictExpr* TryGetDictBinding(const std::string& name) const;
-  frontend::SetExpr* TryGetSetBinding(const std::string& name) const;
-  frontend::ListExpr* ResolveListLiteralParam(const std::string& name) const;
+  frontend::DictExpr* TryGetDictBinding(std::string_view name) const;
+  frontend::SetExpr* TryGetSetBinding(std::string_view name) const;
+  frontend::ListExpr* ResolveListLiteralParam(std::string_view name) const;
   std::string DescribeDictKey(const frontend::Expression& key, std::int32_t value) const;
 
  private:

@@ -7,41 +7,42 @@
 
 namespace tevko::irgen {
 
-const std::string& Generator::WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+const std::string* Generator::WalkAliasChain(std::string_view start, int maxSteps, const void* test,
                                              bool (*stop)(const void* test, const std::string& next)) const {
   // Most names alias nothing: answer those without building the list.
-  if (maxSteps <= 0) return start;
+  if (maxSteps <= 0) return nullptr;
   const std::string* next = Fn.Aliases.AliasMap.find(HashedName(start));
-  if (next == nullptr) return start;
+  if (next == nullptr) return nullptr;
   // The bound is small, so the names met are remembered in a short list,
   // on the stack for the usual bounds.
   constexpr int kInPlace = 32;
-  std::array<const std::string*, kInPlace> inPlace;
-  std::vector<const std::string*> spilled;
-  const std::string** seen = inPlace.data();
+  std::array<std::string_view, kInPlace> inPlace;
+  std::vector<std::string_view> spilled;
+  std::string_view* seen = inPlace.data();
   if (maxSteps >= kInPlace) {
     spilled.resize(static_cast<std::size_t>(maxSteps) + 1);
     seen = spilled.data();
   }
   std::size_t seenCount = 0;
-  seen[seenCount++] = &start;
-  const std::string* current = &start;
+  seen[seenCount++] = start;
+  const std::string* current = nullptr;
   for (int step = 0; step < maxSteps; ++step) {
     // The first link was found above.
     if (step > 0) next = Fn.Aliases.AliasMap.find(*current);
     if (next == nullptr) break;
     bool cycle = false;
-    for (std::size_t i = 0; i < seenCount; ++i) cycle = cycle || *seen[i] == *next;
+    for (std::size_t i = 0; i < seenCount; ++i) cycle = cycle || seen[i] == *next;
     if (cycle) break;
-    seen[seenCount++] = next;
+    seen[seenCount++] = *next;
     current = next;
     if (stop != nullptr && stop(test, *current)) break;
   }
-  return *current;
+  return current;
 }
 
-std::string Generator::WalkAliases(const std::string& start, int maxSteps) const {
-  return WalkAliasChain(start, maxSteps, nullptr, nullptr);
+std::string Generator::WalkAliases(std::string_view start, int maxSteps) const {
+  const std::string* reached = WalkAliasChain(start, maxSteps, nullptr, nullptr);
+  return reached != nullptr ? *reached : std::string(start);
 }
 
 namespace {

@@ -380,7 +380,7 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
     }
   } else if (const auto* named = As<VariableExpr>(c.Iterable)) {
     // A named array: each value is its element, read where the list is made.
-    const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(named->Name.Text()));
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(named->Name.Text());
     if (!array) return std::nullopt;
     items.reserve(static_cast<std::size_t>(array->second));
     for (std::int32_t k = 0; k < array->second; ++k)

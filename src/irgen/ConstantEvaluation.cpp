@@ -9,6 +9,7 @@
 #include "common/Utils.h"
 #include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/OperatorMaps.h"
 
@@ -43,13 +44,16 @@ int Generator::ErrorLine() const {
   return Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
 }
 
-std::optional<std::int32_t> Generator::ConstantOfName(const std::string& name) const {
-  if (const std::int32_t* v = State.Constants.find(Fn.Inline.InlinePrefix + name)) return *v;
-  if (const std::int32_t* v = State.Constants.find(Fn.Name + "." + name)) return *v;
+std::optional<std::int32_t> Generator::ConstantOfName(std::string_view name) const {
+  // The scoped names are joined on the stack: most names asked about are
+  // no constant.
+  if (const std::int32_t* v = State.Constants.find(ScopedNameText(Fn.Inline.InlinePrefix, false, name).View())) return *v;
+  if (const std::int32_t* v = State.Constants.find(ScopedNameText(Fn.Name, true, name).View())) return *v;
   if (const std::int32_t* v = State.Constants.find(name)) return *v;
-  if (const SymbolInfo* s = State.Symbols.find(Fn.Prefix + name); s != nullptr && !s->IsAddress) return s->Value;
+  if (const SymbolInfo* s = State.Symbols.find(ScopedNameText(Fn.Prefix, false, name).View()); s != nullptr && !s->IsAddress)
+    return s->Value;
   for (const auto& [key, scope] : State.ModuleScopes)
-    if (const SymbolInfo* s = State.Symbols.find(Naming::ModulePrefix(key) + name); s != nullptr && !s->IsAddress)
+    if (const SymbolInfo* s = State.Symbols.find(Naming::ModulePrefix(key).append(name)); s != nullptr && !s->IsAddress)
       return s->Value;
   return std::nullopt;
 }
@@ -76,7 +80,7 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       return std::nullopt;
     }
     case NodeKind::VariableExpr:
-      return ConstantOfName(std::string(Cast<VariableExpr>(e)->Name.Text()));
+      return ConstantOfName(Cast<VariableExpr>(e)->Name.Text());
     case NodeKind::BinaryExpr: {
       const auto& binary = *Cast<BinaryExpr>(e);
       if (!IsFoldableOperator(binary.Op)) return std::nullopt;

@@ -43,7 +43,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     return;
   }
   // 2. Formatted strings with run-time parts become string buffers.
-  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(std::string(d.Name.Text()), *init)) return;
+  if (init != nullptr && OutputStreams(Gen).TryExpandFStringValue(d.Name.Text(), *init)) return;
   // 3. A constructor call is an assignment; the annotation is not used.
   if (const ir::Symbol* callee = CalleeName(init)) {
     const std::string c = Gen.ResolveCallee(std::string((*callee).Text()));
@@ -96,7 +96,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
   // its string id).
   if (d.TypeName == "str")
     if (const auto* text = As<StringLiteral>(init)) {
-      Assignments(Gen).InvalidateAliasesForWrite(std::string(d.Name.Text()));
+      Assignments(Gen).InvalidateAliasesForWrite(d.Name.Text());
       Gen.State.StringValues[q] = text->Value;
       return;
     }
@@ -124,7 +124,7 @@ void Declarations::VisitVarDecl(VarDecl& d) {
     throw Gen.TypedError<TypeError>("cannot assign a float value to integer variable '" + d.Name + "' of type " +
                                 d.TypeName + "; use " + d.TypeName + "(...) to truncate");
   // 14.
-  Assignments(Gen).InvalidateAliasesForWrite(std::string(d.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(d.Name.Text());
   // A declaration in a function's own code declares its local.
   const bool local = !Gen.FunctionName().empty() && !Gen.DeclaresGlobal(d.Name) &&
                      !Assignments(Gen).IsMainTopLevelStatement(d);
@@ -271,7 +271,7 @@ std::string Declarations::ResolveMemberArrayName(MemberAccessExpr& m) {
   ValPtr object = Gen.VisitExpression(*m.Object);
   const ir::Symbol* name = ir::NameOf(*object);
   if (name == nullptr || name->empty()) return "";
-  const std::string final = Gen.WalkAliases(std::string((*name).Text()));
+  const std::string final = Gen.WalkAliases((*name).Text());
   const std::string array = Naming::FieldName(final, m.Member);
   return Gen.State.ArraySizes.contains(array) ? array : "";
 }

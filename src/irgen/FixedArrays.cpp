@@ -105,7 +105,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
     values = Comprehensions(Gen).ListCompValues(*comprehension, count);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
-    const auto source = ArrayLookup(Gen).ResolveArrayVar(std::string(Cast<VariableExpr>(index->Object)->Name.Text()));
+    const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name.Text());
     if (!source) throw Gen.UserError("Slice initializer target must be a named fixed-size array");
     const std::vector<std::int32_t> indices =
         IndexStores(Gen).SliceIndices(*Cast<SliceExpr>(index->Index), source->second);

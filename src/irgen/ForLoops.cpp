@@ -94,7 +94,7 @@ std::optional<std::string> LoopNames::GetStr(const Expression& e) const {
 
 ListExpr* LoopNames::GetListParam(const Expression& e) const {
   const auto* var = As<VariableExpr>(&e);
-  return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(var->Name.Text())) : nullptr;
+  return var != nullptr ? CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name.Text()) : nullptr;
 }
 
 ir::Symbol LoopNames::ResolveFixedArrayName(ir::Symbol name) const {

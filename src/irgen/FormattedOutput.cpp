@@ -133,7 +133,7 @@ void OutputStreams::EmitStreamFString(const std::string& writeStr, const std::st
 
 std::optional<DataType> OutputTexts::DeclaredTypeOfExpr(const Expression& e) const {
   if (const auto* var = As<VariableExpr>(&e)) {
-    if (std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(std::string(var->Name.Text()))) return t;
+    if (std::optional<DataType> t = AssignmentFacts(Gen).LookupDeclaredType(var->Name.Text())) return t;
     if (const DataType* t = Gen.State.GlobalTypes.find(Gen.ModulePrefix() + var->Name)) return *t;
     if (const DataType* t = Gen.State.GlobalTypes.find(var->Name)) return *t;
   }

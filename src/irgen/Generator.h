@@ -279,11 +279,13 @@ public:
     // most name reads, and wrapping the test in a std::function cost more
     // than the walk.
     using StopType = std::remove_reference_t<Stop>;
-    return WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
-      return (*static_cast<StopType*>(const_cast<void*>(test)))(next);
-    });
+    const std::string* reached =
+        WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
+          return (*static_cast<StopType*>(const_cast<void*>(test)))(next);
+        });
+    return reached != nullptr ? *reached : start;
   }
-  std::string WalkAliases(const std::string& start, int maxSteps = kAliasWalkLimit) const;
+  std::string WalkAliases(std::string_view start, int maxSteps = kAliasWalkLimit) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
   void PropagateCtState(const std::string& from, const std::string& to);
@@ -361,7 +363,7 @@ private:
   // The folding itself: no value, and why, when the expression does not fold.
   std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
   // The value of a name as EvaluateConstantExpr reads it.
-  std::optional<std::int32_t> ConstantOfName(const std::string& name) const;
+  std::optional<std::int32_t> ConstantOfName(std::string_view name) const;
   std::int32_t ResolveArraySizeAtom(std::string_view text);
 
   // Primitives (Primitives.cpp).
@@ -372,7 +374,8 @@ private:
 
   // Compile-time knowledge of names (CompileTimeState.cpp).
   // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
-  const std::string& WalkAliasChain(const std::string& start, int maxSteps, const void* test,
+  // Null when the walk stays on `start`, else AliasMap's entry reached.
+  const std::string* WalkAliasChain(std::string_view start, int maxSteps, const void* test,
                                     bool (*stop)(const void* test, const std::string& next)) const;
 
   // Arrays kept in memory (VariableIndexedArrays.cpp).

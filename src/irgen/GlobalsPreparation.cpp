@@ -241,7 +241,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     const ProgramNode& program, const std::vector<const FunctionDef*>& withGlobalStatements,
     OrderedSet<std::string>& unbounded) {
   OrderedMap<std::string, ValueSpan> spans;
-  auto note = [&](const std::string& name, std::int64_t value) {
+  auto note = [&](std::string_view name, std::int64_t value) {
     if (ValueSpan* span = spans.find(name)) {
       span->Min = std::min(span->Min, value);
       span->Max = std::max(span->Max, value);
@@ -261,22 +261,22 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   auto walk = [&](const Statement* root, auto&& fold, auto&& counts, bool anyTimes) {
     ForEachNestedStatement(root, kBindingBodies, [&](const Statement* s) {
       if (anyTimes && (Is<AssignStmt>(s) || Is<AugAssignStmt>(s)))
-        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(std::string(counter->Target->Name.Text()))) {
+        if (const std::optional<CounterStep> counter = CounterStepOf(s); counter && counts(counter->Target->Name.Text())) {
           StepRange step;
           if (const std::optional<std::int64_t> by = LiteralValue(counter->By)) step.emplace(*by, *by);
           NoteUnboundedStep(*counter, step, unbounded);
         }
       if (const auto* aug = As<AugAssignStmt>(s)) {
         const auto* target = As<VariableExpr>(aug->Target);
-        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(std::string(target->Name.Text())))
+        if (target != nullptr && (aug->Op == AugOp::Mul || aug->Op == AugOp::LShift) && counts(target->Name.Text()))
           computed.insert(target->Name.Str());
         return;
       }
       if (const auto* assign = As<AssignStmt>(s)) {
         const auto* target = As<VariableExpr>(assign->Target);
-        if (target == nullptr || !counts(std::string(target->Name.Text()))) return;
+        if (target == nullptr || !counts(target->Name.Text())) return;
         if (const std::optional<std::int64_t> value = fold(assign->Value))
-          note(std::string(target->Name.Text()), *value);
+          note(target->Name.Text(), *value);
         else if (GrowingArithmetic(assign->Value) && !CounterStepOf(s))
           // Stepped in a form a counter is not (`s = 2 * s - d`): whatever
           // its first value, as a stepped name is.
@@ -285,7 +285,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       }
       // A range loop with constant bounds assigns its first and last value.
       const auto* loop = As<ForStmt>(s);
-      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(std::string(loop->Var.Text()))) return;
+      if (loop == nullptr || loop->Iterable != nullptr || loop->RangeStop == nullptr || !counts(loop->Var.Text())) return;
       const std::optional<std::int64_t> start = loop->RangeStart != nullptr ? fold(loop->RangeStart) : 0;
       const std::optional<std::int64_t> stop = fold(loop->RangeStop);
       const std::optional<std::int64_t> step = loop->RangeStep != nullptr ? fold(loop->RangeStep) : 1;
@@ -293,8 +293,8 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
       const std::int64_t count =
           *step > 0 ? (*stop - *start + *step - 1) / *step : (*start - *stop - *step - 1) / -*step;
       if (count <= 0) return;
-      note(std::string(loop->Var.Text()), *start);
-      note(std::string(loop->Var.Text()), *start + (count - 1) * *step);
+      note(loop->Var.Text(), *start);
+      note(loop->Var.Text(), *start + (count - 1) * *step);
     });
   };
   auto foldModule = [&](const Expression* e) -> std::optional<std::int64_t> {
@@ -307,7 +307,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
     return std::nullopt;
   };
   OrderedMap<std::string, Growth> growth;
-  for (const Statement* s : program.Statements) walk(s, foldModule, [](const std::string&) { return true; }, false);
+  for (const Statement* s : program.Statements) walk(s, foldModule, [](std::string_view) { return true; }, false);
   CollectCounterGrowth(program.Statements, foldModule, growth, unbounded);
   for (const auto& [name, g] : growth)
     if (ValueSpan* span = spans.find(name)) {
@@ -321,7 +321,7 @@ OrderedMap<std::string, ir::DataType> ProgramLowering::CollectConstantAssignedTy
   for (const FunctionDef* def : withGlobalStatements) {
     OrderedSet<std::string> globals;
     CollectGlobalNames(def->Body, globals);
-    walk(def->Body, LiteralValue, [&](const std::string& name) { return globals.contains(name); }, true);
+    walk(def->Body, LiteralValue, [&](std::string_view name) { return globals.contains(name); }, true);
   }
   OrderedMap<std::string, ir::DataType> types;
   for (const auto& [name, span] : spans) {
@@ -345,12 +345,12 @@ OrderedSet<std::string> ProgramLowering::CollectModuleReassignedNames(
 }
 
 void ProgramLowering::RecordMemberAssignTarget(const Expression* target, bool augmented) {
-  auto record = [&](const std::string& member) {
+  auto record = [&](std::string_view member) {
     State.AssignedMemberNames.insert(member);
     if (!augmented) State.StoredMemberNames.insert(member);
   };
   if (const auto* member = As<MemberAccessExpr>(target)) {
-    record(std::string(member->Member.Text()));
+    record(member->Member.Text());
   } else if (const auto* index = As<IndexExpr>(target)) {
     // An element store reads the attribute: it is no store of it.
     if (const auto* owner = As<MemberAccessExpr>(index->Object)) State.AssignedMemberNames.insert(owner->Member);

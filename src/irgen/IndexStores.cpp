@@ -13,6 +13,7 @@
 #include "irgen/Conditions.h"
 #include "irgen/TypedLists.h"
 #include "irgen/IndexStores.h"
+#include "irgen/ScopedNameText.h"
 #include "irgen/IrValues.h"
 #include "irgen/SlotConstruction.h"
 
@@ -61,14 +62,20 @@ std::optional<std::vector<std::int32_t>> IndexStores::TrySliceIndices(const Slic
   }
 }
 
-std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar(const std::string& a) const {
-  auto sized = [&](const std::string& key) { return Gen.State.ArraySizes.find(key); };
-  if (!Gen.InlinePrefix().empty())
-    if (const std::int32_t* n = sized(Gen.InlinePrefix() + a)) return std::make_pair(Gen.InlinePrefix() + a, *n);
-  if (!Gen.FunctionName().empty())
-    if (const std::int32_t* n = sized(Naming::LocalName(Gen.FunctionName(), a)))
-      return std::make_pair(Naming::LocalName(Gen.FunctionName(), a), *n);
-  if (const std::int32_t* n = sized(a)) return std::make_pair(a, *n);
+std::optional<std::pair<std::string, std::int32_t>> ArrayLookup::ResolveArrayVar(std::string_view a) const {
+  // Most names asked about are no array: the scoped names are joined on the
+  // stack, and a string is made only for the one found.
+  const auto& sizes = Gen.State.ArraySizes;
+  if (sizes.empty()) return std::nullopt;
+  if (!Gen.InlinePrefix().empty()) {
+    const ScopedNameText scoped(Gen.InlinePrefix(), false, a);
+    if (const std::int32_t* n = sizes.find(scoped.View())) return std::make_pair(std::string(scoped.View()), *n);
+  }
+  if (!Gen.FunctionName().empty()) {
+    const ScopedNameText local(Gen.FunctionName(), true, a);
+    if (const std::int32_t* n = sizes.find(local.View())) return std::make_pair(std::string(local.View()), *n);
+  }
+  if (const std::int32_t* n = sizes.find(a)) return std::make_pair(std::string(a), *n);
   return std::nullopt;
 }
 
@@ -97,11 +104,11 @@ DataType ArrayLookup::ArrayElemType(const std::string& array) const {
   return t != nullptr ? *t : DataType::UINT8;
 }
 
-std::string ArrayLookup::StorageName(const std::string& a) const {
-  std::string key = Gen.FunctionName().empty() ? a : Naming::LocalName(Gen.FunctionName(), a);
+std::string ArrayLookup::StorageName(std::string_view a) const {
+  std::string key = Gen.FunctionName().empty() ? std::string(a) : Naming::LocalName(Gen.FunctionName(), a);
   if (!Gen.State.ArraySizes.contains(key) && Gen.State.ArraySizes.contains(a)) key = a;
   if (!Gen.InlinePrefix().empty() && !Gen.State.ArraySizes.contains(key) && !Gen.State.BufferPointers.contains(key)) {
-    const std::string k2 = Gen.InlinePrefix() + a;
+    const std::string k2 = std::string(Gen.InlinePrefix()).append(a);
     if (const std::string* alias = Gen.Aliases().AliasMap.find(k2)) return *alias;
     if (Gen.State.ArraySizes.contains(k2) || Gen.State.BufferPointers.contains(k2)) return k2;
   }
@@ -174,7 +181,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
                       std::int32_t line, const ValPtr& evaluatedIndex) {
   auto indexValue = [&]() { return evaluatedIndex ? evaluatedIndex : Gen.VisitExpression(*target.Index); };
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
+    const std::string name = Arrays.StorageName(object->Name.Text());
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr index = indexValue();
       Gen.Emit(ir::Make<ir::BytearrayStore>(Gen.Sym(name), index, value()));
@@ -233,7 +240,7 @@ void IndexStores::EmitElementStore(IndexExpr& target, const std::function<ValPtr
 
 ValPtr IndexStores::ReadElementForUpdate(IndexExpr& target, const ValPtr& index) {
   if (const auto* object = As<VariableExpr>(target.Object)) {
-    const std::string name = Arrays.StorageName(std::string(object->Name.Text()));
+    const std::string name = Arrays.StorageName(object->Name.Text());
     if (Gen.State.BufferPointers.contains(name)) {
       ValPtr r = Gen.MakeTemp(DataType::UINT8);
       Gen.Emit(ir::Make<ir::BytearrayLoad>(Gen.Sym(name), index, r));
@@ -331,7 +338,7 @@ void IndexStores::EmitBitStore(const ValPtr& object, IndexExpr& target, const Va
 bool IndexStores::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr& slice) {
   const auto* object = As<VariableExpr>(target.Object);
   if (object == nullptr) return false;
-  const auto array = Arrays.ResolveArrayVar(std::string(object->Name.Text()));
+  const auto array = Arrays.ResolveArrayVar(object->Name.Text());
   if (!array) return false;
   const std::optional<std::vector<std::int32_t>> dst = TrySliceIndices(slice, array->second);
   if (!dst) return false;
@@ -353,7 +360,7 @@ bool IndexStores::TryEmitSliceAssign(AssignStmt& s, IndexExpr& target, SliceExpr
     if (sourceSlice == nullptr) source = nullptr;
   }
   if (source == nullptr) return false;
-  const auto from = Arrays.ResolveArrayVar(std::string(source->Name.Text()));
+  const auto from = Arrays.ResolveArrayVar(source->Name.Text());
   if (!from) return false;
   std::vector<std::int32_t> src;
   if (sourceSlice != nullptr) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,10 +24,10 @@ class ArrayLookup {
  public:
   explicit ArrayLookup(const Generator& gen) : Gen(gen) {}
 
-  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(const std::string& a) const;
+  std::optional<std::pair<std::string, std::int32_t>> ResolveArrayVar(std::string_view a) const;
   std::optional<std::int32_t> DunderConstLen(const std::string& cls) const;
   // The array or buffer a subscripted name stores into.
-  std::string StorageName(const std::string& a) const;
+  std::string StorageName(std::string_view a) const;
   bool ArrayInMemory(const std::string& array) const;
   // The refusal of a run-time subscript of an array kept one variable per
   // element.

@@ -33,8 +33,8 @@ void InlineExpansion::ForgetInlineBinding(const std::string& name, bool constant
   if (aliases) Gen.Aliases().AliasMap.erase(name);
 }
 
-std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(const std::string& name) const {
-  std::string current = name;
+std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(std::string_view name) const {
+  std::string_view current = name;
   for (int step = 0; step <= 20; ++step) {
     if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
     const std::string* next = Gen.Aliases().AliasMap.find(current);
@@ -99,7 +99,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
       return;
     }
     if (constType) {
-      if (std::optional<std::int32_t> c = InlineFacts(Gen).ConstantThroughAliases(std::string(var->Name.Text()))) {
+      if (std::optional<std::int32_t> c = InlineFacts(Gen).ConstantThroughAliases(var->Name.Text())) {
         Gen.State.Constants[p] = *c;
         ForgetInlineBinding(p, false, true, false, true);
         return;

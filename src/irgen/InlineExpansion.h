@@ -26,7 +26,7 @@ class InlineFacts {
   // again would be recursion.
   bool IsExpansionActive(const std::string& key) const;
   // The constant a name has, directly or through at most 20 alias links.
-  std::optional<std::int32_t> ConstantThroughAliases(const std::string& name) const;
+  std::optional<std::int32_t> ConstantThroughAliases(std::string_view name) const;
 
  private:
   const Generator& Gen;

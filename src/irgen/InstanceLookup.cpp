@@ -21,21 +21,21 @@ std::optional<std::string> InstanceLookup::InstanceClassOfName(const VariableExp
 std::optional<std::string> InstanceLookup::ClassOfBound(const ValPtr& bound) {
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;
-  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(std::string(variable->Name.Text()))))
+  if (const std::string* cls = Gen.State.InstanceClass.find(InstanceNames(Gen).ChaseBeforeTemporary(variable->Name.Text())))
     return *cls;
   return std::nullopt;
 }
 
-std::string InstanceNames::ChaseBeforeTemporary(const std::string& name) const {
+std::string InstanceNames::ChaseBeforeTemporary(std::string_view name) const {
   // Temporaries stand for one value, not for the instance it came from.
   // The walk follows the table's own names and copies only the last.
-  const std::string* current = &name;
+  std::string_view current = name;
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* next = Gen.Aliases().AliasMap.find(*current);
-    if (next == nullptr || next->starts_with("tmp_") || *next == *current) break;
-    current = next;
+    const std::string* next = Gen.Aliases().AliasMap.find(current);
+    if (next == nullptr || next->starts_with("tmp_") || *next == current) break;
+    current = *next;
   }
-  return *current;
+  return std::string(current);
 }
 
 const FunctionDef* InstanceLookup::TryResolveInstanceMethodAst(const std::string& name, const std::string& method) {

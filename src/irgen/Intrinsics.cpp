@@ -42,7 +42,7 @@ ir::ValPtr Intrinsics::EmitSetIrqZcaArgIntrinsic(CallExpr& call) {
   if (const auto* name = As<VariableExpr>(call.Args[0])) handler = IntrinsicNames(Gen).ResolveHandlerName(std::string(name->Name.Text()));
   std::string instance;
   const ir::ValPtr value = Gen.VisitExpression(*call.Args[1]);
-  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases(std::string((*ir::NameOf(*value)).Text()));
+  if (ir::Is<ir::Variable>(value) || ir::Is<ir::Temporary>(value)) instance = Gen.WalkAliases((*ir::NameOf(*value)).Text());
   if (!handler.empty() && !instance.empty()) Gen.State.IrqHandlerInstances[handler] = instance;
   return None();
 }

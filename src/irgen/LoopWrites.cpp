@@ -29,23 +29,24 @@ public:
   const ForStmt* WatchedLoop = nullptr;
   bool WatchedWritten = false;
 
-  void Add(const std::string& name) {
+  // The name is copied only when it is new to the list.
+  void Add(std::string_view name) {
     if (name.empty()) return;
     if (!Watched.empty() && name == Watched) WatchedWritten = true;
     // A loop writes a handful of names: those are checked by a scan, and
     // only a long list is indexed.
     if (Names.size() < kScanLimit) {
       if (std::find(Names.begin(), Names.end(), name) != Names.end()) return;
-      Names.push_back(name);
+      Names.emplace_back(name);
       if (Names.size() == kScanLimit) Seen.insert(Names.begin(), Names.end());
       return;
     }
-    if (Seen.insert(name).second) Names.push_back(name);
+    if (Seen.emplace(name).second) Names.emplace_back(name);
   }
 
   void Target(const Expression* e) {
     if (const auto* name = As<VariableExpr>(e)) {
-      Add(std::string(name->Name.Text()));
+      Add(name->Name.Text());
     } else if (const auto* member = As<MemberAccessExpr>(e)) {
       if (const auto* object = As<VariableExpr>(member->Object)) Add(object->Name + "." + member->Member);
       Walk(member->Object);
@@ -79,7 +80,7 @@ private:
         return;
       case NodeKind::WalrusExpr:
         Walk(Cast<WalrusExpr>(n)->Value);
-        Add(std::string(Cast<WalrusExpr>(n)->Name.Text()));
+        Add(Cast<WalrusExpr>(n)->Name.Text());
         return;
       case NodeKind::AssignStmt:
         Walk(Cast<AssignStmt>(n)->Value);
@@ -91,7 +92,7 @@ private:
         return;
       case NodeKind::VarDecl:
         Walk(Cast<VarDecl>(n)->Init);
-        Add(std::string(Cast<VarDecl>(n)->Name.Text()));
+        Add(Cast<VarDecl>(n)->Name.Text());
         return;
       case NodeKind::AnnAssign:
         Walk(Cast<AnnAssign>(n)->Init);
@@ -105,8 +106,8 @@ private:
       case NodeKind::ForStmt: {
         const auto* f = Cast<ForStmt>(n);
         Walk(f->RangeStart), Walk(f->RangeStop), Walk(f->RangeStep), Walk(f->Iterable);
-        Add(std::string(f->Var.Text()));
-        Add(std::string(f->Var2.Text()));
+        Add(f->Var.Text());
+        Add(f->Var2.Text());
         if (f == WatchedLoop) Watched = f->Var.View();
         Walk(f->Body);
         if (f == WatchedLoop) Watched = {};
@@ -118,8 +119,8 @@ private:
         for (const CaseBranch& branch : m->Cases) {
           if (const auto* list = As<ListExpr>(branch.Pattern))
             for (const Expression* element : list->Elements)
-              if (const auto* capture = As<VariableExpr>(element)) Add(std::string(capture->Name.Text()));
-          Add(std::string(branch.CaptureName.Text()));
+              if (const auto* capture = As<VariableExpr>(element)) Add(capture->Name.Text());
+          Add(branch.CaptureName.Text());
           Walk(branch.Guard);
           Walk(branch.Body);
         }
@@ -144,7 +145,7 @@ private:
       }
       case NodeKind::WithStmt:
         Walk(Cast<WithStmt>(n)->Context);
-        Add(std::string(Cast<WithStmt>(n)->AsName.Text()));
+        Add(Cast<WithStmt>(n)->AsName.Text());
         Walk(Cast<WithStmt>(n)->Body);
         return;
       default:
@@ -191,7 +192,7 @@ void ForEachNameUse(const Statement* root, Fn&& fn) {
   ForEachNestedStatement(root, kStatements, [&](const Statement* stmt) {
     ForEachChildExpression(stmt, [&](const Expression* e) {
       ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
-        if (const auto* name = As<VariableExpr>(nested)) fn(std::string(name->Name.Text()));
+        if (const auto* name = As<VariableExpr>(nested)) fn(name->Name.Text());
       });
     });
   });
@@ -201,13 +202,13 @@ void ForEachNameUse(const Statement* root, Fn&& fn) {
 
 NameUseCounts CountNameUses(const Statement* root) {
   NameUseCounts counts;
-  ForEachNameUse(root, [&](const std::string& name) { ++counts[name]; });
+  ForEachNameUse(root, [&](std::string_view name) { ++counts[std::string(name)]; });
   return counts;
 }
 
 std::size_t CountNameUses(const Statement* root, std::string_view name) {
   std::size_t count = 0;
-  ForEachNameUse(root, [&](const std::string& used) { count += used == name ? 1 : 0; });
+  ForEachNameUse(root, [&](std::string_view used) { count += used == name ? 1 : 0; });
   return count;
 }
 

@@ -99,7 +99,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   const ir::Symbol* name = ir::NameOf(*o);
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o)))
     throw Gen.UserError("Unknown member access in assignment: " + m);
-  std::string r = Gen.WalkAliases(std::string((*name).Text()));
+  std::string r = Gen.WalkAliases((*name).Text());
   // A one-field instance returned by a function is held as its field's value,
   // in the name it was given, not in the call's result it still aliases.
   if (!Gen.State.SingleValueInstances.empty() && !Gen.State.SingleValueInstances.contains(r) &&

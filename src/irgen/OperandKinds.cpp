@@ -54,7 +54,7 @@ bool OperandForms::IsListOperand(const Expression& e) const {
   if (Is<ListExpr>(&e) || Is<ListCompExpr>(&e)) return true;
   const auto* var = As<VariableExpr>(&e);
   if (var == nullptr) return false;
-  if (CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(var->Name.Text())) != nullptr ||
+  if (CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name.Text()) != nullptr ||
       !TypedListNames(Gen).ResolveListVarQualified(var->Name).empty())
     return true;
   const ir::Symbol array = LoopNames(Gen).ResolveFixedArrayName(var->Name);

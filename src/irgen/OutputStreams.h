@@ -79,8 +79,8 @@ class OutputStreams {
   ir::ValPtr TryEmitLcdMethodFString(frontend::CallExpr& call);
   // String buffers (StringBuffers.cpp): `n = f"..."` with run-time parts,
   // and `n = sep.join(...)`. False when the value is not of the form.
-  bool TryExpandFStringValue(const std::string& name, frontend::Expression& value);
-  bool TryEmitJoinAssign(const std::string& name, frontend::Expression& value);
+  bool TryExpandFStringValue(std::string_view name, frontend::Expression& value);
+  bool TryEmitJoinAssign(std::string_view name, frontend::Expression& value);
 
  private:
   // StaticStringOf of a name and of a choice, each in a frame of its own:

@@ -107,7 +107,7 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
   RejectInstanceInterpolation(e);
   // An array has no value of its own: its name would read a variable that
   // nothing writes.
-  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text())))
+  if (const auto* var = As<VariableExpr>(&e); var != nullptr && ArrayLookup(Gen).ResolveArrayVar(var->Name.Text()))
     throw Gen.UserError("cannot print the array '" + var->Name +
                     "' as a value: print its elements, or a byte array through a library that defines "
                     "uart_write_byte_repr");
@@ -293,14 +293,14 @@ bool OutputStreams::TryEmitByteArrayReprArg(const std::string& writeStr, Express
   Expression* source = &a;
   std::vector<std::int32_t> indices;
   if (const auto* var = As<VariableExpr>(&a)) {
-    const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text()));
+    const auto array = ArrayLookup(Gen).ResolveArrayVar(var->Name.Text());
     if (!array || !isByteArray(array->first)) return false;
     for (std::int32_t k = 0; k < array->second; ++k) indices.push_back(k);
   } else if (auto* index = As<IndexExpr>(&a); index != nullptr && Is<SliceExpr>(index->Index)) {
     source = index->Object;
     std::optional<std::int32_t> count;
     const auto* object = As<VariableExpr>(index->Object);
-    if (const auto array = object != nullptr ? ArrayLookup(Gen).ResolveArrayVar(std::string(object->Name.Text())) : std::nullopt) {
+    if (const auto array = object != nullptr ? ArrayLookup(Gen).ResolveArrayVar(object->Name.Text()) : std::nullopt) {
       if (!isByteArray(array->first)) return false;
       count = array->second;
     } else {

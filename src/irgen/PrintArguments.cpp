@@ -119,7 +119,7 @@ public:
     if (Streams.StaticStringOf(*e)) return e;
     if (const auto* var = As<VariableExpr>(e)) {
       // Texts, arrays and instances are written from where they live.
-      if (Texts.TryGetRuntimeStr(std::string(var->Name.Text())) || ArrayLookup(Gen).ResolveArrayVar(std::string(var->Name.Text())) ||
+      if (Texts.TryGetRuntimeStr(std::string(var->Name.Text())) || ArrayLookup(Gen).ResolveArrayVar(var->Name.Text()) ||
           Gen.State.FlashStrParams.contains(Gen.ScopedName(var->Name)) ||
           InstanceLookup(Gen).InstanceClassOfName(*var))
         return e;

@@ -81,7 +81,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   }
   // Each name is built once and moved to where it is kept: a setter store
   // runs on every `obj.prop = v`.
-  std::string r = Gen.WalkAliases(std::string((*name).Text()));
+  std::string r = Gen.WalkAliases((*name).Text());
   std::string k = *found;
   std::string setterKey = *setter;
   const ValPtr v = value();

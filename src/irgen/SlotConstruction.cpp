@@ -147,7 +147,7 @@ ValPtr SlotConstruction::SlotFieldArgument(const std::string& cls, const FieldEn
   return FieldArgument(cls, Slots.InitDefinitionOf(cls), field, args, array);
 }
 
-bool SlotLookup::IsDeclaredConst(const std::string& name) const {
+bool SlotLookup::IsDeclaredConst(std::string_view name) const {
   // Most programs declare no const names: then nothing is built to look up.
   if (Gen.State.ConstGlobalNames.empty()) return false;
   return Gen.State.ConstGlobalNames.contains(name) ||
@@ -171,7 +171,7 @@ std::string SlotConstruction::RegisterInstanceSlot(const std::string& key, const
 
 void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::string& cls, const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
-  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name.Text());
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   const std::int32_t size = Gen.State.ArraySizes.at(slot);
@@ -190,7 +190,7 @@ void SlotConstruction::EmitSlotConstruction(VariableExpr& target, const std::str
 void SlotConstruction::EmitSlotFactoryCall(VariableExpr& target, const std::string& function, const std::string& cls,
                          const ExpressionList& args) {
   const std::string key = Slots.SlotInstanceKey(std::string(target.Name.Text()));
-  Assignments(Gen).InvalidateAliasesForWrite(std::string(target.Name.Text()));
+  Assignments(Gen).InvalidateAliasesForWrite(target.Name.Text());
   Gen.CleanCtState(key);
   const std::string slot = RegisterInstanceSlot(key, cls);
   std::vector<ValPtr> values;
@@ -259,7 +259,7 @@ bool SlotConstruction::TryEmitSlotAssign(AssignStmt& s) {
     const std::optional<std::string> constructed =
         callee != nullptr ? Slots.ConstructedClass(c) : Slots.ResolveCtorClass(*call);
     if (constructed && Slots.IsPlainSlotConstructor(*constructed)) {
-      if (Slots.IsDeclaredConst(std::string(target->Name.Text())))
+      if (Slots.IsDeclaredConst(target->Name.Text()))
         throw Gen.UserError("cannot assign to constant '" + target->Name + "' (declared const)");
       EmitSlotConstruction(*target, *constructed, call->Args);
       return true;

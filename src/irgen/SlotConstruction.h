@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontend/Ast.h"
 #include "ir/Val.h"
@@ -35,7 +36,7 @@ class SlotLookup {
   // its fields: its instances are built straight into their slots.
   bool IsPlainSlotConstructor(const std::string& cls) const;
   // A module-level const name, or a const declared in the code in force.
-  bool IsDeclaredConst(const std::string& name) const;
+  bool IsDeclaredConst(std::string_view name) const;
   // The class as the program wrote it: its qualified name without the
   // module prefix it was declared under.
   std::string WrittenClassName(const std::string& cls) const;

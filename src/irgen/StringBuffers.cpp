@@ -127,9 +127,11 @@ std::string OutputStreams::PrepareStringBuffer(const std::string& name, const st
   return lengthVar;
 }
 
-bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& value) {
+bool OutputStreams::TryExpandFStringValue(std::string_view nameText, Expression& value) {
   const auto* fs = As<FStringExpr>(&value);
   if (fs == nullptr) return false;
+  // Asked of every assignment: the name's string is made only for an f-string.
+  const std::string name(nameText);
   std::vector<const FStringPart*> parts;
   Flatten(*fs, parts);
 
@@ -249,10 +251,11 @@ bool OutputStreams::TryExpandFStringValue(const std::string& name, Expression& v
   return true;
 }
 
-bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value) {
+bool OutputStreams::TryEmitJoinAssign(std::string_view nameText, Expression& value) {
   const auto* call = As<CallExpr>(&value);
   const auto* member = call != nullptr ? As<MemberAccessExpr>(call->Callee) : nullptr;
   if (member == nullptr || member->Member != "join" || call->Args.size() != 1) return false;
+  const std::string name(nameText);
   const std::optional<std::string> sep = StaticStringOf(*member->Object);
   if (!sep) return false;
 
@@ -276,7 +279,7 @@ bool OutputStreams::TryEmitJoinAssign(const std::string& name, Expression& value
   const auto* item = chr != nullptr && Texts.IsChrCall(*chr) ? As<VariableExpr>(chr->Args[0]) : nullptr;
   const auto* iterable = As<VariableExpr>(comp->Iterable);
   if (item == nullptr || item->Name != comp->Var || iterable == nullptr) return false;
-  const auto array = ArrayLookup(Gen).ResolveArrayVar(std::string(iterable->Name.Text()));
+  const auto array = ArrayLookup(Gen).ResolveArrayVar(iterable->Name.Text());
   if (!array) return false;
   const std::int32_t count = array->second;
   const std::string lengthVar = PrepareStringBuffer(name, "__jnlen_", count + 1, "a join result", "");

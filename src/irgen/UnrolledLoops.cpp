@@ -302,7 +302,7 @@ void UnrolledLoops::EmitUnrolledEnumerate(ForStmt& f, Expression& x) {
   const std::string cv = Gen.ScopedName(f.Var2);
   Expression* source = &x;
   if (const auto* var = As<VariableExpr>(&x))
-    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(std::string(var->Name.Text()))) source = list;
+    if (ListExpr* list = CompileTimeBindings(Gen).ResolveListLiteralParam(var->Name.Text())) source = list;
   const ExpressionList* literal = nullptr;
   if (auto* list = As<ListExpr>(source)) literal = &list->Elements;
   if (auto* tuple = As<TupleExpr>(source)) literal = &tuple->Elements;

@@ -80,7 +80,7 @@ std::size_t WithAndAssert::ExitParameterCount(const std::string& context) {
   // instance is known by its global's name, not the function-local one.
   std::string owner;
   if (const auto* bound = ir::As<ir::Variable>(Gen.ResolveNameText(context)))
-    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(std::string(bound->Name.Text())));
+    owner = CallLowering(Gen).ReceiverClass(InstanceNames(Gen).ChaseBeforeTemporary(bound->Name.Text()));
   if (owner.empty()) owner = CallLowering(Gen).ReceiverClass(Gen.ScopedName(context));
   for (int hops = 0; !owner.empty() && hops < 64; ++hops) {
     if (const FunctionInfo* exit = Gen.State.Functions.find(owner + "___exit__");
@@ -133,7 +133,7 @@ void WithAndAssert::VisitWith(WithStmt& w) {
   };
 
   if (!qa.empty()) {
-    Assignments(Gen).InvalidateAliasesForWrite(std::string(w.AsName.Text()));
+    Assignments(Gen).InvalidateAliasesForWrite(w.AsName.Text());
     // The name stands for the object through the whole body, whose try
     // lowering places labels: an alias made for one block would end there.
     Assignments(Gen).RecordAlias(qa, qn);
