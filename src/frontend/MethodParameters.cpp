@@ -149,7 +149,7 @@ void Inference::InferMethodParameters() {
         IntType type = joined[slot];
         if (type == IntType::None) continue;
         if (handedOn[m] || (stepped[slot] && RankOf(type).Level < 2)) type = IntType::I32;
-        const IntType current = f.Params[p].Type.empty() ? IntType::U8 : FromText(f.Params[p].Type);
+        const IntType current = f.Params[p].Type.empty() ? IntType::None : FromText(f.Params[p].Type);
         JoinInto(type, current);
         if (type == current) continue;
         f.Params[p].Type = f.Name.Table()->Intern(TextOf(type));
