@@ -476,10 +476,10 @@ bool AccessFacts::NamesNumber(const std::string& r, ir::Symbol field) const {
       Gen.State.PointerElemTypes.contains(r))
     return false;
   // A module-level name is typed among the globals: `v: int` at top level
-  // read `v.x` as a variable never written. One given a value not known
-  // while compiling (an instance a method returns) is not judged here.
+  // read `v.x` as a variable never written. Only one that holds a number
+  // for certain is judged (not an instance a method returns).
   const DataType* type = Gen.State.VarTypes.find(r);
-  if (type == nullptr && !Gen.State.UntypedGlobals.contains(r)) type = Gen.State.GlobalTypes.find(r);
+  if (type == nullptr && Gen.State.NumberGlobals.contains(r)) type = Gen.State.GlobalTypes.find(r);
   return type != nullptr && ir::DataTypeExtensions::IsInteger(*type);
 }
 
