@@ -4,8 +4,8 @@
 // through an instance of a class the pass does not follow, so every call
 // `x.m(...)` of the name widens the parameters of every method of that name
 // by what it passes, and a parameter its body steps (`x += 1`) is int32, as a
-// stepped parameter of a function is. A parameter left at one byte keeps no
-// type in the source, so the generator reads it as before.
+// stepped parameter of a function is. Such a parameter is marked inferred:
+// a bool, a text or a float given to it is refused as it was untyped.
 #include "frontend/ParameterInference.h"
 
 #include <unordered_set>
