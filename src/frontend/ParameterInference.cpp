@@ -399,9 +399,10 @@ void Inference::Run() {
           if (auto* method = As<FunctionDef>(member)) {
             const std::uint32_t body = AddBody(method, t, BodyOf(method->Body));
             if (IsReturnCandidate(bodies_[body])) returnOnly_.push_back({body, false});
+            if (IsMethodCandidate(*method)) methods_.push_back({method, body});
           }
   }
-  if (candidateBodies.empty() && returnOnly_.empty()) return;
+  if (candidateBodies.empty() && returnOnly_.empty() && methods_.empty()) return;
 
   // A call site names a function by bare name only, so a name defined twice,
   // in one module or in two, cannot say which definition it feeds: such names
@@ -419,7 +420,7 @@ void Inference::Run() {
     candidates_.push_back({b, slots});
     slots += static_cast<std::uint32_t>(f.Params.size());
   }
-  if (candidates_.empty() && returnOnly_.empty()) return;
+  if (candidates_.empty() && returnOnly_.empty() && methods_.empty()) return;
   for (std::size_t i = 0; i < candidates_.size(); ++i)
     candidateByName_[bodies_[candidates_[i].Body].Function->Name] = static_cast<std::uint32_t>(i);
 
@@ -540,6 +541,7 @@ void Inference::Run() {
     for (std::size_t p = 0; p < f.Params.size(); ++p)
       if (untypedSlots_[c.FirstSlot + p] && !f.Params[p].Type.empty()) f.Params[p].Inferred = true;
   }
+  InferMethodParameters();
 }
 
 } // namespace tevko::frontend::inference

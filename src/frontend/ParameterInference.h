@@ -186,12 +186,23 @@ private:
     return steppedSlots_[slot] && RankOf(type).Level < 2 ? IntType::I32 : type;
   }
   std::vector<ReturnOnly> returnBodies_;
+  // The methods of top-level classes with parameters left without a type
+  // (MethodParameters.cpp), typed from every call of their name.
+  struct MethodCandidate {
+    FunctionDef* Method;
+    std::uint32_t Body;
+  };
+  std::vector<MethodCandidate> methods_;
+  static bool IsMethodCandidate(const FunctionDef& f);
+  static bool IsMethodSlot(const Param& p);
+  void InferMethodParameters();
   // Every top-level function and class by name: a value naming one is none
   // of the integers.
   // Made at the first value the rounds cannot type.
   mutable SymbolMap<const FunctionDef*> functions_;
   mutable SymbolMap<bool> classes_;
   mutable bool definitionsNamed_ = false;
+  void NameDefinitions() const;
   std::unordered_map<const FunctionDef*, std::uint32_t> bodyByFunction_;
   ScopeTypes scope_;
 

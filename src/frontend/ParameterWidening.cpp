@@ -25,15 +25,18 @@ bool NeedsScope(const Expression* e, const FunctionDef* enclosing) {
 
 // Whether `e` is by its form no integer: a text, a float, None, a
 // collection, a lambda, or a function or class named or constructed.
-bool Inference::NamesNoInteger(const Expression* e) const {
-  if (!definitionsNamed_) {
-    definitionsNamed_ = true;
-    for (const ProgramNode* tree : trees_) {
-      for (const FunctionDef* f : tree->Functions) functions_.Insert(f->Name, f);
-      for (const Statement* s : tree->Statements)
-        if (const auto* cls = As<ClassDef>(s)) classes_.Insert(cls->Name, true);
-    }
+void Inference::NameDefinitions() const {
+  if (definitionsNamed_) return;
+  definitionsNamed_ = true;
+  for (const ProgramNode* tree : trees_) {
+    for (const FunctionDef* f : tree->Functions) functions_.Insert(f->Name, f);
+    for (const Statement* s : tree->Statements)
+      if (const auto* cls = As<ClassDef>(s)) classes_.Insert(cls->Name, true);
   }
+}
+
+bool Inference::NamesNoInteger(const Expression* e) const {
+  NameDefinitions();
   switch (e->Kind) {
   case NodeKind::FloatLiteral: case NodeKind::NoneLiteral: case NodeKind::StringLiteral:
   case NodeKind::FStringExpr: case NodeKind::ListExpr: case NodeKind::TupleExpr: case NodeKind::SetExpr:

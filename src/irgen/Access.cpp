@@ -448,22 +448,18 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
   }
   // A plain number has no members, except as the `self` of a one-field
   // class's method.
-  if (cls == nullptr && !Gen.State.Symbols.contains(keySymbol) && !Gen.State.KnownAddresses.contains(r) &&
-      !Gen.State.PointerElemTypes.contains(r)) {
-    const DataType* type = Gen.State.VarTypes.find(r);
-    if (type != nullptr && ir::DataTypeExtensions::IsInteger(*type)) {
-      const FunctionInfo* info = Gen.State.Functions.find(InnermostFunctionName());
-      const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
-      const FieldLayout* layout = owner.empty() ? nullptr : Gen.Program.ClassLayoutOf(owner);
-      bool hasField = false;
-      if (layout != nullptr)
-        for (const FieldEntry& entry : *layout) hasField = hasField || entry.Field == m;
-      if (object == nullptr || object->Name != "self" || !hasField)
-        throw Gen.UserError("'" + m + "' is not a member of a numeric value");
-      if (const std::string* held = Gen.Program.FieldClassOf(owner, m))
-        if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
-      if (layout->size() == 1) return v;
-    }
+  if (cls == nullptr && AccessFacts(Gen).NamesNumber(r, keySymbol)) {
+    const FunctionInfo* info = Gen.State.Functions.find(InnermostFunctionName());
+    const std::string owner = info != nullptr ? std::string(info->OwnerClass) : std::string();
+    const FieldLayout* layout = owner.empty() ? nullptr : Gen.Program.ClassLayoutOf(owner);
+    bool hasField = false;
+    if (layout != nullptr)
+      for (const FieldEntry& entry : *layout) hasField = hasField || entry.Field == m;
+    if (object == nullptr || object->Name != "self" || !hasField)
+      throw Gen.UserError("'" + m + "' is not a member of a numeric value");
+    if (const std::string* held = Gen.Program.FieldClassOf(owner, m))
+      if (std::optional<std::string> concrete = Gen.Program.ResolveConcreteClass(*held)) return TagAsInstance(v, *concrete);
+    if (layout->size() == 1) return v;
   }
   if (const SymbolInfo* symbol = Gen.State.Symbols.find(keySymbol)) return SymbolOperand(*symbol);
   const std::string& arch = Gen.State.Device.Arch;
@@ -473,6 +469,18 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
   const DataType* type = Gen.State.VarTypes.find(keySymbol);
   return ir::Make<ir::Variable>(keySymbol.IsSet() ? keySymbol : Gen.Sym(key),
                                 type != nullptr ? *type : DataType::UINT8);
+}
+
+bool AccessFacts::NamesNumber(const std::string& r, ir::Symbol field) const {
+  if (Gen.State.Symbols.contains(field) || Gen.State.KnownAddresses.contains(r) ||
+      Gen.State.PointerElemTypes.contains(r))
+    return false;
+  // A module-level name is typed among the globals: `v: int` at top level
+  // read `v.x` as a variable never written. Only one that holds a number
+  // for certain is judged (not an instance a method returns).
+  const DataType* type = Gen.State.VarTypes.find(r);
+  if (type == nullptr && Gen.State.NumberGlobals.contains(r)) type = Gen.State.GlobalTypes.find(r);
+  return type != nullptr && ir::DataTypeExtensions::IsInteger(*type);
 }
 
 bool AccessFacts::NamesInstance(const Expression& e) const {

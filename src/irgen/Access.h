@@ -31,6 +31,10 @@ class AccessFacts {
   // or an element of a list of them) rather than a register's or pointer's
   // value.
   bool NamesInstance(const frontend::Expression& e) const;
+  // Whether `r`, an operand no class claims, is a plain number (no register,
+  // pointer or symbol), which has no members; `field` is the symbol of
+  // `r`'s field name, unset when never interned.
+  bool NamesNumber(const std::string& r, ir::Symbol field) const;
   // The dotted name of the loaded module `e` names in full (`a.b` after
   // `import a.b`); none for anything else.
   std::optional<std::string> DottedModuleName(const frontend::Expression& e) const;

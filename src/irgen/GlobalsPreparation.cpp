@@ -419,7 +419,6 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         if (loop->Var.Text().find('.') != std::string::npos) {
           State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
           State.StoredMemberNames.insert(AfterLastDot(loop->Var));
-          State.WidenedMemberNames.insert(AfterLastDot(loop->Var));
         }
         if (!loop->Var.empty()) bind(loop->Var, nullptr);
         if (!loop->Var2.empty()) bind(loop->Var2, nullptr);
@@ -435,15 +434,11 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         RecordMemberAssignTarget(assign->Target);
         if (const auto* member = As<MemberAccessExpr>(assign->Target)) {
           NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
-          if (!layout::StoreKeepsByte(s)) State.WidenedMemberNames.insert(member->Member.View());
         }
         if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements) {
             if (const auto* element = As<VariableExpr>(e)) bind(element->Name, nullptr);
-            if (const auto* member = As<MemberAccessExpr>(e)) {
-              State.BoolBoundMembers.NoteOther(member->Member.View());
-              State.WidenedMemberNames.insert(member->Member.View());
-            }
+            if (const auto* member = As<MemberAccessExpr>(e)) State.BoolBoundMembers.NoteOther(member->Member.View());
           }
         return;
       }
@@ -454,10 +449,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           return;
         }
         RecordMemberAssignTarget(aug->Target, true);
-        if (const auto* member = As<MemberAccessExpr>(aug->Target)) {
-          State.BoolBoundMembers.NoteOther(member->Member.View());
-          if (!layout::StoreKeepsByte(s)) State.WidenedMemberNames.insert(member->Member.View());
-        }
+        if (const auto* member = As<MemberAccessExpr>(aug->Target)) State.BoolBoundMembers.NoteOther(member->Member.View());
         return;
       }
       case NodeKind::VarDecl: {
@@ -502,6 +494,34 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     }
   }
   return global;
+}
+
+void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {
+  auto visit = [&](const Statement* s) {
+    switch (s->Kind) {
+      case NodeKind::ForStmt:
+        if (const auto* loop = Cast<ForStmt>(s); loop->Var.Text().find('.') != std::string::npos)
+          State.WidenedMemberNames.insert(AfterLastDot(loop->Var));
+        return;
+      case NodeKind::AssignStmt: {
+        const auto* assign = Cast<AssignStmt>(s);
+        if (const auto* member = As<MemberAccessExpr>(assign->Target); member != nullptr && !layout::StoreKeepsByte(s))
+          State.WidenedMemberNames.insert(member->Member.View());
+        if (const auto* tuple = As<TupleExpr>(assign->Target))
+          for (const Expression* e : tuple->Elements)
+            if (const auto* member = As<MemberAccessExpr>(e)) State.WidenedMemberNames.insert(member->Member.View());
+        return;
+      }
+      case NodeKind::AugAssignStmt:
+        if (const auto* member = As<MemberAccessExpr>(Cast<AugAssignStmt>(s)->Target);
+            member != nullptr && !layout::StoreKeepsByte(s))
+          State.WidenedMemberNames.insert(member->Member.View());
+        return;
+      default: return;
+    }
+  };
+  for (const Statement* s : tree.Statements) ForEachNestedStatement(s, kEveryBody, visit);
+  for (const FunctionDef* def : tree.Functions) ForEachNestedStatement(def, kEveryBody, visit);
 }
 
 void ProgramLowering::NoteFunctionStoredFields(const Statement* body, bool globalStatements) {

@@ -404,11 +404,14 @@ void ProgramLowering::ScanGlobalInitialiser(std::string_view nameText, const std
       }
       variable();
       initialValue(*value);
+      State.NumberGlobals.insert(qualified);
     }
   } else {
     if (State.GlobalArrayNames.contains(name)) return;
     variable();
     if (type.empty()) State.UntypedGlobals.insert(qualified);
+    if ((type.starts_with("int") || type.starts_with("uint")) && ir::DataTypeExtensions::IsInteger(declared))
+      State.NumberGlobals.insert(qualified);
     if (const auto* list = As<ListExpr>(init); list != nullptr && type.empty()) {
       DataType element = DataType::UINT8;
       for (const Expression* e : list->Elements) {

@@ -263,22 +263,19 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     // A constructor target pending for the call is not one of the argument's.
     const ConstructTargetAside aside(Gen.Inline());
     InlineArg& arg = args[position];
-    if (auto* kw = As<KeywordArgExpr>(source)) {
-      arg.Keyword = kw->Name;
-      if (const auto* text = As<StringLiteral>(kw->Value)) arg.Literal = &text->Value;
-      arg.Value = Gen.VisitExpression(*kw->Value);
+    // A keyword's value is taken as the same value given by position is.
+    auto* kw = As<KeywordArgExpr>(source);
+    if (kw != nullptr) arg.Keyword = kw->Name;
+    Expression* expr = kw != nullptr ? kw->Value : HoistSlotCtorArg(source);
+    if (auto* list = As<ListExpr>(expr)) {
+      arg.List = list;
+    } else if (const auto* tuple = As<TupleExpr>(expr)) {
+      arg.List = &Gen.State.TupleArgumentLists.emplace_back();
+      arg.List->Line = tuple->Line;
+      arg.List->Elements = tuple->Elements;
     } else {
-      Expression* expr = HoistSlotCtorArg(source);
-      if (auto* list = As<ListExpr>(expr)) {
-        arg.List = list;
-      } else if (const auto* tuple = As<TupleExpr>(expr)) {
-        arg.List = &Gen.State.TupleArgumentLists.emplace_back();
-        arg.List->Line = tuple->Line;
-        arg.List->Elements = tuple->Elements;
-      } else {
-        if (const auto* text = As<StringLiteral>(expr)) arg.Literal = &text->Value;
-        arg.Value = Gen.VisitExpression(*expr);
-      }
+      if (const auto* text = As<StringLiteral>(expr)) arg.Literal = &text->Value;
+      arg.Value = Gen.VisitExpression(*expr);
     }
   }
 
@@ -355,7 +352,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
       throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
-    BindInlineKeyword(std::string(def.Params[i].Name.Text()), paramType(i), arg.Value, arg.Literal, bodyMayWrite);
+    BindInlinePositional(std::string(def.Params[i].Name.Text()), paramType(i), arg, bodyMayWrite);
   }
   auto boundByKeyword = [&](const std::string& name) {
     return keywords &&
@@ -379,14 +376,12 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     const TypeAnnotation type = paramType(i);
     ir::ValPtr value = Gen.VisitExpression(*param.Default);
     if (!IsConstType(type.Text)) {
-      // What an earlier expansion at this depth left for the name is stale.
-      ForgetInlineBinding(p, true, true, true, true);
-      if (std::optional<std::int32_t> c = ir::ConstantValue(*value)) {
-        Gen.State.Constants[p] = *c;
-      } else {
-        Gen.State.VarTypes[p] = type.Type;
-        Gen.Emit(ir::Make<ir::Copy>(value, ir::ValPtr(ir::Make<ir::Variable>(Gen.Sym(p), type.Type))));
-      }
+      // Bound as the same value given as an argument: a float default of a
+      // parameter without a type stays a float (c=0.5 added 0).
+      InlineArg given;
+      given.Value = std::move(value);
+      if (const auto* text = As<StringLiteral>(param.Default)) given.Literal = &text->Value;
+      BindInlinePositional(std::string(param.Name.Text()), type, given, bodyMayWrite);
       continue;
     }
     ForgetInlineBinding(p, true, true, true, true);

@@ -47,10 +47,9 @@ class InlineExpansion {
   // markers, binding parameters at compile time where it can.
   ir::ValPtr EmitInlineFunctionCall(frontend::CallExpr& call, const std::string& q,
                                     frontend::FunctionDef& def);
+  // Binds one argument, given by position or by keyword alike.
   void BindInlinePositional(const std::string& paramName, const TypeAnnotation& type,
                             const InlineArg& arg, bool bodyMayWrite = false);
-  void BindInlineKeyword(const std::string& paramName, const TypeAnnotation& type,
-                         const ir::ValPtr& value, const std::string* literal, bool bodyMayWrite = false);
   // The forms of `return` that serve inline expansions and try/finally; each
   // gives false when the return is not of its form.
   bool EmitReturnThroughFinally(frontend::ReturnStmt& stmt);

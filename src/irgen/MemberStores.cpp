@@ -114,6 +114,11 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
       return;
     }
   }
+  // A number has no fields to store into (`self` of a one-field class's
+  // method is its field).
+  if ((object == nullptr || object->Name != "self") && !Gen.State.InstanceClass.contains(r) &&
+      AccessFacts(Gen).NamesNumber(r, Gen.Program.NameTable->Find(Naming::FieldName(r, m))))
+    throw Gen.UserError("'" + m + "' is not a member of a numeric value");
   EmitFlattenedFieldStore(s, r, m, v);
 }
 

@@ -85,9 +85,11 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
     const std::size_t index = args.size();
     if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
     {
-      CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+      // A parameter without a type in the source says so first, typed from
+      // other calls or not.
       CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[index],
                                              info->ParamTypes[index], true);
+      CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
     }
     if (const auto* text = As<StringLiteral>(arg)) {
       args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));

@@ -94,6 +94,8 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   // the main program and the modules take over from what they import.
   BuildMainImportMaps(*main, modules);
   BuildModuleImportMaps(modules);
+  for (const auto& [moduleName, tree] : modules) NoteWidenedMembers(*tree);
+  NoteWidenedMembers(*main);
   ScanModules(modules);
   CopyImportedModuleSymbols(modules);
   State.MainProgram = main;

@@ -118,6 +118,11 @@ public:
   // store by an instance's name; a definition's `global` statements are
   // looked for only when `globalStatements` (CollectNameFacts found some).
   void NoteFunctionStoredFields(const frontend::Statement* body, bool globalStatements = true);
+  // Enters in WidenedMemberNames the attributes some statement of `tree`
+  // may take past a byte; every module and the main program are looked at
+  // before any class is laid out, so a store from the main program reaches
+  // a library's class.
+  void NoteWidenedMembers(const frontend::ProgramNode& tree);
   // A name only ever bound to True or False, in any module or the main
   // program; asked once the main program's globals are scanned.
   bool IsBoolName(const std::string& name) const;

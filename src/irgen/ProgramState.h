@@ -226,6 +226,9 @@ struct ProgramState {
   // Those of them stepped by amounts or times not known while compiling:
   // int32 once their first value is an integer.
   NameSet UnboundedGlobals;  // qualified
+  // Module variables given a number for certain (a constant, an integer
+  // annotation): a member of one is refused.
+  NameSet NumberGlobals;  // qualified
   NameSet UnannotatedGlobals;  // qualified
   // Module-level names given a list without a declared type and size: the
   // module's code holds the elements one by one, which no function reaches.

@@ -74,7 +74,9 @@ std::string UntypedMessage(std::string_view function, const Param& param, const 
 
 void CallFacts::RefuseUntypedNonInteger(const Expression& arg, std::string_view function, const Param& param,
                                         const TypeAnnotation& type, bool method) const {
-  if (!type.Text.empty() || param.Default != nullptr) return;
+  // A method's parameter typed from its calls' integers is untyped for the
+  // rest: a bool or a text given to it is no integer of theirs.
+  if ((!type.Text.empty() && !(method && param.Inferred)) || param.Default != nullptr) return;
   if (IsStringArgument(arg)) throw Gen.UserError(UntypedMessage(function, param, "text", "const[str]", method));
   // A method's parameter without a type holds a byte: a bool given to it
   // printed 1 where Python prints True.

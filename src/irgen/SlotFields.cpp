@@ -168,7 +168,9 @@ void SlotFields::EmitSlotFieldStore(const std::string& name, bool isPointer, std
     storeByte(offset, v);
     return;
   }
-  if (!byteWise) {
+  // A float has no bytes to shift out: it is stored whole, as the
+  // constructor stores it (its bytes shifted right faulted).
+  if (!byteWise || !ir::DataTypeExtensions::IsInteger(type)) {
     Gen.Emit(ir::Make<ir::StoreIndirect>(v, SlotFieldAddr(name, isPointer, offset), type));
     return;
   }

@@ -38,7 +38,8 @@ class SlotFields {
   std::optional<FieldAddress> TryInstanceArrayFieldAddr(frontend::IndexExpr& e, const std::string& field);
   ir::ValPtr EmitSlotFieldLoad(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
                                std::int32_t count);
-  // Whole (one indirect store) or byte-wise, little-endian.
+  // Whole (one indirect store) or byte-wise, little-endian (an integer;
+  // a float is stored whole).
   void EmitSlotFieldStore(const std::string& name, bool isPointer, std::int32_t offset, ir::DataType type,
                           const ir::ValPtr& v, std::int32_t count, bool byteWise);
 

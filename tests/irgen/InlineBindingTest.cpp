@@ -9,6 +9,7 @@
 #include "ir/IR.h"
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
+#include "StatementTestSupport.h"
 
 using namespace tevko::ir;
 using tevko::common::CompilerError;
@@ -16,6 +17,8 @@ using tevko::irgen::Generator;
 using tevko::irgen::ProgramLowering;
 using tevko::irgen::InlineExpansion;
 using tevko::irgen::TypeAnnotation;
+using tevko::testing::BodyOf;
+using tevko::testing::Joined;
 
 namespace {
 
@@ -152,16 +155,20 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
   }
 }
 
-TEST(InlineBindingTest, KeywordsAliasVariablesAndCopyOnlyRunTimeValues) {
-  ProgramLowering programLevel;
-  Generator gen{programLevel};
-  gen.Inline().InlinePrefix = "inline1.g.";
-  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Variable>(tevko::testing::Sym("main.y"), DataType::UINT8), nullptr);
-  EXPECT_EQ(Summary(gen), "alias=main.y type=0");
-  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint8"), Make<Constant>(5), nullptr);
-  EXPECT_EQ(Summary(gen), "const=5 type=0");
-  InlineExpansion(gen).BindInlineKeyword("a", TypeAnnotation::Parse("uint16"), Make<Temporary>(tevko::testing::Sym("tmp_3"), DataType::UINT8), nullptr);
-  EXPECT_EQ(Summary(gen), "type=2 copy tmp_3->inline1.g.a");
+// A keyword argument binds its parameter as the same argument given by
+// position does (an alias for a variable, a constant, a copy of a run-time
+// value): g(a=1.5) held 1 in a byte where g(1.5) held the float.
+TEST(InlineBindingTest, KeywordArgumentsBindAsPositionalOnes) {
+  const std::string g = "@inline\ndef g(a, b: uint16 = 7):\n    print(a + b)\n\ndef f(y: uint8, w: uint16):\n    ";
+  const std::pair<const char*, const char*> calls[] = {
+      {"g(1.5)", "g(a=1.5)"},
+      {"g(y)", "g(a=y)"},
+      {"g(5)", "g(a=5)"},
+      {"g(y + w, 300)", "g(a=y + w, b=300)"},
+      {"g(2.5, y)", "g(a=2.5, b=y)"},
+  };
+  for (const auto& [positional, keyword] : calls)
+    EXPECT_EQ(Joined(BodyOf(g + keyword + "\n", "f")), Joined(BodyOf(g + positional + "\n", "f"))) << keyword;
 }
 
 } // namespace

@@ -270,3 +270,25 @@ TEST(MemberStoresTest, AttributesTheClassLacksAreRefusedEverywhere) {
 }
 
 } // namespace
+
+// A field given a byte by a library class's constructor and taken past a
+// byte only by the main program is as wide as the stores make it: the class
+// is laid out before the main program is scanned, and 300 printed 44.
+TEST(MemberStoresTest, StoresFromTheMainProgramWidenALibraryClassField) {
+  const std::string counter = "class Counter:\n    def __init__(self):\n        self.count = 0\n        self.flag = 1\n\n"
+                              "    def show(self):\n        print(self.count)\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"def main():\n    c = Counter()\n    c.count += 300\n    c.show()\n", "300\n"},
+      {"def main():\n    d = Counter()\n    d.count = 1000\n    d.show()\n", "1000\n"},
+      {"k = Counter()\nk.count += 260\nk.show()\n", "260\n"},
+  };
+  for (const auto stage : {tevko::testing::IrStage::Unoptimised, tevko::testing::IrStage::Optimised})
+    for (const auto& [main, printed] : cases) {
+      CompileOptions options;
+      options.Stage = stage;
+      options.Modules = {{"counter", counter}};
+      const tevko::ir::ProgramIR program = CompileToIr("from counter import Counter\n\n" + main, options);
+      const auto run = tevko::testing::IrInterpreter(program).Run();
+      EXPECT_EQ(run.output, printed) << main;
+    }
+}

@@ -3,8 +3,10 @@ computed something other than CPython: a field given a number and then a
 value past a byte (from another method, from outside the class, from a
 subclass's method), an inline function without types given texts and
 floats, a const[str] parameter printed in an f-string, an error raised
-in a function called through a Callable, and a parameter without a type
-stepped in its body past what its arguments hold. They draw on a random sequence of
+in a function called through a Callable, a parameter without a type
+stepped in its body past what its arguments hold, a method's parameter
+without a type given values past a byte, and an inline function's
+parameters given floats by keyword. They draw on a random sequence of
 their own, so the rest of a seed's program stays as it was."""
 
 
@@ -104,11 +106,42 @@ class MendedForms:
         if how == "store":
             self.calls.append(f"print({fn}_kept)")
 
+    def method_parameter(self):
+        cls, fn = self.name("Meter"), self.name("take")
+        k = self.rng.randint(1, 300)
+        self.lines += ["", "", f"class {cls}:", "    def __init__(self):", "        self.n = 0", "",
+                       f"    def {fn}(self, x):"]
+        how = self.rng.choice(["step", "store", "print", "return"])
+        if how == "step":
+            self.lines += [f"        {self.rng.choice([f'x += {k}', 'x = x * 2', f'x -= {k}'])}", "        return x"]
+        elif how == "store":
+            self.lines += ["        self.n = x"]
+        elif how == "print":
+            self.lines += [f'        print("{fn}", x, x + {k})']
+        else:
+            self.lines += ["        return x"]
+        obj = self.name("m")
+        self.calls.append(f"{obj} = {cls}()")
+        for _ in range(self.rng.randint(1, 3)):
+            value = self.rng.choice([0, 7, 255, 256, 1000, -5, 70000])
+            call = f"{obj}.{fn}({self.rng.choice(['', 'x='])}{value})"
+            self.calls.append(f"print({call})" if how in ("step", "return") else call)
+        if how == "store":
+            self.calls.append(f"print({obj}.n)")
+
+    def inline_keywords(self):
+        fn = self.name("scale")
+        self.lines += ["", "", "@inline", f"def {fn}(x, by={self.quarter()}):", "    print(x * 2 + by)"]
+        for _ in range(self.rng.randint(1, 3)):
+            x = self.rng.choice([self.quarter(), str(self.rng.randint(-9, 99))])
+            by = self.rng.choice(["", f", by={self.quarter()}", f", by={self.rng.randint(0, 9)}"])
+            self.calls.append(f"{fn}(x={x}{by})" if self.rng.random() < 0.7 else f"{fn}({x}{by})")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form."""
         for form in (self.counter_class, self.inline_texts, self.text_parameter, self.raising_callable,
-                     self.stepped_parameter):
+                     self.stepped_parameter, self.method_parameter, self.inline_keywords):
             if self.rng.random() < 0.4:
                 form()
         if not self.calls:

@@ -79,6 +79,10 @@ AT_LIMIT = [("add", lambda n: " + ".join(["1"] * n)),
             ("member-chain", lambda n: "v" + ".x" * (n - 1)),
             ("index-chain", lambda n: "v" + "[0]" * (n - 1))]
 LIMIT_PLACES = [place for place in PLACES if place[0] in ("top-level", "function")]
+# A member of a number is refused once every level is on the stack: the
+# chain at the limit reaches its innermost `v.x` as an accepted one would.
+NOT_A_MEMBER = "CompileError: 'x' is not a member of a numeric value"
+REFUSED_AT_LIMIT = {"member-chain": NOT_A_MEMBER}
 
 
 def run(case):
@@ -136,7 +140,11 @@ cases += [(form, expression, "generator", {}, "generator-body",
           for form, expression in [("add", chain("+")), ("logical-or", chain("or", "v")), ("member-chain", "v" + ".x" * terms)]]
 for form, make in AT_LIMIT:
     for place, program, line in LIMIT_PLACES:
-        cases.append((form, make(LIMIT), "accepted", {}, place, program, line))
+        if form in REFUSED_AT_LIMIT:
+            cases.append((form + " at the limit", make(LIMIT), "generator", {place: REFUSED_AT_LIMIT[form]}, place,
+                          program, line))
+        else:
+            cases.append((form, make(LIMIT), "accepted", {}, place, program, line))
         cases.append((form + " past the limit", make(LIMIT + 1), "generator", {}, place, program, line))
 failed = False
 with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
