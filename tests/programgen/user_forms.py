@@ -4,8 +4,10 @@ assignment, augmented assignment of fields, properties with a setter and
 array elements, loops over arrays with break and continue, chained
 comparisons, overridden methods calling super(), floor division, modulo and
 shifts of negative values, numbers formatted in f-strings, walrus loops,
-nested inline functions reading the enclosing function's locals, and the
-numeric builtins. Like the mended forms they draw on a random sequence of
+nested inline functions reading the enclosing function's locals, the
+numeric builtins, inline functions returning from a try, `or`/`and` as
+values and `in` tests, default and keyword arguments, enumerate and
+reversed, generators and class attributes counted from __init__. Like the mended forms they draw on a random sequence of
 their own, so the rest of a seed's program stays as it was; every value stays
 well inside int16."""
 
@@ -229,12 +231,86 @@ class UserForms:
                  f"min({a}, -{b})", f"sum({xs})", f"max({xs}[0], {xs}[2])", f"len({xs})"]
         self.calls.append(f"print({', '.join(self.rng.sample(parts, self.rng.randint(2, 4)))})")
 
+    def inline_try(self):
+        err, check, guard = self.name("Oops"), self.name("check"), self.name("guarded")
+        limit = self.rng.randint(0, 9)
+        self.define(f"class {err}(Exception):", "    pass")
+        self.define(f"def {check}(k: int16) -> int16:", f"    if k > {limit}:", f"        raise {err}",
+                    f"    return k * {self.rng.randint(2, 5)}")
+        body = ["@inline", f"def {guard}(k: int16) -> int16:", "    try:", f"        return {check}(k)",
+                f"    except {err}:", f"        return {self.small()}"]
+        if self.rng.random() < 0.6:
+            body += ["    finally:", f'        print("{guard}", k)']
+        self.define(*body)
+        total, k = self.name("s"), self.name("k")
+        self.calls += [f"{total}: int16 = 0", f"for {k} in range({self.rng.randint(1, 12)}):",
+                       f"    {total} += {guard}({k})"]
+        self.calls.append(f"print({total}, {guard}({self.small(0, 12)}))")
+
+    def value_forms(self):
+        a, b = self.name("a"), self.name("b")
+        self.calls += [f"{a}: int16 = {self.rng.choice([0, 0, self.small()])}",
+                       f"{b}: int16 = {self.rng.choice([0, self.small()])}"]
+        parts = [f"{a} or {b}", f"{a} and {b}", f"{b} or {self.small()}", f"({a} or {b}) + 1",
+                 f"{a} if {a} in ({self.small()}, {self.small()}, 0) else {b}",
+                 f"{a} not in ({self.small()}, {b})"]
+        chosen = self.rng.sample(parts, self.rng.randint(1, 3))
+        for text in chosen:
+            # A truth value prints as 1 or 0 in the typed language: steer a
+            # branch with it instead.
+            if " not in " in text:
+                self.calls += [f"if {text}:", '    print("absent")']
+            else:
+                self.calls.append(f"print({text})")
+
+    def calls_with_defaults(self):
+        fn = self.name("mix")
+        d1, d2 = self.small(), self.small()
+        self.define(f"def {fn}(a: int16, b: int16 = {d1}, c: int16 = {d2}) -> int16:",
+                    "    return a * 7 + b * 3 - c")
+        forms = [f"{fn}({self.small()})", f"{fn}({self.small()}, {self.small()})",
+                 f"{fn}({self.small()}, c={self.small()})", f"{fn}(b={self.small()}, a={self.small()})",
+                 f"{fn}({self.small()}, {self.small()}, {self.small()})"]
+        self.calls.append(f"print({', '.join(self.rng.sample(forms, self.rng.randint(1, 3)))})")
+
+    def sequence_loops(self):
+        arr = self.name("xs")
+        items = [self.small() for _ in range(self.rng.randint(2, 5))]
+        self.calls.append(f"{arr}: int16[{len(items)}] = [{', '.join(map(str, items))}]")
+        i, v = self.name("i"), self.name("v")
+        r = self.rng.random()
+        if r < 0.4:
+            self.calls += [f"for {i}, {v} in enumerate({arr}):", f'    print({i}, {v}, end=";")', "print()"]
+        elif r < 0.7:
+            self.calls += [f"for {v} in reversed({arr}):", f'    print({v}, end=" ")', "print()"]
+        else:
+            k = self.rng.randrange(1, len(items) + 1)
+            self.calls += [f"print({arr}[-{k}], {arr}[{len(items) - k}])"]
+
+    def generator_loop(self):
+        gen = self.name("count")
+        step = self.rng.randint(1, 4)
+        self.define(f"def {gen}(n: uint8):", "    i: uint8 = 0", "    while i < n:",
+                    f"        yield i * {step}", "        i += 1")
+        x = self.name("x")
+        self.calls += [f"for {x} in {gen}({self.rng.randint(0, 6)}):", f'    print({x}, end=" ")', "print()"]
+
+    def class_counter(self):
+        cls = self.name("Reg")
+        self.define(f"class {cls}:", "    made = 0", "", "    def __init__(self, v: int16):",
+                    f"        self.v: int16 = v", f"        {cls}.made += 1")
+        objs = [self.name("o") for _ in range(self.rng.randint(1, 3))]
+        self.calls += [f"{o} = {cls}({self.small()})" for o in objs]
+        self.calls.append(f"print({cls}.made, {objs[-1]}.v)")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form."""
         for form in (self.exception_family, self.swaps, self.augmented_targets, self.property_setter,
                      self.array_loops, self.chained_comparisons, self.super_calls, self.negative_arithmetic,
-                     self.formats, self.walrus_loop, self.nested_inline, self.numeric_builtins):
+                     self.formats, self.walrus_loop, self.nested_inline, self.numeric_builtins,
+                     self.inline_try, self.value_forms, self.calls_with_defaults, self.sequence_loops,
+                     self.generator_loop, self.class_counter):
             if self.rng.random() < 0.3:
                 form()
         if not self.calls:
