@@ -171,8 +171,12 @@ class UserForms:
     def super_calls(self):
         base, sub, f = self.name("Shape"), self.name("Shape"), self.name("f")
         k = self.rng.randint(2, 5)
+        prop = self.rng.random() < 0.5
+        read = "self.doubled" if prop else f"self.{f}"
         self.define(f"class {base}:", f"    def __init__(self, v: int16):", f"        self.{f}: int16 = v", "",
-                    "    def size(self) -> int16:", f"        return self.{f} * {k}", "",
+                    *(["    @property", "    def doubled(self) -> int16:", f"        return self.{f} * 2", ""]
+                      if prop else []),
+                    "    def size(self) -> int16:", f"        return {read} * {k}", "",
                     "    def describe(self) -> int16:", "        return self.size() + 1")
         extra = self.rng.randint(-9, 9)
         init = [f"    def __init__(self, v: int16):", f"        super().__init__(v + {self.small(0, 5)})"] \
