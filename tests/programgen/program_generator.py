@@ -318,7 +318,7 @@ class ProgramGenerator:
         cost = self.main()
         base_lines = len(self.lines)
         runs = [r for r in (run, user_run) if r]
-        if runs:
+        if runs or user_definitions:
             body = next(k for k in range(main_start, len(self.lines))
                         if self.lines[k] and not self.lines[k].startswith("def main"))
             indent = self.lines[body][:len(self.lines[body]) - len(self.lines[body].lstrip())]

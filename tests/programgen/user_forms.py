@@ -309,7 +309,7 @@ class UserForms:
 
     def write(self):
         """The definitions and the name of the function that runs them, or
-        None when the seed draws no form."""
+        None when the seed draws no form or writes them at top level."""
         for form in (self.exception_family, self.swaps, self.augmented_targets, self.property_setter,
                      self.array_loops, self.chained_comparisons, self.super_calls, self.negative_arithmetic,
                      self.formats, self.walrus_loop, self.nested_inline, self.numeric_builtins,
@@ -319,5 +319,9 @@ class UserForms:
                 form()
         if not self.calls:
             return [], None
+        if self.rng.random() < 0.3:
+            # Written at top level, where names are the module's: they run
+            # before main.
+            return self.lines + [""] + self.calls, None
         run = self.name("run")
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
