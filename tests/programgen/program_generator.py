@@ -10,7 +10,10 @@ subclass, functions (typed and untyped parameters and returns, some inline)
 calling each other, and the code that runs them: a main function or
 top-level statements. Beside them, from a random sequence of their own
 (mended_forms.py), come forms that once computed wrong values, run first
-in main; the 20 to 80 lines count the program without them. Every value printed is an integer or a text, but
+in main, and from another (user_forms.py) forms users write that the rest
+does not (derived exceptions, swaps, properties with setters, super() calls,
+walrus loops, ...), in a function run from main or at top level; the 20 to
+80 lines count the program without them. Every value printed is an integer or a text, but
 for untyped parameters given only floats (quarters, exact in any float). The
 typed language defines three differences from CPython, which the generator
 avoids:
