@@ -36,6 +36,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
     if (!IsExceptionBase(base)) continue;
     State.Constants[std::string(cls.Name.Text())] = State.NextUserExceptionCode++;
     State.ExceptionNames.insert(std::string(cls.Name.Text()));
+    State.ExceptionBases[std::string(cls.Name.Text())] = base;
     return;
   }
   if (cls.Body == nullptr) return;

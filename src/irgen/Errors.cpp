@@ -103,6 +103,30 @@ void Errors::LowerProtected(const StatementList& body, const ir::Symbol& catchLa
   ProtectCalls(start + (Gen.Regions().HoistedCopies - hoisted), catchLabel);
 }
 
+ir::ValPtr Errors::HandlerMatches(const std::string& codeVar, const std::string& excType) {
+  ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
+  Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen.Sym(codeVar)), Gen.ResolveNameText(excType),
+                                matches));
+  // A handler catches the subclasses of its class too: "except Base" takes
+  // an error raised as a class derived from Base, however deep.
+  for (const auto& [name, base] : Gen.State.ExceptionBases) {
+    const std::string* up = &base;
+    while (*up != excType) {
+      const std::string* next = Gen.State.ExceptionBases.find(*up);
+      if (next == nullptr) break;
+      up = next;
+    }
+    if (*up != excType) continue;
+    ir::ValPtr same = Gen.MakeTemp(ir::DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen.Sym(codeVar)),
+                                  ir::Make<ir::Constant>(Gen.State.Constants.at(name)), same));
+    ir::ValPtr either = Gen.MakeTemp(ir::DataType::UINT8);
+    Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, matches, same, either));
+    matches = either;
+  }
+  return matches;
+}
+
 void Errors::EmitUnmatchedError(const std::string& codeVar) {
   if (!Gen.Nesting().CatchLabelStack.empty()) {
     Gen.Emit(ir::Make<ir::SignalError>(CodeVariable(Gen.Sym(codeVar)),
@@ -159,10 +183,7 @@ void Errors::VisitTry(TryStmt& stmt) {
   for (const ExceptHandler& handler : stmt.Handlers) {
     const ir::Symbol skip = Gen.MakeLabel();
     if (!CatchesEverything(handler.ExcType)) {
-      ir::ValPtr matches = Gen.MakeTemp(ir::DataType::UINT8);
-      Gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Equal, CodeVariable(Gen.Sym(codeVar)),
-                                    Gen.ResolveNameText(handler.ExcType), matches));
-      Gen.Emit(ir::Make<ir::JumpIfZero>(matches, skip));
+      Gen.Emit(ir::Make<ir::JumpIfZero>(HandlerMatches(codeVar, handler.ExcType), skip));
     }
     if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
     Gen.Nesting().ExceptionCodeStack.push_back(codeVar);

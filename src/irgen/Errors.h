@@ -47,6 +47,9 @@ class Errors {
   void ProtectCalls(std::size_t from, const ir::Symbol& label);
   // Lowers a handler or else body under `catchLabel`, protecting its calls.
   void LowerProtected(const frontend::StatementList& body, const ir::Symbol& catchLabel);
+  // A 0/1 temporary: whether the code in `codeVar` is one a handler for
+  // `excType` takes.
+  ir::ValPtr HandlerMatches(const std::string& codeVar, const std::string& excType);
   // The pass-on of an error no handler took.
   void EmitUnmatchedError(const std::string& codeVar);
   void EmitFinallyBody(const frontend::TryStmt& stmt);

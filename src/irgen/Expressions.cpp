@@ -269,6 +269,18 @@ ValPtr Generator::VisitTernary(TernaryExpr& t) {
 
 ValPtr Generator::VisitWalrus(WalrusExpr& w) {
   ValPtr value = VisitExpression(*w.Value);
+  // At top level (and in main, whose code it shares) or under `global`, a
+  // module variable is written, as an assignment writes it: the loop
+  // `while (n := n + 3) < 30` at top level stepped a copy and never ended.
+  if (Fn.Inline.InlinePrefix.empty() && (FunctionName() == "main" || DeclaresGlobal(w.Name))) {
+    const std::string global = ModulePrefix() + w.Name;
+    if (const DataType* type = State.GlobalTypes.find(global)) {
+      ValPtr target = ir::Make<ir::Variable>(Sym(global), *type);
+      Emit(ir::Make<ir::Copy>(value, target));
+      Branches(*this).DropCtValue(global, std::nullopt);
+      return target;
+    }
+  }
   const std::string name = ScopedName(w.Name);
   const DataType* known = State.VarTypes.find(name);
   const DataType type = known != nullptr ? *known : DataType::UINT8;

@@ -4,7 +4,11 @@
 // instance), read before any code is lowered.
 #include <cctype>
 
+#include "ir/ConstantFolding.h"
 #include "irgen/Generator.h"
+#include "irgen/LoweringRules.h"
+#include "irgen/OperatorMaps.h"
+#include "irgen/TypeTables.h"
 
 namespace tevko::irgen {
 
@@ -16,6 +20,57 @@ namespace {
 bool HasLowerCase(std::string_view name) {
   for (char c : name)
     if (std::islower(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+// The value of an initialiser made of constants and casts (`int16(300) + 1`),
+// which folding leaves to the lowering; a cast gives its argument's value in
+// its own type, as its lowering does. None when a part is not known while
+// compiling, or past a depth the scan need not follow.
+template <class Fold>
+std::optional<std::int32_t> FoldThroughCasts(const Expression* e, const Fold& fold, int depth = 0) {
+  if (e == nullptr || depth > 64) return std::nullopt;
+  if (const auto* call = As<CallExpr>(e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    const std::optional<DataType> tier = callee != nullptr ? TypeTierOf(callee->Name.Text()) : std::nullopt;
+    if (!tier || *tier == DataType::FLOAT || call->Args.size() != 1 || Is<KeywordArgExpr>(call->Args[0]))
+      return std::nullopt;
+    const std::optional<std::int32_t> v = FoldThroughCasts(call->Args[0], fold, depth + 1);
+    return v ? std::optional<std::int32_t>(NarrowConstant(*v, *tier)) : std::nullopt;
+  }
+  if (const auto* binary = As<BinaryExpr>(e)) {
+    switch (binary->Op) {
+      case BinaryOp::Add: case BinaryOp::Sub: case BinaryOp::Mul: case BinaryOp::FloorDiv: case BinaryOp::Mod:
+      case BinaryOp::BitAnd: case BinaryOp::BitOr: case BinaryOp::BitXor: case BinaryOp::LShift:
+      case BinaryOp::RShift:
+        break;
+      default:
+        return std::nullopt;
+    }
+    const std::optional<std::int32_t> a = FoldThroughCasts(binary->Left, fold, depth + 1);
+    const std::optional<std::int32_t> b = a ? FoldThroughCasts(binary->Right, fold, depth + 1) : std::nullopt;
+    return b ? ir::EvaluateBinary(MapBinaryOp(binary->Op), *a, *b) : std::nullopt;
+  }
+  if (const auto* unary = As<UnaryExpr>(e)) {
+    if (unary->Op != UnaryOp::Negate && unary->Op != UnaryOp::BitNot) return std::nullopt;
+    const std::optional<std::int32_t> a = FoldThroughCasts(unary->Operand, fold, depth + 1);
+    if (!a) return std::nullopt;
+    return ir::EvaluateUnary(unary->Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, *a);
+  }
+  // Numbers only: a text folds to its id, which no arithmetic may take.
+  if (!Is<IntegerLiteral>(e) && !Is<VariableExpr>(e)) return std::nullopt;
+  return fold(e);
+}
+
+bool HasCastCall(const Expression* e, int depth = 0) {
+  if (e == nullptr || depth > 64) return false;
+  if (const auto* call = As<CallExpr>(e)) {
+    const auto* callee = As<VariableExpr>(call->Callee);
+    return callee != nullptr && TypeTierOf(callee->Name.Text()).has_value();
+  }
+  if (const auto* binary = As<BinaryExpr>(e))
+    return HasCastCall(binary->Left, depth + 1) || HasCastCall(binary->Right, depth + 1);
+  if (const auto* unary = As<UnaryExpr>(e)) return HasCastCall(unary->Operand, depth + 1);
   return false;
 }
 
@@ -408,6 +463,16 @@ void ProgramLowering::ScanGlobalInitialiser(std::string_view nameText, const std
     }
   } else {
     if (State.GlobalArrayNames.contains(name)) return;
+    // Arithmetic of casts folds only while the top-level code is lowered,
+    // after the functions that read the variable: its type holds the value
+    // now (s = int16(300) + 1 printed 45, and int16(G) - 3 with G below
+    // zero 216).
+    if (type.empty() && HasCastCall(init))
+      if (const std::optional<std::int32_t> cast =
+              FoldThroughCasts(init, [&](const Expression* leaf) { return TryEvalConstant(leaf); })) {
+        declared = WidenToHold(declared, ValueRange{*cast, *cast});
+        if (unbounded.contains(name) && ir::DataTypeExtensions::SizeOf(declared) < 4) declared = DataType::INT32;
+      }
     variable();
     if (type.empty()) State.UntypedGlobals.insert(qualified);
     if ((type.starts_with("int") || type.starts_with("uint")) && ir::DataTypeExtensions::IsInteger(declared))

@@ -102,6 +102,8 @@ struct ProgramState {
   // class of the program ("object").
   NameMap<ir::StringSet> ClassChildren;
   NameSet ExceptionNames;
+  // A user exception class -> the exception class it derives from.
+  NameMap<std::string> ExceptionBases;
 
   // Modules and imports.
   NameMap<std::shared_ptr<ModuleScope>> ModuleScopes;  // module name or alias

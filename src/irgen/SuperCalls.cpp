@@ -101,6 +101,10 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
     Gen.State.InstanceClass[self] = copy;
   } else if (outlinedSelf) {
     Gen.State.InstanceClass[self] = current;
+    // Names of the expansion chase to the outlined method's own self: its
+    // class makes `self.v` of a property call the getter (it read a
+    // variable never written).
+    if (!Gen.State.InstanceClass.contains(currentSelf)) Gen.State.InstanceClass[currentSelf] = current;
   }
 
   // Arguments: positional ones in the caller's scope, then keywords, then

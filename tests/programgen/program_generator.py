@@ -10,7 +10,10 @@ subclass, functions (typed and untyped parameters and returns, some inline)
 calling each other, and the code that runs them: a main function or
 top-level statements. Beside them, from a random sequence of their own
 (mended_forms.py), come forms that once computed wrong values, run first
-in main; the 20 to 80 lines count the program without them. Every value printed is an integer or a text, but
+in main, and from another (user_forms.py) forms users write that the rest
+does not (derived exceptions, swaps, properties with setters, super() calls,
+walrus loops, ...), in a function run from main or at top level; the 20 to
+80 lines count the program without them. Every value printed is an integer or a text, but
 for untyped parameters given only floats (quarters, exact in any float). The
 typed language defines three differences from CPython, which the generator
 avoids:
@@ -28,6 +31,7 @@ import sys
 
 from body_writer import TYPES, BodyWriter
 from mended_forms import MendedForms
+from user_forms import UserForms
 from program_model import FLAG, REAL, ArrayInfo, ClassInfo, FunctionInfo, Scope, Value
 from value_range import ValueRange
 
@@ -298,9 +302,10 @@ class ProgramGenerator:
         self.lines += body.lines
         return body.cost
 
-    def generate(self, forms_rng=None):
-        """The program and its cost, and the lines the mended forms add:
-        their definitions go before main, their call first in main."""
+    def generate(self, forms_rng=None, user_rng=None):
+        """The program and its cost, and the lines the mended forms and the
+        user forms add: their definitions go before main, their calls first
+        in main."""
         self.module_values()
         self.module_flags_and_reals()
         self.exception_classes()
@@ -311,17 +316,19 @@ class ProgramGenerator:
         for _ in range(self.rng.randint(1, 4)):
             self.function(inline=self.rng.random() < 0.25)
         definitions, run = MendedForms(forms_rng).write() if forms_rng else ([], None)
+        user_definitions, user_run = UserForms(user_rng).write() if user_rng else ([], None)
         main_start = len(self.lines)
         cost = self.main()
         base_lines = len(self.lines)
-        if run:
+        runs = [r for r in (run, user_run) if r]
+        if runs or user_definitions:
             body = next(k for k in range(main_start, len(self.lines))
                         if self.lines[k] and not self.lines[k].startswith("def main"))
             indent = self.lines[body][:len(self.lines[body]) - len(self.lines[body].lstrip())]
             if self.lines[body].lstrip().startswith("global "):
                 body += 1
-            self.lines[body:body] = [indent + f"{run}()"]
-            self.lines[main_start:main_start] = definitions
+            self.lines[body:body] = [indent + f"{r}()" for r in runs]
+            self.lines[main_start:main_start] = definitions + user_definitions
         return "\n".join(self.lines) + "\n", cost, base_lines
 
 
@@ -332,7 +339,8 @@ def generate(seed):
         generator = ProgramGenerator(random.Random(f"{seed}/{attempt}"))
         # The mended forms are outside the limits: the rest of the program
         # is the one the seed always gave.
-        source, cost, lines = generator.generate(random.Random(f"{seed}/{attempt}/forms"))
+        source, cost, lines = generator.generate(random.Random(f"{seed}/{attempt}/forms"),
+                                                 random.Random(f"{seed}/{attempt}/user"))
         if 20 <= lines <= 80 and cost <= MAX_COST:
             return source
     raise RuntimeError(f"seed {seed}: no program within the limits")

@@ -18,6 +18,14 @@ using ir::InstrKind;
 
 constexpr const char* kUnhandledRoutine = "__tevko_unhandled_exn";
 
+// The runtime's routine for an error nobody handles ends the program: a
+// call of it ends a path as a return does.
+bool EndsPath(const ir::Instruction& instr) {
+  if (ir::EndsStraightRun(instr.Kind)) return true;
+  const auto* call = ir::As<ir::Call>(&instr);
+  return call != nullptr && call->FunctionName == kUnhandledRoutine;
+}
+
 std::string At(const ir::Function& f, std::size_t index) {
   return "instruction " + std::to_string(index) + " (" + ir::ToText(f.Body[index]) + ")";
 }
@@ -45,13 +53,13 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
   const std::size_t n = body.size();
   if (n == 0) return;
 
-  // Basic blocks: a label starts one; a jump, a conditional jump, a return or
-  // a SignalError ends one.
+  // Basic blocks: a label starts one; a jump, a conditional jump, a return,
+  // a SignalError or a call of the unhandled-error routine ends one.
   std::vector<std::size_t> blockOf(n);
   std::vector<std::size_t> starts;
   for (std::size_t i = 0; i < n; ++i) {
     const bool prevEnds =
-        i > 0 && (ir::EndsStraightRun(body[i - 1]->Kind) || ir::IsConditionalJump(body[i - 1]->Kind));
+        i > 0 && (EndsPath(*body[i - 1]) || ir::IsConditionalJump(body[i - 1]->Kind));
     if (i == 0 || body[i]->Kind == InstrKind::Label || prevEnds) starts.push_back(i);
     blockOf[i] = starts.size() - 1;
   }
@@ -67,7 +75,7 @@ void CheckTemporaries(const ir::Function& f, const std::unordered_map<std::strin
         auto it = labels.find(std::string((*label).Text()));
         if (it != labels.end()) succs[b].push_back(blockOf[it->second]);
       }
-    if (!ir::EndsStraightRun(last.Kind) && b + 1 < blocks) succs[b].push_back(b + 1);
+    if (!EndsPath(last) && b + 1 < blocks) succs[b].push_back(b + 1);
   }
   std::vector<bool> reachable(blocks, false);
   std::deque<std::size_t> queue{0};

@@ -94,6 +94,33 @@ TEST(IrCheckerTest, ChecksLabelsTemporariesAndMarkers) {
        },
        {},
        {}},
+      {"the unhandled-error routine ends its path, as in main after a try no handler matched",
+       [](IrBuilder& f) {
+         f.JumpIfZero(Var("f.a"), "L_0")
+             .Copy(Const(1), t0())
+             .Jump("L_1")
+             .Label("L_0")
+             .Call("__tevko_unhandled_exn")
+             .Label("L_1")
+             .Copy(t0(), Var("f.x"))
+             .Ret();
+       },
+       {},
+       {}},
+      {"an ordinary call falls through to what follows",
+       [](IrBuilder& f) {
+         f.JumpIfZero(Var("f.a"), "L_0")
+             .Copy(Const(1), t0())
+             .Jump("L_1")
+             .Label("L_0")
+             .Call("g")
+             .Label("L_1")
+             .Copy(t0(), Var("f.x"))
+             .Ret();
+       },
+       {"f: instruction 6 (copy(Src=tmp(\"tmp_0\", UINT8), Dst=var(\"f.x\", UINT8))) reads tmp_0, which is "
+        "not written on every path from the entry"},
+       {}},
       {"the entry block starts empty although a back edge reaches it",
        [](IrBuilder& f) { f.Label("L_0").Copy(t1(), Var("f.x")).Copy(Const(5), t1()).Jump("L_0"); },
        {"f: instruction 1 (copy(Src=tmp(\"tmp_1\", UINT8), Dst=var(\"f.x\", UINT8))) reads tmp_1, which is "

@@ -1,0 +1,327 @@
+"""Forms users write that the main generator does not: exception classes
+derived from each other caught by a base's handler, swaps and multiple
+assignment, augmented assignment of fields, properties with a setter and
+array elements, loops over arrays with break and continue, chained
+comparisons, overridden methods calling super(), floor division, modulo and
+shifts of negative values, numbers formatted in f-strings, walrus loops,
+nested inline functions reading the enclosing function's locals, the
+numeric builtins, inline functions returning from a try, `or`/`and` as
+values and `in` tests, default and keyword arguments, enumerate and
+reversed, generators and class attributes counted from __init__. Like the mended forms they draw on a random sequence of
+their own, so the rest of a seed's program stays as it was; every value stays
+well inside int16."""
+
+
+class UserForms:
+    def __init__(self, rng):
+        self.rng = rng
+        self.names = 0
+        self.lines = []  # definitions, at module level
+        self.calls = []  # the statements of the function that runs them
+
+    def name(self, prefix):
+        self.names += 1
+        return f"u{prefix}{self.names}"
+
+    def small(self, lo=-30, hi=30):
+        return self.rng.randint(lo, hi)
+
+    def define(self, *lines):
+        self.lines += ["", ""] + list(lines)
+
+    # --- the forms ------------------------------------------------------------
+
+    def exception_family(self):
+        base, sub = self.name("Fault"), self.name("Fault")
+        first = self.rng.choice(["Exception", "ValueError"])
+        self.define(f"class {base}({first}):", "    pass")
+        self.define(f"class {sub}({base}):", "    pass")
+        family = [base, sub]
+        if self.rng.random() < 0.5:
+            deep = self.name("Fault")
+            self.define(f"class {deep}({sub}):", "    pass")
+            family.append(deep)
+        fn = self.name("probe")
+        body = [f"def {fn}(n: int16) -> int16:"]
+        limits = sorted(self.rng.sample(range(0, 9), len(family)), reverse=True)
+        for limit, error in zip(limits, self.rng.sample(family, len(family))):
+            body += [f"    if n > {limit}:", f"        raise {error}"]
+        body.append(f"    return n * {self.rng.randint(2, 5)}")
+        self.define(*body)
+        if first == "ValueError":
+            family.append("ValueError")
+        handlers = self.rng.sample(family, self.rng.randint(1, len(family)))
+        if not any(h in (base, "ValueError") for h in handlers):
+            handlers.append(base)
+        counter = self.name("n")
+        self.calls.append(f"for {counter} in range({self.rng.randint(4, 11)}):")
+        self.calls.append("    try:")
+        self.calls.append(f"        print({fn}({counter}))")
+        for h in handlers:
+            self.calls += [f"    except {h}:", f'        print("{h}", {counter})']
+        if self.rng.random() < 0.4:
+            self.calls += ["    else:", f'        print("fine", {counter})']
+        if self.rng.random() < 0.4:
+            self.calls += ["    finally:", '        print("end")']
+
+    def swaps(self):
+        t = self.rng.choice(["int16", "int32"])
+        a, b, c = self.name("a"), self.name("b"), self.name("c")
+        self.calls += [f"{a}: {t} = {self.small()}", f"{b}: {t} = {self.small()}", f"{c}: {t} = {self.small()}"]
+        for _ in range(self.rng.randint(1, 4)):
+            form = self.rng.randrange(4)
+            if form == 0:
+                self.calls.append(f"{a}, {b} = {b}, {a}")
+            elif form == 1:
+                self.calls.append(f"{a}, {b}, {c} = {c}, {a}, {b}")
+            elif form == 2:
+                self.calls.append(f"{a}, {b} = {b}, ({a} + {b}) % 97")
+            else:
+                self.calls.append(f"{a}, {c} = {self.small()}, {b} - {self.small(0, 9)}")
+            self.calls.append(f"print({a}, {b}, {c})")
+
+    def augmented_targets(self):
+        cls, f, g = self.name("Acc"), self.name("f"), self.name("g")
+        t = self.rng.choice(["int16", "int32"])
+        ops = [("+=", lambda: self.small()), ("-=", lambda: self.small()), ("*=", lambda: self.rng.randint(-3, 3)),
+               ("//=", lambda: self.rng.choice([-3, -2, 2, 3, 7])), ("%=", lambda: self.rng.choice([-7, -3, 3, 5, 9])),
+               ("<<=", lambda: self.rng.randint(0, 2)), (">>=", lambda: self.rng.randint(0, 3)),
+               ("&=", lambda: self.rng.randint(0, 127)), ("|=", lambda: self.rng.randint(0, 15)),
+               ("^=", lambda: self.rng.randint(0, 63))]
+
+        def step(target):
+            op, right = self.rng.choice(ops)
+            # Kept small first, so no step leaves int16.
+            return [f"{target} %= 50", f"{target} {op} {right()}"]
+
+        method = [f"    def {self.name('m')}(self, k: {t}):"] + ["        " + s for s in step(f"self.{f}")]
+        method.append(f"        self.{g} += k")
+        self.define(f"class {cls}:", f"    def __init__(self, v: {t}):", f"        self.{f}: {t} = v",
+                    f"        self.{g}: {t} = {self.small()}", "", *method)
+        obj = self.name("o")
+        self.calls.append(f"{obj} = {cls}({self.small()})")
+        arr = self.name("xs")
+        length = self.rng.randint(2, 5)
+        self.calls.append(f"{arr}: {t}[{length}] = [{', '.join(str(self.small()) for _ in range(length))}]")
+        for _ in range(self.rng.randint(2, 5)):
+            r = self.rng.random()
+            if r < 0.3:
+                self.calls += step(f"{obj}.{f}")
+            elif r < 0.5:
+                self.calls.append(f"{obj}.{method[0].split()[1].split('(')[0]}({self.small()})")
+            elif r < 0.75:
+                self.calls += step(f"{arr}[{self.rng.randrange(length)}]")
+            else:
+                i = self.name("i")
+                self.calls.append(f"for {i} in range({length}):")
+                self.calls += ["    " + s for s in step(f"{arr}[{i}]")]
+        self.calls.append(f"print({obj}.{f}, {obj}.{g}, {', '.join(f'{arr}[{k}]' for k in range(length))})")
+
+    def property_setter(self):
+        cls, field, prop = self.name("Gauge"), self.name("f"), self.name("level")
+        lo, hi = self.small(-20, 0), self.rng.randint(1, 40)
+        self.define(f"class {cls}:", "    def __init__(self):", f"        self.{field}: int16 = 0", "",
+                    "    @property", f"    def {prop}(self) -> int16:", f"        return self.{field}", "",
+                    f"    @{prop}.setter", f"    def {prop}(self, v: int16):", f"        if v > {hi}:",
+                    f"            v = {hi}", f"        elif v < {lo}:", f"            v = {lo}",
+                    f"        self.{field} = v")
+        obj = self.name("o")
+        self.calls.append(f"{obj} = {cls}()")
+        for _ in range(self.rng.randint(1, 4)):
+            r = self.rng.random()
+            if r < 0.4:
+                self.calls.append(f"{obj}.{prop} = {self.small(-60, 60)}")
+            elif r < 0.8:
+                self.calls.append(f"{obj}.{prop} {self.rng.choice(['+=', '-='])} {self.small(0, 30)}")
+            else:
+                self.calls.append(f"{obj}.{prop} = {obj}.{prop} * 2 - {self.small(0, 9)}")
+            self.calls.append(f"print({obj}.{prop}, {obj}.{field})")
+
+    def array_loops(self):
+        arr, total, x = self.name("xs"), self.name("s"), self.name("x")
+        t = self.rng.choice(["int8", "int16", "uint8"])
+        low = 0 if t == "uint8" else -20
+        items = [self.rng.randint(low, 20) for _ in range(self.rng.randint(2, 6))]
+        self.calls += [f"{arr}: {t}[{len(items)}] = [{', '.join(map(str, items))}]", f"{total}: int16 = 0",
+                       f"for {x} in {arr}:"]
+        if self.rng.random() < 0.5:
+            self.calls += [f"    if {x} == {self.rng.choice(items)}:", "        continue"]
+        if self.rng.random() < 0.5:
+            self.calls += [f"    if {x} > {self.rng.randint(low, 20)}:", "        break"]
+        self.calls += [f"    {total} = {total} * 2 + {x}", f"print({total})"]
+        if self.rng.random() < 0.5:
+            i = self.name("i")
+            step = self.rng.choice([1, 2, -1])
+            rng = f"range(len({arr}))" if step == 1 else (f"range(0, len({arr}), 2)" if step == 2
+                                                         else f"range(len({arr}) - 1, -1, -1)")
+            self.calls += [f"for {i} in {rng}:", f"    print({i}, {arr}[{i}], end=\" \")", "print()"]
+
+    def chained_comparisons(self):
+        i = self.name("i")
+        lo, hi = sorted([self.small(), self.small()])
+        ops = ["<", "<="]
+        self.calls.append(f"for {i} in range({self.small(-30, 0)}, {self.small(1, 30)}, {self.rng.randint(1, 4)}):")
+        self.calls.append(f"    if {lo} {self.rng.choice(ops)} {i} {self.rng.choice(ops)} {hi}:")
+        self.calls.append(f'        print("in", {i})')
+        if self.rng.random() < 0.5:
+            self.calls.append(f"    elif {i} > {hi} > {lo} or {i} == {lo} == {lo}:")
+            self.calls.append(f'        print("high", {i})')
+        self.calls += ["    else:", f'        print("out", {i})']
+
+    def super_calls(self):
+        base, sub, f = self.name("Shape"), self.name("Shape"), self.name("f")
+        k = self.rng.randint(2, 5)
+        prop = self.rng.random() < 0.5
+        read = "self.doubled" if prop else f"self.{f}"
+        self.define(f"class {base}:", f"    def __init__(self, v: int16):", f"        self.{f}: int16 = v", "",
+                    *(["    @property", "    def doubled(self) -> int16:", f"        return self.{f} * 2", ""]
+                      if prop else []),
+                    "    def size(self) -> int16:", f"        return {read} * {k}", "",
+                    "    def describe(self) -> int16:", "        return self.size() + 1")
+        extra = self.rng.randint(-9, 9)
+        init = [f"    def __init__(self, v: int16):", f"        super().__init__(v + {self.small(0, 5)})"] \
+            if self.rng.random() < 0.5 else []
+        self.define(f"class {sub}({base}):", *init, *([""] if init else []),
+                    "    def size(self) -> int16:", f"        return super().size() - {extra}")
+        show = self.name("show")
+        self.define("@inline", f"def {show}(s: {base}):", '    print("size", s.size(), s.describe())')
+        a, b = self.name("o"), self.name("o")
+        self.calls += [f"{a} = {base}({self.small()})", f"{b} = {sub}({self.small()})", f"{show}({a})",
+                       f"{show}({b})", f"print({b}.size(), {b}.describe(), {b}.{f})"]
+
+    def negative_arithmetic(self):
+        t = self.rng.choice(["int16", "int32"])
+        x, y = self.name("x"), self.name("y")
+        self.calls += [f"{x}: {t} = {self.small(-300, 300)}", f"{y}: {t} = {self.rng.choice([-7, -3, -2, 2, 5, 9])}"]
+        parts = [f"{x} // {y}", f"{x} % {y}", f"-{x} // {y}", f"{x} % -{y}", f"{x} >> {self.rng.randint(0, 4)}",
+                 f"({x} << {self.rng.randint(0, 3)}) // 8", f"{x} // {self.rng.choice([-4, 4, 3])}",
+                 f"{x} % {self.rng.choice([-4, 4, 3])}", f"-({x} % 10)"]
+        chosen = self.rng.sample(parts, self.rng.randint(2, 5))
+        self.calls.append(f"print({', '.join(chosen)})")
+        if self.rng.random() < 0.5:
+            q, r = self.name("q"), self.name("r")
+            self.calls += [f"{q}, {r} = divmod({x}, {y})", f"print({q}, {r})"]
+
+    def formats(self):
+        t = self.rng.choice(["int8", "int16", "uint8", "uint16", "int32"])
+        v = self.name("v")
+        low = 0 if t.startswith("u") else -120
+        self.calls.append(f"{v}: {t} = {self.rng.randint(low, 120)}")
+        specs = ["", "d", "5", "05", "x", "X", "04x", "b", "08b", "o", "3", "03d"]
+        chosen = self.rng.sample(specs, self.rng.randint(1, 4))
+        text = "|".join(f"{{{v}:{s}}}" if s else f"{{{v}}}" for s in chosen)
+        self.calls.append(f'print(f"<{text}>")')
+
+    def walrus_loop(self):
+        n, acc = self.name("n"), self.name("s")
+        step, stop = self.rng.randint(1, 5), self.rng.randint(5, 30)
+        self.calls += [f"{n}: int16 = {self.small(-5, 5)}", f"{acc}: int16 = 0",
+                       f"while ({n} := {n} + {step}) < {stop}:", f"    {acc} += {n}", f"print({acc}, {n})"]
+
+    def nested_inline(self):
+        fn, inner = self.name("outer"), self.name("inner")
+        k = self.small(-9, 9)
+        self.define(f"def {fn}(n: int16) -> int16:", f"    base: int16 = n * 2 + {k}", "", "    @inline",
+                    f"    def {inner}(v: int16) -> int16:", "        return v + base", "",
+                    f"    return {inner}(n) - {inner}({self.small(-9, 9)})")
+        for _ in range(self.rng.randint(1, 2)):
+            self.calls.append(f"print({fn}({self.small()}))")
+
+    def numeric_builtins(self):
+        a, b, xs = self.name("a"), self.name("b"), self.name("xs")
+        self.calls += [f"{a}: int16 = {self.small(-100, 100)}", f"{b}: int16 = {self.small(-100, 100)}",
+                       f"{xs}: int16[3] = [{self.small()}, {self.small()}, {self.small()}]"]
+        parts = [f"abs({a})", f"abs({a} - {b})", f"min({a}, {b})", f"max({a}, {b}, {self.small()})",
+                 f"min({a}, -{b})", f"sum({xs})", f"max({xs}[0], {xs}[2])", f"len({xs})"]
+        self.calls.append(f"print({', '.join(self.rng.sample(parts, self.rng.randint(2, 4)))})")
+
+    def inline_try(self):
+        err, check, guard = self.name("Oops"), self.name("check"), self.name("guarded")
+        limit = self.rng.randint(0, 9)
+        self.define(f"class {err}(Exception):", "    pass")
+        self.define(f"def {check}(k: int16) -> int16:", f"    if k > {limit}:", f"        raise {err}",
+                    f"    return k * {self.rng.randint(2, 5)}")
+        body = ["@inline", f"def {guard}(k: int16) -> int16:", "    try:", f"        return {check}(k)",
+                f"    except {err}:", f"        return {self.small()}"]
+        if self.rng.random() < 0.6:
+            body += ["    finally:", f'        print("{guard}", k)']
+        self.define(*body)
+        total, k = self.name("s"), self.name("k")
+        self.calls += [f"{total}: int16 = 0", f"for {k} in range({self.rng.randint(1, 12)}):",
+                       f"    {total} += {guard}({k})"]
+        self.calls.append(f"print({total}, {guard}({self.small(0, 12)}))")
+
+    def value_forms(self):
+        a, b = self.name("a"), self.name("b")
+        self.calls += [f"{a}: int16 = {self.rng.choice([0, 0, self.small()])}",
+                       f"{b}: int16 = {self.rng.choice([0, self.small()])}"]
+        parts = [f"{a} or {b}", f"{a} and {b}", f"{b} or {self.small()}", f"({a} or {b}) + 1",
+                 f"{a} if {a} in ({self.small()}, {self.small()}, 0) else {b}",
+                 f"{a} not in ({self.small()}, {b})"]
+        chosen = self.rng.sample(parts, self.rng.randint(1, 3))
+        for text in chosen:
+            # A truth value prints as 1 or 0 in the typed language: steer a
+            # branch with it instead.
+            if " not in " in text:
+                self.calls += [f"if {text}:", '    print("absent")']
+            else:
+                self.calls.append(f"print({text})")
+
+    def calls_with_defaults(self):
+        fn = self.name("mix")
+        d1, d2 = self.small(), self.small()
+        self.define(f"def {fn}(a: int16, b: int16 = {d1}, c: int16 = {d2}) -> int16:",
+                    "    return a * 7 + b * 3 - c")
+        forms = [f"{fn}({self.small()})", f"{fn}({self.small()}, {self.small()})",
+                 f"{fn}({self.small()}, c={self.small()})", f"{fn}(b={self.small()}, a={self.small()})",
+                 f"{fn}({self.small()}, {self.small()}, {self.small()})"]
+        self.calls.append(f"print({', '.join(self.rng.sample(forms, self.rng.randint(1, 3)))})")
+
+    def sequence_loops(self):
+        arr = self.name("xs")
+        items = [self.small() for _ in range(self.rng.randint(2, 5))]
+        self.calls.append(f"{arr}: int16[{len(items)}] = [{', '.join(map(str, items))}]")
+        i, v = self.name("i"), self.name("v")
+        r = self.rng.random()
+        if r < 0.4:
+            self.calls += [f"for {i}, {v} in enumerate({arr}):", f'    print({i}, {v}, end=";")', "print()"]
+        elif r < 0.7:
+            self.calls += [f"for {v} in reversed({arr}):", f'    print({v}, end=" ")', "print()"]
+        else:
+            k = self.rng.randrange(1, len(items) + 1)
+            self.calls += [f"print({arr}[-{k}], {arr}[{len(items) - k}])"]
+
+    def generator_loop(self):
+        gen = self.name("count")
+        step = self.rng.randint(1, 4)
+        self.define(f"def {gen}(n: uint8):", "    i: uint8 = 0", "    while i < n:",
+                    f"        yield i * {step}", "        i += 1")
+        x = self.name("x")
+        self.calls += [f"for {x} in {gen}({self.rng.randint(0, 6)}):", f'    print({x}, end=" ")', "print()"]
+
+    def class_counter(self):
+        cls = self.name("Reg")
+        self.define(f"class {cls}:", "    made = 0", "", "    def __init__(self, v: int16):",
+                    f"        self.v: int16 = v", f"        {cls}.made += 1")
+        objs = [self.name("o") for _ in range(self.rng.randint(1, 3))]
+        self.calls += [f"{o} = {cls}({self.small()})" for o in objs]
+        self.calls.append(f"print({cls}.made, {objs[-1]}.v)")
+
+    def write(self):
+        """The definitions and the name of the function that runs them, or
+        None when the seed draws no form or writes them at top level."""
+        for form in (self.exception_family, self.swaps, self.augmented_targets, self.property_setter,
+                     self.array_loops, self.chained_comparisons, self.super_calls, self.negative_arithmetic,
+                     self.formats, self.walrus_loop, self.nested_inline, self.numeric_builtins,
+                     self.inline_try, self.value_forms, self.calls_with_defaults, self.sequence_loops,
+                     self.generator_loop, self.class_counter):
+            if self.rng.random() < 0.3:
+                form()
+        if not self.calls:
+            return [], None
+        if self.rng.random() < 0.3:
+            # Written at top level, where names are the module's: they run
+            # before main.
+            return self.lines + [""] + self.calls, None
+        run = self.name("run")
+        return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
