@@ -4,12 +4,12 @@
 
 namespace tevko::irgen {
 
-ir::Symbol LocalReadSymbols::FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name) {
+LocalReadSymbols::Read* LocalReadSymbols::FindFirst(const ir::SymbolTable& symbols, std::string_view function,
+                                                     ir::Symbol name) {
   if (&symbols != symbols_ || !SameText(function, function_)) Restart(symbols, function);
   const ScopedNameText text(function, true, name.View());
   const ir::Symbol local = symbols.Find(text.View());
-  if (local.IsSet()) Add(name.Id(), local);
-  return local;
+  return local.IsSet() ? Add(name.Id(), local) : nullptr;
 }
 
 void LocalReadSymbols::Restart(const ir::SymbolTable& symbols, std::string_view function) {
@@ -29,24 +29,25 @@ void LocalReadSymbols::NextGeneration() {
   }
 }
 
-void LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local) {
+LocalReadSymbols::Read* LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local) {
   if ((size_ + 1) * 2 > slots_.size()) {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     const std::uint32_t filled = generation_;
     NextGeneration();
     for (const Slot& slot : old)
-      if (slot.Generation == filled) Place(slot.Name, slot.Local);
+      if (slot.Generation == filled) Place(slot.Name, slot.Found);
   }
-  Place(id, local);
   ++size_;
+  return Place(id, Read{local, ir::DataType::UINT8, {}});
 }
 
-void LocalReadSymbols::Place(std::uint32_t id, ir::Symbol local) {
+LocalReadSymbols::Read* LocalReadSymbols::Place(std::uint32_t id, const Read& read) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t at = SlotOf(id) & mask;
   while (slots_[at].Generation == generation_) at = (at + 1) & mask;
-  slots_[at] = Slot{id, generation_, local};
+  slots_[at] = Slot{id, generation_, read};
+  return &slots_[at].Found;
 }
 
 } // namespace tevko::irgen

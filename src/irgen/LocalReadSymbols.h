@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ir/DataType.h"
 #include "ir/NameHash.h"
+#include "ir/OperandTable.h"
 #include "ir/Symbol.h"
 #include "ir/SymbolTable.h"
 
@@ -23,14 +25,25 @@ namespace tevko::irgen {
 
 class LocalReadSymbols {
 public:
-  // The symbol of `function`'s local `name` in `symbols`, or the empty
-  // handle when it has none; `name` is a symbol of `symbols`.
-  ir::Symbol Find(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name) {
+  // What the function's reads of one name found: the local's symbol, and
+  // the variable operand last made for it with its type (operand records
+  // are made once per value and never freed, so one kept stays the record
+  // the same value would be given).
+  struct Read {
+    ir::Symbol Local;
+    ir::DataType Type = ir::DataType::UINT8;
+    ir::VariablePtr Operand;
+  };
+
+  // The read of `function`'s local `name` in `symbols`, or null when the
+  // compilation has no symbol for the local; `name` is a symbol of
+  // `symbols`. The read stays in place until the next call.
+  Read* Find(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name) {
     if (&symbols == symbols_ && SameText(function, function_)) {
       const std::uint32_t id = name.Id();
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t i = SlotOf(id) & mask; slots_[i].Generation == generation_; i = (i + 1) & mask)
-        if (slots_[i].Name == id) return slots_[i].Local;
+        if (slots_[i].Name == id) return &slots_[i].Found;
     }
     return FindFirst(symbols, function, name);
   }
@@ -40,7 +53,7 @@ private:
     std::uint32_t Name = 0;
     // The slot is filled when this is the table's generation.
     std::uint32_t Generation = 0;
-    ir::Symbol Local;
+    Read Found;
   };
   static constexpr std::size_t kFirstSlots = 32;
 
@@ -61,11 +74,11 @@ private:
     return static_cast<std::size_t>((std::uint64_t{id} * 0x9E3779B97F4A7C15ull) >> 32);
   }
   // A name not read yet (by this function in this table): looked up by text.
-  ir::Symbol FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name);
+  Read* FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name);
   void Restart(const ir::SymbolTable& symbols, std::string_view function);
   void NextGeneration();
-  void Add(std::uint32_t id, ir::Symbol local);
-  void Place(std::uint32_t id, ir::Symbol local);
+  Read* Add(std::uint32_t id, ir::Symbol local);
+  Read* Place(std::uint32_t id, const Read& read);
 
   const ir::SymbolTable* symbols_ = nullptr;
   std::string function_;

@@ -163,12 +163,17 @@ ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
   if (constants.HasDottedNames()) return nullptr;
   if (!constants.empty())
     if (const std::int32_t* c = constants.find(HashedName(name.View()))) return Const(*c);
-  const ir::Symbol local = Fn.LocalReads.Find(symbols, Fn.Name, name);
-  if (!local.IsSet()) return nullptr;
+  LocalReadSymbols::Read* read = Fn.LocalReads.Find(symbols, Fn.Name, name);
+  if (read == nullptr) return nullptr;
   // Only a name with two dots is followed through the aliases.
-  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(local.View())) return nullptr;
-  const DataType* type = State.VarTypes.find(local);
-  return type != nullptr ? Operands.Variable(local, *type) : nullptr;
+  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(read->Local.View())) return nullptr;
+  const DataType* type = State.VarTypes.find(read->Local);
+  if (type == nullptr) return nullptr;
+  if (!read->Operand || read->Type != *type) {
+    read->Operand = Operands.Variable(read->Local, *type);
+    read->Type = *type;
+  }
+  return read->Operand;
 }
 
 // Keep ReadMayNameOtherInstance in step: a variable this gives other than
