@@ -167,11 +167,14 @@ ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
   if (read == nullptr) return nullptr;
   // Only a name with two dots is followed through the aliases.
   if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(read->Local.View())) return nullptr;
-  const DataType* type = State.VarTypes.find(read->Local);
-  if (type == nullptr) return nullptr;
-  if (!read->Operand || read->Type != *type) {
-    read->Operand = Operands.Variable(read->Local, *type);
-    read->Type = *type;
+  // A local of no type is a byte, but for the names the compiler defines
+  // when the program binds them to nothing.
+  const DataType* known = State.VarTypes.find(read->Local);
+  if (known == nullptr && (name == "__name__" || name == "__CHIP__")) return nullptr;
+  const DataType type = known != nullptr ? *known : DataType::UINT8;
+  if (!read->Operand || read->Type != type) {
+    read->Operand = Operands.Variable(read->Local, type);
+    read->Type = type;
   }
   return read->Operand;
 }

@@ -210,6 +210,16 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
   EXPECT_EQ(Show(gen.ResolveName(use)), "var g.x 2");
   gen.LowerAs("f");
   EXPECT_EQ(Show(gen.ResolveName(use)), "var f.x 1");
+  // A compile-time name the program binds to nothing typed is the compiler's.
+  gen.State.Device.Chip = "atmega328p";
+  for (const char* compilerName : {"__name__", "__CHIP__"}) {
+    SCOPED_TRACE(compilerName);
+    gen.Sym(std::string("f.") + compilerName);
+    tevko::frontend::VariableExpr read(gen.Sym(compilerName));
+    tevko::irgen::NameBindings::Record(read, NameBinding::Local);
+    EXPECT_EQ(Show(gen.ResolveName(read)), Show(gen.ResolveNameAs(compilerName, NameBinding::Local)));
+    EXPECT_EQ(Show(gen.ResolveName(read)).substr(0, 6), "const ");
+  }
   // A method's local has two dots, and is followed through its alias.
   gen.LowerAs("C.m");
   gen.State.VarTypes["C.m.x"] = DataType::INT8;
