@@ -154,13 +154,13 @@ ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
   if (Fn.Name.empty() || !Fn.Inline.InlinePrefix.empty() || !Fn.Prefix.empty()) return nullptr;
   const ir::SymbolTable& symbols = *Program.NameTable;
   if (!name.IsSet() || name.Table() != &symbols) return nullptr;
-  // Function references and compile-time strings: most programs have none.
-  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty()) return nullptr;
-  if (State.GlobalTypes.contains(name)) return nullptr;
-  // A constant of the bare name decides before the local; the local has
-  // none where no constant's name has a dot.
+  // Function references, compile-time strings and constants of locals
+  // (the local's has a dot): the cheap tests first, most programs have none.
   const auto& constants = State.Constants;
-  if (constants.HasDottedNames()) return nullptr;
+  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty() || constants.HasDottedNames())
+    return nullptr;
+  if (State.GlobalTypes.contains(name)) return nullptr;
+  // A constant of the bare name decides before the local.
   if (!constants.empty())
     if (const std::int32_t* c = constants.find(HashedName(name.View()))) return Const(*c);
   LocalReadSymbols::Read* read = Fn.LocalReads.Find(symbols, Fn.Name, name);
