@@ -16,7 +16,7 @@ SymbolTable::~SymbolTable() {
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
 }
 
-SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uint32_t hash) {
+SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint32_t hash) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max() - Symbol::kChunkBytes)
     throw std::length_error("SymbolTable: name too long");
   const std::size_t bytes = BytesFor(text.size());
@@ -142,18 +142,13 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
   return static_cast<std::uint32_t>(families_.size() - 1);
 }
 
-Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
-  Family& family = families_[stem];
-  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&AtPlace(family.Ids[number]));
-  char text[kMaxStem + 11];
+std::string_view SymbolTable::Spell(Family& family, std::uint32_t number) {
+  char* const text = family.Last;
   const std::size_t length = family.Stem.size();
-  std::size_t size = 0;
-  if (number != 0 && number - 1 < family.Ids.size() && family.Ids[number - 1] != 0) {
-    // Numbers come in order: the last name's text with one added to its
-    // digits in place, where converting the number costs a division a digit.
-    const std::string_view last = AtPlace(family.Ids[number - 1]).Text();
-    size = last.size();
-    last.copy(text, size);
+  std::size_t size = family.LastSize;
+  if (size != 0 && number != 0 && number - 1 == family.LastNumber) {
+    // Numbers come in order: one added to the last number's digits, where
+    // converting the number costs a division a digit.
     std::size_t at = size;
     while (at > length && text[at - 1] == '9') text[--at] = '0';
     if (at > length) {
@@ -166,15 +161,23 @@ Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
     }
   } else {
     family.Stem.copy(text, length);
-    size = static_cast<std::size_t>(std::to_chars(text + length, text + sizeof text, number).ptr - text);
+    size = static_cast<std::size_t>(std::to_chars(text + length, text + sizeof family.Last, number).ptr - text);
   }
-  const std::string_view name(text, size);
+  family.LastNumber = number;
+  family.LastSize = static_cast<std::uint32_t>(size);
+  return std::string_view(text, size);
+}
+
+Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
+  Family& family = families_[stem];
+  if (number < family.Ids.size() && family.Ids[number] != 0) return Symbol(&AtPlace(family.Ids[number]));
+  const std::string_view name = Spell(family, number);
   // Too many digits to be of the family: an ordinary name.
-  if (name.size() - length > kMaxDigits) return Intern(name);
+  if (name.size() - family.Stem.size() > kMaxDigits) return Intern(name);
   const std::uint32_t hash = HashOf(name);
   std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
-  if (place == 0) place = PlaceOf(NewEntry(name, hash));
-  const Entry* entry = &AtPlace(place);
+  const Entry* entry = place != 0 ? &AtPlace(place) : &NewEntry(name, hash);
+  if (place == 0) place = PlaceOf(*entry);
   if (number >= family.Ids.size()) family.Ids.resize(std::max<std::size_t>(number + 1, family.Ids.size() * 2));
   family.Ids[number] = place;
   return Symbol(entry);

@@ -97,8 +97,11 @@ private:
   std::uint32_t ProbePlace(std::string_view text, std::uint32_t hash) const;
   // The entry of `text` in the hash index, or null.
   const Entry* Probe(std::string_view text, std::uint32_t hash) const;
-  // A new entry with the next id, in no index yet, in the last chunk.
+  // A new entry with the next id, in no index yet, in the last chunk. A
+  // short name that fits the chunk is placed inline; the rest, and a new
+  // chunk, by NewEntrySlowly.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
+  Entry& NewEntrySlowly(std::string_view text, std::uint32_t hash);
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
   // family whose form the text has (the count of families when none).
@@ -133,7 +136,15 @@ private:
     // How many names of this form were interned as text, so sit in the hash
     // index only: while there are none, a number not in Ids is a new name.
     std::uint32_t Hashed = 0;
+    // The text of the number last spelt (the stem and its digits), from
+    // which the next number's is made by adding one to the digits in place.
+    std::uint32_t LastNumber = 0;
+    std::uint32_t LastSize = 0;  // 0 until a number is spelt
+    char Last[kMaxStem + 11] = {};
   };
+  // Spells `number` after the family's stem in family.Last, from the last
+  // number's text when `number` follows it.
+  static std::string_view Spell(Family& family, std::uint32_t number);
   // The number `text` spells after `family`'s stem, or -1 when it is not
   // one of its names.
   static std::int64_t NumberIn(const Family& family, std::string_view text);
@@ -157,6 +168,34 @@ inline bool SymbolTable::SameText(const Entry& entry, std::string_view text) {
     return NameHash::Load4(a) == NameHash::Load4(b) && NameHash::Load4(a + n - 4) == NameHash::Load4(b + n - 4);
   if (n < 4) return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   return std::memcmp(a, b, n) == 0;
+}
+
+inline SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uint32_t hash) {
+  // Most names are short: the text is copied in two overlapping words
+  // instead of a call, as SameText compares them.
+  const std::size_t n = text.size();
+  const std::size_t bytes = BytesFor(n);
+  if (n < 4 || n > 16 || used_ + bytes > chunkSize_) [[unlikely]]
+    return NewEntrySlowly(text, hash);
+  char* at = reinterpret_cast<char*>(chunks_.back()) + used_;
+  used_ += bytes;
+  auto* entry = ::new (at) Entry{size_, hash, static_cast<std::uint32_t>(n)};
+  char* chars = at + sizeof(Entry);
+  const char* from = text.data();
+  if (n >= 8) {
+    const std::uint64_t head = NameHash::Load8(from);
+    const std::uint64_t tail = NameHash::Load8(from + n - 8);
+    std::memcpy(chars, &head, 8);
+    std::memcpy(chars + n - 8, &tail, 8);
+  } else {
+    const std::uint32_t head = NameHash::Load4(from);
+    const std::uint32_t tail = NameHash::Load4(from + n - 4);
+    std::memcpy(chars, &head, 4);
+    std::memcpy(chars + n - 4, &tail, 4);
+  }
+  chars[n] = '\0';
+  ++size_;
+  return *entry;
 }
 
 inline Symbol SymbolTable::Intern(std::string_view text, std::uint32_t hash) {

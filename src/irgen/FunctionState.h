@@ -26,6 +26,7 @@
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
 #include "irgen/InlineContext.h"
+#include "irgen/LocalReadSymbols.h"
 #include "irgen/LoopWrites.h"
 #include "irgen/LoopLabels.h"
 #include "irgen/NameHash.h"
@@ -194,6 +195,9 @@ struct FunctionState {
   std::unordered_map<const frontend::Expression*, const frontend::Expression*> DecidedChoices;
   // The call an expression statement makes, whose result nothing reads.
   const frontend::Expression* DiscardedCall = nullptr;
+  // The symbols of the function's locals its reads name (kept across
+  // functions: it starts afresh for another function's name).
+  LocalReadSymbols LocalReads;
 
   InlineExpansionState Inline;
   ControlNesting Nesting;

@@ -397,6 +397,9 @@ private:
   // `reach` names. `readSymbol` is the name's symbol when the caller holds it
   // (a read of the tree), so the walk need not look the text up.
   ir::ValPtr Resolve(std::string_view name, const ProgramWideReach& reach, ir::Symbol readSymbol = {});
+  // The walk's answer for a read bound to a local of the function being
+  // lowered, found by the local's symbol; null where the walk must decide.
+  ir::ValPtr ResolveOwnLocal(ir::Symbol name, NameBinding binding);
 };
 
 } // namespace tevko::irgen

@@ -99,7 +99,8 @@ ProgramWideReach ReachOf(NameBinding binding) {
 
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
-  ir::ValPtr value = Resolve(use.Name.View(), binding ? ReachOf(*binding) : kEveryTable, use.Name);
+  ir::ValPtr value = binding ? ResolveOwnLocal(use.Name, *binding) : nullptr;
+  if (!value) value = Resolve(use.Name.View(), binding ? ReachOf(*binding) : kEveryTable, use.Name);
   if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty())
     if (const auto* variable = ir::As<ir::Variable>(value)) RefuseUnknownText(use.Name, variable->Name);
   if (!State.UnsizedModuleLists.empty() && Fn.Name != "main")
@@ -139,6 +140,43 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
          !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() || !State.StringValues.empty() ||
          text == "__name__" || text == "__CHIP__" || (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) ||
          State.ImportedFrom.contains(name);
+}
+
+// Most reads are of a local or parameter of the function being lowered,
+// outside any expansion, in a program whose tables give the name no other
+// meaning. This answers those as Resolve's walk does (steps 1 to 9 find
+// nothing, step 10 the local and its type) from the local's symbol, which
+// the function's earlier reads of the name found: no scoped text is built.
+// Null where the walk must decide.
+ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
+  const ProgramWideReach reach = ReachOf(binding);
+  if (reach.Symbols || !reach.Globals || reach.Imports || reach.Modules) return nullptr;
+  if (Fn.Name.empty() || !Fn.Inline.InlinePrefix.empty() || !Fn.Prefix.empty()) return nullptr;
+  const ir::SymbolTable& symbols = *Program.NameTable;
+  if (!name.IsSet() || name.Table() != &symbols) return nullptr;
+  // Function references, compile-time strings and constants of locals
+  // (the local's has a dot): the cheap tests first, most programs have none.
+  const auto& constants = State.Constants;
+  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty() || constants.HasDottedNames())
+    return nullptr;
+  if (State.GlobalTypes.contains(name)) return nullptr;
+  // A constant of the bare name decides before the local.
+  if (!constants.empty())
+    if (const std::int32_t* c = constants.find(HashedName(name.View()))) return Const(*c);
+  LocalReadSymbols::Read* read = Fn.LocalReads.Find(symbols, Fn.Name, name);
+  if (read == nullptr) return nullptr;
+  // Only a name with two dots is followed through the aliases.
+  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(read->Local.View())) return nullptr;
+  // A local of no type is a byte, but for the names the compiler defines
+  // when the program binds them to nothing.
+  const DataType* known = State.VarTypes.find(read->Local);
+  if (known == nullptr && (name == "__name__" || name == "__CHIP__")) return nullptr;
+  const DataType type = known != nullptr ? *known : DataType::UINT8;
+  if (!read->Operand || read->Type != type) {
+    read->Operand = Operands.Variable(read->Local, type);
+    read->Type = type;
+  }
+  return read->Operand;
 }
 
 // Keep ReadMayNameOtherInstance in step: a variable this gives other than

@@ -151,6 +151,83 @@ TEST_F(ResolutionTest, ABoundReadAsksOnlyTheTablesOfItsBinding) {
   }
 }
 
+// A read bound to a local of the function gets what the full walk gives the
+// same binding, whatever the tables around it hold: the local, or what
+// decides before it (a constant of the bare or the local name, a global, a
+// function reference, a text, an alias), in a function of the main program,
+// of a module, or in an expansion; read twice, and again after the tables
+// change.
+TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
+  const struct {
+    const char* what;
+    void (*setUp)(Generator&);
+    const char* expected;
+  } cases[] = {
+      {"typed local", [](Generator&) {}, "var f.x 1"},
+      {"untyped local", [](Generator& g) { g.State.VarTypes.erase("f.x"); }, "var f.x 0"},
+      {"bare constant", [](Generator& g) { g.State.Constants["x"] = 5; }, "const 5"},
+      {"local constant", [](Generator& g) { g.State.Constants["f.x"] = 4; }, "const 4"},
+      {"global", [](Generator& g) { g.State.GlobalTypes["x"] = DataType::UINT16; }, "var f.x 1"},
+      {"global, declared", [](Generator& g) {
+         g.State.GlobalTypes["x"] = DataType::UINT16;
+         g.DeclareGlobal("x");
+       }, "var x 2"},
+      {"function reference", [](Generator& g) { g.State.FunctionRefBindings["x"] = "on_tick"; }, "fref on_tick"},
+      {"text", [](Generator& g) { g.State.StringValues["f.x"] = "hi"; }, "const 256"},
+      {"alias of another local", [](Generator& g) { g.Aliases().AliasMap["f.x"] = "f.y"; }, "var f.x 1"},
+      {"module function", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.Constants["cfg_x"] = 6;
+       }, "const 6"},
+      {"expansion", [](Generator& g) {
+         g.Inline().InlinePrefix = "f.inline1.";
+         g.State.VarTypes["f.inline1.x"] = DataType::INT16;
+       }, "var f.inline1.x 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramLowering level;
+    Generator g{level};
+    g.LowerAs("f");
+    g.State.VarTypes["f.x"] = DataType::INT8;
+    c.setUp(g);
+    tevko::frontend::VariableExpr use(g.Sym("x"));
+    tevko::irgen::NameBindings::Record(use, NameBinding::Local);
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(Show(g.ResolveName(use)), c.expected);
+      EXPECT_EQ(Show(g.ResolveNameAs("x", NameBinding::Local)), c.expected);
+    }
+  }
+  // The same name in the next function, then a type given after a read.
+  gen.LowerAs("f");
+  gen.State.VarTypes["f.x"] = DataType::INT8;
+  tevko::frontend::VariableExpr use(gen.Sym("x"));
+  tevko::irgen::NameBindings::Record(use, NameBinding::Parameter);
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var f.x 1");
+  gen.LowerAs("g");
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var g.x 0");
+  gen.State.VarTypes["g.x"] = DataType::UINT16;
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var g.x 2");
+  gen.LowerAs("f");
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var f.x 1");
+  // A compile-time name the program binds to nothing typed is the compiler's.
+  gen.State.Device.Chip = "atmega328p";
+  for (const char* compilerName : {"__name__", "__CHIP__"}) {
+    SCOPED_TRACE(compilerName);
+    gen.Sym(std::string("f.") + compilerName);
+    tevko::frontend::VariableExpr read(gen.Sym(compilerName));
+    tevko::irgen::NameBindings::Record(read, NameBinding::Local);
+    EXPECT_EQ(Show(gen.ResolveName(read)), Show(gen.ResolveNameAs(compilerName, NameBinding::Local)));
+    EXPECT_EQ(Show(gen.ResolveName(read)).substr(0, 6), "const ");
+  }
+  // A method's local has two dots, and is followed through its alias.
+  gen.LowerAs("C.m");
+  gen.State.VarTypes["C.m.x"] = DataType::INT8;
+  gen.State.VarTypes["main.b"] = DataType::UINT16;
+  gen.Aliases().AliasMap["C.m.x"] = "main.b";
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var main.b 2");
+}
+
 TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched) {
   gen.LowerAs("main");
   gen.State.GlobalTypes["x"] = DataType::UINT16;
