@@ -1,7 +1,8 @@
 # An error raised in a finally body that runs on the way out by return, break
-# or continue goes to the handlers around the try, not to the try's own: the
-# finally copy was lowered under the try's catch label, so its own handler
-# took the error (and a finally left from a handler ran a second time).
+# or continue (or in the __exit__ of a with left by return) goes to the
+# handlers around the try, not to the try's own: the finally copy was lowered
+# under the try's catch label, so its own handler took the error and the
+# finally body ran again.
 class Oops(Exception):
     pass
 
@@ -109,6 +110,26 @@ def inline_return(n: int16) -> int16:
         boom(n)
 
 
+class Guard:
+    def __init__(self, n: int16):
+        self.n = n
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, t, v, tb):
+        boom(self.n)
+
+
+def from_with(n: int16) -> int16:
+    try:
+        with Guard(n):
+            return n + 2
+    except Oops:
+        print("with", runs)
+    return -7
+
+
 def run(which: int16, n: int16) -> int16:
     if which == 0:
         return by_return(n)
@@ -124,12 +145,14 @@ def run(which: int16, n: int16) -> int16:
         return by_break(n)
     if which == 6:
         return by_continue(n)
+    if which == 7:
+        return from_with(n)
     return inline_return(n)
 
 
 def main():
     global runs
-    for which in range(8):
+    for which in range(9):
         for n in range(2):
             runs = 0
             try:
