@@ -409,15 +409,13 @@ void Branches::VisitWhile(WhileStmt& w) {
 void Branches::VisitBreak(BreakStmt&) {
   if (Gen.Nesting().LoopStack.empty()) throw Gen.UserError("Break statement outside of loop");
   const LoopLabels loop = Gen.Nesting().LoopStack.back();
-  Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
-  Gen.Emit(ir::Make<ir::Jump>(loop.BreakLabel));
+  Errors(Gen).EmitPendingFinally(loop.FinallyDepth, ir::Make<ir::Jump>(loop.BreakLabel));
 }
 
 void Branches::VisitContinue(ContinueStmt&) {
   if (Gen.Nesting().LoopStack.empty()) throw Gen.UserError("Continue statement outside of loop");
   const LoopLabels loop = Gen.Nesting().LoopStack.back();
-  Errors(Gen).EmitPendingFinally(loop.FinallyDepth);
-  Gen.Emit(ir::Make<ir::Jump>(loop.ContinueLabel));
+  Errors(Gen).EmitPendingFinally(loop.FinallyDepth, ir::Make<ir::Jump>(loop.ContinueLabel));
 }
 
 } // namespace tevko::irgen

@@ -5,6 +5,7 @@
 // handler's, and runs its finally body inlined on every way out.
 // `raise CompileError(...)` is the compile-time assertion of library code.
 #include <cstdio>
+#include <utility>
 
 #include "ir/RuntimeLibrary.h"
 #include "irgen/Generator.h"
@@ -80,6 +81,20 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
   if (!Gen.Nesting().CatchLabelStack.empty()) target = Gen.Nesting().CatchLabelStack.back();
   Gen.Emit(ir::Make<ir::SignalError>(code, target));
 }
+
+namespace {
+
+// A call from `from` on that no BranchOnError follows yet.
+bool HasUnprotectedCall(const std::vector<ir::Instr>& body, std::size_t from) {
+  for (std::size_t i = from; i < body.size(); ++i) {
+    if (body[i]->Kind != ir::InstrKind::Call && body[i]->Kind != ir::InstrKind::IndirectCall) continue;
+    if (i + 1 < body.size() && body[i + 1]->Kind == ir::InstrKind::BranchOnError) continue;
+    return true;
+  }
+  return false;
+}
+
+} // namespace
 
 void Errors::ProtectCalls(std::size_t from, const ir::Symbol& label) {
   const std::vector<ir::Instr> body = Gen.CutBody(from);
@@ -161,7 +176,8 @@ void Errors::VisitTry(TryStmt& stmt) {
   const std::size_t start = Gen.BodySize();
   const std::size_t hoisted = Gen.Regions().HoistedCopies;
   const std::size_t textMark = Gen.Facts().TextWrites.size();
-  if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
+  const PendingFinally pending{hasFinally ? &*stmt.Finally : nullptr, Gen.Nesting().CatchLabelStack.size()};
+  if (hasFinally) Gen.Nesting().FinallyStack.push_back(pending);
   Gen.Nesting().CatchLabelStack.push_back(catchLabel);
   for (Statement* s : stmt.Body) Gen.VisitStatement(*s);
   Gen.Nesting().CatchLabelStack.pop_back();
@@ -185,7 +201,7 @@ void Errors::VisitTry(TryStmt& stmt) {
     if (!CatchesEverything(handler.ExcType)) {
       Gen.Emit(ir::Make<ir::JumpIfZero>(HandlerMatches(codeVar, handler.ExcType), skip));
     }
-    if (hasFinally) Gen.Nesting().FinallyStack.push_back(&*stmt.Finally);
+    if (hasFinally) Gen.Nesting().FinallyStack.push_back(pending);
     Gen.Nesting().ExceptionCodeStack.push_back(codeVar);
     // A handler runs only when an error arrived.
     ++Gen.Nesting().GuardDepth;
@@ -229,14 +245,41 @@ void Errors::EmitFinallyBody(const TryStmt& stmt) {
   for (Statement* s : *stmt.Finally) Gen.VisitStatement(*s);
 }
 
-void Errors::EmitPendingFinally(std::size_t depth) {
-  if (Gen.Nesting().FinallyStack.size() <= depth) return;
-  std::vector<const StatementList*> full = Gen.Nesting().FinallyStack;
+void Errors::EmitPendingFinally(std::size_t depth, ir::Instr leave) {
+  if (Gen.Nesting().FinallyStack.size() <= depth) {
+    Gen.Emit(std::move(leave));
+    return;
+  }
+  std::vector<PendingFinally> full = Gen.Nesting().FinallyStack;
+  std::vector<ir::Symbol> catches = Gen.Nesting().CatchLabelStack;
   // While a finally body is lowered, a jump out of it must not run it again.
   Gen.Nesting().FinallyStack.resize(depth);
-  for (std::size_t i = full.size(); i-- > depth;)
-    for (Statement* s : *full[i]) Gen.VisitStatement(*s);
+  // Its calls and raises go to the handlers around its try, not to the
+  // try's own: a BranchOnError after each call now keeps the try's
+  // protection of its body off them. With no try around, they leave the
+  // function.
+  const bool inMain = Gen.FunctionName() == "main";
+  std::optional<ir::Symbol> escape;
+  for (std::size_t i = full.size(); i-- > depth;) {
+    Gen.Nesting().CatchLabelStack.resize(full[i].CatchDepth);
+    const std::size_t start = Gen.BodySize();
+    const std::size_t hoisted = Gen.Regions().HoistedCopies;
+    for (Statement* s : *full[i].Body) Gen.VisitStatement(*s);
+    const std::size_t from = start + (Gen.Regions().HoistedCopies - hoisted);
+    if (!Gen.Nesting().CatchLabelStack.empty()) {
+      ProtectCalls(from, Gen.Nesting().CatchLabelStack.back());
+    } else if (HasUnprotectedCall(Gen.Body(), from)) {
+      if (!escape) escape = inMain ? Gen.Sym(ir::runtime::kUnhandledException) : Gen.MakeLabel();
+      ProtectCalls(from, *escape);
+    }
+  }
   Gen.Nesting().FinallyStack = std::move(full);
+  Gen.Nesting().CatchLabelStack = std::move(catches);
+  Gen.Emit(std::move(leave));
+  if (!escape || inMain) return;
+  // Only the branches above lead here, to pass the pending error on.
+  Gen.Emit(ir::Make<ir::Label>(*escape));
+  Gen.Emit(ir::Make<ir::SignalError>(ir::Make<ir::Constant>(0), std::optional<ir::Symbol>()));
 }
 
 } // namespace tevko::irgen

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/Instr.h"
 #include "ir/Val.h"
 #include "irgen/GeneratorRecords.h"
 #include "irgen/TypeAnnotation.h"
@@ -37,9 +38,10 @@ class Errors {
 
   void VisitRaise(frontend::RaiseStmt& stmt);
   void VisitTry(frontend::TryStmt& stmt);
-  // The finally bodies a jump out of the current position runs: those above
-  // `depth` in the finally stack, innermost first.
-  void EmitPendingFinally(std::size_t depth);
+  // The finally bodies a jump out of the current position runs (those above
+  // `depth` in the finally stack, innermost first), then `leave`, the jump
+  // or return itself.
+  void EmitPendingFinally(std::size_t depth, ir::Instr leave);
 
  private:
   // After statements lowered from `from` on: a BranchOnError to `label`

@@ -75,6 +75,13 @@ private:
   std::string Saved;
 };
 
+// A finally body a jump out of its try runs, and how many catch labels
+// enclosed the try: errors of that body go past the try's own labels.
+struct PendingFinally {
+  const frontend::StatementList* Body = nullptr;
+  std::size_t CatchDepth = 0;
+};
+
 // The statements enclosing the one being lowered (Branches.cpp, ForLoops.cpp,
 // Errors.cpp): loops, try statements and run-time branches.
 struct ControlNesting {
@@ -84,7 +91,7 @@ struct ControlNesting {
   // Enclosing try statements: the catch label of each try body, the finally
   // bodies a jump out must run, and the code variables of the handlers.
   std::vector<ir::Symbol> CatchLabelStack;
-  std::vector<const frontend::StatementList*> FinallyStack;
+  std::vector<PendingFinally> FinallyStack;
   std::vector<std::string> ExceptionCodeStack;
   int TryDepth = 0;
 

@@ -56,8 +56,7 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
       Gen.Emit(ir::Make<ir::Copy>(value, temp));
       value = temp;
     }
-    Errors(Gen).EmitPendingFinally(0);
-    Gen.Emit(ir::Make<ir::Return>(value));
+    Errors(Gen).EmitPendingFinally(0, ir::Make<ir::Return>(value));
     return true;
   }
 
@@ -74,12 +73,10 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
     RecordInlineResult(0, std::string((*ir::NameOf(*ctx.Result)).Text()), known);
   }
-  Errors(Gen).EmitPendingFinally(Gen.Inline().InlineStack.back().FinallyDepth);
+  Errors(Gen).EmitPendingFinally(ctx.FinallyDepth, ir::Make<ir::Jump>(ctx.ExitLabel));
   // The finally bodies may have expanded further calls; the context is
   // looked up again.
-  InlineContext& after = Gen.Inline().InlineStack.back();
-  if (everyPath) after.ReturnedOnEveryPath = true;
-  Gen.Emit(ir::Make<ir::Jump>(after.ExitLabel));
+  if (everyPath) Gen.Inline().InlineStack.back().ReturnedOnEveryPath = true;
   return true;
 }
 
