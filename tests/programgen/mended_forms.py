@@ -9,17 +9,11 @@ without a type given values past a byte, and an inline function's
 parameters given floats by keyword. They draw on a random sequence of
 their own, so the rest of a seed's program stays as it was."""
 
+from form_writer import FormWriter
 
-class MendedForms:
-    def __init__(self, rng):
-        self.rng = rng
-        self.names = 0
-        self.lines = []  # definitions, at module level
-        self.calls = []  # the statements of the function that runs them
 
-    def name(self, prefix):
-        self.names += 1
-        return f"z{prefix}{self.names}"
+class MendedForms(FormWriter):
+    PREFIX = "z"
 
     def quarter(self):
         return str(self.rng.randint(-40, 40) / 4)

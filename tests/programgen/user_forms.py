@@ -11,17 +11,11 @@ reversed, generators and class attributes counted from __init__. Like the mended
 their own, so the rest of a seed's program stays as it was; every value stays
 well inside int16."""
 
+from form_writer import FormWriter
 
-class UserForms:
-    def __init__(self, rng):
-        self.rng = rng
-        self.names = 0
-        self.lines = []  # definitions, at module level
-        self.calls = []  # the statements of the function that runs them
 
-    def name(self, prefix):
-        self.names += 1
-        return f"u{prefix}{self.names}"
+class UserForms(FormWriter):
+    PREFIX = "u"
 
     def small(self, lo=-30, hi=30):
         return self.rng.randint(lo, hi)
