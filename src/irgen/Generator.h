@@ -1,25 +1,20 @@
 // The function level of the IR generator: one object per function being
-// lowered (the work list of the program level makes it, the
-// interrupt-wrapper synthesis makes one for its wrapper), holding the program
-// level (ProgramLowering.h: the program-wide tables, the scans and the work
-// list) by reference, and references to the program's parts it uses on every
-// step. Its own state is FunctionState, private: what it learns of the
-// function's names is forgotten when the next function starts. The concerns
-// reach the state through the narrow members below and the records of it
-// they share. The methods are implemented one file per concern, named in
-// the groups below. The other concerns are small objects holding the
+// lowered (made by the program level's work list, and by the interrupt-wrapper
+// synthesis for its wrapper), holding the program level (ProgramLowering.h:
+// the program-wide tables, the scans and the work list) by reference. Its own
+// state is FunctionState, private: what it learns of the function's names is
+// forgotten when the next function starts. The concerns reach the state
+// through the narrow members below, implemented one file per concern (named
+// in the groups below); the other concerns are small objects holding the
 // generator, made where they are used (`IndexStores(*this).EmitIndexAssign(...)`),
-// each in the header named after it; a concern's read-only questions take a
-// const generator, through a class of their own (README's generator table
-// lists them all).
+// each in the header named after it, read-only questions through a const
+// generator (README's generator table lists them all).
 //
 // Internal to the generator library: the driver includes IRGenerator.h only.
 // Tests include this header to reach single steps.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -276,8 +271,7 @@ public:
   template <class Stop>
   const std::string& WalkAliases(const std::string& start, int maxSteps, Stop&& stop) const {
     // The test is called through a plain function pointer: the walk runs on
-    // most name reads, and wrapping the test in a std::function cost more
-    // than the walk.
+    // most name reads, and a std::function around it cost more than the walk.
     using StopType = std::remove_reference_t<Stop>;
     const std::string* reached =
         WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
