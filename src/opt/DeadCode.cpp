@@ -26,9 +26,9 @@ constexpr std::uint32_t kNone = SymbolIndex::kAbsent;
 // The temporaries each instruction reads and the one it defines that
 // removal may drop, numbered in one walk over the records; and, per
 // temporary, the blocks that read it before any write there and the blocks
-// that write it. Instructions are added in order, with block numbers that
-// never decrease; the liveness and the removal walk then read these lists
-// instead of the records.
+// that write it. Instructions are added a block at a time, in order; the
+// liveness and the removal walk then read these lists instead of the
+// records.
 class TempUses {
 public:
   // `names` numbers the temporaries: the function's numbering, which this
@@ -50,39 +50,99 @@ public:
     pendingDefs_.reserve(64);
   }
 
-  void Add(const Instruction& instr, std::uint32_t block) {
-    Start(block);
-    auto use = [&](const ValPtr& v) {
-      if (const auto* tmp = As<Temporary>(v)) Use(Intern(*tmp), block);
-    };
-    // The kinds most bodies are made of, reads and result in one dispatch.
-    const ValPtr* dst;
-    switch (instr.Kind) {
-    case InstrKind::Copy: {
-      const auto& c = static_cast<const ir::Copy&>(instr);
-      use(c.Src);
-      dst = &c.Dst;
-      break;
+  // The instructions of one block, in order: blocks come in the order of
+  // their numbers, each once. Flattened: the numbering of the operands is
+  // most of a sweep's work, and only inline is it a few loads each.
+  template <class Records>
+  [[gnu::flatten]] void AddBlock(std::uint32_t block, const Records& records, std::size_t first, std::size_t end) {
+    EndBlock();
+    block_ = block;
+    for (std::size_t k = first; k < end; ++k) {
+      const Instruction& instr = *records[k];
+      steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
+      // The kinds most bodies are made of name their reads and their result
+      // here, for the tail below; a kind that reads nothing and defines
+      // nothing removal may drop leaves its step as it is.
+      const ValPtr* reads[2];
+      unsigned count = 0;
+      const ValPtr* dst = nullptr;
+      bool removable = true;
+      switch (instr.Kind) {
+      case InstrKind::DebugLine:
+      case InstrKind::Label:
+      case InstrKind::Jump: continue;
+      case InstrKind::Copy: {
+        const auto& c = static_cast<const ir::Copy&>(instr);
+        reads[count++] = &c.Src;
+        dst = &c.Dst;
+        break;
+      }
+      case InstrKind::Binary: {
+        const auto& b = static_cast<const Binary&>(instr);
+        reads[count++] = &b.Src1;
+        reads[count++] = &b.Src2;
+        dst = &b.Dst;
+        break;
+      }
+      case InstrKind::ArrayLoad: {
+        const auto& a = static_cast<const ArrayLoad&>(instr);
+        reads[count++] = &a.Index;
+        dst = &a.Dst;
+        break;
+      }
+      case InstrKind::Unary: {
+        const auto& u = static_cast<const Unary&>(instr);
+        reads[count++] = &u.Src;
+        dst = &u.Dst;
+        break;
+      }
+      case InstrKind::LoadIndirect: {
+        const auto& l = static_cast<const LoadIndirect&>(instr);
+        reads[count++] = &l.SrcPtr;
+        dst = &l.Dst;
+        break;
+      }
+      case InstrKind::AugAssign: {
+        const auto& a = static_cast<const AugAssign&>(instr);
+        reads[count++] = &a.Target;
+        reads[count++] = &a.Operand;
+        break;
+      }
+      case InstrKind::ArrayStore: {
+        const auto& a = static_cast<const ArrayStore&>(instr);
+        reads[count++] = &a.Index;
+        reads[count++] = &a.Src;
+        break;
+      }
+      case InstrKind::StoreIndirect: {
+        const auto& st = static_cast<const StoreIndirect&>(instr);
+        reads[count++] = &st.Src;
+        reads[count++] = &st.DstPtr;
+        break;
+      }
+      case InstrKind::Return: reads[count++] = &static_cast<const Return&>(instr).Value; break;
+      case InstrKind::JumpIfZero: reads[count++] = &static_cast<const JumpIfZero&>(instr).Condition; break;
+      case InstrKind::JumpIfNotZero: reads[count++] = &static_cast<const JumpIfNotZero&>(instr).Condition; break;
+#define TEVKO_COMPARE_JUMP(Kind)                                                                                       \
+  case InstrKind::Kind: {                                                                                              \
+    const auto& j = static_cast<const ir::Kind&>(instr);                                                               \
+    reads[count++] = &j.Src1;                                                                                          \
+    reads[count++] = &j.Src2;                                                                                          \
+    break;                                                                                                             \
+  }
+        TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
+#undef TEVKO_COMPARE_JUMP
+      default:
+        OtherReads(instr, block);
+        dst = &GetDst(instr);
+        removable = instr.Kind != InstrKind::Call;
+        break;
+      }
+      for (unsigned r = 0; r < count; ++r)
+        if (const auto* tmp = As<Temporary>(*reads[r])) Use(Intern(*tmp), block);
+      if (dst != nullptr)
+        if (const auto* tmp = As<Temporary>(*dst)) Define(Intern(*tmp), removable, block);
     }
-    case InstrKind::Binary: {
-      const auto& b = static_cast<const Binary&>(instr);
-      use(b.Src1);
-      use(b.Src2);
-      dst = &b.Dst;
-      break;
-    }
-    // Nothing read or written: Start left its step so.
-    case InstrKind::DebugLine:
-    case InstrKind::Label:
-    case InstrKind::Jump: return;
-    default:
-      RegisterUses(instr, use);
-      dst = &GetDst(instr);
-      break;
-    }
-    std::uint32_t written = kNone;
-    if (const auto* tmp = As<Temporary>(*dst)) written = Intern(*tmp);
-    Define(written, instr.Kind != InstrKind::Call, block);
   }
   void Finish() {
     EndBlock();
@@ -130,12 +190,11 @@ public:
   const ByTemporary& Grouped() const;
 
 private:
-  void Start(std::uint32_t block) {
-    if (block != block_) {
-      EndBlock();
-      block_ = block;
-    }
-    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
+  // The reads of the kinds not named above, out of line: they are few.
+  [[gnu::noinline]] void OtherReads(const Instruction& instr, std::uint32_t block) {
+    RegisterUses(instr, [&](const ValPtr& v) {
+      if (const auto* tmp = As<Temporary>(v)) Use(Intern(*tmp), block);
+    });
   }
   void Use(std::uint32_t id, std::uint32_t block) {
     uses_.push_back(id);
@@ -149,29 +208,27 @@ private:
       --unread_;
     }
   }
-  // `id` is the temporary written (kNone for none); a Call's result is
-  // written but never removable.
+  // `id` is the temporary written; a Call's result is written but never
+  // removable.
   void Define(std::uint32_t id, bool removable, std::uint32_t block) {
     std::uint32_t dst = kNone;
-    if (id != kNone) {
-      TempState& t = state_[id];
-      if (t.LastWrite != block + 1) written_.push_back({id, block});
-      t.LastWrite = block + 1;
-      // A definition written over before any read is dead (unless a
-      // Call's result writes it over: the removal walk keeps it then).
-      if (t.UnreadDef == block + 1) {
-        mayBeDead_ = true;
-        overwritten_ = true;
-        t.UnreadDef = 0;
-        --unread_;
-      }
-      if (removable) {
-        dst = id;
-        t.UnreadDef = block + 1;
-        t.UnreadPos = static_cast<std::uint32_t>(steps_.size() - 1);
-        pendingDefs_.push_back(id);
-        ++unread_;
-      }
+    TempState& t = state_[id];
+    if (t.LastWrite != block + 1) written_.push_back({id, block});
+    t.LastWrite = block + 1;
+    // A definition written over before any read is dead (unless a Call's
+    // result writes it over: the removal walk keeps it then).
+    if (t.UnreadDef == block + 1) {
+      mayBeDead_ = true;
+      overwritten_ = true;
+      t.UnreadDef = 0;
+      --unread_;
+    }
+    if (removable) {
+      dst = id;
+      t.UnreadDef = block + 1;
+      t.UnreadPos = static_cast<std::uint32_t>(steps_.size() - 1);
+      pendingDefs_.push_back(id);
+      ++unread_;
     }
     steps_.back().Removable = dst;
     steps_.back().Written = id;
@@ -214,9 +271,10 @@ private:
     std::uint32_t UnreadDef = 0, UnreadPos = 0;
   };
   std::pmr::vector<TempState> state_;
-  // How many definitions are unread in the current block; the block.
+  // How many definitions are unread in the current block; the block (none
+  // before the first).
   std::uint32_t unread_ = 0;
-  std::uint32_t block_ = 0;
+  std::uint32_t block_ = kNone;
   bool mayBeDead_ = false;
   bool overwritten_ = false;
   // Per instruction: where its reads start in uses_, the temporary it
@@ -410,10 +468,8 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
     start.push_back(static_cast<std::uint32_t>(records.size()));
     blocks.push_back(static_cast<std::uint32_t>(b->Position));
     const auto& instrs = b->Instructions;
-    for (std::size_t i = 0; i < instrs.size(); ++i) {
-      uses.Add(*instrs[i], static_cast<std::uint32_t>(b->Position));
-      records.push_back(instrs[i].get());
-    }
+    if (!instrs.empty()) uses.AddBlock(static_cast<std::uint32_t>(b->Position), instrs, 0, instrs.size());
+    for (const Instr& instr : instrs) records.push_back(instr.get());
   }
   start.push_back(static_cast<std::uint32_t>(records.size()));
   uses.Finish();
@@ -738,20 +794,16 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   if (known != nullptr) {
     // The graph of this body is at hand: the walk numbers the temporaries
     // block by block.
-    for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
-      for (std::uint32_t i = known->Begin(b); i < known->End(b); ++i) {
-        uses.Add(*body[i], b);
-      }
   } else {
-    // One walk over the records builds the graph and numbers the temporaries.
+    // A walk over the records' kinds builds the graph.
     BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
-    for (std::size_t i = 0; i < body.size(); ++i) {
-      uses.Add(*body[i], built.Add(*body[i]));
-    }
-    built.Finish();
+    built.Build(body);
     known = &built;
   }
   const BodyGraph& graph = *known;
+  // The walk numbers the temporaries block by block.
+  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b)
+    if (graph.Begin(b) != graph.End(b)) uses.AddBlock(b, body, graph.Begin(b), graph.End(b));
   uses.Finish();
   DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
