@@ -50,15 +50,20 @@ public:
     pendingDefs_.reserve(64);
   }
 
-  // The instructions of one block, in order: blocks come in the order of
-  // their numbers, each once. Flattened: the numbering of the operands is
-  // most of a sweep's work, and only inline is it a few loads each.
-  template <class Records>
-  [[gnu::flatten]] void AddBlock(std::uint32_t block, const Records& records, std::size_t first, std::size_t end) {
-    EndBlock();
-    block_ = block;
+  // The instructions at [first, end) of `records`, in order, each in the
+  // block `blockOf(instr)` says: block numbers never decrease, and a
+  // block's instructions come together. Flattened: the numbering of the
+  // operands is most of a sweep's work, and only inline is it a few loads
+  // each.
+  template <class Records, class BlockOf>
+  [[gnu::flatten]] void Add(const Records& records, std::size_t first, std::size_t end, BlockOf&& blockOf) {
     for (std::size_t k = first; k < end; ++k) {
       const Instruction& instr = *records[k];
+      const std::uint32_t block = blockOf(instr);
+      if (block != block_) {
+        EndBlock();
+        block_ = block;
+      }
       steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
       // The kinds most bodies are made of name their reads and their result
       // here, for the tail below; a kind that reads nothing and defines
@@ -468,7 +473,8 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
     start.push_back(static_cast<std::uint32_t>(records.size()));
     blocks.push_back(static_cast<std::uint32_t>(b->Position));
     const auto& instrs = b->Instructions;
-    if (!instrs.empty()) uses.AddBlock(static_cast<std::uint32_t>(b->Position), instrs, 0, instrs.size());
+    const auto block = static_cast<std::uint32_t>(b->Position);
+    uses.Add(instrs, 0, instrs.size(), [block](const Instruction&) { return block; });
     for (const Instr& instr : instrs) records.push_back(instr.get());
   }
   start.push_back(static_cast<std::uint32_t>(records.size()));
@@ -794,16 +800,16 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   if (known != nullptr) {
     // The graph of this body is at hand: the walk numbers the temporaries
     // block by block.
+    for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
+      uses.Add(body, known->Begin(b), known->End(b), [b](const Instruction&) { return b; });
   } else {
-    // A walk over the records' kinds builds the graph.
+    // One walk over the records builds the graph and numbers the temporaries.
     BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
-    built.Build(body);
+    uses.Add(body, 0, body.size(), [&built](const Instruction& instr) { return built.Add(instr); });
+    built.Finish();
     known = &built;
   }
   const BodyGraph& graph = *known;
-  // The walk numbers the temporaries block by block.
-  for (std::uint32_t b = 0; b < graph.BlockCount(); ++b)
-    if (graph.Begin(b) != graph.End(b)) uses.AddBlock(b, body, graph.Begin(b), graph.End(b));
   uses.Finish();
   DeadMarks dead(body.size(), 0, memory);
   bool anyDead = false;
