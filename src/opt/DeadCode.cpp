@@ -26,9 +26,9 @@ constexpr std::uint32_t kNone = SymbolIndex::kAbsent;
 // The temporaries each instruction reads and the one it defines that
 // removal may drop, numbered in one walk over the records; and, per
 // temporary, the blocks that read it before any write there and the blocks
-// that write it. Instructions are added a block at a time, in order; the
-// liveness and the removal walk then read these lists instead of the
-// records.
+// that write it. Instructions are added in order, a block's together, with
+// block numbers that never decrease; the liveness and the removal walk then
+// read these lists instead of the records.
 class TempUses {
 public:
   // `names` numbers the temporaries: the function's numbering, which this

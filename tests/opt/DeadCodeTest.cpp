@@ -156,6 +156,57 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
   for (const Case& c : cases) EXPECT_EQ(KeptPositions(c.body), c.kept) << c.what;
 }
 
+// Every operand through which an instruction reads a temporary keeps the
+// temporary's definition, whether the read is in the definition's block or
+// in a later one (a body with a label, so that the sweep works on the
+// graph): a read the walk misses would let the definition go.
+TEST(DeadCodeTest, EveryReadOfATemporaryKeepsItsDefinition) {
+  using Reader = void (*)(IrBuilder&);
+  auto t = [] { return Tmp("tmp_1", T::UINT16); };
+  struct Case {
+    const char* what;
+    Reader read;
+  };
+  const std::vector<Case> cases = {
+      {"a copy", [](IrBuilder& b) { b.Copy(Tmp("tmp_1", T::UINT16), Var("f.y", T::UINT16)); }},
+      {"a binary's second operand",
+       [](IrBuilder& b) { b.Binary(BinaryOp::Add, Const(1), Tmp("tmp_1", T::UINT16), Var("f.y", T::UINT16)); }},
+      {"a unary", [](IrBuilder& b) { b.Unary(UnaryOp::Neg, Tmp("tmp_1", T::UINT16), Var("f.y", T::UINT16)); }},
+      {"an array load's index",
+       [](IrBuilder& b) { b.ArrayLoad("f.a", Tmp("tmp_1", T::UINT16), Var("f.y"), T::UINT8, 4); }},
+      {"an array store's index",
+       [](IrBuilder& b) { b.ArrayStore("f.a", Tmp("tmp_1", T::UINT16), Const(1), T::UINT8, 4); }},
+      {"an array store's value",
+       [](IrBuilder& b) { b.ArrayStore("f.a", Const(0), Tmp("tmp_1", T::UINT16), T::UINT8, 4); }},
+      {"a load's pointer",
+       [](IrBuilder& b) { b.LoadIndirect(Tmp("tmp_1", T::UINT16), Var("f.y"), T::UINT8); }},
+      {"a store's value",
+       [](IrBuilder& b) { b.StoreIndirect(Tmp("tmp_1", T::UINT16), Var("f.p", T::UINT16), T::UINT8); }},
+      {"a store's pointer", [](IrBuilder& b) { b.StoreIndirect(Const(1), Tmp("tmp_1", T::UINT16), T::UINT8); }},
+      {"an augmented assignment's operand",
+       [](IrBuilder& b) { b.AugAssign(BinaryOp::Add, Var("f.y", T::UINT16), Tmp("tmp_1", T::UINT16)); }},
+      {"a test for zero", [](IrBuilder& b) { b.JumpIfNotZero(Tmp("tmp_1", T::UINT16), "L_2").Label("L_2"); }},
+      {"a comparison's first operand",
+       [](IrBuilder& b) { b.JumpIfEqual(Tmp("tmp_1", T::UINT16), Const(3), "L_2").Label("L_2"); }},
+      {"a comparison's second operand",
+       [](IrBuilder& b) { b.JumpIfGreaterOrEqual(Const(3), Tmp("tmp_1", T::UINT16), "L_2").Label("L_2"); }},
+      {"a call's argument", [](IrBuilder& b) { b.Call("g", {Tmp("tmp_1", T::UINT16)}); }},
+      {"a return", [](IrBuilder& b) { b.Ret(Tmp("tmp_1", T::UINT16)); }},
+  };
+  for (const Case& c : cases)
+    for (const bool laterBlock : {false, true}) {
+      IrBuilder in("f");
+      if (!laterBlock) in.JumpIfZero(Var("f.c"), "L_1").Label("L_1");
+      in.Binary(BinaryOp::Add, Var("f.x", T::UINT16), Const(1), t());
+      if (laterBlock) in.JumpIfZero(Var("f.c"), "L_1").Label("L_1");
+      c.read(in);
+      if (in.Body().back()->Kind != InstrKind::Return) in.Ret();
+      Function f = in.Build();
+      SweepDeadCode(f);
+      EXPECT_EQ(f.Body.size(), in.Body().size()) << c.what << (laterBlock ? ", in a later block" : "");
+    }
+}
+
 // A sweep that says the body is settled must be right: a second sweep then
 // removes nothing. It is also told when a removal leaves more to remove (a
 // temporary whose last read went, possibly across blocks): then the second
