@@ -643,35 +643,49 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
                      const std::vector<Instr>& body) {
   if (graph.Entry() == BodyGraph::kNone) return false;
   std::pmr::memory_resource* memory = uses.Memory();
-  const std::uint32_t count = uses.TemporaryCount();
-  // The temporaries removed computations read.
-  std::pmr::vector<std::uint8_t> lostRead(count, 0, memory);
-  bool any = false;
+  // The temporaries removed computations read, numbered 0, 1, ... here.
+  std::pmr::vector<std::uint32_t> keyOf(uses.TemporaryCount(), kNone, memory), ids(memory);
   for (std::size_t k = 0; k < body.size(); ++k)
     if (dead[k])
       uses.ForEachUse(k, [&](std::uint32_t id) {
-        lostRead[id] = 1;
-        any = true;
+        if (keyOf[id] != kNone) return;
+        keyOf[id] = static_cast<std::uint32_t>(ids.size());
+        ids.push_back(id);
       });
-  if (!any) return false;
-  // Their reads and writes by kept instructions, in body order (an
-  // instruction's reads before its write, as the sweep's walks take them).
+  const auto count = static_cast<std::uint32_t>(ids.size());
+  if (count == 0) return false;
+  // The blocks that read or write them: a block that reads one either
+  // reads it before any write there or writes it. The lists are grouped
+  // already (the removal walk asked what is live); blocks in body order.
+  const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
+  std::pmr::vector<std::uint32_t> touched(memory);
+  for (const std::uint32_t id : ids) {
+    touched.insert(touched.end(), exposedIn.begin() + exposedStart[id], exposedIn.begin() + exposedStart[id + 1]);
+    touched.insert(touched.end(), writtenIn.begin() + writtenStart[id], writtenIn.begin() + writtenStart[id + 1]);
+  }
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  // Their reads and writes by kept instructions in reachable blocks, in
+  // body order (an instruction's reads before its write, as the sweep's
+  // walks take them), by key.
   enum : std::uint8_t { kRead, kWrite, kRemovableWrite };
   struct Access {
     std::uint32_t Temp, Pos, Block;
     std::uint8_t How;
   };
   std::pmr::vector<Access> accesses(memory);
-  for (const std::uint32_t b : graph.Reachables())
+  for (const std::uint32_t b : touched) {
+    if (!graph.Reachable(b)) continue;
     for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
       if (dead[p]) continue;
       uses.ForEachUse(p, [&](std::uint32_t id) {
-        if (lostRead[id]) accesses.push_back({id, p, b, kRead});
+        if (keyOf[id] != kNone) accesses.push_back({keyOf[id], p, b, kRead});
       });
       const std::uint32_t written = uses.WrittenDst(p);
-      if (written != kNone && lostRead[written])
-        accesses.push_back({written, p, b, uses.RemovableDst(p) != kNone ? kRemovableWrite : kWrite});
+      if (written != kNone && keyOf[written] != kNone)
+        accesses.push_back({keyOf[written], p, b, uses.RemovableDst(p) != kNone ? kRemovableWrite : kWrite});
     }
+  }
   // Grouped by temporary, each group still in body order.
   std::pmr::vector<std::uint32_t> start(static_cast<std::size_t>(count) + 1, 0, memory);
   for (const Access& a : accesses) ++start[a.Temp + 1];
