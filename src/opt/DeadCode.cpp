@@ -561,13 +561,29 @@ std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
   return true;
 }
 
+// The blocks that read or write any of the temporaries `ids`, in body
+// order: a block that reads one either reads it before any write there or
+// writes it. From the grouped lists, which the removal walk has made.
+std::pmr::vector<std::uint32_t> BlocksTouching(const TempUses& uses, const std::pmr::vector<std::uint32_t>& ids) {
+  const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
+  std::pmr::vector<std::uint32_t> blocks(uses.Memory());
+  for (const std::uint32_t id : ids) {
+    blocks.insert(blocks.end(), exposedIn.begin() + exposedStart[id], exposedIn.begin() + exposedStart[id + 1]);
+    blocks.insert(blocks.end(), writtenIn.begin() + writtenStart[id], writtenIn.begin() + writtenStart[id + 1]);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+  return blocks;
+}
+
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
-void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, const TempUses& uses,
-                      std::pmr::memory_resource* memory, SweepRemovals& removed) {
+void DescribeRemovals(const BodyGraph& graph, const std::vector<Instr>& body, const DeadMarks& dead,
+                      const TempUses& uses, std::pmr::memory_resource* memory, SweepRemovals& removed) {
   // Each removed computation writes its temporary only (GetDst's kinds
   // have no other written operand) and is numbered by it.
   std::pmr::vector<std::uint8_t> gone(uses.TemporaryCount(), 0, memory);
+  std::pmr::vector<std::uint32_t> goneIds(memory);
   // The variable records removed computations read; past a few, the
   // question is not worth the walk.
   constexpr std::size_t kMaxVariables = 32;
@@ -577,6 +593,7 @@ void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, con
     if (!dead[k]) continue;
     const Instruction& instr = *body[k];
     gone[uses.RemovableDst(k)] = true;
+    goneIds.push_back(uses.RemovableDst(k));
     RegisterUses(instr, [&](const ValPtr& v) {
       if (!v) return;
       arrays = arrays || Is<ArrayBase>(v);
@@ -596,9 +613,12 @@ void DescribeRemovals(const std::vector<Instr>& body, const DeadMarks& dead, con
     if (next < body.size())
       if (const auto* copy = As<ir::Copy>(body[next]); copy != nullptr && Is<Temporary>(copy->Src)) neighbours = false;
   }
+  // A kept read of one is in a block that writes it (the removed
+  // definition's) or reads it first: only those are walked.
   bool unread = true;
-  for (std::size_t k = 0; k < body.size() && unread; ++k)
-    if (!dead[k]) uses.ForEachUse(k, [&](std::uint32_t id) { unread = unread && !gone[id]; });
+  for (const std::uint32_t b : BlocksTouching(uses, goneIds))
+    for (std::uint32_t k = graph.Begin(b); k < graph.End(b) && unread; ++k)
+      if (!dead[k]) uses.ForEachUse(k, [&](std::uint32_t id) { unread = unread && !gone[id]; });
   // Read anywhere will do: the walk stops once each has been met.
   const bool askVariables = !pointers && variables.size() <= kMaxVariables;
   std::size_t missing = askVariables ? variables.size() : 0;
@@ -654,17 +674,6 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
       });
   const auto count = static_cast<std::uint32_t>(ids.size());
   if (count == 0) return false;
-  // The blocks that read or write them: a block that reads one either
-  // reads it before any write there or writes it. The lists are grouped
-  // already (the removal walk asked what is live); blocks in body order.
-  const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
-  std::pmr::vector<std::uint32_t> touched(memory);
-  for (const std::uint32_t id : ids) {
-    touched.insert(touched.end(), exposedIn.begin() + exposedStart[id], exposedIn.begin() + exposedStart[id + 1]);
-    touched.insert(touched.end(), writtenIn.begin() + writtenStart[id], writtenIn.begin() + writtenStart[id + 1]);
-  }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   // Their reads and writes by kept instructions in reachable blocks, in
   // body order (an instruction's reads before its write, as the sweep's
   // walks take them), by key.
@@ -674,7 +683,8 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
     std::uint8_t How;
   };
   std::pmr::vector<Access> accesses(memory);
-  for (const std::uint32_t b : touched) {
+  // Only the blocks that read or write them hold any.
+  for (const std::uint32_t b : BlocksTouching(uses, ids)) {
     if (!graph.Reachable(b)) continue;
     for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p) {
       if (dead[p]) continue;
@@ -854,7 +864,7 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
       *settled = !readsTemporary || !WouldRemoveMore(graph, uses, dead, body);
     }
   }
-  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(body, dead, uses, memory, *removed);
+  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(graph, body, dead, uses, memory, *removed);
   // Nothing to drop (most sweeps): the body stays as it is, without a walk
   // that would move every record onto itself.
   if (!anyDead && reachable == body.size()) return false;
