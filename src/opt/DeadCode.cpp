@@ -399,10 +399,11 @@ using DeadMarks = std::pmr::vector<std::uint8_t>;
 // what is live at its end: `dead[k]` is set for each instruction (in the
 // numbering's order) that goes. `instr(k)` gives the k-th record,
 // `blocks` the reachable blocks with `first(b)` and `end(b)`, their
-// ranges in the numbering. True when something goes.
+// ranges in the numbering. True when something goes. With `at`, the
+// positions marked are added to it too, those of each block last first.
 template <class Graph, class Blocks, class First, class End, class InstrAt>
 bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, First&& first, End&& end,
-              InstrAt&& instr, DeadMarks& dead) {
+              InstrAt&& instr, DeadMarks& dead, std::pmr::vector<std::uint32_t>* at = nullptr) {
   const Liveness<Graph> live(graph, uses);
   // liveHere[id] == stamp of the block being walked <=> the temporary is live here.
   std::pmr::vector<std::uint32_t> liveHere(uses.TemporaryCount(), 0, uses.Memory());
@@ -417,6 +418,7 @@ bool MarkDead(const Graph& graph, const TempUses& uses, const Blocks& blocks, Fi
           liveHere[dst] = 0;
         } else if (!HasVolatileRead(instr(k))) {
           dead[k] = 1; // its reads do not become live
+          if (at != nullptr) at->push_back(static_cast<std::uint32_t>(k));
           removed = true;
           continue;
         }
@@ -579,7 +581,8 @@ std::pmr::vector<std::uint32_t> BlocksTouching(const TempUses& uses, const std::
 // Fills in what `removed` says of the computations `dead` marks in a body
 // whose every block was reachable.
 void DescribeRemovals(const BodyGraph& graph, const std::vector<Instr>& body, const DeadMarks& dead,
-                      const TempUses& uses, std::pmr::memory_resource* memory, SweepRemovals& removed) {
+                      const std::pmr::vector<std::uint32_t>& deadAt, const TempUses& uses,
+                      std::pmr::memory_resource* memory, SweepRemovals& removed) {
   // Each removed computation writes its temporary only (GetDst's kinds
   // have no other written operand) and is numbered by it.
   std::pmr::vector<std::uint8_t> gone(uses.TemporaryCount(), 0, memory);
@@ -589,8 +592,7 @@ void DescribeRemovals(const BodyGraph& graph, const std::vector<Instr>& body, co
   constexpr std::size_t kMaxVariables = 32;
   std::pmr::vector<const Val*> variables(memory);
   bool arrays = false, temporaries = false, pointers = false, repeated = true, neighbours = true;
-  for (std::size_t k = 0; k < body.size(); ++k) {
-    if (!dead[k]) continue;
+  for (const std::uint32_t k : deadAt) {
     const Instruction& instr = *body[k];
     gone[uses.RemovableDst(k)] = true;
     goneIds.push_back(uses.RemovableDst(k));
@@ -660,18 +662,17 @@ void DescribeRemovals(const BodyGraph& graph, const std::vector<Instr>& body, co
 // kept read? Their reads and writes are gathered from the lists already
 // numbered, and each one's liveness is solved over the same graph.
 bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMarks& dead,
-                     const std::vector<Instr>& body) {
+                     const std::pmr::vector<std::uint32_t>& deadAt, const std::vector<Instr>& body) {
   if (graph.Entry() == BodyGraph::kNone) return false;
   std::pmr::memory_resource* memory = uses.Memory();
   // The temporaries removed computations read, numbered 0, 1, ... here.
   std::pmr::vector<std::uint32_t> keyOf(uses.TemporaryCount(), kNone, memory), ids(memory);
-  for (std::size_t k = 0; k < body.size(); ++k)
-    if (dead[k])
-      uses.ForEachUse(k, [&](std::uint32_t id) {
-        if (keyOf[id] != kNone) return;
-        keyOf[id] = static_cast<std::uint32_t>(ids.size());
-        ids.push_back(id);
-      });
+  for (const std::uint32_t k : deadAt)
+    uses.ForEachUse(k, [&](std::uint32_t id) {
+      if (keyOf[id] != kNone) return;
+      keyOf[id] = static_cast<std::uint32_t>(ids.size());
+      ids.push_back(id);
+    });
   const auto count = static_cast<std::uint32_t>(ids.size());
   if (count == 0) return false;
   // Their reads and writes by kept instructions in reachable blocks, in
@@ -799,6 +800,14 @@ bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std
   return false;
 }
 
+// One walk over the records that builds the graph and numbers the
+// temporaries. Out of line, as the walk over a kept graph is: inside the
+// sweep it would share the registers of everything after it.
+[[gnu::noinline]] void NumberWhileBuilding(TempUses& uses, const std::vector<Instr>& body, BodyGraph& graph) {
+  uses.Add(body, 0, body.size(), [&graph](const Instruction& instr) { return graph.Add(instr); });
+  graph.Finish();
+}
+
 } // namespace
 
 bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allReachable, SweepRemovals* removed,
@@ -829,13 +838,15 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   } else {
     // One walk over the records builds the graph and numbers the temporaries.
     BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
-    uses.Add(body, 0, body.size(), [&built](const Instruction& instr) { return built.Add(instr); });
-    built.Finish();
+    NumberWhileBuilding(uses, body, built);
     known = &built;
   }
   const BodyGraph& graph = *known;
   uses.Finish();
   DeadMarks dead(body.size(), 0, memory);
+  // The same positions as a list, in body order: the questions below look
+  // at the few removed, not at every mark.
+  std::pmr::vector<std::uint32_t> deadAt(memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
   if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone &&
@@ -844,7 +855,8 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     anyDead = MarkDead(
         view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
-        dead);
+        dead, &deadAt);
+    std::sort(deadAt.begin(), deadAt.end());
   }
   std::size_t reachable = 0;
   for (const std::uint32_t b : graph.Reachables()) reachable += graph.End(b) - graph.Begin(b);
@@ -856,15 +868,13 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     if (allReachable != nullptr) *allReachable = reachable == body.size();
     if (settled != nullptr) {
       bool readsTemporary = false;
-      // Nothing marked (most sweeps): no walk over the marks.
-      for (std::size_t k = 0; anyDead && k < body.size() && !readsTemporary; ++k)
-        if (dead[k]) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
+      for (const std::uint32_t k : deadAt) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       // A removed computation that read a temporary may have been its last
       // reader: whether that leaves more to remove is asked of the lists.
-      *settled = !readsTemporary || !WouldRemoveMore(graph, uses, dead, body);
+      *settled = !readsTemporary || !WouldRemoveMore(graph, uses, dead, deadAt, body);
     }
   }
-  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(graph, body, dead, uses, memory, *removed);
+  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(graph, body, dead, deadAt, uses, memory, *removed);
   // Nothing to drop (most sweeps): the body stays as it is, without a walk
   // that would move every record onto itself.
   if (!anyDead && reachable == body.size()) return false;
