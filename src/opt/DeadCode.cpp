@@ -755,6 +755,8 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
   return false;
 }
 
+bool SomeUnreadAtEndDeadGrouped(const BodyGraph& graph, const TempUses& uses, const std::vector<Instr>& body);
+
 // Whether some definition left unread at the end of its block is dead
 // there: its temporary is not live on entry to any successor. Unless a
 // definition was written over before any read in its block, the removal
@@ -763,9 +765,61 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
 // after it counting every read there; with no read and no write of it
 // later in the block, that is such a definition. So when none is dead,
 // the walk and the liveness of every other temporary are spared.
+//
+// Mostly a few temporaries are asked about: the pairs are not grouped for
+// them. A byte per block and temporary asked about marks the blocks that
+// read it before any write there and those that write it, and a walk
+// forward from each definition's block looks for a reading one along
+// blocks that do not write it. When that table would be large next to the
+// lists, the grouped lists serve instead.
 bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std::vector<Instr>& body) {
   const auto& unread = uses.UnreadAtEnd();
   if (unread.empty()) return false;
+  std::pmr::memory_resource* memory = uses.Memory();
+  const std::size_t blocks = graph.BlockCount();
+  std::pmr::vector<std::uint32_t> keyOf(uses.TemporaryCount(), kNone, memory);
+  std::uint32_t keys = 0;
+  for (const TempUses::Unread& def : unread)
+    if (graph.Reachable(def.Block) && keyOf[def.Temp] == kNone) keyOf[def.Temp] = keys++;
+  if (keys == 0) return false;
+  const std::size_t pairs = uses.Exposed().size() + uses.Written().size();
+  if (static_cast<std::size_t>(keys) * blocks > 4 * (pairs + blocks)) return SomeUnreadAtEndDeadGrouped(graph, uses, body);
+  enum : std::uint8_t { kReads = 1, kWrites = 2 };
+  std::pmr::vector<std::uint8_t> marks(static_cast<std::size_t>(keys) * blocks, 0, memory);
+  for (const TempUses::Pair& p : uses.Exposed())
+    if (const std::uint32_t k = keyOf[p.Key]; k != kNone) marks[k * blocks + p.Value] |= kReads;
+  for (const TempUses::Pair& p : uses.Written())
+    if (const std::uint32_t k = keyOf[p.Key]; k != kNone) marks[k * blocks + p.Value] |= kWrites;
+  // Stamps of the definition looked at: the blocks met.
+  std::pmr::vector<std::uint32_t> seen(blocks, 0, memory), work(memory);
+  std::uint32_t stamp = 0;
+  for (const TempUses::Unread& def : unread) {
+    if (!graph.Reachable(def.Block)) continue;
+    ++stamp;
+    const std::uint8_t* mark = marks.data() + static_cast<std::size_t>(keyOf[def.Temp]) * blocks;
+    bool liveOut = false;
+    auto visit = [&](std::uint32_t s) {
+      if (liveOut || seen[s] == stamp) return;
+      seen[s] = stamp;
+      if (mark[s] & kReads) liveOut = true;
+      else if ((mark[s] & kWrites) == 0) work.push_back(s);
+    };
+    graph.ForEachSucc(def.Block, visit);
+    while (!liveOut && !work.empty()) {
+      const std::uint32_t b = work.back();
+      work.pop_back();
+      graph.ForEachSucc(b, visit);
+    }
+    work.clear();
+    if (!liveOut && !HasVolatileRead(*body[def.Pos])) return true;
+  }
+  return false;
+}
+
+// SomeUnreadAtEndDead from the grouped lists: what is live is solved
+// backward from the blocks that read each temporary first.
+bool SomeUnreadAtEndDeadGrouped(const BodyGraph& graph, const TempUses& uses, const std::vector<Instr>& body) {
+  const auto& unread = uses.UnreadAtEnd();
   std::pmr::memory_resource* memory = uses.Memory();
   const auto& [exposedStart, exposedIn, writtenStart, writtenIn] = uses.Grouped();
   const std::size_t blocks = graph.BlockCount();

@@ -79,6 +79,28 @@ TEST(DeadCodeTest, SweepKeepsWhatIsRead) {
            .Copy(Var("f.b"), Tmp("tmp_1"))
            .Ret(Tmp("tmp_1")),
        P{1, 2, 3, 4}},
+      {"a temporary read blocks later, past blocks that do not touch it, stays",
+       IrBuilder("f")
+           .Copy(Var("f.x"), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_1")
+           .Copy(Const(2), Var("f.y"))
+           .Label("L_1")
+           .Copy(Const(3), Var("f.z"))
+           .JumpIfZero(Var("f.d"), "L_2")
+           .Label("L_2")
+           .Ret(Tmp("tmp_1")),
+       P{0, 1, 2, 3, 4, 5, 6, 7}},
+      {"a value the next block writes over goes, though blocks after that read it",
+       IrBuilder("f")
+           .Copy(Var("f.x"), Tmp("tmp_1"))
+           .Jump("L_1")
+           .Label("L_1")
+           .Copy(Var("f.b"), Tmp("tmp_1"))
+           .JumpIfZero(Var("f.c"), "L_2")
+           .Copy(Tmp("tmp_1"), Var("f.y"))
+           .Label("L_2")
+           .Ret(Tmp("tmp_1")),
+       P{1, 2, 3, 4, 5, 6, 7}},
       {"the placeholder copies constant folding leaves behind go",
        IrBuilder("f").Copy(Const(0), Tmp("__dead_jmp__")).Ret(), P{1}},
       {"unreachable code goes", IrBuilder("f").Ret().Copy(Const(1), Var("f.x")).Ret(), P{0}},
