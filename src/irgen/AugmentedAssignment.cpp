@@ -171,6 +171,13 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   // The variable the statement writes: the global when the name is one,
   // else the local name.
   std::string own = scoped;
+  // Python takes a name a function steps as the function's own, unbound
+  // before the step; only a `global` declaration makes it the module's.
+  if (const auto* variable = ir::As<ir::Variable>(current);
+      variable != nullptr && !Gen.DeclaresGlobal(n) && Gen.FunctionName() != "main" && !Gen.FunctionName().empty() &&
+      Gen.InlinePrefix().empty() && Gen.State.GlobalTypes.contains(variable->Name))
+    throw common::NameError(GlobalStores::UndeclaredGlobalWrite(n, Gen.FunctionName()),
+                            s.Line >= 1 ? s.Line : Gen.LastLineMarker(), 1, 1);
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
       (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
