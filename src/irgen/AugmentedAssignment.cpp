@@ -216,6 +216,17 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
   if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name.Text(), std::nullopt);
   CheckAugDivisor(s.Op, d, v);
+  if (s.Op == AugOp::FloorDiv || s.Op == AugOp::Mod || s.Op == AugOp::RShift) {
+    const BinaryOp op = s.Op == AugOp::FloorDiv ? BinaryOp::FloorDiv
+                        : s.Op == AugOp::Mod    ? BinaryOp::Mod
+                                                : BinaryOp::RShift;
+    if (NeedsUnsignedWide(op, held ? held : d, v)) {
+      const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
+      EmitUnsignedWide(Gen, op, held ? held : d, v, r);
+      Gen.Emit(ir::Make<ir::Copy>(r, d));
+      return;
+    }
+  }
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
