@@ -172,12 +172,19 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   // else the local name.
   std::string own = scoped;
   // Python takes a name a function steps as the function's own, unbound
-  // before the step; only a `global` declaration makes it the module's.
+  // before the step; only a `global` declaration makes it the module's. (A
+  // parameter of an expansion bound to the caller's global has a name of
+  // its own.)
   if (const auto* variable = ir::As<ir::Variable>(current);
-      variable != nullptr && !Gen.DeclaresGlobal(n) && Gen.FunctionName() != "main" && !Gen.FunctionName().empty() &&
-      Gen.InlinePrefix().empty() && Gen.State.GlobalTypes.contains(variable->Name))
-    throw common::NameError(GlobalStores::UndeclaredGlobalWrite(n, Gen.FunctionName()),
+      variable != nullptr && !Gen.DeclaresGlobal(n) &&
+      (!Gen.InlinePrefix().empty() || (Gen.FunctionName() != "main" && !Gen.FunctionName().empty())) &&
+      Gen.State.GlobalTypes.contains(variable->Name) &&
+      (variable->Name.Text() == n || variable->Name.Text() == Gen.ModulePrefix() + n)) {
+    const std::string& function =
+        Gen.InlinePrefix().empty() ? Gen.FunctionName() : Gen.Inline().InlineStack.back().FunctionName;
+    throw common::NameError(GlobalStores::UndeclaredGlobalWrite(n, function),
                             s.Line >= 1 ? s.Line : Gen.LastLineMarker(), 1, 1);
+  }
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
       (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
