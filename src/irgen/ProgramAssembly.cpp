@@ -198,6 +198,24 @@ bool WrittenBeforeAnyRead(const StatementList& body, const std::string& name) {
   return true;
 }
 
+// The names read in the lambdas of the top-level code, which main may call.
+std::vector<std::string> TopLevelLambdaReads(const ProgramNode& main) {
+  constexpr NodeKindSet kExpressions = NodeKindSet::Family(NodeFamily::Expression);
+  std::vector<std::string> names;
+  for (const Statement* top : main.Statements)
+    ForEachNestedStatement(top, kSameScopeBodies, [&](Statement* stmt) {
+      ForEachChildExpression(stmt, [&](Expression* child) {
+        ForEachNestedExpression(child, kExpressions, [&](Expression* e) {
+          if (const auto* lambda = As<LambdaExpr>(e))
+            ForEachNestedExpression(lambda->Body, kExpressions, [&](Expression* read) {
+              if (const auto* name = As<VariableExpr>(read)) names.emplace_back(name->Name.Text());
+            });
+        });
+      });
+    });
+  return names;
+}
+
 } // namespace
 
 void ProgramLowering::RefuseMainGlobalWrites(const ProgramNode& main, const FunctionDef& userMain) {
@@ -212,19 +230,25 @@ void ProgramLowering::RefuseMainGlobalWrites(const ProgramNode& main, const Func
     if (const auto* global = As<GlobalStmt>(stmt))
       declared.insert(declared.end(), global->Names.begin(), global->Names.end());
   });
+  // The names the other functions, the methods and the top-level lambdas
+  // use, gathered at the first name that needs them.
   std::vector<NameUseCounts> others;
+  std::vector<std::string> lambdaReads;
+  bool gathered = false;
   for (const std::string& name : CollectLoopWrites(nullptr, userMain.Body)) {
     if (!State.GlobalTypes.contains(name) || std::find(declared.begin(), declared.end(), name) != declared.end())
       continue;
-    if (others.empty()) {
+    if (!gathered) {
+      gathered = true;
       for (const FunctionDef* def : main.Functions)
         if (def != &userMain) others.push_back(CountNameUses(def));
       for (const Statement* stmt : main.Statements)
         if (Is<ClassDef>(stmt)) others.push_back(CountNameUses(stmt));
-      others.emplace_back();
+      lambdaReads = TopLevelLambdaReads(main);
     }
     const bool readElsewhere =
-        std::any_of(others.begin(), others.end(), [&](const NameUseCounts& uses) { return uses.contains(name); });
+        std::any_of(others.begin(), others.end(), [&](const NameUseCounts& uses) { return uses.contains(name); }) ||
+        std::find(lambdaReads.begin(), lambdaReads.end(), name) != lambdaReads.end();
     if (!readElsewhere && WrittenBeforeAnyRead(userMain.Body->Statements, name)) continue;
     // The innermost statement that writes it gives the line.
     const Statement* at = userMain.Body;
