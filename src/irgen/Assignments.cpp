@@ -109,6 +109,12 @@ std::optional<DataType> GlobalStores::DeclaredNameType(const std::string& name) 
   return std::nullopt;
 }
 
+std::string GlobalStores::UndeclaredGlobalWrite(std::string_view name, std::string_view function) {
+  const std::string n(name);
+  return "'" + n + "' is a module-level global; to assign it inside '" + std::string(function) + "' add a 'global " +
+         n + "' declaration, or rename the variable if a local was intended";
+}
+
 std::optional<std::string> GlobalStores::NarrowingGlobalStore(const std::string& global, const std::string& shown,
                                                               const ValPtr& v, const Expression* source) const {
   const ProgramState& state = Gen.State;
@@ -519,10 +525,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     // name, whatever the module calls the same.
     if (Gen.FunctionName() != "main") {
       const std::int32_t line = s.Line >= 1 ? s.Line : Gen.LastLineMarker();
-      throw common::NameError("'" + n + "' is a module-level global; to assign it inside '" + Gen.FunctionName() +
-                                  "' add a 'global " + n + "' declaration, or rename the variable if a local "
-                                  "was intended",
-                              line, 1, 1);
+      throw common::NameError(GlobalStores::UndeclaredGlobalWrite(n, Gen.FunctionName()), line, 1, 1);
     }
     if (Gen.State.UntypedGlobals.erase(g)) {
       DataType candidate = Gen.State.GlobalTypes.at(g);

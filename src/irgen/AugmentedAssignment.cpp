@@ -171,6 +171,20 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   // The variable the statement writes: the global when the name is one,
   // else the local name.
   std::string own = scoped;
+  // Python takes a name a function steps as the function's own, unbound
+  // before the step; only a `global` declaration makes it the module's. (A
+  // parameter of an expansion bound to the caller's global has a name of
+  // its own.)
+  if (const auto* variable = ir::As<ir::Variable>(current);
+      variable != nullptr && !Gen.DeclaresGlobal(n) &&
+      (!Gen.InlinePrefix().empty() || (Gen.FunctionName() != "main" && !Gen.FunctionName().empty())) &&
+      Gen.State.GlobalTypes.contains(variable->Name) &&
+      (variable->Name.Text() == n || variable->Name.Text() == Gen.ModulePrefix() + n)) {
+    const std::string& function =
+        Gen.InlinePrefix().empty() ? Gen.FunctionName() : Gen.Inline().InlineStack.back().FunctionName;
+    throw common::NameError(GlobalStores::UndeclaredGlobalWrite(n, function),
+                            s.Line >= 1 ? s.Line : Gen.LastLineMarker(), 1, 1);
+  }
   if (const auto* variable = ir::As<ir::Variable>(current);
       variable != nullptr && Gen.State.GlobalTypes.contains(variable->Name) &&
       (Gen.DeclaresGlobal(n) || Gen.FunctionName() == "main" || Gen.FunctionName().empty()) &&
@@ -209,6 +223,17 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
   if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name.Text(), std::nullopt);
   CheckAugDivisor(s.Op, d, v);
+  if (s.Op == AugOp::FloorDiv || s.Op == AugOp::Mod || s.Op == AugOp::RShift) {
+    const BinaryOp op = s.Op == AugOp::FloorDiv ? BinaryOp::FloorDiv
+                        : s.Op == AugOp::Mod    ? BinaryOp::Mod
+                                                : BinaryOp::RShift;
+    if (NeedsUnsignedWide(op, held ? held : d, v)) {
+      const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
+      EmitUnsignedWide(Gen, op, held ? held : d, v, r);
+      Gen.Emit(ir::Make<ir::Copy>(r, d));
+      return;
+    }
+  }
   if (held) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));

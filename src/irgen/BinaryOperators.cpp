@@ -4,6 +4,7 @@
 // in range, the true-division warning and the run-time zero check.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <utility>
 
@@ -48,7 +49,70 @@ bool IsZero(const ValPtr& v) {
   return false;
 }
 
+
 } // namespace
+
+bool NeedsUnsignedWide(BinaryOp op, const ValPtr& a, const ValPtr& b) {
+  if (op != BinaryOp::FloorDiv && op != BinaryOp::Mod && op != BinaryOp::RShift) return false;
+  if (!(ir::Is<ir::Variable>(a) || ir::Is<ir::Temporary>(a)) || ir::TypeOf(*a) != DataType::UINT32) return false;
+  const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
+  if (op == BinaryOp::RShift) return !cb || (*cb & 31) != 0;
+  const bool named = ir::Is<ir::Variable>(b) || ir::Is<ir::Temporary>(b);
+  const DataType type = named ? ir::TypeOf(*b) : DataType::UNKNOWN;
+  return (cb && *cb > 0) || type == DataType::UINT8 || type == DataType::UINT16 || type == DataType::UINT32;
+}
+
+bool EmitUnsignedWide(Generator& gen, BinaryOp op, const ValPtr& a, const ValPtr& b, const ValPtr& t) {
+  if (!NeedsUnsignedWide(op, a, b)) return false;
+  const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
+  auto binary = [&](ir::BinaryOp o, const ValPtr& x, const ValPtr& y, DataType type) {
+    ValPtr r = gen.MakeTemp(type);
+    gen.Emit(ir::Make<ir::Binary>(o, x, y, r));
+    return r;
+  };
+  if (op == BinaryOp::RShift) {
+    // The shifted value without the copies of the top bit: masked by
+    // ~((INT32_MIN >> n) << 1), the low 32 - n bits.
+    ValPtr mask;
+    if (cb) {
+      mask = gen.Const(static_cast<std::int32_t>(0xFFFFFFFFu >> (*cb & 31)));
+    } else {
+      ValPtr top = binary(ir::BinaryOp::RShift, gen.Const(INT32_MIN), b, DataType::INT32);
+      ValPtr twice = binary(ir::BinaryOp::LShift, top, gen.Const(1), DataType::INT32);
+      mask = binary(ir::BinaryOp::BitXor, twice, gen.Const(-1), DataType::INT32);
+    }
+    ValPtr shifted = binary(ir::BinaryOp::RShift, a, b, DataType::UINT32);
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, shifted, mask, t));
+    return true;
+  }
+  const bool wideDivisor = !cb && ir::TypeOf(*b) == DataType::UINT32;
+  const ir::Symbol big = gen.MakeLabel();
+  const ir::Symbol end = gen.MakeLabel();
+  // A divisor at or above 2**31 goes into the dividend once or not at all.
+  if (wideDivisor) gen.Emit(ir::Make<ir::JumpIfLessThan>(b, gen.Const(0), big));
+  // Half the dividend is no negative: its quotient, doubled, is the quotient
+  // or one less, and the remainder left is below twice the divisor.
+  ValPtr half = binary(ir::BinaryOp::BitAnd, binary(ir::BinaryOp::RShift, a, gen.Const(1), DataType::UINT32),
+                       gen.Const(INT32_MAX), DataType::UINT32);
+  ValPtr quotient = binary(ir::BinaryOp::LShift, binary(ir::BinaryOp::FloorDiv, half, b, DataType::UINT32),
+                           gen.Const(1), DataType::UINT32);
+  ValPtr rest = binary(ir::BinaryOp::Sub, a, binary(ir::BinaryOp::Mul, quotient, b, DataType::UINT32), DataType::UINT32);
+  ValPtr more = binary(ir::BinaryOp::GreaterEqual, UnsignedOrderKey(gen, rest), UnsignedOrderKey(gen, b), DataType::UINT8);
+  if (op == BinaryOp::FloorDiv)
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Add, quotient, more, t));
+  else
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, rest, binary(ir::BinaryOp::Mul, more, b, DataType::UINT32), t));
+  if (!wideDivisor) return true;
+  gen.Emit(ir::Make<ir::Jump>(end));
+  gen.Emit(ir::Make<ir::Label>(big));
+  ValPtr once = binary(ir::BinaryOp::GreaterEqual, UnsignedOrderKey(gen, a), UnsignedOrderKey(gen, b), DataType::UINT8);
+  if (op == BinaryOp::FloorDiv)
+    gen.Emit(ir::Make<ir::Copy>(once, t));
+  else
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::Sub, a, binary(ir::BinaryOp::Mul, once, b, DataType::UINT32), t));
+  gen.Emit(ir::Make<ir::Label>(end));
+  return true;
+}
 
 std::optional<ir::Symbol> OperatorFacts::InnermostCatchLabel() const {
   if (Gen.Nesting().CatchLabelStack.empty()) return std::nullopt;
@@ -331,6 +395,11 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
   }
 
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && (!cb || zeroDivisor)) EmitZeroDivisorCheck(b);
+  if (NeedsUnsignedOrder(op, a, b)) {
+    Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), ValPtr(t)));
+    return t;
+  }
+  if (EmitUnsignedWide(Gen, op, a, b, t)) return t;
   Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
   return t;
 }

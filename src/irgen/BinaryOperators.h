@@ -22,6 +22,15 @@ namespace tevko::irgen {
 
 class Generator;
 
+// Whether `a // b`, `a % b` or `a >> b` has a uint32 `a`, whose IR operators
+// are signed: a value at or above 2**31 would read as negative (not when the
+// divisor may be negative).
+bool NeedsUnsignedWide(frontend::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b);
+// Lowers such an operation into `t` with the signed operators; false, with
+// nothing emitted, when it needs no such care.
+bool EmitUnsignedWide(Generator& gen, frontend::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b,
+                      const ir::ValPtr& t);
+
 class OperatorFacts {
  public:
   explicit OperatorFacts(const Generator& gen) : Gen(gen) {}

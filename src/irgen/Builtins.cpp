@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ir/ConstantFolding.h"
+#include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
 #include "irgen/Builtins.h"
 #include "irgen/BinaryOperators.h"
@@ -165,6 +166,8 @@ ValPtr Builtins::EmitAbsBuiltin(CallExpr& call, const std::string&) {
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v))
     return Gen.Const(*c < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*c)) : *c);
   const DataType type = Gen.GetValType(v);
+  // An unsigned value is its own magnitude (a uint32 above 2**31 is no negative).
+  if (type == DataType::UINT32 && (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))) return v;
   const ir::Symbol negative = Gen.MakeLabel();
   const ir::Symbol end = Gen.MakeLabel();
   ValPtr r = Gen.MakeTemp(type);
@@ -201,7 +204,11 @@ ValPtr Builtins::SelectMinMax(const ValPtr& a, const ValPtr& b, bool isMax) {
   const ir::Symbol end = Gen.MakeLabel();
   ValPtr r = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
   ValPtr c = Gen.MakeTemp(DataType::UINT8);
-  Gen.Emit(ir::Make<ir::Binary>(isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan, a, b, c));
+  const ir::BinaryOp order = isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan;
+  if (NeedsUnsignedOrder(order, a, b))
+    Gen.Emit(ir::Make<ir::Binary>(order, UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), c));
+  else
+    Gen.Emit(ir::Make<ir::Binary>(order, a, b, c));
   Gen.Emit(ir::Make<ir::JumpIfZero>(c, other));
   Gen.Emit(ir::Make<ir::Copy>(a, r));
   Gen.Emit(ir::Make<ir::Jump>(end));

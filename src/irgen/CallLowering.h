@@ -37,6 +37,10 @@ class CallFacts {
                                bool method = false) const;
   void RefuseUntypedFloat(const ir::Val& value, std::string_view function, const frontend::Param& param,
                           const TypeAnnotation& type, bool method = false) const;
+  // Refuses a float, lowered to `value`, for a parameter declared with an
+  // integer type.
+  void RefuseFloatForInteger(const ir::Val& value, std::string_view function, const frontend::Param& param,
+                             const TypeAnnotation& type) const;
 
  private:
   // A string literal, f-string or name holding a compile-time string.

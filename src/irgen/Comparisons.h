@@ -3,8 +3,11 @@
 #pragma once
 
 #include "frontend/Operators.h"
+#include "ir/Val.h"
 
 namespace tevko::irgen {
+
+class Generator;
 
 inline bool IsComparison(frontend::BinaryOp op) {
   using frontend::BinaryOp;
@@ -25,5 +28,15 @@ bool ComparisonHolds(frontend::BinaryOp op, T x, T y) {
     default: return x >= y;
   }
 }
+
+// Ordering comparisons are signed in the IR, where a uint32 at or above
+// 2**31 reads as negative. Whether `a op b` must compare in unsigned order:
+// `op` orders, one side is a uint32 and the other unsigned too (an unsigned
+// variable or a constant that is not negative).
+bool NeedsUnsignedOrder(frontend::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b);
+bool NeedsUnsignedOrder(ir::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b);
+// `v` with its top bit flipped, so that the signed order of two such values
+// is the unsigned order of the values.
+ir::ValPtr UnsignedOrderKey(Generator& gen, const ir::ValPtr& v);
 
 } // namespace tevko::irgen

@@ -46,7 +46,41 @@ ir::Instr CompareAndJump(BinaryOp op, bool jumpIfTrue, ValPtr a, ValPtr b, const
   }
 }
 
+// Whether `v` is unsigned, and whether it is a uint32 variable.
+bool UnsignedOperand(const ValPtr& v, bool& wide) {
+  if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) {
+    const DataType t = ir::TypeOf(*v);
+    wide = wide || t == DataType::UINT32;
+    return t == DataType::UINT8 || t == DataType::UINT16 || t == DataType::UINT32;
+  }
+  const std::optional<std::int32_t> c = ir::ConstantValue(*v);
+  return c.has_value() && *c >= 0;
+}
+
 } // namespace
+
+bool NeedsUnsignedOrder(BinaryOp op, const ValPtr& a, const ValPtr& b) {
+  if (!IsComparison(op) || op == BinaryOp::Equal || op == BinaryOp::NotEqual) return false;
+  bool wide = false;
+  return UnsignedOperand(a, wide) && UnsignedOperand(b, wide) && wide;
+}
+
+bool NeedsUnsignedOrder(ir::BinaryOp op, const ValPtr& a, const ValPtr& b) {
+  if (op != ir::BinaryOp::LessThan && op != ir::BinaryOp::LessEqual && op != ir::BinaryOp::GreaterThan &&
+      op != ir::BinaryOp::GreaterEqual)
+    return false;
+  bool wide = false;
+  return UnsignedOperand(a, wide) && UnsignedOperand(b, wide) && wide;
+}
+
+ValPtr UnsignedOrderKey(Generator& gen, const ValPtr& v) {
+  constexpr std::uint32_t kTopBit = 0x80000000u;
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v))
+    return gen.Const(static_cast<std::int32_t>(static_cast<std::uint32_t>(*c) ^ kTopBit));
+  ValPtr key = gen.MakeTemp(DataType::INT32);
+  gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitXor, v, gen.Const(static_cast<std::int32_t>(kTopBit)), key));
+  return key;
+}
 
 int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol& label, bool jumpIfTrue) {
   ExpressionDepthGuard depth(Gen);
@@ -119,6 +153,10 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
       auto fa = OperatorFacts(Gen).AsFloatCt(a);
       auto fb = OperatorFacts(Gen).AsFloatCt(b);
       if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
+    }
+    if (NeedsUnsignedOrder(op, a, b)) {
+      a = UnsignedOrderKey(Gen, a);
+      b = UnsignedOrderKey(Gen, b);
     }
     Gen.Emit(CompareAndJump(op, jumpIfTrue, a, b, label));
     return 1;

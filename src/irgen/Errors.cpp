@@ -71,8 +71,12 @@ void Errors::VisitRaise(RaiseStmt& stmt) {
 
   ir::ValPtr code;
   if (stmt.ExcType.empty()) {
-    code = Gen.Nesting().ExceptionCodeStack.empty() ? ir::ValPtr(ir::Make<ir::Constant>(0))
-                                         : CodeVariable(Gen.Sym(Gen.Nesting().ExceptionCodeStack.back()));
+    // Outside a handler there is no caught error to pass on: Python raises a
+    // RuntimeError there, which no handler here could take.
+    if (Gen.Nesting().ExceptionCodeStack.empty())
+      throw Gen.UserError("a bare 'raise' outside an except handler has no caught exception to raise again; "
+                          "raise an exception class by name, as in raise ValueError");
+    code = CodeVariable(Gen.Sym(Gen.Nesting().ExceptionCodeStack.back()));
   } else {
     ExceptionNames(Gen).CheckExceptionName(stmt.ExcType, 0);
     code = Gen.ResolveNameText(stmt.ExcType);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "frontend/Ast.h"
 #include "ir/Val.h"
@@ -30,6 +31,10 @@ class GlobalStores {
   // The same for an unannotated local of type `held`, typed by its first value.
   std::optional<std::string> NarrowingLocalStore(const std::string& shown, ir::DataType held, const ir::ValPtr& v,
                                                  const frontend::Expression* source) const;
+
+  // The refusal of a write of the module variable `name` inside `function`,
+  // which Python would take as a local of the function.
+  static std::string UndeclaredGlobalWrite(std::string_view name, std::string_view function);
 
   // The type a variable of type `held` would need to hold `v`, the value of
   // `source`, when `held` cannot hold it.

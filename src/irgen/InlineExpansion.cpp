@@ -341,6 +341,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   const bool bodyMayWrite = BodyMayWriteOutside(def.Body);
   for (const InlineArg& arg : args) {
     if (!arg.Keyword.empty()) continue;
+    if (arg.Value) CallFacts(Gen).RefuseFloatForInteger(*arg.Value, f, def.Params[next], paramType(next));
     BindInlinePositional(std::string(def.Params[next].Name.Text()), paramType(next), arg, bodyMayWrite);
     ++next;
   }
@@ -352,6 +353,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     while (i < def.Params.size() && def.Params[i].Name != arg.Keyword) ++i;
     if (i == def.Params.size())
       throw Gen.UserError("Unknown keyword argument '" + arg.Keyword + "' in call to " + q);
+    if (arg.Value) CallFacts(Gen).RefuseFloatForInteger(*arg.Value, f, def.Params[i], paramType(i));
     BindInlinePositional(std::string(def.Params[i].Name.Text()), paramType(i), arg, bodyMayWrite);
   }
   auto boundByKeyword = [&](const std::string& name) {

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "ir/NameHash.h"
+#include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
+#include "irgen/GlobalStores.h"
+#include "irgen/LoopWrites.h"
 #include "irgen/InstanceRenaming.h"
 #include "irgen/NameBinder.h"
 #include "irgen/ProgramChecks.h"
@@ -143,6 +146,7 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const 
     return;
   }
 
+  RefuseMainGlobalWrites(main, *userMain);
   // Top-level code runs at the start of the user's main, after its preamble.
   StatementList code = moduleCode;
   for (Statement* stmt : main.Statements) {
@@ -176,6 +180,91 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const 
   std::size_t at = 0;
   while (at < body.size() && IsInjectedPreamble(*body[at])) ++at;
   body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), code.begin(), code.end());
+}
+
+namespace {
+
+// Whether main's write of the module name `name` makes a local Python reads
+// as this program does: written first by a plain assignment among main's own
+// statements, whose value and the statements before it never read the name.
+bool WrittenBeforeAnyRead(const StatementList& body, const std::string& name) {
+  for (const Statement* stmt : body) {
+    const std::size_t uses = CountNameUses(stmt, name);
+    if (uses == 0) continue;
+    const std::vector<std::string> writes = CollectLoopWrites(nullptr, stmt);
+    const bool plain = Is<AssignStmt>(stmt) || Is<AnnAssign>(stmt) || Is<VarDecl>(stmt);
+    return plain && uses == 1 && std::find(writes.begin(), writes.end(), name) != writes.end();
+  }
+  return true;
+}
+
+// The names read in the lambdas of the top-level code, which main may call.
+std::vector<std::string> TopLevelLambdaReads(const ProgramNode& main) {
+  constexpr NodeKindSet kExpressions = NodeKindSet::Family(NodeFamily::Expression);
+  std::vector<std::string> names;
+  for (const Statement* top : main.Statements)
+    ForEachNestedStatement(top, kSameScopeBodies, [&](Statement* stmt) {
+      ForEachChildExpression(stmt, [&](Expression* child) {
+        ForEachNestedExpression(child, kExpressions, [&](Expression* e) {
+          if (const auto* lambda = As<LambdaExpr>(e))
+            ForEachNestedExpression(lambda->Body, kExpressions, [&](Expression* read) {
+              if (const auto* name = As<VariableExpr>(read)) names.emplace_back(name->Name.Text());
+            });
+        });
+      });
+    });
+  return names;
+}
+
+} // namespace
+
+void ProgramLowering::RefuseMainGlobalWrites(const ProgramNode& main, const FunctionDef& userMain) {
+  if (userMain.Body == nullptr || State.GlobalTypes.empty()) return;
+  // main's own statements are lowered with the top-level code, where a name
+  // is the module's. A module name main writes without `global` is main's
+  // own local in Python: it is taken so only where that cannot show (no other
+  // function reads the module name, and main reads it only after writing it),
+  // and refused otherwise, as in any other function.
+  std::vector<std::string> declared;
+  ForEachNestedStatement(userMain.Body, kSameScopeBodies, [&](Statement* stmt) {
+    if (const auto* global = As<GlobalStmt>(stmt))
+      declared.insert(declared.end(), global->Names.begin(), global->Names.end());
+  });
+  // The names the other functions, the methods and the top-level lambdas
+  // use, gathered at the first name that needs them.
+  std::vector<NameUseCounts> others;
+  std::vector<std::string> lambdaReads;
+  bool gathered = false;
+  for (const std::string& name : CollectLoopWrites(nullptr, userMain.Body)) {
+    if (!State.GlobalTypes.contains(name) || std::find(declared.begin(), declared.end(), name) != declared.end())
+      continue;
+    if (!gathered) {
+      gathered = true;
+      for (const FunctionDef* def : main.Functions)
+        if (def != &userMain) others.push_back(CountNameUses(def));
+      for (const Statement* stmt : main.Statements)
+        if (Is<ClassDef>(stmt)) others.push_back(CountNameUses(stmt));
+      lambdaReads = TopLevelLambdaReads(main);
+    }
+    const bool readElsewhere =
+        std::any_of(others.begin(), others.end(), [&](const NameUseCounts& uses) { return uses.contains(name); }) ||
+        std::find(lambdaReads.begin(), lambdaReads.end(), name) != lambdaReads.end();
+    if (!readElsewhere && WrittenBeforeAnyRead(userMain.Body->Statements, name)) continue;
+    // The innermost statement that writes it gives the line.
+    const Statement* at = userMain.Body;
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      ForEachChildStatement(at, [&](Statement* child) {
+        if (deeper || !kSameScopeBodies.Contains(child->Kind)) return;
+        const std::vector<std::string> writes = CollectLoopWrites(nullptr, child);
+        if (std::find(writes.begin(), writes.end(), name) == writes.end()) return;
+        at = child;
+        deeper = true;
+      });
+    }
+    throw common::NameError(GlobalStores::UndeclaredGlobalWrite(name, "main"), at->Line >= 1 ? at->Line : userMain.Line,
+                            1, 1);
+  }
 }
 
 namespace {

@@ -289,6 +289,9 @@ private:
   void ScanModules(const ModuleMap& modules);
   void CopyImportedModuleSymbols(const ModuleMap& modules);
   void ScanMainProgram(frontend::ProgramNode& main);
+  // Refuses a module variable the user's main writes without `global`
+  // where Python's local of main would compute something else.
+  void RefuseMainGlobalWrites(const frontend::ProgramNode& main, const frontend::FunctionDef& userMain);
   void ImportMainGlobals(frontend::ProgramNode& main);
   void ImportModuleFunctions(const ModuleMap& modules);
   void ScanTopLevelFunction(frontend::FunctionDef& def, ModuleScope* scope);

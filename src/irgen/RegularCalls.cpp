@@ -89,6 +89,19 @@ void CallFacts::RefuseUntypedFloat(const ir::Val& value, std::string_view functi
   if ((untyped || (param.Inferred && ir::DataTypeExtensions::IsInteger(type.Type))) &&
       (value.Kind == ir::ValKind::FloatConstant || ir::TypeOf(value) == ir::DataType::FLOAT))
     throw Gen.UserError(UntypedMessage(function, param, "float", "float", method));
+  RefuseFloatForInteger(value, function, param, type);
+}
+
+void CallFacts::RefuseFloatForInteger(const ir::Val& value, std::string_view function, const Param& param,
+                                      const TypeAnnotation& type) const {
+  // Python converts nothing at a call: the parameter would hold the float.
+  if (param.Inferred || !type.Is(TypeAnnotation::Form::Plain) || type.Text.empty() ||
+      !ir::DataTypeExtensions::IsInteger(type.Type))
+    return;
+  if (value.Kind != ir::ValKind::FloatConstant && ir::TypeOf(value) != ir::DataType::FLOAT) return;
+  throw Gen.UserError("parameter '" + param.Name + "' of '" + std::string(function) + "' is declared " +
+                      std::string(type.Text) + " and is given a float, which Python would keep unconverted; pass int(...) "
+                      "of it, or declare the parameter float");
 }
 
 const FunctionInfo* ProgramLowering::CalleeInfo(const std::string& callee) const {

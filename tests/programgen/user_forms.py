@@ -7,9 +7,12 @@ shifts of negative values, numbers formatted in f-strings, walrus loops,
 nested inline functions reading the enclosing function's locals, the
 numeric builtins, inline functions returning from a try, `or`/`and` as
 values and `in` tests, default and keyword arguments, enumerate and
-reversed, generators and class attributes counted from __init__. Like the mended forms they draw on a random sequence of
-their own, so the rest of a seed's program stays as it was; every value stays
-well inside int16."""
+reversed, generators and class attributes counted from __init__, and uint32
+values at or above 2**31. Like the mended forms they draw on a random sequence of
+their own, so the rest of a seed's program stays as it was; every value but the uint32
+form's stays well inside int16."""
+
+import random
 
 from form_writer import FormWriter
 
@@ -301,6 +304,21 @@ class UserForms(FormWriter):
         self.calls += [f"{o} = {cls}({self.small()})" for o in objs]
         self.calls.append(f"print({cls}.made, {objs[-1]}.v)")
 
+    def wide_unsigned(self, rng):
+        """uint32 values at or above 2**31, which the IR's signed operators
+        would read as negative, through comparisons, //, % and >>."""
+        fn = self.name("wide")
+        a = rng.choice([2147483648, 3000000000, 4294967295, rng.randint(2**31, 2**32 - 1), rng.randint(0, 2**31 - 1)])
+        b = rng.choice([1, 7, 10, 255, 65535, 2147483647, 2147483649, 4000000000, rng.randint(1, 2**32 - 1)])
+        self.define(f"def {fn}(a: uint32, b: uint32, k: uint8):",
+                    "    print(a > b, a <= b, max(a, b), min(a, b))",
+                    "    print(a // b, a % b, a >> k, a // 10, a % 1000, a >> 31)",
+                    "    c = a",
+                    f"    c //= {rng.choice([2, 3, 10, 1000])}",
+                    "    c %= b",
+                    "    print(c)")
+        self.calls.append(f"{fn}({a}, {b}, {rng.randint(0, 31)})")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -313,9 +331,15 @@ class UserForms(FormWriter):
                 form()
         if not self.calls:
             return [], None
-        if self.rng.random() < 0.3:
-            # Written at top level, where names are the module's: they run
-            # before main.
+        # Written at top level, where names are the module's: they run
+        # before main.
+        top = self.rng.random() < 0.3
+        run = None if top else self.name("run")
+        # The uint32 form draws last, from a sequence of its own: the forms
+        # above stay as each seed gave them.
+        wide = random.Random(self.rng.random())
+        if wide.random() < 0.3:
+            self.wide_unsigned(wide)
+        if top:
             return self.lines + [""] + self.calls, None
-        run = self.name("run")
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run

@@ -3,4 +3,5 @@ flag = 0
 def tick():
     foo(flag)
 def main():
+    global flag
     flag = 1

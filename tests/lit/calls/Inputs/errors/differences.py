@@ -11,7 +11,3 @@ def f():
         raise Derived
     except Base:
         pass
-
-
-def g():
-    raise
