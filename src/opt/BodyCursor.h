@@ -24,9 +24,10 @@ namespace tevko::opt {
 class BodyCursor {
 public:
   // The index of jumps by target is taken from `ids` (or is the cursor's
-  // own without one).
-  BodyCursor(std::vector<ir::Instr>&& body, ScratchArena* ids) : buf_(std::move(body)), targets_(ids) {
-    for (std::size_t k = buf_.size(); k-- > 0;) Index(k);
+  // own without one). The position starts at `start`, as if stepped there.
+  BodyCursor(std::vector<ir::Instr>&& body, ScratchArena* ids, std::size_t start = 0)
+      : buf_(std::move(body)), gapBegin_(start), gapEnd_(start), targets_(ids) {
+    for (std::size_t k = buf_.size(); k-- > start;) Index(k);
   }
 
   std::size_t Position() const { return gapBegin_; }
