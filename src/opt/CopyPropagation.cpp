@@ -42,6 +42,9 @@ public:
   bool IsMapped(Symbol tmp) const { return MappedTemp(tmp) != nullptr; }
   // Nothing would be substituted for any operand.
   bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
+  // A write would change nothing known: no constant, no temporary's value,
+  // no temporary standing for a name, no replaced read to note.
+  bool WritesChangeNothing() const { return temps_ == 0 && constants_ == 0 && readerNames_ == 0 && replaced_ == 0; }
 
   const ValPtr* MappedTemp(Symbol tmp) const {
     if (temps_ == 0) return nullptr;
@@ -341,8 +344,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
     return v;
   };
+  // Records are rewritten in place: the body keeps its length.
   std::vector<Instr>& body = f.Body;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i < length; ++i) {
     Instr& slot = body[i];
     const InstrKind kind = slot->Kind;
     switch (kind) {
@@ -376,7 +381,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
       }
     } else {
       // Whatever the instruction writes no longer holds what was known.
-      ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
+      if (!facts.WritesChangeNothing()) ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
       // Raw assembly may write what its text names.
       if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty())) {
         facts.ForgetNamedBy(asmInstr->Code);
