@@ -49,7 +49,8 @@ struct BodyFacts {
   BodyFacts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
             Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
-    for (std::size_t i = 0; i < body.size(); ++i) {
+    const std::size_t length = body.size();
+    for (std::size_t i = 0; i < length; ++i) {
       const Instruction& instr = *body[i];
       switch (instr.Kind) {
       // Neither a target nor a read.

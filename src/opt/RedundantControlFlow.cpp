@@ -65,7 +65,10 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   if (copy != nullptr) copy->reserve(in.size());
   bool any = false;
   std::size_t loads = 0;
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  // The walk writes `in` only when it is a list of its own: its length is
+  // asked once.
+  const std::size_t length = in.size();
+  for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
