@@ -362,6 +362,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     case InstrKind::BitWrite: facts.WrittenOperand(static_cast<const BitWrite&>(*slot).Target); break;
     default: break;
     }
+    // While nothing is known, an instruction that is neither a copy nor
+    // assembly has nothing replaced and ends nothing (a call's writes
+    // included): most of a body passes here.
+    if (kind != InstrKind::Copy && kind != InstrKind::InlineAsm && facts.WritesChangeNothing()) continue;
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
     // The slot is rewritten in place (keeping its kind), so that an
