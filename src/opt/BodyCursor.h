@@ -9,6 +9,7 @@
 // the position, so each target's list of jumps grows and shrinks at one end.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -24,9 +25,10 @@ namespace tevko::opt {
 class BodyCursor {
 public:
   // The index of jumps by target is taken from `ids` (or is the cursor's
-  // own without one).
-  BodyCursor(std::vector<ir::Instr>&& body, ScratchArena* ids) : buf_(std::move(body)), targets_(ids) {
-    for (std::size_t k = buf_.size(); k-- > 0;) Index(k);
+  // own without one). The position starts at `start`, as if stepped there.
+  BodyCursor(std::vector<ir::Instr>&& body, ScratchArena* ids, std::size_t start = 0)
+      : buf_(std::move(body)), gapBegin_(start), gapEnd_(start), targets_(ids) {
+    for (std::size_t k = buf_.size(); k-- > start;) Index(k);
   }
 
   std::size_t Position() const { return gapBegin_; }
@@ -116,16 +118,21 @@ private:
   }
 
   // Makes the gap hold at least `need` slots, with room to spare so that
-  // widening costs a constant per instruction inserted.
+  // widening costs a constant per instruction inserted. The vector grows at
+  // its end and only what lies after the gap moves there (keeping each
+  // jump's distance from the end): when the room the vector already has
+  // holds what is needed, the gap takes that room and no instruction before
+  // it moves; otherwise the vector grows by its own doubling, which is
+  // enough to spare.
   void Widen(std::size_t need) {
-    const std::size_t gap = need + Size() / 2;
-    std::vector<ir::Instr> next;
-    next.reserve(Size() + gap);
-    for (std::size_t k = 0; k < gapBegin_; ++k) next.push_back(std::move(buf_[k]));
-    next.resize(gapBegin_ + gap);
-    for (std::size_t k = gapEnd_; k < buf_.size(); ++k) next.push_back(std::move(buf_[k]));
-    gapEnd_ = gapBegin_ + gap;
-    buf_ = std::move(next);
+    const std::size_t size = buf_.size();
+    const std::size_t grow = need - (gapEnd_ - gapBegin_);
+    std::size_t more = grow + Size() / 2;
+    if (size + more > buf_.capacity() && size + grow <= buf_.capacity()) more = buf_.capacity() - size;
+    buf_.resize(size + more);
+    std::move_backward(buf_.begin() + static_cast<std::ptrdiff_t>(gapEnd_),
+                       buf_.begin() + static_cast<std::ptrdiff_t>(size), buf_.end());
+    gapEnd_ += more;
   }
 
   std::vector<ir::Instr> buf_;

@@ -41,7 +41,8 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
   const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
   const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
   bool lined = false;
-  for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+  const std::size_t length = fn.Body.size();
+  for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *fn.Body[i];
     switch (instr.Kind) {
     // The kinds that read no operand: nothing more to look at.

@@ -143,7 +143,8 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
       fn.CanFail = false;
       continue;
     }
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
+    const std::size_t length = fn.Body.size();
+    for (std::size_t i = 0; i < length; ++i) {
       if (fn.Body[i]->Kind == InstrKind::IndirectCall && !IsCovered(fn.Body, i) &&
           (indirectCallers.empty() || indirectCallers.back() != k))
         indirectCallers.push_back(k);

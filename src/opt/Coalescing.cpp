@@ -68,7 +68,9 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
   // The pairs' temporaries, numbered.
   const SymbolIndexLease ids(scratch);
   std::uint32_t idCount = 0;
-  for (std::size_t i = 0; i + 1 < body.size(); ++i) {
+  // Both walks only read: the length is asked once.
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i + 1 < length; ++i) {
     const auto* copy = As<Copy>(body[i + 1]);
     const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
     if (t == nullptr) continue;
@@ -80,7 +82,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
   if (pairs.empty()) return false;
   // Reads of those temporaries: only a temporary read once (by its copy) may go.
   std::pmr::vector<int> reads(idCount, 0, memory);
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     RegisterUses(*body[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v))
         if (const std::uint32_t id = ids->Find(t->Name); id != SymbolIndex::kAbsent) ++reads[id];

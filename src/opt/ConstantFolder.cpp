@@ -207,7 +207,9 @@ bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   std::vector<Instr>& body = f.Body;
   bool changed = false;
   if (settled != nullptr) *settled = true;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  // Each position is folded in place: the length is asked once.
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i < length; ++i) {
     if ((kFoldableKinds & KindBit(body[i]->Kind)) == 0) continue;
     if (!FoldOne(body[i], foldedJump)) continue;
     changed = true;

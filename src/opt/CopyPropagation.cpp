@@ -42,6 +42,9 @@ public:
   bool IsMapped(Symbol tmp) const { return MappedTemp(tmp) != nullptr; }
   // Nothing would be substituted for any operand.
   bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
+  // A write would change nothing known: no constant, no temporary's value,
+  // no temporary standing for a name, no replaced read to note.
+  bool WritesChangeNothing() const { return temps_ == 0 && constants_ == 0 && readerNames_ == 0 && replaced_ == 0; }
 
   const ValPtr* MappedTemp(Symbol tmp) const {
     if (temps_ == 0) return nullptr;
@@ -252,33 +255,37 @@ bool HasArrayArgument(const ValList& args) {
 }
 
 // A Copy of the constant into the same destination; null when the source
-// already is that constant.
-Instr WithConstantSource(const ir::Copy& copy, std::int32_t value) {
-  if (const auto k = GetConstant(copy.Src); k && *k == value) return nullptr;
+// (whose record is `src`) already is that constant.
+Instr WithConstantSource(const ir::Copy& copy, const Val* src, std::int32_t value) {
+  if (const auto* k = As<Constant>(src); k != nullptr && k->Value == value) return nullptr;
   return Make<ir::Copy>(Make<Constant>(value), copy.Dst);
 }
 
 // Step 3 for a Copy; returns the record to put at the position, or null
-// when `instr` stays.
+// when `instr` stays. Each operand's record is reached once: most copies
+// are asked several questions of both.
 Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
-  const auto* floatSource = As<FloatConstant>(copy.Src);
-  if (const auto* t = As<Temporary>(copy.Dst)) {
+  const Val* src = copy.Src.get();
+  const Val* dst = copy.Dst.get();
+  const auto* floatSource = As<FloatConstant>(src);
+  const auto* constant = As<Constant>(src);
+  if (const auto* t = As<Temporary>(dst)) {
     facts.Written(t->Name);
-    if (const auto* v = As<Variable>(copy.Src); v != nullptr && facts.IsIsrShared(v->Name)) {
+    if (const auto* v = As<Variable>(src); v != nullptr && facts.IsIsrShared(v->Name)) {
       facts.Block(t->Name);
     } else if (facts.IsBlocked(t->Name)) {
     } else if (facts.IsMapped(t->Name)) {
       facts.Block(t->Name); // a second assignment
     } else if (floatSource != nullptr && t->Type != DataType::FLOAT) {
-      Instr now = WithConstantSource(copy, WrapToType(FloatToInt32(floatSource->Value), t->Type));
+      Instr now = WithConstantSource(copy, src, WrapToType(FloatToInt32(floatSource->Value), t->Type));
       facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
-    } else if (const auto k = GetConstant(copy.Src)) {
+    } else if (constant != nullptr) {
       // The temporary holds the constant as its own type keeps it.
-      Instr now = WithConstantSource(copy, WrapToType(*k, t->Type));
+      Instr now = WithConstantSource(copy, src, WrapToType(constant->Value, t->Type));
       facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
       return now;
-    } else if (Is<MemoryAddress>(copy.Src) || ChangesRepr(copy.Src, t->Type)) {
+    } else if (As<MemoryAddress>(src) != nullptr || ChangesRepr(copy.Src, t->Type)) {
       // A register read happens once, where it is written.
       facts.Block(t->Name);
     } else {
@@ -286,18 +293,18 @@ Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
     }
     return nullptr;
   }
-  if (const auto* v = As<Variable>(copy.Dst)) {
+  if (const auto* v = As<Variable>(dst)) {
     facts.Written(v->Name);
     if (facts.IsIsrShared(v->Name)) return nullptr;
-    if (const auto k = GetConstant(copy.Src)) {
-      const std::int32_t w = WrapToType(*k, v->Type);
+    if (constant != nullptr) {
+      const std::int32_t w = WrapToType(constant->Value, v->Type);
       facts.RecordConstant(v->Name, w);
-      return WithConstantSource(copy, w);
+      return WithConstantSource(copy, src, w);
     }
     if (floatSource != nullptr && v->Type != DataType::FLOAT) {
       const std::int32_t w = WrapToType(FloatToInt32(floatSource->Value), v->Type);
       facts.RecordConstant(v->Name, w);
-      return WithConstantSource(copy, w);
+      return WithConstantSource(copy, src, w);
     }
   }
   return nullptr;
@@ -337,8 +344,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
     return v;
   };
+  // Records are rewritten in place: the body keeps its length.
   std::vector<Instr>& body = f.Body;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i < length; ++i) {
     Instr& slot = body[i];
     const InstrKind kind = slot->Kind;
     switch (kind) {
@@ -353,6 +362,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     case InstrKind::BitWrite: facts.WrittenOperand(static_cast<const BitWrite&>(*slot).Target); break;
     default: break;
     }
+    // While nothing is known, an instruction that is neither a copy nor
+    // assembly has nothing replaced and ends nothing (a call's writes
+    // included): most of a body passes here.
+    if (kind != InstrKind::Copy && kind != InstrKind::InlineAsm && facts.WritesChangeNothing()) continue;
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;
     // The slot is rewritten in place (keeping its kind), so that an
@@ -372,7 +385,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
       }
     } else {
       // Whatever the instruction writes no longer holds what was known.
-      ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
+      if (!facts.WritesChangeNothing()) ForEachWritten(*instr, [&](const ValPtr& w) { facts.WrittenOperand(w); });
       // Raw assembly may write what its text names.
       if (asmInstr != nullptr && (!asmWithOperands || asmInstr->Operands->empty())) {
         facts.ForgetNamedBy(asmInstr->Code);

@@ -156,7 +156,9 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     if (pending.Empty()) return;
     if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
   };
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  // The walk only marks: the length is asked once.
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *body[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
@@ -249,7 +251,8 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
-  for (std::size_t i = 0; i < body.size(); ++i) {
+  const std::size_t length = body.size(); // the walk only reads
+  for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *body[i];
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) ++info[number(var->Name)].Reads;

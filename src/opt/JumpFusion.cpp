@@ -44,36 +44,25 @@ struct BodyFacts {
   SymbolIndexLease TempIds;
   std::pmr::vector<int> Reads; // by TempIds value
 
-  // The first walk also notes in `starts` the definitions fusion may start
-  // from; a second counts the reads of their temporaries.
+  // The first walk notes in `starts` the definitions fusion may start from;
+  // a second counts the reads of their temporaries. The labels jumps name
+  // are asked only past a label right after a definition (NextAfter), so
+  // they are collected only when some definition has one.
   BodyFacts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
             Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
-    for (std::size_t i = 0; i < body.size(); ++i) {
+    const std::size_t length = body.size();
+    bool labelAfterStart = false;
+    for (std::size_t i = 0; i < length; ++i) {
       const Instruction& instr = *body[i];
-      switch (instr.Kind) {
-      // Neither a target nor a read.
-      case InstrKind::DebugLine:
-      case InstrKind::Label: continue;
-      case InstrKind::BranchOnError:
-        if (const Symbol& label = static_cast<const BranchOnError&>(instr).ErrorLabel; !label.empty())
-          Targets->Insert(label, 0);
-        break;
-      case InstrKind::SignalError:
-        if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets->Insert(*label, 0);
-        break;
-      // Neither names a target.
-      case InstrKind::Binary:
-        if (IsCompareStart(instr)) starts.Compares.push_back(static_cast<std::uint32_t>(i));
-        break;
-      case InstrKind::BitCheck:
-        if (IsBitCheckStart(instr)) starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
-        break;
-      default:
-        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
-        break;
-      }
+      if (instr.Kind == InstrKind::Binary && IsCompareStart(instr))
+        starts.Compares.push_back(static_cast<std::uint32_t>(i));
+      else if (instr.Kind == InstrKind::BitCheck && IsBitCheckStart(instr))
+        starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
+      else continue;
+      labelAfterStart = labelAfterStart || (i + 1 < length && body[i + 1]->Kind == InstrKind::Label);
     }
+    if (labelAfterStart) CollectTargets(body);
     auto number = [&](const ValPtr& dst) {
       if (TempIds->Insert(static_cast<const Temporary&>(*dst).Name, static_cast<std::uint32_t>(Reads.size())).second)
         Reads.push_back(0);
@@ -88,7 +77,26 @@ struct BodyFacts {
       });
   }
 
+  // Only asked of a label right after a definition or after such labels.
   bool IsTarget(Symbol label) const { return Targets->Contains(label); }
+
+  void CollectTargets(const std::vector<Instr>& body) {
+    for (const Instr& slot : body) {
+      const Instruction& instr = *slot;
+      switch (instr.Kind) {
+      case InstrKind::BranchOnError:
+        if (const Symbol& label = static_cast<const BranchOnError&>(instr).ErrorLabel; !label.empty())
+          Targets->Insert(label, 0);
+        break;
+      case InstrKind::SignalError:
+        if (const auto& label = static_cast<const SignalError&>(instr).CatchLabel) Targets->Insert(*label, 0);
+        break;
+      default:
+        if (const ir::Symbol* target = JumpTargetOf(instr)) Targets->Insert(*target, 0);
+        break;
+      }
+    }
+  }
 
   // The temporary's only reader is the jump: its definition may go.
   bool ReadOnce(Symbol tmp) const {

@@ -126,8 +126,10 @@ std::vector<Instr> Unrolled(const BodyCursor& body, const Loop& loop) {
   out.reserve(static_cast<std::size_t>(loop.Bound - loop.Start) * (loop.Back - loop.Head - 2) + 1);
   for (std::int32_t v = loop.Start; v < loop.Bound; ++v) {
     out.push_back(Make<Copy>(Make<Constant>(v), loop.Counter));
+    // A body without labels of its own has none to rename: its copies are
+    // the records as they are.
     for (std::size_t k = loop.Head + 2; k < loop.Back; ++k)
-      if (k != loop.Increment) out.push_back(RenameBodyLabels(body.At(k), labels, v));
+      if (k != loop.Increment) out.push_back(labels.empty() ? body.At(k) : RenameBodyLabels(body.At(k), labels, v));
   }
   out.push_back(Make<Copy>(Make<Constant>(loop.Bound), loop.Counter));
   return out;
@@ -164,14 +166,19 @@ bool UnrollConstantLoops(Function& f, ScratchArena* scratch) {
         return aug != nullptr && aug->Op == BinaryOp::Add;
       }))
     return false;
+  // Only a label followed by that test opens a loop: the walk starts at the
+  // first such label (before it, every position would only be stepped over).
   bool candidate = false;
+  std::size_t firstHead = f.Body.size();
   for (std::size_t k = 1; k < f.Body.size() && !candidate; ++k) {
     const auto* test = As<JumpIfGreaterOrEqual>(f.Body[k]);
-    const auto bound = test != nullptr ? GetConstant(test->Src2) : std::nullopt;
-    candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1) && Is<Label>(f.Body[k - 1]);
+    if (test == nullptr || !Is<Label>(f.Body[k - 1])) continue;
+    firstHead = std::min(firstHead, k - 1);
+    const auto bound = GetConstant(test->Src2);
+    candidate = bound && *bound >= 1 && *bound <= kMaxTrips && Is<Variable>(test->Src1);
   }
   if (!candidate) return false;
-  BodyCursor body(std::move(f.Body), scratch);
+  BodyCursor body(std::move(f.Body), scratch, firstHead);
   // Loop heads met so far with their back jumps, in the order met (so by
   // head), with the furthest back jump among each and those before it:
   // after an unrolling, only loops around the replaced span (or after it)

@@ -1,5 +1,6 @@
 #include "opt/RedundantControlFlow.h"
 
+#include <algorithm>
 #include <memory_resource>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,11 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   if (copy != nullptr) copy->reserve(in.size());
   bool any = false;
   std::size_t loads = 0;
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  // Only a separate `out` grows in the walk: the length of `in` is asked once.
+  const std::size_t length = in.size();
+  // The first position dropped (in `out`), where compacting starts.
+  std::size_t firstDrop = length;
+  for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
     if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
@@ -80,7 +85,10 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
       continue;
     }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(in, i, *jump)) {
-      if (copy == nullptr) drop[i] = 1;
+      if (copy == nullptr) {
+        drop[i] = 1;
+        firstDrop = std::min(firstDrop, i);
+      }
       any = true;
       continue;
     }
@@ -97,14 +105,17 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   if (twoArrayLoads != nullptr) *twoArrayLoads = loads >= 2;
   bool labelsGo = false;
   for (const LabelAt& label : labels)
-    if (!referenced->Contains(label.Name)) drop[label.Index] = labelsGo = true;
+    if (!referenced->Contains(label.Name)) {
+      drop[label.Index] = labelsGo = true;
+      firstDrop = std::min(firstDrop, label.Index);
+    }
   any = any || labelsGo;
   // A copy already leaves the jumps out.
   if (copy != nullptr ? !labelsGo : !any) return any;
 
-  // Compact in place.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < out.size(); ++i)
+  // Compact in place, from the first position dropped: those before it stay.
+  std::size_t kept = firstDrop;
+  for (std::size_t i = firstDrop; i < out.size(); ++i)
     if (!drop[i]) out[kept++] = std::move(out[i]);
   out.resize(kept);
   return true;

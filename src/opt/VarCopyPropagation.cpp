@@ -812,13 +812,45 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether a read of a variable may take the source of a copy between two
+// variables: facts come only from those copies, and only a read of one's
+// destination can be replaced. With a few such destinations, a walk over
+// the operands that finds none of them read answers no, for far less than
+// numbering every name (the arguments a call's parameters are copied from
+// make many such copies whose destinations the body never reads).
+bool MayReplaceAnyRead(const std::vector<Instr>& body) {
+  constexpr std::size_t kFew = 8;
+  std::array<ir::Symbol, kFew> dsts;
+  std::size_t count = 0;
+  for (const Instr& slot : body) {
+    const auto* copy = As<ir::Copy>(slot);
+    const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
+    if (dst == nullptr || !Is<Variable>(copy->Src)) continue;
+    if (std::find(dsts.begin(), dsts.begin() + static_cast<std::ptrdiff_t>(count), dst->Name) !=
+        dsts.begin() + static_cast<std::ptrdiff_t>(count))
+      continue;
+    if (count == kFew) return true;
+    dsts[count++] = dst->Name;
+  }
+  if (count == 0) return false;
+  const auto end = dsts.begin() + static_cast<std::ptrdiff_t>(count);
+  bool read = false;
+  for (const Instr& slot : body) {
+    RegisterUses(*slot, [&](const ValPtr& v) {
+      if (const auto* var = As<Variable>(v); var != nullptr && std::find(dsts.begin(), end, var->Name) != end)
+        read = true;
+    });
+    if (read) return true;
+  }
+  return false;
+}
+
+} // namespace
+
 bool PropagateVarCopies(Function& f, const SymbolSet& globals, ScratchArena* scratch) {
-  // Facts come only from copies of one local variable into another.
-  if (!AnyInstruction(f.Body, [](const Instruction& i) {
-        const auto* copy = As<ir::Copy>(&i);
-        return copy != nullptr && Is<Variable>(copy->Dst) && Is<Variable>(copy->Src);
-      }))
-    return false;
+  if (!MayReplaceAnyRead(f.Body)) return false;
   if (scratch != nullptr) scratch->Reset();
   // Without a scratch arena the tables still need an owner that frees them.
   std::pmr::monotonic_buffer_resource local;

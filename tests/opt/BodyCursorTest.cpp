@@ -47,38 +47,45 @@ void ExpectSame(const BodyCursor& cursor, const std::vector<Instr>& model, std::
   }
 }
 
+// A cursor made at a position (as the unroller makes one at the first loop
+// head) must answer as one stepped there from the start: the random edits
+// run from both.
 TEST(BodyCursorTest, AgreesWithAPlainVectorUnderRandomEdits) {
-  for (unsigned seed = 1; seed <= 60; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::vector<Instr> model;
-    const auto length = std::uniform_int_distribution<int>(0, 12)(rng);
-    for (int k = 0; k < length; ++k) model.push_back(RandomInstr(rng));
-    BodyCursor cursor(std::vector<Instr>(model), nullptr);
-    std::size_t position = 0;
-    ExpectSame(cursor, model, position);
-    for (int op = 0; op < 40; ++op) {
-      const auto kind = std::uniform_int_distribution<int>(0, 2)(rng);
-      if (kind == 0 && position < model.size()) {
-        cursor.Step();
-        ++position;
-      } else if (kind == 1) {
-        const auto to = std::uniform_int_distribution<std::size_t>(0, position)(rng);
-        cursor.StepBackTo(to);
-        position = to;
-      } else {
-        const auto count = std::uniform_int_distribution<std::size_t>(0, model.size() - position)(rng);
-        const auto added = std::uniform_int_distribution<int>(0, 9)(rng);
-        std::vector<Instr> with;
-        for (int k = 0; k < added; ++k) with.push_back(RandomInstr(rng));
-        model.erase(model.begin() + static_cast<std::ptrdiff_t>(position),
-                    model.begin() + static_cast<std::ptrdiff_t>(position + count));
-        model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), with.begin(), with.end());
-        cursor.Replace(count, std::move(with));
-      }
+  for (const bool madeAtPosition : {false, true}) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (madeAtPosition ? ", made at a position" : ""));
+      std::mt19937 rng(seed);
+      std::vector<Instr> model;
+      const auto length = std::uniform_int_distribution<int>(0, 12)(rng);
+      for (int k = 0; k < length; ++k) model.push_back(RandomInstr(rng));
+      const std::size_t start =
+          madeAtPosition ? std::uniform_int_distribution<std::size_t>(0, model.size())(rng) : 0;
+      BodyCursor cursor(std::vector<Instr>(model), nullptr, start);
+      std::size_t position = start;
       ExpectSame(cursor, model, position);
+      for (int op = 0; op < 40; ++op) {
+        const auto kind = std::uniform_int_distribution<int>(0, 2)(rng);
+        if (kind == 0 && position < model.size()) {
+          cursor.Step();
+          ++position;
+        } else if (kind == 1) {
+          const auto to = std::uniform_int_distribution<std::size_t>(0, position)(rng);
+          cursor.StepBackTo(to);
+          position = to;
+        } else {
+          const auto count = std::uniform_int_distribution<std::size_t>(0, model.size() - position)(rng);
+          const auto added = std::uniform_int_distribution<int>(0, 9)(rng);
+          std::vector<Instr> with;
+          for (int k = 0; k < added; ++k) with.push_back(RandomInstr(rng));
+          model.erase(model.begin() + static_cast<std::ptrdiff_t>(position),
+                      model.begin() + static_cast<std::ptrdiff_t>(position + count));
+          model.insert(model.begin() + static_cast<std::ptrdiff_t>(position), with.begin(), with.end());
+          cursor.Replace(count, std::move(with));
+        }
+        ExpectSame(cursor, model, position);
+      }
+      EXPECT_EQ(cursor.TakeBody(), model);
     }
-    EXPECT_EQ(cursor.TakeBody(), model);
   }
 }
 

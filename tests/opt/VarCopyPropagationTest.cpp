@@ -24,6 +24,14 @@ using namespace tevko::testing;
 
 const SymbolSet kGlobals = {Sym("g")};
 
+// Copies of `b` into nine variables, then a return of `value`.
+IrBuilder ManyCopies(const ValPtr& b, const ValPtr& value) {
+  IrBuilder builder("f");
+  for (int k = 0; k < 9; ++k) builder.Copy(b, Var("f.v" + std::to_string(k)));
+  builder.Ret(value);
+  return builder;
+}
+
 TEST(VarCopyPropagationTest, FollowsCopiesThatHoldOnEveryPath) {
   const ValPtr a = Var("f.a");
   const ValPtr b = Var("f.b");
@@ -86,6 +94,13 @@ TEST(VarCopyPropagationTest, FollowsCopiesThatHoldOnEveryPath) {
        B().Copy(b, a).Ret(b).Call("h")},
       {"or only an error signal does", B().Copy(b, a).SignalError(a).Call("h"),
        B().Copy(b, a).SignalError(a).Call("h")},
+      // Whether any destination is read at all is asked first, of every
+      // operand a read may be replaced in.
+      {"a call's argument reads the source", B().Copy(b, a).Call("h", {a}).Ret(x),
+       B().Copy(b, a).Call("h", {b}).Ret(x)},
+      {"as does a conditional jump", B().Copy(b, a).JumpIfZero(a, "L").Label("L").Ret(x),
+       B().Copy(b, a).JumpIfZero(b, "L").Label("L").Ret(x)},
+      {"among many copies, the last one's read", ManyCopies(b, Var("f.v8")), ManyCopies(b, b)},
   };
   for (const Case& k : cases) {
     Function f = k.in.Build();
