@@ -9,7 +9,7 @@ LocalReadSymbols::Read* LocalReadSymbols::FindFirst(const ir::SymbolTable& symbo
   if (&symbols != symbols_ || !SameText(function, function_)) Restart(symbols, function);
   const ScopedNameText text(function, true, name.View());
   const ir::Symbol local = symbols.Find(text.View());
-  return local.IsSet() ? Add(name.Id(), local) : nullptr;
+  return local.IsSet() ? Add(name, local) : nullptr;
 }
 
 void LocalReadSymbols::Restart(const ir::SymbolTable& symbols, std::string_view function) {
@@ -29,7 +29,7 @@ void LocalReadSymbols::NextGeneration() {
   }
 }
 
-LocalReadSymbols::Read* LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local) {
+LocalReadSymbols::Read* LocalReadSymbols::Add(ir::Symbol name, ir::Symbol local) {
   if ((size_ + 1) * 2 > slots_.size()) {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
@@ -39,7 +39,7 @@ LocalReadSymbols::Read* LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local
       if (slot.Generation == filled) Place(slot.Name, slot.Found);
   }
   ++size_;
-  return Place(id, Read{local, ir::DataType::UINT8, {}});
+  return Place(name.Id(), Read(local, name));
 }
 
 LocalReadSymbols::Read* LocalReadSymbols::Place(std::uint32_t id, const Read& read) {

@@ -9,6 +9,7 @@
 // over the slots).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,11 +29,20 @@ public:
   // What the function's reads of one name found: the local's symbol, and
   // the variable operand last made for it with its type (operand records
   // are made once per value and never freed, so one kept stays the record
-  // the same value would be given).
+  // the same value would be given). The local's and the read name's texts
+  // come hashed, for the tables keyed by text (compile-time constants) that
+  // every read asks, and whether the local's name has two dots (the form
+  // the alias walk follows).
   struct Read {
+    Read(ir::Symbol local, ir::Symbol name)
+        : Local(local), LocalText(local.View()), NameText(name.View()),
+          TwoDots(std::count(LocalText.Text.begin(), LocalText.Text.end(), '.') >= 2) {}
     ir::Symbol Local;
     ir::DataType Type = ir::DataType::UINT8;
     ir::VariablePtr Operand;
+    ir::HashedName LocalText;
+    ir::HashedName NameText;
+    bool TwoDots;
   };
 
   // The read of `function`'s local `name` in `symbols`, or null when the
@@ -53,7 +63,7 @@ private:
     std::uint32_t Name = 0;
     // The slot is filled when this is the table's generation.
     std::uint32_t Generation = 0;
-    Read Found;
+    Read Found{ir::Symbol(), ir::Symbol()};
   };
   static constexpr std::size_t kFirstSlots = 32;
 
@@ -77,7 +87,7 @@ private:
   Read* FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name);
   void Restart(const ir::SymbolTable& symbols, std::string_view function);
   void NextGeneration();
-  Read* Add(std::uint32_t id, ir::Symbol local);
+  Read* Add(ir::Symbol name, ir::Symbol local);
   Read* Place(std::uint32_t id, const Read& read);
 
   const ir::SymbolTable* symbols_ = nullptr;

@@ -145,28 +145,32 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
 // Most reads are of a local or parameter of the function being lowered,
 // outside any expansion, in a program whose tables give the name no other
 // meaning. This answers those as Resolve's walk does (steps 1 to 9 find
-// nothing, step 10 the local and its type) from the local's symbol, which
-// the function's earlier reads of the name found: no scoped text is built.
-// Null where the walk must decide.
+// nothing but a constant of the local or of the bare name, step 10 the
+// local and its type) from the local's symbol and hashed texts, which the
+// function's earlier reads of the name found: no scoped text is built or
+// hashed. Null where the walk must decide.
 ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
   const ProgramWideReach reach = ReachOf(binding);
   if (reach.Symbols || !reach.Globals || reach.Imports || reach.Modules) return nullptr;
   if (Fn.Name.empty() || !Fn.Inline.InlinePrefix.empty() || !Fn.Prefix.empty()) return nullptr;
   const ir::SymbolTable& symbols = *Program.NameTable;
   if (!name.IsSet() || name.Table() != &symbols) return nullptr;
-  // Function references, compile-time strings and constants of locals
-  // (the local's has a dot): the cheap tests first, most programs have none.
-  const auto& constants = State.Constants;
-  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty() || constants.HasDottedNames())
-    return nullptr;
+  // Function references and compile-time strings: the cheap tests first,
+  // most programs have none.
+  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty()) return nullptr;
   if (State.GlobalTypes.contains(name)) return nullptr;
-  // A constant of the bare name decides before the local.
-  if (!constants.empty())
-    if (const std::int32_t* c = constants.find(HashedName(name.View()))) return Const(*c);
   LocalReadSymbols::Read* read = Fn.LocalReads.Find(symbols, Fn.Name, name);
   if (read == nullptr) return nullptr;
+  // A constant of the local, then one of the bare name, decides before the
+  // local (a local's name has a dot: a table with no dotted name has none).
+  const auto& constants = State.Constants;
+  if (!constants.empty()) {
+    if (constants.HasDottedNames())
+      if (const std::int32_t* c = constants.find(read->LocalText)) return Const(*c);
+    if (const std::int32_t* c = constants.find(read->NameText)) return Const(*c);
+  }
   // Only a name with two dots is followed through the aliases.
-  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(read->Local.View())) return nullptr;
+  if (read->TwoDots && !Fn.Aliases.AliasMap.empty()) return nullptr;
   // A local of no type is a byte, but for the names the compiler defines
   // when the program binds them to nothing.
   const DataType* known = State.VarTypes.find(read->Local);
