@@ -7,9 +7,20 @@ namespace tevko::irgen {
 LocalReadSymbols::Read* LocalReadSymbols::FindFirst(const ir::SymbolTable& symbols, std::string_view function,
                                                      ir::Symbol name) {
   if (&symbols != symbols_ || !SameText(function, function_)) Restart(symbols, function);
-  const ScopedNameText text(function, true, name.View());
-  const ir::Symbol local = symbols.Find(text.View());
-  return local.IsSet() ? Add(name, local) : nullptr;
+  Read* read = Add(name, LocalOf(symbols, name));
+  read->SymbolsSeen = symbols.Size();
+  return read;
+}
+
+LocalReadSymbols::Read* LocalReadSymbols::LookAgain(const ir::SymbolTable& symbols, ir::Symbol name, Read& read) {
+  if (const ir::Symbol local = LocalOf(symbols, name); local.IsSet()) read = Read(local, name);
+  read.SymbolsSeen = symbols.Size();
+  return &read;
+}
+
+ir::Symbol LocalReadSymbols::LocalOf(const ir::SymbolTable& symbols, ir::Symbol name) const {
+  const ScopedNameText text(function_, true, name.View());
+  return symbols.Find(text.View());
 }
 
 void LocalReadSymbols::Restart(const ir::SymbolTable& symbols, std::string_view function) {

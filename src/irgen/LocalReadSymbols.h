@@ -1,9 +1,10 @@
 // The symbols of one function's locals ("f.x") by the symbol of the name a
 // read spells ("x"): a function reads each of its few names many times, and
 // only the first read of each joins, hashes and looks up the local's text.
-// Only a local the compilation has a symbol for is kept (symbols are never
-// removed, so a symbol found stays right); one not interned yet is looked up
-// again at its next read, when it may have been. The function and the table
+// A symbol found stays right (symbols are never removed). A local not
+// interned yet is kept as absent with the table's size then, and looked up
+// again only once the table has grown: it may have been interned since. The
+// function and the table
 // the symbols come from are part of the key: a read for another function or
 // another compilation starts afresh, in O(1) (a generation stamp, not a walk
 // over the slots).
@@ -43,17 +44,23 @@ public:
     ir::HashedName LocalText;
     ir::HashedName NameText;
     bool TwoDots;
+    // For an absent local: the table's size when it was looked for.
+    std::uint32_t SymbolsSeen = 0;
   };
 
-  // The read of `function`'s local `name` in `symbols`, or null when the
-  // compilation has no symbol for the local; `name` is a symbol of
-  // `symbols`. The read stays in place until the next call.
+  // The read of `function`'s local `name` in `symbols`, whose Local is
+  // unset when the compilation has no symbol for the local; `name` is a
+  // symbol of `symbols`. The read stays in place until the next call.
   Read* Find(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name) {
     if (&symbols == symbols_ && SameText(function, function_)) {
       const std::uint32_t id = name.Id();
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t i = SlotOf(id) & mask; slots_[i].Generation == generation_; i = (i + 1) & mask)
-        if (slots_[i].Name == id) return &slots_[i].Found;
+        if (slots_[i].Name == id) {
+          Read& read = slots_[i].Found;
+          if (read.Local.IsSet() || read.SymbolsSeen == symbols.Size()) return &read;
+          return LookAgain(symbols, name, read);
+        }
     }
     return FindFirst(symbols, function, name);
   }
@@ -85,6 +92,9 @@ private:
   }
   // A name not read yet (by this function in this table): looked up by text.
   Read* FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name);
+  // An absent local, looked for again in a table that has grown.
+  Read* LookAgain(const ir::SymbolTable& symbols, ir::Symbol name, Read& read);
+  ir::Symbol LocalOf(const ir::SymbolTable& symbols, ir::Symbol name) const;
   void Restart(const ir::SymbolTable& symbols, std::string_view function);
   void NextGeneration();
   Read* Add(ir::Symbol name, ir::Symbol local);
