@@ -361,39 +361,51 @@ private:
     Expr(target, scope);
   }
 
+  // The walk's step per node is a few kind tests, kept small enough to be
+  // inlined into the walk; reads, lambdas and comprehensions are calls.
   void Expr(const Expression* root, Scope& scope) {
     ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) {
-      if (const auto* name = As<VariableExpr>(e)) {
-        Read(*name, scope);
-      } else if (const auto* call = As<CallExpr>(e); call != nullptr && Is<VariableExpr>(call->Callee)) {
-        callees_.push_back(call->Callee);
-        // bitcast's first argument is a type, not a value.
-        if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() &&
-            Is<VariableExpr>(call->Args[0]))
-          types_.push_back(call->Args[0]);
-      } else if (const auto* lambda = As<LambdaExpr>(e)) {
-        for (const Param& param : lambda->Params) Expr(param.Default, scope);
-        ScopeLease lease(*this, ScopeKind::Function, &scope);
-        Scope& body = *lease;
-        for (const Param& param : lambda->Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
-        // An assignment expression in a lambda binds in the lambda.
-        if (binder_.assignmentExpressions_)
-          ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
-            if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
-          });
-        Expr(lambda->Body, body);
-      } else if (const auto* comp = As<ListCompExpr>(e)) {
-        // The first iterable is evaluated where the comprehension stands.
-        Expr(comp->Iterable, scope);
-        ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
-        Scope& body = *lease;
-        body.Add(NameKey(comp->Var), Declared::Bound, line_);
-        if (!comp->Var2.empty()) body.Add(NameKey(comp->Var2), Declared::Bound, line_);
-        Expr(comp->Iterable2, body);
-        Expr(comp->Condition, body);
-        Expr(comp->Element, body);
+      switch (e->Kind) {
+        case NodeKind::VariableExpr: Read(*Cast<VariableExpr>(e), scope); return;
+        case NodeKind::CallExpr: Call(*Cast<CallExpr>(e)); return;
+        case NodeKind::LambdaExpr: Lambda(*Cast<LambdaExpr>(e), scope); return;
+        case NodeKind::ListCompExpr: Comprehension(*Cast<ListCompExpr>(e), scope); return;
+        default: return;
       }
     });
+  }
+
+  void Call(const CallExpr& call) {
+    if (!Is<VariableExpr>(call.Callee)) return;
+    callees_.push_back(call.Callee);
+    // bitcast's first argument is a type, not a value.
+    if (Cast<VariableExpr>(call.Callee)->Name == "bitcast" && !call.Args.empty() && Is<VariableExpr>(call.Args[0]))
+      types_.push_back(call.Args[0]);
+  }
+
+  void Lambda(const LambdaExpr& lambda, Scope& scope) {
+    for (const Param& param : lambda.Params) Expr(param.Default, scope);
+    ScopeLease lease(*this, ScopeKind::Function, &scope);
+    Scope& body = *lease;
+    for (const Param& param : lambda.Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
+    // An assignment expression in a lambda binds in the lambda.
+    if (binder_.assignmentExpressions_)
+      ForEachNestedExpression(lambda.Body, kAllExpressions, [&](const Expression* x) {
+        if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
+      });
+    Expr(lambda.Body, body);
+  }
+
+  void Comprehension(const ListCompExpr& comp, Scope& scope) {
+    // The first iterable is evaluated where the comprehension stands.
+    Expr(comp.Iterable, scope);
+    ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
+    Scope& body = *lease;
+    body.Add(NameKey(comp.Var), Declared::Bound, line_);
+    if (!comp.Var2.empty()) body.Add(NameKey(comp.Var2), Declared::Bound, line_);
+    Expr(comp.Iterable2, body);
+    Expr(comp.Condition, body);
+    Expr(comp.Element, body);
   }
 
   // Takes `use` out of `pending` (calls met before their callees and type
