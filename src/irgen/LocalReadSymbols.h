@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,21 +32,35 @@ public:
   // the variable operand last made for it with its type (operand records
   // are made once per value and never freed, so one kept stays the record
   // the same value would be given). The local's and the read name's texts
-  // come hashed, for the tables keyed by text (compile-time constants) that
-  // every read asks, and whether the local's name has two dots (the form
-  // the alias walk follows).
+  // hashed, for the tables keyed by text (compile-time constants), and
+  // whether the local's name has two dots (the form the alias walk
+  // follows), are worked out at their first use: most reads need none.
   struct Read {
-    Read(ir::Symbol local, ir::Symbol name)
-        : Local(local), LocalText(local.View()), NameText(name.View()),
-          TwoDots(std::count(LocalText.Text.begin(), LocalText.Text.end(), '.') >= 2) {}
+    Read() = default;
+    Read(ir::Symbol local, ir::Symbol name) : Local(local), Name(name) {}
+    const ir::HashedName& LocalText() {
+      if (!localText_) localText_.emplace(Local.View());
+      return *localText_;
+    }
+    const ir::HashedName& NameText() {
+      if (!nameText_) nameText_.emplace(Name.View());
+      return *nameText_;
+    }
+    bool TwoDots() {
+      if (!twoDots_) twoDots_ = std::count(Local.View().begin(), Local.View().end(), '.') >= 2;
+      return *twoDots_;
+    }
     ir::Symbol Local;
+    ir::Symbol Name;
     ir::DataType Type = ir::DataType::UINT8;
     ir::VariablePtr Operand;
-    ir::HashedName LocalText;
-    ir::HashedName NameText;
-    bool TwoDots;
     // For an absent local: the table's size when it was looked for.
     std::uint32_t SymbolsSeen = 0;
+
+  private:
+    std::optional<ir::HashedName> localText_;
+    std::optional<ir::HashedName> nameText_;
+    std::optional<bool> twoDots_;
   };
 
   // The read of `function`'s local `name` in `symbols`, whose Local is
@@ -70,7 +85,7 @@ private:
     std::uint32_t Name = 0;
     // The slot is filled when this is the table's generation.
     std::uint32_t Generation = 0;
-    Read Found{ir::Symbol(), ir::Symbol()};
+    Read Found;
   };
   static constexpr std::size_t kFirstSlots = 32;
 

@@ -175,12 +175,12 @@ ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
       return Operands.Variable(name, *type);
     const bool localConstants = constants.HasDottedNames();
     const bool localVariable = type != nullptr && Fn.Name != "main";
-    const LocalReadSymbols::Read* read =
+    LocalReadSymbols::Read* read =
         localConstants || localVariable ? Fn.LocalReads.Find(symbols, Fn.Name, name) : nullptr;
     // The constant of a local with no symbol is found only by its text.
     if (localConstants && !read->Local.IsSet()) return nullptr;
     if (localConstants)
-      if (const std::int32_t* c = constants.find(read->LocalText)) return Const(*c);
+      if (const std::int32_t* c = constants.find(read->LocalText())) return Const(*c);
     if (type != nullptr) {
       if (localVariable && read->Local.IsSet())
         if (const DataType* local = State.VarTypes.find(read->Local)) return Operands.Variable(read->Local, *local);
@@ -196,11 +196,11 @@ ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
   // local (a local's name has a dot: a table with no dotted name has none).
   if (!constants.empty()) {
     if (constants.HasDottedNames())
-      if (const std::int32_t* c = constants.find(read->LocalText)) return Const(*c);
-    if (const std::int32_t* c = constants.find(read->NameText)) return Const(*c);
+      if (const std::int32_t* c = constants.find(read->LocalText())) return Const(*c);
+    if (const std::int32_t* c = constants.find(read->NameText())) return Const(*c);
   }
   // Only a name with two dots is followed through the aliases.
-  if (read->TwoDots && !Fn.Aliases.AliasMap.empty()) return nullptr;
+  if (!Fn.Aliases.AliasMap.empty() && read->TwoDots()) return nullptr;
   // A local of no type is a byte, but for the names the compiler defines
   // when the program binds them to nothing.
   const DataType* known = State.VarTypes.find(read->Local);
