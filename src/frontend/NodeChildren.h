@@ -265,6 +265,10 @@ void MapChildStatements(ASTNode* node, Fn&& fn) {
   MapChildren(node, detail::Keep, fn);
 }
 
+// Whether a node of `kind` can have child statements: a walk looking for
+// them need not visit the children of any other kind.
+constexpr bool CanHoldStatements(NodeKind kind) { return detail::kStatementParents.Contains(kind); }
+
 // Whether `node` has any child (null members do not count).
 inline bool HasChildren(const ASTNode* node) {
   bool found = false;

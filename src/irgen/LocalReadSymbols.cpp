@@ -7,9 +7,20 @@ namespace tevko::irgen {
 LocalReadSymbols::Read* LocalReadSymbols::FindFirst(const ir::SymbolTable& symbols, std::string_view function,
                                                      ir::Symbol name) {
   if (&symbols != symbols_ || !SameText(function, function_)) Restart(symbols, function);
-  const ScopedNameText text(function, true, name.View());
-  const ir::Symbol local = symbols.Find(text.View());
-  return local.IsSet() ? Add(name.Id(), local) : nullptr;
+  Read* read = Add(name, LocalOf(symbols, name));
+  read->SymbolsSeen = symbols.Size();
+  return read;
+}
+
+LocalReadSymbols::Read* LocalReadSymbols::LookAgain(const ir::SymbolTable& symbols, ir::Symbol name, Read& read) {
+  if (const ir::Symbol local = LocalOf(symbols, name); local.IsSet()) read = Read(local, name);
+  read.SymbolsSeen = symbols.Size();
+  return &read;
+}
+
+ir::Symbol LocalReadSymbols::LocalOf(const ir::SymbolTable& symbols, ir::Symbol name) const {
+  const ScopedNameText text(function_, true, name.View());
+  return symbols.Find(text.View());
 }
 
 void LocalReadSymbols::Restart(const ir::SymbolTable& symbols, std::string_view function) {
@@ -29,7 +40,7 @@ void LocalReadSymbols::NextGeneration() {
   }
 }
 
-LocalReadSymbols::Read* LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local) {
+LocalReadSymbols::Read* LocalReadSymbols::Add(ir::Symbol name, ir::Symbol local) {
   if ((size_ + 1) * 2 > slots_.size()) {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
@@ -39,7 +50,7 @@ LocalReadSymbols::Read* LocalReadSymbols::Add(std::uint32_t id, ir::Symbol local
       if (slot.Generation == filled) Place(slot.Name, slot.Found);
   }
   ++size_;
-  return Place(id, Read{local, ir::DataType::UINT8, {}});
+  return Place(name.Id(), Read(local, name));
 }
 
 LocalReadSymbols::Read* LocalReadSymbols::Place(std::uint32_t id, const Read& read) {

@@ -1,16 +1,19 @@
 // The symbols of one function's locals ("f.x") by the symbol of the name a
 // read spells ("x"): a function reads each of its few names many times, and
 // only the first read of each joins, hashes and looks up the local's text.
-// Only a local the compilation has a symbol for is kept (symbols are never
-// removed, so a symbol found stays right); one not interned yet is looked up
-// again at its next read, when it may have been. The function and the table
+// A symbol found stays right (symbols are never removed). A local not
+// interned yet is kept as absent with the table's size then, and looked up
+// again only once the table has grown: it may have been interned since. The
+// function and the table
 // the symbols come from are part of the key: a read for another function or
 // another compilation starts afresh, in O(1) (a generation stamp, not a walk
 // over the slots).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,22 +31,51 @@ public:
   // What the function's reads of one name found: the local's symbol, and
   // the variable operand last made for it with its type (operand records
   // are made once per value and never freed, so one kept stays the record
-  // the same value would be given).
+  // the same value would be given). The local's and the read name's texts
+  // hashed, for the tables keyed by text (compile-time constants), and
+  // whether the local's name has two dots (the form the alias walk
+  // follows), are worked out at their first use: most reads need none.
   struct Read {
+    Read() = default;
+    Read(ir::Symbol local, ir::Symbol name) : Local(local), Name(name) {}
+    const ir::HashedName& LocalText() {
+      if (!localText_) localText_.emplace(Local.View());
+      return *localText_;
+    }
+    const ir::HashedName& NameText() {
+      if (!nameText_) nameText_.emplace(Name.View());
+      return *nameText_;
+    }
+    bool TwoDots() {
+      if (!twoDots_) twoDots_ = std::count(Local.View().begin(), Local.View().end(), '.') >= 2;
+      return *twoDots_;
+    }
     ir::Symbol Local;
+    ir::Symbol Name;
     ir::DataType Type = ir::DataType::UINT8;
     ir::VariablePtr Operand;
+    // For an absent local: the table's size when it was looked for.
+    std::uint32_t SymbolsSeen = 0;
+
+  private:
+    std::optional<ir::HashedName> localText_;
+    std::optional<ir::HashedName> nameText_;
+    std::optional<bool> twoDots_;
   };
 
-  // The read of `function`'s local `name` in `symbols`, or null when the
-  // compilation has no symbol for the local; `name` is a symbol of
-  // `symbols`. The read stays in place until the next call.
+  // The read of `function`'s local `name` in `symbols`, whose Local is
+  // unset when the compilation has no symbol for the local; `name` is a
+  // symbol of `symbols`. The read stays in place until the next call.
   Read* Find(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name) {
     if (&symbols == symbols_ && SameText(function, function_)) {
       const std::uint32_t id = name.Id();
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t i = SlotOf(id) & mask; slots_[i].Generation == generation_; i = (i + 1) & mask)
-        if (slots_[i].Name == id) return &slots_[i].Found;
+        if (slots_[i].Name == id) {
+          Read& read = slots_[i].Found;
+          if (read.Local.IsSet() || read.SymbolsSeen == symbols.Size()) return &read;
+          return LookAgain(symbols, name, read);
+        }
     }
     return FindFirst(symbols, function, name);
   }
@@ -75,9 +107,12 @@ private:
   }
   // A name not read yet (by this function in this table): looked up by text.
   Read* FindFirst(const ir::SymbolTable& symbols, std::string_view function, ir::Symbol name);
+  // An absent local, looked for again in a table that has grown.
+  Read* LookAgain(const ir::SymbolTable& symbols, ir::Symbol name, Read& read);
+  ir::Symbol LocalOf(const ir::SymbolTable& symbols, ir::Symbol name) const;
   void Restart(const ir::SymbolTable& symbols, std::string_view function);
   void NextGeneration();
-  Read* Add(std::uint32_t id, ir::Symbol local);
+  Read* Add(ir::Symbol name, ir::Symbol local);
   Read* Place(std::uint32_t id, const Read& read);
 
   const ir::SymbolTable* symbols_ = nullptr;

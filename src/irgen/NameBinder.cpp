@@ -68,8 +68,10 @@ std::string_view FirstComponent(std::string_view name) { return name.substr(0, n
 // name, else the read's own symbol with the hash it carries.
 NameKey ReadKey(ir::Symbol name) {
   const std::string_view text = name.View();
-  const std::size_t dot = text.find('.');
-  return dot == std::string_view::npos ? NameKey(name) : NameKey(text.substr(0, dot));
+  // Names are a few characters: a loop, not a call.
+  for (std::size_t at = 0; at < text.size(); ++at)
+    if (text[at] == '.') return NameKey(text.substr(0, at));
+  return NameKey(name);
 }
 
 // The names an import binds where it stands (none for a star import).
@@ -195,6 +197,8 @@ int ColumnOf(std::string_view text, std::string_view name) {
 
 struct NameBinder::Scope {
   Scope(ScopeKind kind, const Scope* parent) : Kind(kind), Parent(parent) {}
+  // A module's scope: its names are the module's own tables, not a copy.
+  explicit Scope(const ModuleNames& module) : Kind(ScopeKind::Module), Parent(nullptr), Module(&module) {}
 
   void Add(const NameKey& name, Declared how, std::int32_t line) {
     auto [entry, fresh] = Names.Insert(name, how);
@@ -203,7 +207,14 @@ struct NameBinder::Scope {
       *entry = how;
     if (how == Declared::Global) GlobalLines.Insert(name, line);
   }
-  const Declared* Find(const NameKey& name) const { return Names.Find(name); }
+  const Declared* Find(const NameKey& name) const {
+    if (Module == nullptr) return Names.Find(name);
+    // A name both bound and imported at the top level reads as bound.
+    static constexpr Declared kBound = Declared::Bound;
+    static constexpr Declared kImport = Declared::Import;
+    if (Module->Names.Contains(name)) return &kBound;
+    return Module->Imported.Contains(name) ? &kImport : nullptr;
+  }
   // Every statement of `body` that binds in this scope, at any depth short
   // of a nested definition.
   void Collect(const StatementList& body, bool assignmentExpressions) {
@@ -215,6 +226,7 @@ struct NameBinder::Scope {
 
   ScopeKind Kind;
   const Scope* Parent;
+  const ModuleNames* Module = nullptr;
   HashedKeyMap<NameKey, Declared> Names;
   // Where each `global` declaration of the scope stands.
   HashedKeyMap<NameKey, std::int32_t> GlobalLines;
@@ -226,9 +238,7 @@ public:
       : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines) {}
 
   void Run() {
-    Scope module(ScopeKind::Module, nullptr);
-    for (const auto& entry : names_.Names) module.Add(entry.first, Declared::Bound, 0);
-    for (const auto& entry : names_.Imported) module.Add(entry.first, Declared::Import, 0);
+    Scope module(names_);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
     // Where a function's definition stands among the statements is not
     // kept: its name counts as bound from the start.
@@ -236,9 +246,11 @@ public:
     for (std::size_t index = 0; index < program_.Statements.size(); ++index) {
       const Statement* stmt = program_.Statements[index];
       // A simple statement of the module's straight-line code runs once,
-      // after every statement before it and before every one after it.
+      // after every statement before it and before every one after it. Most
+      // kinds can hold no statement: only the others are looked into.
       bool simple = true;
-      ForEachChild(stmt, [](const Expression*) {}, [&](const Statement*) { simple = false; });
+      if (CanHoldStatements(stmt->Kind))
+        ForEachChild(stmt, [](const Expression*) {}, [&](const Statement*) { simple = false; });
       if (simple) {
         straightLine_ = &module;
         ForEachChildExpression(stmt, [&](const Expression* child) { ScanSimpleStatement(child); });
@@ -349,39 +361,51 @@ private:
     Expr(target, scope);
   }
 
+  // The walk's step per node is a few kind tests, kept small enough to be
+  // inlined into the walk; reads, lambdas and comprehensions are calls.
   void Expr(const Expression* root, Scope& scope) {
     ForEachNestedExpression(root, kSameScopeExpressions, [&](const Expression* e) {
-      if (const auto* name = As<VariableExpr>(e)) {
-        Read(*name, scope);
-      } else if (const auto* call = As<CallExpr>(e); call != nullptr && Is<VariableExpr>(call->Callee)) {
-        callees_.push_back(call->Callee);
-        // bitcast's first argument is a type, not a value.
-        if (Cast<VariableExpr>(call->Callee)->Name == "bitcast" && !call->Args.empty() &&
-            Is<VariableExpr>(call->Args[0]))
-          types_.push_back(call->Args[0]);
-      } else if (const auto* lambda = As<LambdaExpr>(e)) {
-        for (const Param& param : lambda->Params) Expr(param.Default, scope);
-        ScopeLease lease(*this, ScopeKind::Function, &scope);
-        Scope& body = *lease;
-        for (const Param& param : lambda->Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
-        // An assignment expression in a lambda binds in the lambda.
-        if (binder_.assignmentExpressions_)
-          ForEachNestedExpression(lambda->Body, kAllExpressions, [&](const Expression* x) {
-            if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
-          });
-        Expr(lambda->Body, body);
-      } else if (const auto* comp = As<ListCompExpr>(e)) {
-        // The first iterable is evaluated where the comprehension stands.
-        Expr(comp->Iterable, scope);
-        ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
-        Scope& body = *lease;
-        body.Add(NameKey(comp->Var), Declared::Bound, line_);
-        if (!comp->Var2.empty()) body.Add(NameKey(comp->Var2), Declared::Bound, line_);
-        Expr(comp->Iterable2, body);
-        Expr(comp->Condition, body);
-        Expr(comp->Element, body);
+      switch (e->Kind) {
+        case NodeKind::VariableExpr: Read(*Cast<VariableExpr>(e), scope); return;
+        case NodeKind::CallExpr: Call(*Cast<CallExpr>(e)); return;
+        case NodeKind::LambdaExpr: Lambda(*Cast<LambdaExpr>(e), scope); return;
+        case NodeKind::ListCompExpr: Comprehension(*Cast<ListCompExpr>(e), scope); return;
+        default: return;
       }
     });
+  }
+
+  void Call(const CallExpr& call) {
+    if (!Is<VariableExpr>(call.Callee)) return;
+    callees_.push_back(call.Callee);
+    // bitcast's first argument is a type, not a value.
+    if (Cast<VariableExpr>(call.Callee)->Name == "bitcast" && !call.Args.empty() && Is<VariableExpr>(call.Args[0]))
+      types_.push_back(call.Args[0]);
+  }
+
+  void Lambda(const LambdaExpr& lambda, Scope& scope) {
+    for (const Param& param : lambda.Params) Expr(param.Default, scope);
+    ScopeLease lease(*this, ScopeKind::Function, &scope);
+    Scope& body = *lease;
+    for (const Param& param : lambda.Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
+    // An assignment expression in a lambda binds in the lambda.
+    if (binder_.assignmentExpressions_)
+      ForEachNestedExpression(lambda.Body, kAllExpressions, [&](const Expression* x) {
+        if (const auto* walrus = As<WalrusExpr>(x)) body.Add(NameKey(walrus->Name), Declared::Bound, line_);
+      });
+    Expr(lambda.Body, body);
+  }
+
+  void Comprehension(const ListCompExpr& comp, Scope& scope) {
+    // The first iterable is evaluated where the comprehension stands.
+    Expr(comp.Iterable, scope);
+    ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
+    Scope& body = *lease;
+    body.Add(NameKey(comp.Var), Declared::Bound, line_);
+    if (!comp.Var2.empty()) body.Add(NameKey(comp.Var2), Declared::Bound, line_);
+    Expr(comp.Iterable2, body);
+    Expr(comp.Condition, body);
+    Expr(comp.Element, body);
   }
 
   // Takes `use` out of `pending` (calls met before their callees and type
@@ -435,9 +459,20 @@ private:
     if (outer != nullptr)
       if (const Declared* how = outer->Find(name))
         return *how == Declared::Import ? NameBinding::Import : ModuleGlobal(name, line);
-    if (binder_.StarImportBinds(program_, name, 0)) return NameBinding::Import;
-    if (IsPythonBuiltin(name.Text) || IsCompilerName(name.Text) || binder_.known_(name.Text)) return NameBinding::Builtin;
-    return std::nullopt;
+    return Outside(name);
+  }
+
+  // What a name no scope of the module binds stands for: the same for
+  // every read of it in the module, so it is decided once per name.
+  std::optional<NameBinding> Outside(const NameKey& name) const {
+    auto [known, fresh] = outside_.Insert(name, kUnbound);
+    if (fresh) {
+      if (binder_.StarImportBinds(program_, name, 0)) *known = static_cast<std::uint8_t>(NameBinding::Import);
+      else if (IsPythonBuiltin(name.Text) || IsCompilerName(name.Text) || binder_.known_(name.Text))
+        *known = static_cast<std::uint8_t>(NameBinding::Builtin);
+    }
+    if (*known == kUnbound) return std::nullopt;
+    return static_cast<NameBinding>(*known);
   }
 
   int ColumnAt(std::int32_t line, std::string_view word) const {
@@ -517,6 +552,9 @@ private:
   const Scope* straightLine_ = nullptr;
   NameSet boundSoFar_;
   std::unordered_set<const Expression*> conditional_;
+  // Outside's answers by name; kUnbound for a name nothing binds.
+  static constexpr std::uint8_t kUnbound = 0xFF;
+  mutable HashedKeyMap<NameKey, std::uint8_t> outside_;
   // The scopes of the bodies being walked, by depth, and how many are in use.
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::size_t depth_ = 0;

@@ -142,31 +142,65 @@ bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scope
          State.ImportedFrom.contains(name);
 }
 
-// Most reads are of a local or parameter of the function being lowered,
-// outside any expansion, in a program whose tables give the name no other
-// meaning. This answers those as Resolve's walk does (steps 1 to 9 find
-// nothing, step 10 the local and its type) from the local's symbol, which
-// the function's earlier reads of the name found: no scoped text is built.
-// Null where the walk must decide.
+// Most reads are of a local or parameter of the function being lowered, or
+// of a module global, outside any expansion, in a program whose tables give
+// the name no other meaning. This answers those as Resolve's walk does from
+// the local's symbol and hashed texts, which the function's earlier reads of
+// the name found: no scoped text is built or hashed. Null where the walk
+// must decide.
 ir::ValPtr Generator::ResolveOwnLocal(ir::Symbol name, NameBinding binding) {
-  const ProgramWideReach reach = ReachOf(binding);
-  if (reach.Symbols || !reach.Globals || reach.Imports || reach.Modules) return nullptr;
+  const bool global = binding == NameBinding::Global;
+  if (!global) {
+    const ProgramWideReach reach = ReachOf(binding);
+    if (reach.Symbols || !reach.Globals || reach.Imports || reach.Modules) return nullptr;
+  }
   if (Fn.Name.empty() || !Fn.Inline.InlinePrefix.empty() || !Fn.Prefix.empty()) return nullptr;
   const ir::SymbolTable& symbols = *Program.NameTable;
   if (!name.IsSet() || name.Table() != &symbols) return nullptr;
-  // Function references, compile-time strings and constants of locals
-  // (the local's has a dot): the cheap tests first, most programs have none.
+  // Function references and compile-time strings: the cheap tests first,
+  // most programs have none.
+  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty()) return nullptr;
   const auto& constants = State.Constants;
-  if (!State.FunctionRefBindings.empty() || !State.StringValues.empty() || constants.HasDottedNames())
+  if (global) {
+    // Steps 1 to 6 of the walk, for a read bound to a module global: a
+    // symbol, the global (the function's local of the name first, unless
+    // the function declares it global), or a constant. The function's
+    // local is looked for only where it may decide: most functions have
+    // none of a global's name, and no symbol says so without its text.
+    if (!State.Symbols.empty())
+      if (const SymbolInfo* symbol = State.Symbols.find(name)) return SymbolValue(*symbol);
+    const HashedName bare(name.View());
+    const DataType* type = State.GlobalTypes.empty() ? nullptr : State.GlobalTypes.find(name);
+    if (type != nullptr && !Fn.GlobalDecls.empty() && Fn.GlobalDecls.contains(bare))
+      return Operands.Variable(name, *type);
+    const bool localConstants = constants.HasDottedNames();
+    const bool localVariable = type != nullptr && Fn.Name != "main";
+    LocalReadSymbols::Read* read =
+        localConstants || localVariable ? Fn.LocalReads.Find(symbols, Fn.Name, name) : nullptr;
+    // The constant of a local with no symbol is found only by its text.
+    if (localConstants && !read->Local.IsSet()) return nullptr;
+    if (localConstants)
+      if (const std::int32_t* c = constants.find(read->LocalText())) return Const(*c);
+    if (type != nullptr) {
+      if (localVariable && read->Local.IsSet())
+        if (const DataType* local = State.VarTypes.find(read->Local)) return Operands.Variable(read->Local, *local);
+      return Operands.Variable(name, *type);
+    }
+    if (const std::int32_t* c = constants.find(bare)) return Const(*c);
     return nullptr;
+  }
   if (State.GlobalTypes.contains(name)) return nullptr;
-  // A constant of the bare name decides before the local.
-  if (!constants.empty())
-    if (const std::int32_t* c = constants.find(HashedName(name.View()))) return Const(*c);
   LocalReadSymbols::Read* read = Fn.LocalReads.Find(symbols, Fn.Name, name);
-  if (read == nullptr) return nullptr;
+  if (!read->Local.IsSet()) return nullptr;
+  // A constant of the local, then one of the bare name, decides before the
+  // local (a local's name has a dot: a table with no dotted name has none).
+  if (!constants.empty()) {
+    if (constants.HasDottedNames())
+      if (const std::int32_t* c = constants.find(read->LocalText())) return Const(*c);
+    if (const std::int32_t* c = constants.find(read->NameText())) return Const(*c);
+  }
   // Only a name with two dots is followed through the aliases.
-  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(read->Local.View())) return nullptr;
+  if (!Fn.Aliases.AliasMap.empty() && read->TwoDots()) return nullptr;
   // A local of no type is a byte, but for the names the compiler defines
   // when the program binds them to nothing.
   const DataType* known = State.VarTypes.find(read->Local);

@@ -116,6 +116,32 @@ TEST(NameBinderTest, OnlyAnUnboundValueIsRefused) {
   }
 }
 
+// A name no scope of a module binds is decided for that module: a star
+// import of another module binds it there and nowhere else; and a name
+// only called is a function outside the program at its calls, not at a
+// read of its value.
+TEST(NameBinderTest, ANameNoScopeBindsIsDecidedForEachModuleAndEachRead) {
+  auto nameErrorLine = [](Bound& b, const std::string& source) {
+    try {
+      b.Bind(source);
+    } catch (const tevko::common::CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "NameError");
+      return e.Line();
+    }
+    return 0;
+  };
+  Bound calledThenRead;
+  EXPECT_EQ(nameErrorLine(calledThenRead, "def f():\n    probe(1)\n    return probe\n"), 3);
+
+  Bound b;
+  b.modules["lib"] = tevko::testing::ParseSource("thing = 1\n", b.arena);
+  ProgramNode* mid = tevko::testing::ParseSource("from lib import *\n\ndef g():\n    return thing\n", b.arena);
+  b.modules["mid"] = mid;
+  EXPECT_EQ(nameErrorLine(b, "import mid\n\ndef f():\n    return thing\n"), 4);
+  EXPECT_EQ(BindingsByName(*mid).at("thing"), NameBinding::Import);
+  EXPECT_EQ(nameErrorLine(b, "import mid\n\ndef f():\n    return mid.g()\n"), 0);
+}
+
 // The binder skips the search for names bound by assignment expressions
 // when the renaming walk met none: wherever one stands, the walk must meet
 // it, and the name it binds is then bound for the reads of its scope.

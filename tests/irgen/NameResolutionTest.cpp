@@ -228,6 +228,68 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
   EXPECT_EQ(Show(gen.ResolveName(use)), "var main.b 2");
 }
 
+// A read bound to a module global gets what the full walk gives it: a chip
+// symbol, the function's own local of the name (its constant, then its
+// variable) unless the function declares the name global, the global, or a
+// constant, in a function and in the main program, with or without a symbol
+// for the function's local; read twice, and again after the tables change.
+TEST_F(ResolutionTest, AGlobalReadAgreesWithTheWalk) {
+  const struct {
+    const char* what;
+    const char* function;
+    bool global;  // a module global "x" of type UINT16
+    void (*setUp)(Generator&);
+    const char* expected;
+  } cases[] = {
+      {"global", "f", true, [](Generator&) {}, "var x 2"},
+      {"local of the name", "f", true, [](Generator& g) { g.State.VarTypes["f.x"] = DataType::INT8; }, "var f.x 1"},
+      {"declared global", "f", true, [](Generator& g) {
+         g.State.VarTypes["f.x"] = DataType::INT8;
+         g.State.Constants["f.x"] = 4;
+         g.DeclareGlobal("x");
+       }, "var x 2"},
+      {"constant of the local", "f", true, [](Generator& g) {
+         g.Sym("f.x");
+         g.State.Constants["f.x"] = 4;
+       }, "const 4"},
+      {"constant of a local with no symbol", "f", true, [](Generator& g) { g.State.Constants["f.x"] = 4; }, "const 4"},
+      {"constant of another local", "f", true, [](Generator& g) { g.State.Constants["f.y"] = 4; }, "var x 2"},
+      {"main program", "main", true, [](Generator& g) { g.State.VarTypes["main.x"] = DataType::INT8; }, "var x 2"},
+      {"chip symbol", "f", true, [](Generator& g) { g.State.Symbols["x"] = {true, 0x25, DataType::UINT8}; }, "mem 37 0"},
+      {"bare constant", "f", false, [](Generator& g) { g.State.Constants["x"] = 5; }, "const 5"},
+      {"bare and local constants", "f", false, [](Generator& g) {
+         g.Sym("f.x");
+         g.State.Constants["x"] = 5;
+         g.State.Constants["f.x"] = 4;
+       }, "const 4"},
+      {"nothing", "f", false, [](Generator&) {}, "var f.x 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramLowering level;
+    Generator g{level};
+    g.LowerAs(c.function);
+    if (c.global) g.State.GlobalTypes["x"] = DataType::UINT16;
+    c.setUp(g);
+    tevko::frontend::VariableExpr use(g.Sym("x"));
+    tevko::irgen::NameBindings::Record(use, NameBinding::Global);
+    for (int read = 0; read < 2; ++read) {
+      EXPECT_EQ(Show(g.ResolveName(use)), c.expected);
+      EXPECT_EQ(Show(g.ResolveNameAs("x", NameBinding::Global)), c.expected);
+    }
+  }
+  // A local of the global's name made after reads of it is found by the next.
+  gen.LowerAs("f");
+  gen.State.GlobalTypes["x"] = DataType::UINT16;
+  tevko::frontend::VariableExpr use(gen.Sym("x"));
+  tevko::irgen::NameBindings::Record(use, NameBinding::Global);
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var x 2");
+  gen.Sym("tmp_1");
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var x 2");
+  gen.State.VarTypes["f.x"] = DataType::INT8;
+  EXPECT_EQ(Show(gen.ResolveName(use)), "var f.x 1");
+}
+
 TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched) {
   gen.LowerAs("main");
   gen.State.GlobalTypes["x"] = DataType::UINT16;
