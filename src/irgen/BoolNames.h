@@ -37,8 +37,12 @@ public:
   void NoteCall(std::string_view name, std::string_view callee, Scope scope = nullptr) {
     calls_.push_back({{scope, name}, callee});
   }
+  // `function` must stay in place until the first question: nearly every
+  // function returns something else, and only those sharing a name with one
+  // returning bool are ever entered in a set.
   void NoteFunction(std::string_view function, bool returnsBool) {
-    (returnsBool ? boolFunctions_ : otherFunctions_).insert(function);
+    if (returnsBool) boolFunctions_.insert(function);
+    else otherFunctionsMet_.push_back(function);
   }
   // `name` is given an attribute (`s.ready`), a bool when `isBoolMember`
   // says so at Settle.
@@ -47,6 +51,11 @@ public:
   }
   // Every function or method of that name is declared to return bool.
   bool ReturnsBool(std::string_view function) const {
+    if (!otherFunctionsMet_.empty()) {
+      for (std::string_view other : otherFunctionsMet_)
+        if (boolFunctions_.contains(other)) otherFunctions_.insert(other);
+      std::vector<std::string_view>().swap(otherFunctionsMet_);
+    }
     return boolFunctions_.contains(function) && !otherFunctions_.contains(function);
   }
 
@@ -108,7 +117,10 @@ private:
   std::vector<Call> calls_;
   std::vector<Call> members_;
   UnorderedNameSet boolFunctions_;
-  UnorderedNameSet otherFunctions_;
+  // Functions returning something else: as met, then (at the first
+  // question) those of them named like one in boolFunctions_.
+  mutable std::vector<std::string_view> otherFunctionsMet_;
+  mutable UnorderedNameSet otherFunctions_;
 };
 
 } // namespace tevko::irgen

@@ -171,8 +171,8 @@ std::optional<std::string> CallLowering::MapDelayName(const std::string& name) {
     cached.FunctionCount = Gen.State.Functions.size();
     cached.Name.clear();
     for (const auto& [key, info] : Gen.State.Functions)
-      if (info.Expanded && info.OwnerClass.empty() && key.ends_with(unit)) {
-        cached.Name = key;
+      if (info.Expanded && info.OwnerClass.empty() && key.View().ends_with(unit)) {
+        cached.Name = key.View();
         break;
       }
   }

@@ -212,11 +212,12 @@ void Declarations::EmitBufferDecl(VarDecl& d) {
   auto routine = [&](std::initializer_list<std::string_view> names) {
     for (std::string_view name : names)
       if (std::string r = Gen.ResolveCallee(std::string(name)); r != name) return r;
-    for (const auto& [key, info] : Gen.State.Functions) {
+    for (const auto& [symbol, info] : Gen.State.Functions) {
       if (!info.Expanded || !info.OwnerClass.empty()) continue;
+      const std::string_view key = symbol.View();
       for (std::string_view name : names)
         if (key.size() > name.size() && key.ends_with(name) && key[key.size() - name.size() - 1] == '_')
-          return key;
+          return std::string(key);
     }
     return std::string(names.begin()[names.size() - 1]);
   };

@@ -4,7 +4,6 @@
 // module loaded twice, an imported name, an inherited method) copies it whole.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,13 +23,14 @@ struct FunctionInfo {
   // view into the SignatureStore, as is the prefix.
   std::string_view OwnerClass;
   // The module prefix a top-level function was declared under ("" in the main
-  // program); none for methods and nested functions.
-  std::optional<std::string_view> ModulePrefix;
+  // program); read only when TopLevel.
+  std::string_view ModulePrefix;
   // Expanded at every call site (@inline functions and methods, property
   // setters, overload variants) instead of being lowered to an IR function.
   bool Expanded = false;
   // A top-level function of a module or the main program: the only kind
-  // whose parameter defaults fill in missing arguments.
+  // whose parameter defaults fill in missing arguments, and the only one
+  // with a module prefix.
   bool TopLevel = false;
 
   // The parameters are read from the definition, which lives as long as the

@@ -282,11 +282,11 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   const ir::Symbol marker = Gen.Sym(def.IsInline ? "@inl:" + q : q);
   Gen.Emit(ir::Make<ir::InlineExpansionMarker>(marker, false));
 
-  std::string prefix = info != nullptr && info->ModulePrefix ? std::string(*info->ModulePrefix)
+  std::string prefix = info != nullptr && info->TopLevel ? std::string(info->ModulePrefix)
                        : f.size() < q.size()                ? q.substr(0, q.size() - f.size())
                                                             : Gen.ModulePrefix();
   // An overload's key carries its suffix behind the method's name.
-  if ((info == nullptr || !info->ModulePrefix) && !q.ends_with(f))
+  if ((info == nullptr || !info->TopLevel) && !q.ends_with(f))
     if (const std::size_t at = q.rfind(f + "___"); at != std::string::npos) prefix = q.substr(0, at);
   std::string ownerClass = record != nullptr ? std::string(record->OwnerClass) : std::string();
   if ((!ownerClass.empty() || constructor) && self.empty()) self.append(localPrefix).append("self");

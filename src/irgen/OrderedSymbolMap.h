@@ -41,6 +41,14 @@ public:
   const_iterator begin() const { return items_.begin(); }
   const_iterator end() const { return items_.end(); }
 
+  // The name's place in insertion order; npos when it has no entry.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t IndexOf(std::string_view name) const {
+    const ir::Symbol symbol = empty() ? ir::Symbol() : table_->Find(name);
+    if (!symbol.IsSet() || symbol.Id() >= places_.size() || places_[symbol.Id()] == 0) return npos;
+    return places_[symbol.Id()] - 1;
+  }
+
 private:
   V* Slot(ir::Symbol symbol) {
     if (!symbol.IsSet() || symbol.Id() >= places_.size()) return nullptr;

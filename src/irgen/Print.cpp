@@ -145,12 +145,13 @@ std::optional<std::string> OutputStreams::FindWriterRoutine(std::string_view pla
   cached = {Gen.State.Functions.size(), std::nullopt};
   // Writers are program-wide routines: a method of the same name (an LCD's
   // print_str) is never one.
-  for (const auto& [key, info] : Gen.State.Functions) {
+  for (const auto& [symbol, info] : Gen.State.Functions) {
     if (!info.OwnerClass.empty() || (expandedOnly && !info.Expanded)) continue;
+    const std::string_view key = symbol.View();
     for (std::string_view suffix : suffixes)
       if (key.ends_with(suffix)) {
-        cached.Found = key;
-        return key;
+        cached.Found = std::string(key);
+        return cached.Found;
       }
   }
   return std::nullopt;

@@ -238,6 +238,7 @@ private:
     State.ArrayElemTypes.UseTable(*NameTable);
     State.TypedListVars.UseTable(*NameTable);
     State.ImportedFrom.UseTable(*NameTable);
+    State.Functions.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;

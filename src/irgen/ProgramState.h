@@ -84,9 +84,9 @@ struct ProgramState {
   // What the line markers carry, shared between them.
   LineTexts MarkerTexts;
 
-  // Functions: every registered function by qualified name, the work list of
-  // those to lower, and what lowering adds.
-  NameMap<FunctionInfo> Functions;
+  // Functions: every registered function by qualified name (its symbol), the
+  // work list of those to lower, and what lowering adds.
+  OrderedSymbolMap<FunctionInfo> Functions;
   // What the records in Functions (and in the module scopes) share.
   SignatureStore Signatures;
   FunctionQueue FunctionWorkList;

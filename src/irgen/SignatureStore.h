@@ -1,7 +1,7 @@
 // What function records share instead of each holding a copy: the parsed
-// parameter annotations of every registered definition, side by side in large
-// blocks, and the class names and module prefixes the records name, each kept
-// once. A record holds a span and views into it, so it stays small and copying
+// parameter annotations of the registered definitions, in large blocks, each
+// list of annotation texts parsed and kept once, and the class names and
+// module prefixes the records name, each kept once. A record holds a span and views into it, so it stays small and copying
 // it under a second name copies no text. Nothing is released before the
 // generator ends, so the spans and views stay valid as long as the records.
 #pragma once
@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ir/NameHash.h"
@@ -28,12 +31,22 @@ public:
   SignatureStore& operator=(const SignatureStore&) = delete;
 
   // The annotations of `def`'s parameters, parsed in order. Their texts are
-  // views into the definition, which outlives the generator.
+  // views into the definition, which outlives the generator. Definitions
+  // whose parameters are annotated alike (most of a program's) share one
+  // run: an annotation is a function of its text.
   std::span<const TypeAnnotation> ParamTypes(const frontend::FunctionDef& def) {
     const std::size_t n = def.Params.size();
     if (n == 0) return {};
+    signature_.clear();
+    for (const frontend::Param& p : def.Params) {
+      signature_.append(p.Type.View());
+      signature_.push_back('\0');
+    }
+    const auto known = signatures_.find(std::string_view(signature_));
+    if (known != signatures_.end()) return known->second;
     TypeAnnotation* out = annotations_.Take(n);
     for (std::size_t i = 0; i < n; ++i) out[i] = TypeAnnotation::Parse(def.Params[i].Type);
+    signatures_.emplace(signature_, std::span<const TypeAnnotation>(out, n));
     return {out, n};
   }
 
@@ -79,6 +92,9 @@ private:
   }
 
   Blocks<TypeAnnotation, 1024> annotations_;
+  // The runs by their parameters' annotation texts, each followed by a NUL.
+  std::unordered_map<std::string, std::span<const TypeAnnotation>, ir::NameHash, std::equal_to<>> signatures_;
+  std::string signature_;  // the key being looked up, reused
   // The texts, each indexed by its copy.
   Blocks<char, 8192> chars_;
   NameIndex<const char> texts_;

@@ -30,6 +30,8 @@ TEST(BoolNamesTest, AnswersAfterSettleAsTheBindingsSaid) {
   names.NoteFunction("both", true);
   names.NoteFunction("both", false);  // one definition returns something else
   names.NoteFunction("count", false);
+  names.NoteFunction("late", false);  // the other definition met first
+  names.NoteFunction("late", true);
   names.NoteCall("ready", "is_set", inF);
   names.NoteCall("maybe", "both", inF);
   names.NoteCall("n", "count", inF);
@@ -55,6 +57,10 @@ TEST(BoolNamesTest, AnswersAfterSettleAsTheBindingsSaid) {
   EXPECT_TRUE(names.ReturnsBool("is_set"));
   EXPECT_FALSE(names.ReturnsBool("both"));
   EXPECT_FALSE(names.ReturnsBool("count"));
+  EXPECT_FALSE(names.ReturnsBool("late"));
+  // A definition met after a question still counts.
+  names.NoteFunction("is_set", false);
+  EXPECT_FALSE(names.ReturnsBool("is_set"));
 }
 
 } // namespace
