@@ -134,9 +134,14 @@ constexpr std::size_t FixedValueBytes(MemberCategory category) {
 // copies that write it, so only texts and lists test for room.
 constexpr std::size_t kRecordRoom = 2048;
 
+// The most characters of an operand's text kept to be copied whole again;
+// the copy is of this many bytes, whatever the text's length.
+constexpr std::size_t kOperandTextBytes = 56;
+
 template <class R>
 constexpr bool FitsRecordRoom() {
-  return kTextsOf<R>.FitsPieces() && FixedRecordBytes<R>() + JsonWriter::kPieceRoom <= kRecordRoom;
+  return kTextsOf<R>.FitsPieces() &&
+         FixedRecordBytes<R>() + std::max(JsonWriter::kPieceRoom, kOperandTextBytes) <= kRecordRoom;
 }
 
 // Records listed in the kind tables (operands, instructions) carry their
@@ -335,9 +340,25 @@ private:
     p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
     return JsonWriter::PutPlainString(p, text);
   }
+  // An operand is one record per value (a variable, a temporary, a
+  // constant), written at each of its uses, mostly a few instructions apart:
+  // its text is kept by its cell, one slot per place, and copied whole when
+  // the same record comes again.
   char* Put(char* p, const ValPtr& v) {
     if (!v) return PutNull(p);
-    return Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
+    OperandText& slot = operandTexts_[v.Cell() & (kOperandTextSlots - 1)];
+    if (slot.Cell == v.Cell()) {
+      std::memcpy(p, slot.Chars, sizeof slot.Chars);
+      return p + slot.Size;
+    }
+    char* end = Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size <= sizeof slot.Chars) {
+      std::memcpy(slot.Chars, p, size);
+      slot.Cell = v.Cell();
+      slot.Size = static_cast<std::uint32_t>(size);
+    }
+    return end;
   }
   char* Put(char* p, const VariablePtr& v) {
     if (!v) return PutNull(p);
@@ -460,6 +481,16 @@ private:
   };
   static constexpr unsigned kPlainSlotBits = 10;
   std::vector<PlainSlot> plainSlots_ = std::vector<PlainSlot>(std::size_t(1) << kPlainSlotBits);
+  // Operands' texts by their cell (0, no record, is an empty slot); a text
+  // longer than a slot holds is written each time. The copy out of a slot
+  // is of the whole slot, which the record room ahead of the cursor takes.
+  struct OperandText {
+    char Chars[kOperandTextBytes];
+    std::uint32_t Cell = 0;
+    std::uint32_t Size = 0;
+  };
+  static constexpr std::size_t kOperandTextSlots = 1024;
+  std::vector<OperandText> operandTexts_ = std::vector<OperandText>(kOperandTextSlots);
 };
 
 } // namespace
