@@ -376,12 +376,17 @@ private:
     return p;
   }
   // A body: the text is handed on between instructions once a chunk of it
-  // is pending.
+  // is pending. Whether room or a chunk is due is one comparison per
+  // instruction.
   char* Put(char* p, const std::vector<Instr>& body) {
     *p++ = '[';
     bool first = true;
+    std::size_t quiet = w_.QuietUntil(kRecordRoom);
     for (const Instr& i : body) {
-      p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
+      if (static_cast<std::size_t>(p - w_.Base()) >= quiet) {
+        p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
+        quiet = w_.QuietUntil(kRecordRoom);
+      }
       if (!first) *p++ = ',';
       first = false;
       p = i ? Visit(*i, [&](const auto& x) { return PutRecord(p, x); }) : PutNull(p);

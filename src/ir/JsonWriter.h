@@ -4,6 +4,7 @@
 // their shortest round-trip form.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -93,6 +94,15 @@ public:
     if (used_ >= chunkBytes_ && sink_) Flush();
     return out_.data() + used_;
   }
+  // For a loop that writes many pieces through one cursor: the offset
+  // from Base() up to which the cursor may go with `room` characters still
+  // free ahead and no chunk due to be handed on. Past it, Checkpoint and
+  // RoomAt are due; the offset holds until then, whatever RoomAt does.
+  std::size_t QuietUntil(std::size_t room) const {
+    const std::size_t free = out_.size() > room ? out_.size() - room : 0;
+    return sink_ ? std::min(free, chunkBytes_) : free;
+  }
+  const char* Base() const { return out_.data(); }
   void EndValueAt(char* end) {
     EndValue(end);
     if (used_ >= chunkBytes_ && sink_) Flush();
