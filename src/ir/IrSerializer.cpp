@@ -15,6 +15,7 @@
 #include "ir/Instruction.h"
 #include "ir/JsonWriter.h"
 #include "ir/OutputFile.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
 
@@ -332,6 +333,11 @@ private:
   // each access): whether its text needs escaping is remembered by where
   // the text is, one slot per place, so a name met again is not scanned.
   char* Put(char* p, const Symbol& v) {
+    // A temporary or a label: its stem (plain in every family the
+    // generator has) and its number, with no text of its own to copy.
+    std::string_view stem;
+    std::uint32_t number = 0;
+    if (SymbolTable::NumberedParts(v, stem, number)) return PutNumbered(p, stem, number);
     const std::string_view text = v.Text();
     const auto key = reinterpret_cast<std::uintptr_t>(text.data());
     PlainSlot& slot = plainSlots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kPlainSlotBits)];
@@ -339,6 +345,15 @@ private:
     if (!slot.Plain) return Put(p, std::string_view(text));
     p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
     return JsonWriter::PutPlainString(p, text);
+  }
+  char* PutNumbered(char* p, std::string_view stem, std::uint32_t number) {
+    if (!IsPlainStem(stem)) return Put(p, std::string_view(std::string(stem) + std::to_string(number)));
+    p = w_.RoomAt(p, stem.size() + JsonWriter::kIntegerRoom + 2 + kRecordRoom);
+    *p++ = '"';
+    std::memcpy(p, stem.data(), stem.size());
+    p = JsonWriter::PutInt(p + stem.size(), number);
+    *p++ = '"';
+    return p;
   }
   // An operand is one record per value (a variable, a temporary, a
   // constant), written at each of its uses, mostly a few instructions apart:
@@ -486,6 +501,17 @@ private:
   };
   static constexpr unsigned kPlainSlotBits = 10;
   std::vector<PlainSlot> plainSlots_ = std::vector<PlainSlot>(std::size_t(1) << kPlainSlotBits);
+  // Stems of numbered names found plain (a program has two), by where
+  // their text is.
+  bool IsPlainStem(std::string_view stem) {
+    for (const std::string_view known : plainStems_)
+      if (known.data() == stem.data() && known.size() == stem.size()) return true;
+    if (!JsonWriter::NeedsNoEscape(stem)) return false;
+    plainStems_[nextPlainStem_++ % plainStems_.size()] = stem;
+    return true;
+  }
+  std::array<std::string_view, 4> plainStems_{};
+  std::size_t nextPlainStem_ = 0;
   // Operands' texts by their cell (0, no record, is an empty slot); a text
   // longer than a slot holds is written each time. The copy out of a slot
   // is of the whole slot, which the record room ahead of the cursor takes.

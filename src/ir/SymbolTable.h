@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -45,12 +46,23 @@ public:
   std::uint32_t Stem(std::string_view stem);
   Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
+  // For the writer of names: whether `symbol` is a numbered name, and if so
+  // its stem and number, whose text is the stem and the number's digits.
+  static bool NumberedParts(const Symbol& symbol, std::string_view& stem, std::uint32_t& number) {
+    const Entry* entry = symbol.entry_;
+    if (entry == nullptr || !entry->IsNumbered()) return false;
+    stem = Symbol::OwnerOf(entry)->families_[entry->Family()].Stem;
+    number = entry->Number();
+    return true;
+  }
+
   // The hash every entry keeps (Symbol::Hash): a function of the text alone.
   // Names are short identifiers and dotted paths, interned millions of times
   // per compilation: eight bytes at a time with one multiply each, inlined.
   static std::uint32_t HashOf(std::string_view text);
 
 private:
+  friend class Symbol;
   using Entry = Symbol::Entry;
 
   // A chunk: the owning table, then entries, each with its text, as many as
@@ -102,6 +114,14 @@ private:
   // chunk, by NewEntrySlowly.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
   Entry& NewEntrySlowly(std::string_view text, std::uint32_t hash);
+  // A new entry for the name of `family` and `number`, whose text is
+  // `text`: one without its text after it where the two fit its Length.
+  Entry& NewNumberedEntry(std::uint32_t family, std::uint32_t number, std::string_view text, std::uint32_t hash);
+  // `bytes` of the last chunk, or of a new one where they do not fit.
+  char* Room(std::size_t bytes);
+  // The text of a numbered entry without one of its own: spelt on first
+  // asking, kept as long as the table lives.
+  std::string_view Spelling(const Entry& entry);
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
   // family whose form the text has (the count of families when none).
@@ -141,7 +161,14 @@ private:
     std::uint32_t LastNumber = 0;
     std::uint32_t LastSize = 0;  // 0 until a number is spelt
     char Last[kMaxStem + 11] = {};
+    // The texts of entries without their own, once asked for: blocks of
+    // kSpeltPerBlock numbers, made when one of their numbers is first
+    // spelt, each text in a slot of SpeltBytes at its number's place, after
+    // a byte that holds its length (0 in a slot not spelt yet).
+    std::vector<std::unique_ptr<char[]>> Spelt;
+    std::size_t SpeltBytes = 0;
   };
+  static constexpr std::uint32_t kSpeltPerBlock = 256;
   // Spells `number` after the family's stem in family.Last, from the last
   // number's text when `number` follows it.
   static std::string_view Spell(Family& family, std::uint32_t number);
