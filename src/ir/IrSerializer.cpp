@@ -348,9 +348,9 @@ private:
   }
   char* PutNumbered(char* p, std::string_view stem, std::uint32_t number) {
     if (!IsPlainStem(stem)) return Put(p, std::string_view(std::string(stem) + std::to_string(number)));
-    p = w_.RoomAt(p, stem.size() + JsonWriter::kIntegerRoom + 2 + kRecordRoom);
+    p = w_.RoomAt(p, SymbolTable::kStemRoom + JsonWriter::kIntegerRoom + 2 + kRecordRoom);
     *p++ = '"';
-    std::memcpy(p, stem.data(), stem.size());
+    std::memcpy(p, stem.data(), SymbolTable::kStemRoom);
     p = JsonWriter::PutInt(p + stem.size(), number);
     *p++ = '"';
     return p;

@@ -5,13 +5,13 @@
 // interning, so tables of the optimiser index plain vectors by it), a 32-bit
 // hash of the text and the text's length, with the text itself right after
 // it; the table an entry belongs to is found from the entry's address
-// (entries sit in aligned chunks headed by their table), so that a program's
-// hundreds of thousands of temporaries and labels cost their text and twelve
-// bytes each, with no allocation of their own (numbered names twelve bytes,
-// without their text). Two handles from one table are equal
-// exactly when they are the same entry; handles from different tables (only
-// tests make those) compare by text. The hash depends on the text alone, so
-// equal names of any table hash alike.
+// (entries sit in aligned chunks headed by their table), so that a name
+// costs its text and twelve bytes, with no allocation of its own, and a
+// program's hundreds of thousands of temporaries and labels, made by number,
+// the twelve bytes alone until their text is asked for. Two handles from one
+// table are equal exactly when they are the same entry; handles from
+// different tables (only tests make those) compare by text. The hash depends
+// on the text alone, so equal names of any table hash alike.
 //
 // There is no conversion from text: a name is made by SymbolTable::Intern.
 // The other way, a symbol reads as its text wherever text is asked for.

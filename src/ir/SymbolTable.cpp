@@ -47,14 +47,6 @@ SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint
   return *entry;
 }
 
-SymbolTable::Entry& SymbolTable::NewNumberedEntry(std::uint32_t family, std::uint32_t number, std::string_view text,
-                                                  std::uint32_t hash) {
-  if (family >= Entry::kFamilies || number >= (1u << Entry::kNumberBits)) return NewEntry(text, hash);
-  auto* entry = ::new (Room(sizeof(Entry))) Entry{size_, hash, Entry::kNumbered | family << Entry::kNumberBits | number};
-  ++size_;
-  return *entry;
-}
-
 std::string_view Symbol::SpelledText(const Entry* entry) { return OwnerOf(entry)->Spelling(*entry); }
 
 std::string_view SymbolTable::Spelling(const Entry& entry) {
@@ -173,6 +165,7 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
   // forms of two families never meet).
   Family family;
   family.Stem = std::string(stem);
+  stem.copy(family.Padded, stem.size());
   for (const Slot slot : slots_)
     if (slot.Place != 0 && NumberIn(family, AtPlace(slot.Place).Text()) >= 0) ++family.Hashed;
   families_.push_back(std::move(family));

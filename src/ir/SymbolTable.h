@@ -48,10 +48,13 @@ public:
 
   // For the writer of names: whether `symbol` is a numbered name, and if so
   // its stem and number, whose text is the stem and the number's digits.
+  // The stem's characters may be read kStemRoom at a time, in one copy.
+  static constexpr std::size_t kStemRoom = 32;
   static bool NumberedParts(const Symbol& symbol, std::string_view& stem, std::uint32_t& number) {
     const Entry* entry = symbol.entry_;
     if (entry == nullptr || !entry->IsNumbered()) return false;
-    stem = Symbol::OwnerOf(entry)->families_[entry->Family()].Stem;
+    const Family& family = Symbol::OwnerOf(entry)->families_[entry->Family()];
+    stem = std::string_view(family.Padded, family.Stem.size());
     number = entry->Number();
     return true;
   }
@@ -148,7 +151,7 @@ private:
   // stem and at most kMaxDigits digits without a leading zero; longer
   // numbers are left to the hash index.
   static constexpr std::size_t kMaxDigits = 9;
-  static constexpr std::size_t kMaxStem = 32;
+  static constexpr std::size_t kMaxStem = kStemRoom;
   struct Family {
     std::string Stem;
     // By number: the entry's place; 0 where none was made by number.
@@ -161,6 +164,8 @@ private:
     std::uint32_t LastNumber = 0;
     std::uint32_t LastSize = 0;  // 0 until a number is spelt
     char Last[kMaxStem + 11] = {};
+    // The stem, and room to read it kStemRoom at a time.
+    char Padded[kStemRoom] = {};
     // The texts of entries without their own, once asked for: blocks of
     // kSpeltPerBlock numbers, made when one of their numbers is first
     // spelt, each text in a slot of SpeltBytes at its number's place, after
@@ -221,6 +226,20 @@ inline SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uin
     std::memcpy(chars + n - 4, &tail, 4);
   }
   chars[n] = '\0';
+  ++size_;
+  return *entry;
+}
+
+inline SymbolTable::Entry& SymbolTable::NewNumberedEntry(std::uint32_t family, std::uint32_t number,
+                                                         std::string_view text, std::uint32_t hash) {
+  if (family >= Entry::kFamilies || number >= (1u << Entry::kNumberBits)) [[unlikely]]
+    return NewEntry(text, hash);
+  // Made one after another as the generator numbers them: the next bytes of
+  // the last chunk, mostly.
+  char* at = used_ + sizeof(Entry) <= chunkSize_ ? reinterpret_cast<char*>(chunks_.back()) + used_ : nullptr;
+  if (at != nullptr) used_ += sizeof(Entry);
+  else at = Room(sizeof(Entry));
+  auto* entry = ::new (at) Entry{size_, hash, Entry::kNumbered | family << Entry::kNumberBits | number};
   ++size_;
   return *entry;
 }
