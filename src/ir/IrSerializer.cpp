@@ -15,6 +15,7 @@
 #include "ir/Instruction.h"
 #include "ir/JsonWriter.h"
 #include "ir/OutputFile.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 #include "ir/Vtable.h"
 
@@ -134,9 +135,14 @@ constexpr std::size_t FixedValueBytes(MemberCategory category) {
 // copies that write it, so only texts and lists test for room.
 constexpr std::size_t kRecordRoom = 2048;
 
+// The most characters of an operand's text kept to be copied whole again;
+// the copy is of this many bytes, whatever the text's length.
+constexpr std::size_t kOperandTextBytes = 56;
+
 template <class R>
 constexpr bool FitsRecordRoom() {
-  return kTextsOf<R>.FitsPieces() && FixedRecordBytes<R>() + JsonWriter::kPieceRoom <= kRecordRoom;
+  return kTextsOf<R>.FitsPieces() &&
+         FixedRecordBytes<R>() + std::max(JsonWriter::kPieceRoom, kOperandTextBytes) <= kRecordRoom;
 }
 
 // Records listed in the kind tables (operands, instructions) carry their
@@ -327,6 +333,11 @@ private:
   // each access): whether its text needs escaping is remembered by where
   // the text is, one slot per place, so a name met again is not scanned.
   char* Put(char* p, const Symbol& v) {
+    // A temporary or a label: its stem (plain in every family the
+    // generator has) and its number, with no text of its own to copy.
+    std::string_view stem;
+    std::uint32_t number = 0;
+    if (SymbolTable::NumberedParts(v, stem, number)) return PutNumbered(p, stem, number);
     const std::string_view text = v.Text();
     const auto key = reinterpret_cast<std::uintptr_t>(text.data());
     PlainSlot& slot = plainSlots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kPlainSlotBits)];
@@ -335,9 +346,34 @@ private:
     p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
     return JsonWriter::PutPlainString(p, text);
   }
+  char* PutNumbered(char* p, std::string_view stem, std::uint32_t number) {
+    if (!IsPlainStem(stem)) return Put(p, std::string_view(std::string(stem) + std::to_string(number)));
+    p = w_.RoomAt(p, SymbolTable::kStemRoom + JsonWriter::kIntegerRoom + 2 + kRecordRoom);
+    *p++ = '"';
+    std::memcpy(p, stem.data(), SymbolTable::kStemRoom);
+    p = JsonWriter::PutInt(p + stem.size(), number);
+    *p++ = '"';
+    return p;
+  }
+  // An operand is one record per value (a variable, a temporary, a
+  // constant), written at each of its uses, mostly a few instructions apart:
+  // its text is kept by its cell, one slot per place, and copied whole when
+  // the same record comes again.
   char* Put(char* p, const ValPtr& v) {
     if (!v) return PutNull(p);
-    return Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
+    OperandText& slot = operandTexts_[v.Cell() & (kOperandTextSlots - 1)];
+    if (slot.Cell == v.Cell()) {
+      std::memcpy(p, slot.Chars, sizeof slot.Chars);
+      return p + slot.Size;
+    }
+    char* end = Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
+    const auto size = static_cast<std::size_t>(end - p);
+    if (size <= sizeof slot.Chars) {
+      std::memcpy(slot.Chars, p, size);
+      slot.Cell = v.Cell();
+      slot.Size = static_cast<std::uint32_t>(size);
+    }
+    return end;
   }
   char* Put(char* p, const VariablePtr& v) {
     if (!v) return PutNull(p);
@@ -355,12 +391,17 @@ private:
     return p;
   }
   // A body: the text is handed on between instructions once a chunk of it
-  // is pending.
+  // is pending. Whether room or a chunk is due is one comparison per
+  // instruction.
   char* Put(char* p, const std::vector<Instr>& body) {
     *p++ = '[';
     bool first = true;
+    std::size_t quiet = w_.QuietUntil(kRecordRoom);
     for (const Instr& i : body) {
-      p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
+      if (static_cast<std::size_t>(p - w_.Base()) >= quiet) {
+        p = w_.RoomAt(w_.Checkpoint(p), kRecordRoom);
+        quiet = w_.QuietUntil(kRecordRoom);
+      }
       if (!first) *p++ = ',';
       first = false;
       p = i ? Visit(*i, [&](const auto& x) { return PutRecord(p, x); }) : PutNull(p);
@@ -460,6 +501,27 @@ private:
   };
   static constexpr unsigned kPlainSlotBits = 10;
   std::vector<PlainSlot> plainSlots_ = std::vector<PlainSlot>(std::size_t(1) << kPlainSlotBits);
+  // Stems of numbered names found plain (a program has two), by where
+  // their text is.
+  bool IsPlainStem(std::string_view stem) {
+    for (const std::string_view known : plainStems_)
+      if (known.data() == stem.data() && known.size() == stem.size()) return true;
+    if (!JsonWriter::NeedsNoEscape(stem)) return false;
+    plainStems_[nextPlainStem_++ % plainStems_.size()] = stem;
+    return true;
+  }
+  std::array<std::string_view, 4> plainStems_{};
+  std::size_t nextPlainStem_ = 0;
+  // Operands' texts by their cell (0, no record, is an empty slot); a text
+  // longer than a slot holds is written each time. The copy out of a slot
+  // is of the whole slot, which the record room ahead of the cursor takes.
+  struct OperandText {
+    char Chars[kOperandTextBytes];
+    std::uint32_t Cell = 0;
+    std::uint32_t Size = 0;
+  };
+  static constexpr std::size_t kOperandTextSlots = 1024;
+  std::vector<OperandText> operandTexts_ = std::vector<OperandText>(kOperandTextSlots);
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // their shortest round-trip form.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -93,6 +94,15 @@ public:
     if (used_ >= chunkBytes_ && sink_) Flush();
     return out_.data() + used_;
   }
+  // For a loop that writes many pieces through one cursor: the offset
+  // from Base() up to which the cursor may go with `room` characters still
+  // free ahead and no chunk due to be handed on. Past it, Checkpoint and
+  // RoomAt are due; the offset holds until then, whatever RoomAt does.
+  std::size_t QuietUntil(std::size_t room) const {
+    const std::size_t free = out_.size() > room ? out_.size() - room : 0;
+    return sink_ ? std::min(free, chunkBytes_) : free;
+  }
+  const char* Base() const { return out_.data(); }
   void EndValueAt(char* end) {
     EndValue(end);
     if (used_ >= chunkBytes_ && sink_) Flush();
@@ -102,12 +112,22 @@ public:
   // and two more.
   static char* PutString(char* p, std::string_view value) {
     *p++ = '"';
-    if (NeedsNoEscape(value)) {
-      CopyText(p, value.data(), value.size());
-      p += value.size();
-    } else {
-      p = PutEscaped(p, value);
+    // Tested and copied in one pass, a word at a time, up to the first
+    // byte that needs escaping, if any: the room ahead takes whole words.
+    const auto* s = reinterpret_cast<const unsigned char*>(value.data());
+    const std::size_t n = value.size();
+    std::size_t i = 0;
+    if (n >= 8) {
+      for (; i + 8 <= n && PlainWord(s + i); i += 8) std::memcpy(p + i, s + i, 8);
+      // The last bytes as one word that overlaps the ones before.
+      if (i < n && i + 8 > n && PlainWord(s + n - 8)) {
+        std::memcpy(p + n - 8, s + n - 8, 8);
+        i = n;
+      }
     }
+    for (; i < n && kByteKinds[s[i]] == 0; ++i) p[i] = static_cast<char>(s[i]);
+    // Bytes before i are ASCII, so i starts a character.
+    p = i < n ? PutEscaped(p + i, value.substr(i)) : p + n;
     *p++ = '"';
     return p;
   }
@@ -197,6 +217,8 @@ private:
   // Writes the escaped form of `value` (without quotes) at `p`, which has
   // room for kEscapedRoom characters per byte, and returns its end.
   static char* PutEscaped(char* p, std::string_view value);
+  // Whether none of the eight bytes from `p` needs escaping.
+  static bool PlainWord(const unsigned char* p);
   // Writes the decimal digits of `value` at `p` and returns their end.
   static char* Digits(char* p, std::uint64_t value);
   static void CopyText(char* to, const char* from, std::size_t n);
@@ -267,16 +289,18 @@ private:
   bool needComma_ = false;
 };
 
+inline bool JsonWriter::PlainWord(const unsigned char* p) {
+  return (kByteKinds[p[0]] | kByteKinds[p[1]] | kByteKinds[p[2]] | kByteKinds[p[3]] | kByteKinds[p[4]] |
+          kByteKinds[p[5]] | kByteKinds[p[6]] | kByteKinds[p[7]]) == 0;
+}
+
 inline bool JsonWriter::NeedsNoEscape(std::string_view text) {
   // Eight table look-ups joined, then one test: a name needs no escape
   // almost always.
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t n = text.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    if ((kByteKinds[p[0]] | kByteKinds[p[1]] | kByteKinds[p[2]] | kByteKinds[p[3]] | kByteKinds[p[4]] |
-         kByteKinds[p[5]] | kByteKinds[p[6]] | kByteKinds[p[7]]) != 0)
-      return false;
-  }
+  for (; n >= 8; n -= 8, p += 8)
+    if (!PlainWord(p)) return false;
   for (; n > 0; --n, ++p)
     if (kByteKinds[*p] != 0) return false;
   return true;
@@ -303,7 +327,7 @@ inline void JsonWriter::CopyText(char* to, const char* from, std::size_t n) {
 
 inline char* JsonWriter::Digits(char* p, std::uint64_t value) {
   // Most numbers in the document (types, operators, small constants) have
-  // one or two digits; line numbers and addresses three or four, written as
+  // one or two digits; line numbers and addresses three to six, written as
   // pairs of digits from a table.
   if (value < 10) {
     *p = static_cast<char>('0' + value);
@@ -324,6 +348,19 @@ inline char* JsonWriter::Digits(char* p, std::uint64_t value) {
     }
     std::memcpy(p, kDigitPairs + 2 * high, 2);
     std::memcpy(p + 2, low, 2);
+    return p + 4;
+  }
+  if (value < 1000000) {
+    const auto high = static_cast<std::uint32_t>(value / 10000);
+    const auto low = static_cast<std::uint32_t>(value % 10000);
+    if (high < 10) {
+      *p++ = static_cast<char>('0' + high);
+    } else {
+      std::memcpy(p, kDigitPairs + 2 * high, 2);
+      p += 2;
+    }
+    std::memcpy(p, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(p + 2, kDigitPairs + 2 * (low % 100), 2);
     return p + 4;
   }
   return std::to_chars(p, p + 20, value).ptr;

@@ -16,10 +16,7 @@ SymbolTable::~SymbolTable() {
   for (ChunkHeader* chunk : chunks_) ::operator delete(chunk, std::align_val_t(Symbol::kChunkBytes));
 }
 
-SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint32_t hash) {
-  if (text.size() > std::numeric_limits<std::uint32_t>::max() - Symbol::kChunkBytes)
-    throw std::length_error("SymbolTable: name too long");
-  const std::size_t bytes = BytesFor(text.size());
+char* SymbolTable::Room(std::size_t bytes) {
   if (chunks_.empty() || used_ + bytes > chunkSize_) {
     if (chunks_.size() == kMaxChunks) throw std::length_error("SymbolTable: too many names");
     const std::size_t needed = sizeof(ChunkHeader) + bytes;
@@ -35,12 +32,43 @@ SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint
   // A chunk of its own for a long name takes nothing after it: an entry
   // past its first chunk size would find no table by its address.
   if (chunkSize_ > Symbol::kChunkBytes) chunkSize_ = used_;
+  return at;
+}
+
+SymbolTable::Entry& SymbolTable::NewEntrySlowly(std::string_view text, std::uint32_t hash) {
+  // A length with the top bit set would read as a numbered entry.
+  if (text.size() >= Entry::kNumbered - Symbol::kChunkBytes) throw std::length_error("SymbolTable: name too long");
+  char* at = Room(BytesFor(text.size()));
   auto* entry = ::new (at) Entry{size_, hash, static_cast<std::uint32_t>(text.size())};
   char* chars = at + sizeof(Entry);
   if (!text.empty()) std::memcpy(chars, text.data(), text.size());
   chars[text.size()] = '\0';
   ++size_;
   return *entry;
+}
+
+std::string_view Symbol::SpelledText(const Entry* entry) { return OwnerOf(entry)->Spelling(*entry); }
+
+std::string_view SymbolTable::Spelling(const Entry& entry) {
+  Family& family = families_[entry.Family()];
+  const std::uint32_t number = entry.Number();
+  const std::size_t block = number / kSpeltPerBlock;
+  if (block >= family.Spelt.size()) family.Spelt.resize(block + 1);
+  if (family.Spelt[block] == nullptr) {
+    // The length, the stem, the digits and a zero byte after them, as
+    // entries have.
+    family.SpeltBytes = (family.Stem.size() + kMaxDigits + 2 + 7) & ~std::size_t{7};
+    family.Spelt[block] = std::make_unique<char[]>(kSpeltPerBlock * family.SpeltBytes);
+  }
+  char* const slot = family.Spelt[block].get() + (number % kSpeltPerBlock) * family.SpeltBytes;
+  if (slot[0] == 0) {
+    char* const text = slot + 1;
+    family.Stem.copy(text, family.Stem.size());
+    char* const end = std::to_chars(text + family.Stem.size(), slot + family.SpeltBytes, number).ptr;
+    *end = '\0';
+    slot[0] = static_cast<char>(end - text);
+  }
+  return std::string_view(slot + 1, static_cast<unsigned char>(slot[0]));
 }
 
 Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t at) {
@@ -135,7 +163,9 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
   // Names of the form interned before the family was: they sit in the hash
   // index, where Numbered must look for them (no other family made one: the
   // forms of two families never meet).
-  Family family{std::string(stem), {}, 0};
+  Family family;
+  family.Stem = std::string(stem);
+  stem.copy(family.Padded, stem.size());
   for (const Slot slot : slots_)
     if (slot.Place != 0 && NumberIn(family, AtPlace(slot.Place).Text()) >= 0) ++family.Hashed;
   families_.push_back(std::move(family));
@@ -176,7 +206,7 @@ Symbol SymbolTable::Numbered(std::uint32_t stem, std::uint32_t number) {
   if (name.size() - family.Stem.size() > kMaxDigits) return Intern(name);
   const std::uint32_t hash = HashOf(name);
   std::uint32_t place = family.Hashed != 0 ? ProbePlace(name, hash) : 0;
-  const Entry* entry = place != 0 ? &AtPlace(place) : &NewEntry(name, hash);
+  const Entry* entry = place != 0 ? &AtPlace(place) : &NewNumberedEntry(stem, number, name, hash);
   if (place == 0) place = PlaceOf(*entry);
   if (number >= family.Ids.size()) family.Ids.resize(std::max<std::size_t>(number + 1, family.Ids.size() * 2));
   family.Ids[number] = place;

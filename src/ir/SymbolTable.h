@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -45,12 +46,26 @@ public:
   std::uint32_t Stem(std::string_view stem);
   Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
+  // For the writer of names: whether `symbol` is a numbered name, and if so
+  // its stem and number, whose text is the stem and the number's digits.
+  // The stem's characters may be read kStemRoom at a time, in one copy.
+  static constexpr std::size_t kStemRoom = 32;
+  static bool NumberedParts(const Symbol& symbol, std::string_view& stem, std::uint32_t& number) {
+    const Entry* entry = symbol.entry_;
+    if (entry == nullptr || !entry->IsNumbered()) return false;
+    const Family& family = Symbol::OwnerOf(entry)->families_[entry->Family()];
+    stem = std::string_view(family.Padded, family.Stem.size());
+    number = entry->Number();
+    return true;
+  }
+
   // The hash every entry keeps (Symbol::Hash): a function of the text alone.
   // Names are short identifiers and dotted paths, interned millions of times
   // per compilation: eight bytes at a time with one multiply each, inlined.
   static std::uint32_t HashOf(std::string_view text);
 
 private:
+  friend class Symbol;
   using Entry = Symbol::Entry;
 
   // A chunk: the owning table, then entries, each with its text, as many as
@@ -102,6 +117,14 @@ private:
   // chunk, by NewEntrySlowly.
   Entry& NewEntry(std::string_view text, std::uint32_t hash);
   Entry& NewEntrySlowly(std::string_view text, std::uint32_t hash);
+  // A new entry for the name of `family` and `number`, whose text is
+  // `text`: one without its text after it where the two fit its Length.
+  Entry& NewNumberedEntry(std::uint32_t family, std::uint32_t number, std::string_view text, std::uint32_t hash);
+  // `bytes` of the last chunk, or of a new one where they do not fit.
+  char* Room(std::size_t bytes);
+  // The text of a numbered entry without one of its own: spelt on first
+  // asking, kept as long as the table lives.
+  std::string_view Spelling(const Entry& entry);
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
   // family whose form the text has (the count of families when none).
@@ -128,7 +151,7 @@ private:
   // stem and at most kMaxDigits digits without a leading zero; longer
   // numbers are left to the hash index.
   static constexpr std::size_t kMaxDigits = 9;
-  static constexpr std::size_t kMaxStem = 32;
+  static constexpr std::size_t kMaxStem = kStemRoom;
   struct Family {
     std::string Stem;
     // By number: the entry's place; 0 where none was made by number.
@@ -141,7 +164,16 @@ private:
     std::uint32_t LastNumber = 0;
     std::uint32_t LastSize = 0;  // 0 until a number is spelt
     char Last[kMaxStem + 11] = {};
+    // The stem, and room to read it kStemRoom at a time.
+    char Padded[kStemRoom] = {};
+    // The texts of entries without their own, once asked for: blocks of
+    // kSpeltPerBlock numbers, made when one of their numbers is first
+    // spelt, each text in a slot of SpeltBytes at its number's place, after
+    // a byte that holds its length (0 in a slot not spelt yet).
+    std::vector<std::unique_ptr<char[]>> Spelt;
+    std::size_t SpeltBytes = 0;
   };
+  static constexpr std::uint32_t kSpeltPerBlock = 256;
   // Spells `number` after the family's stem in family.Last, from the last
   // number's text when `number` follows it.
   static std::string_view Spell(Family& family, std::uint32_t number);
@@ -194,6 +226,20 @@ inline SymbolTable::Entry& SymbolTable::NewEntry(std::string_view text, std::uin
     std::memcpy(chars + n - 4, &tail, 4);
   }
   chars[n] = '\0';
+  ++size_;
+  return *entry;
+}
+
+inline SymbolTable::Entry& SymbolTable::NewNumberedEntry(std::uint32_t family, std::uint32_t number,
+                                                         std::string_view text, std::uint32_t hash) {
+  if (family >= Entry::kFamilies || number >= (1u << Entry::kNumberBits)) [[unlikely]]
+    return NewEntry(text, hash);
+  // Made one after another as the generator numbers them: the next bytes of
+  // the last chunk, mostly.
+  char* at = used_ + sizeof(Entry) <= chunkSize_ ? reinterpret_cast<char*>(chunks_.back()) + used_ : nullptr;
+  if (at != nullptr) used_ += sizeof(Entry);
+  else at = Room(sizeof(Entry));
+  auto* entry = ::new (at) Entry{size_, hash, Entry::kNumbered | family << Entry::kNumberBits | number};
   ++size_;
   return *entry;
 }

@@ -130,15 +130,31 @@ struct AliasTables {
   void Clear();
 };
 
+// Ranges by the temporary's symbol, asked at every operand of arithmetic:
+// a temporary's text is never needed to find its range (temporaries keep
+// none until asked, ir/Symbol.h). Nothing iterates it.
+class TempRangeMap {
+public:
+  const ValueRange* find(ir::Symbol name) const {
+    const auto at = ranges_.find(name);
+    return at != ranges_.end() ? &at->second : nullptr;
+  }
+  ValueRange& operator[](ir::Symbol name) { return ranges_[name]; }
+  void clear() { ranges_.clear(); }
+
+private:
+  std::unordered_map<ir::Symbol, ValueRange> ranges_;
+};
+
 // Value ranges known for the function's temporaries (BinaryOperators.cpp,
 // ValueRanges.cpp, Casts.cpp).
 struct KnownRanges {
   // Results of +, -, * and <<.
-  NameMap<ValueRange> TempRanges;
+  TempRangeMap TempRanges;
   // Ranges of the results of &, |, ^, >>, // and %, narrower than their
   // types: only a loop counter's type takes them, other arithmetic keeps
   // typing by the type.
-  NameMap<ValueRange> BoundRanges;
+  TempRangeMap BoundRanges;
   // Set by the numeric casts around their argument; read and cleared by the
   // outermost binary expression of it.
   bool CastHintActive = false;

@@ -308,6 +308,51 @@ TEST(IrSerializer, NamesMetAgainKeepTheirForm) {
   }
 }
 
+// An operand's text is kept by its record and copied whole when the record
+// comes again; a temporary's or a label's name is spelt from its stem and
+// number. Names of every length around what a kept text holds, numbered
+// names of a plain stem and of one that needs escapes, each met many times
+// among thousands of other operands, all come out as their own text.
+TEST(IrSerializer, OperandsMetAgainKeepTheirText) {
+  SymbolTable& table = *tevko::testing::Sym("x").Table();
+  const std::uint32_t plainStem = table.Stem("tmpw_");
+  const std::uint32_t escapedStem = table.Stem("t<w_");
+  struct Use {
+    Instr Record;
+    std::string Text;
+  };
+  const std::string uint8 = std::to_string(static_cast<int>(DataType::UINT8));
+  auto operand = [&](const char* tag, const Symbol& name) {
+    std::string escaped;
+    JsonWriter::AppendEscaped(escaped, name.Text());
+    return "{\"$t\":\"" + std::string(tag) + "\",\"name\":\"" + escaped + "\",\"type\":" + uint8 + "}";
+  };
+  std::vector<Use> uses;
+  for (std::uint32_t k = 0; k < 1500; ++k) {
+    const Symbol named = tevko::testing::Sym(std::string(1 + k % 40, static_cast<char>('a' + k % 26)) + std::to_string(k));
+    const Symbol numbered = table.Numbered(k % 2 == 0 ? plainStem : escapedStem, k * 37);
+    const ValPtr var = Make<Variable>(named, DataType::UINT8);
+    const ValPtr tmp = Make<Temporary>(numbered, DataType::UINT8);
+    uses.push_back({Make<Copy>(var, tmp), "{\"$t\":\"copy\",\"src\":" + operand("var", named) + ",\"dst\":" +
+                                              operand("tmp", numbered) + "}"});
+    std::string label;
+    JsonWriter::AppendEscaped(label, numbered.Text());
+    uses.push_back({Make<Jump>(numbered), "{\"$t\":\"jmp\",\"target\":\"" + label + "\"}"});
+  }
+  std::vector<Instr> body;
+  std::string expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < uses.size(); ++k) {
+      const Use& use = uses[(k * 7 + static_cast<std::size_t>(round) * 11) % uses.size()];
+      body.push_back(use.Record);
+      if (!expected.empty()) expected += ',';
+      expected += use.Text;
+    }
+  }
+  const std::string text = IrSerializer::SerializeToString(ProgramOf(std::move(body)));
+  EXPECT_NE(text.find("\"body\":[" + expected + "]"), std::string::npos);
+}
+
 TEST(IrSerializer, Doubles) {
   const double values[] = {0.1, 100.0, 1e-4, 1e-5, 1e14, 1e15, 2.5e20, -1.5e-7, -0.0, 0.0, 5e-324,
                            std::numeric_limits<double>::max(), 0.30000000000000004};

@@ -205,7 +205,7 @@ TEST(JsonWriterStructure, StreamedChunksJoinToTheSameText) {
   EXPECT_TRUE(streamed.Text().empty());
 }
 
-// Integers take short paths for up to four digits; the edges of each path
+// Integers take short paths for up to six digits; the edges of each path
 // and of the types.
 TEST(JsonWriterNumbers, IntegersAtTheEdgesOfEachForm) {
   JsonWriter w;
@@ -221,11 +221,11 @@ TEST(JsonWriterNumbers, IntegersAtTheEdgesOfEachForm) {
             "[0,9,10,99,100,101,109,110,999,1000,1001,1010,1099,1100,9999,10000,"
             "-1,-9,-10,-99,-100,-999,-1000,-9999,-10000,2147483647,9223372036854775807,-9223372036854775808,"
             "0,99,100,9999,10000,18446744073709551615]");
-  // Every number up to five digits reads as std::to_chars writes it.
-  for (std::uint64_t v = 0; v <= 10000; ++v) {
-    JsonWriter one;
-    one.Uint(v);
-    EXPECT_EQ(one.Text(), std::to_string(v)) << v;
+  // Every number up to seven digits reads as std::to_chars writes it.
+  for (std::uint64_t v = 0; v <= 1000001; ++v) {
+    char text[JsonWriter::kIntegerRoom];
+    const std::string_view written(text, static_cast<std::size_t>(JsonWriter::PutInt(text, static_cast<std::int64_t>(v)) - text));
+    if (written != std::to_string(v)) FAIL() << v << " written as " << written;
   }
 }
 
@@ -239,7 +239,7 @@ std::string Quoted(std::string_view inner) {
 // A string is written as it is only when no byte of it needs an escape,
 // wherever that byte stands (texts are checked eight bytes at a time).
 TEST(JsonWriterEscape, StringsEscapeEveryPositionAndLength) {
-  for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 24u, 40u}) {
+  for (std::size_t length : {1u, 2u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u}) {
     for (std::size_t at = 0; at < length; ++at) {
       for (char bad : {'"', '<', '\n', '\x7f', '\xc3'}) {
         std::string text(length, 'a');
@@ -248,10 +248,19 @@ TEST(JsonWriterEscape, StringsEscapeEveryPositionAndLength) {
         w.String(text);
         EXPECT_EQ(w.Text(), Quoted(Escaped(text))) << length << " " << at;
         EXPECT_NE(Escaped(text), text);
+        // The same through a cursor, which tests and copies in one pass.
+        std::string room(JsonWriter::kEscapedRoom * length + 2, '?');
+        const char* end = JsonWriter::PutString(room.data(), text);
+        EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), Quoted(Escaped(text)))
+            << length << " " << at;
       }
       JsonWriter plain;
       plain.String(std::string(length, 'b'));
       EXPECT_EQ(plain.Text(), Quoted(std::string(length, 'b')));
+      std::string room(length + 2, '?');
+      const char* end = JsonWriter::PutString(room.data(), std::string(length, 'b'));
+      EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())),
+                Quoted(std::string(length, 'b')));
     }
   }
 }

@@ -234,6 +234,53 @@ TEST(SymbolTableTest, NumberedNamesInOrderSpellTheirNumbers) {
   EXPECT_TRUE(table.Find("L_2000000") == table.Numbered(label, 2000000));
 }
 
+// A name made by number keeps no text of its own: the table spells it when
+// it is first asked for, and from then on hands out the same characters, as
+// an entry would. Numbers at the edges of the spelt blocks, more families
+// than an entry can tell apart, and names first interned as text, all read
+// as their text, equal their text's symbol, and say their parts truly.
+TEST(SymbolTableTest, NumberedNamesSpellTheirTextOnceAndKeepIt) {
+  SymbolTable table;
+  SymbolTable other;
+  const Symbol early = table.Intern("tmp_5");
+  std::vector<std::uint32_t> stems = {table.Stem("tmp_")};
+  std::vector<std::string> stemTexts = {"tmp_"};
+  for (int k = 0; k < 20; ++k) {
+    stemTexts.push_back("s" + std::to_string(k) + "_");
+    stems.push_back(table.Stem(stemTexts.back()));
+  }
+  // (Numbers are kept in a vector by number, so no test makes huge ones.)
+  const std::uint32_t numbers[] = {0, 1, 5, 255, 256, 257, 99999};
+  for (std::size_t f = 0; f < stems.size(); ++f) {
+    for (const std::uint32_t number : numbers) {
+      const std::string text = stemTexts[f] + std::to_string(number);
+      const Symbol s = table.Numbered(stems[f], number);
+      EXPECT_FALSE(s.empty()) << text;
+      const std::string_view first = s.Text();
+      EXPECT_EQ(first, text);
+      EXPECT_EQ(s.Text().data(), first.data()) << text;  // spelt once, kept
+      EXPECT_EQ(first.data()[first.size()], '\0') << text;
+      EXPECT_TRUE(table.Intern(text) == s) << text;
+      EXPECT_TRUE(table.Find(text) == s) << text;
+      EXPECT_TRUE(other.Intern(text) == s) << text;
+      EXPECT_EQ(s.Hash(), other.Intern(text).Hash()) << text;
+      std::string_view stem;
+      std::uint32_t n = 0;
+      if (SymbolTable::NumberedParts(s, stem, n)) {
+        EXPECT_EQ(std::string(stem) + std::to_string(n), text);
+      }
+    }
+  }
+  std::string_view stem;
+  std::uint32_t n = 0;
+  EXPECT_TRUE(SymbolTable::NumberedParts(table.Numbered(stems[0], 6), stem, n));
+  EXPECT_EQ(stem, "tmp_");
+  EXPECT_EQ(n, 6u);
+  EXPECT_TRUE(table.Numbered(stems[0], 5) == early);
+  EXPECT_FALSE(SymbolTable::NumberedParts(early, stem, n));
+  EXPECT_FALSE(SymbolTable::NumberedParts(Symbol(), stem, n));
+}
+
 TEST(SymbolTableTest, StemsWhoseNamesWouldMeetAreRefused) {
   SymbolTable table;
   table.Stem("L_");

@@ -193,7 +193,7 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   gen.State.VarTypes["f.p"] = DataType::UINT8;
   gen.State.VarTypes["f.q"] = DataType::UINT8;
   // A temporary known to hold 0..100 plus 1 stays a byte.
-  gen.Ranges().TempRanges["tmp_7"] = {0, 100};
+  gen.Ranges().TempRanges[tevko::testing::Sym("tmp_7")] = {0, 100};
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_7"), DataType::UINT8)) ==
               (tevko::irgen::ValueRange{0, 100}));
   EXPECT_TRUE(ValueRanges(gen).ValRange(Make<Temporary>(tevko::testing::Sym("tmp_8"), DataType::INT8)) ==
@@ -203,7 +203,9 @@ TEST(ExpressionsTest, KnownRangesAndTheCastHint) {
   // two bytes is recorded as 0..510 and stays UINT16 after - 1.
   ValPtr sum = gen.VisitExpression(*tevko::testing::ParseExpressionText("p + q", arena));
   EXPECT_EQ(TypeOf(*sum), DataType::UINT16);
-  EXPECT_TRUE(gen.Ranges().TempRanges.at(*NameOf(*sum)) == (tevko::irgen::ValueRange{0, 510}));
+  const tevko::irgen::ValueRange* sumRange = gen.Ranges().TempRanges.find(*NameOf(*sum));
+  ASSERT_NE(sumRange, nullptr);
+  EXPECT_TRUE(*sumRange == (tevko::irgen::ValueRange{0, 510}));
   // Inside a cast's argument only the outermost operator takes the hint.
   gen.Ranges().CastHintActive = true;
   gen.Ranges().CastHintType = DataType::UINT16;
