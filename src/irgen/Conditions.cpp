@@ -7,6 +7,7 @@
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
 #include "irgen/MadeNodes.h"
+#include "irgen/OperatorMaps.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Assignments.h"
 #include "irgen/Conditions.h"
@@ -60,9 +61,7 @@ bool UnsignedOperand(const ValPtr& v, bool& wide) {
 } // namespace
 
 bool NeedsUnsignedOrder(BinaryOp op, const ValPtr& a, const ValPtr& b) {
-  if (!IsComparison(op) || op == BinaryOp::Equal || op == BinaryOp::NotEqual) return false;
-  bool wide = false;
-  return UnsignedOperand(a, wide) && UnsignedOperand(b, wide) && wide;
+  return IsComparison(op) && NeedsUnsignedOrder(MapBinaryOp(op), a, b);
 }
 
 bool NeedsUnsignedOrder(ir::BinaryOp op, const ValPtr& a, const ValPtr& b) {
