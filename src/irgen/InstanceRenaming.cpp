@@ -631,9 +631,7 @@ void Gather(const Statement* root, Scope& scope) {
   });
 }
 
-// Gathers the names of one function into `scope`, which may hold another
-// function's: its buffers are reused.
-void GatherFunction(const FunctionDef& def, Scope& scope) {
+void GatherParams(const FunctionDef& def, Scope& scope) {
   scope.Clear();
   for (const Param& p : def.Params) {
     const std::string_view name = scope.Pool->Intern(p.Name);
@@ -641,8 +639,20 @@ void GatherFunction(const FunctionDef& def, Scope& scope) {
     scope.Bound.Add(name);
     scope.Params.Add(name);
   }
+}
+
+// Gathers the names of one function into `scope`, which may hold another
+// function's: its buffers are reused. Unless `sealed`, only the few names
+// declared global and the parameters are sealed.
+void GatherFunction(const FunctionDef& def, Scope& scope, bool sealed = true) {
+  GatherParams(def, scope);
   if (def.Body != nullptr) Gather(def.Body, scope);
-  scope.Seal();
+  if (sealed) {
+    scope.Seal();
+  } else {
+    scope.Globals.Seal();
+    scope.Params.Seal();
+  }
 }
 
 // Renames `from` to `to` wherever the statements of one scope name it.
@@ -723,17 +733,36 @@ private:
 
 class ProgramRenaming {
 public:
-  explicit ProgramRenaming(ProgramFacts& facts) : Facts(facts) {}
+  ProgramRenaming(ProgramFacts& facts, bool decideAll) : Facts(facts), DecideAll(decideAll) {}
 
   // Whether one scope binds a name to a value with fields: only then may a
   // rename be needed in it.
   bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root); }
 
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
-    for (const Candidate& c : scope.Instances) {
-      if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) continue;
-      if (!(c.Elements ? Facts.FieldsOfElements(c.Source, scope, module) : Facts.FieldsOfValue(c.Source)).empty())
-        return true;
+    for (const Candidate& c : scope.Instances)
+      if (IsInstance(c, scope, module)) return true;
+    return false;
+  }
+
+  // False when Decide certainly renames nothing in `scope`, whose names may
+  // be unsealed: no name of the scope starts with an instance's name and
+  // '_', and no instance's name is another's, '_' and more. Decide's
+  // searches by text need the names sorted by text, which most scopes
+  // holding an instance never need.
+  bool MayMeet(const Scope& scope, const Scope* module) const {
+    if (DecideAll) return true;
+    std::vector<std::string_view> instances;
+    for (const Candidate& c : scope.Instances)
+      if (IsInstance(c, scope, module)) instances.push_back(c.Name);
+    auto isInstance = [&](std::string_view name) {
+      return std::find(instances.begin(), instances.end(), name) != instances.end();
+    };
+    for (const std::string_view instance : instances) {
+      for (std::size_t at = instance.find('_'); at != std::string_view::npos; at = instance.find('_', at + 1))
+        if (isInstance(instance.substr(0, at))) return true;
+      for (const std::string_view name : scope.Names.Unordered())
+        if (name.size() > instance.size() && name[instance.size()] == '_' && name.starts_with(instance)) return true;
     }
     return false;
   }
@@ -774,6 +803,13 @@ public:
   }
 
 private:
+  // Whether Decide looks at `c`: a name of the scope (not a global or a
+  // parameter) bound to an instance with fields.
+  bool IsInstance(const Candidate& c, const Scope& scope, const Scope* module) const {
+    if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) return false;
+    return c.Elements ? !Facts.FieldsOfElements(c.Source, scope, module).empty() : Facts.MakesInstance(c.Source);
+  }
+
   // The name of the scope with which the instance `name` with `own` fields
   // would share a variable, either way round; "" when there is none.
   static std::string Meets(std::string_view name, const NameSet& own, const Scope& scope,
@@ -789,6 +825,7 @@ private:
   }
 
   ProgramFacts& Facts;
+  bool DecideAll;  // no scope is passed over by MayMeet
 };
 
 void CollectFunctions(const Statement* root, std::vector<FunctionDef*>& out) {
@@ -864,9 +901,12 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
 
   Scope scope(pool);
   for (FunctionDef* def : functions) {
-    // Most functions bind no instance: their names are not gathered.
+    // Most functions bind no instance: their names are not gathered. Most
+    // that do have no name its fields could meet: their names are not sorted.
     if (def->Body == nullptr || !renaming.MayHoldInstance(def->Body)) continue;
-    GatherFunction(*def, scope);
+    GatherFunction(*def, scope, false);
+    if (!renaming.MayMeet(scope, &module)) continue;
+    scope.Seal();
     for (const Rename& rename : renaming.Decide(scope, &module)) {
       Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
       renamer.InScope(def->Body);
@@ -906,7 +946,7 @@ const ir::SymbolTable* SymbolsOf(const ProgramNode& program) {
 } // namespace
 
 InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
-                                                      const ProgramNode*& failing) {
+                                                      const ProgramNode*& failing, bool decideAll) {
   ProgramFacts facts(SymbolsOf(main));
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
@@ -918,7 +958,7 @@ InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const 
   if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
   if (!facts.AnyInstanceMade()) return names();
-  ProgramRenaming renaming(facts);
+  ProgramRenaming renaming(facts, decideAll);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
   RenameModuleInstances(main, "", renaming, facts.Names);
