@@ -331,9 +331,14 @@ private:
     for (const ImportStmt* import : program.Imports) AddImport(*import);
   }
 
+  // Most names, before the table of every name is asked for, are no
+  // dunder: two character tests, with no call.
   void NoteName(std::string_view name) {
     if (AllNoted) Names.NoteWritten(name);
-    else if (name.starts_with("__")) Dunders.emplace(name);
+    else if (name.size() >= 2 && name[0] == '_' && name[1] == '_') NoteDunder(name);
+  }
+  [[gnu::noinline]] void NoteDunder(std::string_view name) {
+    if (!Dunders.contains(name)) Dunders.emplace(name);
   }
 
   void AddImport(const ImportStmt& import) {
@@ -414,7 +419,10 @@ private:
   void AddClass(const ClassDef& cls) {
     NameSet& fields = ClassFields[std::string(cls.Name.Text())];
     // A base named through its module is known here by its own name.
-    for (const std::string& base : cls.Bases) ClassBases[std::string(cls.Name.Text())].insert(base.substr(base.rfind('.') + 1));
+    if (!cls.Bases.empty()) {
+      NameSet& bases = ClassBases[std::string(cls.Name.Text())];
+      for (const std::string& base : cls.Bases) bases.insert(base.substr(base.rfind('.') + 1));
+    }
     if (cls.Body == nullptr) return;
     for (const Statement* s : cls.Body->Statements) {
       if (const auto* decl = As<VarDecl>(s)) fields.insert(std::string(decl->Name.Text()));
@@ -435,9 +443,13 @@ private:
     });
   }
 
+  // A field is met once per store to it: the text is copied only the first time.
+  static void AddField(std::string_view field, NameSet& fields) {
+    if (!fields.contains(field)) fields.emplace(field);
+  }
+
   static void AddSelfText(std::string_view text, NameSet& fields) {
-    if (!text.starts_with("self.")) return;
-    fields.insert(std::string(Head(text.substr(5))));
+    if (text.starts_with("self.")) AddField(Head(text.substr(5)), fields);
   }
 
   static void AddSelfTarget(const Expression* target, NameSet& fields) {
@@ -447,7 +459,7 @@ private:
     }
     const auto* member = As<MemberAccessExpr>(target);
     const auto* owner = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
-    if (owner != nullptr && owner->Name == "self") fields.insert(std::string(member->Member.Text()));
+    if (owner != nullptr && owner->Name == "self") AddField(member->Member.View(), fields);
   }
 
   // A function whose returns construct an instance, or whose annotation
