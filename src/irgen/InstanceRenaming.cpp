@@ -15,6 +15,7 @@
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
 #include "irgen/Naming.h"
+#include "irgen/ScopeRenamer.h"
 
 namespace tevko::irgen {
 
@@ -26,10 +27,15 @@ using NameSet = std::set<std::string, std::less<>>;
 
 constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
 constexpr NodeKindSet kEveryExpression = NodeKindSet::Family(NodeFamily::Expression);
-// Lambdas are entered by hand: a parameter of one hides the name.
-constexpr NodeKindSet kExpressionsOutsideLambdas = kEveryExpression.Without({NodeKind::LambdaExpr});
 
 std::string_view Head(std::string_view name) { return name.substr(0, name.find('.')); }
+
+// The elements of a list or tuple display; null for anything else.
+const ExpressionList* DisplayElements(const Expression* e) {
+  if (const auto* list = As<ListExpr>(e)) return &list->Elements;
+  const auto* tuple = As<TupleExpr>(e);
+  return tuple != nullptr ? &tuple->Elements : nullptr;
+}
 
 // Every name the walk meets, held once. The scopes keep views of these
 // texts, which stay put while the renames rewrite the syntax tree's names;
@@ -269,11 +275,15 @@ public:
   }
 
   // Whether the statements of one scope under `root` may bind a name to an
-  // instance with fields: one of their expressions makes one, or a loop
-  // walks a name (which may be a display of the module's).
-  bool MayHoldInstance(const Statement* root) const {
+  // instance with fields: a value one of them binds makes one, or a loop
+  // walks a name (which may be a display of the module's) or a display
+  // making one. Where the program has assignment expressions, which bind
+  // anywhere in an expression, or with `everyExpression`, any expression
+  // making one counts.
+  bool MayHoldInstance(const Statement* root, bool everyExpression) const {
     return AnyNestedStatement(root, kSameScopeBodies, [&](const Statement* s) {
       if (const auto* loop = As<ForStmt>(s); loop != nullptr && Is<VariableExpr>(loop->Iterable)) return true;
+      if (!AssignmentExpressions && !everyExpression) return BindsInstance(*s);
       bool makes = false;
       ForEachChildExpression(s, [&](const Expression* e) {
         if (!makes)
@@ -281,6 +291,27 @@ public:
       });
       return makes;
     });
+  }
+
+  // Whether `s` binds a name to a value that makes an instance with fields,
+  // or loops over a display of which an element does (NoteBindings' cases).
+  bool BindsInstance(const Statement& s) const {
+    auto anyElement = [&](const Expression* display) {
+      const ExpressionList* elements = DisplayElements(display);
+      return elements != nullptr && std::any_of(elements->begin(), elements->end(), [&](auto* e) { return MakesInstance(e); });
+    };
+    switch (s.Kind) {
+      case NodeKind::AssignStmt: {
+        const auto* assign = Cast<AssignStmt>(&s);
+        return Is<TupleExpr>(assign->Target) ? anyElement(assign->Value) : MakesInstance(assign->Value);
+      }
+      case NodeKind::VarDecl: return MakesInstance(Cast<VarDecl>(&s)->Init);
+      case NodeKind::AnnAssign: return MakesInstance(Cast<AnnAssign>(&s)->Init);
+      case NodeKind::TupleUnpackStmt: return anyElement(Cast<TupleUnpackStmt>(&s)->Value);
+      case NodeKind::WithStmt: return MakesInstance(Cast<WithStmt>(&s)->Context);
+      case NodeKind::ForStmt: return anyElement(Cast<ForStmt>(&s)->Iterable);
+      default: return false;
+    }
   }
 
   // The fields an instance made by `value` may have; empty when `value`
@@ -310,9 +341,7 @@ public:
       iterable = display;
     }
     NameSet fields;
-    const ExpressionList* elements = nullptr;
-    if (const auto* list = As<ListExpr>(iterable)) elements = &list->Elements;
-    else if (const auto* tuple = As<TupleExpr>(iterable)) elements = &tuple->Elements;
+    const ExpressionList* elements = DisplayElements(iterable);
     if (elements == nullptr) return fields;
     for (const Expression* element : *elements) {
       NameSet own = FieldsOfValue(element);
@@ -643,7 +672,10 @@ void Gather(const Statement* root, Scope& scope) {
   });
 }
 
-void GatherParams(const FunctionDef& def, Scope& scope) {
+// Gathers the names of one function into `scope`, which may hold another
+// function's: its buffers are reused. Only the few names declared global
+// and the parameters are sealed: the caller seals the rest where it needs.
+void GatherFunction(const FunctionDef& def, Scope& scope) {
   scope.Clear();
   for (const Param& p : def.Params) {
     const std::string_view name = scope.Pool->Intern(p.Name);
@@ -651,97 +683,10 @@ void GatherParams(const FunctionDef& def, Scope& scope) {
     scope.Bound.Add(name);
     scope.Params.Add(name);
   }
-}
-
-// Gathers the names of one function into `scope`, which may hold another
-// function's: its buffers are reused. Unless `sealed`, only the few names
-// declared global and the parameters are sealed.
-void GatherFunction(const FunctionDef& def, Scope& scope, bool sealed = true) {
-  GatherParams(def, scope);
   if (def.Body != nullptr) Gather(def.Body, scope);
-  if (sealed) {
-    scope.Seal();
-  } else {
-    scope.Globals.Seal();
-    scope.Params.Seal();
-  }
+  scope.Globals.Seal();
+  scope.Params.Seal();
 }
-
-// Renames `from` to `to` wherever the statements of one scope name it.
-class Renamer {
-public:
-  Renamer(std::string from, std::string to) : From(std::move(from)), To(std::move(to)) {}
-
-  void InScope(Statement* root) {
-    ForEachNestedStatement(root, kSameScopeBodies, [&](Statement* s) {
-      InBindings(*s);
-      ForEachChildExpression(s, [&](Expression* e) { InExpression(e); });
-    });
-  }
-
-  void InExpression(Expression* root) {
-    ForEachNestedExpression(root, kExpressionsOutsideLambdas, [&](Expression* e) {
-      switch (e->Kind) {
-        case NodeKind::VariableExpr: Rename(Cast<VariableExpr>(e)->Name); return;
-        case NodeKind::WalrusExpr: Rename(Cast<WalrusExpr>(e)->Name); return;
-        case NodeKind::ListCompExpr:
-          Rename(Cast<ListCompExpr>(e)->Var);
-          Rename(Cast<ListCompExpr>(e)->Var2);
-          return;
-        case NodeKind::LambdaExpr: {
-          auto* lambda = Cast<LambdaExpr>(e);
-          for (Param& p : lambda->Params)
-            if (p.Default != nullptr) InExpression(p.Default);
-          for (const Param& p : lambda->Params)
-            if (p.Name == From) return;
-          if (lambda->Body != nullptr) InExpression(lambda->Body);
-          return;
-        }
-        default: return;
-      }
-    });
-  }
-
-private:
-  // The name itself, or the head of "name.member".
-  void Rename(std::string& name) const {
-    if (name.size() < From.size() || !name.starts_with(From)) return;
-    if (name.size() == From.size()) name = To;
-    else if (name[From.size()] == '.') name = To + name.substr(From.size());
-  }
-  // A name of the tree: the new one is interned in the table of the old.
-  void Rename(ir::Symbol& name) const {
-    const std::string_view text = name.Text();
-    if (text.size() < From.size() || !text.starts_with(From)) return;
-    if (text.size() == From.size()) name = name.Table()->Intern(To);
-    else if (text[From.size()] == '.') name = name.Table()->Intern(std::string(To).append(text.substr(From.size())));
-  }
-
-  void InBindings(Statement& s) const {
-    switch (s.Kind) {
-      case NodeKind::VarDecl: Rename(Cast<VarDecl>(&s)->Name); return;
-      case NodeKind::AnnAssign: Rename(Cast<AnnAssign>(&s)->Name); return;
-      case NodeKind::TupleUnpackStmt:
-        for (std::string& name : Cast<TupleUnpackStmt>(&s)->Names) Rename(name);
-        return;
-      case NodeKind::ForStmt:
-        Rename(Cast<ForStmt>(&s)->Var);
-        Rename(Cast<ForStmt>(&s)->Var2);
-        return;
-      case NodeKind::WithStmt: Rename(Cast<WithStmt>(&s)->AsName); return;
-      case NodeKind::MatchStmt:
-        for (CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) Rename(branch.CaptureName);
-        return;
-      case NodeKind::GlobalStmt:
-        for (std::string& name : Cast<GlobalStmt>(&s)->Names) Rename(name);
-        return;
-      default: return;
-    }
-  }
-
-  std::string From;
-  std::string To;
-};
 
 class ProgramRenaming {
 public:
@@ -749,7 +694,7 @@ public:
 
   // Whether one scope binds a name to a value with fields: only then may a
   // rename be needed in it.
-  bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root); }
+  bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root, DecideAll); }
 
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
     for (const Candidate& c : scope.Instances)
@@ -757,11 +702,9 @@ public:
     return false;
   }
 
-  // False when Decide certainly renames nothing in `scope`, whose names may
-  // be unsealed: no name of the scope starts with an instance's name and
-  // '_', and no instance's name is another's, '_' and more. Decide's
-  // searches by text need the names sorted by text, which most scopes
-  // holding an instance never need.
+  // False when Decide renames nothing in `scope` (names unsealed): no name
+  // of it starts with an instance's name and '_', and no instance's name
+  // is another's, '_' and more. Most scopes need no names sorted by text.
   bool MayMeet(const Scope& scope, const Scope* module) const {
     if (DecideAll) return true;
     std::vector<std::string_view> instances;
@@ -837,7 +780,7 @@ private:
   }
 
   ProgramFacts& Facts;
-  bool DecideAll;  // no scope is passed over by MayMeet
+  bool DecideAll;  // every expression of a scope is looked at, and no scope is passed over by MayMeet
 };
 
 void CollectFunctions(const Statement* root, std::vector<FunctionDef*>& out) {
@@ -861,7 +804,10 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
   NamePool& pool = *module.Pool;
   std::vector<Scope> scopes;
   scopes.reserve(functions.size());
-  for (const FunctionDef* def : functions) GatherFunction(*def, scopes.emplace_back(pool));
+  for (const FunctionDef* def : functions) {
+    GatherFunction(*def, scopes.emplace_back(pool));
+    scopes.back().Seal();
+  }
   for (std::size_t i = 0; i < functions.size(); ++i) {
     const Scope& scope = scopes[i];
     module.Names.Add(pool.Intern(functions[i]->Name));
@@ -884,7 +830,7 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
                                       moduleName + "' would share its variable with '" + rename.Met +
                                       "'; rename one of them",
                                   instance.Line, 1, 1);
-    Renamer renamer(std::string(instance.Name), rename.Fresh);
+    ScopeRenamer renamer(std::string(instance.Name), rename.Fresh);
     for (Statement* stmt : program.Statements) renamer.InScope(stmt);
     for (std::size_t i = 0; i < functions.size(); ++i) {
       FunctionDef& def = *functions[i];
@@ -916,11 +862,11 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
     // Most functions bind no instance: their names are not gathered. Most
     // that do have no name its fields could meet: their names are not sorted.
     if (def->Body == nullptr || !renaming.MayHoldInstance(def->Body)) continue;
-    GatherFunction(*def, scope, false);
+    GatherFunction(*def, scope);
     if (!renaming.MayMeet(scope, &module)) continue;
     scope.Seal();
     for (const Rename& rename : renaming.Decide(scope, &module)) {
-      Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
+      ScopeRenamer renamer(std::string(rename.Instance.Name), rename.Fresh);
       renamer.InScope(def->Body);
     }
   }

@@ -1,7 +1,7 @@
 // The renaming of flattened instances whose fields would meet another name:
-// the quick look that passes over a function binding an instance without
-// sorting and searching its names must rename exactly what the full search
-// renames.
+// the quick looks that pass over a function (for what its statements bind,
+// then for a name an instance's fields could meet) must rename exactly
+// what the full search renames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +75,11 @@ const Case kCases[] = {
      "def f() -> int:\n    p_x = 1\n    if (p := P(2)) is not None:\n        return p.x + p_x\n    return 0\n", "p1"},
     {"a function made instance", "def mk() -> P:\n    return P(1)\n\ndef f() -> int:\n    p = mk()\n    p_x = 1\n    return p.x + p_x\n",
      "p1"},
+    {"a tuple's element", "def f() -> int:\n    p, n = P(1), 2\n    p_x = n\n    return p.x + p_x\n", "p1"},
+    {"a with statement's name", "def f() -> int:\n    p_x = 1\n    with P(1) as p:\n        return p.x + p_x\n", "p1"},
+    {"bound inside a branch", "def f(k: int) -> int:\n    p_x = 1\n    if k > 0:\n        p = P(k)\n        return p.x + p_x\n    return 0\n",
+     "p1"},
+    {"an instance only passed on", "def g(p: P) -> int:\n    return p.x\n\ndef f() -> int:\n    p_x = 1\n    return g(P(1)) + p_x\n", ""},
     {"an annotated instance", "def f() -> int:\n    p: P = P(1)\n    p_x: int = 1\n    return p.x + p_x\n", "p1"},
 };
 
