@@ -664,11 +664,12 @@ void NoteBindings(const Statement& s, Scope& scope) {
   }
 }
 
-// The names of the statements of one scope, not entering the definitions in it.
-void Gather(const Statement* root, Scope& scope) {
+// The names of the statements of one scope, not entering the definitions in
+// it: what they bind, and what their expressions read.
+void Gather(const Statement* root, Scope& scope, bool bindings = true, bool reads = true) {
   ForEachNestedStatement(root, kSameScopeBodies, [&](const Statement* s) {
-    NoteBindings(*s, scope);
-    ForEachChildExpression(s, [&](const Expression* e) { NoteExpressionNames(e, scope); });
+    if (bindings) NoteBindings(*s, scope);
+    if (reads) ForEachChildExpression(s, [&](const Expression* e) { NoteExpressionNames(e, scope); });
   });
 }
 
@@ -695,6 +696,7 @@ public:
   // Whether one scope binds a name to a value with fields: only then may a
   // rename be needed in it.
   bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root, DecideAll); }
+  bool BindingsGiveInstances() const { return !DecideAll && !Facts.AssignmentExpressions; }
 
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
     for (const Candidate& c : scope.Instances)
@@ -848,14 +850,21 @@ void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, 
                            NamePool& pool) {
   std::vector<FunctionDef*> functions = FunctionsOf(program);
 
-  // The module's own code binds its globals.
+  // The module's own code binds its globals. Without assignment expressions
+  // what it binds gives every instance it holds: the names it reads are
+  // gathered only when it holds one.
+  const bool halves = renaming.BindingsGiveInstances();
   Scope module(pool);
-  for (const Statement* stmt : program.Statements) Gather(stmt, module);
+  for (const Statement* stmt : program.Statements) Gather(stmt, module, true, !halves);
   module.Seal();
   // Only an instance of the module's own code needs the names of every
   // function at once; otherwise each function is looked at alone, one scope
   // at a time.
-  if (renaming.HoldsInstance(module, nullptr)) RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+  if (renaming.HoldsInstance(module, nullptr)) {
+    if (halves)
+      for (const Statement* stmt : program.Statements) Gather(stmt, module, false, true);
+    RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+  }
 
   Scope scope(pool);
   for (FunctionDef* def : functions) {

@@ -80,6 +80,13 @@ const Case kCases[] = {
     {"bound inside a branch", "def f(k: int) -> int:\n    p_x = 1\n    if k > 0:\n        p = P(k)\n        return p.x + p_x\n    return 0\n",
      "p1"},
     {"an instance only passed on", "def g(p: P) -> int:\n    return p.x\n\ndef f() -> int:\n    p_x = 1\n    return g(P(1)) + p_x\n", ""},
+    {"a module-level instance", "p = P(1)\np_x = 2\nprint(p.x + p_x)\n", "p1"},
+    {"a module-level instance and a name only read", "p = P(1)\nprint(p.x + p_x)\n", "p1"},
+    {"a module-level instance alone", "p = P(1)\nq_x = 2\nprint(p.x + q_x)\n", ""},
+    {"a module-level instance and a function's local",
+     "p = P(1)\n\ndef f() -> int:\n    p_x = 2\n    return p.x + p_x\n", ""},
+    {"a module-level instance and a function's global",
+     "p = P(1)\n\ndef f() -> int:\n    global p_x\n    p_x = 2\n    return p.x\n", "p1"},
     {"an annotated instance", "def f() -> int:\n    p: P = P(1)\n    p_x: int = 1\n    return p.x + p_x\n", "p1"},
 };
 
