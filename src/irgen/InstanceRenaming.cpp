@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/CompilerError.h"
@@ -199,7 +200,16 @@ public:
 
   void AddModule(const ProgramNode& program) {
     Programs.push_back(&program);
+    const std::size_t first = Functions.size();
     AddNames(program, true);
+    FunctionRanges.try_emplace(&program, first, Functions.size());
+  }
+
+  // Every function definition of `program`, nested ones too, in the order
+  // of the walk (a definition before those inside it).
+  std::vector<FunctionDef*> FunctionsOf(const ProgramNode& program) const {
+    const auto [first, end] = FunctionRanges.at(&program);
+    return {Functions.begin() + static_cast<std::ptrdiff_t>(first), Functions.begin() + static_cast<std::ptrdiff_t>(end)};
   }
 
   // Whether the program writes `name`. The table of every name written is
@@ -382,11 +392,11 @@ private:
 
   // The names `root` writes, and with `facts` its classes and functions.
   void AddTree(const Statement* root, bool facts) {
-    ForEachNestedStatement(root, kEveryBody, [&](const Statement* s) {
+    ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
       if (facts)
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
-        if (const auto* def = As<FunctionDef>(s)) Functions.push_back(def);
+        if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       ForEachChildExpression(s, [&](const Expression* e) {
@@ -527,7 +537,9 @@ private:
   std::map<std::string, NameSet, std::less<>> ClassBases;
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
-  std::vector<const FunctionDef*> Functions;
+  std::vector<FunctionDef*> Functions;
+  // Each program's part of Functions.
+  std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
   // Every call of the program: the values that may make an instance.
   std::vector<const CallExpr*> Calls;
   bool CollectingCalls = false;
@@ -697,6 +709,7 @@ public:
   // rename be needed in it.
   bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root, DecideAll); }
   bool BindingsGiveInstances() const { return !DecideAll && !Facts.AssignmentExpressions; }
+  std::vector<FunctionDef*> FunctionsOf(const ProgramNode& program) const { return Facts.FunctionsOf(program); }
 
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
     for (const Candidate& c : scope.Instances)
@@ -785,19 +798,6 @@ private:
   bool DecideAll;  // every expression of a scope is looked at, and no scope is passed over by MayMeet
 };
 
-void CollectFunctions(const Statement* root, std::vector<FunctionDef*>& out) {
-  ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
-    if (auto* def = As<FunctionDef>(s)) out.push_back(def);
-  });
-}
-
-std::vector<FunctionDef*> FunctionsOf(ProgramNode& program) {
-  std::vector<FunctionDef*> functions;
-  for (FunctionDef* def : program.Functions) CollectFunctions(def, functions);
-  for (Statement* stmt : program.Statements) CollectFunctions(stmt, functions);
-  return functions;
-}
-
 // The instances of the module's own code: a function reads a global under
 // its own name, and the main program's `main` runs the top-level code among
 // its own names.
@@ -848,7 +848,7 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
 
 void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
                            NamePool& pool) {
-  std::vector<FunctionDef*> functions = FunctionsOf(program);
+  const std::vector<FunctionDef*> functions = renaming.FunctionsOf(program);
 
   // The module's own code binds its globals. Without assignment expressions
   // what it binds gives every instance it holds: the names it reads are

@@ -87,6 +87,16 @@ const Case kCases[] = {
      "p = P(1)\n\ndef f() -> int:\n    p_x = 2\n    return p.x + p_x\n", ""},
     {"a module-level instance and a function's global",
      "p = P(1)\n\ndef f() -> int:\n    global p_x\n    p_x = 2\n    return p.x\n", "p1"},
+    {"a nested function's instance",
+     "def f() -> int:\n    @inline\n    def g() -> int:\n        p = P(1)\n        p_x = 3\n        return p.x + p_x\n"
+     "    return g()\n",
+     "p1"},
+    {"a method's instance",
+     "class Q:\n    def m(self) -> int:\n        p = P(1)\n        p_x = 2\n        return p.x + p_x\n", "p1"},
+    {"two functions renamed in turn",
+     "def f() -> int:\n    p = P(1)\n    p_x = 2\n    return p.x + p_x\n\n"
+     "def g() -> int:\n    p = P(1)\n    p1 = 5\n    p_x = 2\n    return p.x + p_x + p1\n",
+     "p2"},
     {"an annotated instance", "def f() -> int:\n    p: P = P(1)\n    p_x: int = 1\n    return p.x + p_x\n", "p1"},
 };
 
