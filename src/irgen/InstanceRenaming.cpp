@@ -209,7 +209,8 @@ public:
   // of the walk (a definition before those inside it).
   std::vector<FunctionDef*> FunctionsOf(const ProgramNode& program) const {
     const auto [first, end] = FunctionRanges.at(&program);
-    return {Functions.begin() + static_cast<std::ptrdiff_t>(first), Functions.begin() + static_cast<std::ptrdiff_t>(end)};
+    const auto begin = Functions.begin();
+    return {begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(end)};
   }
 
   // Whether the program writes `name`. The table of every name written is
@@ -308,7 +309,8 @@ public:
   bool BindsInstance(const Statement& s) const {
     auto anyElement = [&](const Expression* display) {
       const ExpressionList* elements = DisplayElements(display);
-      return elements != nullptr && std::any_of(elements->begin(), elements->end(), [&](auto* e) { return MakesInstance(e); });
+      return elements != nullptr &&
+             std::any_of(elements->begin(), elements->end(), [&](const Expression* e) { return MakesInstance(e); });
     };
     switch (s.Kind) {
       case NodeKind::AssignStmt: {
