@@ -57,9 +57,9 @@ bool ForLoops::VariableUsedOutsideLoop(const ForStmt& f) {
   }
   if (def == nullptr || def->Body == nullptr) return true;
   auto [entry, fresh] = Gen.Facts().NameUses.try_emplace(def);
-  if (fresh) entry->second = CountNameUses(def->Body);
-  const auto uses = entry->second.find(std::string(f.Var.Text()));
-  return uses != entry->second.end() && uses->second > CountNameUses(f.Body, f.Var);
+  if (fresh) entry->second = CountSymbolUses(def->Body);
+  const auto uses = entry->second.find(f.Var);
+  return uses != entry->second.end() && uses->second > CountSymbolUses(f.Body, f.Var);
 }
 
 ValPtr ForLoops::LoopVariable(const std::string& var, const std::string& local, DataType type) {

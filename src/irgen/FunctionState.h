@@ -180,7 +180,7 @@ struct NameFacts {
   NameSet OwnNames;
   // How often each name appears in a definition whose range loops are being
   // lowered (the function's own, or an expansion's), counted once each.
-  std::unordered_map<const frontend::FunctionDef*, NameUseCounts> NameUses;
+  std::unordered_map<const frontend::FunctionDef*, SymbolUseCounts> NameUses;
   // The lambda the expression just lowered names, for the assignment of it.
   std::string LastLambdaName;
   // Unannotated locals, typed by the first value stored in them: a later

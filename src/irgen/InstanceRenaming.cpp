@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/CompilerError.h"
@@ -15,6 +16,7 @@
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
 #include "irgen/Naming.h"
+#include "irgen/ScopeRenamer.h"
 
 namespace tevko::irgen {
 
@@ -26,10 +28,15 @@ using NameSet = std::set<std::string, std::less<>>;
 
 constexpr NodeKindSet kEveryBody = NodeKindSet::Family(NodeFamily::Statement);
 constexpr NodeKindSet kEveryExpression = NodeKindSet::Family(NodeFamily::Expression);
-// Lambdas are entered by hand: a parameter of one hides the name.
-constexpr NodeKindSet kExpressionsOutsideLambdas = kEveryExpression.Without({NodeKind::LambdaExpr});
 
 std::string_view Head(std::string_view name) { return name.substr(0, name.find('.')); }
+
+// The elements of a list or tuple display; null for anything else.
+const ExpressionList* DisplayElements(const Expression* e) {
+  if (const auto* list = As<ListExpr>(e)) return &list->Elements;
+  const auto* tuple = As<TupleExpr>(e);
+  return tuple != nullptr ? &tuple->Elements : nullptr;
+}
 
 // Every name the walk meets, held once. The scopes keep views of these
 // texts, which stay put while the renames rewrite the syntax tree's names;
@@ -193,7 +200,17 @@ public:
 
   void AddModule(const ProgramNode& program) {
     Programs.push_back(&program);
+    const std::size_t first = Functions.size();
     AddNames(program, true);
+    FunctionRanges.try_emplace(&program, first, Functions.size());
+  }
+
+  // Every function definition of `program`, nested ones too, in the order
+  // of the walk (a definition before those inside it).
+  std::vector<FunctionDef*> FunctionsOf(const ProgramNode& program) const {
+    const auto [first, end] = FunctionRanges.at(&program);
+    const auto begin = Functions.begin();
+    return {begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(end)};
   }
 
   // Whether the program writes `name`. The table of every name written is
@@ -269,11 +286,15 @@ public:
   }
 
   // Whether the statements of one scope under `root` may bind a name to an
-  // instance with fields: one of their expressions makes one, or a loop
-  // walks a name (which may be a display of the module's).
-  bool MayHoldInstance(const Statement* root) const {
+  // instance with fields: a value one of them binds makes one, or a loop
+  // walks a name (which may be a display of the module's) or a display
+  // making one. Where the program has assignment expressions, which bind
+  // anywhere in an expression, or with `everyExpression`, any expression
+  // making one counts.
+  bool MayHoldInstance(const Statement* root, bool everyExpression) const {
     return AnyNestedStatement(root, kSameScopeBodies, [&](const Statement* s) {
       if (const auto* loop = As<ForStmt>(s); loop != nullptr && Is<VariableExpr>(loop->Iterable)) return true;
+      if (!AssignmentExpressions && !everyExpression) return BindsInstance(*s);
       bool makes = false;
       ForEachChildExpression(s, [&](const Expression* e) {
         if (!makes)
@@ -281,6 +302,28 @@ public:
       });
       return makes;
     });
+  }
+
+  // Whether `s` binds a name to a value that makes an instance with fields,
+  // or loops over a display of which an element does (NoteBindings' cases).
+  bool BindsInstance(const Statement& s) const {
+    auto anyElement = [&](const Expression* display) {
+      const ExpressionList* elements = DisplayElements(display);
+      return elements != nullptr &&
+             std::any_of(elements->begin(), elements->end(), [&](const Expression* e) { return MakesInstance(e); });
+    };
+    switch (s.Kind) {
+      case NodeKind::AssignStmt: {
+        const auto* assign = Cast<AssignStmt>(&s);
+        return Is<TupleExpr>(assign->Target) ? anyElement(assign->Value) : MakesInstance(assign->Value);
+      }
+      case NodeKind::VarDecl: return MakesInstance(Cast<VarDecl>(&s)->Init);
+      case NodeKind::AnnAssign: return MakesInstance(Cast<AnnAssign>(&s)->Init);
+      case NodeKind::TupleUnpackStmt: return anyElement(Cast<TupleUnpackStmt>(&s)->Value);
+      case NodeKind::WithStmt: return MakesInstance(Cast<WithStmt>(&s)->Context);
+      case NodeKind::ForStmt: return anyElement(Cast<ForStmt>(&s)->Iterable);
+      default: return false;
+    }
   }
 
   // The fields an instance made by `value` may have; empty when `value`
@@ -310,9 +353,7 @@ public:
       iterable = display;
     }
     NameSet fields;
-    const ExpressionList* elements = nullptr;
-    if (const auto* list = As<ListExpr>(iterable)) elements = &list->Elements;
-    else if (const auto* tuple = As<TupleExpr>(iterable)) elements = &tuple->Elements;
+    const ExpressionList* elements = DisplayElements(iterable);
     if (elements == nullptr) return fields;
     for (const Expression* element : *elements) {
       NameSet own = FieldsOfValue(element);
@@ -331,9 +372,14 @@ private:
     for (const ImportStmt* import : program.Imports) AddImport(*import);
   }
 
+  // Most names, before the table of every name is asked for, are no
+  // dunder: two character tests, with no call.
   void NoteName(std::string_view name) {
     if (AllNoted) Names.NoteWritten(name);
-    else if (name.starts_with("__")) Dunders.emplace(name);
+    else if (name.size() >= 2 && name[0] == '_' && name[1] == '_') NoteDunder(name);
+  }
+  [[gnu::noinline]] void NoteDunder(std::string_view name) {
+    if (!Dunders.contains(name)) Dunders.emplace(name);
   }
 
   void AddImport(const ImportStmt& import) {
@@ -348,11 +394,11 @@ private:
 
   // The names `root` writes, and with `facts` its classes and functions.
   void AddTree(const Statement* root, bool facts) {
-    ForEachNestedStatement(root, kEveryBody, [&](const Statement* s) {
+    ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
       if (facts)
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
-        if (const auto* def = As<FunctionDef>(s)) Functions.push_back(def);
+        if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       ForEachChildExpression(s, [&](const Expression* e) {
@@ -414,7 +460,10 @@ private:
   void AddClass(const ClassDef& cls) {
     NameSet& fields = ClassFields[std::string(cls.Name.Text())];
     // A base named through its module is known here by its own name.
-    for (const std::string& base : cls.Bases) ClassBases[std::string(cls.Name.Text())].insert(base.substr(base.rfind('.') + 1));
+    if (!cls.Bases.empty()) {
+      NameSet& bases = ClassBases[std::string(cls.Name.Text())];
+      for (const std::string& base : cls.Bases) bases.insert(base.substr(base.rfind('.') + 1));
+    }
     if (cls.Body == nullptr) return;
     for (const Statement* s : cls.Body->Statements) {
       if (const auto* decl = As<VarDecl>(s)) fields.insert(std::string(decl->Name.Text()));
@@ -435,9 +484,13 @@ private:
     });
   }
 
+  // A field is met once per store to it: the text is copied only the first time.
+  static void AddField(std::string_view field, NameSet& fields) {
+    if (!fields.contains(field)) fields.emplace(field);
+  }
+
   static void AddSelfText(std::string_view text, NameSet& fields) {
-    if (!text.starts_with("self.")) return;
-    fields.insert(std::string(Head(text.substr(5))));
+    if (text.starts_with("self.")) AddField(Head(text.substr(5)), fields);
   }
 
   static void AddSelfTarget(const Expression* target, NameSet& fields) {
@@ -447,7 +500,7 @@ private:
     }
     const auto* member = As<MemberAccessExpr>(target);
     const auto* owner = member != nullptr ? As<VariableExpr>(member->Object) : nullptr;
-    if (owner != nullptr && owner->Name == "self") fields.insert(std::string(member->Member.Text()));
+    if (owner != nullptr && owner->Name == "self") AddField(member->Member.View(), fields);
   }
 
   // A function whose returns construct an instance, or whose annotation
@@ -486,7 +539,9 @@ private:
   std::map<std::string, NameSet, std::less<>> ClassBases;
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
-  std::vector<const FunctionDef*> Functions;
+  std::vector<FunctionDef*> Functions;
+  // Each program's part of Functions.
+  std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
   // Every call of the program: the values that may make an instance.
   std::vector<const CallExpr*> Calls;
   bool CollectingCalls = false;
@@ -623,16 +678,18 @@ void NoteBindings(const Statement& s, Scope& scope) {
   }
 }
 
-// The names of the statements of one scope, not entering the definitions in it.
-void Gather(const Statement* root, Scope& scope) {
+// The names of the statements of one scope, not entering the definitions in
+// it: what they bind, and what their expressions read.
+void Gather(const Statement* root, Scope& scope, bool bindings = true, bool reads = true) {
   ForEachNestedStatement(root, kSameScopeBodies, [&](const Statement* s) {
-    NoteBindings(*s, scope);
-    ForEachChildExpression(s, [&](const Expression* e) { NoteExpressionNames(e, scope); });
+    if (bindings) NoteBindings(*s, scope);
+    if (reads) ForEachChildExpression(s, [&](const Expression* e) { NoteExpressionNames(e, scope); });
   });
 }
 
 // Gathers the names of one function into `scope`, which may hold another
-// function's: its buffers are reused.
+// function's: its buffers are reused. Only the few names declared global
+// and the parameters are sealed: the caller seals the rest where it needs.
 void GatherFunction(const FunctionDef& def, Scope& scope) {
   scope.Clear();
   for (const Param& p : def.Params) {
@@ -642,98 +699,42 @@ void GatherFunction(const FunctionDef& def, Scope& scope) {
     scope.Params.Add(name);
   }
   if (def.Body != nullptr) Gather(def.Body, scope);
-  scope.Seal();
+  scope.Globals.Seal();
+  scope.Params.Seal();
 }
-
-// Renames `from` to `to` wherever the statements of one scope name it.
-class Renamer {
-public:
-  Renamer(std::string from, std::string to) : From(std::move(from)), To(std::move(to)) {}
-
-  void InScope(Statement* root) {
-    ForEachNestedStatement(root, kSameScopeBodies, [&](Statement* s) {
-      InBindings(*s);
-      ForEachChildExpression(s, [&](Expression* e) { InExpression(e); });
-    });
-  }
-
-  void InExpression(Expression* root) {
-    ForEachNestedExpression(root, kExpressionsOutsideLambdas, [&](Expression* e) {
-      switch (e->Kind) {
-        case NodeKind::VariableExpr: Rename(Cast<VariableExpr>(e)->Name); return;
-        case NodeKind::WalrusExpr: Rename(Cast<WalrusExpr>(e)->Name); return;
-        case NodeKind::ListCompExpr:
-          Rename(Cast<ListCompExpr>(e)->Var);
-          Rename(Cast<ListCompExpr>(e)->Var2);
-          return;
-        case NodeKind::LambdaExpr: {
-          auto* lambda = Cast<LambdaExpr>(e);
-          for (Param& p : lambda->Params)
-            if (p.Default != nullptr) InExpression(p.Default);
-          for (const Param& p : lambda->Params)
-            if (p.Name == From) return;
-          if (lambda->Body != nullptr) InExpression(lambda->Body);
-          return;
-        }
-        default: return;
-      }
-    });
-  }
-
-private:
-  // The name itself, or the head of "name.member".
-  void Rename(std::string& name) const {
-    if (name.size() < From.size() || !name.starts_with(From)) return;
-    if (name.size() == From.size()) name = To;
-    else if (name[From.size()] == '.') name = To + name.substr(From.size());
-  }
-  // A name of the tree: the new one is interned in the table of the old.
-  void Rename(ir::Symbol& name) const {
-    const std::string_view text = name.Text();
-    if (text.size() < From.size() || !text.starts_with(From)) return;
-    if (text.size() == From.size()) name = name.Table()->Intern(To);
-    else if (text[From.size()] == '.') name = name.Table()->Intern(std::string(To).append(text.substr(From.size())));
-  }
-
-  void InBindings(Statement& s) const {
-    switch (s.Kind) {
-      case NodeKind::VarDecl: Rename(Cast<VarDecl>(&s)->Name); return;
-      case NodeKind::AnnAssign: Rename(Cast<AnnAssign>(&s)->Name); return;
-      case NodeKind::TupleUnpackStmt:
-        for (std::string& name : Cast<TupleUnpackStmt>(&s)->Names) Rename(name);
-        return;
-      case NodeKind::ForStmt:
-        Rename(Cast<ForStmt>(&s)->Var);
-        Rename(Cast<ForStmt>(&s)->Var2);
-        return;
-      case NodeKind::WithStmt: Rename(Cast<WithStmt>(&s)->AsName); return;
-      case NodeKind::MatchStmt:
-        for (CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) Rename(branch.CaptureName);
-        return;
-      case NodeKind::GlobalStmt:
-        for (std::string& name : Cast<GlobalStmt>(&s)->Names) Rename(name);
-        return;
-      default: return;
-    }
-  }
-
-  std::string From;
-  std::string To;
-};
 
 class ProgramRenaming {
 public:
-  explicit ProgramRenaming(ProgramFacts& facts) : Facts(facts) {}
+  ProgramRenaming(ProgramFacts& facts, bool decideAll) : Facts(facts), DecideAll(decideAll) {}
 
   // Whether one scope binds a name to a value with fields: only then may a
   // rename be needed in it.
-  bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root); }
+  bool MayHoldInstance(const Statement* root) const { return Facts.MayHoldInstance(root, DecideAll); }
+  bool BindingsGiveInstances() const { return !DecideAll && !Facts.AssignmentExpressions; }
+  std::vector<FunctionDef*> FunctionsOf(const ProgramNode& program) const { return Facts.FunctionsOf(program); }
 
   bool HoldsInstance(const Scope& scope, const Scope* module) const {
-    for (const Candidate& c : scope.Instances) {
-      if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) continue;
-      if (!(c.Elements ? Facts.FieldsOfElements(c.Source, scope, module) : Facts.FieldsOfValue(c.Source)).empty())
-        return true;
+    for (const Candidate& c : scope.Instances)
+      if (IsInstance(c, scope, module)) return true;
+    return false;
+  }
+
+  // False when Decide renames nothing in `scope` (names unsealed): no name
+  // of it starts with an instance's name and '_', and no instance's name
+  // is another's, '_' and more. Most scopes need no names sorted by text.
+  bool MayMeet(const Scope& scope, const Scope* module) const {
+    if (DecideAll) return true;
+    std::vector<std::string_view> instances;
+    for (const Candidate& c : scope.Instances)
+      if (IsInstance(c, scope, module)) instances.push_back(c.Name);
+    auto isInstance = [&](std::string_view name) {
+      return std::find(instances.begin(), instances.end(), name) != instances.end();
+    };
+    for (const std::string_view instance : instances) {
+      for (std::size_t at = instance.find('_'); at != std::string_view::npos; at = instance.find('_', at + 1))
+        if (isInstance(instance.substr(0, at))) return true;
+      for (const std::string_view name : scope.Names.Unordered())
+        if (name.size() > instance.size() && name[instance.size()] == '_' && name.starts_with(instance)) return true;
     }
     return false;
   }
@@ -774,6 +775,13 @@ public:
   }
 
 private:
+  // Whether Decide looks at `c`: a name of the scope (not a global or a
+  // parameter) bound to an instance with fields.
+  bool IsInstance(const Candidate& c, const Scope& scope, const Scope* module) const {
+    if (scope.Globals.contains(c.Name) || scope.Params.contains(c.Name)) return false;
+    return c.Elements ? !Facts.FieldsOfElements(c.Source, scope, module).empty() : Facts.MakesInstance(c.Source);
+  }
+
   // The name of the scope with which the instance `name` with `own` fields
   // would share a variable, either way round; "" when there is none.
   static std::string Meets(std::string_view name, const NameSet& own, const Scope& scope,
@@ -789,20 +797,8 @@ private:
   }
 
   ProgramFacts& Facts;
+  bool DecideAll;  // every expression of a scope is looked at, and no scope is passed over by MayMeet
 };
-
-void CollectFunctions(const Statement* root, std::vector<FunctionDef*>& out) {
-  ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
-    if (auto* def = As<FunctionDef>(s)) out.push_back(def);
-  });
-}
-
-std::vector<FunctionDef*> FunctionsOf(ProgramNode& program) {
-  std::vector<FunctionDef*> functions;
-  for (FunctionDef* def : program.Functions) CollectFunctions(def, functions);
-  for (Statement* stmt : program.Statements) CollectFunctions(stmt, functions);
-  return functions;
-}
 
 // The instances of the module's own code: a function reads a global under
 // its own name, and the main program's `main` runs the top-level code among
@@ -812,7 +808,10 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
   NamePool& pool = *module.Pool;
   std::vector<Scope> scopes;
   scopes.reserve(functions.size());
-  for (const FunctionDef* def : functions) GatherFunction(*def, scopes.emplace_back(pool));
+  for (const FunctionDef* def : functions) {
+    GatherFunction(*def, scopes.emplace_back(pool));
+    scopes.back().Seal();
+  }
   for (std::size_t i = 0; i < functions.size(); ++i) {
     const Scope& scope = scopes[i];
     module.Names.Add(pool.Intern(functions[i]->Name));
@@ -835,7 +834,7 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
                                       moduleName + "' would share its variable with '" + rename.Met +
                                       "'; rename one of them",
                                   instance.Line, 1, 1);
-    Renamer renamer(std::string(instance.Name), rename.Fresh);
+    ScopeRenamer renamer(std::string(instance.Name), rename.Fresh);
     for (Statement* stmt : program.Statements) renamer.InScope(stmt);
     for (std::size_t i = 0; i < functions.size(); ++i) {
       FunctionDef& def = *functions[i];
@@ -851,24 +850,34 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
 
 void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
                            NamePool& pool) {
-  std::vector<FunctionDef*> functions = FunctionsOf(program);
+  const std::vector<FunctionDef*> functions = renaming.FunctionsOf(program);
 
-  // The module's own code binds its globals.
+  // The module's own code binds its globals. Without assignment expressions
+  // what it binds gives every instance it holds: the names it reads are
+  // gathered only when it holds one.
+  const bool halves = renaming.BindingsGiveInstances();
   Scope module(pool);
-  for (const Statement* stmt : program.Statements) Gather(stmt, module);
+  for (const Statement* stmt : program.Statements) Gather(stmt, module, true, !halves);
   module.Seal();
   // Only an instance of the module's own code needs the names of every
   // function at once; otherwise each function is looked at alone, one scope
   // at a time.
-  if (renaming.HoldsInstance(module, nullptr)) RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+  if (renaming.HoldsInstance(module, nullptr)) {
+    if (halves)
+      for (const Statement* stmt : program.Statements) Gather(stmt, module, false, true);
+    RenameTopLevelInstances(program, moduleName, renaming, functions, module);
+  }
 
   Scope scope(pool);
   for (FunctionDef* def : functions) {
-    // Most functions bind no instance: their names are not gathered.
+    // Most functions bind no instance: their names are not gathered. Most
+    // that do have no name its fields could meet: their names are not sorted.
     if (def->Body == nullptr || !renaming.MayHoldInstance(def->Body)) continue;
     GatherFunction(*def, scope);
+    if (!renaming.MayMeet(scope, &module)) continue;
+    scope.Seal();
     for (const Rename& rename : renaming.Decide(scope, &module)) {
-      Renamer renamer(std::string(rename.Instance.Name), rename.Fresh);
+      ScopeRenamer renamer(std::string(rename.Instance.Name), rename.Fresh);
       renamer.InScope(def->Body);
     }
   }
@@ -906,7 +915,7 @@ const ir::SymbolTable* SymbolsOf(const ProgramNode& program) {
 } // namespace
 
 InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const ModuleMap& modules,
-                                                      const ProgramNode*& failing) {
+                                                      const ProgramNode*& failing, bool decideAll) {
   ProgramFacts facts(SymbolsOf(main));
   facts.AddModule(main);
   for (const auto& [name, module] : modules) facts.AddModule(*module);
@@ -918,7 +927,7 @@ InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const 
   if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
   if (!facts.AnyInstanceMade()) return names();
-  ProgramRenaming renaming(facts);
+  ProgramRenaming renaming(facts, decideAll);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
   RenameModuleInstances(main, "", renaming, facts.Names);

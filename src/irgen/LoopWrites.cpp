@@ -192,7 +192,7 @@ void ForEachNameUse(const Statement* root, Fn&& fn) {
   ForEachNestedStatement(root, kStatements, [&](const Statement* stmt) {
     ForEachChildExpression(stmt, [&](const Expression* e) {
       ForEachNestedExpression(e, kExpressions, [&](const Expression* nested) {
-        if (const auto* name = As<VariableExpr>(nested)) fn(name->Name.Text());
+        if (const auto* name = As<VariableExpr>(nested)) fn(name->Name);
       });
     });
   });
@@ -209,6 +209,18 @@ NameUseCounts CountNameUses(const Statement* root) {
 std::size_t CountNameUses(const Statement* root, std::string_view name) {
   std::size_t count = 0;
   ForEachNameUse(root, [&](std::string_view used) { count += used == name ? 1 : 0; });
+  return count;
+}
+
+SymbolUseCounts CountSymbolUses(const Statement* root) {
+  SymbolUseCounts counts;
+  ForEachNameUse(root, [&](ir::Symbol name) { ++counts[name]; });
+  return counts;
+}
+
+std::size_t CountSymbolUses(const Statement* root, ir::Symbol name) {
+  std::size_t count = 0;
+  ForEachNameUse(root, [&](ir::Symbol used) { count += used == name ? 1 : 0; });
   return count;
 }
 

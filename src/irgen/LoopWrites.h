@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 
 namespace tevko::irgen {
 
@@ -32,6 +33,11 @@ using NameUseCounts = std::unordered_map<std::string, std::size_t>;
 NameUseCounts CountNameUses(const frontend::Statement* root);
 // The same count for one name.
 std::size_t CountNameUses(const frontend::Statement* root, std::string_view name);
+// The same counts by the names' symbols, for a name known by its symbol: no
+// name's text is copied or compared.
+using SymbolUseCounts = std::unordered_map<ir::Symbol, std::size_t>;
+SymbolUseCounts CountSymbolUses(const frontend::Statement* root);
+std::size_t CountSymbolUses(const frontend::Statement* root, ir::Symbol name);
 
 class Generator;
 

@@ -240,11 +240,10 @@ public:
   void Run() {
     Scope module(names_);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
-    // Where a function's definition stands among the statements is not
-    // kept: its name counts as bound from the start.
-    for (const FunctionDef* def : program_.Functions) boundSoFar_.Insert(NameKey(def->Name), true);
+    std::size_t nonlocals = 0;
     for (std::size_t index = 0; index < program_.Statements.size(); ++index) {
       const Statement* stmt = program_.Statements[index];
+      statement_ = static_cast<std::uint32_t>(index);
       // A simple statement of the module's straight-line code runs once,
       // after every statement before it and before every one after it. Most
       // kinds can hold no statement: only the others are looked into.
@@ -253,15 +252,19 @@ public:
         ForEachChild(stmt, [](const Expression*) {}, [&](const Statement*) { simple = false; });
       if (simple) {
         straightLine_ = &module;
-        ForEachChildExpression(stmt, [&](const Expression* child) { ScanSimpleStatement(child); });
+        // Without assignment expressions the walk itself marks the reads
+        // that may not run, before it meets them.
+        if (binder_.assignmentExpressions_)
+          ForEachChildExpression(stmt, [&](const Expression* child) { ScanSimpleStatement(child); });
       }
       Visit(*stmt, module);
       straightLine_ = nullptr;
       // Clearing costs the table's whole size, which one large statement can grow.
       if (!conditional_.empty()) conditional_.clear();
-      const std::uint32_t first = index == 0 ? 0 : names_.TopLevelEnds[index - 1];
-      for (std::uint32_t at = first; at < names_.TopLevelEnds[index]; ++at)
-        boundSoFar_.Insert(names_.TopLevelBound[at], true);
+      // In statement order: each is taken once.
+      for (; nonlocals < names_.TopLevelNonlocal.size() && names_.TopLevelNonlocal[nonlocals].first == index;
+           ++nonlocals)
+        boundSoFar_.Insert(names_.TopLevelNonlocal[nonlocals].second, true);
     }
   }
 
@@ -370,6 +373,10 @@ private:
         case NodeKind::CallExpr: Call(*Cast<CallExpr>(e)); return;
         case NodeKind::LambdaExpr: Lambda(*Cast<LambdaExpr>(e), scope); return;
         case NodeKind::ListCompExpr: Comprehension(*Cast<ListCompExpr>(e), scope); return;
+        case NodeKind::TernaryExpr:
+        case NodeKind::BinaryExpr:
+          if (&scope == straightLine_ && !binder_.assignmentExpressions_) MarkConditional(*e);
+          return;
         default: return;
       }
     });
@@ -501,20 +508,25 @@ private:
   // expression, the right side of `and` and `or`), and the names its
   // assignment expressions bind, which may be read after them.
   void ScanSimpleStatement(const Expression* root) {
-    auto markAll = [&](const Expression* branch) {
-      ForEachNestedExpression(branch, kAllExpressions, [&](const Expression* e) { conditional_.insert(e); });
-    };
     ForEachNestedExpression(root, kAllExpressions, [&](const Expression* e) {
-      if (const auto* ternary = As<TernaryExpr>(e)) {
-        markAll(ternary->TrueValue);
-        markAll(ternary->FalseValue);
-      } else if (const auto* binary = As<BinaryExpr>(e);
-                 binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or)) {
-        markAll(binary->Right);
-      } else if (const auto* walrus = As<WalrusExpr>(e)) {
-        boundSoFar_.Insert(NameKey(walrus->Name), true);
-      }
+      if (const auto* walrus = As<WalrusExpr>(e)) boundSoFar_.Insert(NameKey(walrus->Name), true);
+      else MarkConditional(*e);
     });
+  }
+
+  // The reads under a conditional expression's branches, or under the
+  // right side of `and` and `or`, which may not run.
+  void MarkConditional(const Expression& e) {
+    auto markAll = [&](const Expression* branch) {
+      ForEachNestedExpression(branch, kAllExpressions, [&](const Expression* x) { conditional_.insert(x); });
+    };
+    if (const auto* ternary = As<TernaryExpr>(&e)) {
+      markAll(ternary->TrueValue);
+      markAll(ternary->FalseValue);
+    } else if (const auto* binary = As<BinaryExpr>(&e);
+               binary != nullptr && (binary->Op == BinaryOp::And || binary->Op == BinaryOp::Or)) {
+      markAll(binary->Right);
+    }
   }
 
   // A read the module's straight-line code certainly runs before any
@@ -522,9 +534,12 @@ private:
   // an import or a star import may bind, or a builtin may stand for, are
   // left alone.
   bool ReadBeforeModuleBinds(const VariableExpr& use, const NameKey& name) const {
-    if (conditional_.contains(&use) || boundSoFar_.Contains(name) || names_.DeclaredGlobal.Contains(name)) return false;
-    const Declared* how = straightLine_->Find(name);
-    if (how == nullptr || *how != Declared::Bound || names_.Imported.Contains(name)) return false;
+    // Bound by a statement before this one (or by a function's definition).
+    const std::uint32_t* first = names_.Names.Find(name);
+    if (first == nullptr || *first <= statement_) return false;
+    if ((!conditional_.empty() && conditional_.contains(&use)) || boundSoFar_.Contains(name) ||
+        names_.DeclaredGlobal.Contains(name) || names_.Imported.Contains(name))
+      return false;
     return !IsPythonBuiltin(name.Text) && !IsCompilerName(name.Text) && !binder_.known_(name.Text) &&
            !binder_.StarImportBinds(program_, name, 0);
   }
@@ -547,9 +562,12 @@ private:
   // The type arguments among them, which name no value.
   std::vector<const Expression*> types_;
   // The module scope while a simple statement of its straight-line code is
-  // walked, the names the statements before it bind, the reads in it that
-  // may not run.
+  // walked, and the statement's index; the names the assignment expressions
+  // (and top-level `nonlocal`s) of the statements so far bind (those of the
+  // statements' own bindings are known by where they are first bound), the
+  // reads in it that may not run.
   const Scope* straightLine_ = nullptr;
+  std::uint32_t statement_ = 0;
   NameSet boundSoFar_;
   std::unordered_set<const Expression*> conditional_;
   // Outside's answers by name; kUnbound for a name nothing binds.
@@ -605,22 +623,20 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
     else names.OpenStar = true;
   };
   for (const ImportStmt* stmt : program.Imports) import(*stmt);
-  for (const FunctionDef* def : program.Functions) names.Names.Insert(NameKey(def->Name), true);
-  // The same walk notes what each top-level statement binds, for the
-  // module's straight-line code to know what is bound so far.
-  for (const Statement* stmt : program.Statements) {
-    ForEachNestedStatement(stmt, kSameScopeBodies, [&](const Statement* s) {
-      if (const auto* nested = As<ImportStmt>(s)) {
-        import(*nested);
-        ForEachImportedName(*nested, [&](const NameKey& n) { names.TopLevelBound.push_back(n); });
-        return;
-      }
+  // Where a function's definition stands among the statements is not
+  // kept: its name counts as bound from the start.
+  for (const FunctionDef* def : program.Functions) names.Names.Insert(NameKey(def->Name), 0);
+  // The first statement binding each name, for the module's straight-line
+  // code to know what is bound so far.
+  for (std::size_t index = 0; index < program.Statements.size(); ++index) {
+    const auto at = static_cast<std::uint32_t>(index + 1);
+    ForEachNestedStatement(program.Statements[index], kSameScopeBodies, [&](const Statement* s) {
+      if (const auto* nested = As<ImportStmt>(s)) return import(*nested);
       ForEachBoundName(*s, assignmentExpressions_, [&](const NameKey& n, Declared how) {
-        if (how == Declared::Bound) names.Names.Insert(n, true);
-        names.TopLevelBound.push_back(n);
+        if (how == Declared::Bound) names.Names.Insert(n, at);
+        else if (how == Declared::Nonlocal) names.TopLevelNonlocal.emplace_back(at - 1, n);
       });
     });
-    names.TopLevelEnds.push_back(static_cast<std::uint32_t>(names.TopLevelBound.size()));
   }
   // A `global` declaration anywhere in the module may create the name.
   std::vector<NameKey> declaredGlobal;
@@ -635,7 +651,7 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
   for (const NameKey& n : declaredGlobal) names.DeclaredGlobal.Insert(n, true);
   for (const NameKey& n : declaredGlobal)
     if (!names.Names.Contains(n) && !names.Imported.Contains(n)) names.GlobalOnly.Insert(n, true);
-  for (const auto& entry : names.GlobalOnly) names.Names.Insert(entry.first, true);
+  for (const auto& entry : names.GlobalOnly) names.Names.Insert(entry.first, ModuleNames::kNeverBound);
   return names;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "frontend/Ast.h"
@@ -62,18 +63,21 @@ private:
   // star-imports, and whether it star-imports one that is not loaded (which
   // may bind any name).
   struct ModuleNames {
-    NameSet Names;
+    // Each name a module-level statement binds, or a function's definition,
+    // with where it is first bound: 0 for a function's name, i + 1 for
+    // top-level statement i (at any depth short of a nested definition),
+    // kNeverBound for a name only `global` declarations create.
+    static constexpr std::uint32_t kNeverBound = 0xFFFFFFFFu;
+    frontend::HashedKeyMap<frontend::NameKey, std::uint32_t> Names;
     NameSet Imported;
     // Names only a `global` declaration inside a function creates: no
     // module-level statement binds them.
     NameSet GlobalOnly;
     // Every name a `global` declaration anywhere in the module names.
     NameSet DeclaredGlobal;
-    // What each top-level statement binds, at any depth short of a nested
-    // definition, in any way: statement i's names end at TopLevelEnds[i]
-    // and start where statement i - 1's end.
-    std::vector<frontend::NameKey> TopLevelBound;
-    std::vector<std::uint32_t> TopLevelEnds;
+    // The names `nonlocal` declares at the top level (which only Python
+    // refuses), with their statement's index: bound from the next statement.
+    std::vector<std::pair<std::uint32_t, frontend::NameKey>> TopLevelNonlocal;
     std::vector<const frontend::ProgramNode*> StarSources;
     bool OpenStar = false;
   };

@@ -181,4 +181,55 @@ TEST(NameBinderTest, AssignmentExpressionsAreMetWhereverTheyStand) {
   EXPECT_FALSE(tevko::irgen::InstanceRenaming::Apply(*plain, tevko::irgen::ModuleMap(), failing).AssignmentExpressions);
 }
 
+// The module's straight-line code refuses a read that certainly runs before
+// any statement binds the name, and only that: a read under a branch that
+// may not run, a name an earlier statement (at any depth) or a function's
+// definition binds, a declared or imported name are left alone. The walk
+// that skips the search for assignment expressions decides as the one that
+// makes it.
+TEST(NameBinderTest, TheModulesStraightLineCodeRefusesOnlyAReadBeforeAnyBinding) {
+  struct Case {
+    const char* where;
+    const char* source;
+    int refusedLine;  // the NameError's line; 0 when the program is accepted
+  };
+  const Case cases[] = {
+      {"read then bound", "print(x)\nx = 1\n", 1},
+      {"bound then read", "x = 1\nprint(x)\n", 0},
+      {"read in its own binding", "x = x + 1\n", 1},
+      {"read later in a function", "def f():\n    return x\nx = 1\nprint(f())\n", 0},
+      {"function defined later", "print(f())\ndef f():\n    return 1\n", 0},
+      {"conditional branch", "y = 1 if True else x\nx = 2\n", 0},
+      {"condition of a conditional", "y = 1 if x else 2\nx = 2\n", 1},
+      {"right of or", "y = True or x\nx = 2\n", 0},
+      {"left of and", "y = x and True\nx = 2\n", 1},
+      {"branch inside a call", "print(len([1]) if False else x)\nx = 2\n", 0},
+      {"comprehension's first iterable", "y = [k for k in range(x)]\nx = 3\n", 1},
+      {"conditional first iterable", "y = [k for k in range(x if False else 1)]\nx = 3\n", 0},
+      {"bound inside an earlier if", "if True:\n    x = 1\nprint(x)\n", 0},
+      {"bound inside a later if", "print(x)\nif True:\n    x = 1\n", 1},
+      {"second statement of two", "x = 1\ny = 2\nprint(x + y)\nz = 3\n", 0},
+      {"declared global", "global x\nprint(x)\nx = 1\n", 0},
+      {"declared nonlocal", "nonlocal x\nprint(x)\nx = 1\n", 0},
+      {"declared nonlocal later", "print(x)\nnonlocal x\nx = 1\n", 1},
+  };
+  auto refusedLine = [](const char* source, bool assignmentExpressions) {
+    tevko::common::Arena arena;
+    ProgramNode* main = tevko::testing::ParseSource(source, arena);
+    const ProgramNode* failing = nullptr;
+    try {
+      NameBinder::BindProgram(*main, tevko::irgen::ModuleMap(), tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                              [](std::string_view) { return false; }, failing, assignmentExpressions);
+    } catch (const tevko::common::CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "NameError") << source;
+      return e.Line();
+    }
+    return 0;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusedLine(c.source, false), c.refusedLine) << c.where;
+    EXPECT_EQ(refusedLine(c.source, true), c.refusedLine) << c.where;
+  }
+}
+
 } // namespace
