@@ -1,6 +1,8 @@
 #include "opt/CanFailAnalyzer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory_resource>
 #include <optional>
 #include <string>
@@ -215,30 +217,38 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     }
   }
   const bool indirectFail = anyFailing && IndirectCallsCanFail(program, byName);
+  // Positions of the calls that need a branch, per body (the room reused).
+  std::vector<std::size_t> calls;
   for (Function& fn : program.Functions) {
     if (fn.IsExtern) continue;
+    const std::vector<Instr>& old = fn.Body;
+    const std::size_t length = old.size();
+    calls.clear();
+    for (std::size_t i = 0; i < length; ++i) {
+      const Instruction& instr = *old[i];
+      const bool uncoveredIfFailing =
+          instr.Kind == InstrKind::Call ? failing.Contains(static_cast<const Call&>(instr).FunctionName)
+                                        : indirectFail && instr.Kind == InstrKind::IndirectCall;
+      if (uncoveredIfFailing && !IsCovered(old, i)) calls.push_back(i);
+    }
+    // Most bodies need no branch: they are left as they are, not copied.
+    if (calls.empty()) continue;
     const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
     const Symbol target = program.Symbols->Intern(propagates ? std::string(kErrorPropagationPrefix) + fn.Name
                                                              : std::string(kUnhandledErrorRoutine));
-
-    auto needsBranch = [&](std::size_t i) {
-      if (indirectFail && fn.Body[i]->Kind == InstrKind::IndirectCall) return !IsCovered(fn.Body, i);
-      const auto* call = As<Call>(fn.Body[i]);
-      return call != nullptr && failing.Contains(call->FunctionName) && !IsCovered(fn.Body, i);
-    };
-    // Most bodies need no branch: they are left as they are, not copied.
-    std::size_t first = 0;
-    while (first < fn.Body.size() && !needsBranch(first)) ++first;
-    if (first == fn.Body.size()) continue;
-    // The records move into the new body; each call is looked at (and the
-    // records after it, by IsCovered) before it moves.
+    // The records move into the new body a run at a time, each call's run
+    // followed by its branch.
     std::vector<Instr> body;
-    body.reserve(fn.Body.size() + 8);
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      const bool branch = i == first || (i > first && needsBranch(i));
-      body.push_back(std::move(fn.Body[i]));
-      if (branch) body.push_back(Make<BranchOnError>(target));
+    body.reserve(length + calls.size() + (propagates ? 2 : 0));
+    std::size_t from = 0;
+    for (const std::size_t call : calls) {
+      body.insert(body.end(), std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(from)),
+                  std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(call + 1)));
+      body.push_back(Make<BranchOnError>(target));
+      from = call + 1;
     }
+    body.insert(body.end(), std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(from)),
+                std::make_move_iterator(fn.Body.end()));
     if (propagates) {
       // After the final Return: only the inserted branches lead here.
       body.push_back(Make<Label>(target));

@@ -8,6 +8,7 @@
 #include "ir/ConstantFolding.h"
 #include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 
 namespace tevko::opt {
 
@@ -115,14 +116,8 @@ bool FoldOne(Instr& slot, bool* foldedJump) {
 
 // The kinds FoldOne can fold: most of a body is neither, and asking
 // FoldOne about each of them cost more than the folding.
-constexpr std::uint64_t KindBit(InstrKind kind) { return std::uint64_t{1} << static_cast<unsigned>(kind); }
-constexpr std::uint64_t kFoldableKinds = KindBit(InstrKind::Binary) | KindBit(InstrKind::Unary) |
-                                         KindBit(InstrKind::JumpIfZero) | KindBit(InstrKind::JumpIfNotZero)
-#define TEVKO_COMPARE_JUMP(Kind) | KindBit(InstrKind::Kind)
-                                             TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
-#undef TEVKO_COMPARE_JUMP
-    ;
-static_assert(kInstrKindCount <= 64, "the foldable kinds are one 64-bit mask");
+constexpr InstrKindSet kFoldableKinds =
+    kCompareJumps | InstrKindSet{InstrKind::Binary, InstrKind::Unary, InstrKind::JumpIfZero, InstrKind::JumpIfNotZero};
 
 } // namespace
 
@@ -210,7 +205,7 @@ bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   // Each position is folded in place: the length is asked once.
   const std::size_t length = body.size();
   for (std::size_t i = 0; i < length; ++i) {
-    if ((kFoldableKinds & KindBit(body[i]->Kind)) == 0) continue;
+    if (!kFoldableKinds.Contains(body[i]->Kind)) continue;
     if (!FoldOne(body[i], foldedJump)) continue;
     changed = true;
     // Each instruction folds by itself alone, so only a result folds again;

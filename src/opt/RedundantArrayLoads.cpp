@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -18,18 +19,15 @@ using namespace tevko::ir;
 
 namespace {
 
-bool KeepsTable(InstrKind kind) {
-  switch (kind) {
-  case InstrKind::ArrayLoad:
-  case InstrKind::ArrayLoadFlash:
-  case InstrKind::Binary:
-  case InstrKind::Unary:
-  case InstrKind::Copy:
-  case InstrKind::Bitcast:
-  case InstrKind::BitCheck: return true;
-  default: return false;
-  }
-}
+// The kinds the walk below passes without emptying its table.
+constexpr InstrKindSet kArrayLoads{InstrKind::ArrayLoad, InstrKind::ArrayLoadFlash};
+constexpr InstrKindSet kKeepsTable =
+    kArrayLoads | InstrKindSet{InstrKind::Binary, InstrKind::Unary, InstrKind::Copy, InstrKind::Bitcast,
+                               InstrKind::BitCheck};
+// A store drops only its own array's entries.
+constexpr InstrKindSet kKeepsOtherArrays = kKeepsTable | InstrKindSet{InstrKind::ArrayStore};
+
+bool KeepsTable(InstrKind kind) { return kKeepsTable.Contains(kind); }
 
 // The loaded elements, with reverse indexes from array name and from the
 // names an entry depends on (its holder and its index), so that each write
@@ -225,15 +223,12 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   std::size_t count = 0;
   for (const Instr& slot : body) {
     const Instruction& instr = *slot;
-    const Symbol* array = nullptr;
-    if (const auto* load = As<ArrayLoad>(&instr)) {
-      array = &load->ArrayName;
-    } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
-      array = &flash->ArrayName;
-    } else {
-      if (instr.Kind != InstrKind::ArrayStore && !KeepsTable(instr.Kind)) count = 0;
+    if (!kArrayLoads.Contains(instr.Kind)) {
+      if (!kKeepsOtherArrays.Contains(instr.Kind)) count = 0;
       continue;
     }
+    const Symbol* array = instr.Kind == InstrKind::ArrayLoad ? &static_cast<const ArrayLoad&>(instr).ArrayName
+                                                             : &static_cast<const ArrayLoadFlash&>(instr).ArrayName;
     for (std::size_t k = 0; k < count; ++k)
       if (seen[k] == *array) return true;
     if (count == kMaxArrays) return true;
@@ -246,9 +241,7 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
 
 bool HoldsTwoArrayLoads(const Function& f) {
   int loads = 0;
-  return AnyInstruction(f.Body, [&](const Instruction& i) {
-    return (i.Kind == InstrKind::ArrayLoad || i.Kind == InstrKind::ArrayLoadFlash) && ++loads == 2;
-  });
+  return AnyInstruction(f.Body, [&](const Instruction& i) { return kArrayLoads.Contains(i.Kind) && ++loads == 2; });
 }
 
 bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -36,6 +37,11 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
 }
 
 namespace {
+
+// What the walk below looks at: labels and what may name one.
+constexpr InstrKindSet kLabelsAndJumps =
+    kConditionalJumps | InstrKindSet{InstrKind::Label, InstrKind::Jump, InstrKind::SignalError};
+constexpr InstrKindSet kArrayLoads{InstrKind::ArrayLoad, InstrKind::ArrayLoadFlash};
 
 // The pass on `in`, written to `out`: when they are the same list it is
 // compacted in place; otherwise `out` gets every instruction of `in` that
@@ -73,9 +79,8 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   for (std::size_t i = 0; i < length; ++i) {
     const Instruction& instr = *in[i];
     // Only labels and what may name one matter here.
-    if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
-        !ir::IsConditionalJump(instr.Kind)) {
-      loads += instr.Kind == InstrKind::ArrayLoad || instr.Kind == InstrKind::ArrayLoadFlash;
+    if (!kLabelsAndJumps.Contains(instr.Kind)) {
+      loads += kArrayLoads.Contains(instr.Kind);
       if (copy != nullptr) copy->push_back(in[i]);
       continue;
     }
