@@ -11,6 +11,7 @@
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -44,7 +45,7 @@ public:
   bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
   // A write would change nothing known: no constant, no temporary's value,
   // no temporary standing for a name, no replaced read to note.
-  bool WritesChangeNothing() const { return temps_ == 0 && constants_ == 0 && readerNames_ == 0 && replaced_ == 0; }
+  bool WritesChangeNothing() const { return (temps_ | constants_ | readerNames_ | replaced_) == 0; }
 
   const ValPtr* MappedTemp(Symbol tmp) const {
     if (temps_ == 0) return nullptr;
@@ -247,6 +248,9 @@ private:
   std::pmr::vector<Symbol> namedWork_;
 };
 
+// The kinds the walk looks at even while it knows nothing.
+constexpr InstrKindSet kLookedAtAlways{InstrKind::Label, InstrKind::Copy, InstrKind::InlineAsm};
+
 bool HasArrayArgument(const ValList& args) {
   if (!args) return false;
   for (const ValPtr& a : *args)
@@ -350,6 +354,10 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   for (std::size_t i = 0; i < length; ++i) {
     Instr& slot = body[i];
     const InstrKind kind = slot->Kind;
+    // While nothing is known, an instruction that is neither a label, a
+    // copy nor assembly has nothing replaced and ends nothing (a call's or
+    // a bit store's writes included): most of a body passes here.
+    if (!kLookedAtAlways.Contains(kind) && facts.WritesChangeNothing()) continue;
     switch (kind) {
     case InstrKind::Label: facts.ClearAtLabel(); continue;
     // Nothing read and nothing written.
@@ -362,9 +370,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     case InstrKind::BitWrite: facts.WrittenOperand(static_cast<const BitWrite&>(*slot).Target); break;
     default: break;
     }
-    // While nothing is known, an instruction that is neither a copy nor
-    // assembly has nothing replaced and ends nothing (a call's writes
-    // included): most of a body passes here.
+    // A bit store may have ended the last thing known.
     if (kind != InstrKind::Copy && kind != InstrKind::InlineAsm && facts.WritesChangeNothing()) continue;
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;

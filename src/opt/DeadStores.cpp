@@ -11,6 +11,7 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -32,18 +33,16 @@ const Symbol* PointerName(const Instruction& instr) {
   return nullptr;
 }
 
+// The kinds that end a straight run (raw assembly too, below), and the
+// definitions the removal drops (IsPureDefinition), each one mask test.
+constexpr InstrKindSet kRunEnders =
+    kConditionalJumps | InstrKindSet{InstrKind::Label, InstrKind::Jump, InstrKind::Return, InstrKind::SignalError,
+                                     InstrKind::SignalSuccess};
+constexpr InstrKindSet kPureDefinitions{InstrKind::Copy, InstrKind::Binary, InstrKind::Unary, InstrKind::Bitcast};
+
 bool EndsRun(const Instruction& instr) {
-  switch (instr.Kind) {
-  case InstrKind::Label:
-  case InstrKind::Jump:
-  case InstrKind::Return:
-  case InstrKind::BranchOnError:
-  case InstrKind::SignalError:
-  case InstrKind::SignalSuccess: return true;
-  case InstrKind::InlineAsm: return RawAsm(instr) != nullptr;
-  // The other kinds with a jump target.
-  default: return ir::IsConditionalJump(instr.Kind);
-  }
+  if (kRunEnders.Contains(instr.Kind)) return true;
+  return instr.Kind == InstrKind::InlineAsm && RawAsm(instr) != nullptr;
 }
 
 // The definitions of the current run that nothing has read yet, by name,
@@ -192,7 +191,7 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
         firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
+    if (kPureDefinitions.Contains(instr.Kind) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
   // A definition dropped wrote only what was written again before a read,
@@ -265,7 +264,8 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     }
     const auto* copy = As<Copy>(&instr);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
+    // A copy's one read is its source: it reads a device register when that is one.
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || Is<MemoryAddress>(copy->Src)) continue;
     const std::uint32_t id = number(dst->Name);
     Name& n = info[id];
     if (!n.Asked) {
