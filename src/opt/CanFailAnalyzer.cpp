@@ -11,6 +11,7 @@
 #include "common/CompilerError.h"
 #include "ir/RuntimeNames.h"
 #include "opt/BodyGraph.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSet.h"
 #include "opt/SymbolSlots.h"
 
@@ -71,6 +72,9 @@ std::vector<bool> ReferencedFunctions(const ProgramIR& program, const FirstByNam
   return referenced;
 }
 
+// The kinds the analysis looks at in a body.
+constexpr InstrKindSet kCallsAndRaises{InstrKind::Call, InstrKind::IndirectCall, InstrKind::SignalError};
+
 bool HasIndirectCall(const ProgramIR& program) {
   for (const Function& fn : program.Functions)
     for (const Instr& instr : fn.Body)
@@ -97,11 +101,15 @@ bool CanFailAnalyzer::IsCovered(const std::vector<Instr>& body, std::size_t call
   return false;
 }
 
-bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
-  bool any = false;
-  for (const Instr& instr : f.Body)
-    if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
-  if (!any) return false;
+namespace {
+
+bool IsUncaughtRaise(const Instruction& instr) {
+  return instr.Kind == InstrKind::SignalError && !static_cast<const SignalError&>(instr).CatchLabel;
+}
+
+// HasUnhandledSignalError for a body known to hold a SignalError without a
+// catch label.
+bool UncaughtRaiseReachable(const Function& f, ScratchArena* scratch) {
   // What control runs through from the entry, up to the first instruction
   // that does not fall through, is reachable whatever the rest of the
   // graph: a raise there answers without building it.
@@ -122,7 +130,15 @@ bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* s
   graph.Build(f.Body);
   for (const std::uint32_t b : graph.Reachables())
     for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
-      if (const auto* signal = As<SignalError>(f.Body[p]); signal != nullptr && !signal->CatchLabel) return true;
+      if (IsUncaughtRaise(*f.Body[p])) return true;
+  return false;
+}
+
+} // namespace
+
+bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
+  for (const Instr& instr : f.Body)
+    if (IsUncaughtRaise(*instr)) return UncaughtRaiseReachable(f, scratch);
   return false;
 }
 
@@ -145,18 +161,25 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
       fn.CanFail = false;
       continue;
     }
+    // The calls, and whether the body raises outside every try (which
+    // HasUnhandledSignalError would look for first), from one walk.
+    bool raises = false;
     const std::size_t length = fn.Body.size();
     for (std::size_t i = 0; i < length; ++i) {
-      if (fn.Body[i]->Kind == InstrKind::IndirectCall && !IsCovered(fn.Body, i) &&
-          (indirectCallers.empty() || indirectCallers.back() != k))
-        indirectCallers.push_back(k);
-      const auto* call = As<Call>(fn.Body[i]);
-      if (call == nullptr) continue;
-      const std::size_t callee = byName.Find(call->FunctionName);
-      if (callee != FirstByName::kNone && !IsCovered(fn.Body, i)) uncoveredCallers[callee].push_back(k);
+      const Instruction& instr = *fn.Body[i];
+      if (!kCallsAndRaises.Contains(instr.Kind)) continue;
+      if (instr.Kind == InstrKind::SignalError) {
+        raises = raises || IsUncaughtRaise(instr);
+      } else if (instr.Kind == InstrKind::IndirectCall) {
+        if (!IsCovered(fn.Body, i) && (indirectCallers.empty() || indirectCallers.back() != k))
+          indirectCallers.push_back(k);
+      } else {
+        const std::size_t callee = byName.Find(static_cast<const Call&>(instr).FunctionName);
+        if (callee != FirstByName::kNone && !IsCovered(fn.Body, i)) uncoveredCallers[callee].push_back(k);
+      }
     }
     // A mark set before the analysis (the generator sets none) spreads too.
-    if (fn.CanFail || HasUnhandledSignalError(fn, &scratch)) {
+    if (fn.CanFail || (raises && UncaughtRaiseReachable(fn, &scratch))) {
       fn.CanFail = true;
       work.push_back(k);
     }
