@@ -247,15 +247,16 @@ bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
   if (!boolJumps && !bitChecks) return false;
   if (!dropFused) return true;
   std::sort(fused.begin(), fused.end());
-  std::size_t out = 0;
+  // The records before the first fused definition stay where they are.
+  const std::size_t length = body.size();
+  std::size_t out = fused.front();
   std::size_t next = 0; // into fused
-  for (std::size_t k = 0; k < body.size(); ++k) {
+  for (std::size_t k = out; k < length; ++k) {
     if (next < fused.size() && fused[next] == k) {
       ++next;
       continue;
     }
-    if (out != k) body[out] = std::move(body[k]);
-    ++out;
+    body[out++] = std::move(body[k]);
   }
   body.resize(out);
   return true;
