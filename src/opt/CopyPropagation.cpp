@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ir/Symbol.h"
+#include "ir/SymbolTable.h"
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
@@ -125,9 +126,7 @@ public:
   // the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
     ForgetNamed([&](Symbol symbol) {
-      const std::string_view name = symbol.View();
-      return (name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_)) ||
-             (!globals_.Empty() && globals_.Contains(symbol));
+      return OtherFunctionsVariable(symbol) || (!globals_.Empty() && globals_.Contains(symbol));
     });
   }
   // Every variable may have changed (an array passed by address, raw
@@ -155,6 +154,18 @@ public:
   }
 
 private:
+  // Whether `name` is dotted (a variable of a function, or an expansion's)
+  // but not by this function's prefix. A numbered name (a temporary) is its
+  // stem and digits: dotted only when its stem is, which is asked without
+  // spelling its text.
+  bool OtherFunctionsVariable(Symbol symbol) const {
+    std::string_view stem;
+    std::uint32_t number = 0;
+    if (SymbolTable::NumberedParts(symbol, stem, number) && stem.find('.') == std::string_view::npos) return false;
+    const std::string_view name = symbol.View();
+    return name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_);
+  }
+
   [[gnu::noinline]] void NoteWrite(Symbol name) {
     if (const Entry* e = Lookup(name); e != nullptr && e->ReadReplaced) replacedWritten_ = true;
   }

@@ -294,10 +294,12 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     if (info[at.Candidate].Reads != 0) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
     if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
-    const std::string name(static_cast<const Variable&>(*copy.Dst).Name.Text());
-    bool named = false;
-    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
-    if (named) continue;
+    if (!rawAsm.empty()) {
+      const std::string_view name = static_cast<const Variable&>(*copy.Dst).Name.Text();
+      bool named = false;
+      for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
+      if (named) continue;
+    }
     if (dead.empty()) {
       dead.assign(body.size(), 0);
       firstDead = at.Position; // the copies are in body order

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
 #include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
@@ -237,6 +238,22 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   return false;
 }
 
+// Whether the text of `name` is the decimal spelling of `value`. A
+// numbered name (a temporary) is its stem and its number's digits: it is
+// compared by those parts, without spelling its text.
+bool SpellsNumber(Symbol name, std::int32_t value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::string_view digits(text, static_cast<std::size_t>(end - text));
+  std::string_view stem;
+  std::uint32_t number = 0;
+  if (!SymbolTable::NumberedParts(name, stem, number)) return name.View() == digits;
+  if (!digits.starts_with(stem)) return false;
+  char own[16];
+  const auto ownEnd = std::to_chars(own, own + sizeof own, number).ptr;
+  return digits.substr(stem.size()) == std::string_view(own, static_cast<std::size_t>(ownEnd - own));
+}
+
 } // namespace
 
 bool HoldsTwoArrayLoads(const Function& f) {
@@ -290,9 +307,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
     std::uint32_t indexName = LoadTable::kNoName;
     if (const auto k = GetConstant(*index)) {
       // A load into its own index ends the key it was found under.
-      char text[16];
-      const auto end = std::to_chars(text, text + sizeof text, *k).ptr;
-      if (dstName != nullptr && std::string_view(text, static_cast<std::size_t>(end - text)) == *dstName) continue;
+      if (dstName != nullptr && SpellsNumber(*dstName, *k)) continue;
       kind = LoadTable::kConstant;
       value = static_cast<std::uint32_t>(*k);
     } else if (const ir::Symbol* name = NameOf(*index)) {
