@@ -165,8 +165,9 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
     // HasUnhandledSignalError would look for first), from one walk.
     bool raises = false;
     const std::size_t length = fn.Body.size();
+    const Instr* records = fn.Body.data();
     for (std::size_t i = 0; i < length; ++i) {
-      const Instruction& instr = *fn.Body[i];
+      const Instruction& instr = *records[i];
       if (!kCallsAndRaises.Contains(instr.Kind)) continue;
       if (instr.Kind == InstrKind::SignalError) {
         raises = raises || IsUncaughtRaise(instr);
@@ -246,9 +247,10 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     if (fn.IsExtern) continue;
     const std::vector<Instr>& old = fn.Body;
     const std::size_t length = old.size();
+    const Instr* records = old.data();
     calls.clear();
     for (std::size_t i = 0; i < length; ++i) {
-      const Instruction& instr = *old[i];
+      const Instruction& instr = *records[i];
       const bool uncoveredIfFailing =
           instr.Kind == InstrKind::Call ? failing.Contains(static_cast<const Call&>(instr).FunctionName)
                                         : indirectFail && instr.Kind == InstrKind::IndirectCall;

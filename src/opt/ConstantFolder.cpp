@@ -202,17 +202,20 @@ bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   std::vector<Instr>& body = f.Body;
   bool changed = false;
   if (settled != nullptr) *settled = true;
-  // Each position is folded in place: the length is asked once.
+  // Each position is folded in place: the length is asked once, and the
+  // records are reached through a pointer of their own (a record written in
+  // place would have the body's reloaded).
   const std::size_t length = body.size();
+  Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    if (!kFoldableKinds.Contains(body[i]->Kind)) continue;
-    if (!FoldOne(body[i], foldedJump)) continue;
+    if (!kFoldableKinds.Contains(records[i]->Kind)) continue;
+    if (!FoldOne(records[i], foldedJump)) continue;
     changed = true;
     // Each instruction folds by itself alone, so only a result folds again;
     // of those only a mask may (a shift's amount is never 0).
-    if (settled != nullptr && *settled && body[i]->Kind == InstrKind::Binary &&
-        static_cast<const Binary&>(*body[i]).Op == BinaryOp::BitAnd) {
-      Instr again = body[i];
+    if (settled != nullptr && *settled && records[i]->Kind == InstrKind::Binary &&
+        static_cast<const Binary&>(*records[i]).Op == BinaryOp::BitAnd) {
+      Instr again = records[i];
       if (FoldOne(again, nullptr)) *settled = false;
     }
   }

@@ -361,9 +361,12 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   };
   // Records are rewritten in place: the body keeps its length.
   std::vector<Instr>& body = f.Body;
+  // The records are reached through a pointer of their own: the body's is
+  // not reloaded after every table write.
   const std::size_t length = body.size();
+  Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    Instr& slot = body[i];
+    Instr& slot = records[i];
     const InstrKind kind = slot->Kind;
     // While nothing is known, an instruction that is neither a label, a
     // copy nor assembly has nothing replaced and ends nothing (a call's or

@@ -155,10 +155,13 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     if (pending.Empty()) return;
     if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
   };
-  // The walk only marks: the length is asked once.
+  // The walk only marks: the length is asked once, and the records are
+  // reached through a pointer of their own, not reloaded from the body
+  // after every table write.
   const std::size_t length = body.size();
+  const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *body[i];
+    const Instruction& instr = *records[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
       pending.Clear();
@@ -250,9 +253,11 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
-  const std::size_t length = body.size(); // the walk only reads
+  // The walk only reads (through a pointer of its own, as above).
+  const std::size_t length = body.size();
+  const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *body[i];
+    const Instruction& instr = *records[i];
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) ++info[number(var->Name)].Reads;
     });
