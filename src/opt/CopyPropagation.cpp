@@ -36,7 +36,7 @@ class Facts {
 public:
   Facts(const SymbolSet& globals, const SymbolSet& isrShared, std::string_view owner,
         std::pmr::memory_resource* memory, ScratchArena* scratch)
-      : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), entries_(memory),
+      : globals_(globals), owner_(owner), isrShared_(isrShared), entries_(memory),
         slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory) {}
 
   bool IsIsrShared(Symbol name) const { return !isrShared_.Empty() && isrShared_.Contains(name); }
@@ -163,7 +163,13 @@ private:
     std::uint32_t number = 0;
     if (SymbolTable::NumberedParts(symbol, stem, number) && stem.find('.') == std::string_view::npos) return false;
     const std::string_view name = symbol.View();
-    return name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_);
+    return name.find('.') != std::string_view::npos && !OwnVariable(name);
+  }
+
+  // Whether `name` starts with "<function>.", the prefix of the function's
+  // own variables (asked of the name, with no prefix made for every walk).
+  bool OwnVariable(std::string_view name) const {
+    return name.size() > owner_.size() && name.starts_with(owner_) && name[owner_.size()] == '.';
   }
 
   [[gnu::noinline]] void NoteWrite(Symbol name) {
@@ -239,8 +245,8 @@ private:
   }
 
   const SymbolSet& globals_;
-  // "<function>.", the prefix of the function's own variables.
-  const std::string ownPrefix_;
+  // The function's name, which the walk's function holds while it runs.
+  const std::string_view owner_;
   const SymbolSet& isrShared_;
   // The names known since the last label, and where each one's entry is.
   std::pmr::vector<Entry> entries_;
