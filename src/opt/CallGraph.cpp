@@ -41,9 +41,12 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
   const auto callsBegin = static_cast<std::uint32_t>(calls_.size());
   const auto refsBegin = static_cast<std::uint32_t>(refs_.size());
   bool lined = false;
+  // The edges' lists grow in the walk: the body is read through its own
+  // pointer, not reloaded from the function after every edge.
+  const Instr* body = fn.Body.data();
   const std::size_t length = fn.Body.size();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *fn.Body[i];
+    const Instruction& instr = *body[i];
     switch (instr.Kind) {
     // The kinds that read no operand: nothing more to look at.
     case InstrKind::DebugLine:

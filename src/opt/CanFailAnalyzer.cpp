@@ -1,6 +1,8 @@
 #include "opt/CanFailAnalyzer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory_resource>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "common/CompilerError.h"
 #include "ir/RuntimeNames.h"
 #include "opt/BodyGraph.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSet.h"
 #include "opt/SymbolSlots.h"
 
@@ -69,6 +72,9 @@ std::vector<bool> ReferencedFunctions(const ProgramIR& program, const FirstByNam
   return referenced;
 }
 
+// The kinds the analysis looks at in a body.
+constexpr InstrKindSet kCallsAndRaises{InstrKind::Call, InstrKind::IndirectCall, InstrKind::SignalError};
+
 bool HasIndirectCall(const ProgramIR& program) {
   for (const Function& fn : program.Functions)
     for (const Instr& instr : fn.Body)
@@ -95,11 +101,15 @@ bool CanFailAnalyzer::IsCovered(const std::vector<Instr>& body, std::size_t call
   return false;
 }
 
-bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
-  bool any = false;
-  for (const Instr& instr : f.Body)
-    if (const auto* signal = As<SignalError>(instr); signal != nullptr && !signal->CatchLabel) any = true;
-  if (!any) return false;
+namespace {
+
+bool IsUncaughtRaise(const Instruction& instr) {
+  return instr.Kind == InstrKind::SignalError && !static_cast<const SignalError&>(instr).CatchLabel;
+}
+
+// HasUnhandledSignalError for a body known to hold a SignalError without a
+// catch label.
+bool UncaughtRaiseReachable(const Function& f, ScratchArena* scratch) {
   // What control runs through from the entry, up to the first instruction
   // that does not fall through, is reachable whatever the rest of the
   // graph: a raise there answers without building it.
@@ -120,7 +130,15 @@ bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* s
   graph.Build(f.Body);
   for (const std::uint32_t b : graph.Reachables())
     for (std::uint32_t p = graph.Begin(b); p < graph.End(b); ++p)
-      if (const auto* signal = As<SignalError>(f.Body[p]); signal != nullptr && !signal->CatchLabel) return true;
+      if (IsUncaughtRaise(*f.Body[p])) return true;
+  return false;
+}
+
+} // namespace
+
+bool CanFailAnalyzer::HasUnhandledSignalError(const Function& f, ScratchArena* scratch) {
+  for (const Instr& instr : f.Body)
+    if (IsUncaughtRaise(*instr)) return UncaughtRaiseReachable(f, scratch);
   return false;
 }
 
@@ -143,18 +161,26 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
       fn.CanFail = false;
       continue;
     }
+    // The calls, and whether the body raises outside every try (which
+    // HasUnhandledSignalError would look for first), from one walk.
+    bool raises = false;
     const std::size_t length = fn.Body.size();
+    const Instr* records = fn.Body.data();
     for (std::size_t i = 0; i < length; ++i) {
-      if (fn.Body[i]->Kind == InstrKind::IndirectCall && !IsCovered(fn.Body, i) &&
-          (indirectCallers.empty() || indirectCallers.back() != k))
-        indirectCallers.push_back(k);
-      const auto* call = As<Call>(fn.Body[i]);
-      if (call == nullptr) continue;
-      const std::size_t callee = byName.Find(call->FunctionName);
-      if (callee != FirstByName::kNone && !IsCovered(fn.Body, i)) uncoveredCallers[callee].push_back(k);
+      const Instruction& instr = *records[i];
+      if (!kCallsAndRaises.Contains(instr.Kind)) continue;
+      if (instr.Kind == InstrKind::SignalError) {
+        raises = raises || IsUncaughtRaise(instr);
+      } else if (instr.Kind == InstrKind::IndirectCall) {
+        if (!IsCovered(fn.Body, i) && (indirectCallers.empty() || indirectCallers.back() != k))
+          indirectCallers.push_back(k);
+      } else {
+        const std::size_t callee = byName.Find(static_cast<const Call&>(instr).FunctionName);
+        if (callee != FirstByName::kNone && !IsCovered(fn.Body, i)) uncoveredCallers[callee].push_back(k);
+      }
     }
     // A mark set before the analysis (the generator sets none) spreads too.
-    if (fn.CanFail || HasUnhandledSignalError(fn, &scratch)) {
+    if (fn.CanFail || (raises && UncaughtRaiseReachable(fn, &scratch))) {
       fn.CanFail = true;
       work.push_back(k);
     }
@@ -215,30 +241,39 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     }
   }
   const bool indirectFail = anyFailing && IndirectCallsCanFail(program, byName);
+  // Positions of the calls that need a branch, per body (the room reused).
+  std::vector<std::size_t> calls;
   for (Function& fn : program.Functions) {
     if (fn.IsExtern) continue;
+    const std::vector<Instr>& old = fn.Body;
+    const std::size_t length = old.size();
+    const Instr* records = old.data();
+    calls.clear();
+    for (std::size_t i = 0; i < length; ++i) {
+      const Instruction& instr = *records[i];
+      const bool uncoveredIfFailing =
+          instr.Kind == InstrKind::Call ? failing.Contains(static_cast<const Call&>(instr).FunctionName)
+                                        : indirectFail && instr.Kind == InstrKind::IndirectCall;
+      if (uncoveredIfFailing && !IsCovered(old, i)) calls.push_back(i);
+    }
+    // Most bodies need no branch: they are left as they are, not copied.
+    if (calls.empty()) continue;
     const bool propagates = fn.CanFail && fn.Name != "main" && !fn.IsInterrupt && !fn.IsExportC;
     const Symbol target = program.Symbols->Intern(propagates ? std::string(kErrorPropagationPrefix) + fn.Name
                                                              : std::string(kUnhandledErrorRoutine));
-
-    auto needsBranch = [&](std::size_t i) {
-      if (indirectFail && fn.Body[i]->Kind == InstrKind::IndirectCall) return !IsCovered(fn.Body, i);
-      const auto* call = As<Call>(fn.Body[i]);
-      return call != nullptr && failing.Contains(call->FunctionName) && !IsCovered(fn.Body, i);
-    };
-    // Most bodies need no branch: they are left as they are, not copied.
-    std::size_t first = 0;
-    while (first < fn.Body.size() && !needsBranch(first)) ++first;
-    if (first == fn.Body.size()) continue;
-    // The records move into the new body; each call is looked at (and the
-    // records after it, by IsCovered) before it moves.
+    // The records move into the new body a run at a time, each call's run
+    // followed by its branch.
     std::vector<Instr> body;
-    body.reserve(fn.Body.size() + 8);
-    for (std::size_t i = 0; i < fn.Body.size(); ++i) {
-      const bool branch = i == first || (i > first && needsBranch(i));
-      body.push_back(std::move(fn.Body[i]));
-      if (branch) body.push_back(Make<BranchOnError>(target));
+    body.reserve(length + calls.size() + (propagates ? 2 : 0));
+    std::size_t from = 0;
+    for (const std::size_t call : calls) {
+      body.insert(body.end(), std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(from)),
+                  std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(call + 1)));
+      body.push_back(Make<BranchOnError>(target));
+      from = call + 1;
     }
+    body.insert(body.end(), std::make_move_iterator(fn.Body.begin() + static_cast<std::ptrdiff_t>(from)),
+                std::make_move_iterator(fn.Body.end()));
     if (propagates) {
       // After the final Return: only the inserted branches lead here.
       body.push_back(Make<Label>(target));

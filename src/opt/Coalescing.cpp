@@ -68,14 +68,17 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
   // The pairs' temporaries, numbered.
   const SymbolIndexLease ids(scratch);
   std::uint32_t idCount = 0;
-  // Both walks only read: the length is asked once.
+  // Both walks only read: the length is asked once, and the records are
+  // reached through a pointer of their own, not reloaded from the body
+  // after every table write.
   const std::size_t length = body.size();
+  const Instr* records = body.data();
   for (std::size_t i = 0; i + 1 < length; ++i) {
-    const auto* copy = As<Copy>(body[i + 1]);
+    const auto* copy = As<Copy>(records[i + 1]);
     const auto* t = copy != nullptr ? As<Temporary>(copy->Src) : nullptr;
     if (t == nullptr) continue;
-    const auto* written = As<Temporary>(GetDst(*body[i]));
-    if (written == nullptr || written->Name != t->Name || !MayMerge(*body[i], *t, copy->Src, copy->Dst)) continue;
+    const auto* written = As<Temporary>(GetDst(*records[i]));
+    if (written == nullptr || written->Name != t->Name || !MayMerge(*records[i], *t, copy->Src, copy->Dst)) continue;
     pairs.push_back(static_cast<std::uint32_t>(i));
     if (ids->Insert(t->Name, idCount).second) ++idCount;
   }
@@ -83,7 +86,7 @@ bool CoalesceInstructions(Function& f, ScratchArena* scratch, bool* intoVariable
   // Reads of those temporaries: only a temporary read once (by its copy) may go.
   std::pmr::vector<int> reads(idCount, 0, memory);
   for (std::size_t i = 0; i < length; ++i) {
-    RegisterUses(*body[i], [&](const ValPtr& v) {
+    RegisterUses(*records[i], [&](const ValPtr& v) {
       if (const auto* t = As<Temporary>(v))
         if (const std::uint32_t id = ids->Find(t->Name); id != SymbolIndex::kAbsent) ++reads[id];
     });

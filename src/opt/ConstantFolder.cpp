@@ -8,6 +8,7 @@
 #include "ir/ConstantFolding.h"
 #include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 
 namespace tevko::opt {
 
@@ -115,14 +116,8 @@ bool FoldOne(Instr& slot, bool* foldedJump) {
 
 // The kinds FoldOne can fold: most of a body is neither, and asking
 // FoldOne about each of them cost more than the folding.
-constexpr std::uint64_t KindBit(InstrKind kind) { return std::uint64_t{1} << static_cast<unsigned>(kind); }
-constexpr std::uint64_t kFoldableKinds = KindBit(InstrKind::Binary) | KindBit(InstrKind::Unary) |
-                                         KindBit(InstrKind::JumpIfZero) | KindBit(InstrKind::JumpIfNotZero)
-#define TEVKO_COMPARE_JUMP(Kind) | KindBit(InstrKind::Kind)
-                                             TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
-#undef TEVKO_COMPARE_JUMP
-    ;
-static_assert(kInstrKindCount <= 64, "the foldable kinds are one 64-bit mask");
+constexpr InstrKindSet kFoldableKinds =
+    kCompareJumps | InstrKindSet{InstrKind::Binary, InstrKind::Unary, InstrKind::JumpIfZero, InstrKind::JumpIfNotZero};
 
 } // namespace
 
@@ -207,17 +202,20 @@ bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   std::vector<Instr>& body = f.Body;
   bool changed = false;
   if (settled != nullptr) *settled = true;
-  // Each position is folded in place: the length is asked once.
+  // Each position is folded in place: the length is asked once, and the
+  // records are reached through a pointer of their own (a record written in
+  // place would have the body's reloaded).
   const std::size_t length = body.size();
+  Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    if ((kFoldableKinds & KindBit(body[i]->Kind)) == 0) continue;
-    if (!FoldOne(body[i], foldedJump)) continue;
+    if (!kFoldableKinds.Contains(records[i]->Kind)) continue;
+    if (!FoldOne(records[i], foldedJump)) continue;
     changed = true;
     // Each instruction folds by itself alone, so only a result folds again;
     // of those only a mask may (a shift's amount is never 0).
-    if (settled != nullptr && *settled && body[i]->Kind == InstrKind::Binary &&
-        static_cast<const Binary&>(*body[i]).Op == BinaryOp::BitAnd) {
-      Instr again = body[i];
+    if (settled != nullptr && *settled && records[i]->Kind == InstrKind::Binary &&
+        static_cast<const Binary&>(*records[i]).Op == BinaryOp::BitAnd) {
+      Instr again = records[i];
       if (FoldOne(again, nullptr)) *settled = false;
     }
   }

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "ir/Symbol.h"
+#include "ir/SymbolTable.h"
 #include "ir/AsmGlobalRefs.h"
 #include "opt/ConstantFolder.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -34,7 +36,7 @@ class Facts {
 public:
   Facts(const SymbolSet& globals, const SymbolSet& isrShared, std::string_view owner,
         std::pmr::memory_resource* memory, ScratchArena* scratch)
-      : globals_(globals), ownPrefix_(std::string(owner) + "."), isrShared_(isrShared), entries_(memory),
+      : globals_(globals), owner_(owner), isrShared_(isrShared), entries_(memory),
         slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory) {}
 
   bool IsIsrShared(Symbol name) const { return !isrShared_.Empty() && isrShared_.Contains(name); }
@@ -44,7 +46,7 @@ public:
   bool NothingToSubstitute() const { return temps_ == 0 && constants_ == 0; }
   // A write would change nothing known: no constant, no temporary's value,
   // no temporary standing for a name, no replaced read to note.
-  bool WritesChangeNothing() const { return temps_ == 0 && constants_ == 0 && readerNames_ == 0 && replaced_ == 0; }
+  bool WritesChangeNothing() const { return (temps_ | constants_ | readerNames_ | replaced_) == 0; }
 
   const ValPtr* MappedTemp(Symbol tmp) const {
     if (temps_ == 0) return nullptr;
@@ -124,9 +126,7 @@ public:
   // the names facts are recorded about, rather than at every record.
   void ForgetGlobals() {
     ForgetNamed([&](Symbol symbol) {
-      const std::string_view name = symbol.View();
-      return (name.find('.') != std::string_view::npos && !name.starts_with(ownPrefix_)) ||
-             (!globals_.Empty() && globals_.Contains(symbol));
+      return OtherFunctionsVariable(symbol) || (!globals_.Empty() && globals_.Contains(symbol));
     });
   }
   // Every variable may have changed (an array passed by address, raw
@@ -154,6 +154,24 @@ public:
   }
 
 private:
+  // Whether `name` is dotted (a variable of a function, or an expansion's)
+  // but not by this function's prefix. A numbered name (a temporary) is its
+  // stem and digits: dotted only when its stem is, which is asked without
+  // spelling its text.
+  bool OtherFunctionsVariable(Symbol symbol) const {
+    std::string_view stem;
+    std::uint32_t number = 0;
+    if (SymbolTable::NumberedParts(symbol, stem, number) && stem.find('.') == std::string_view::npos) return false;
+    const std::string_view name = symbol.View();
+    return name.find('.') != std::string_view::npos && !OwnVariable(name);
+  }
+
+  // Whether `name` starts with "<function>.", the prefix of the function's
+  // own variables (asked of the name, with no prefix made for every walk).
+  bool OwnVariable(std::string_view name) const {
+    return name.size() > owner_.size() && name.starts_with(owner_) && name[owner_.size()] == '.';
+  }
+
   [[gnu::noinline]] void NoteWrite(Symbol name) {
     if (const Entry* e = Lookup(name); e != nullptr && e->ReadReplaced) replacedWritten_ = true;
   }
@@ -227,8 +245,8 @@ private:
   }
 
   const SymbolSet& globals_;
-  // "<function>.", the prefix of the function's own variables.
-  const std::string ownPrefix_;
+  // The function's name, which the walk's function holds while it runs.
+  const std::string_view owner_;
   const SymbolSet& isrShared_;
   // The names known since the last label, and where each one's entry is.
   std::pmr::vector<Entry> entries_;
@@ -246,6 +264,9 @@ private:
   // The names a call or raw assembly ends, kept to reuse the room.
   std::pmr::vector<Symbol> namedWork_;
 };
+
+// The kinds the walk looks at even while it knows nothing.
+constexpr InstrKindSet kLookedAtAlways{InstrKind::Label, InstrKind::Copy, InstrKind::InlineAsm};
 
 bool HasArrayArgument(const ValList& args) {
   if (!args) return false;
@@ -346,10 +367,17 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   };
   // Records are rewritten in place: the body keeps its length.
   std::vector<Instr>& body = f.Body;
+  // The records are reached through a pointer of their own: the body's is
+  // not reloaded after every table write.
   const std::size_t length = body.size();
+  Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    Instr& slot = body[i];
+    Instr& slot = records[i];
     const InstrKind kind = slot->Kind;
+    // While nothing is known, an instruction that is neither a label, a
+    // copy nor assembly has nothing replaced and ends nothing (a call's or
+    // a bit store's writes included): most of a body passes here.
+    if (!kLookedAtAlways.Contains(kind) && facts.WritesChangeNothing()) continue;
     switch (kind) {
     case InstrKind::Label: facts.ClearAtLabel(); continue;
     // Nothing read and nothing written.
@@ -362,9 +390,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     case InstrKind::BitWrite: facts.WrittenOperand(static_cast<const BitWrite&>(*slot).Target); break;
     default: break;
     }
-    // While nothing is known, an instruction that is neither a copy nor
-    // assembly has nothing replaced and ends nothing (a call's writes
-    // included): most of a body passes here.
+    // A bit store may have ended the last thing known.
     if (kind != InstrKind::Copy && kind != InstrKind::InlineAsm && facts.WritesChangeNothing()) continue;
     const auto* asmInstr = kind == InstrKind::InlineAsm ? static_cast<const ir::InlineAsm*>(slot.get()) : nullptr;
     const bool asmWithOperands = asmInstr != nullptr && asmInstr->Operands != nullptr;

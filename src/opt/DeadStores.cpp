@@ -11,6 +11,7 @@
 
 #include "ir/AsmGlobalRefs.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -32,18 +33,16 @@ const Symbol* PointerName(const Instruction& instr) {
   return nullptr;
 }
 
+// The kinds that end a straight run (raw assembly too, below), and the
+// definitions the removal drops (IsPureDefinition), each one mask test.
+constexpr InstrKindSet kRunEnders =
+    kConditionalJumps | InstrKindSet{InstrKind::Label, InstrKind::Jump, InstrKind::Return, InstrKind::SignalError,
+                                     InstrKind::SignalSuccess};
+constexpr InstrKindSet kPureDefinitions{InstrKind::Copy, InstrKind::Binary, InstrKind::Unary, InstrKind::Bitcast};
+
 bool EndsRun(const Instruction& instr) {
-  switch (instr.Kind) {
-  case InstrKind::Label:
-  case InstrKind::Jump:
-  case InstrKind::Return:
-  case InstrKind::BranchOnError:
-  case InstrKind::SignalError:
-  case InstrKind::SignalSuccess: return true;
-  case InstrKind::InlineAsm: return RawAsm(instr) != nullptr;
-  // The other kinds with a jump target.
-  default: return ir::IsConditionalJump(instr.Kind);
-  }
+  if (kRunEnders.Contains(instr.Kind)) return true;
+  return instr.Kind == InstrKind::InlineAsm && RawAsm(instr) != nullptr;
 }
 
 // The definitions of the current run that nothing has read yet, by name,
@@ -156,10 +155,13 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
     if (pending.Empty()) return;
     if (const ir::Symbol* name = NameOf(v)) pending.Take(*name);
   };
-  // The walk only marks: the length is asked once.
+  // The walk only marks: the length is asked once, and the records are
+  // reached through a pointer of their own, not reloaded from the body
+  // after every table write.
   const std::size_t length = body.size();
+  const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *body[i];
+    const Instruction& instr = *records[i];
     if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
       pending.Clear();
@@ -192,7 +194,7 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
         firstDead = std::min(firstDead, at);
       }
     // A register read is never dropped, so it never becomes pending.
-    if (IsPureDefinition(instr) && !volatileRead) pending.Add(*d, i);
+    if (kPureDefinitions.Contains(instr.Kind) && !volatileRead) pending.Add(*d, i);
   }
   if (!any) return false;
   // A definition dropped wrote only what was written again before a read,
@@ -251,9 +253,11 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
   std::pmr::vector<CopyAt> copies(memory);
   std::vector<AsmGlobalRefs> rawAsm;
   bool floatAsmGuard = false;
-  const std::size_t length = body.size(); // the walk only reads
+  // The walk only reads (through a pointer of its own, as above).
+  const std::size_t length = body.size();
+  const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *body[i];
+    const Instruction& instr = *records[i];
     RegisterUses(instr, [&](const ValPtr& v) {
       if (const auto* var = As<Variable>(v)) ++info[number(var->Name)].Reads;
     });
@@ -265,7 +269,8 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     }
     const auto* copy = As<Copy>(&instr);
     const auto* dst = copy != nullptr ? As<Variable>(copy->Dst) : nullptr;
-    if (dst == nullptr || dst->Type == DataType::FUNCREF || HasVolatileRead(*copy)) continue;
+    // A copy's one read is its source: it reads a device register when that is one.
+    if (dst == nullptr || dst->Type == DataType::FUNCREF || Is<MemoryAddress>(copy->Src)) continue;
     const std::uint32_t id = number(dst->Name);
     Name& n = info[id];
     if (!n.Asked) {
@@ -294,10 +299,12 @@ bool EliminateDeadVariableStores(Function& f, const SymbolSet& globals, ScratchA
     if (info[at.Candidate].Reads != 0) continue;
     const auto& copy = static_cast<const Copy&>(*body[at.Position]);
     if (floatAsmGuard && GetDataType(copy.Src) == DataType::FLOAT && Is<Temporary>(copy.Src)) continue;
-    const std::string name(static_cast<const Variable&>(*copy.Dst).Name.Text());
-    bool named = false;
-    for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
-    if (named) continue;
+    if (!rawAsm.empty()) {
+      const std::string_view name = static_cast<const Variable&>(*copy.Dst).Name.Text();
+      bool named = false;
+      for (const AsmGlobalRefs& refs : rawAsm) named = named || AsmNames(refs, name);
+      if (named) continue;
+    }
     if (dead.empty()) {
       dead.assign(body.size(), 0);
       firstDead = at.Position; // the copies are in body order

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "opt/InstrAccess.h"
@@ -29,11 +30,40 @@ bool IsBitCheckStart(const Instruction& instr) {
   return check != nullptr && Is<Temporary>(check->Dst);
 }
 
-// Those definitions, by position in body order.
+// Those definitions, by position in body order, found in one walk.
 struct Starts {
   std::pmr::vector<std::uint32_t> Compares, BitChecks;
-  explicit Starts(std::pmr::memory_resource* memory) : Compares(memory), BitChecks(memory) {}
+  // Whether a label follows one of them.
+  bool LabelAfterStart = false;
+
+  // None lies before `from`.
+  Starts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, std::size_t from = 0)
+      : Compares(memory), BitChecks(memory) {
+    const std::size_t length = body.size();
+    for (std::size_t i = from; i < length; ++i) {
+      const Instruction& instr = *body[i];
+      if (instr.Kind == InstrKind::Binary && IsCompareStart(instr))
+        Compares.push_back(static_cast<std::uint32_t>(i));
+      else if (instr.Kind == InstrKind::BitCheck && IsBitCheckStart(instr))
+        BitChecks.push_back(static_cast<std::uint32_t>(i));
+      else continue;
+      LabelAfterStart = LabelAfterStart || (i + 1 < length && body[i + 1]->Kind == InstrKind::Label);
+    }
+  }
+  bool Empty() const { return Compares.empty() && BitChecks.empty(); }
 };
+
+// The position of the first of those definitions, or the body's length.
+std::size_t FirstStart(const std::vector<Instr>& body) {
+  const std::size_t length = body.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    const Instruction& instr = *body[i];
+    if ((instr.Kind == InstrKind::Binary && IsCompareStart(instr)) ||
+        (instr.Kind == InstrKind::BitCheck && IsBitCheckStart(instr)))
+      return i;
+  }
+  return length;
+}
 
 // What fusion needs to know about the whole body: the labels control can
 // reach by a jump, and how often each temporary a fusion may start from is
@@ -44,25 +74,14 @@ struct BodyFacts {
   SymbolIndexLease TempIds;
   std::pmr::vector<int> Reads; // by TempIds value
 
-  // The first walk notes in `starts` the definitions fusion may start from;
-  // a second counts the reads of their temporaries. The labels jumps name
-  // are asked only past a label right after a definition (NextAfter), so
-  // they are collected only when some definition has one.
+  // A walk counts the reads of the temporaries of the definitions fusion
+  // may start from. The labels jumps name are asked only past a label right
+  // after a definition (NextAfter), so they are collected only when some
+  // definition has one.
   BodyFacts(const std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch,
-            Starts& starts)
+            const Starts& starts)
       : Targets(scratch), TempIds(scratch), Reads(memory) {
-    const std::size_t length = body.size();
-    bool labelAfterStart = false;
-    for (std::size_t i = 0; i < length; ++i) {
-      const Instruction& instr = *body[i];
-      if (instr.Kind == InstrKind::Binary && IsCompareStart(instr))
-        starts.Compares.push_back(static_cast<std::uint32_t>(i));
-      else if (instr.Kind == InstrKind::BitCheck && IsBitCheckStart(instr))
-        starts.BitChecks.push_back(static_cast<std::uint32_t>(i));
-      else continue;
-      labelAfterStart = labelAfterStart || (i + 1 < length && body[i + 1]->Kind == InstrKind::Label);
-    }
-    if (labelAfterStart) CollectTargets(body);
+    if (starts.LabelAfterStart) CollectTargets(body);
     auto number = [&](const ValPtr& dst) {
       if (TempIds->Insert(static_cast<const Temporary&>(*dst).Name, static_cast<std::uint32_t>(Reads.size())).second)
         Reads.push_back(0);
@@ -150,8 +169,9 @@ namespace {
 // otherwise it is left for the caller to remove.
 class Fusion {
 public:
-  Fusion(std::vector<Instr>& body, std::pmr::memory_resource* memory, ScratchArena* scratch)
-      : body_(body), starts_(memory), facts_(body, memory, scratch, starts_) {}
+  // `starts` are those of `body`.
+  Fusion(std::vector<Instr>& body, Starts&& starts, std::pmr::memory_resource* memory, ScratchArena* scratch)
+      : body_(body), starts_(std::move(starts)), facts_(body, memory, scratch, starts_) {}
 
   bool BoolJumps(bool zeroCopies, std::vector<std::uint32_t>& fused) {
     bool changed = false;
@@ -222,40 +242,43 @@ private:
 
 bool CollapseBoolJumps(Function& f) {
   std::vector<std::uint32_t> fused;
-  return Fusion(f.Body, std::pmr::get_default_resource(), nullptr).BoolJumps(true, fused);
+  std::pmr::memory_resource* memory = std::pmr::get_default_resource();
+  return Fusion(f.Body, Starts(f.Body, memory), memory, nullptr).BoolJumps(true, fused);
 }
 
 bool CollapseBitChecks(Function& f) {
   std::vector<std::uint32_t> fused;
-  return Fusion(f.Body, std::pmr::get_default_resource(), nullptr).BitChecks(true, fused);
+  std::pmr::memory_resource* memory = std::pmr::get_default_resource();
+  return Fusion(f.Body, Starts(f.Body, memory), memory, nullptr).BitChecks(true, fused);
 }
 
 bool FuseJumps(Function& f, bool dropFused, ScratchArena* scratch) {
   std::vector<Instr>& body = f.Body;
   // Without a definition to start from (most bodies: the generator jumps on
   // comparisons directly), nothing fuses, and the counts of every read are
-  // not worth their walk.
-  if (!AnyInstruction(body, [](const Instruction& i) { return IsCompareStart(i) || IsBitCheckStart(i); }))
-    return false;
-  std::vector<std::uint32_t> fused;
+  // not worth their walk. The definitions are then collected from the first.
+  const std::size_t first = FirstStart(body);
+  if (first == body.size()) return false;
   if (scratch != nullptr) scratch->Reset();
-  Fusion fusion(body,
-                scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
-                scratch);
+  std::pmr::memory_resource* memory =
+      scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource();
+  Fusion fusion(body, Starts(body, memory, first), memory, scratch);
+  std::vector<std::uint32_t> fused;
   const bool boolJumps = fusion.BoolJumps(!dropFused, fused);
   const bool bitChecks = fusion.BitChecks(!dropFused, fused);
   if (!boolJumps && !bitChecks) return false;
   if (!dropFused) return true;
   std::sort(fused.begin(), fused.end());
-  std::size_t out = 0;
+  // The records before the first fused definition stay where they are.
+  const std::size_t length = body.size();
+  std::size_t out = fused.front();
   std::size_t next = 0; // into fused
-  for (std::size_t k = 0; k < body.size(); ++k) {
+  for (std::size_t k = out; k < length; ++k) {
     if (next < fused.size() && fused[next] == k) {
       ++next;
       continue;
     }
-    if (out != k) body[out] = std::move(body[k]);
-    ++out;
+    body[out++] = std::move(body[k]);
   }
   body.resize(out);
   return true;

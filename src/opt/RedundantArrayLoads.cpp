@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "ir/SymbolTable.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -18,18 +20,15 @@ using namespace tevko::ir;
 
 namespace {
 
-bool KeepsTable(InstrKind kind) {
-  switch (kind) {
-  case InstrKind::ArrayLoad:
-  case InstrKind::ArrayLoadFlash:
-  case InstrKind::Binary:
-  case InstrKind::Unary:
-  case InstrKind::Copy:
-  case InstrKind::Bitcast:
-  case InstrKind::BitCheck: return true;
-  default: return false;
-  }
-}
+// The kinds the walk below passes without emptying its table.
+constexpr InstrKindSet kArrayLoads{InstrKind::ArrayLoad, InstrKind::ArrayLoadFlash};
+constexpr InstrKindSet kKeepsTable =
+    kArrayLoads | InstrKindSet{InstrKind::Binary, InstrKind::Unary, InstrKind::Copy, InstrKind::Bitcast,
+                               InstrKind::BitCheck};
+// A store drops only its own array's entries.
+constexpr InstrKindSet kKeepsOtherArrays = kKeepsTable | InstrKindSet{InstrKind::ArrayStore};
+
+bool KeepsTable(InstrKind kind) { return kKeepsTable.Contains(kind); }
 
 // The loaded elements, with reverse indexes from array name and from the
 // names an entry depends on (its holder and its index), so that each write
@@ -225,15 +224,12 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   std::size_t count = 0;
   for (const Instr& slot : body) {
     const Instruction& instr = *slot;
-    const Symbol* array = nullptr;
-    if (const auto* load = As<ArrayLoad>(&instr)) {
-      array = &load->ArrayName;
-    } else if (const auto* flash = As<ArrayLoadFlash>(&instr)) {
-      array = &flash->ArrayName;
-    } else {
-      if (instr.Kind != InstrKind::ArrayStore && !KeepsTable(instr.Kind)) count = 0;
+    if (!kArrayLoads.Contains(instr.Kind)) {
+      if (!kKeepsOtherArrays.Contains(instr.Kind)) count = 0;
       continue;
     }
+    const Symbol* array = instr.Kind == InstrKind::ArrayLoad ? &static_cast<const ArrayLoad&>(instr).ArrayName
+                                                             : &static_cast<const ArrayLoadFlash&>(instr).ArrayName;
     for (std::size_t k = 0; k < count; ++k)
       if (seen[k] == *array) return true;
     if (count == kMaxArrays) return true;
@@ -242,13 +238,27 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   return false;
 }
 
+// Whether the text of `name` is the decimal spelling of `value`. A
+// numbered name (a temporary) is its stem and its number's digits: it is
+// compared by those parts, without spelling its text.
+bool SpellsNumber(Symbol name, std::int32_t value) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  const std::string_view digits(text, static_cast<std::size_t>(end - text));
+  std::string_view stem;
+  std::uint32_t number = 0;
+  if (!SymbolTable::NumberedParts(name, stem, number)) return name.View() == digits;
+  if (!digits.starts_with(stem)) return false;
+  char own[16];
+  const auto ownEnd = std::to_chars(own, own + sizeof own, number).ptr;
+  return digits.substr(stem.size()) == std::string_view(own, static_cast<std::size_t>(ownEnd - own));
+}
+
 } // namespace
 
 bool HoldsTwoArrayLoads(const Function& f) {
   int loads = 0;
-  return AnyInstruction(f.Body, [&](const Instruction& i) {
-    return (i.Kind == InstrKind::ArrayLoad || i.Kind == InstrKind::ArrayLoadFlash) && ++loads == 2;
-  });
+  return AnyInstruction(f.Body, [&](const Instruction& i) { return kArrayLoads.Contains(i.Kind) && ++loads == 2; });
 }
 
 bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {
@@ -297,9 +307,7 @@ bool ReuseArrayLoads(Function& f, const SymbolSet& isrShared, ScratchArena* scra
     std::uint32_t indexName = LoadTable::kNoName;
     if (const auto k = GetConstant(*index)) {
       // A load into its own index ends the key it was found under.
-      char text[16];
-      const auto end = std::to_chars(text, text + sizeof text, *k).ptr;
-      if (dstName != nullptr && std::string_view(text, static_cast<std::size_t>(end - text)) == *dstName) continue;
+      if (dstName != nullptr && SpellsNumber(*dstName, *k)) continue;
       kind = LoadTable::kConstant;
       value = static_cast<std::uint32_t>(*k);
     } else if (const ir::Symbol* name = NameOf(*index)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -36,6 +37,11 @@ bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
 }
 
 namespace {
+
+// What the walk below looks at: labels and what may name one.
+constexpr InstrKindSet kLabelsAndJumps =
+    kConditionalJumps | InstrKindSet{InstrKind::Label, InstrKind::Jump, InstrKind::SignalError};
+constexpr InstrKindSet kArrayLoads{InstrKind::ArrayLoad, InstrKind::ArrayLoadFlash};
 
 // The pass on `in`, written to `out`: when they are the same list it is
 // compacted in place; otherwise `out` gets every instruction of `in` that
@@ -70,18 +76,18 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   const std::size_t length = in.size();
   // The first position dropped (in `out`), where compacting starts.
   std::size_t firstDrop = length;
+  const Instr* records = in.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *in[i];
+    const Instruction& instr = *records[i];
     // Only labels and what may name one matter here.
-    if (instr.Kind != InstrKind::Label && instr.Kind != InstrKind::Jump && instr.Kind != InstrKind::SignalError &&
-        !ir::IsConditionalJump(instr.Kind)) {
-      loads += instr.Kind == InstrKind::ArrayLoad || instr.Kind == InstrKind::ArrayLoadFlash;
-      if (copy != nullptr) copy->push_back(in[i]);
+    if (!kLabelsAndJumps.Contains(instr.Kind)) {
+      loads += kArrayLoads.Contains(instr.Kind);
+      if (copy != nullptr) copy->push_back(records[i]);
       continue;
     }
     if (instr.Kind == InstrKind::Label) {
       labels.push_back({copy != nullptr ? copy->size() : i, static_cast<const ir::Label&>(instr).Name});
-      if (copy != nullptr) copy->push_back(in[i]);
+      if (copy != nullptr) copy->push_back(records[i]);
       continue;
     }
     if (const auto* jump = As<Jump>(&instr); jump != nullptr && JumpsToNext(in, i, *jump)) {
@@ -92,7 +98,7 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
       any = true;
       continue;
     }
-    if (copy != nullptr) copy->push_back(in[i]);
+    if (copy != nullptr) copy->push_back(records[i]);
     if (const ir::Symbol* target = JumpTargetOf(instr)) {
       referenced->Insert(*target, 0);
     } else if (const auto* boe = As<BranchOnError>(&instr)) {

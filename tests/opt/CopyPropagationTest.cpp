@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ir/IrText.h"
+#include "ir/SymbolTable.h"
 #include "opt/ConstantFolder.h"
 #include "support/ir/IrBuilder.h"
 #include "support/ir/IrTexts.h"
@@ -20,6 +21,32 @@ using namespace tevko::testing;
 
 const SymbolSet kGlobals = {Sym("g"), Sym("shared")};
 const SymbolSet kIsrShared = {Sym("shared")};
+
+// A call ends what is known of the names it may write, told by their text:
+// another function's (dotted, not by this function's prefix) and the
+// globals'. A name made by number is told by its stem, its text unspelt:
+// it is ended exactly when its text would end it.
+TEST(CopyPropagationTest, ACallEndsNumberedNamesAsTheirTextSays) {
+  SymbolTable table;
+  const ValPtr u = Tmp("u");
+  struct Case {
+    const char* what;
+    const char* stem;
+    bool ended;
+  };
+  const std::vector<Case> cases = {
+      {"a temporary's stem", "n_", false},
+      {"another function's prefix", "h.n_", true},
+      {"the function's own prefix", "f.n_", false},
+  };
+  for (const Case& c : cases) {
+    const ValPtr source = Make<Temporary>(table.Numbered(table.Stem(c.stem), 7), DataType::UINT8);
+    Function f = IrBuilder("f").Copy(source, u).Call("h").Ret(u).Build();
+    PropagateCopies(f, kGlobals, kIsrShared);
+    const IrBuilder out = IrBuilder("f").Copy(source, u).Call("h").Ret(c.ended ? u : source);
+    EXPECT_EQ(Texts(f.Body), Texts(out.Body())) << c.what;
+  }
+}
 
 TEST(CopyPropagationTest, ForwardsWhatStillHolds) {
   const ValPtr t = Tmp("t");

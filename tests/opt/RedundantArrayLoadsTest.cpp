@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ir/IrText.h"
+#include "ir/SymbolTable.h"
 #include "opt/Optimizer.h"
 #include "opt/ScratchArena.h"
 #include "support/ir/IrBuilder.h"
@@ -73,6 +74,41 @@ TEST(RedundantArrayLoadsTest, ElementsLoadedAgainAreCopied) {
     const bool changed = EliminateRedundantArrayLoads(f, SymbolSet{Sym("buf")});
     EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
     EXPECT_EQ(changed, Texts(c.in.Body()) != Texts(c.out.Body())) << c.what;
+  }
+}
+
+// A holder named by number (a stem and digits, spelt only when asked) is
+// compared with a constant index by its parts: a name that is the index's
+// digits is a load into its own index and is never reused, one of another
+// number or stem is. The names come from a table of their own, with a stem
+// that leaves bare numbers and one that does not.
+TEST(RedundantArrayLoadsTest, NumberedHoldersAreToldFromTheirIndexByTheirParts) {
+  SymbolTable table;
+  const std::uint32_t bare = table.Stem("");
+  const std::uint32_t stemmed = table.Stem("n_");
+  auto numbered = [&](std::uint32_t stem, std::uint32_t n) {
+    return ValPtr(Make<Temporary>(table.Numbered(stem, n), T::UINT8));
+  };
+  const ValPtr u = Tmp("u");
+  auto Load = [](IrBuilder b, const ValPtr& index, const ValPtr& dst) {
+    return b.ArrayLoad("arr", index, dst, T::UINT8, 8);
+  };
+  struct Case {
+    const char* what;
+    ValPtr holder;
+    bool reused;
+  };
+  const std::vector<Case> cases = {
+      {"the index's own digits", numbered(bare, 3), false},
+      {"other digits", numbered(bare, 4), true},
+      {"the digits after a stem", numbered(stemmed, 3), true},
+  };
+  for (const Case& c : cases) {
+    Function f = Load(Load(IrBuilder("f"), Const(3), c.holder), Const(3), u).Build();
+    const IrBuilder reused = Load(IrBuilder("f"), Const(3), c.holder).Copy(c.holder, u);
+    const IrBuilder kept = Load(Load(IrBuilder("f"), Const(3), c.holder), Const(3), u);
+    EXPECT_EQ(EliminateRedundantArrayLoads(f, SymbolSet{}), c.reused) << c.what;
+    EXPECT_EQ(Texts(f.Body), Texts((c.reused ? reused : kept).Body())) << c.what;
   }
 }
 
