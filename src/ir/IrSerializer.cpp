@@ -328,23 +328,37 @@ private:
     return JsonWriter::PutString(p, v);
   }
   char* Put(char* p, const std::string& v) { return Put(p, std::string_view(v)); }
-  char* Put(char* p, const SharedText& v) { return Put(p, v.View()); }
+  // A source line's text and its file's name, at each of the line's records.
+  char* Put(char* p, const SharedText& v) { return PutKept(p, v.View()); }
   // A name is written many times (a temporary at each use, a variable at
-  // each access): whether its text needs escaping is remembered by where
-  // the text is, one slot per place, so a name met again is not scanned.
+  // each access).
   char* Put(char* p, const Symbol& v) {
     // A temporary or a label: its stem (plain in every family the
     // generator has) and its number, with no text of its own to copy.
     std::string_view stem;
     std::uint32_t number = 0;
     if (SymbolTable::NumberedParts(v, stem, number)) return PutNumbered(p, stem, number);
-    const std::string_view text = v.Text();
+    return PutKept(p, v.Text());
+  }
+  // A text that stays where it is while the program lives: whether it needs
+  // escaping is remembered by where it is and how long, one slot per place,
+  // so a text met again is copied, not scanned. The first time it is written
+  // escaped, which tells whether anything was.
+  char* PutKept(char* p, std::string_view text) {
     const auto key = reinterpret_cast<std::uintptr_t>(text.data());
     PlainSlot& slot = plainSlots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kPlainSlotBits)];
-    if (slot.Key != key) slot = PlainSlot{key, JsonWriter::NeedsNoEscape(text)};
-    if (!slot.Plain) return Put(p, std::string_view(text));
-    p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
-    return JsonWriter::PutPlainString(p, text);
+    if (slot.Key == key && slot.Size == text.size()) {
+      if (!slot.Plain) return Put(p, text);
+      p = w_.RoomAt(p, text.size() + 2 + kRecordRoom);
+      return JsonWriter::PutPlainString(p, text);
+    }
+    p = w_.RoomAt(p, JsonWriter::kEscapedRoom * text.size() + 2 + kRecordRoom);
+    char* end = JsonWriter::PutString(p, text);
+    // Every escape is longer than the bytes it stands for: the text came out
+    // as it is exactly when it came out no longer, quotes aside. (A text too
+    // long for the size kept is never met again: no size matches it.)
+    slot = PlainSlot{key, static_cast<std::uint32_t>(text.size()), static_cast<std::size_t>(end - p) == text.size() + 2};
+    return end;
   }
   char* PutNumbered(char* p, std::string_view stem, std::uint32_t number) {
     if (!IsPlainStem(stem)) return Put(p, std::string_view(std::string(stem) + std::to_string(number)));
@@ -369,7 +383,9 @@ private:
     char* end = Visit(*v, [&](const auto& x) { return PutRecord(p, x); });
     const auto size = static_cast<std::size_t>(end - p);
     if (size <= sizeof slot.Chars) {
-      std::memcpy(slot.Chars, p, size);
+      // The whole slot, a fixed-size copy, as it is copied out: the room
+      // ahead of the cursor covers the bytes past the text.
+      std::memcpy(slot.Chars, p, sizeof slot.Chars);
       slot.Cell = v.Cell();
       slot.Size = static_cast<std::uint32_t>(size);
     }
@@ -493,10 +509,12 @@ private:
 
   JsonWriter& w_;
   std::vector<NameText> functionNames_;
-  // Names' texts by their address (a symbol's text stays where it is while
-  // the program lives): whether each is written as it is. Key 0 is no text.
+  // Kept texts by their address and size (a symbol's or a shared text's
+  // characters stay where they are while the program lives): whether each
+  // is written as it is. Key 0 is no text.
   struct PlainSlot {
     std::uintptr_t Key = 0;
+    std::uint32_t Size = 0;
     bool Plain = false;
   };
   static constexpr unsigned kPlainSlotBits = 10;

@@ -119,21 +119,38 @@ std::int64_t SymbolTable::NumberIn(const Family& family, std::string_view text) 
   return number;
 }
 
+std::uint32_t SymbolTable::FamilyOfStem(std::string_view stem) const {
+  if (stem.size() > kMaxStem) return 0;
+  std::uint32_t at = firstOfLength_[stem.size()];
+  while (at != 0 && !SameChars(families_[at - 1].Padded, stem.data(), stem.size()))
+    at = families_[at - 1].NextOfLength;
+  return at;
+}
+
 const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text, std::size_t& family) const {
+  family = families_.size();
   // A numbered name ends in a digit: most texts looked up and not found
   // (scoped names asked of a table) are of no family, which says so at once.
-  if (text.empty() || text.back() < '0' || text.back() > '9') {
-    family = families_.size();
-    return nullptr;
+  if (text.empty() || static_cast<unsigned char>(text.back() - '0') > 9) return nullptr;
+  // The number is read from its last digit on, as the digits are found.
+  const char* const chars = text.data();
+  std::size_t stem = text.size();
+  std::size_t number = 0;
+  std::size_t scale = 1;
+  for (; stem != 0; --stem, scale *= 10) {
+    const auto digit = static_cast<unsigned char>(chars[stem - 1] - '0');
+    if (digit > 9) break;
+    number += digit * scale;
   }
-  for (family = 0; family < families_.size(); ++family) {
-    const std::int64_t number = NumberIn(families_[family], text);
-    if (number < 0) continue;
-    const auto n = static_cast<std::size_t>(number);
-    const std::vector<std::uint32_t>& ids = families_[family].Ids;
-    return n < ids.size() && ids[n] != 0 ? &AtPlace(ids[n]) : nullptr;
-  }
-  return nullptr;
+  const std::size_t digits = text.size() - stem;
+  if (digits == 0 || digits > kMaxDigits || (chars[stem] == '0' && digits > 1)) return nullptr;
+  // Most texts that end in digits have a stem of a length no family's has.
+  if (stem > kMaxStem || firstOfLength_[stem] == 0) return nullptr;
+  const std::uint32_t of = FamilyOfStem(text.substr(0, stem));
+  if (of == 0) return nullptr;
+  family = of - 1;
+  const std::vector<std::uint32_t>& ids = families_[family].Ids;
+  return number < ids.size() && ids[number] != 0 ? &AtPlace(ids[number]) : nullptr;
 }
 
 const SymbolTable::Entry* SymbolTable::NumberedEntry(std::string_view text) const {
@@ -150,16 +167,10 @@ const SymbolTable::Entry* SymbolTable::NumberedOrCounted(std::string_view text) 
 
 std::uint32_t SymbolTable::Stem(std::string_view stem) {
   if (stem.size() > kMaxStem) throw std::invalid_argument("SymbolTable::Stem: stem too long");
-  for (std::uint32_t i = 0; i < families_.size(); ++i) {
-    const std::string& other = families_[i].Stem;
-    if (other == stem) return i;
-    // "L_" and "L_1" would both claim "L_12".
-    const std::string_view longer = other.size() > stem.size() ? std::string_view(other) : stem;
-    const std::string_view shorter = other.size() > stem.size() ? stem : std::string_view(other);
-    if (longer.starts_with(shorter) &&
-        longer.substr(shorter.size()).find_first_not_of("0123456789") == std::string_view::npos)
-      throw std::invalid_argument("SymbolTable::Stem: the names of two stems would meet");
-  }
+  // "L_" and "L_1" would both claim "L_12": a stem ends in no digit.
+  if (!stem.empty() && stem.back() >= '0' && stem.back() <= '9')
+    throw std::invalid_argument("SymbolTable::Stem: the names of two stems would meet");
+  if (const std::uint32_t known = FamilyOfStem(stem)) return known - 1;
   // Names of the form interned before the family was: they sit in the hash
   // index, where Numbered must look for them (no other family made one: the
   // forms of two families never meet).
@@ -168,7 +179,9 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
   stem.copy(family.Padded, stem.size());
   for (const Slot slot : slots_)
     if (slot.Place != 0 && NumberIn(family, AtPlace(slot.Place).Text()) >= 0) ++family.Hashed;
+  family.NextOfLength = firstOfLength_[stem.size()];
   families_.push_back(std::move(family));
+  firstOfLength_[stem.size()] = static_cast<std::uint32_t>(families_.size());
   return static_cast<std::uint32_t>(families_.size() - 1);
 }
 

@@ -105,6 +105,7 @@ private:
            static_cast<std::uint32_t>((at - chunk) / kAlign);
   }
   static bool SameText(const Entry& entry, std::string_view text);
+  static bool SameChars(const char* a, const char* b, std::size_t n);
   // Makes the entry of a text not interned yet, whose probe ended at the
   // empty slot `at`.
   Symbol Add(std::string_view text, std::uint32_t hash, std::size_t at);
@@ -128,6 +129,8 @@ private:
   // For a text whose probe of the hash index failed: the entry a family
   // made by number for it, or null; `family` is set to the index of the
   // family whose form the text has (the count of families when none).
+  // The text's stem is what comes before its last digits, looked up by its
+  // length: as cheap for a name that ends in digits as for any other.
   const Entry* NumberedEntry(std::string_view text, std::size_t& family) const;
   const Entry* NumberedEntry(std::string_view text) const;
   // The same, for a text about to be interned: a text of a family's form
@@ -149,7 +152,9 @@ private:
 
   // The numbered names of one stem. A text counts as one when it is the
   // stem and at most kMaxDigits digits without a leading zero; longer
-  // numbers are left to the hash index.
+  // numbers are left to the hash index. A stem ends in something other than
+  // a digit, so a text's digits at its end tell where its stem ends, and the
+  // forms of two stems never meet.
   static constexpr std::size_t kMaxDigits = 9;
   static constexpr std::size_t kMaxStem = kStemRoom;
   struct Family {
@@ -172,6 +177,8 @@ private:
     // a byte that holds its length (0 in a slot not spelt yet).
     std::vector<std::unique_ptr<char[]>> Spelt;
     std::size_t SpeltBytes = 0;
+    // The next family whose stem has this one's length, plus one; 0 ends.
+    std::uint32_t NextOfLength = 0;
   };
   static constexpr std::uint32_t kSpeltPerBlock = 256;
   // Spells `number` after the family's stem in family.Last, from the last
@@ -180,7 +187,11 @@ private:
   // The number `text` spells after `family`'s stem, or -1 when it is not
   // one of its names.
   static std::int64_t NumberIn(const Family& family, std::string_view text);
+  // The family of a stem: the one of the text's length first, the rest
+  // after it by NextOfLength; either way the index plus one, 0 for none.
+  std::uint32_t FamilyOfStem(std::string_view stem) const;
   std::vector<Family> families_;
+  std::uint32_t firstOfLength_[kMaxStem + 1] = {};
 };
 
 inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
@@ -191,8 +202,10 @@ inline std::uint32_t SymbolTable::HashOf(std::string_view text) {
 inline bool SymbolTable::SameText(const Entry& entry, std::string_view text) {
   const std::size_t n = text.size();
   if (entry.Length != n) return false;
-  const char* a = entry.Chars();
-  const char* b = text.data();
+  return SameChars(entry.Chars(), text.data(), n);
+}
+
+inline bool SymbolTable::SameChars(const char* a, const char* b, std::size_t n) {
   // Most names are short: two overlapping words instead of a call.
   if (n >= 8 && n <= 16)
     return NameHash::Load8(a) == NameHash::Load8(b) && NameHash::Load8(a + n - 8) == NameHash::Load8(b + n - 8);

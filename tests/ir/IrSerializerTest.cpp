@@ -308,6 +308,40 @@ TEST(IrSerializer, NamesMetAgainKeepTheirForm) {
   }
 }
 
+// A source line's text and its file's name are written at each of the
+// line's records, remembered by where the text is: lines that need escapes
+// and lines that do not, each met again among thousands of others (so the
+// remembered forms replace each other), come out escaped as their own text.
+TEST(IrSerializer, LineTextsMetAgainKeepTheirForm) {
+  const char* kinds[] = {"total += v", "x = 1", "caf\xC3\xA9 = 2", "bad\xFF", "say \"hi\"", ""};
+  std::vector<SharedText> lines;
+  for (int k = 0; k < 2000; ++k)
+    lines.emplace_back(std::string(kinds[k % std::size(kinds)]) + (k % 7 == 0 ? "" : std::to_string(k)));
+  const SharedText files[] = {SharedText("main.py"), SharedText("m<1>.py")};
+  std::vector<Instr> body;
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::size_t at = round == 1 ? lines.size() - 1 - k : k;
+      const SharedText& file = files[(at + round) % 2];
+      body.push_back(Make<DebugLine>(static_cast<std::int32_t>(at), lines[at], file, false));
+      std::string text;
+      std::string name;
+      JsonWriter::AppendEscaped(text, lines[at].View());
+      JsonWriter::AppendEscaped(name, file.View());
+      expected.push_back("{\"$t\":\"dbg\",\"line\":" + std::to_string(at) + ",\"text\":\"" + text +
+                         "\",\"sourceFile\":\"" + name + "\",\"isInline\":false}");
+    }
+  }
+  const std::string text = IrSerializer::SerializeToString(ProgramOf(std::move(body)));
+  std::size_t at = 0;
+  for (const std::string& fragment : expected) {
+    at = text.find(fragment, at);
+    ASSERT_NE(at, std::string::npos) << fragment;
+    at += fragment.size();
+  }
+}
+
 // An operand's text is kept by its record and copied whole when the record
 // comes again; a temporary's or a label's name is spelt from its stem and
 // number. Names of every length around what a kept text holds, numbered

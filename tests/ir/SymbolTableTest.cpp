@@ -281,6 +281,62 @@ TEST(SymbolTableTest, NumberedNamesSpellTheirTextOnceAndKeepIt) {
   EXPECT_FALSE(SymbolTable::NumberedParts(Symbol(), stem, n));
 }
 
+// Texts of a family's form and texts that only look like it, against
+// stems of one length ("L_", "x_"), a stem that begins another ("L", "L_")
+// and the empty stem: whether the text or the number comes first, a text of
+// the form and its number are one symbol, and every other text is a name of
+// its own that no number gives.
+TEST(SymbolTableTest, TextsOfAFamilysFormAreItsNumberedNames) {
+  struct Case {
+    const char* Text;
+    const char* Stem;       // the family whose form it has, or null
+    std::uint32_t Number;
+  };
+  const Case cases[] = {
+      {"L_12", "L_", 12},   {"x_12", "x_", 12},   {"L12", "L", 12},     {"12", "", 12},
+      {"tmp_0", "tmp_", 0}, {"L_99999", "L_", 99999},
+      {"L_012", nullptr, 0}, {"L_00", nullptr, 0}, {"L_1234567890", nullptr, 0}, {"y_12", nullptr, 0},
+      {"L_1x2", nullptr, 0}, {"L__12", nullptr, 0}, {"_12", nullptr, 0},   {"tmp12", nullptr, 0},
+      {"tmp_", nullptr, 0},  {"L_", nullptr, 0},    {"012", nullptr, 0},   {"L_12 ", nullptr, 0},
+  };
+  for (const bool textFirst : {true, false}) {
+    SymbolTable table;
+    const char* stems[] = {"tmp_", "L_", "x_", "L", ""};
+    std::vector<std::uint32_t> families;
+    for (const char* stem : stems) families.push_back(table.Stem(stem));
+    const auto family = [&](std::string_view stem) {
+      for (std::size_t i = 0; i < std::size(stems); ++i)
+        if (stem == stems[i]) return families[i];
+      return ~0u;
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.Text) + (textFirst ? " (text first)" : " (number first)"));
+      if (c.Stem == nullptr) {
+        const Symbol s = table.Intern(c.Text);
+        EXPECT_EQ(s.Text(), c.Text);
+        std::string_view stem;
+        std::uint32_t number = 0;
+        EXPECT_FALSE(SymbolTable::NumberedParts(s, stem, number));
+        EXPECT_TRUE(table.Find(c.Text) == s);
+        continue;
+      }
+      EXPECT_FALSE(table.Find(c.Text).IsSet());
+      const std::uint32_t size = table.Size();
+      const Symbol first = textFirst ? table.Intern(c.Text) : table.Numbered(family(c.Stem), c.Number);
+      const Symbol second = textFirst ? table.Numbered(family(c.Stem), c.Number) : table.Intern(c.Text);
+      EXPECT_TRUE(first == second);
+      EXPECT_EQ(first.Id(), second.Id());
+      EXPECT_EQ(table.Size(), size + 1);
+      EXPECT_EQ(second.Text(), c.Text);
+      EXPECT_TRUE(table.Find(c.Text) == first);
+    }
+    // The look-alikes took no number's place.
+    EXPECT_EQ(table.Numbered(family("L_"), 1234567890).Text(), "L_1234567890");
+    EXPECT_TRUE(table.Numbered(family("L_"), 1234567890) == table.Find("L_1234567890"));
+    EXPECT_FALSE(table.Numbered(family("L_"), 12) == table.Find("L_012"));
+  }
+}
+
 TEST(SymbolTableTest, StemsWhoseNamesWouldMeetAreRefused) {
   SymbolTable table;
   table.Stem("L_");
@@ -289,6 +345,11 @@ TEST(SymbolTableTest, StemsWhoseNamesWouldMeetAreRefused) {
   EXPECT_NO_THROW(table.Stem("L"));  // "L" and a number is never "L_" and one
   EXPECT_NO_THROW(table.Stem("L_x"));
   EXPECT_THROW(table.Stem(std::string(40, 's')), std::invalid_argument);
+  // A stem ending in a digit would meet one made later ("x1" and "x" both
+  // claim "x12"), so it is refused on its own.
+  SymbolTable fresh;
+  EXPECT_THROW(fresh.Stem("x1"), std::invalid_argument);
+  EXPECT_NO_THROW(fresh.Stem("x"));
 }
 
 } // namespace
