@@ -1,16 +1,21 @@
-// A program-wide table of names keyed by the compilation's symbols: a name's
-// value sits at its symbol's dense id in a plain vector, so the table holds
-// no copy of any name, and an entry costs no allocation of its own. A caller
-// holding the symbol reaches the value without hashing text; one holding
-// text finds the symbol first, in the compilation's table, where the
+// A program-wide table of names keyed by the compilation's symbols, the table
+// holding no copy of any name, and an entry costs no allocation of its own.
+// A caller holding the symbol reaches the value without hashing text; one
+// holding text finds the symbol first, in the compilation's table, where the
 // program's names already are. Nothing iterates it: it keeps no order.
+//
+// The entries sit in an open-addressed table by the symbol's dense id, sized
+// to the entries, not to the symbol table: the maps here hold a few names of
+// a program whose symbols are mostly temporaries and labels (one array or
+// list name per function among dozens of numbered names), and a slot per
+// symbol would cost more than the entries themselves.
 #pragma once
 
-#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ir/Symbol.h"
@@ -31,31 +36,85 @@ public:
 
   bool erase(std::string_view name) {
     const ir::Symbol symbol = table_->Find(name);
-    if (Slot(symbol) == nullptr) return false;
-    values_[symbol.Id()].reset();
+    std::size_t hole = At(symbol);
+    if (hole == kNowhere) return false;
+    // Linear probing without tombstones: each entry after the erased one in
+    // its run moves back to the hole unless its home lies cyclically in
+    // (hole, where it sits], so that every probe still reaches it.
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t next = (hole + 1) & mask; cells_[next].Key != 0; next = (next + 1) & mask) {
+      const std::size_t home = Home(cells_[next].Key);
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (stays) continue;
+      cells_[hole] = std::move(cells_[next]);
+      hole = next;
+    }
+    cells_[hole] = Cell{};
     --size_;
     return true;
   }
 
 private:
-  V* Slot(ir::Symbol symbol) {
-    if (!symbol.IsSet() || symbol.Id() >= values_.size()) return nullptr;
-    std::optional<V>& value = values_[symbol.Id()];
-    return value ? &*value : nullptr;
-  }
-  V& Entry(ir::Symbol symbol) {
-    const std::uint32_t id = symbol.Id();
-    // Ids grow with the program: room for the names made since, at once.
-    if (id >= values_.size()) values_.resize(std::max<std::size_t>(id + 1, table_->Size()));
-    std::optional<V>& value = values_[id];
-    if (!value) {
-      value.emplace();
-      ++size_;
-    }
-    return *value;
+  // The symbol's id plus one (0: an empty cell) and its value.
+  struct Cell {
+    std::uint32_t Key = 0;
+    V Value{};
+  };
+
+  std::size_t Home(std::uint32_t key) const {
+    // Ids are dense and consecutive: the multiply spreads neighbours apart.
+    return static_cast<std::size_t>((key * 0x9E3779B1u) >> shift_);
   }
 
-  std::vector<std::optional<V>> values_;
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+  // The cell of `symbol`'s entry, or kNowhere.
+  std::size_t At(ir::Symbol symbol) const {
+    if (size_ == 0 || !symbol.IsSet()) return kNowhere;
+    const std::uint32_t key = symbol.Id() + 1;
+    const std::size_t mask = cells_.size() - 1;
+    for (std::size_t i = Home(key);; i = (i + 1) & mask) {
+      if (cells_[i].Key == key) return i;
+      if (cells_[i].Key == 0) return kNowhere;
+    }
+  }
+  V* Slot(ir::Symbol symbol) {
+    const std::size_t at = At(symbol);
+    return at == kNowhere ? nullptr : &cells_[at].Value;
+  }
+
+  V& Entry(ir::Symbol symbol) {
+    // At most half full, so that a probe for a name not there stops soon.
+    if ((size_ + 1) * 2 > cells_.size()) Grow();
+    const std::uint32_t key = symbol.Id() + 1;
+    const std::size_t mask = cells_.size() - 1;
+    std::size_t i = Home(key);
+    while (cells_[i].Key != 0 && cells_[i].Key != key) i = (i + 1) & mask;
+    Cell& cell = cells_[i];
+    if (cell.Key == 0) {
+      cell.Key = key;
+      ++size_;
+    }
+    return cell.Value;
+  }
+
+  void Grow() {
+    std::vector<Cell> old = std::move(cells_);
+    const std::size_t count = old.empty() ? kFirstCells : old.size() * 2;
+    cells_.assign(count, Cell{});
+    shift_ = 32u - static_cast<std::uint32_t>(std::countr_zero(count));
+    const std::size_t mask = count - 1;
+    for (Cell& cell : old) {
+      if (cell.Key == 0) continue;
+      std::size_t i = Home(cell.Key);
+      while (cells_[i].Key != 0) i = (i + 1) & mask;
+      cells_[i] = std::move(cell);
+    }
+  }
+
+  static constexpr std::size_t kFirstCells = 16;
+
+  std::vector<Cell> cells_;
+  std::uint32_t shift_ = 32;
   std::size_t size_ = 0;
 };
 
