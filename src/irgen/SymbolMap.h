@@ -4,16 +4,20 @@
 // holding text finds the symbol first, in the compilation's table, where the
 // program's names already are. Nothing iterates it: it keeps no order.
 //
-// The entries sit in an open-addressed table by the symbol's dense id, sized
-// to the entries, not to the symbol table: the maps here hold a few names of
-// a program whose symbols are mostly temporaries and labels (one array or
-// list name per function among dozens of numbered names), and a slot per
-// symbol would cost more than the entries themselves.
+// A map of few names among many symbols (one array or list name per function
+// among its dozens of temporaries and labels) keeps its entries in an
+// open-addressed table by the symbol's dense id, sized to the entries; a slot
+// per symbol would cost more than the entries themselves. Once a slot per
+// symbol costs no more than that table would after growing (the types of
+// every local), the values move to a plain vector indexed by the id, where a
+// lookup is one load.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,6 +40,12 @@ public:
 
   bool erase(std::string_view name) {
     const ir::Symbol symbol = table_->Find(name);
+    if (dense_) {
+      if (Slot(symbol) == nullptr) return false;
+      values_[symbol.Id()].reset();
+      --size_;
+      return true;
+    }
     std::size_t hole = At(symbol);
     if (hole == kNowhere) return false;
     // Linear probing without tombstones: each entry after the erased one in
@@ -78,13 +88,36 @@ private:
     }
   }
   V* Slot(ir::Symbol symbol) {
+    if (dense_) {
+      if (!symbol.IsSet() || symbol.Id() >= values_.size()) return nullptr;
+      std::optional<V>& value = values_[symbol.Id()];
+      return value ? &*value : nullptr;
+    }
     const std::size_t at = At(symbol);
     return at == kNowhere ? nullptr : &cells_[at].Value;
   }
 
   V& Entry(ir::Symbol symbol) {
-    // At most half full, so that a probe for a name not there stops soon.
-    if ((size_ + 1) * 2 > cells_.size()) Grow();
+    if (!dense_ && (size_ + 1) * 2 > cells_.size()) {
+      // At most half full, so that a probe for a name not there stops soon;
+      // or a slot per symbol, once that costs no more.
+      const std::size_t cells = cells_.empty() ? kFirstCells : cells_.size() * 2;
+      if (static_cast<std::size_t>(table_->Size()) * sizeof(std::optional<V>) <= cells * sizeof(Cell))
+        MakeDense();
+      else
+        Grow(cells);
+    }
+    if (dense_) {
+      const std::uint32_t id = symbol.Id();
+      // Ids grow with the program: room for the names made since, at once.
+      if (id >= values_.size()) values_.resize(std::max<std::size_t>(id + 1, table_->Size()));
+      std::optional<V>& value = values_[id];
+      if (!value) {
+        value.emplace();
+        ++size_;
+      }
+      return *value;
+    }
     const std::uint32_t key = symbol.Id() + 1;
     const std::size_t mask = cells_.size() - 1;
     std::size_t i = Home(key);
@@ -97,9 +130,8 @@ private:
     return cell.Value;
   }
 
-  void Grow() {
+  void Grow(std::size_t count) {
     std::vector<Cell> old = std::move(cells_);
-    const std::size_t count = old.empty() ? kFirstCells : old.size() * 2;
     cells_.assign(count, Cell{});
     shift_ = 32u - static_cast<std::uint32_t>(std::countr_zero(count));
     const std::size_t mask = count - 1;
@@ -111,8 +143,18 @@ private:
     }
   }
 
+  void MakeDense() {
+    values_.resize(table_->Size());
+    for (Cell& cell : cells_)
+      if (cell.Key != 0) values_[cell.Key - 1].emplace(std::move(cell.Value));
+    std::vector<Cell>().swap(cells_);
+    dense_ = true;
+  }
+
   static constexpr std::size_t kFirstCells = 16;
 
+  bool dense_ = false;
+  std::vector<std::optional<V>> values_;
   std::vector<Cell> cells_;
   std::uint32_t shift_ = 32;
   std::size_t size_ = 0;

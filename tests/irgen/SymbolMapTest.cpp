@@ -14,7 +14,12 @@ using tevko::irgen::SymbolMap;
 
 namespace {
 
-std::string Name(int number) { return "f" + std::to_string(number) + ".xs"; }
+std::string Name(int number) {
+  std::string name = "f";
+  name += std::to_string(number);
+  name += ".xs";
+  return name;
+}
 
 // Text, a hashed name and the symbol find one entry; a name no one interned
 // is in no entry, and asking for it interns nothing.
@@ -55,28 +60,51 @@ TEST(SymbolMapTest, FewNamesAmongManySymbolsKeepTheirValues) {
 }
 
 // Erasing leaves every other entry reachable, whatever run of the table it
-// shared with the erased one; an erased name can come back.
+// shared with the erased one; an erased name can come back. Names with no
+// symbols between them fill a slot per symbol; names among dozens of
+// temporaries each, a table of their own.
 TEST(SymbolMapTest, ErasingKeepsTheOtherEntriesReachable) {
+  for (const std::uint32_t between : {0u, 40u}) {
+    SCOPED_TRACE(between);
+    SymbolTable table;
+    SymbolMap<int> map;
+    map.UseTable(table);
+    const std::uint32_t tmp = table.Stem("tmp_");
+    constexpr int kCount = 5000;
+    for (int i = 0; i < kCount; ++i) {
+      for (std::uint32_t k = 0; k < between; ++k) table.Numbered(tmp, static_cast<std::uint32_t>(i) * between + k);
+      map[Name(i)] = i;
+    }
+    for (int i = 0; i < kCount; i += 3) EXPECT_TRUE(map.erase(Name(i)));
+    EXPECT_FALSE(map.erase(Name(0)));
+    EXPECT_FALSE(map.erase("never.entered"));
+    for (int i = 0; i < kCount; ++i) {
+      if (i % 3 == 0) {
+        EXPECT_FALSE(map.contains(std::string_view(Name(i)))) << Name(i);
+      } else {
+        ASSERT_NE(map.find(std::string_view(Name(i))), nullptr) << Name(i);
+        EXPECT_EQ(map.at(Name(i)), i);
+      }
+    }
+    EXPECT_EQ(map.size(), static_cast<std::size_t>(kCount - (kCount + 2) / 3));
+    map[Name(3)] = -3;
+    EXPECT_EQ(map.at(Name(3)), -3);
+    EXPECT_EQ(map.at(Name(4)), 4);
+  }
+}
+
+// A map that starts with few names among many symbols and then gets a name
+// for most of them keeps every value through the change of layout.
+TEST(SymbolMapTest, ValuesSurviveWhenTheMapFillsUp) {
   SymbolTable table;
   SymbolMap<int> map;
   map.UseTable(table);
-  constexpr int kCount = 5000;
-  for (int i = 0; i < kCount; ++i) map[Name(i)] = i;
-  for (int i = 0; i < kCount; i += 3) EXPECT_TRUE(map.erase(Name(i)));
-  EXPECT_FALSE(map.erase(Name(0)));
-  EXPECT_FALSE(map.erase("never.entered"));
-  for (int i = 0; i < kCount; ++i) {
-    if (i % 3 == 0) {
-      EXPECT_FALSE(map.contains(std::string_view(Name(i)))) << Name(i);
-    } else {
-      ASSERT_NE(map.find(std::string_view(Name(i))), nullptr) << Name(i);
-      EXPECT_EQ(map.at(Name(i)), i);
-    }
-  }
-  EXPECT_EQ(map.size(), static_cast<std::size_t>(kCount - (kCount + 2) / 3));
-  map[Name(3)] = -3;
-  EXPECT_EQ(map.at(Name(3)), -3);
-  EXPECT_EQ(map.at(Name(4)), 4);
+  const std::uint32_t tmp = table.Stem("tmp_");
+  for (std::uint32_t k = 0; k < 2000; ++k) table.Numbered(tmp, k);
+  for (int i = 0; i < 4000; ++i) map[Name(i)] = i + 1;
+  for (int i = 0; i < 4000; ++i) ASSERT_EQ(map.at(Name(i)), i + 1) << Name(i);
+  for (std::uint32_t k = 0; k < 2000; k += 97) EXPECT_FALSE(map.contains(table.Numbered(tmp, k)));
+  EXPECT_EQ(map.size(), 4000u);
 }
 
 } // namespace
