@@ -211,11 +211,15 @@ ProgramIR Optimizer::OptimizeOwn(ProgramIR result, const ProgramIR* generated, S
   }
 
   if (hasMain) {
-    std::vector<Function> kept;
-    kept.reserve(result.Functions.size());
-    for (std::size_t k = 0; k < result.Functions.size(); ++k)
-      if (reachable[k]) kept.push_back(std::move(result.Functions[k]));
-    result.Functions = std::move(kept);
+    // In place: a second list of every function, made while the first is
+    // still held, would be the largest allocation of the optimiser.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < result.Functions.size(); ++k) {
+      if (!reachable[k]) continue;
+      if (kept != k) result.Functions[kept] = std::move(result.Functions[k]);
+      ++kept;
+    }
+    result.Functions.erase(result.Functions.begin() + static_cast<std::ptrdiff_t>(kept), result.Functions.end());
   }
   // Every function left is one that counts.
   RemoveUntouchedGlobals(result);

@@ -175,6 +175,26 @@ TEST(OptimizerTest, ReachabilityDecidesWhichFunctionsStay) {
   EXPECT_EQ(FunctionNames(Optimized(withoutMain)), std::vector<std::string>{"unused"});
 }
 
+// Functions dropped between kept ones leave the program the kept ones would
+// make alone: each keeps its own body, in its place, whether the optimiser
+// owns the program or reads a copy.
+TEST(OptimizerTest, DroppedFunctionsBetweenKeptOnesLeaveNoTrace) {
+  auto program = [](bool withDead) {
+    ProgramBuilder b;
+    if (withDead) b.Add(IrBuilder("dead1").DebugLine(1).Call("foo", {Const(1)}).Ret());
+    b.Add(IrBuilder("helper").DebugLine(2).Call("foo", {Const(2)}).Ret());
+    if (withDead) b.Add(IrBuilder("dead2").DebugLine(3).Call("foo", {Const(3)}).Ret());
+    b.Add(IrBuilder("leaf").DebugLine(4).Call("foo", {Const(4)}).Ret());
+    if (withDead) b.Add(IrBuilder("dead3").DebugLine(5).Call("foo", {Const(5)}).Ret());
+    b.Add(IrBuilder("main").DebugLine(6).Call("helper").Call("leaf").Ret());
+    return b.Build();
+  };
+  const std::string alone = Mir(Optimized(program(false)));
+  EXPECT_EQ(Mir(Optimized(program(true))), alone);
+  EXPECT_EQ(Mir(Optimizer::Optimize(program(true))), alone);
+  EXPECT_EQ(FunctionNames(Optimized(program(true))), (std::vector<std::string>{"helper", "leaf", "main"}));
+}
+
 TEST(OptimizerTest, FunctionsReferredToStayWhileTheReferenceDoes) {
   struct Case {
     const char* what;
