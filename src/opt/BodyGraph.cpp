@@ -57,7 +57,6 @@ void BodyGraph::Finish() {
   starts_.push_back(position_);
   const std::uint32_t n = BlockCount();
   succs_.assign(2 * static_cast<std::size_t>(n), kNone);
-  predStart_.assign(static_cast<std::size_t>(n) + 1, 0);
   reachable_.assign(n, 0);
   auto empty = [&](std::uint32_t b) { return starts_[b] == starts_[b + 1]; };
   auto labelled = [&](ir::Symbol target) {
@@ -86,15 +85,7 @@ void BodyGraph::Finish() {
     if (second == first) second = kNone;
     succs_[2 * b] = first;
     succs_[2 * b + 1] = second;
-    if (first != kNone) ++predStart_[first + 1];
-    if (second != kNone) ++predStart_[second + 1];
     next = b;
-  }
-  for (std::uint32_t b = 0; b < n; ++b) predStart_[b + 1] += predStart_[b];
-  preds_.resize(predStart_[n]);
-  {
-    std::pmr::vector<std::uint32_t> fill(predStart_.begin(), predStart_.end() - 1, memory_);
-    for (std::uint32_t b = 0; b < n; ++b) ForEachSucc(b, [&](std::uint32_t s) { preds_[fill[s]++] = b; });
   }
   if (entry_ == kNone) return;
 
@@ -112,6 +103,16 @@ void BodyGraph::Finish() {
   order_.reserve(queue.size());
   for (std::uint32_t b = 0; b < n; ++b)
     if (reachable_[b] != 0) order_.push_back(b);
+}
+
+void BodyGraph::ListPreds() const {
+  const std::uint32_t n = BlockCount();
+  predStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (std::uint32_t b = 0; b < n; ++b) ForEachSucc(b, [&](std::uint32_t s) { ++predStart_[s + 1]; });
+  for (std::uint32_t b = 0; b < n; ++b) predStart_[b + 1] += predStart_[b];
+  preds_.resize(predStart_[n]);
+  std::pmr::vector<std::uint32_t> fill(predStart_.begin(), predStart_.end() - 1, memory_);
+  for (std::uint32_t b = 0; b < n; ++b) ForEachSucc(b, [&](std::uint32_t s) { preds_[fill[s]++] = b; });
 }
 
 void BodyGraph::Build(const std::vector<Instr>& body) {

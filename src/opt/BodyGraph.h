@@ -79,8 +79,11 @@ public:
     if (succs_[2 * b + 1] != kNone) f(succs_[2 * b + 1]);
   }
   // Predecessors in body order, unreachable ones included: check Reachable.
+  // Listed at the first ask: most sweeps ask none.
   template <class F>
   void ForEachPred(std::uint32_t b, F&& f) const {
+    if (predStart_.empty()) [[unlikely]]
+      ListPreds();
     for (std::uint32_t k = predStart_[b]; k < predStart_[b + 1]; ++k) f(preds_[k]);
   }
 
@@ -105,6 +108,8 @@ private:
   std::uint32_t AddLabel(const ir::Label& label);
   // A terminator: its block ends after it.
   std::uint32_t AddExit(const ir::Instruction& instr);
+  // Fills predStart_ and preds_ from the successors.
+  void ListPreds() const;
 
   std::pmr::memory_resource* memory_;
   std::pmr::vector<std::uint32_t> starts_;
@@ -112,7 +117,8 @@ private:
   SymbolIndexLease labels_; // label name -> block; a later label takes over
   std::uint32_t position_ = 0;
   std::pmr::vector<std::uint32_t> succs_;
-  std::pmr::vector<std::uint32_t> predStart_, preds_;
+  // Empty until ListPreds.
+  mutable std::pmr::vector<std::uint32_t> predStart_, preds_;
   std::pmr::vector<std::uint8_t> reachable_;
   std::pmr::vector<std::uint32_t> order_;
   std::uint32_t entry_ = kNone;

@@ -521,8 +521,10 @@ bool IsStraightLine(const std::vector<Instr>& body) {
 // EliminateDeadCodeCfg on the one block of a short straight body: the same
 // backward walk, with the few live temporaries in a short list. Absent,
 // with the body untouched, when more temporaries are live than the list
-// holds.
-std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
+// holds. Flattened: the look-ups in the list are most of its work, and
+// whether the compiler inlined them otherwise changed with unrelated edits
+// to this file.
+[[gnu::flatten]] std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
   constexpr std::size_t kMaxLive = 128;
   ir::Symbol live[kMaxLive];
   std::size_t liveCount = 0;

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
 #include "ir/IrText.h"
+#include "opt/BodyGraph.h"
+#include "opt/FunctionNames.h"
+#include "opt/KeptBodyGraph.h"
+#include "opt/ScratchArena.h"
 #include "support/ir/IrBuilder.h"
 
 namespace tevko::opt {
@@ -377,6 +383,108 @@ TEST(DeadCodeTest, ManyBlocksAndTemporariesStayLinear) {
   SweepDeadCode(fn);
   // Only the last block's temporary is never read.
   EXPECT_EQ(fn.Body.size(), f.Body().size() - 1);
+}
+
+// Every block of a graph: its range, whether it is reachable, its successors.
+std::string Describe(const BodyGraph& g) {
+  std::string out = "entry ";
+  out += std::to_string(g.Entry());
+  for (std::uint32_t b = 0; b < g.BlockCount(); ++b) {
+    out += ' ';
+    out += std::to_string(g.Begin(b));
+    out += '-';
+    out += std::to_string(g.End(b));
+    out += g.Reachable(b) ? "r->" : "->";
+    g.ForEachSucc(b, [&](std::uint32_t s) {
+      out += std::to_string(s);
+      out += ',';
+    });
+  }
+  return out;
+}
+
+// The pipeline keeps the graph a sweep built while passes only replace
+// reads, and the next sweep takes it instead of building one. On random
+// bodies: once a sweep leaves the body as it was (so keeps its graph) and
+// reads are replaced, the graph kept is the one built again from the body,
+// and the sweep that takes it leaves the body, and says of it, what a
+// sweep building its own does.
+TEST(DeadCodeTest, SweepOnAKeptGraphAfterReadsWereReplacedIsASweepOnARebuiltOne) {
+  std::uint32_t state = 2024;
+  auto next = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  // A few variables and temporaries, named once.
+  const std::vector<ValPtr> variables = {Var("f.a"), Var("f.b"), Var("f.c")};
+  const std::vector<ValPtr> temporaries = {Tmp("tmp_0"), Tmp("tmp_1"), Tmp("tmp_2"), Tmp("tmp_3"),
+                                           Tmp("tmp_4"), Tmp("tmp_5"), Tmp("tmp_6"), Tmp("tmp_7")};
+  const std::vector<std::string> labels = {"L_0", "L_1", "L_2", "L_3", "L_4"};
+  auto variable = [&] { return variables[next(3)]; };
+  auto temporary = [&] { return temporaries[next(8)]; };
+  auto operand = [&]() -> ValPtr {
+    switch (next(3)) {
+    case 0: return variable();
+    case 1: return Const(static_cast<std::int32_t>(next(5)));
+    default: return temporary();
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    // Never a straight line, which is swept without a graph.
+    IrBuilder in("f");
+    in.JumpIfZero(variable(), "L_end");
+    const std::uint32_t length = 4 + next(60);
+    for (std::uint32_t k = 0; k < length; ++k) {
+      const std::string& label = labels[next(5)];
+      switch (next(10)) {
+      case 0: in.Label(label); break;
+      case 1: in.Jump(label); break;
+      case 2: in.JumpIfZero(operand(), label); break;
+      case 3: in.Ret(); break;
+      case 4:
+      case 5: in.Copy(operand(), next(2) == 0 ? variable() : temporary()); break;
+      default: in.Binary(BinaryOp::Add, operand(), operand(), temporary()); break;
+      }
+    }
+    in.Label("L_end").Ret();
+    Function f = in.Build();
+    ScratchArena scratch;
+    KeptBodyGraph kept(scratch);
+    FunctionNames names(&scratch);
+    auto sweep = [&] { return SweepDeadCode(f, &scratch, nullptr, nullptr, nullptr, &kept, &names); };
+    for (int sweeps = 0; sweeps < 20 && sweep(); ++sweeps) {
+    }
+    ASSERT_NE(kept.Get(), nullptr) << "round " << round << ": a sweep that changed nothing keeps its graph";
+
+    // Reads replaced in place: every instruction keeps its kind, labels and targets.
+    for (std::uint32_t k = 0; k < 4 && !f.Body.empty(); ++k) {
+      Instr& slot = f.Body[next(static_cast<std::uint32_t>(f.Body.size()))];
+      if (const auto* bin = As<ir::Binary>(slot))
+        slot = With(*bin, next(2) == 0 ? &ir::Binary::Src1 : &ir::Binary::Src2, operand());
+      else if (const auto* copy = As<ir::Copy>(slot)) slot = With(*copy, &ir::Copy::Src, operand());
+      else if (const auto* jump = As<JumpIfZero>(slot)) slot = With(*jump, &JumpIfZero::Condition, operand());
+    }
+    std::pmr::monotonic_buffer_resource memory;
+    BodyGraph rebuilt(&memory, f.Body.size());
+    rebuilt.Build(f.Body);
+    ASSERT_EQ(Describe(*kept.Get()), Describe(rebuilt)) << "round " << round;
+
+    Function g = f;
+    bool settledKept = false, reachableKept = false, settledBuilt = false, reachableBuilt = false;
+    SweepRemovals removedKept, removedBuilt;
+    const bool changedKept = SweepDeadCode(f, &scratch, &settledKept, &reachableKept, &removedKept, &kept, &names);
+    const bool changedBuilt = SweepDeadCode(g, nullptr, &settledBuilt, &reachableBuilt, &removedBuilt);
+    EXPECT_EQ(changedKept, changedBuilt) << "round " << round;
+    EXPECT_EQ(f.Body, g.Body) << "round " << round;
+    EXPECT_EQ(settledKept, settledBuilt) << "round " << round;
+    EXPECT_EQ(reachableKept, reachableBuilt) << "round " << round;
+    EXPECT_EQ(removedKept.ResultsUnread, removedBuilt.ResultsUnread) << "round " << round;
+    EXPECT_EQ(removedKept.NoArrayReads, removedBuilt.NoArrayReads) << "round " << round;
+    EXPECT_EQ(removedKept.ReadsRepeatedInRun, removedBuilt.ReadsRepeatedInRun) << "round " << round;
+    EXPECT_EQ(removedKept.VariablesStillRead, removedBuilt.VariablesStillRead) << "round " << round;
+    EXPECT_EQ(removedKept.NoNewNeighbours, removedBuilt.NoNewNeighbours) << "round " << round;
+    EXPECT_EQ(kept.Get() != nullptr, !changedKept) << "round " << round << ": a change forgets the graph";
+  }
 }
 
 } // namespace
