@@ -15,6 +15,7 @@
 #include "irgen/IndexStores.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
+#include "irgen/WideConstants.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
 #include "irgen/OperandKinds.h"
@@ -316,9 +317,25 @@ ValPtr BinaryOperators::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const 
   return t;
 }
 
-ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b,
+ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, const ValPtr& right,
                                      bool castHint, DataType castType) {
   const BinaryOp op = e.Op;
+  const std::optional<std::int32_t> lc = ir::ConstantValue(*left);
+  const std::optional<std::int32_t> rc = ir::ConstantValue(*right);
+  // A compile-time uint32 at or above 2**31 is a negative pattern: two
+  // constants fold by their exact values, and one beside a run-time value is
+  // held as the uint32 it is.
+  if (lc && rc && (*lc < 0 || *rc < 0)) {
+    const std::int64_t x = ExactConstant(Gen, *e.Left, *lc);
+    const std::int64_t y = ExactConstant(Gen, *e.Right, *rc);
+    if (x >= kWideFloor || y >= kWideFloor)
+      if (const std::optional<std::int64_t> exact = ExactBinary(op, x, y)) {
+        if (!FitsInWord(*exact)) throw Gen.TypedError<ValueError>(kTooLargeMessage);
+        return Gen.Const(PatternOf(*exact));
+      }
+  }
+  const ValPtr a = rc ? left : TypedWide(Gen, *e.Left, left);
+  const ValPtr b = lc ? right : TypedWide(Gen, *e.Right, right);
   auto ca = ir::ConstantValue(*a);
   auto cb = ir::ConstantValue(*b);
 

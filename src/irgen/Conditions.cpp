@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/WideConstants.h"
 #include "irgen/MadeNodes.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/BinaryOperators.h"
@@ -144,7 +145,9 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
     ValPtr b = Gen.VisitExpression(*binary->Right);
     auto ca = ir::ConstantValue(*a);
     auto cb = ir::ConstantValue(*b);
-    if (ca && cb) return decided(ComparisonHolds<std::int64_t>(op, *ca, *cb));
+    if (ca && cb)
+      return decided(ComparisonHolds<std::int64_t>(op, ExactConstant(Gen, *binary->Left, *ca),
+                                                   ExactConstant(Gen, *binary->Right, *cb)));
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
     if (ma != nullptr && mb != nullptr) return decided(ComparisonHolds<std::int64_t>(op, ma->Address, mb->Address));
@@ -153,6 +156,8 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
       auto fb = OperatorFacts(Gen).AsFloatCt(b);
       if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
     }
+    a = TypedWide(Gen, *binary->Left, a);
+    b = TypedWide(Gen, *binary->Right, b);
     if (NeedsUnsignedOrder(op, a, b)) {
       a = UnsignedOrderKey(Gen, a);
       b = UnsignedOrderKey(Gen, b);
