@@ -412,6 +412,10 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
   }
 
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && (!cb || zeroDivisor)) EmitZeroDivisorCheck(b);
+  if (NeedsMixedOrder(op, a, b)) {
+    EmitMixedComparison(Gen, op, a, b, t);
+    return t;
+  }
   if (NeedsUnsignedOrder(op, a, b)) {
     Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), ValPtr(t)));
     return t;
