@@ -334,10 +334,12 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
         return Gen.Const(PatternOf(*exact));
       }
   }
-  const ValPtr a = rc ? left : TypedWide(Gen, *e.Left, left);
-  const ValPtr b = lc ? right : TypedWide(Gen, *e.Right, right);
-  auto ca = ir::ConstantValue(*a);
-  auto cb = ir::ConstantValue(*b);
+  // Only a negative constant can be one; most operands are not.
+  const bool negative = (lc && *lc < 0) || (rc && *rc < 0);
+  const ValPtr a = negative && !rc ? TypedWide(Gen, *e.Left, left) : left;
+  const ValPtr b = negative && !lc ? TypedWide(Gen, *e.Right, right) : right;
+  auto ca = negative ? ir::ConstantValue(*a) : lc;
+  auto cb = negative ? ir::ConstantValue(*b) : rc;
 
   DataType type = IntegerResultType(Gen.GetValType(a), Gen.GetValType(b), ca.has_value(), cb.has_value());
   std::optional<ValueRange> range;

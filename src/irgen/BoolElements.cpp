@@ -44,7 +44,7 @@ void RefuseBoolElements(const Generator& gen, const Statement& stmt) {
     case NodeKind::AssignStmt: {
       const auto& s = *Cast<AssignStmt>(&stmt);
       const auto* index = As<IndexExpr>(s.Target);
-      refused = AnyBool(gen, s.Value) || (index != nullptr && HoldsBool(gen, s.Value) && NamesElements(gen, index->Object));
+      refused = AnyBool(gen, s.Value) || (index != nullptr && NamesElements(gen, index->Object) && HoldsBool(gen, s.Value));
       break;
     }
     case NodeKind::VarDecl: {

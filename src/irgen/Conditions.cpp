@@ -111,7 +111,8 @@ BinaryOp Swapped(BinaryOp op) {
 } // namespace
 
 bool NeedsMixedOrder(BinaryOp op, const ValPtr& a, const ValPtr& b) {
-  return IsComparison(op) && ((SignedOperand(a) && WideOperand(b)) || (WideOperand(a) && SignedOperand(b)));
+  // A uint32 side is the rarer: asked first.
+  return IsComparison(op) && ((WideOperand(b) && SignedOperand(a)) || (WideOperand(a) && SignedOperand(b)));
 }
 
 void EmitMixedComparison(Generator& gen, BinaryOp op, const ValPtr& a, const ValPtr& b, const ValPtr& dst) {

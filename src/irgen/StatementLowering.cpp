@@ -37,7 +37,7 @@ void Generator::EmitLineMarker(const Statement& stmt) {
 
 void Generator::VisitStatement(Statement& stmt) {
   EmitLineMarker(stmt);
-  RefuseBoolElements(*this, stmt);
+  RefuseBoolElementsOf(*this, stmt);
 
   switch (stmt.Kind) {
     case NodeKind::PassStmt:

@@ -56,9 +56,8 @@ std::int64_t ExactConstant(Generator& gen, const frontend::Expression& e, std::i
   return exact && PatternOf(*exact) == v ? *exact : v;
 }
 
-ir::ValPtr TypedWide(Generator& gen, const frontend::Expression& e, const ir::ValPtr& v) {
-  const std::optional<std::int32_t> c = ir::ConstantValue(*v);
-  if (!c || ExactConstant(gen, e, *c) < kWideFloor) return v;
+ir::ValPtr HeldWide(Generator& gen, const frontend::Expression& e, const ir::ValPtr& v) {
+  if (ExactConstant(gen, e, ir::As<ir::Constant>(v)->Value) < kWideFloor) return v;
   ir::ValPtr held = gen.MakeTemp(ir::DataType::UINT32);
   gen.Emit(ir::Make<ir::Copy>(v, held));
   return held;

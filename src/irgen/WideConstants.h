@@ -44,6 +44,11 @@ std::int64_t ExactConstant(Generator& gen, const frontend::Expression& e, std::i
 // `v` lowered from `e`: a compile-time uint32 at or above 2**31 is held in a
 // uint32 temporary, so that the run-time operators order, divide and shift it
 // as unsigned; any other value is returned as it is.
-ir::ValPtr TypedWide(Generator& gen, const frontend::Expression& e, const ir::ValPtr& v);
+ir::ValPtr HeldWide(Generator& gen, const frontend::Expression& e, const ir::ValPtr& v);
+inline ir::ValPtr TypedWide(Generator& gen, const frontend::Expression& e, const ir::ValPtr& v) {
+  // Most operands are no negative constant: answered here.
+  const auto* c = ir::As<ir::Constant>(v);
+  return c == nullptr || c->Value >= 0 ? v : HeldWide(gen, e, v);
+}
 
 } // namespace tevko::irgen
