@@ -34,6 +34,8 @@ def main():
     print(LIMIT // 1000, LIMIT % 1000, LIMIT >> 30, LIMIT & 0xFF)
     if MASK > 1:
         print("above")
+    print(f"{MASK} {3000000000} {x}", hex(MASK))
+    print(min(MASK, 5), max(MASK, 5), abs(MASK), min(z, MASK), max(z, 3000000000))
     show(LIMIT)
     show(5)
     w: uint32 = 7
