@@ -38,6 +38,11 @@ def main():
     print(min(MASK, 5), max(MASK, 5), abs(MASK), min(z, MASK), max(z, 3000000000))
     show(LIMIT)
     show(5)
+    q: uint32 = 4000000000
+    q //= HIGH
+    r: uint32 = 4000000000
+    r %= HIGH
+    print(q, r)
     w: uint32 = 7
     print(w < LIMIT, LIMIT > w, w // LIMIT, LIMIT // w, LIMIT % w)
     # Synthesized values below zero stay negative.
