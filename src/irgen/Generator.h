@@ -191,9 +191,8 @@ public:
   // ValueErrors.
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
   enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow, TooLarge };
-  // The same, with every failure meaning "not a constant".
+  // The same, every failure "not a constant"; TryEvalValue's is exact (not a pattern).
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
-  // The exact value (a uint32 at or above 2**31 as itself, not its pattern).
   std::optional<std::int64_t> TryEvalValue(const frontend::Expression* expr);
   bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
   // An array count written in an annotation: decimal digits, a constant
