@@ -11,6 +11,7 @@
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
+#include "irgen/WideConstants.h"
 #include "irgen/Branches.h"
 #include "irgen/Declarations.h"
 #include "irgen/CompileTimeDicts.h"
@@ -730,6 +731,9 @@ DataType Assignments::FirstValueType(const AssignStmt& s, const ValPtr& v, const
       // A cast's width is no annotation: a stepped name (`s = int8(G)`
       // then `s -= 264`) holds what it reaches.
       if (auto tier = TypeTierOf(callee->Name)) return SteppedLocalType(name, *tier, v, s.Value);
+  // A uint32 at or above 2**31 has no int32 value.
+  if (s.Value != nullptr && ExactConstant(Gen, *s.Value, ir::As<ir::Constant>(v)->Value) >= kWideFloor)
+    return DataType::UINT32;
   return DataType::INT32;
 }
 

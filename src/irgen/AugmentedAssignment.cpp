@@ -1,5 +1,6 @@
 // Augmented assignment (`x += v`) and the `global` and `nonlocal`
 // declarations.
+#include "irgen/WideConstants.h"
 #include "irgen/Generator.h"
 #include "irgen/MadeNodes.h"
 #include "irgen/BinaryOperators.h"
@@ -116,7 +117,8 @@ void AugmentedAssignment::VisitAugAssign(AugAssignStmt& s) {
   }
   ValPtr held;
   if (callInValue) held = EvaluationOrder(Gen).ReadBeforeCalls(Gen.ResolveName(*name), s.Value);
-  const ValPtr v = Gen.VisitExpression(*s.Value);
+  // A compile-time uint32 at or above 2**31 divides and compares unsigned.
+  const ValPtr v = TypedWide(Gen, *s.Value, Gen.VisitExpression(*s.Value));
   EmitNameAugAssign(s, *name, v, ir::Is<ir::Temporary>(held) ? held : nullptr);
 }
 

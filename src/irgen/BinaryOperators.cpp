@@ -15,6 +15,7 @@
 #include "irgen/IndexStores.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
+#include "irgen/WideConstants.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
 #include "irgen/OperandKinds.h"
@@ -316,11 +317,29 @@ ValPtr BinaryOperators::VisitTrueDivision(BinaryExpr& e, const ValPtr& a, const 
   return t;
 }
 
-ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const ValPtr& b,
+ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, const ValPtr& right,
                                      bool castHint, DataType castType) {
   const BinaryOp op = e.Op;
-  auto ca = ir::ConstantValue(*a);
-  auto cb = ir::ConstantValue(*b);
+  const std::optional<std::int32_t> lc = ir::ConstantValue(*left);
+  const std::optional<std::int32_t> rc = ir::ConstantValue(*right);
+  // A compile-time uint32 at or above 2**31 is a negative pattern: two
+  // constants fold by their exact values, and one beside a run-time value is
+  // held as the uint32 it is.
+  if (lc && rc && (*lc < 0 || *rc < 0)) {
+    const std::int64_t x = ExactConstant(Gen, *e.Left, *lc);
+    const std::int64_t y = ExactConstant(Gen, *e.Right, *rc);
+    if (x >= kWideFloor || y >= kWideFloor)
+      if (const std::optional<std::int64_t> exact = ExactBinary(op, x, y)) {
+        if (!FitsInWord(*exact)) throw Gen.TypedError<ValueError>(kTooLargeMessage);
+        return Gen.Const(PatternOf(*exact));
+      }
+  }
+  // Only a negative constant can be one; most operands are not.
+  const bool negative = (lc && *lc < 0) || (rc && *rc < 0);
+  const ValPtr a = negative && !rc ? TypedWide(Gen, *e.Left, left) : left;
+  const ValPtr b = negative && !lc ? TypedWide(Gen, *e.Right, right) : right;
+  auto ca = negative ? ir::ConstantValue(*a) : lc;
+  auto cb = negative ? ir::ConstantValue(*b) : rc;
 
   DataType type = IntegerResultType(Gen.GetValType(a), Gen.GetValType(b), ca.has_value(), cb.has_value());
   std::optional<ValueRange> range;
@@ -395,6 +414,10 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& a, const
   }
 
   if ((op == BinaryOp::FloorDiv || op == BinaryOp::Mod) && (!cb || zeroDivisor)) EmitZeroDivisorCheck(b);
+  if (NeedsMixedOrder(op, a, b)) {
+    EmitMixedComparison(Gen, op, a, b, t);
+    return t;
+  }
   if (NeedsUnsignedOrder(op, a, b)) {
     Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), ValPtr(t)));
     return t;

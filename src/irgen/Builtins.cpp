@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ir/ConstantFolding.h"
+#include "irgen/WideConstants.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
 #include "irgen/Builtins.h"
@@ -162,7 +163,8 @@ ValPtr Builtins::EmitAbsBuiltin(CallExpr& call, const std::string&) {
   if (call.Args.size() != 1) throw Gen.UserError("abs() expects exactly one argument");
   if (Is<StringLiteral>(call.Args[0]) || Is<FStringExpr>(call.Args[0]))
     throw Gen.UserError("abs() argument must be numeric, not a string");
-  ValPtr v = Gen.VisitExpression(*call.Args[0]);
+  // A compile-time uint32 at or above 2**31 is its own magnitude too.
+  ValPtr v = TypedWide(Gen, *call.Args[0], Gen.VisitExpression(*call.Args[0]));
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v))
     return Gen.Const(*c < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(*c)) : *c);
   const DataType type = Gen.GetValType(v);
@@ -188,9 +190,10 @@ ValPtr Builtins::EmitMinMax(CallExpr& call, bool isMax) {
   const char* name = isMax ? "max" : "min";
   if (call.Args.size() < 2) throw Gen.UserError(std::string(name) + "() expects at least two arguments");
   // min(a, b, c) is min(min(a, b), c): the arguments are lowered left to right.
-  ValPtr running = Gen.VisitExpression(*call.Args[0]);
+  // A compile-time uint32 at or above 2**31 is ordered as the uint32 it is.
+  ValPtr running = TypedWide(Gen, *call.Args[0], Gen.VisitExpression(*call.Args[0]));
   for (std::size_t i = 1; i < call.Args.size(); ++i) {
-    ValPtr b = Gen.VisitExpression(*call.Args[i]);
+    ValPtr b = TypedWide(Gen, *call.Args[i], Gen.VisitExpression(*call.Args[i]));
     running = SelectMinMax(running, b, isMax);
   }
   return running;

@@ -54,6 +54,8 @@ class Builtins {
   ir::ValPtr EmitPowBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitDivmodBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitNumericCastBuiltin(frontend::CallExpr& call, const std::string& name);
+  // Refuses int() of a value int16 cannot hold (Casts.cpp).
+  void RefuseNarrowingInt(const frontend::Expression& arg, const ir::ValPtr& v);
   ir::ValPtr EmitBitcastBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitGcAllocBuiltin(frontend::CallExpr& call, const std::string& name);
   ir::ValPtr EmitAsmBuiltin(frontend::CallExpr& call, const std::string& name);

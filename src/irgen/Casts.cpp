@@ -8,6 +8,7 @@
 #include "irgen/Generator.h"
 #include "irgen/Builtins.h"
 #include "irgen/TypeTables.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -24,6 +25,30 @@ std::int32_t NarrowConstant(std::int32_t value, DataType type) {
   case DataType::INT16: return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
   default: return value;
   }
+}
+
+// int() is int16 here, where Python's int keeps every value: a value int16
+// cannot hold would come out changed (int(c) + 1 of a uint32 c of
+// 4294967295 gave 0), so such a conversion is refused.
+void Builtins::RefuseNarrowingInt(const Expression& arg, const ValPtr& v) {
+  constexpr double kLow = -32768.0;
+  constexpr double kHigh = 32767.0;
+  auto refuse = [&](const std::string& what) {
+    return Gen.UserError("int() converts to int16, which cannot hold " + what +
+                         "; convert with int32(...) or uint32(...), or use the value as it is");
+  };
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
+    const std::int64_t exact = ExactConstant(Gen, arg, *c);
+    if (exact < kLow || exact > kHigh) throw refuse(std::to_string(exact));
+    return;
+  }
+  if (const auto* f = ir::As<ir::FloatConstant>(v)) {
+    if (!(std::trunc(f->Value) >= kLow && std::trunc(f->Value) <= kHigh)) throw refuse("the value of this float");
+    return;
+  }
+  const DataType from = Gen.GetValType(v);
+  if (from == DataType::UINT16 || from == DataType::UINT32 || from == DataType::INT32)
+    throw refuse("every value of a " + ir::SourceTypeName(from));
 }
 
 ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name) {
@@ -47,6 +72,7 @@ ValPtr Builtins::EmitNumericCastBuiltin(CallExpr& call, const std::string& name)
     throw;
   }
   Gen.Ranges().CastHintActive = false;
+  if (name == "int") RefuseNarrowingInt(*arg, v);
 
   if (std::optional<std::int32_t> c = ir::ConstantValue(*v)) {
     if (type == DataType::FLOAT) return ir::Make<ir::FloatConstant>(static_cast<double>(*c));

@@ -38,5 +38,13 @@ bool NeedsUnsignedOrder(ir::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& 
 // `v` with its top bit flipped, so that the signed order of two such values
 // is the unsigned order of the values.
 ir::ValPtr UnsignedOrderKey(Generator& gen, const ir::ValPtr& v);
+// Whether `a op b` compares a signed value with a uint32: their patterns
+// overlap (-1 and 4294967295 are one pattern), so neither the signed nor the
+// unsigned order of the patterns is the order of the values.
+bool NeedsMixedOrder(frontend::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b);
+// Writes 1 or 0 to `dst` (a UINT8) as `a op b` holds for such a pair: a
+// negative signed value is below every uint32, any other compares unsigned.
+void EmitMixedComparison(Generator& gen, frontend::BinaryOp op, const ir::ValPtr& a, const ir::ValPtr& b,
+                         const ir::ValPtr& dst);
 
 } // namespace tevko::irgen

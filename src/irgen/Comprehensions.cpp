@@ -376,7 +376,17 @@ std::optional<ExpressionList> Comprehensions::ExpandCtListComp(ListCompExpr& c) 
     if (step == 0) throw Gen.UserError("List comprehension range() step cannot be zero");
     for (std::int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
       if (static_cast<std::int64_t>(items.size()) >= kMaxComprehensionValues) TooMany();
-      items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
+      // A literal is never negative (a negative pattern is a uint32 at or
+      // above 2**31): -3 is the negation of 3.
+      if (i < 0 && i > INT32_MIN) {
+        auto* negated = arena.Make<UnaryExpr>();
+        negated->Op = UnaryOp::Negate;
+        negated->Operand = arena.Make<IntegerLiteral>(static_cast<std::int32_t>(-i));
+        negated->Line = c.Line;
+        items.push_back(negated);
+      } else {
+        items.push_back(arena.Make<IntegerLiteral>(static_cast<std::int32_t>(i)));
+      }
     }
   } else if (const auto* named = As<VariableExpr>(c.Iterable)) {
     // A named array: each value is its element, read where the list is made.

@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/WideConstants.h"
 #include "irgen/MadeNodes.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/BinaryOperators.h"
@@ -81,6 +82,69 @@ ValPtr UnsignedOrderKey(Generator& gen, const ValPtr& v) {
   return key;
 }
 
+namespace {
+
+bool SignedOperand(const ValPtr& v) {
+  if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) {
+    const DataType t = ir::TypeOf(*v);
+    return t == DataType::INT8 || t == DataType::INT16 || t == DataType::INT32;
+  }
+  const std::optional<std::int32_t> c = ir::ConstantValue(*v);
+  return c.has_value() && *c < 0;
+}
+
+bool WideOperand(const ValPtr& v) {
+  return (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v)) && ir::TypeOf(*v) == DataType::UINT32;
+}
+
+// `op` with its operands swapped: a < b is b > a.
+BinaryOp Swapped(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Less: return BinaryOp::Greater;
+    case BinaryOp::Greater: return BinaryOp::Less;
+    case BinaryOp::LessEq: return BinaryOp::GreaterEq;
+    case BinaryOp::GreaterEq: return BinaryOp::LessEq;
+    default: return op;
+  }
+}
+
+} // namespace
+
+bool NeedsMixedOrder(BinaryOp op, const ValPtr& a, const ValPtr& b) {
+  // A uint32 side is the rarer: asked first.
+  return IsComparison(op) && ((WideOperand(b) && SignedOperand(a)) || (WideOperand(a) && SignedOperand(b)));
+}
+
+void EmitMixedComparison(Generator& gen, BinaryOp op, const ValPtr& a, const ValPtr& b, const ValPtr& dst) {
+  const bool signedLeft = SignedOperand(a);
+  const ValPtr& s = signedLeft ? a : b;
+  const ValPtr& u = signedLeft ? b : a;
+  // From here on the comparison reads `s op u`.
+  if (!signedLeft) op = Swapped(op);
+  // Whether the comparison holds when s is negative: s is below u then.
+  const bool belowHolds = op == BinaryOp::Less || op == BinaryOp::LessEq || op == BinaryOp::NotEqual;
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*s)) {
+    // A constant here is negative.
+    gen.Emit(ir::Make<ir::Copy>(gen.Const(belowHolds ? 1 : 0), dst));
+    return;
+  }
+  auto binary = [&](ir::BinaryOp o, const ValPtr& x, const ValPtr& y) {
+    ValPtr r = gen.MakeTemp(DataType::UINT8);
+    gen.Emit(ir::Make<ir::Binary>(o, x, y, r));
+    return r;
+  };
+  const ValPtr negative = binary(ir::BinaryOp::LessThan, s, gen.Const(0));
+  const bool orders = op != BinaryOp::Equal && op != BinaryOp::NotEqual;
+  const ValPtr compared = orders ? binary(MapBinaryOp(op), UnsignedOrderKey(gen, s), UnsignedOrderKey(gen, u))
+                                 : binary(MapBinaryOp(op), s, u);
+  if (belowHolds) {
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitOr, negative, compared, dst));
+  } else {
+    const ValPtr notNegative = binary(ir::BinaryOp::BitXor, negative, gen.Const(1));
+    gen.Emit(ir::Make<ir::Binary>(ir::BinaryOp::BitAnd, compared, notNegative, dst));
+  }
+}
+
 int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol& label, bool jumpIfTrue) {
   ExpressionDepthGuard depth(Gen);
   // A condition decided at compile time: the jump is unconditional or absent.
@@ -144,7 +208,9 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
     ValPtr b = Gen.VisitExpression(*binary->Right);
     auto ca = ir::ConstantValue(*a);
     auto cb = ir::ConstantValue(*b);
-    if (ca && cb) return decided(ComparisonHolds<std::int64_t>(op, *ca, *cb));
+    if (ca && cb)
+      return decided(ComparisonHolds<std::int64_t>(op, ExactConstant(Gen, *binary->Left, *ca),
+                                                   ExactConstant(Gen, *binary->Right, *cb)));
     const auto* ma = ir::As<ir::MemoryAddress>(a);
     const auto* mb = ir::As<ir::MemoryAddress>(b);
     if (ma != nullptr && mb != nullptr) return decided(ComparisonHolds<std::int64_t>(op, ma->Address, mb->Address));
@@ -152,6 +218,15 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
       auto fa = OperatorFacts(Gen).AsFloatCt(a);
       auto fb = OperatorFacts(Gen).AsFloatCt(b);
       if (fa && fb) return decided(ComparisonHolds<double>(op, *fa, *fb));
+    }
+    a = TypedWide(Gen, *binary->Left, a);
+    b = TypedWide(Gen, *binary->Right, b);
+    if (NeedsMixedOrder(op, a, b)) {
+      ValPtr holds = Gen.MakeTemp(DataType::UINT8);
+      EmitMixedComparison(Gen, op, a, b, holds);
+      if (jumpIfTrue) Gen.Emit(ir::Make<ir::JumpIfNotZero>(holds, label));
+      else Gen.Emit(ir::Make<ir::JumpIfZero>(holds, label));
+      return 1;
     }
     if (NeedsUnsignedOrder(op, a, b)) {
       a = UnsignedOrderKey(Gen, a);

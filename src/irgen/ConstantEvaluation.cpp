@@ -12,6 +12,7 @@
 #include "irgen/ScopedNameText.h"
 #include "irgen/OperandKinds.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -44,30 +45,47 @@ int Generator::ErrorLine() const {
   return Pos.Line >= 1 ? Pos.Line : Fn.LastDebugLine >= 1 ? Fn.LastDebugLine : 1;
 }
 
-std::optional<std::int32_t> Generator::ConstantOfName(std::string_view name) const {
+std::optional<std::int64_t> Generator::ConstantOfName(std::string_view name) const {
+  // A uint32 constant at or above 2**31 is kept as its pattern; its type
+  // says what it is.
+  auto held = [&](std::string_view key, std::int32_t value) -> std::int64_t {
+    const ir::DataType* type = value < 0 ? State.VarTypes.find(key) : nullptr;
+    return ExactOf(value, type != nullptr && *type == ir::DataType::UINT32);
+  };
+  auto symbol = [](const SymbolInfo& s) { return ExactOf(s.Value, s.Type == ir::DataType::UINT32); };
   // The scoped names are joined on the stack: most names asked about are
   // no constant.
-  if (const std::int32_t* v = State.Constants.find(ScopedNameText(Fn.Inline.InlinePrefix, false, name).View())) return *v;
-  if (const std::int32_t* v = State.Constants.find(ScopedNameText(Fn.Name, true, name).View())) return *v;
-  if (const std::int32_t* v = State.Constants.find(name)) return *v;
+  {
+    const ScopedNameText inlined(Fn.Inline.InlinePrefix, false, name);
+    if (const std::int32_t* v = State.Constants.find(inlined.View())) return held(inlined.View(), *v);
+  }
+  {
+    const ScopedNameText local(Fn.Name, true, name);
+    if (const std::int32_t* v = State.Constants.find(local.View())) return held(local.View(), *v);
+  }
+  if (const std::int32_t* v = State.Constants.find(name)) return held(name, *v);
   if (const SymbolInfo* s = State.Symbols.find(ScopedNameText(Fn.Prefix, false, name).View()); s != nullptr && !s->IsAddress)
-    return s->Value;
+    return symbol(*s);
   for (const auto& [key, scope] : State.ModuleScopes)
     if (const SymbolInfo* s = State.Symbols.find(Naming::ModulePrefix(key).append(name)); s != nullptr && !s->IsAddress)
-      return s->Value;
+      return symbol(*s);
   return std::nullopt;
 }
 
 // Folding without exceptions: the scans ask of every initialiser whether it
 // folds, and most do not. The one exception is an expression nested past the
 // generator's limit, refused here as everywhere else before the walk can
-// exhaust the stack.
-std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, ConstantFailure& failure) {
+// exhaust the stack. Values are exact: an operator on int32 values whose
+// exact result has no 32-bit pattern keeps the IR's wrapped one, and one on a
+// uint32 at or above 2**31 that leaves the 32-bit range does not fold.
+std::optional<std::int64_t> Generator::FoldConstant(const Expression* e, ConstantFailure& failure) {
   if (e == nullptr) return std::nullopt;
   ExpressionDepthGuard depth(*this);
   switch (e->Kind) {
     case NodeKind::IntegerLiteral:
-      return Cast<IntegerLiteral>(e)->Value;
+      // Literals are never negative: a negative pattern was written at or
+      // above 2**31.
+      return ExactOf(Cast<IntegerLiteral>(e)->Value, true);
     case NodeKind::StringLiteral:
       return Program.InternString(Cast<StringLiteral>(e)->Value);
     case NodeKind::CallExpr: {
@@ -88,9 +106,9 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
       if (IsArithmeticOperator(binary.Op) &&
           (OperandForms(*this).IsTextOperand(*binary.Left) || OperandForms(*this).IsTextOperand(*binary.Right)))
         return std::nullopt;
-      const std::optional<std::int32_t> a = FoldConstant(binary.Left, failure);
+      const std::optional<std::int64_t> a = FoldConstant(binary.Left, failure);
       if (!a) return std::nullopt;
-      const std::optional<std::int32_t> b = FoldConstant(binary.Right, failure);
+      const std::optional<std::int64_t> b = FoldConstant(binary.Right, failure);
       if (!b) return std::nullopt;
       const ir::BinaryOp op = MapBinaryOp(binary.Op);
       const bool division = op == ir::BinaryOp::Div || op == ir::BinaryOp::FloorDiv || op == ir::BinaryOp::Mod;
@@ -102,14 +120,25 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
         failure = ConstantFailure::Overflow;
         return std::nullopt;
       }
-      return *ir::EvaluateBinary(op, *a, *b);
+      const bool wide = *a >= kWideFloor || *b >= kWideFloor;
+      const std::int32_t wrapped = *ir::EvaluateBinary(op, PatternOf(*a), PatternOf(*b));
+      const std::optional<std::int64_t> exact = ExactBinary(binary.Op, *a, *b);
+      if (exact && FitsInWord(*exact) && (wide || PatternOf(*exact) == wrapped)) return *exact;
+      if (!wide) return wrapped;
+      failure = ConstantFailure::TooLarge;
+      return std::nullopt;
     }
     case NodeKind::UnaryExpr: {
       const auto& unary = *Cast<UnaryExpr>(e);
       if (unary.Op != UnaryOp::Negate && unary.Op != UnaryOp::BitNot) return std::nullopt;
-      const std::optional<std::int32_t> a = FoldConstant(unary.Operand, failure);
+      const std::optional<std::int64_t> a = FoldConstant(unary.Operand, failure);
       if (!a) return std::nullopt;
-      return ir::EvaluateUnary(unary.Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, *a);
+      const std::int64_t exact = unary.Op == UnaryOp::Negate ? -*a : -*a - 1;
+      if (FitsInWord(exact)) return exact;
+      if (*a < kWideFloor)
+        return ir::EvaluateUnary(unary.Op == UnaryOp::Negate ? ir::UnaryOp::Neg : ir::UnaryOp::BitNot, PatternOf(*a));
+      failure = ConstantFailure::TooLarge;
+      return std::nullopt;
     }
     default:
       return std::nullopt;
@@ -118,12 +147,14 @@ std::optional<std::int32_t> Generator::FoldConstant(const Expression* e, Constan
 
 std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
   ConstantFailure failure = ConstantFailure::NotConstant;
-  if (std::optional<std::int32_t> value = FoldConstant(e, failure)) return *value;
+  if (std::optional<std::int64_t> value = FoldConstant(e, failure)) return PatternOf(*value);
   switch (failure) {
     case ConstantFailure::ZeroDivisor:
       throw common::ValueError("integer division or modulo by zero", ErrorLine(), 1, 1);
     case ConstantFailure::Overflow:
       throw common::ValueError("integer division result does not fit in 32 bits", ErrorLine(), 1, 1);
+    case ConstantFailure::TooLarge:
+      throw common::ValueError(kTooLargeMessage, ErrorLine(), 1, 1);
     case ConstantFailure::NotConstant:
       break;
   }
@@ -131,6 +162,13 @@ std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
 }
 
 std::optional<std::int32_t> Generator::TryEvalConstant(const Expression* e) {
+  ConstantFailure failure = ConstantFailure::NotConstant;
+  const std::optional<std::int64_t> value = FoldConstant(e, failure);
+  if (!value) return std::nullopt;
+  return PatternOf(*value);
+}
+
+std::optional<std::int64_t> Generator::TryEvalValue(const Expression* e) {
   ConstantFailure failure = ConstantFailure::NotConstant;
   return FoldConstant(e, failure);
 }

@@ -221,9 +221,12 @@ void Errors::VisitTry(TryStmt& stmt) {
     Gen.Emit(ir::Make<ir::Label>(skip));
   }
 
-  // No handler matched.
+  // No handler matched. The finally runs with the error in flight: a bare
+  // raise in it raises that error again.
   ++Gen.Nesting().GuardDepth;
+  Gen.Nesting().ExceptionCodeStack.push_back(codeVar);
   EmitFinallyBody(stmt);
+  Gen.Nesting().ExceptionCodeStack.pop_back();
   --Gen.Nesting().GuardDepth;
   EmitUnmatchedError(codeVar);
 
@@ -234,7 +237,9 @@ void Errors::VisitTry(TryStmt& stmt) {
     Gen.Emit(ir::Make<ir::Label>(finallyLabel));
     Gen.Emit(ir::Make<ir::Copy>(CodeVariable(Gen.Sym(ir::runtime::kErrorCapture)), CodeVariable(Gen.Sym(codeVar))));
     ++Gen.Nesting().GuardDepth;
+    Gen.Nesting().ExceptionCodeStack.push_back(codeVar);
     EmitFinallyBody(stmt);
+    Gen.Nesting().ExceptionCodeStack.pop_back();
     --Gen.Nesting().GuardDepth;
     EmitUnmatchedError(codeVar);
   }

@@ -6,6 +6,7 @@
 
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
+#include "irgen/WideConstants.h"
 #include "irgen/Generator.h"
 #include "irgen/Comparisons.h"
 #include "irgen/BinaryOperators.h"
@@ -199,8 +200,16 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
     throw TypedError<common::TypeError>("unsupported operand type for ~: 'float'");
   if (const auto* f = ir::As<ir::FloatConstant>(operand); f != nullptr && u.Op == UnaryOp::Negate)
     return ir::Make<ir::FloatConstant>(-f->Value);
-  if (auto value = ir::ConstantValue(*operand); value && u.Op != UnaryOp::Deref)
+  if (auto value = ir::ConstantValue(*operand); value && u.Op != UnaryOp::Deref) {
+    // A uint32 at or above 2**31 negated or inverted is below -2**31.
+    if (const std::int64_t exact = ExactConstant(*this, *u.Operand, *value);
+        exact >= kWideFloor && (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot)) {
+      const std::int64_t result = u.Op == UnaryOp::Negate ? -exact : -exact - 1;
+      if (!FitsInWord(result)) throw TypedError<common::ValueError>(kTooLargeMessage);
+      return Const(PatternOf(result));
+    }
     return Const(ir::EvaluateUnary(MapUnaryOp(u.Op), *value));
+  }
   if (u.Op == UnaryOp::Deref) {
     const DataType elem = RuntimePtrElem(operand);
     auto t = MakeTemp(elem);

@@ -23,6 +23,10 @@ std::optional<std::int32_t> ProgramLowering::TryEvalConstant(const frontend::Exp
   return InForce->TryEvalConstant(expr);
 }
 
+std::optional<std::int64_t> ProgramLowering::TryEvalValue(const frontend::Expression* expr) {
+  return InForce->TryEvalValue(expr);
+}
+
 bool ProgramLowering::TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value) {
   return InForce->TryEvalElemConst(expr, value);
 }

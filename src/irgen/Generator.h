@@ -190,9 +190,10 @@ public:
   // error "Not a constant expression"; a zero divisor and INT_MIN / -1 are
   // ValueErrors.
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
-  enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow };
-  // The same, with every failure meaning "not a constant".
+  enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow, TooLarge };
+  // The same, every failure "not a constant"; TryEvalValue's is exact (not a pattern).
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  std::optional<std::int64_t> TryEvalValue(const frontend::Expression* expr);
   bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
   // An array count written in an annotation: decimal digits, a constant
   // name, or the product of two such; anything else is refused.
@@ -355,9 +356,9 @@ private:
 
   // Compile-time integers (ConstantEvaluation.cpp).
   // The folding itself: no value, and why, when the expression does not fold.
-  std::optional<std::int32_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
-  // The value of a name as EvaluateConstantExpr reads it.
-  std::optional<std::int32_t> ConstantOfName(std::string_view name) const;
+  std::optional<std::int64_t> FoldConstant(const frontend::Expression* expr, ConstantFailure& failure);
+  // The value of a name as EvaluateConstantExpr reads it, exact.
+  std::optional<std::int64_t> ConstantOfName(std::string_view name) const;
   std::int32_t ResolveArraySizeAtom(std::string_view text);
 
   // Primitives (Primitives.cpp).

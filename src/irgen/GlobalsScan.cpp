@@ -9,6 +9,7 @@
 #include "irgen/LoweringRules.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/TypeTables.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -16,6 +17,13 @@ using namespace tevko::frontend;
 using ir::DataType;
 
 namespace {
+
+// A plain constant's type says whether its pattern is a uint32 at or above
+// 2**31; only a negative pattern is folded again to learn which it is.
+template <class Fold>
+DataType WideOr(std::int32_t pattern, Fold&& exact) {
+  return pattern < 0 && exact().value_or(0) >= kWideFloor ? DataType::UINT32 : DataType::UINT8;
+}
 
 bool HasLowerCase(std::string_view name) {
   for (char c : name)
@@ -364,7 +372,7 @@ void ProgramLowering::ScanClassAttributes(const ClassDef& cls) {
       if (!value && !isEnum) continue;
       key.assign(ModulePrefix()).append(name);
       if (value && (isEnum || !HasLowerCase(name)))
-        State.Symbols[key] = SymbolInfo{false, *value, DataType::UINT8};
+        State.Symbols[key] = SymbolInfo{false, *value, WideOr(*value, [&] { return TryEvalValue(init); })};
       else if (!isEnum) {
         std::string shown(cls.Name.Text());
         shown.append(1, '.').append(name);
@@ -445,7 +453,7 @@ void ProgramLowering::ScanGlobalInitialiser(std::string_view nameText, const std
     // A capitalised name bound once is a constant; one the program assigns
     // again (at top level or under `global`) is a variable like any other.
     if (address || (!HasLowerCase(name) && !reassigned.contains(name))) {
-      const SymbolInfo symbol{address, *value, address ? declared : DataType::UINT8};
+      const SymbolInfo symbol{address, *value, address ? declared : WideOr(*value, [&] { return TryEvalValue(init); })};
       State.Symbols[qualified] = symbol;
       if (scope != nullptr) scope->Symbols[name] = symbol;
     } else {

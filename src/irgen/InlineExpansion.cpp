@@ -377,6 +377,8 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
     }
     const TypeAnnotation type = paramType(i);
     ir::ValPtr value = Gen.VisitExpression(*param.Default);
+    // A float default is the float in Python, as a float argument is.
+    CallFacts(Gen).RefuseFloatForInteger(*value, f, param, type);
     if (!IsConstType(type.Text)) {
       // Bound as the same value given as an argument: a float default of a
       // parameter without a type stays a float (c=0.5 added 0).

@@ -12,6 +12,7 @@
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
 #include "irgen/SyntaxBuilder.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -121,7 +122,6 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
       return;
     }
   }
-  const auto* literal = As<IntegerLiteral>(&e);
   OperatorFacts(Gen).RefuseMaybeNone(e, "printed");
   const bool none = OperatorFacts(Gen).IsNoneValued(e);
   ValPtr v = Gen.VisitExpression(e);
@@ -130,7 +130,8 @@ void OutputStreams::EmitStreamExpr(const std::string& writeFloat, Expression& e)
     EmitStreamStr(ResolveWriteStrFn(), "None");
     return;
   }
-  if (literal != nullptr && literal->Value < 0)
+  // A compile-time uint32 at or above 2**31 is a negative pattern here.
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ExactConstant(Gen, e, *c) >= kWideFloor)
     EmitStreamVal(writeFloat, v, DataType::UINT32);
   else
     EmitStreamVal(writeFloat, v);

@@ -200,6 +200,7 @@ public:
   std::int32_t ResolveArraySizeExpr(std::string_view text);
   std::string ResolveCallee(const std::string& name) const;
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
+  std::optional<std::int64_t> TryEvalValue(const frontend::Expression* expr);
   bool TryEvalElemConst(const frontend::Expression* expr, std::int32_t& value);
   // The module prefix in force ("" for the main program).
   std::string& ModulePrefix();

@@ -164,7 +164,11 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
     viaMethod->Line = call.Line;
     return Gen.VisitCall(*viaMethod);
   }
-  const bool known = arch.empty() || arch.find("pio") != std::string::npos || info != nullptr ||
+  // A class reaching here has no constructor: no routine outside the program
+  // is named after it, whatever the target.
+  const bool classWithoutInit = info == nullptr && (Gen.State.ClassNames.contains(callee) ||
+                                                    Gen.State.ClassNames.contains(ShortName(callee)));
+  const bool known = (arch.empty() && !classWithoutInit) || arch.find("pio") != std::string::npos || info != nullptr ||
                      Gen.State.ExternFunctions.contains(callee) || callee.starts_with("__");
   // A builtin of Python's that reaches here has no lowering: a call of it
   // would name a routine that no target provides.

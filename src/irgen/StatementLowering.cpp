@@ -1,5 +1,6 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
+#include "irgen/BoolElements.h"
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
@@ -36,6 +37,7 @@ void Generator::EmitLineMarker(const Statement& stmt) {
 
 void Generator::VisitStatement(Statement& stmt) {
   EmitLineMarker(stmt);
+  RefuseBoolElementsOf(*this, stmt);
 
   switch (stmt.Kind) {
     case NodeKind::PassStmt:

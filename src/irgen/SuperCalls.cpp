@@ -151,6 +151,8 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
                                  : "multiple values for argument '" + kw->Name + "' in call to '" + def->Name + "'");
       }
     }
+    CallFacts(Gen).RefuseFloatForInteger(*value, def->Name, def->Params[index],
+                                         TypeAnnotation::Parse(def->Params[index].Type));
     bound[index] = true;
     bindings.emplace_back(index, std::move(value));
   }
@@ -208,7 +210,9 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
       Gen.State.NoneValuedNames.insert(prefix + param.Name);
       continue;
     }
-    bindParam(i, Gen.VisitExpression(*param.Default));
+    ir::ValPtr value = Gen.VisitExpression(*param.Default);
+    CallFacts(Gen).RefuseFloatForInteger(*value, def->Name, param, TypeAnnotation::Parse(param.Type));
+    bindParam(i, value);
   }
   Gen.VisitBlock(*def->Body);
   Gen.Emit(ir::Make<ir::Label>(exitLabel));

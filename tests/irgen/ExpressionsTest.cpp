@@ -100,7 +100,7 @@ TEST(ExpressionsTest, ConstantOperandsFoldWithoutInstructions) {
       "    m = -1.5\n");
   const std::vector<std::string> expected = {
       Copy("const(-5)", "main.a", "INT32"),          Copy("const(1)", "main.b", "INT32"),
-      Copy("const(-1)", "main.c", "INT32"),          Copy("const(-2147483648)", "main.d", "INT32"),
+      Copy("const(-1)", "main.c", "INT32"),          Copy("const(-2147483648)", "main.d", "UINT32"),
       Copy("const(65)", "main.e", "INT32"),          Copy("const(256)", "main.f", "INT32"),
       Copy("const(257)", "main.g", "INT32"),         Copy("const(256)", "main.h", "INT32"),
       Copy("const(1)", "main.i", "INT32"),           Copy("const(258)", "main.j", "INT32"),

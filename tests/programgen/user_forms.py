@@ -319,6 +319,26 @@ class UserForms(FormWriter):
                     "    print(c)")
         self.calls.append(f"{fn}({a}, {b}, {rng.randint(0, 31)})")
 
+    def wide_constants(self, rng):
+        """Compile-time uint32 values at or above 2**31 (a module constant, a
+        literal and the local given it) and a signed value compared with a
+        uint32, whose 32-bit patterns overlap."""
+        fn = self.name("mixed")
+        const = self.name("W").upper()
+        self.define(f"{const}: uint32 = {rng.choice([2147483648, 4294967295, rng.randint(2**31, 2**32 - 1)])}")
+        big = rng.choice([2147483648, 3000000000, 4294967295, rng.randint(2**31, 2**32 - 1)])
+        d = rng.choice([1, 3, 7, 10, 1000, 65535])
+        self.define(f"def {fn}(s: int16, u: uint32):",
+                    "    print(s < u, u > s, s == u, s >= u, s != u)",
+                    f"    print({const}, {const} > u, {const} // {d}, {const} % {d}, {const} >> {rng.randint(0, 31)})",
+                    f"    big = {big}",
+                    f"    print(big, big > u, big // {d}, u < big, s < big, big >= {const})",
+                    "    if s < u:",
+                    '        print("below")')
+        s = rng.choice([-1, -5, rng.randint(-32768, -1), 0, rng.randint(0, 32767)])
+        u = rng.choice([0, 5, 2147483648, 4294967295, rng.randint(0, 2**32 - 1)])
+        self.calls.append(f"{fn}({s}, {u})")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -340,6 +360,11 @@ class UserForms(FormWriter):
         wide = random.Random(self.rng.random())
         if wide.random() < 0.3:
             self.wide_unsigned(wide)
+        # Later forms draw from sequences of their own too, taken after the
+        # uint32 form's draws.
+        constants = random.Random(wide.random())
+        if constants.random() < 0.2:
+            self.wide_constants(constants)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
