@@ -9,6 +9,7 @@
 
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/CopiedText.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -377,7 +378,7 @@ ValPtr Access::ReadMemberOfValue(MemberAccessExpr& e, const ValPtr& v) {
     if (m == "name"sv && ir::Is<ir::Constant>(v)) return v;
     return EmitLeftoverMemberRead(e, v);
   }
-  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary((*valueName).Text());
+  const std::string r = InstanceNames(Gen).ChaseBeforeTemporary(NameView(*valueName).View());
   const HashedName hashedR(r);
   const std::string* cls = Gen.State.InstanceClass.find(hashedR);
   if (cls != nullptr && object != nullptr) RefuseFieldOfImportedInstance(*object, r, m);

@@ -8,6 +8,7 @@
 #include "frontend/NodeChildren.h"
 #include "common/NumberText.h"
 #include "irgen/Generator.h"
+#include "irgen/CopiedText.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -473,7 +474,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
   // aliases of the name (a call's result built into the name is one).
   const ir::Symbol* source = ir::NameOf(*v);
   std::string owner = source != nullptr && !Gen.State.FlattenedInstances.empty()
-                          ? InstanceNames(Gen).ChaseBeforeTemporary((*source).Text())
+                          ? InstanceNames(Gen).ChaseBeforeTemporary(NameView(*source).View())
                           : std::string();
   if (inlining && inFunction) {
     const ScopedNameText localText(Gen.FunctionName(), true, n);
@@ -605,7 +606,7 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
       // Its methods are called as the instance's.
       Gen.State.InstanceClass[written] = *Gen.State.InstanceClass.find(owner);
     } else
-      Gen.SetAlias(written, std::string((*source).Text()));
+      Gen.SetAlias(written, CopiedText(*source));
   }
   NoteNoneStore(written, ir::Is<ir::NoneVal>(v));
   InheritFuncrefReturnType(written, v);

@@ -23,7 +23,7 @@ struct InlineResultValue {
   };
   Kind Shape = Kind::Unset;
   std::int32_t Number = 0;
-  std::string Name;
+  ir::Symbol Name;
   ir::DataType Type = ir::DataType::UINT8;
 
   bool operator==(const InlineResultValue&) const = default;

@@ -7,6 +7,7 @@
 // reached on every path cannot run and does not count.
 #include "frontend/TupleType.h"
 #include "irgen/Generator.h"
+#include "irgen/CopiedText.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
 #include "irgen/Errors.h"
@@ -71,7 +72,7 @@ bool InlineExpansion::EmitReturnThroughFinally(ReturnStmt& stmt) {
     // must not stand for the result.
     InlineResultValue known = CompileTimeValueOf(value);
     if (known.Shape != InlineResultValue::Kind::Constant) known.Shape = InlineResultValue::Kind::Runtime;
-    RecordInlineResult(0, std::string((*ir::NameOf(*ctx.Result)).Text()), known);
+    RecordInlineResult(0, CopiedText(*ir::NameOf(*ctx.Result)), known);
   }
   Errors(Gen).EmitPendingFinally(ctx.FinallyDepth, ir::Make<ir::Jump>(ctx.ExitLabel));
   // The finally bodies may have expanded further calls; the context is
@@ -148,7 +149,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
   const bool everyPath = ReachedOnEveryPath(Gen.Nesting(), ctx);
   if (ctx.Result) {
     // The result stays in the context while the tables below change.
-    const std::string resultName((*ir::NameOf(*ctx.Result)).Text());
+    const std::string resultName = CopiedText(*ir::NameOf(*ctx.Result));
     // Only an address asks whether the function returns a pointer.
     auto returnsPointer = [&] {
       const FunctionInfo* info = Gen.State.Functions.find(ctx.FunctionName);
@@ -206,13 +207,15 @@ void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& n
       Gen.State.Constants[name] = known.Number;
       if (const std::string* text = Gen.State.StringTexts.find(known.Number)) Gen.State.StringValues[name] = *text;
       break;
-    case InlineResultValue::Kind::Alias:
-      Assignments(Gen).RecordAlias(name, known.Name);
-      if (const std::string* text = Gen.State.StringValues.find(known.Name)) {
+    case InlineResultValue::Kind::Alias: {
+      const std::string target = CopiedText(known.Name);
+      Assignments(Gen).RecordAlias(name, target);
+      if (const std::string* text = Gen.State.StringValues.find(target)) {
         const std::string copy = *text;
         Gen.State.StringValues[name] = copy;
       }
       break;
+    }
     case InlineResultValue::Kind::Address:
       Gen.State.KnownAddresses[name] = known.Number;
       Gen.State.VarTypes[name] = known.Type;
