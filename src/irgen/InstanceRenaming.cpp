@@ -279,6 +279,17 @@ public:
     return false;
   }
 
+  // Whether some statement of the program binds a name to an instance with
+  // fields, or loops over a name (which may be a display of them): else no
+  // scope holds an instance, and none needs gathering. Assignment
+  // expressions may bind one anywhere.
+  bool AnyInstanceBound() const {
+    return AssignmentExpressions || std::any_of(Bindings.begin(), Bindings.end(), [&](const Statement* s) {
+             const auto* loop = As<ForStmt>(s);
+             return (loop != nullptr && Is<VariableExpr>(loop->Iterable)) || BindsInstance(*s);
+           });
+  }
+
   // Whether the statements of one scope under `root` may bind a name to an
   // instance with fields: a value one of them binds makes one, or a loop
   // walks a name (which may be a display of the module's) or a display
@@ -398,11 +409,28 @@ private:
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
         if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
+      if (facts && MayBindInstance(*s)) Bindings.push_back(s);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       if (everyExpression) AddExpressionsNames(s);
       else AddUnreadNames(*s);
     });
+  }
+
+  // Whether `s` may be one BindsInstance accepts, or a loop over a name, before
+  // the classes' fields are known: the value it binds is a call or a display.
+  static bool MayBindInstance(const Statement& s) {
+    auto made = [](const Expression* value) { return Is<CallExpr>(value) || DisplayElements(value) != nullptr; };
+    switch (s.Kind) {
+      case NodeKind::AssignStmt: return made(Cast<AssignStmt>(&s)->Value);
+      case NodeKind::VarDecl: return made(Cast<VarDecl>(&s)->Init);
+      case NodeKind::AnnAssign: return made(Cast<AnnAssign>(&s)->Init);
+      case NodeKind::TupleUnpackStmt: return made(Cast<TupleUnpackStmt>(&s)->Value);
+      case NodeKind::WithStmt: return made(Cast<WithStmt>(&s)->Context);
+      case NodeKind::ForStmt:
+        return made(Cast<ForStmt>(&s)->Iterable) || Is<VariableExpr>(Cast<ForStmt>(&s)->Iterable);
+      default: return false;
+    }
   }
 
   void AddExpressionsNames(const Statement* s) {
@@ -566,6 +594,8 @@ private:
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
   std::vector<FunctionDef*> Functions;
+  // The statements that may bind an instance (MayBindInstance).
+  std::vector<const Statement*> Bindings;
   // Each program's part of Functions.
   std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
 };
@@ -949,6 +979,7 @@ InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const 
   // gathered.
   if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
+  if (!facts.AnyInstanceBound()) return names();
   ProgramRenaming renaming(facts, decideAll);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};
