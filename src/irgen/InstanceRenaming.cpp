@@ -282,12 +282,19 @@ public:
   // Whether some statement of the program binds a name to an instance with
   // fields, or loops over a name (which may be a display of them): else no
   // scope holds an instance, and none needs gathering. Assignment
-  // expressions may bind one anywhere.
+  // expressions may bind one anywhere. Asked only once some class has
+  // fields: a walk of the statements, not of their expressions.
   bool AnyInstanceBound() const {
-    return AssignmentExpressions || std::any_of(Bindings.begin(), Bindings.end(), [&](const Statement* s) {
-             const auto* loop = As<ForStmt>(s);
-             return (loop != nullptr && Is<VariableExpr>(loop->Iterable)) || BindsInstance(*s);
-           });
+    if (AssignmentExpressions) return true;
+    auto binds = [&](const Statement* s) {
+      const auto* loop = As<ForStmt>(s);
+      return (loop != nullptr && Is<VariableExpr>(loop->Iterable)) || BindsInstance(*s);
+    };
+    auto any = [&](const Statement* root) { return AnyNestedStatement(root, kEveryBody, binds); };
+    return std::any_of(Programs.begin(), Programs.end(), [&](const ProgramNode* program) {
+      return std::any_of(program->Functions.begin(), program->Functions.end(), any) ||
+             std::any_of(program->Statements.begin(), program->Statements.end(), any);
+    });
   }
 
   // Whether the statements of one scope under `root` may bind a name to an
@@ -409,7 +416,6 @@ private:
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
       if (facts)
         if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
-      if (facts && MayBindInstance(*s)) Bindings.push_back(s);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
       if (everyExpression) AddExpressionsNames(s);
@@ -417,26 +423,11 @@ private:
     });
   }
 
-  // Whether `s` may be one BindsInstance accepts, or a loop over a name, before
-  // the classes' fields are known: the value it binds is a call or a display.
-  static bool MayBindInstance(const Statement& s) {
-    auto made = [](const Expression* value) { return Is<CallExpr>(value) || DisplayElements(value) != nullptr; };
-    switch (s.Kind) {
-      case NodeKind::AssignStmt: return made(Cast<AssignStmt>(&s)->Value);
-      case NodeKind::VarDecl: return made(Cast<VarDecl>(&s)->Init);
-      case NodeKind::AnnAssign: return made(Cast<AnnAssign>(&s)->Init);
-      case NodeKind::TupleUnpackStmt: return made(Cast<TupleUnpackStmt>(&s)->Value);
-      case NodeKind::WithStmt: return made(Cast<WithStmt>(&s)->Context);
-      case NodeKind::ForStmt:
-        return made(Cast<ForStmt>(&s)->Iterable) || Is<VariableExpr>(Cast<ForStmt>(&s)->Iterable);
-      default: return false;
-    }
-  }
-
   void AddExpressionsNames(const Statement* s) {
-    ForEachChildExpression(s, [&](const Expression* e) {
-      ForEachNestedExpression(e, kEveryExpression, [&](const Expression* x) { AddExpressionNames(*x); });
-    });
+    ForEachChildExpression(s, [&](const Expression* e) { AddNestedNames(e); });
+  }
+  void AddNestedNames(const Expression* root) {
+    ForEachNestedExpression(root, kEveryExpression, [&](const Expression* x) { AddExpressionNames(*x); });
   }
 
   // The names in the expressions of `s` that the name binder does not
@@ -446,8 +437,7 @@ private:
     switch (s.Kind) {
       case NodeKind::AssignStmt: AddTargetNames(Cast<AssignStmt>(&s)->Target); return;
       case NodeKind::MatchStmt:
-        for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases)
-          ForEachNestedExpression(branch.Pattern, kEveryExpression, [&](const Expression* x) { AddExpressionNames(*x); });
+        for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) AddNestedNames(branch.Pattern);
         return;
       case NodeKind::FunctionDef: {
         const auto* def = Cast<FunctionDef>(&s);
@@ -594,8 +584,6 @@ private:
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
   std::vector<FunctionDef*> Functions;
-  // The statements that may bind an instance (MayBindInstance).
-  std::vector<const Statement*> Bindings;
   // Each program's part of Functions.
   std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
 };
