@@ -178,6 +178,9 @@ struct ProgramNode : ASTNode {
   std::vector<ImportStmt*> Imports;
   std::vector<FunctionDef*> Functions;
   StatementList Statements;
+  // Whether the source holds an assignment expression (`n := ...`), which
+  // binds a name anywhere in an expression; set by the parser.
+  bool AssignmentExpressions = false;
 };
 
 // ---------------------------------------------------------------------------

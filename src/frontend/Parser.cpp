@@ -74,6 +74,7 @@ ProgramNode* Parser::ParseModule() {
     switch (t.Type) {
     case TokenType::EndOfFile:
       TakeList(program->Statements, statementStack_, base);
+      program->AssignmentExpressions = assignmentExpressions_;
       return program;
     case TokenType::Newline:
       Skip();

@@ -235,6 +235,9 @@ private:
   std::vector<ElifBranch> elifStack_;
   std::int32_t functionDepth_ = 0;
   int nesting_ = 0;
+  // Whether an assignment expression (`n := ...`) was parsed, an
+  // f-string's included: the module's tree records it.
+  bool assignmentExpressions_ = false;
 };
 
 } // namespace tevko::frontend

@@ -394,6 +394,7 @@ Expression* Parser::ParseOtherPrimary() {
     Skip();
     Skip();
     auto* walrus = New<WalrusExpr>();
+    assignmentExpressions_ = true;
     walrus->Name = name;
     walrus->Value = ParseExpression();
     return walrus;
@@ -764,6 +765,7 @@ Expression* Parser::ParseInterpolation(const Token& token, std::string_view text
     Parser sub(std::move(tokens), pending, arena_);
     sub.nesting_ = nesting_;
     Expression* e = sub.ParseExpression();
+    assignmentExpressions_ = assignmentExpressions_ || sub.assignmentExpressions_;
     // Only layout tokens may follow: the text of "{a\nb}" holds two lines.
     while (sub.Check(TokenType::Newline) || sub.Check(TokenType::Indent) ||
            sub.Check(TokenType::Dedent))

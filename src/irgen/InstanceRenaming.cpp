@@ -279,10 +279,22 @@ public:
     return false;
   }
 
-  // Whether some call of the program makes an instance with fields: else no
-  // name holds one, and no scope needs gathering.
-  bool AnyInstanceMade() const {
-    return std::any_of(Calls.begin(), Calls.end(), [&](const CallExpr* call) { return MakesInstance(call); });
+  // Whether some statement of the program binds a name to an instance with
+  // fields, or loops over a name (which may be a display of them): else no
+  // scope holds an instance, and none needs gathering. Assignment
+  // expressions may bind one anywhere. Asked only once some class has
+  // fields: a walk of the statements, not of their expressions.
+  bool AnyInstanceBound() const {
+    if (AssignmentExpressions) return true;
+    auto binds = [&](const Statement* s) {
+      const auto* loop = As<ForStmt>(s);
+      return (loop != nullptr && Is<VariableExpr>(loop->Iterable)) || BindsInstance(*s);
+    };
+    auto any = [&](const Statement* root) { return AnyNestedStatement(root, kEveryBody, binds); };
+    return std::any_of(Programs.begin(), Programs.end(), [&](const ProgramNode* program) {
+      return std::any_of(program->Functions.begin(), program->Functions.end(), any) ||
+             std::any_of(program->Statements.begin(), program->Statements.end(), any);
+    });
   }
 
   // Whether the statements of one scope under `root` may bind a name to an
@@ -365,10 +377,15 @@ public:
   NamePool Names;  // once asked about, every name the program writes is noted
 
 private:
+  // The table of every name written looks at every expression. The facts
+  // need from expressions only the dunder names the name binder does not
+  // meet as it reads (ProgramAssembly adds those it meets); a tree with
+  // assignment expressions, which bind anywhere, is looked at whole.
   void AddNames(const ProgramNode& program, bool facts) {
-    CollectingCalls = facts;
-    for (const FunctionDef* def : program.Functions) AddTree(def, facts);
-    for (const Statement* stmt : program.Statements) AddTree(stmt, facts);
+    if (facts) AssignmentExpressions = AssignmentExpressions || program.AssignmentExpressions;
+    const bool everyExpression = !facts || program.AssignmentExpressions;
+    for (const FunctionDef* def : program.Functions) AddTree(def, facts, everyExpression);
+    for (const Statement* stmt : program.Statements) AddTree(stmt, facts, everyExpression);
     for (const ImportStmt* import : program.Imports) AddImport(*import);
   }
 
@@ -393,7 +410,7 @@ private:
   }
 
   // The names `root` writes, and with `facts` its classes and functions.
-  void AddTree(const Statement* root, bool facts) {
+  void AddTree(const Statement* root, bool facts, bool everyExpression) {
     ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
       if (facts)
         if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
@@ -401,10 +418,43 @@ private:
         if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
       if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
       AddStatementNames(*s);
-      ForEachChildExpression(s, [&](const Expression* e) {
-        ForEachNestedExpression(e, kEveryExpression, [&](const Expression* x) { AddExpressionNames(*x); });
-      });
+      if (everyExpression) AddExpressionsNames(s);
+      else AddUnreadNames(*s);
     });
+  }
+
+  void AddExpressionsNames(const Statement* s) {
+    ForEachChildExpression(s, [&](const Expression* e) { AddNestedNames(e); });
+  }
+  void AddNestedNames(const Expression* root) {
+    ForEachNestedExpression(root, kEveryExpression, [&](const Expression* x) { AddExpressionNames(*x); });
+  }
+
+  // The names in the expressions of `s` that the name binder does not
+  // read: what an assignment stores to, a match's patterns, a PIO program
+  // (another language) and its decorator's arguments.
+  void AddUnreadNames(const Statement& s) {
+    switch (s.Kind) {
+      case NodeKind::AssignStmt: AddTargetNames(Cast<AssignStmt>(&s)->Target); return;
+      case NodeKind::MatchStmt:
+        for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) AddNestedNames(branch.Pattern);
+        return;
+      case NodeKind::FunctionDef: {
+        const auto* def = Cast<FunctionDef>(&s);
+        if (!def->IsPio && def->PioArgs.empty()) return;
+        AddExpressionsNames(def);
+        if (def->IsPio && def->Body != nullptr)
+          ForEachNestedStatement(def->Body, kEveryBody, [&](const Statement* x) { AddExpressionsNames(x); });
+        return;
+      }
+      default: return;
+    }
+  }
+
+  void AddTargetNames(const Expression* target) {
+    if (const auto* name = As<VariableExpr>(target)) return NoteName(name->Name);
+    if (const ExpressionList* elements = DisplayElements(target))
+      for (const Expression* e : *elements) AddTargetNames(e);
   }
 
   void AddStatementNames(const Statement& s) {
@@ -437,19 +487,13 @@ private:
   void AddExpressionNames(const Expression& e) {
     switch (e.Kind) {
       case NodeKind::VariableExpr: NoteName(Cast<VariableExpr>(&e)->Name); return;
-      case NodeKind::WalrusExpr:
-        AssignmentExpressions = true;
-        NoteName(Cast<WalrusExpr>(&e)->Name);
-        return;
+      case NodeKind::WalrusExpr: NoteName(Cast<WalrusExpr>(&e)->Name); return;
       case NodeKind::ListCompExpr:
         NoteName(Cast<ListCompExpr>(&e)->Var);
         NoteName(Cast<ListCompExpr>(&e)->Var2);
         return;
       case NodeKind::LambdaExpr:
         for (const Param& p : Cast<LambdaExpr>(&e)->Params) NoteName(p.Name);
-        return;
-      case NodeKind::CallExpr:
-        if (CollectingCalls) Calls.push_back(Cast<CallExpr>(&e));
         return;
       default: return;
     }
@@ -530,7 +574,7 @@ private:
   bool AllNoted = false;
 
 public:
-  // Whether the walk met an assignment expression.
+  // Whether some tree holds an assignment expression, as its parser found.
   bool AssignmentExpressions = false;
 
 private:
@@ -542,9 +586,6 @@ private:
   std::vector<FunctionDef*> Functions;
   // Each program's part of Functions.
   std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
-  // Every call of the program: the values that may make an instance.
-  std::vector<const CallExpr*> Calls;
-  bool CollectingCalls = false;
 };
 
 void NoteExpressionNames(const Expression* root, Scope& scope) {
@@ -926,7 +967,7 @@ InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const 
   // gathered.
   if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
-  if (!facts.AnyInstanceMade()) return names();
+  if (!facts.AnyInstanceBound()) return names();
   ProgramRenaming renaming(facts, decideAll);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};

@@ -20,10 +20,12 @@ class InstanceRenaming {
 public:
   // What the walk over the program learns besides the renames.
   struct ProgramNames {
-    // The names the program uses that start with "__", which hidden
-    // instances must avoid.
+    // The names starting with "__" that the program's statements bind
+    // (and their expressions the name binder does not read), which hidden
+    // instances must avoid; the binder gives the rest.
     std::set<std::string, std::less<>> DunderNames;
-    // Whether some tree holds an assignment expression (`(n := ...)`).
+    // Whether some tree holds an assignment expression (`(n := ...)`), as
+    // its parser found.
     bool AssignmentExpressions = false;
   };
 

@@ -394,7 +394,10 @@ private:
     for (const Param& param : lambda.Params) Expr(param.Default, scope);
     ScopeLease lease(*this, ScopeKind::Function, &scope);
     Scope& body = *lease;
-    for (const Param& param : lambda.Params) body.Add(NameKey(param.Name), Declared::Parameter, line_);
+    for (const Param& param : lambda.Params) {
+      binder_.NoteName(param.Name.View());
+      body.Add(NameKey(param.Name), Declared::Parameter, line_);
+    }
     // An assignment expression in a lambda binds in the lambda.
     if (binder_.assignmentExpressions_)
       ForEachNestedExpression(lambda.Body, kAllExpressions, [&](const Expression* x) {
@@ -408,6 +411,8 @@ private:
     Expr(comp.Iterable, scope);
     ScopeLease lease(*this, ScopeKind::Comprehension, &scope);
     Scope& body = *lease;
+    binder_.NoteName(comp.Var.View());
+    binder_.NoteName(comp.Var2.View());
     body.Add(NameKey(comp.Var), Declared::Bound, line_);
     if (!comp.Var2.empty()) body.Add(NameKey(comp.Var2), Declared::Bound, line_);
     Expr(comp.Iterable2, body);
@@ -425,6 +430,7 @@ private:
   }
 
   void Read(const VariableExpr& use, const Scope& scope) {
+    binder_.NoteName(use.Name.View());
     if (TakePending(types_, &use)) return;
     const std::int32_t line = use.Line >= 1 ? use.Line : line_;
     const NameKey name = ReadKey(use.Name);
@@ -589,9 +595,10 @@ bool NameBinder::IsCompilerName(std::string_view name) {
   return std::binary_search(std::begin(kCompilerNames), std::end(kCompilerNames), name);
 }
 
-void NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, const SourceLines& mainLines,
-                             const LinesMap& moduleLines, KnownName known, const ProgramNode*& failing,
-                             bool assignmentExpressions) {
+std::set<std::string, std::less<>> NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules,
+                                                           const SourceLines& mainLines, const LinesMap& moduleLines,
+                                                           KnownName known, const ProgramNode*& failing,
+                                                           bool assignmentExpressions) {
   NameBinder binder(modules, std::move(known), assignmentExpressions);
   // A tree loaded under two names is bound once.
   std::unordered_set<const ProgramNode*> bound;
@@ -602,6 +609,7 @@ void NameBinder::BindProgram(const ProgramNode& main, const ModuleMap& modules, 
   }
   failing = nullptr;
   binder.Bind(main, &mainLines);
+  return std::move(binder.dunderNames_);
 }
 
 void NameBinder::Bind(const ProgramNode& program, const SourceLines* lines) {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,8 +44,10 @@ public:
 
   // Binds the names of the main program and of every module. A refusal
   // leaves `failing` at the module whose code holds the name (null for the
-  // main program).
-  static void BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
+  // main program). Returns the names starting with "__" that the walk met
+  // as reads and as the parameters of lambdas and the variables of
+  // comprehensions, which hidden instances must avoid.
+  static std::set<std::string, std::less<>> BindProgram(const frontend::ProgramNode& main, const ModuleMap& modules,
                           const SourceLines& mainLines, const LinesMap& moduleLines, KnownName known,
                           const frontend::ProgramNode*& failing, bool assignmentExpressions = true);
 
@@ -87,10 +91,19 @@ private:
   bool StarImportBinds(const frontend::ProgramNode& program, const frontend::NameKey& name, int depth);
   const frontend::ProgramNode* FindModule(const frontend::ImportStmt& import) const;
 
+  // Most names are no dunder: two character tests, with no call.
+  void NoteName(std::string_view name) {
+    if (name.size() >= 2 && name[0] == '_' && name[1] == '_') NoteDunder(name);
+  }
+  [[gnu::noinline]] void NoteDunder(std::string_view name) {
+    if (!dunderNames_.contains(name)) dunderNames_.emplace(name);
+  }
+
   const ModuleMap& modules_;
   KnownName known_;
   bool assignmentExpressions_;
   std::unordered_map<const frontend::ProgramNode*, ModuleNames> moduleNames_;
+  std::set<std::string, std::less<>> dunderNames_;
 };
 
 } // namespace tevko::irgen

@@ -3,7 +3,9 @@
 // lowered.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ir/NameHash.h"
@@ -90,7 +92,6 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   // A flattened instance whose fields would share a variable with another
   // name is renamed before anything records its names.
   InstanceRenaming::ProgramNames programNames = InstanceRenaming::Apply(*main, modules, Pos.Module);
-  Names.KeepProgramNames(std::move(programNames.DunderNames));
 
   // Where each imported name comes from, then the declarations of every
   // module and of the main program; then what becomes main, and the names
@@ -105,7 +106,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
   ScanMainProgram(*main);
   // Every name the program reads, bound to what it names while the trees
   // still hold only what the user wrote; a name nothing binds is refused.
-  NameBinder::BindProgram(
+  std::set<std::string, std::less<>> readNames = NameBinder::BindProgram(
       *main, modules, mainLines, moduleLines,
       [this](std::string_view text) {
         const HashedName name(text);
@@ -113,6 +114,10 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
                State.Constants.contains(name) || State.Symbols.contains(name);
       },
       Pos.Module, programNames.AssignmentExpressions);
+  // The dunder names hidden instances avoid: those the statements write,
+  // and those the binder met in expressions.
+  programNames.DunderNames.merge(readNames);
+  Names.KeepProgramNames(std::move(programNames.DunderNames));
   DecideMain(*main, arena, ModuleCodeInImportOrder(*main, modules));
   ImportMainGlobals(*main);
   ImportModuleFunctions(modules);

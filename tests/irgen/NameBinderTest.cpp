@@ -143,8 +143,8 @@ TEST(NameBinderTest, ANameNoScopeBindsIsDecidedForEachModuleAndEachRead) {
 }
 
 // The binder skips the search for names bound by assignment expressions
-// when the renaming walk met none: wherever one stands, the walk must meet
-// it, and the name it binds is then bound for the reads of its scope.
+// when the parser met none: wherever one stands, the parser must note it,
+// and the name it binds is then bound for the reads of its scope.
 TEST(NameBinderTest, AssignmentExpressionsAreMetWhereverTheyStand) {
   struct Case {
     const char* where;
@@ -160,6 +160,7 @@ TEST(NameBinderTest, AssignmentExpressionsAreMetWhereverTheyStand) {
       {"comprehension", "def f() -> int:\n    s = [k for k in range(4) if (n := k) > 1]\n    return n\n", nullptr},
       {"lambda", "def f() -> int:\n    g = lambda v: (n := v) + n\n    return g(1)\n", nullptr},
       {"module level", "print((n := 2) + n)\n", nullptr},
+      {"f-string", "def f() -> int:\n    print(f\"{(n := 2)}\")\n    return n\n", nullptr},
       {"imported module", "import lib\n", "def h() -> int:\n    return (n := 4) + n\n"},
   };
   for (const Case& c : cases) {

@@ -103,6 +103,37 @@ TEST(SlotConstructionTest, ConstructorArgumentsOfInlineCallsGetASlotFirst) {
   EXPECT_LT(store, read) << text;
 }
 
+// The instance built for an inline call's argument is named "__zca1" unless
+// some name of the program starts with "__zca1_" (its fields' variables would
+// meet it): wherever that name stands, the next number is taken.
+TEST(SlotConstructionTest, HiddenInstancesAvoidTheProgramsNamesWhereverTheyStand) {
+  struct Case {
+    const char* where;
+    const char* statement;  // the body of another function, naming "__zca1_a"
+    const char* hidden;
+  };
+  const Case cases[] = {
+      {"no such name", "k = 1", "__zca1"},
+      {"a call's callee", "__zca1_a()", "__zca2"},
+      {"a read in an f-string", "print(f\"{__zca1_a()}\")", "__zca2"},
+      {"an assignment's target", "__zca1_a = 1", "__zca2"},
+      {"a tuple target", "__zca1_a, k = 1, 2", "__zca2"},
+      {"a lambda's parameter", "g = lambda __zca1_a: 1", "__zca2"},
+      {"a comprehension's variable", "s = [1 for __zca1_a in range(3)]", "__zca2"},
+      {"an assignment expression", "if (__zca1_a := 3) > 1:\n        pass", "__zca2"},
+      {"a loop's variable", "for __zca1_a in range(3):\n        pass", "__zca2"},
+  };
+  for (const Case& c : cases) {
+    const auto body = BodyOf(kPoint + "@inline\ndef first(p: Point) -> uint8:\n    return p.a\n\n"
+                                      "def g():\n    " + c.statement + "\n\n"
+                                      "def f():\n    s = first(Point(1, 300))\n",
+                             "f");
+    const std::string text = Joined(body);
+    EXPECT_NE(text.find("ArrayName=\"f." + std::string(c.hidden) + "__slot\""), std::string::npos)
+        << c.where << "\n" << text;
+  }
+}
+
 TEST(SlotConstructionTest, Refusals) {
   const std::string sensor =
       "def read_mode() -> uint8:\n"
