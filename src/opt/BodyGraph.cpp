@@ -90,7 +90,9 @@ void BodyGraph::Finish() {
   if (entry_ == kNone) return;
 
   // What the entry reaches, breadth first.
+  // Each block is queued at most once: sized once, it never moves.
   std::pmr::vector<std::uint32_t> queue(memory_);
+  queue.reserve(n);
   queue.push_back(entry_);
   reachable_[entry_] = 1;
   for (std::size_t head = 0; head < queue.size(); ++head)
