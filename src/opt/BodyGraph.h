@@ -56,6 +56,22 @@ public:
     }
   }
   void Finish();
+  // Building by a walk that counts positions itself: only the labels and
+  // the terminators are told, each with its position, and Finish is told
+  // the body's length. The other instructions cost the graph nothing.
+  // Each returns the block that holds the instruction, as Add does.
+  std::uint32_t LabelAt(const ir::Label& label, std::uint32_t position) {
+    position_ = position;
+    return AddLabel(label);
+  }
+  std::uint32_t ExitAt(const ir::Instruction& instr, std::uint32_t position) {
+    position_ = position;
+    return AddExit(instr);
+  }
+  void FinishAt(std::uint32_t length) {
+    position_ = length;
+    Finish();
+  }
   // Add for every instruction of the body, then Finish.
   void Build(const std::vector<ir::Instr>& body);
 

@@ -5,6 +5,7 @@
 #include <memory_resource>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "opt/DeadStores.h"
 #include "opt/FunctionNames.h"
 #include "opt/InstrAccess.h"
+#include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
 #include "opt/SymbolSlots.h"
 
@@ -22,6 +24,10 @@ using namespace tevko::ir;
 namespace {
 
 constexpr std::uint32_t kNone = SymbolIndex::kAbsent;
+
+// The kinds that end a block other than by falling through (ExitOf).
+constexpr InstrKindSet kExits =
+    kConditionalJumps | InstrKindSet{InstrKind::Jump, InstrKind::Return, InstrKind::SignalError};
 
 // The temporaries each instruction reads and the one it defines that
 // removal may drop, numbered in one walk over the records; and, per
@@ -55,11 +61,31 @@ public:
   // block's instructions come together. Flattened: the numbering of the
   // operands is most of a sweep's work, and only inline is it a few loads
   // each.
-  template <class Records, class BlockOf>
-  [[gnu::flatten]] void Add(const Records& records, std::size_t first, std::size_t end, BlockOf&& blockOf) {
+  //
+  // With `building`, the walk builds that graph of the whole body too
+  // (records, from first = 0 to end = its length, then FinishAt): it tells
+  // the graph only of labels and terminators, and keeps the block number
+  // itself, so the instructions between cost the graph nothing.
+  template <class Records, class BlockOf, class Building = std::nullptr_t>
+  [[gnu::flatten]] void Add(const Records& records, std::size_t first, std::size_t end, BlockOf&& blockOf,
+                            Building building = nullptr) {
+    // While building: the block the next instruction falls in.
+    std::uint32_t next = 0;
     for (std::size_t k = first; k < end; ++k) {
       const Instruction& instr = *records[k];
-      const std::uint32_t block = blockOf(instr);
+      std::uint32_t block;
+      if constexpr (std::is_same_v<Building, BodyGraph*>) {
+        block = next;
+        if (instr.Kind == InstrKind::Label) {
+          block = next = building->LabelAt(static_cast<const ir::Label&>(instr), static_cast<std::uint32_t>(k));
+        } else if (kExits.Contains(instr.Kind)) {
+          // A terminator ends its block; the next instruction opens one.
+          block = building->ExitAt(instr, static_cast<std::uint32_t>(k));
+          next = block + 1;
+        }
+      } else {
+        block = blockOf(instr);
+      }
       if (block != block_) {
         EndBlock();
         block_ = block;
@@ -860,8 +886,8 @@ bool SomeUnreadAtEndDeadGrouped(const BodyGraph& graph, const TempUses& uses, co
 // temporaries. Out of line, as the walk over a kept graph is: inside the
 // sweep it would share the registers of everything after it.
 [[gnu::noinline]] void NumberWhileBuilding(TempUses& uses, const std::vector<Instr>& body, BodyGraph& graph) {
-  uses.Add(body, 0, body.size(), [&graph](const Instruction& instr) { return graph.Add(instr); });
-  graph.Finish();
+  uses.Add(body, 0, body.size(), [](const Instruction&) { return 0u; }, &graph);
+  graph.FinishAt(static_cast<std::uint32_t>(body.size()));
 }
 
 } // namespace
