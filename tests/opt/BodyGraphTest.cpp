@@ -17,12 +17,27 @@ namespace {
 using namespace tevko::ir;
 using namespace tevko::testing;
 
+// Builds the graph the way a walk that counts positions itself does: only
+// labels and terminators are told.
+void BuildFromPositions(BodyGraph& g, const std::vector<Instr>& body) {
+  for (std::size_t k = 0; k < body.size(); ++k) {
+    const Instruction& instr = *body[k];
+    const auto position = static_cast<std::uint32_t>(k);
+    if (instr.Kind == InstrKind::Label) g.LabelAt(static_cast<const Label&>(instr), position);
+    else if (instr.Kind == InstrKind::Jump || instr.Kind == InstrKind::Return || instr.Kind == InstrKind::SignalError ||
+             IsConditionalJump(instr.Kind))
+      g.ExitAt(instr, position);
+  }
+  g.FinishAt(static_cast<std::uint32_t>(body.size()));
+}
+
 // "first(count)->first,first" for every reachable block in body order, by
 // the body position of each block's first instruction.
-std::string Describe(const std::vector<Instr>& body) {
+std::string Describe(const std::vector<Instr>& body, bool fromPositions = false) {
   std::pmr::monotonic_buffer_resource memory;
   BodyGraph g(&memory, body.size());
-  g.Build(body);
+  if (fromPositions) BuildFromPositions(g, body);
+  else g.Build(body);
   std::string out;
   for (const std::uint32_t b : g.Reachables()) {
     if (!out.empty()) out += ' ';
@@ -82,6 +97,7 @@ TEST(BodyGraphTest, BlocksAndEdges) {
     const std::vector<Instr> body = c.body.Build().Body;
     EXPECT_EQ(Describe(body), c.graph) << c.what;
     EXPECT_EQ(Describe(body), DescribeCfg(body)) << c.what;
+    EXPECT_EQ(Describe(body, true), c.graph) << c.what << ", told labels and terminators only";
   }
 }
 
@@ -118,6 +134,7 @@ TEST(BodyGraphTest, MatchesTheListGraphOnRandomBodies) {
     }
     const std::vector<Instr> body = f.Build().Body;
     ASSERT_EQ(Describe(body), DescribeCfg(body)) << "round " << round;
+    ASSERT_EQ(Describe(body, true), DescribeCfg(body)) << "round " << round << ", told labels and terminators only";
   }
 }
 
