@@ -738,6 +738,8 @@ bool WouldRemoveMore(const BodyGraph& graph, const TempUses& uses, const DeadMar
   const std::size_t blocks = graph.BlockCount();
   // Stamps of the temporary looked at (id + 1), as Liveness keeps them.
   std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  // A block is queued once per temporary at most: sized once, it never moves.
+  work.reserve(blocks);
   for (std::uint32_t t = 0; t < count; ++t) {
     const std::uint32_t first = start[t], last = start[t + 1];
     bool removable = false;
@@ -820,6 +822,8 @@ bool SomeUnreadAtEndDead(const BodyGraph& graph, const TempUses& uses, const std
     if (const std::uint32_t k = keyOf[p.Key]; k != kNone) marks[k * blocks + p.Value] |= kWrites;
   // Stamps of the definition looked at: the blocks met.
   std::pmr::vector<std::uint32_t> seen(blocks, 0, memory), work(memory);
+  // A block is queued once per definition at most: sized once, it never moves.
+  work.reserve(blocks);
   std::uint32_t stamp = 0;
   for (const TempUses::Unread& def : unread) {
     if (!graph.Reachable(def.Block)) continue;
@@ -853,6 +857,8 @@ bool SomeUnreadAtEndDeadGrouped(const BodyGraph& graph, const TempUses& uses, co
   const std::size_t blocks = graph.BlockCount();
   // Stamps of the definition looked at, as Liveness keeps them.
   std::pmr::vector<std::uint32_t> live(blocks, 0, memory), written(blocks, 0, memory), work(memory);
+  // A block is queued once per temporary at most: sized once, it never moves.
+  work.reserve(blocks);
   std::uint32_t stamp = 0;
   for (const TempUses::Unread& def : unread) {
     // The walk passes over unreachable blocks.
