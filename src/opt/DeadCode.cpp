@@ -35,19 +35,27 @@ constexpr InstrKindSet kExits =
 // that write it. Instructions are added in order, a block's together, with
 // block numbers that never decrease; the liveness and the removal walk then
 // read these lists instead of the records.
+//
+// Without `lists`, only the per-temporary part is kept, with what the quick
+// test below needs (MayBeDead, Overwritten, UnreadAtEnd, the block pairs):
+// not the reads and results of each instruction, which only the removal
+// walk and the questions after it read. Most sweeps that build the graph
+// stop at the quick test, so they skip the lists; one that goes on numbers
+// the body again with them.
 class TempUses {
 public:
   // `names` numbers the temporaries: the function's numbering, which this
   // extends with the temporaries no pass has met yet.
-  TempUses(std::size_t instructions, std::pmr::memory_resource* memory, FunctionNames& names)
-      : memory_(memory), names_(names), count_(names.Count()), state_(memory), steps_(memory), uses_(memory),
-        exposed_(memory), written_(memory), pendingDefs_(memory),
-        unreadAtEnd_(memory) {
+  TempUses(std::size_t instructions, std::pmr::memory_resource* memory, FunctionNames& names, bool lists = true)
+      : memory_(memory), names_(names), count_(names.Count()), lists_(lists), state_(memory), steps_(memory),
+        uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory), unreadAtEnd_(memory) {
     // Most instructions define one temporary, read soon after.
     state_.reserve(std::max<std::size_t>(count_, instructions) + 64);
     state_.resize(count_);
-    steps_.reserve(instructions + 1);
-    uses_.reserve(instructions + instructions / 2);
+    if (lists) {
+      steps_.reserve(instructions + 1);
+      uses_.reserve(instructions + instructions / 2);
+    }
     // A temporary is mostly written and read in one block: about one pair
     // of each per instruction. Growing them instead copies them again and
     // again, every sweep.
@@ -66,7 +74,9 @@ public:
   // (records, from first = 0 to end = its length, then FinishAt): it tells
   // the graph only of labels and terminators, and keeps the block number
   // itself, so the instructions between cost the graph nothing.
-  template <class Records, class BlockOf, class Building = std::nullptr_t>
+  //
+  // kLists must be what the constructor was given.
+  template <bool kLists = true, class Records, class BlockOf, class Building = std::nullptr_t>
   [[gnu::flatten]] void Add(const Records& records, std::size_t first, std::size_t end, BlockOf&& blockOf,
                             Building building = nullptr) {
     // While building: the block the next instruction falls in.
@@ -90,7 +100,8 @@ public:
         EndBlock();
         block_ = block;
       }
-      steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
+      ++walked_;
+      if constexpr (kLists) steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
       // The kinds most bodies are made of name their reads and their result
       // here, for the tail below; a kind that reads nothing and defines
       // nothing removal may drop leaves its step as it is.
@@ -164,21 +175,24 @@ public:
         TEVKO_FOR_EACH_COMPARE_JUMP(TEVKO_COMPARE_JUMP)
 #undef TEVKO_COMPARE_JUMP
       default:
-        OtherReads(instr, block);
+        OtherReads<kLists>(instr, block);
         dst = &GetDst(instr);
         removable = instr.Kind != InstrKind::Call;
         break;
       }
       for (unsigned r = 0; r < count; ++r)
-        if (const auto* tmp = As<Temporary>(*reads[r])) Use(Intern(*tmp), block);
+        if (const auto* tmp = As<Temporary>(*reads[r])) Use<kLists>(Intern(*tmp), block);
       if (dst != nullptr)
-        if (const auto* tmp = As<Temporary>(*dst)) Define(Intern(*tmp), removable, block);
+        if (const auto* tmp = As<Temporary>(*dst)) Define<kLists>(Intern(*tmp), removable, block);
     }
   }
   void Finish() {
     EndBlock();
-    steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
+    if (lists_) steps_.push_back({static_cast<std::uint32_t>(uses_.size()), kNone, kNone});
   }
+  // Whether the lists of each instruction's reads and results were kept
+  // (RemovableDst, WrittenDst and ForEachUse need them).
+  bool Lists() const { return lists_; }
 
   // Whether some definition that removal may drop could be dead. When
   // every such definition is read later in its own block before being
@@ -222,13 +236,15 @@ public:
 
 private:
   // The reads of the kinds not named above, out of line: they are few.
+  template <bool kLists>
   [[gnu::noinline]] void OtherReads(const Instruction& instr, std::uint32_t block) {
     RegisterUses(instr, [&](const ValPtr& v) {
-      if (const auto* tmp = As<Temporary>(v)) Use(Intern(*tmp), block);
+      if (const auto* tmp = As<Temporary>(v)) Use<kLists>(Intern(*tmp), block);
     });
   }
+  template <bool kLists>
   void Use(std::uint32_t id, std::uint32_t block) {
-    uses_.push_back(id);
+    if constexpr (kLists) uses_.push_back(id);
     TempState& t = state_[id];
     if (t.LastWrite != block + 1 && t.LastExposed != block + 1) {
       t.LastExposed = block + 1;
@@ -241,6 +257,7 @@ private:
   }
   // `id` is the temporary written; a Call's result is written but never
   // removable.
+  template <bool kLists>
   void Define(std::uint32_t id, bool removable, std::uint32_t block) {
     std::uint32_t dst = kNone;
     TempState& t = state_[id];
@@ -257,12 +274,14 @@ private:
     if (removable) {
       dst = id;
       t.UnreadDef = block + 1;
-      t.UnreadPos = static_cast<std::uint32_t>(steps_.size() - 1);
+      t.UnreadPos = walked_ - 1;
       pendingDefs_.push_back(id);
       ++unread_;
     }
-    steps_.back().Removable = dst;
-    steps_.back().Written = id;
+    if constexpr (kLists) {
+      steps_.back().Removable = dst;
+      steps_.back().Written = id;
+    }
   }
 
   std::uint32_t Intern(const Temporary& tmp) {
@@ -294,6 +313,9 @@ private:
   FunctionNames& names_;
   // The names numbered, the temporaries among them.
   std::uint32_t count_;
+  bool lists_;
+  // The instructions added so far.
+  std::uint32_t walked_ = 0;
   // Per temporary, what the numbering walk last saw of it, as block + 1.
   struct TempState {
     std::uint32_t LastWrite = 0, LastExposed = 0;
@@ -892,7 +914,7 @@ bool SomeUnreadAtEndDeadGrouped(const BodyGraph& graph, const TempUses& uses, co
 // temporaries. Out of line, as the walk over a kept graph is: inside the
 // sweep it would share the registers of everything after it.
 [[gnu::noinline]] void NumberWhileBuilding(TempUses& uses, const std::vector<Instr>& body, BodyGraph& graph) {
-  uses.Add(body, 0, body.size(), [](const Instruction&) { return 0u; }, &graph);
+  uses.Add<false>(body, 0, body.size(), [](const Instruction&) { return 0u; }, &graph);
   graph.FinishAt(static_cast<std::uint32_t>(body.size()));
 }
 
@@ -915,33 +937,52 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
   std::pmr::memory_resource* memory = scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : &local;
   std::vector<Instr>& body = f.Body;
   std::optional<FunctionNames> ownNames;
-  TempUses uses(body.size(), memory, names != nullptr ? *names : ownNames.emplace(scratch));
+  FunctionNames& numbering = names != nullptr ? *names : ownNames.emplace(scratch);
   const BodyGraph* known = kept != nullptr ? kept->Get() : nullptr;
   std::optional<BodyGraph> own;
+  // With the graph at hand, the walk numbers the temporaries block by block.
+  auto numberByBlocks = [&](TempUses& into, const BodyGraph& g) {
+    for (std::uint32_t b = 0; b < g.BlockCount(); ++b)
+      into.Add(body, g.Begin(b), g.End(b), [b](const Instruction&) { return b; });
+    into.Finish();
+  };
+  // The numbering with the lists of each instruction's reads and results,
+  // and the one the quick test reads (the same, unless that one went
+  // without the lists).
+  std::optional<TempUses> full, light;
+  const TempUses* uses = nullptr;
   if (known != nullptr) {
-    // The graph of this body is at hand: the walk numbers the temporaries
-    // block by block.
-    for (std::uint32_t b = 0; b < known->BlockCount(); ++b)
-      uses.Add(body, known->Begin(b), known->End(b), [b](const Instruction&) { return b; });
+    numberByBlocks(full.emplace(body.size(), memory, numbering), *known);
+    uses = &*full;
   } else {
-    // One walk over the records builds the graph and numbers the temporaries.
+    // One walk over the records builds the graph and numbers the
+    // temporaries, without the lists: a sweep that builds the graph follows
+    // a change of the body's shape, after which the quick test below nearly
+    // always ends it (in the measured programs, every time).
     BodyGraph& built = kept != nullptr ? kept->Fresh(body.size()) : own.emplace(memory, body.size(), scratch);
-    NumberWhileBuilding(uses, body, built);
+    NumberWhileBuilding(light.emplace(body.size(), memory, numbering, false), body, built);
+    light->Finish();
     known = &built;
+    uses = &*light;
   }
   const BodyGraph& graph = *known;
-  uses.Finish();
   DeadMarks dead(body.size(), 0, memory);
   // The same positions as a list, in body order: the questions below look
   // at the few removed, not at every mark.
   std::pmr::vector<std::uint32_t> deadAt(memory);
   bool anyDead = false;
   // Without a computation that could go, nobody asks what is live.
-  if (uses.MayBeDead() && graph.Entry() != BodyGraph::kNone &&
-      (uses.Overwritten() || SomeUnreadAtEndDead(graph, uses, body))) {
+  if (uses->MayBeDead() && graph.Entry() != BodyGraph::kNone &&
+      (uses->Overwritten() || SomeUnreadAtEndDead(graph, *uses, body))) {
+    if (!uses->Lists()) {
+      // The removal walk and the questions after it read the lists: the
+      // body is numbered again, over the graph now built.
+      numberByBlocks(full.emplace(body.size(), memory, numbering), graph);
+      uses = &*full;
+    }
     const BodyGraphView view{graph};
     anyDead = MarkDead(
-        view, uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
+        view, *uses, graph.Reachables(), [&](std::uint32_t b) { return graph.Begin(b); },
         [&](std::uint32_t b) { return graph.End(b); }, [&](std::size_t k) -> const Instruction& { return *body[k]; },
         dead, &deadAt);
     std::sort(deadAt.begin(), deadAt.end());
@@ -956,13 +997,16 @@ bool SweepDeadCode(Function& f, ScratchArena* scratch, bool* settled, bool* allR
     if (allReachable != nullptr) *allReachable = reachable == body.size();
     if (settled != nullptr) {
       bool readsTemporary = false;
-      for (const std::uint32_t k : deadAt) uses.ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
+      // (Only a sweep that removed something reads the lists here, and it
+      // has them.)
+      for (const std::uint32_t k : deadAt) uses->ForEachUse(k, [&](std::uint32_t) { readsTemporary = true; });
       // A removed computation that read a temporary may have been its last
       // reader: whether that leaves more to remove is asked of the lists.
-      *settled = !readsTemporary || !WouldRemoveMore(graph, uses, dead, deadAt, body);
+      *settled = !readsTemporary || !WouldRemoveMore(graph, *uses, dead, deadAt, body);
     }
   }
-  if (removed != nullptr && anyDead && reachable == body.size()) DescribeRemovals(graph, body, dead, deadAt, uses, memory, *removed);
+  if (removed != nullptr && anyDead && reachable == body.size())
+    DescribeRemovals(graph, body, dead, deadAt, *uses, memory, *removed);
   // Nothing to drop (most sweeps): the body stays as it is, without a walk
   // that would move every record onto itself.
   if (!anyDead && reachable == body.size()) return false;
