@@ -597,7 +597,9 @@ bool IsStraightLine(const std::vector<Instr>& body) {
           continue;
         }
       }
-    RegisterUses(instr, [&](const ValPtr& v) {
+    // Inlined into the out-of-line walk of the rarer kinds too, which the
+    // compiler otherwise decides by the size of the rest of this file.
+    RegisterUses(instr, [&](const ValPtr& v) __attribute__((always_inline)) {
       const auto* tmp = As<Temporary>(v);
       if (tmp == nullptr || find(tmp->Name) != liveCount) return;
       if (liveCount == kMaxLive) full = true;
