@@ -15,6 +15,7 @@
 #include "opt/InstrAccess.h"
 #include "opt/InstrKindSet.h"
 #include "opt/ScratchArena.h"
+#include "opt/StraightLineSweep.h"
 #include "opt/SymbolSlots.h"
 
 namespace tevko::opt {
@@ -549,71 +550,6 @@ bool EliminateDeadCodeCfg(ControlFlowGraph& graph) {
 }
 
 namespace {
-
-// Bodies up to this size that hold no label and no jump are swept without
-// a graph; most functions of a program are that short and straight.
-constexpr std::size_t kShortBody = 64;
-
-// Whether control runs straight through the body: no label, no jump or
-// error branch, and nothing after a return. Its graph is then one block
-// with no successor, and nothing in it is unreachable.
-bool IsStraightLine(const std::vector<Instr>& body) {
-  for (std::size_t k = 0; k < body.size(); ++k) {
-    const Instruction& instr = *body[k];
-    if (instr.Kind == InstrKind::Label) return false;
-    if (IsTerminator(instr) && (instr.Kind != InstrKind::Return || k + 1 != body.size())) return false;
-  }
-  return true;
-}
-
-// EliminateDeadCodeCfg on the one block of a short straight body: the same
-// backward walk, with the few live temporaries in a short list. Absent,
-// with the body untouched, when more temporaries are live than the list
-// holds. Flattened: the look-ups in the list are most of its work, and
-// whether the compiler inlined them otherwise changed with unrelated edits
-// to this file.
-[[gnu::flatten]] std::optional<bool> SweepStraightLine(std::vector<Instr>& body) {
-  constexpr std::size_t kMaxLive = 128;
-  ir::Symbol live[kMaxLive];
-  std::size_t liveCount = 0;
-  bool full = false;
-  auto find = [&](ir::Symbol name) -> std::size_t {
-    for (std::size_t k = 0; k < liveCount; ++k)
-      if (live[k] == name) return k;
-    return liveCount;
-  };
-  bool keep[kShortBody];
-  bool dropped = false;
-  for (std::size_t k = body.size(); k-- > 0;) {
-    keep[k] = true;
-    const Instruction& instr = *body[k];
-    if (instr.Kind != InstrKind::Call)
-      if (const auto* tmp = As<Temporary>(GetDst(instr))) {
-        if (const std::size_t at = find(tmp->Name); at != liveCount) {
-          live[at] = live[--liveCount];
-        } else if (!HasVolatileRead(instr)) {
-          keep[k] = false; // its reads do not become live
-          dropped = true;
-          continue;
-        }
-      }
-    // Inlined into the out-of-line walk of the rarer kinds too, which the
-    // compiler otherwise decides by the size of the rest of this file.
-    RegisterUses(instr, [&](const ValPtr& v) __attribute__((always_inline)) {
-      const auto* tmp = As<Temporary>(v);
-      if (tmp == nullptr || find(tmp->Name) != liveCount) return;
-      if (liveCount == kMaxLive) full = true;
-      else live[liveCount++] = tmp->Name;
-    });
-    if (full) return std::nullopt;
-  }
-  if (!dropped) return false;
-  std::size_t out = 0;
-  for (std::size_t k = 0; k < body.size(); ++k)
-    if (keep[k]) body[out++] = std::move(body[k]);
-  body.resize(out);
-  return true;
-}
 
 // The blocks that read or write any of the temporaries `ids`, in body
 // order: a block that reads one either reads it before any write there or
