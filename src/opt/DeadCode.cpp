@@ -401,7 +401,9 @@ private:
   using Pair = TempUses::Pair;
   using List = std::pmr::vector<std::uint32_t>;
 
-  void Solve(std::uint32_t count) {
+  // Out of line: inlined into the sweep it costs more, sharing the
+  // registers of everything around it.
+  [[gnu::noinline]] void Solve(std::uint32_t count) {
     const std::size_t n = graph_.BlockCount();
     // Stamps of the temporary being solved: id + 1 marks "live-in here" and
     // "written here", so nothing needs clearing between temporaries.
