@@ -879,7 +879,8 @@ std::optional<std::int64_t> TryLiteralInt(const Expression& e) {
     std::int64_t value = 0;
     switch (next->Kind) {
       case NodeKind::IntegerLiteral:
-        value = Cast<IntegerLiteral>(next)->Value;
+        // Never negative: -2147483648 is the negation of 2147483648.
+        value = ExactOf(Cast<IntegerLiteral>(next)->Value, true);
         break;
       case NodeKind::BooleanLiteral:
         value = Cast<BooleanLiteral>(next)->Value ? 1 : 0;
@@ -942,8 +943,7 @@ void CheckIntLiteralRange(const Expression* e, DataType t, std::int32_t line) {
     case DataType::INT32: lo = -2147483648LL, hi = 2147483647LL; break;
     default: return;
   }
-  std::int64_t value = *x;
-  if (t == DataType::UINT32 && value < 0) value += 4294967296LL;
+  const std::int64_t value = *x;
   if (value >= lo && value <= hi) return;
   throw common::ValueError("integer literal " + common::ToDecimal(value) + " is out of range for " + ir::SourceTypeName(t) +
                                " (valid range " + common::ToDecimal(lo) + ".." + common::ToDecimal(hi) + ")",

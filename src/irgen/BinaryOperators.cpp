@@ -403,6 +403,18 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
             "number belongs (for example a pin name instead of a pin number).");
       throw Gen.TypedError<ValueError>("shift count " + common::ToDecimal(*cb) + " out of range (expected 0..31)");
     }
+    // A result past 32 bits would wrap (65536 * 65536 gave 0); inside a cast
+    // the wrap is the cast's own.
+    if (const std::optional<std::int64_t> exact = castHint ? std::nullopt : ExactBinary(op, *ca, *cb)) {
+      if (!FitsInWord(*exact)) throw Gen.TypedError<ValueError>(kTooLargeMessage);
+      // 2**31 and above is a uint32's value (-2**31 // -1): held as one where
+      // the folding of `e` cannot tell.
+      if (*exact >= kWideFloor && ExactConstant(Gen, e, PatternOf(*exact)) < kWideFloor) {
+        ValPtr held = Gen.MakeTemp(DataType::UINT32);
+        Gen.Emit(ir::Make<ir::Copy>(Gen.Const(PatternOf(*exact)), held));
+        return held;
+      }
+    }
     return Gen.Const(*ir::EvaluateBinary(MapBinaryOp(op), *ca, *cb));
   }
 

@@ -203,12 +203,32 @@ ValPtr Builtins::SelectMinMax(const ValPtr& a, const ValPtr& b, bool isMax) {
   const std::optional<std::int32_t> ca = ir::ConstantValue(*a);
   const std::optional<std::int32_t> cb = ir::ConstantValue(*b);
   if (ca && cb) return Gen.Const(isMax ? (*ca > *cb ? *ca : *cb) : (*ca < *cb ? *ca : *cb));
+  // A signed value beside a uint32: no one type holds both, but the smaller
+  // is never above the signed one and the larger never below zero.
+  const frontend::BinaryOp mixedOrder = isMax ? frontend::BinaryOp::Greater : frontend::BinaryOp::Less;
+  const bool mixed = NeedsMixedOrder(mixedOrder, a, b);
+  DataType type = ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b));
+  if (mixed) {
+    const bool wideFirst = (ir::Is<ir::Variable>(a) || ir::Is<ir::Temporary>(a)) && ir::TypeOf(*a) == DataType::UINT32;
+    const ValPtr& s = wideFirst ? b : a;
+    const ValPtr& u = wideFirst ? a : b;
+    // A signed constant here is negative: below every uint32.
+    if (ir::ConstantValue(*s)) {
+      if (!isMax) return s;
+      ValPtr r = Gen.MakeTemp(DataType::UINT32);
+      Gen.Emit(ir::Make<ir::Copy>(u, r));
+      return r;
+    }
+    type = isMax ? DataType::UINT32 : ir::TypeOf(*s);
+  }
   const ir::Symbol other = Gen.MakeLabel();
   const ir::Symbol end = Gen.MakeLabel();
-  ValPtr r = Gen.MakeTemp(ir::DataTypeExtensions::GetPromotedType(Gen.GetValType(a), Gen.GetValType(b)));
+  ValPtr r = Gen.MakeTemp(type);
   ValPtr c = Gen.MakeTemp(DataType::UINT8);
   const ir::BinaryOp order = isMax ? ir::BinaryOp::GreaterThan : ir::BinaryOp::LessThan;
-  if (NeedsUnsignedOrder(order, a, b))
+  if (mixed)
+    EmitMixedComparison(Gen, mixedOrder, a, b, c);
+  else if (NeedsUnsignedOrder(order, a, b))
     Gen.Emit(ir::Make<ir::Binary>(order, UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), c));
   else
     Gen.Emit(ir::Make<ir::Binary>(order, a, b, c));

@@ -46,8 +46,10 @@ void Builtins::RefuseNarrowingInt(const Expression& arg, const ValPtr& v) {
     if (!(std::trunc(f->Value) >= kLow && std::trunc(f->Value) <= kHigh)) throw refuse("the value of this float");
     return;
   }
+  // A float known only at run time may be any size (int(f) of 40000.5 gave
+  // -25536), as may the wider integers.
   const DataType from = Gen.GetValType(v);
-  if (from == DataType::UINT16 || from == DataType::UINT32 || from == DataType::INT32)
+  if (from == DataType::UINT16 || from == DataType::UINT32 || from == DataType::INT32 || from == DataType::FLOAT)
     throw refuse("every value of a " + ir::SourceTypeName(from));
 }
 

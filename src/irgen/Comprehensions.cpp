@@ -18,6 +18,7 @@
 #include "irgen/OperandKinds.h"
 #include "irgen/OperatorMaps.h"
 #include "irgen/ScopedNameText.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -170,7 +171,24 @@ std::vector<std::int32_t> Comprehensions::CollectIterable(const Expression* e) {
   return out;
 }
 
-std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t count) {
+void Comprehensions::CheckElement(const Expression& element, const ValPtr& v, std::size_t index, DataType t,
+                                  std::string_view shown) {
+  const std::optional<std::int32_t> folded = ir::ConstantValue(*v);
+  if (!folded || t == DataType::FLOAT) return;
+  // The exact value, asked while the loop variables are bound: a uint32 at
+  // or above 2**31 is no negative.
+  const std::int64_t exact = ExactConstant(Gen, element, *folded);
+  const ValueRange range = RangeOfType(t);
+  if (exact >= range.Min && exact <= range.Max) return;
+  throw Gen.TypedError<common::ValueError>(
+      "array '" + std::string(shown) + "': the value " + std::to_string(exact) + " at index " + std::to_string(index) +
+      " is out of range for " + ir::SourceTypeName(t) + " (valid range " +
+      std::to_string(static_cast<long long>(range.Min)) + ".." + std::to_string(static_cast<long long>(range.Max)) +
+      ")");
+}
+
+std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t count, DataType t,
+                                                   std::string_view shown) {
   // One clause over a named array, without a filter: its elements are read
   // where the list is made.
   if (Is<VariableExpr>(c.Iterable))
@@ -180,7 +198,10 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
                             " but array is " + std::to_string(count));
       std::vector<ValPtr> values;
       values.reserve(elements->size());
-      for (Expression* element : *elements) values.push_back(Gen.VisitExpression(*element));
+      for (Expression* element : *elements) {
+        values.push_back(Gen.VisitExpression(*element));
+        CheckElement(*element, values.back(), values.size() - 1, t, shown);
+      }
       return values;
     }
   const bool twoClauses = !c.Var2.empty() && c.Iterable2 != nullptr;
@@ -205,6 +226,7 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
       if (*keep == 0) return;
     }
     values.push_back(Gen.VisitExpression(*c.Element));
+    CheckElement(*c.Element, values.back(), values.size() - 1, t, shown);
   };
   // The loop variable's name is hashed once; its entry is looked up anew
   // each step, as lowering the element may drop it.
@@ -234,22 +256,12 @@ std::vector<ValPtr> Comprehensions::ListCompValues(ListCompExpr& c, std::int32_t
 }
 
 void Comprehensions::VisitListComp(ListCompExpr& c, const std::string& array, std::int32_t count, DataType t) {
-  const std::vector<ValPtr> values = ListCompValues(c, count);
+  const std::size_t dot = array.rfind('.');
+  const std::vector<ValPtr> values =
+      ListCompValues(c, count, t, std::string_view(array).substr(dot == std::string::npos ? 0 : dot + 1));
   const bool memory = ArrayLookup(Gen).ArrayInMemory(array);
   for (std::int32_t k = 0; k < count; ++k) {
     const ValPtr& v = values[static_cast<std::size_t>(k)];
-    if (const std::optional<std::int32_t> folded = ir::ConstantValue(*v); folded && t != DataType::FLOAT) {
-      const ValueRange range = RangeOfType(t);
-      if (*folded < range.Min || *folded > range.Max) {
-        const std::string type = ir::SourceTypeName(t);
-        const std::size_t dot = array.rfind('.');
-        throw Gen.TypedError<common::ValueError>("array '" + array.substr(dot == std::string::npos ? 0 : dot + 1) +
-                                             "': the value " + std::to_string(*folded) + " at index " +
-                                             std::to_string(k) + " is out of range for " + type + " (valid range " +
-                                             std::to_string(static_cast<long long>(range.Min)) + ".." +
-                                             std::to_string(static_cast<long long>(range.Max)) + ")");
-      }
-    }
     if (memory) {
       Gen.Emit(ir::Make<ir::ArrayStore>(Gen.Sym(array), Gen.Const(k), v, t, count));
       continue;

@@ -22,8 +22,10 @@ class Comprehensions {
   explicit Comprehensions(Generator& gen) : Gen(gen) {}
 
   // The values a comprehension produces, each element lowered in turn; the
-  // array must take exactly `count` of them.
-  std::vector<ir::ValPtr> ListCompValues(frontend::ListCompExpr& c, std::int32_t count);
+  // array `shown` of `t` elements must take exactly `count` of them, and
+  // each constant among them must be a value of `t`.
+  std::vector<ir::ValPtr> ListCompValues(frontend::ListCompExpr& c, std::int32_t count, ir::DataType t,
+                                         std::string_view shown);
   // `array: T[count] = [...]`: the values stored into the array, in
   // memory or into its element variables.
   void VisitListComp(frontend::ListCompExpr& c, const std::string& array, std::int32_t count, ir::DataType t);
@@ -35,6 +37,9 @@ class Comprehensions {
 
  private:
   [[noreturn]] void TooMany() const;
+  // Refuses the constant `v` lowered from `element` when `t` cannot hold it.
+  void CheckElement(const frontend::Expression& element, const ir::ValPtr& v, std::size_t index, ir::DataType t,
+                    std::string_view shown);
   // A comprehension's integer parts: literals, the loop variables and other
   // constants, and the operators over them; none otherwise.
   std::optional<std::int32_t> EvalConst(const frontend::Expression* e);

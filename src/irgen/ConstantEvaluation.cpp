@@ -20,8 +20,6 @@ using namespace tevko::frontend;
 
 namespace {
 
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
 bool IsFoldableOperator(BinaryOp op) {
   switch (op) {
     // `/` is no integer operator: its value is a float (7 / 2 is 3.5).
@@ -116,16 +114,14 @@ std::optional<std::int64_t> Generator::FoldConstant(const Expression* e, Constan
         failure = ConstantFailure::ZeroDivisor;
         return std::nullopt;
       }
-      if (division && op != ir::BinaryOp::Mod && *a == kMin && *b == -1) {
-        failure = ConstantFailure::Overflow;
-        return std::nullopt;
-      }
       const bool wide = *a >= kWideFloor || *b >= kWideFloor;
       const std::int32_t wrapped = *ir::EvaluateBinary(op, PatternOf(*a), PatternOf(*b));
       const std::optional<std::int64_t> exact = ExactBinary(binary.Op, *a, *b);
+      // -2**31 // -1 is 2**31, a uint32's value.
       if (exact && FitsInWord(*exact) && (wide || PatternOf(*exact) == wrapped)) return *exact;
-      if (!wide) return wrapped;
-      failure = ConstantFailure::TooLarge;
+      // Only a shift has no exact value: by a negative count (refused where
+      // the shift is lowered) or by 32 places or more.
+      failure = exact || *b >= 0 ? ConstantFailure::TooLarge : ConstantFailure::NotConstant;
       return std::nullopt;
     }
     case NodeKind::UnaryExpr: {
@@ -151,8 +147,6 @@ std::int32_t Generator::EvaluateConstantExpr(const Expression* e) {
   switch (failure) {
     case ConstantFailure::ZeroDivisor:
       throw common::ValueError("integer division or modulo by zero", ErrorLine(), 1, 1);
-    case ConstantFailure::Overflow:
-      throw common::ValueError("integer division result does not fit in 32 bits", ErrorLine(), 1, 1);
     case ConstantFailure::TooLarge:
       throw common::ValueError(kTooLargeMessage, ErrorLine(), 1, 1);
     case ConstantFailure::NotConstant:

@@ -218,8 +218,22 @@ ValPtr Generator::VisitUnary(UnaryExpr& u) {
   }
   // The negation of an unsigned value is negative: it needs a signed type.
   DataType type = GetValType(operand);
-  if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot)
-    type = NegationResultType(type, ValueRanges(*this).ValRange(operand), u.Op == UnaryOp::BitNot);
+  if (u.Op == UnaryOp::Negate || u.Op == UnaryOp::BitNot) {
+    const ValueRange range = ValueRanges(*this).ValRange(operand);
+    const bool complement = u.Op == UnaryOp::BitNot;
+    // -x of a uint32 x above 2**31 is below every 32-bit value (-4000000000
+    // came out as 294967296).
+    // A masked or shifted operand (-(x & 0xFFFF)) is bounded below its type.
+    const ValueRange* bound = type == DataType::UINT32 && ir::Is<ir::Temporary>(operand)
+                                  ? Ranges().BoundRanges.find(*ir::NameOf(*operand))
+                                  : nullptr;
+    if (type == DataType::UINT32 && -(bound != nullptr ? *bound : range).Max - (complement ? 1 : 0) < -kWideFloor) {
+      const std::string sign = complement ? "~" : "-";
+      throw UserError("unary " + sign + " of a uint32 can give a value below -2147483648, which no 32-bit integer "
+                      "holds; convert the operand with int32(...) first, as in " + sign + "int32(x)");
+    }
+    type = NegationResultType(type, range, complement);
+  }
   auto t = MakeTemp(type);
   Emit(ir::Make<ir::Unary>(MapUnaryOp(u.Op), operand, ValPtr(t)));
   return t;

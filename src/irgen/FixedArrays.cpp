@@ -16,6 +16,7 @@
 #include "irgen/ScopedNameText.h"
 #include "irgen/SlotConstruction.h"
 #include "irgen/SyntaxBuilder.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -71,7 +72,8 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
                                        DataType t, Statement& s) {
   std::vector<ValPtr> values;
   auto take = [&](Expression* e, std::size_t index) {
-    if (const std::optional<std::int32_t> c = Gen.TryEvalConstant(e)) {
+    // The exact value: a uint32 element at or above 2**31 is no negative.
+    if (const std::optional<std::int64_t> c = Gen.TryEvalValue(e)) {
       const ValueRange range = RangeOfType(t);
       if (t != DataType::FLOAT && (*c < range.Min || *c > range.Max))
         throw Gen.TypedError<common::ValueError>("array '" + shown + "': the value " + std::to_string(*c) +
@@ -79,7 +81,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
                                                  ir::SourceTypeName(t) + " (valid range " +
                                                  std::to_string(static_cast<long long>(range.Min)) + ".." +
                                                  std::to_string(static_cast<long long>(range.Max)) + ")");
-      return Const(*c);
+      return Const(PatternOf(*c));
     }
     return Gen.VisitExpression(*e);
   };
@@ -102,7 +104,7 @@ std::vector<ValPtr> FixedArrays::ArrayInitialValues(Expression* init, const std:
     for (std::size_t i = 0; i < items->Elements.size(); ++i) once.push_back(take(items->Elements[i], i));
     for (std::int64_t k = 0; k < times; ++k) values.insert(values.end(), once.begin(), once.end());
   } else if (auto* comprehension = As<ListCompExpr>(init)) {
-    values = Comprehensions(Gen).ListCompValues(*comprehension, count);
+    values = Comprehensions(Gen).ListCompValues(*comprehension, count, t, shown);
   } else if (auto* index = As<IndexExpr>(init); index != nullptr && Is<SliceExpr>(index->Index) &&
                                                    Is<VariableExpr>(index->Object)) {
     const auto source = ArrayLookup(Gen).ResolveArrayVar(Cast<VariableExpr>(index->Object)->Name.Text());

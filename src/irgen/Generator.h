@@ -190,7 +190,7 @@ public:
   // error "Not a constant expression"; a zero divisor and INT_MIN / -1 are
   // ValueErrors.
   std::int32_t EvaluateConstantExpr(const frontend::Expression* expr);
-  enum class ConstantFailure { NotConstant, ZeroDivisor, Overflow, TooLarge };
+  enum class ConstantFailure { NotConstant, ZeroDivisor, TooLarge };
   // The same, every failure "not a constant"; TryEvalValue's is exact (not a pattern).
   std::optional<std::int32_t> TryEvalConstant(const frontend::Expression* expr);
   std::optional<std::int64_t> TryEvalValue(const frontend::Expression* expr);

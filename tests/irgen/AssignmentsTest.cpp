@@ -43,9 +43,13 @@ TEST(AssignmentsTest, IntegerLiteralRanges) {
       {"-129", DataType::INT8, "integer literal -129 is out of range for int8 (valid range -128..127)"},
       {"65536", DataType::UINT16, "integer literal 65536 is out of range for uint16 (valid range 0..65535)"},
       {"-32768", DataType::INT16, ""},
-      // Above 2^31 a literal arrives as its negative 32-bit pattern.
-      {"-1", DataType::UINT32, ""},
+      // Above 2^31 a literal arrives as its negative 32-bit pattern; it is
+      // read as the number written, and a negative number is no uint32.
+      {"-1", DataType::UINT32, "integer literal -1 is out of range for uint32 (valid range 0..4294967295)"},
       {"4294967295", DataType::UINT32, ""},
+      {"-2147483648", DataType::INT32, ""},
+      {"0x80000000", DataType::INT32,
+       "integer literal 2147483648 is out of range for int32 (valid range -2147483648..2147483647)"},
       {"2147483647 + 1", DataType::INT32,
        "integer literal 2147483648 is out of range for int32 (valid range -2147483648..2147483647)"},
       {"100000", DataType::FLOAT, ""},

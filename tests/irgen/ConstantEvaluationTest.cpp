@@ -35,18 +35,28 @@ TEST_F(ConstantEvaluationTest, IntegerArithmetic) {
   const std::pair<const char*, std::int32_t> cases[] = {
       {"-7 // 2", -4},          {"7 // -2", -4},          {"-7 % 2", 1},
       {"7 % -2", -1},           {"7 % 2", 1},             {"2147483647 + 1", -2147483647 - 1},
-      {"-2147483648 % -1", 0},  {"0 - 2147483648", -2147483647 - 1}, {"65536 * 65536", 0},
-      {"1 << 33", 2},           {"-16 >> 2", -4},         {"-1 >> 40", -1},      {"6 & 3 | 8 ^ 1", 11},
+      {"-2147483648 % -1", 0},  {"0 - 2147483648", -2147483647 - 1}, {"-2147483648 // -1", -2147483647 - 1},
+      {"-16 >> 2", -4},         {"-1 >> 40", -1},         {"6 & 3 | 8 ^ 1", 11},
       {"~5", -6},               {"-(3)", -3},             {"0x10 * 2", 32},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(Fold(text), value) << text;
+  // The patterns above 2**31 are uint32 values, not negative ones.
+  const std::pair<const char*, std::int64_t> exact[] = {
+      {"2147483647 + 1", 2147483648LL}, {"-2147483648 // -1", 2147483648LL}, {"0 - 2147483648", -2147483648LL},
+  };
+  for (const auto& [text, value] : exact)
+    EXPECT_EQ(gen.TryEvalValue(tevko::testing::ParseExpressionText(text, arena)), value) << text;
 }
 
 TEST_F(ConstantEvaluationTest, RefusalsAndNonConstants) {
   const std::pair<const char*, const char*> cases[] = {
       {"1 // 0", "ValueError: integer division or modulo by zero"},
       {"1 % 0", "ValueError: integer division or modulo by zero"},
-      {"-2147483648 // -1", "ValueError: integer division result does not fit in 32 bits"},
+      // Python's integers would not wrap: 2**32 and 2**33 have no 32-bit value.
+      {"65536 * 65536", "ValueError: the integer value does not fit in 32 bits (an int32 or a uint32)"},
+      {"-2147483648 - 1", "ValueError: the integer value does not fit in 32 bits (an int32 or a uint32)"},
+      {"1 << 33", "ValueError: the integer value does not fit in 32 bits (an int32 or a uint32)"},
+      {"1 << -1", "CompileError: Not a constant expression"},
       // `/` gives a float (-7 / 2 is -3.5): no integer stands for it.
       {"-7 / 2", "CompileError: Not a constant expression"},
       {"8 / 2", "CompileError: Not a constant expression"},

@@ -104,7 +104,7 @@ TEST(ExpressionsTest, ConstantOperandsFoldWithoutInstructions) {
       Copy("const(65)", "main.e", "INT32"),          Copy("const(256)", "main.f", "INT32"),
       Copy("const(257)", "main.g", "INT32"),         Copy("const(256)", "main.h", "INT32"),
       Copy("const(1)", "main.i", "INT32"),           Copy("const(258)", "main.j", "INT32"),
-      Copy("const(-2147483648)", "main.k", "INT32"), Copy("const(0)", "main.l", "INT32"),
+      Copy("const(-2147483648)", "main.k", "UINT32"), Copy("const(0)", "main.l", "INT32"),
       Copy("fconst(-1.5)", "main.m", "FLOAT"),       "ret(Value=none())",
   };
   EXPECT_EQ(Body(p), expected);

@@ -8,9 +8,10 @@ nested inline functions reading the enclosing function's locals, the
 numeric builtins, inline functions returning from a try, `or`/`and` as
 values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
-values at or above 2**31. Like the mended forms they draw on a random sequence of
-their own, so the rest of a seed's program stays as it was; every value but the uint32
-form's stays well inside int16."""
+values at or above 2**31 (in arrays and lists too, and beside negative
+values). Like the mended forms they draw on a random sequence of their own,
+so the rest of a seed's program stays as it was; every value but the uint32
+forms' stays well inside int16."""
 
 import random
 
@@ -339,6 +340,22 @@ class UserForms(FormWriter):
         u = rng.choice([0, 5, 2147483648, 4294967295, rng.randint(0, 2**32 - 1)])
         self.calls.append(f"{fn}({s}, {u})")
 
+    def wide_elements(self, rng):
+        """uint32 arrays and lists holding values at or above 2**31 (literals,
+        a comprehension), min and max of a uint32 and a signed value, the
+        int32 bounds and a uint32 negated through int32."""
+        fn = self.name("elems")
+        big = [rng.choice([2147483648, 3000000000, 4294967295, rng.randint(2**31, 2**32 - 1)]) for _ in range(3)]
+        self.define(f"def {fn}(u: uint32, s: int16):",
+                    f"    xs: uint32[3] = [{big[0]}, {big[1]}, u]",
+                    f"    ys: list[uint32] = [{big[2]}, u]",
+                    f"    zs: uint32[3] = [k * {rng.randint(1, 2**31 - 1)} for k in range(3)]",
+                    "    print(xs[0], xs[1] > xs[2], ys[0] // 3, zs[2], min(u, s), max(s, u), min(xs[0], -1))",
+                    f"    print(max(ys[1], {rng.randint(-40000, -1)}), -2147483648 // -1, -int32(u >> 1))")
+        u = rng.choice([0, 5, 2147483648, 4294967295, rng.randint(0, 2**32 - 1)])
+        s = rng.choice([-1, -7, rng.randint(-32768, -1), 0, rng.randint(1, 32767)])
+        self.calls.append(f"{fn}({u}, {s})")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -365,6 +382,9 @@ class UserForms(FormWriter):
         constants = random.Random(wide.random())
         if constants.random() < 0.2:
             self.wide_constants(constants)
+        elements = random.Random(constants.random())
+        if elements.random() < 0.2:
+            self.wide_elements(elements)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
