@@ -80,6 +80,21 @@ public:
     return IsBoxed(head->Kind) ? static_cast<const Boxed*>(head)->Record : head;
   }
   const Instruction& operator*() const noexcept { return *get(); }
+  // The kind held, read from the slot itself (a boxed kind's slot names it
+  // too), so that a walk asking only the kind never reaches a boxed record;
+  // the holder must not be empty.
+  InstrKind Kind() const noexcept { return Head()->Kind; }
+  // The instruction as kind T when it is exactly of that kind, else null
+  // (As below): the slot's kind is compared first, and a kind held in the
+  // slot is the slot, with no look at whether it is boxed. An empty
+  // holder's slot names a boxed kind with no record, so it reads as null.
+  template <class T>
+  const T* AsKind() const noexcept {
+    const Instruction* head = Head();
+    if (head->Kind != T::kKind) return nullptr;
+    if constexpr (sizeof(T) > kInlineBytes) return static_cast<const T*>(static_cast<const Boxed*>(head)->Record);
+    else return static_cast<const T*>(head);
+  }
   const Instruction* operator->() const noexcept { return get(); }
   explicit operator bool() const noexcept { return get() != nullptr; }
 
@@ -196,11 +211,11 @@ Instr With(const T& record, M T::*member, V&& value) {
 // The instruction as kind T when it is exactly of that kind, else null.
 template <class T>
 const T* As(const Instr& i) {
-  return As<T>(i.get());
+  return i.template AsKind<T>();
 }
 template <class T>
 bool Is(const Instr& i) {
-  return As<T>(i.get()) != nullptr;
+  return i.template AsKind<T>() != nullptr;
 }
 
 } // namespace tevko::ir

@@ -46,12 +46,11 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
   const Instr* body = fn.Body.data();
   const std::size_t length = fn.Body.size();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *body[i];
-    switch (instr.Kind) {
+    switch (body[i].Kind()) {
     // The kinds that read no operand: nothing more to look at.
     case InstrKind::DebugLine:
       if (!lined) {
-        firstLine_[k] = static_cast<const DebugLine&>(instr).Line;
+        firstLine_[k] = static_cast<const DebugLine&>(*body[i]).Line;
         lined = true;
       }
       continue;
@@ -62,13 +61,13 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
     case InstrKind::Label:
     case InstrKind::Jump: continue;
     case InstrKind::Call: {
-      const std::uint32_t callee = NodeOf(static_cast<const Call&>(instr).FunctionName);
+      const std::uint32_t callee = NodeOf(static_cast<const Call&>(*body[i]).FunctionName);
       refs_.push_back(callee);
       if (nodes_[callee].Function >= 0) calls_.push_back(callee);
       break;
     }
     case InstrKind::VirtualCall: {
-      const auto& vcall = static_cast<const VirtualCall&>(instr);
+      const auto& vcall = static_cast<const VirtualCall&>(*body[i]);
       hasVirtualCalls_ = true;
       // Every method the call can run stays: devirtualisation comes after
       // the unreachable functions are dropped and names one of them.
@@ -86,7 +85,7 @@ void CallGraph::AddEdges(std::size_t k, bool references) {
     default: break;
     }
     if (references)
-      RegisterUses(instr, [&](const ValPtr& v) {
+      RegisterUses(*body[i], [&](const ValPtr& v) {
         if (const auto* ref = As<FunctionRef>(v)) {
           refs_.push_back(NodeOf(ref->FunctionName));
           holdsRefs_[k] = true;

@@ -78,7 +78,7 @@ constexpr InstrKindSet kCallsAndRaises{InstrKind::Call, InstrKind::IndirectCall,
 bool HasIndirectCall(const ProgramIR& program) {
   for (const Function& fn : program.Functions)
     for (const Instr& instr : fn.Body)
-      if (instr->Kind == InstrKind::IndirectCall) return true;
+      if (instr.Kind() == InstrKind::IndirectCall) return true;
   return false;
 }
 
@@ -167,8 +167,8 @@ void CanFailAnalyzer::Analyze(ProgramIR& program) {
     const std::size_t length = fn.Body.size();
     const Instr* records = fn.Body.data();
     for (std::size_t i = 0; i < length; ++i) {
+      if (!kCallsAndRaises.Contains(records[i].Kind())) continue;
       const Instruction& instr = *records[i];
-      if (!kCallsAndRaises.Contains(instr.Kind)) continue;
       if (instr.Kind == InstrKind::SignalError) {
         raises = raises || IsUncaughtRaise(instr);
       } else if (instr.Kind == InstrKind::IndirectCall) {
@@ -250,10 +250,10 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
     const Instr* records = old.data();
     calls.clear();
     for (std::size_t i = 0; i < length; ++i) {
-      const Instruction& instr = *records[i];
+      const InstrKind kind = records[i].Kind();
       const bool uncoveredIfFailing =
-          instr.Kind == InstrKind::Call ? failing.Contains(static_cast<const Call&>(instr).FunctionName)
-                                        : indirectFail && instr.Kind == InstrKind::IndirectCall;
+          kind == InstrKind::Call ? failing.Contains(static_cast<const Call&>(*records[i]).FunctionName)
+                                  : indirectFail && kind == InstrKind::IndirectCall;
       if (uncoveredIfFailing && !IsCovered(old, i)) calls.push_back(i);
     }
     // Most bodies need no branch: they are left as they are, not copied.

@@ -208,7 +208,7 @@ bool FoldConstants(Function& f, bool* foldedJump, bool* settled) {
   const std::size_t length = body.size();
   Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
-    if (!kFoldableKinds.Contains(records[i]->Kind)) continue;
+    if (!kFoldableKinds.Contains(records[i].Kind())) continue;
     if (!FoldOne(records[i], foldedJump)) continue;
     changed = true;
     // Each instruction folds by itself alone, so only a result folds again;

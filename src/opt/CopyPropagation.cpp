@@ -373,7 +373,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
   Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
     Instr& slot = records[i];
-    const InstrKind kind = slot->Kind;
+    const InstrKind kind = slot.Kind();
     // While nothing is known, an instruction that is neither a label, a
     // copy nor assembly has nothing replaced and ends nothing (a call's or
     // a bit store's writes included): most of a body passes here.

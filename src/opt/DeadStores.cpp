@@ -161,8 +161,8 @@ bool EliminateLocalDeadStores(Function& f, const SymbolSet& globals, ScratchAren
   const std::size_t length = body.size();
   const Instr* records = body.data();
   for (std::size_t i = 0; i < length; ++i) {
+    if (records[i].Kind() == InstrKind::DebugLine) continue;
     const Instruction& instr = *records[i];
-    if (instr.Kind == InstrKind::DebugLine) continue;
     if (EndsRun(instr)) {
       pending.Clear();
       continue;

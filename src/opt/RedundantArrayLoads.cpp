@@ -223,11 +223,12 @@ bool LoadsAnArrayTwiceInARun(const std::vector<Instr>& body) {
   Symbol seen[kMaxArrays];
   std::size_t count = 0;
   for (const Instr& slot : body) {
-    const Instruction& instr = *slot;
-    if (!kArrayLoads.Contains(instr.Kind)) {
-      if (!kKeepsOtherArrays.Contains(instr.Kind)) count = 0;
+    const InstrKind kind = slot.Kind();
+    if (!kArrayLoads.Contains(kind)) {
+      if (!kKeepsOtherArrays.Contains(kind)) count = 0;
       continue;
     }
+    const Instruction& instr = *slot;
     const Symbol* array = instr.Kind == InstrKind::ArrayLoad ? &static_cast<const ArrayLoad&>(instr).ArrayName
                                                              : &static_cast<const ArrayLoadFlash&>(instr).ArrayName;
     for (std::size_t k = 0; k < count; ++k)
@@ -258,7 +259,9 @@ bool SpellsNumber(Symbol name, std::int32_t value) {
 
 bool HoldsTwoArrayLoads(const Function& f) {
   int loads = 0;
-  return AnyInstruction(f.Body, [&](const Instruction& i) { return kArrayLoads.Contains(i.Kind) && ++loads == 2; });
+  for (const Instr& slot : f.Body)
+    if (kArrayLoads.Contains(slot.Kind()) && ++loads == 2) return true;
+  return false;
 }
 
 bool EliminateRedundantArrayLoads(Function& f, const SymbolSet& isrShared) {

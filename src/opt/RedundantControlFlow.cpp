@@ -29,7 +29,9 @@ bool JumpsToNext(const std::vector<Instr>& body, std::size_t i, const Jump& jump
 } // namespace
 
 bool HoldsLabel(const Function& f) {
-  return AnyInstruction(f.Body, [](const Instruction& i) { return i.Kind == InstrKind::Label; });
+  for (const Instr& slot : f.Body)
+    if (slot.Kind() == InstrKind::Label) return true;
+  return false;
 }
 
 bool RemoveRedundantControlFlow(Function& f, ScratchArena* scratch) {
@@ -78,13 +80,14 @@ bool RemoveJumpsAndLabels(const std::vector<Instr>& in, std::vector<Instr>& out,
   std::size_t firstDrop = length;
   const Instr* records = in.data();
   for (std::size_t i = 0; i < length; ++i) {
-    const Instruction& instr = *records[i];
+    const InstrKind kind = records[i].Kind();
     // Only labels and what may name one matter here.
-    if (!kLabelsAndJumps.Contains(instr.Kind)) {
-      loads += kArrayLoads.Contains(instr.Kind);
+    if (!kLabelsAndJumps.Contains(kind)) {
+      loads += kArrayLoads.Contains(kind);
       if (copy != nullptr) copy->push_back(records[i]);
       continue;
     }
+    const Instruction& instr = *records[i];
     if (instr.Kind == InstrKind::Label) {
       labels.push_back({copy != nullptr ? copy->size() : i, static_cast<const ir::Label&>(instr).Name});
       if (copy != nullptr) copy->push_back(records[i]);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,25 @@ TEST(InstrTest, AnEmptyHolderReadsAsNull) {
   Instr taken = Make<InlineAsm>("nop", nullptr);
   slot = std::move(taken);
   EXPECT_TRUE(Is<InlineAsm>(slot));
+}
+
+TEST(InstrTest, AsFindsTheRecordOfItsOwnKindOnly) {
+  // The kind is read from the slot: a boxed kind's slot names it too, and
+  // an empty holder's names a boxed kind with no record behind it.
+  for (const InstrKind kind : AllKinds()) {
+    SCOPED_TRACE(std::string(KindName(kind)));
+    const Instr held = SampleOf(kind, "a");
+    EXPECT_EQ(held.Kind(), kind);
+    Visit(*held, [&](const auto& record) {
+      using K = std::decay_t<decltype(record)>;
+      EXPECT_EQ(As<K>(held), &record);
+      EXPECT_TRUE(Is<K>(held));
+      EXPECT_EQ(As<K>(Instr()), nullptr);
+      EXPECT_FALSE(Is<K>(Instr()));
+    });
+    EXPECT_EQ(As<Label>(held) != nullptr, kind == InstrKind::Label);
+    EXPECT_EQ(Is<VirtualCall>(held), kind == InstrKind::VirtualCall);
+  }
 }
 
 TEST(InstrTest, OnlyTheRareLargeKindsLiveOutsideTheSlot) {
