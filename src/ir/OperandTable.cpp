@@ -33,9 +33,9 @@ void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
     slot = SlotOf(CellAt(cell)->keptHash_, s.Shift);
   }
   s.Slots[slot] = cell;
-  ++s.Count;
+  ++s.Indexed;
   const std::size_t size = std::size_t{1} << (32 - s.Shift);
-  if (s.Count * 2 <= size) return;
+  if (s.Indexed * 2 <= size) return;
   // Doubles the slots and places every record again by its kept hash.
   const std::uint32_t* old = s.Slots;
   s.Shift -= 1;

@@ -10,6 +10,10 @@
 // compiler is the compile. Every kind fits a 16-byte cell, so a record is
 // named by its cell's number: a handle and each of the table's slots are four
 // bytes, and cells are cut one after another from 64 KiB blocks (Ref.h).
+// A temporary, of which a program has one or two per instruction, is found
+// without the table: its name is made by number, and beside such a name the
+// symbol table keeps the cell of its first record (SymbolTable::TemporaryCell);
+// only a second type under the same name goes through the table.
 // Each thread has its
 // own table (a program's IR is built, optimised and written by one thread);
 // it is plain zeroed memory, so reaching it needs no construction guard, and
@@ -23,6 +27,7 @@
 #include <utility>
 
 #include "ir/Ref.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
 namespace tevko::ir {
@@ -49,7 +54,8 @@ private:
   struct State {
     std::uint32_t* Slots; // cell numbers (0: empty); a power of two of them, at most half in use
     std::uint32_t Shift;  // 32 minus the log2 of the slot count: the hash's top bits pick the slot
-    std::uint32_t Count;
+    std::uint32_t Count;   // records
+    std::uint32_t Indexed; // records in the slots
     std::uint32_t Cells;  // cells handed out, cell 0 (never a record) included
     std::uint32_t BlockRoom; // room in the list of blocks (OperandCells)
   };
@@ -68,6 +74,28 @@ private:
     return s.Cells++;
   }
   static void AddBlock();
+  // The record `value` in a new cell, with its hash kept.
+  template <class T>
+  static std::uint32_t NewRecord(const T& value, std::uint32_t hash) {
+    const std::uint32_t cell = NewCell();
+    T* record = new (CellAt(cell)) T(value);
+    record->keptHash_ = hash;
+    ++state_.Count;
+    return cell;
+  }
+  // The cell of the temporary `value` when its name keeps one for it, made
+  // now if need be; else 0, and the slots decide.
+  static std::uint32_t NotedTemporary(const Temporary& value, std::uint32_t hash) {
+    std::uint32_t* noted = SymbolTable::TemporaryCell(value.Name);
+    if (noted == nullptr) return 0;
+    if (*noted == 0) return *noted = NewRecord(value, hash);
+    // Another type under the same name, or a word from a table whose cells
+    // were not this thread's: the slots.
+    if (*noted >= state_.Cells) return 0;
+    const Val* held = CellAt(*noted);
+    return held->Kind == ValKind::Temporary && static_cast<const Temporary*>(held)->MembersIdentical(value) ? *noted
+                                                                                                         : 0;
+  }
   // Takes in the record in `cell` (with its hash kept) at the empty slot
   // `slot`, the end of its hash's probe, or wherever it goes when there are
   // no slots yet.
@@ -80,6 +108,8 @@ std::uint32_t OperandTable::Intern(const T& value) {
                 "records are copied in and never destroyed");
   static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= kCellBytes);
   const std::uint32_t hash = value.MembersHash(static_cast<std::uint32_t>(T::kKind) + 1u);
+  if constexpr (std::is_same_v<T, Temporary>)
+    if (const std::uint32_t cell = NotedTemporary(value, hash)) return cell;
   State& s = state_;
   std::size_t slot = 0;
   if (s.Slots != nullptr) {
@@ -92,9 +122,7 @@ std::uint32_t OperandTable::Intern(const T& value) {
         return cell;
     }
   }
-  const std::uint32_t cell = NewCell();
-  T* record = new (CellAt(cell)) T(value);
-  record->keptHash_ = hash;
+  const std::uint32_t cell = NewRecord(value, hash);
   Add(cell, slot);
   return cell;
 }
