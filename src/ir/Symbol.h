@@ -75,8 +75,7 @@ private:
   // a number, SymbolTable::Numbered) of which a program has hundreds of
   // thousands has no text after it: its Length says so, with the family and
   // the number, and the table spells the text the first time it is asked
-  // for (mostly never: the .mir writer spells the number itself). In its
-  // place is one word that the operand table keeps (SymbolTable::TemporaryCell).
+  // for (mostly never: the .mir writer spells the number itself).
   struct Entry {
     std::uint32_t Id;
     std::uint32_t Hash;

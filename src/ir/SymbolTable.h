@@ -46,15 +46,14 @@ public:
   std::uint32_t Stem(std::string_view stem);
   Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
-  // Beside each entry made by number sits one word: the operand cell of the
-  // first temporary record named by it, 0 until one is made (OperandTable.h).
-  // A program's temporaries are named by number, so their records are found
-  // from their names, with no hash index. Null for a name with its text.
-  static std::uint32_t* TemporaryCell(const Symbol& symbol) {
+  // For the operand table (OperandTable.h): the list it keeps for the family
+  // of a name made by number, and the name's number; null for a name with
+  // its text. The table finds a family's temporaries by their numbers.
+  static std::vector<std::uint32_t>* TemporaryBlocks(const Symbol& symbol, std::uint32_t& number) {
     const Entry* entry = symbol.entry_;
     if (entry == nullptr || !entry->IsNumbered()) return nullptr;
-    // The entry was made writable by its table; handles only hold it const.
-    return reinterpret_cast<std::uint32_t*>(const_cast<Entry*>(entry) + 1);
+    number = entry->Number();
+    return &Symbol::OwnerOf(entry)->families_[entry->Family()].TemporaryBlocks;
   }
 
   // For the writer of names: whether `symbol` is a numbered name, and if so
@@ -190,6 +189,8 @@ private:
     std::size_t SpeltBytes = 0;
     // The next family whose stem has this one's length, plus one; 0 ends.
     std::uint32_t NextOfLength = 0;
+    // Kept by the operand table (TemporaryBlocks).
+    std::vector<std::uint32_t> TemporaryBlocks;
   };
   static constexpr std::uint32_t kSpeltPerBlock = 256;
   // Spells `number` after the family's stem in family.Last, from the last
@@ -259,14 +260,11 @@ inline SymbolTable::Entry& SymbolTable::NewNumberedEntry(std::uint32_t family, s
   if (family >= Entry::kFamilies || number >= (1u << Entry::kNumberBits)) [[unlikely]]
     return NewEntry(text, hash);
   // Made one after another as the generator numbers them: the next bytes of
-  // the last chunk, mostly. The entry and its TemporaryCell word.
-  constexpr std::size_t bytes = sizeof(Entry) + sizeof(std::uint32_t);
-  static_assert(alignof(std::uint32_t) <= kAlign && sizeof(Entry) % alignof(std::uint32_t) == 0);
-  char* at = used_ + bytes <= chunkSize_ ? reinterpret_cast<char*>(chunks_.back()) + used_ : nullptr;
-  if (at != nullptr) used_ += bytes;
-  else at = Room(bytes);
+  // the last chunk, mostly.
+  char* at = used_ + sizeof(Entry) <= chunkSize_ ? reinterpret_cast<char*>(chunks_.back()) + used_ : nullptr;
+  if (at != nullptr) used_ += sizeof(Entry);
+  else at = Room(sizeof(Entry));
   auto* entry = ::new (at) Entry{size_, hash, Entry::kNumbered | family << Entry::kNumberBits | number};
-  ::new (at + sizeof(Entry)) std::uint32_t{0};
   ++size_;
   return *entry;
 }

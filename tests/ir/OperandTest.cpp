@@ -155,6 +155,8 @@ TEST(OperandTest, NumberedTemporariesAreOneRecordPerNameAndType) {
                                       &Temporary::Type, T::UINT8),
        first, true, true},
       {"other number", first, temp(table.Numbered(tmp, 6), T::UINT8), false, false},
+      {"number far ahead", temp(table.Numbered(tmp, 70000), T::INT8), temp(table.Numbered(tmp, 70000), T::INT8), true,
+       true},
       {"other family", first, temp(table.Numbered(label, 5), T::UINT8), false, false},
       {"variable of the name", first, Make<Variable>(table.Numbered(tmp, 5), T::UINT8), false, false},
       {"variable first, then temporary", Make<Variable>(table.Numbered(tmp, 7), T::UINT8),
@@ -168,7 +170,9 @@ TEST(OperandTest, NumberedTemporariesAreOneRecordPerNameAndType) {
     EXPECT_EQ(Same(c.a, c.b), c.same) << c.what;
     EXPECT_EQ(c.a == c.b, c.equal) << c.what;
     EXPECT_EQ(std::hash<ValPtr>{}(c.a), HashValue(*c.a)) << c.what;
-    if (c.equal) EXPECT_EQ(std::hash<ValPtr>{}(c.a), std::hash<ValPtr>{}(c.b)) << c.what;
+    if (c.equal) {
+      EXPECT_EQ(std::hash<ValPtr>{}(c.a), std::hash<ValPtr>{}(c.b)) << c.what;
+    }
   }
   EXPECT_EQ(NameOf(*first)->Text(), "tmp_5");
   EXPECT_EQ(TypeOf(*first), T::UINT8);
