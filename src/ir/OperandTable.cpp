@@ -9,9 +9,14 @@ constexpr std::uint32_t kFirstSlotBits = 10;
 static_assert(alignof(std::max_align_t) >= kRecordAlignment && OperandTable::kCellBytes % kRecordAlignment == 0);
 } // namespace
 
-void OperandTable::AddBlock() {
+std::uint32_t OperandTable::NewBlock(bool zeroed) {
   State& s = state_;
-  const std::uint32_t block = s.Cells >> kCellBits;
+  // Block 0 holds cell 0, which no record takes: records are cut from it.
+  if (zeroed && s.Blocks == 0) {
+    NewBlock(false);
+    s.Cells = 1;
+  }
+  const std::uint32_t block = s.Blocks++;
   if (block == s.BlockRoom) {
     // The list of blocks doubles; the old one is let go (the blocks stay).
     const std::uint32_t room = s.BlockRoom == 0 ? 16 : s.BlockRoom * 2;
@@ -21,8 +26,11 @@ void OperandTable::AddBlock() {
     OperandCells::blocks_ = blocks;
     s.BlockRoom = room;
   }
-  OperandCells::blocks_[block] = static_cast<char*>(::operator new((std::size_t{1} << kCellBits) * kCellBytes));
-  if (s.Cells == 0) s.Cells = 1; // cell 0 marks an empty slot
+  constexpr std::size_t bytes = (std::size_t{1} << kCellBits) * kCellBytes;
+  char* memory = static_cast<char*>(::operator new(bytes));
+  if (zeroed) std::memset(memory, 0, bytes);
+  OperandCells::blocks_[block] = memory;
+  return block;
 }
 
 void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
@@ -33,9 +41,9 @@ void OperandTable::Add(std::uint32_t cell, std::size_t slot) {
     slot = SlotOf(CellAt(cell)->keptHash_, s.Shift);
   }
   s.Slots[slot] = cell;
-  ++s.Count;
+  ++s.Indexed;
   const std::size_t size = std::size_t{1} << (32 - s.Shift);
-  if (s.Count * 2 <= size) return;
+  if (s.Indexed * 2 <= size) return;
   // Doubles the slots and places every record again by its kept hash.
   const std::uint32_t* old = s.Slots;
   s.Shift -= 1;

@@ -10,6 +10,12 @@
 // compiler is the compile. Every kind fits a 16-byte cell, so a record is
 // named by its cell's number: a handle and each of the table's slots are four
 // bytes, and cells are cut one after another from 64 KiB blocks (Ref.h).
+// A temporary, of which a program has one or two per instruction, is found
+// without the slots: its name is made by number, densely per family
+// (SymbolTable::Numbered), so the first record of each name has a cell of
+// its own, at its number in blocks kept for the family
+// (SymbolTable::TemporaryBlocks); only another type under the same name goes
+// through the slots.
 // Each thread has its
 // own table (a program's IR is built, optimised and written by one thread);
 // it is plain zeroed memory, so reaching it needs no construction guard, and
@@ -18,11 +24,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "ir/Ref.h"
+#include "ir/SymbolTable.h"
 #include "ir/Val.h"
 
 namespace tevko::ir {
@@ -49,8 +58,10 @@ private:
   struct State {
     std::uint32_t* Slots; // cell numbers (0: empty); a power of two of them, at most half in use
     std::uint32_t Shift;  // 32 minus the log2 of the slot count: the hash's top bits pick the slot
-    std::uint32_t Count;
-    std::uint32_t Cells;  // cells handed out, cell 0 (never a record) included
+    std::uint32_t Count;   // records
+    std::uint32_t Indexed; // records in the slots
+    std::uint32_t Cells;  // the next cell of the block records are cut from (cell 0 is never a record)
+    std::uint32_t Blocks; // blocks made
     std::uint32_t BlockRoom; // room in the list of blocks (OperandCells)
   };
 
@@ -61,13 +72,51 @@ private:
     return static_cast<std::size_t>((hash * 0x9E3779B1u) >> shift);
   }
   static Val* CellAt(std::uint32_t cell) { return static_cast<Val*>(const_cast<void*>(OperandCells::At(cell))); }
+  static constexpr std::uint32_t kCellMask = (1u << kCellBits) - 1;
   // A new cell, in a new block when the last one is full.
   static std::uint32_t NewCell() {
     State& s = state_;
-    if ((s.Cells & ((1u << kCellBits) - 1)) == 0) AddBlock();
+    if ((s.Cells & kCellMask) == 0) s.Cells = NewBlock(false) << kCellBits;
+    if (s.Cells == 0) s.Cells = 1; // cell 0 marks an empty slot
     return s.Cells++;
   }
-  static void AddBlock();
+  // The number of a new block; one kept for temporaries is zeroed, and is
+  // never block 0.
+  static std::uint32_t NewBlock(bool zeroed);
+  // The record `value` in a new cell, with its hash kept.
+  template <class T>
+  static std::uint32_t NewRecord(const T& value, std::uint32_t hash) {
+    const std::uint32_t cell = NewCell();
+    T* record = new (CellAt(cell)) T(value);
+    record->keptHash_ = hash;
+    ++state_.Count;
+    return cell;
+  }
+  // The cell of the temporary `value` at its name's number, made now if
+  // need be; 0 where the slots decide: a name with its text, or another
+  // type than the one the number's cell holds.
+  static std::uint32_t NumberedTemporary(const Temporary& value, std::uint32_t hash) {
+    std::uint32_t number = 0;
+    std::vector<std::uint32_t>* blocks = SymbolTable::TemporaryBlocks(value.Name, number);
+    if (blocks == nullptr) return 0;
+    const std::size_t at = number >> kCellBits;
+    if (at >= blocks->size()) blocks->resize(at + 1);
+    std::uint32_t& block = (*blocks)[at];
+    if (block == 0) block = NewBlock(true);
+    const std::uint32_t cell = block << kCellBits | (number & kCellMask);
+    Val* held = CellAt(cell);
+    // An unused cell is zero; a record's kind is not.
+    static_assert(static_cast<int>(ValKind::Temporary) != 0);
+    std::uint64_t head = 0;
+    std::memcpy(&head, static_cast<const void*>(held), sizeof head);
+    if (head == 0) {
+      new (held) Temporary(value);
+      held->keptHash_ = hash;
+      ++state_.Count;
+      return cell;
+    }
+    return static_cast<const Temporary*>(held)->MembersIdentical(value) ? cell : 0;
+  }
   // Takes in the record in `cell` (with its hash kept) at the empty slot
   // `slot`, the end of its hash's probe, or wherever it goes when there are
   // no slots yet.
@@ -80,6 +129,8 @@ std::uint32_t OperandTable::Intern(const T& value) {
                 "records are copied in and never destroyed");
   static_assert(alignof(T) <= kRecordAlignment && sizeof(T) <= kCellBytes);
   const std::uint32_t hash = value.MembersHash(static_cast<std::uint32_t>(T::kKind) + 1u);
+  if constexpr (std::is_same_v<T, Temporary>)
+    if (const std::uint32_t cell = NumberedTemporary(value, hash)) return cell;
   State& s = state_;
   std::size_t slot = 0;
   if (s.Slots != nullptr) {
@@ -92,9 +143,7 @@ std::uint32_t OperandTable::Intern(const T& value) {
         return cell;
     }
   }
-  const std::uint32_t cell = NewCell();
-  T* record = new (CellAt(cell)) T(value);
-  record->keptHash_ = hash;
+  const std::uint32_t cell = NewRecord(value, hash);
   Add(cell, slot);
   return cell;
 }

@@ -46,6 +46,16 @@ public:
   std::uint32_t Stem(std::string_view stem);
   Symbol Numbered(std::uint32_t stem, std::uint32_t number);
 
+  // For the operand table (OperandTable.h): the list it keeps for the family
+  // of a name made by number, and the name's number; null for a name with
+  // its text. The table finds a family's temporaries by their numbers.
+  static std::vector<std::uint32_t>* TemporaryBlocks(const Symbol& symbol, std::uint32_t& number) {
+    const Entry* entry = symbol.entry_;
+    if (entry == nullptr || !entry->IsNumbered()) return nullptr;
+    number = entry->Number();
+    return &Symbol::OwnerOf(entry)->families_[entry->Family()].TemporaryBlocks;
+  }
+
   // For the writer of names: whether `symbol` is a numbered name, and if so
   // its stem and number, whose text is the stem and the number's digits.
   // The stem's characters may be read kStemRoom at a time, in one copy.
@@ -179,6 +189,8 @@ private:
     std::size_t SpeltBytes = 0;
     // The next family whose stem has this one's length, plus one; 0 ends.
     std::uint32_t NextOfLength = 0;
+    // Kept by the operand table (TemporaryBlocks).
+    std::vector<std::uint32_t> TemporaryBlocks;
   };
   static constexpr std::uint32_t kSpeltPerBlock = 256;
   // Spells `number` after the family's stem in family.Last, from the last

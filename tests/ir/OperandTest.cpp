@@ -132,6 +132,86 @@ TEST(OperandTest, ManyValuesKeepTheirRecords) {
   EXPECT_TRUE(Same(As<Binary>(add)->Src2, floats[0]));
 }
 
+// Temporaries named by number are found from their names, not through the
+// table: each (name, type) must still be one record, apart from every other
+// name, type, kind and table, and read back its own members.
+TEST(OperandTest, NumberedTemporariesAreOneRecordPerNameAndType) {
+  SymbolTable table;
+  const Symbol early = table.Intern("tmp_3"); // interned as text before its family
+  const std::uint32_t tmp = table.Stem("tmp_");
+  const std::uint32_t label = table.Stem("L_");
+  SymbolTable other;
+  const std::uint32_t otherTmp = other.Stem("tmp_");
+  auto temp = [](Symbol name, T t) { return ValPtr(Make<Temporary>(name, t)); };
+  const ValPtr first = temp(table.Numbered(tmp, 5), T::UINT8);
+  struct Case { const char* what; ValPtr a; ValPtr b; bool same; bool equal; };
+  const std::vector<Case> cases = {
+      {"made twice", first, temp(table.Numbered(tmp, 5), T::UINT8), true, true},
+      {"other type", first, temp(table.Numbered(tmp, 5), T::INT16), false, false},
+      {"other type made twice", temp(table.Numbered(tmp, 5), T::INT16), temp(table.Numbered(tmp, 5), T::INT16), true,
+       true},
+      {"third type", temp(table.Numbered(tmp, 5), T::UINT16), temp(table.Numbered(tmp, 5), T::INT16), false, false},
+      {"retyped there and back", With(*RefAs<Temporary>(With(*RefAs<Temporary>(first), &Temporary::Type, T::GC_REF)),
+                                      &Temporary::Type, T::UINT8),
+       first, true, true},
+      {"other number", first, temp(table.Numbered(tmp, 6), T::UINT8), false, false},
+      {"number far ahead", temp(table.Numbered(tmp, 70000), T::INT8), temp(table.Numbered(tmp, 70000), T::INT8), true,
+       true},
+      {"other family", first, temp(table.Numbered(label, 5), T::UINT8), false, false},
+      {"variable of the name", first, Make<Variable>(table.Numbered(tmp, 5), T::UINT8), false, false},
+      {"variable first, then temporary", Make<Variable>(table.Numbered(tmp, 7), T::UINT8),
+       temp(table.Numbered(tmp, 7), T::UINT8), false, false},
+      {"name interned as text", temp(early, T::UINT8), temp(table.Numbered(tmp, 3), T::UINT8), true, true},
+      {"number too big to keep", temp(table.Numbered(tmp, 1u << 30), T::UINT8),
+       temp(table.Intern("tmp_1073741824"), T::UINT8), true, true},
+      {"another table", first, temp(other.Numbered(otherTmp, 5), T::UINT8), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Same(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(std::hash<ValPtr>{}(c.a), HashValue(*c.a)) << c.what;
+    if (c.equal) {
+      EXPECT_EQ(std::hash<ValPtr>{}(c.a), std::hash<ValPtr>{}(c.b)) << c.what;
+    }
+  }
+  EXPECT_EQ(NameOf(*first)->Text(), "tmp_5");
+  EXPECT_EQ(TypeOf(*first), T::UINT8);
+  EXPECT_EQ(TypeOf(*temp(table.Numbered(tmp, 5), T::INT16)), T::INT16);
+}
+
+// Many numbers, a few with a second type, made in order as the generator
+// does and asked again in any order; then the same numbers in a table made
+// after the first was dropped (which may sit where it sat) get records of
+// their own names.
+TEST(OperandTest, NumberedTemporariesKeepTheirRecordsAsTheyGrow) {
+  constexpr std::uint32_t kCount = 20000;
+  auto typeOf = [](std::uint32_t n, int second) {
+    return second != 0 ? T::UINT16 : n % 3 == 0 ? T::INT16 : T::UINT8;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SymbolTable table;
+    const std::uint32_t tmp = table.Stem("tmp_");
+    const std::uint32_t label = table.Stem("L_");
+    std::vector<ValPtr> made;
+    for (std::uint32_t n = 0; n < kCount; ++n) {
+      made.push_back(Make<Temporary>(table.Numbered(tmp, n), typeOf(n, 0)));
+      if (n % 7 == 0) made.push_back(Make<Temporary>(table.Numbered(tmp, n), typeOf(n, 1)));
+      table.Numbered(label, n);
+    }
+    std::size_t at = made.size();
+    for (std::uint32_t n = kCount; n-- > 0;) {
+      if (n % 7 == 0) {
+        const ValPtr again = Make<Temporary>(table.Numbered(tmp, n), typeOf(n, 1));
+        ASSERT_TRUE(Same(again, made[--at])) << round << " " << n;
+      }
+      const ValPtr again = Make<Temporary>(table.Numbered(tmp, n), typeOf(n, 0));
+      ASSERT_TRUE(Same(again, made[--at])) << round << " " << n;
+      ASSERT_EQ(NameOf(*again)->Text(), "tmp_" + std::to_string(n)) << round;
+      ASSERT_EQ(TypeOf(*again), typeOf(n, 0)) << round << " " << n;
+    }
+  }
+}
+
 TEST(OperandTest, HandlesWorkAsValueKeys) {
   std::unordered_set<ValPtr> seen;
   seen.insert(Var("main.x"));
