@@ -123,6 +123,13 @@ enum ChangeKind : unsigned {
   kCoalesced = 131072,
   // With kCoalesced: no copy merged away read a float.
   kNoFloatMerged = 262144,
+  // Read operands were replaced as with kSameShape (its companions saying
+  // what of them), and copies into temporaries went whose every read was
+  // replaced, which nothing read any more and nothing else wrote.
+  kUnreadCopiesDropped = 524288,
+  // With kSameShape or kUnreadCopiesDropped: no copy into a temporary
+  // whose read was replaced is left.
+  kNoReplacedCopyLeft = 1048576,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -264,11 +271,38 @@ enum ChangeKind : unsigned {
 // of it would read it; so the copies into it and its writes decide no
 // rewrite. Only an array named by a copy that went could have kept a
 // variable of its name from every copy, and none did.
+//
+// After copies were propagated, when every copy whose temporary had a read
+// replaced went with it (kNoReplacedCopyLeft), the sweep is quiet. A read
+// of a temporary is replaced only where the copy into it that the walk met
+// last in the block is the one write of it to reach it: no other write of
+// the temporary loses a reader. The copies that did went. What they read
+// is read at the replaced reads, later in the block and before it is
+// written again, so each computation kept stays live; every other read
+// only gained readers; no jump or label changed, so nothing became
+// unreachable.
+//
+// When those copies went (kUnreadCopiesDropped), the steps quiet after the
+// replacements alone stay quiet:
+// - Folding never folds a copy.
+// - Removing local dead stores (kVariableReadsKept, kReplacedNotWritten):
+//   a copy that went was no definition it drops (that name was read
+//   next), and wrote its temporary with nothing of it pending (it would
+//   have dropped that). The name it read is read at the replaced reads,
+//   before the name is written again and before the next label, which
+//   end whatever the copy's read ended.
+// - Removing dead variable stores (kVariableReadsKept): a variable a copy
+//   that went read is read at its replaced reads; no copy into a variable
+//   went.
+// - Propagating copies of temporaries: its own change still leaves a body
+//   it leaves as it is. A temporary whose copy went is read nowhere, so
+//   nothing the walk knows of it is asked, and no temporary stood for it
+//   (that copy would read it); every other record is as it left it.
 struct StepInfo {
   Step Run;
   // Sets of kinds: a change with every kind of one of them cannot give the
   // step work. A 0 set is none; all 0: any change may give it work.
-  unsigned QuietAfter[4] = {};
+  unsigned QuietAfter[5] = {};
   bool SettlesItself = false;
   // Whether a change with the kinds `kind` cannot give the step work.
   constexpr bool QuietAfterChange(unsigned kind) const {
@@ -359,8 +393,9 @@ bool Coalesce(Pipeline& c) {
 
 bool PropagateTemporaryCopies(Pipeline& c) {
   CopyPropagationNotes notes;
-  const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes);
-  c.Kind = kSameShape;
+  const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes, true);
+  c.Kind = notes.CopiesDropped ? kUnreadCopiesDropped : kSameShape;
+  if (!notes.ReplacedCopyKept) c.Kind |= kNoReplacedCopyLeft;
   if (!notes.VariableReadReplaced && !notes.RawAssembly) c.Kind |= kVariableReadsKept;
   if (!notes.ReplacedTemporaryWritten) c.Kind |= kReplacedNotWritten;
   if (!notes.FoldInputChanged) c.Kind |= kFoldInputsKept;
@@ -376,7 +411,8 @@ bool Fold(Pipeline& c) {
   c.SettledItself = settled;
   return changed;
 }
-constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept, kMergedFoldsAlike}};
+constexpr StepInfo kFoldStep{
+    Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept, kMergedFoldsAlike, kUnreadCopiesDropped | kFoldInputsKept}};
 
 // The kind of change removing dead variable stores made.
 unsigned VariableStoresKind(const CopiedSources& copied) {
@@ -387,9 +423,11 @@ unsigned VariableStoresKind(const CopiedSources& copied) {
   return kind;
 }
 
-// The sweep's turn: quiet after coalescing into variables, and after
-// copies into unread variables went that read no temporary.
-constexpr StepInfo kSweepStep{Sweep, {kMergedIntoVariables, kUnreadVariableStores | kNoTemporaryCopied}};
+// The sweep's turn: quiet after coalescing into variables, after copies
+// into unread variables went that read no temporary, and after copies were
+// propagated leaving none into a temporary whose read was replaced.
+constexpr StepInfo kSweepStep{
+    Sweep, {kMergedIntoVariables, kUnreadVariableStores | kNoTemporaryCopied, kNoReplacedCopyLeft}};
 
 void Run(Pipeline& p, bool stopAtFixedPoint);
 
@@ -485,7 +523,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          return changed;
        },
        {kDeadResults | kReadsRepeated, kCoalesced, kUnreadVariableStores | kReadsRepeated,
-        kSameShape | kVariableReadsKept | kReplacedNotWritten}},
+        kSameShape | kVariableReadsKept | kReplacedNotWritten, kUnreadCopiesDropped | kVariableReadsKept | kReplacedNotWritten}},
       {[](Pipeline& c) {
          bool afterJump = false;
          CopiedSources copied;
@@ -498,7 +536,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.SettledItself = !copied.LastReadGone;
          return changed;
        },
-       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
+       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept,
+        kUnreadCopiesDropped | kVariableReadsKept}},
       {Coalesce, {kDeadResults | kNoNewNeighbours}},
       kSweepStep,
   };
@@ -521,7 +560,8 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.SettledItself = !copied.LastReadGone;
            return changed;
          },
-         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
+         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept,
+        kUnreadCopiesDropped | kVariableReadsKept}},
         {Coalesce, {kDeadResults | kNoNewNeighbours}},
         kSweepStep,
     };
