@@ -54,8 +54,10 @@ struct Pipeline {
   // dead store's overwriting store follows it in the same run; a coalesced
   // copy follows the computation it merges into; the computations a sweep
   // drops from reachable blocks are not in the unreachable one after a
-  // jump). Folding a jump, dropping a variable store that follows a jump
-  // (line markers aside) and dropping unreachable code can.
+  // jump; a copy propagation drops is followed, before the next label, by
+  // a kept instruction that now reads what it copied in its place). Folding a jump,
+  // dropping a variable store that follows a jump (line markers aside) and
+  // dropping unreachable code can.
   bool JumpsMayGo = true;
   // How many times a step has changed the body so far, and that count when
   // a sweep left a body a second sweep would leave as it is: while the
@@ -286,11 +288,11 @@ enum ChangeKind : unsigned {
 // replacements alone stay quiet:
 // - Folding never folds a copy.
 // - Removing local dead stores (kVariableReadsKept, kReplacedNotWritten):
-//   a copy that went was no definition it drops (that name was read
-//   next), and wrote its temporary with nothing of it pending (it would
-//   have dropped that). The name it read is read at the replaced reads,
-//   before the name is written again and before the next label, which
-//   end whatever the copy's read ended.
+//   a copy that went wrote its temporary with nothing of it pending (the
+//   step, quiet before, would have dropped that), so losing the write
+//   loses no drop. The name it read is read at its replaced reads, later
+//   in the block, before that name is written again: they end whatever
+//   definition the copy's read ended.
 // - Removing dead variable stores (kVariableReadsKept): a variable a copy
 //   that went read is read at its replaced reads; no copy into a variable
 //   went.
@@ -394,11 +396,13 @@ bool Coalesce(Pipeline& c) {
 bool PropagateTemporaryCopies(Pipeline& c) {
   CopyPropagationNotes notes;
   const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes, true);
-  c.Kind = notes.CopiesDropped ? kUnreadCopiesDropped : kSameShape;
-  if (!notes.ReplacedCopyKept) c.Kind |= kNoReplacedCopyLeft;
-  if (!notes.VariableReadReplaced && !notes.RawAssembly) c.Kind |= kVariableReadsKept;
-  if (!notes.ReplacedTemporaryWritten) c.Kind |= kReplacedNotWritten;
-  if (!notes.FoldInputChanged) c.Kind |= kFoldInputsKept;
+  // Built apart and stored once: a few branch-free ors.
+  unsigned kind = notes.CopiesDropped ? kUnreadCopiesDropped : kSameShape;
+  kind |= notes.ReplacedCopyKept ? 0u : kNoReplacedCopyLeft;
+  kind |= notes.VariableReadReplaced || notes.RawAssembly ? 0u : kVariableReadsKept;
+  kind |= notes.ReplacedTemporaryWritten ? 0u : kReplacedNotWritten;
+  kind |= notes.FoldInputChanged ? 0u : kFoldInputsKept;
+  c.Kind = kind;
   return changed;
 }
 
