@@ -109,14 +109,15 @@ enum ChangeKind : unsigned {
   kNoTemporaryCopied = 1024,
   // With kUnreadVariableStores: none of them read an array by its base.
   kNoArrayCopied = 4096,
-  // With kSameShape: no read of a variable was replaced, and the body holds
-  // no raw assembly.
+  // With kCopiesPropagated: no read of a variable was replaced, and the
+  // body holds no raw assembly.
   kVariableReadsKept = 8192,
-  // With kSameShape: no temporary a replaced read read is written again
-  // before the next label.
+  // With kCopiesPropagated: no temporary a replaced read read is written
+  // again before the next label.
   kReplacedNotWritten = 16384,
-  // With kSameShape: no read was replaced by a constant, nor by an operand
-  // that is a float where the one read was none or the other way round.
+  // With kCopiesPropagated: no read was replaced by a constant, nor by an
+  // operand that is a float where the one read was none or the other way
+  // round.
   kFoldInputsKept = 32768,
   // Coalescing: folding folds every instruction merged exactly when it
   // folded it before, its destination's type aside.
@@ -125,12 +126,12 @@ enum ChangeKind : unsigned {
   kCoalesced = 131072,
   // With kCoalesced: no copy merged away read a float.
   kNoFloatMerged = 262144,
-  // Read operands were replaced as with kSameShape (its companions saying
-  // what of them), and copies into temporaries went whose every read was
-  // replaced, which nothing read any more and nothing else wrote.
-  kUnreadCopiesDropped = 524288,
-  // With kSameShape or kUnreadCopiesDropped: no copy into a temporary
-  // whose read was replaced is left.
+  // Copies were propagated: read operands were replaced, and copies into
+  // temporaries may have gone whose every read was replaced, which nothing
+  // read any more and nothing else wrote. With kSameShape when none went.
+  kCopiesPropagated = 524288,
+  // With kCopiesPropagated: no copy into a temporary whose read was
+  // replaced is left.
   kNoReplacedCopyLeft = 1048576,
 };
 
@@ -182,10 +183,11 @@ enum ChangeKind : unsigned {
 // Folding decides each Binary, Unary and jump by itself alone, from which
 // operands are constants and their values, whether the operand that is not
 // is a float or a device register, and its destination's type:
-// - after operands were replaced (kSameShape) with none a constant and each
-//   a float exactly where the operand it replaced was (kFoldInputsKept), it
-//   decides as before (no register is ever put in, and only reads of names
-//   are replaced, never a constant): nothing. A Copy it never folds.
+// - after operands were replaced (kCopiesPropagated) with none a constant
+//   and each a float exactly where the operand it replaced was
+//   (kFoldInputsKept), it decides as before (no register is ever put in,
+//   and only reads of names are replaced, never a constant): nothing. A
+//   Copy it never folds.
 // - after coalescing where it folds every merged instruction exactly when it
 //   folded it with its old destination (kMergedFoldsAlike; its operands are
 //   as they were), nothing: the copies that went it never folds.
@@ -252,7 +254,7 @@ enum ChangeKind : unsigned {
 // written again before a read, so nothing kept was pending at its write.
 //
 // Removing dead variable stores is quiet after operands were replaced
-// (kSameShape) when no variable read was (kVariableReadsKept): every
+// (kCopiesPropagated) when no variable read was (kVariableReadsKept): every
 // variable read is still there, and every copy into a variable is still a
 // copy into it. A copy's source decides whether it may go only when it
 // reads a register, which is never replaced nor put in, or beside raw
@@ -284,8 +286,8 @@ enum ChangeKind : unsigned {
 // only gained readers; no jump or label changed, so nothing became
 // unreachable.
 //
-// When those copies went (kUnreadCopiesDropped), the steps quiet after the
-// replacements alone stay quiet:
+// When copies left unread went with the replacements, the steps said
+// above to be quiet after the replacements alone stay quiet:
 // - Folding never folds a copy.
 // - Removing local dead stores (kVariableReadsKept, kReplacedNotWritten):
 //   a copy that went wrote its temporary with nothing of it pending (the
@@ -304,7 +306,7 @@ struct StepInfo {
   Step Run;
   // Sets of kinds: a change with every kind of one of them cannot give the
   // step work. A 0 set is none; all 0: any change may give it work.
-  unsigned QuietAfter[5] = {};
+  unsigned QuietAfter[4] = {};
   bool SettlesItself = false;
   // Whether a change with the kinds `kind` cannot give the step work.
   constexpr bool QuietAfterChange(unsigned kind) const {
@@ -397,7 +399,7 @@ bool PropagateTemporaryCopies(Pipeline& c) {
   CopyPropagationNotes notes;
   const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes, true);
   // Built apart and stored once: a few branch-free ors.
-  unsigned kind = notes.CopiesDropped ? kUnreadCopiesDropped : kSameShape;
+  unsigned kind = notes.CopiesDropped ? kCopiesPropagated : kCopiesPropagated | kSameShape;
   kind |= notes.ReplacedCopyKept ? 0u : kNoReplacedCopyLeft;
   kind |= notes.VariableReadReplaced || notes.RawAssembly ? 0u : kVariableReadsKept;
   kind |= notes.ReplacedTemporaryWritten ? 0u : kReplacedNotWritten;
@@ -415,8 +417,7 @@ bool Fold(Pipeline& c) {
   c.SettledItself = settled;
   return changed;
 }
-constexpr StepInfo kFoldStep{
-    Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept, kMergedFoldsAlike, kUnreadCopiesDropped | kFoldInputsKept}};
+constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kCopiesPropagated | kFoldInputsKept, kMergedFoldsAlike}};
 
 // The kind of change removing dead variable stores made.
 unsigned VariableStoresKind(const CopiedSources& copied) {
@@ -527,7 +528,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          return changed;
        },
        {kDeadResults | kReadsRepeated, kCoalesced, kUnreadVariableStores | kReadsRepeated,
-        kSameShape | kVariableReadsKept | kReplacedNotWritten, kUnreadCopiesDropped | kVariableReadsKept | kReplacedNotWritten}},
+        kCopiesPropagated | kVariableReadsKept | kReplacedNotWritten}},
       {[](Pipeline& c) {
          bool afterJump = false;
          CopiedSources copied;
@@ -540,8 +541,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.SettledItself = !copied.LastReadGone;
          return changed;
        },
-       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept,
-        kUnreadCopiesDropped | kVariableReadsKept}},
+       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kCopiesPropagated | kVariableReadsKept}},
       {Coalesce, {kDeadResults | kNoNewNeighbours}},
       kSweepStep,
   };
@@ -564,8 +564,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.SettledItself = !copied.LastReadGone;
            return changed;
          },
-         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept,
-        kUnreadCopiesDropped | kVariableReadsKept}},
+         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kCopiesPropagated | kVariableReadsKept}},
         {Coalesce, {kDeadResults | kNoNewNeighbours}},
         kSweepStep,
     };
