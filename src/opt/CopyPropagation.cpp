@@ -1,5 +1,6 @@
 #include "opt/CopyPropagation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory_resource>
 #include <string>
@@ -37,7 +38,7 @@ public:
   Facts(const SymbolSet& globals, const SymbolSet& isrShared, std::string_view owner,
         std::pmr::memory_resource* memory, ScratchArena* scratch)
       : globals_(globals), owner_(owner), isrShared_(isrShared), entries_(memory),
-        slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory) {}
+        slotOf_(scratch), readers_(memory), blocked_(scratch), namedWork_(memory), replacedCopies_(memory) {}
 
   bool IsIsrShared(Symbol name) const { return !isrShared_.Empty() && isrShared_.Contains(name); }
   bool IsBlocked(Symbol tmp) const { return blockedCount_ != 0 && blocked_->Contains(tmp); }
@@ -67,12 +68,14 @@ public:
     if (temps_ == 0) return;
     if (Entry* e = Lookup(tmp); e != nullptr && e->HasTemp) ClearTemp(*e);
   }
-  void MapTemp(Symbol tmp, const ValPtr& source) {
+  // `at` is the position of the copy that wrote it.
+  void MapTemp(Symbol tmp, const ValPtr& source, std::uint32_t at) {
     {
       Entry& e = Insert(tmp);
       if (!e.HasTemp) ++temps_;
       e.HasTemp = true;
       e.Temp = source;
+      e.CopyAt = at;
     }
     // Insert may move the entries: the one above is not used past here.
     if (const ir::Symbol* held = NameOf(source)) {
@@ -107,12 +110,21 @@ public:
     if (!e->ReadReplaced) {
       e->ReadReplaced = true;
       ++replaced_;
+      replacedCopies_.push_back({tmp, e->CopyAt});
     }
     return &e->Temp;
   }
   // Whether a temporary with a read replaced was written again before the
   // next label.
   bool ReplacedTemporaryWritten() const { return replacedWritten_; }
+  // A temporary offered a replacement for a read, and the copy that
+  // wrote what it stood for there.
+  struct ReplacedCopy {
+    Symbol Tmp;
+    std::uint32_t At;
+  };
+  // Each copy once, in the order its temporary's first read was offered.
+  std::pmr::vector<ReplacedCopy>& ReplacedCopies() { return replacedCopies_; }
   void WrittenOperand(const ValPtr& v) {
     if (const ir::Symbol* name = NameOf(v)) {
       Written(*name);
@@ -203,6 +215,7 @@ private:
     ValPtr Temp;
     std::int32_t Constant = 0;
     std::uint32_t Readers = kNoReader; // the last of its list in readers_
+    std::uint32_t CopyAt = 0;          // with HasTemp
     bool HasTemp = false;
     bool HasConstant = false;
     bool ReadReplaced = false;
@@ -263,6 +276,7 @@ private:
   std::size_t blockedCount_ = 0;
   // The names a call or raw assembly ends, kept to reuse the room.
   std::pmr::vector<Symbol> namedWork_;
+  std::pmr::vector<ReplacedCopy> replacedCopies_;
 };
 
 // The kinds the walk looks at even while it knows nothing.
@@ -285,7 +299,7 @@ Instr WithConstantSource(const ir::Copy& copy, const Val* src, std::int32_t valu
 // Step 3 for a Copy; returns the record to put at the position, or null
 // when `instr` stays. Each operand's record is reached once: most copies
 // are asked several questions of both.
-Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
+Instr AfterCopy(const ir::Copy& copy, std::uint32_t at, Facts& facts) {
   const Val* src = copy.Src.get();
   const Val* dst = copy.Dst.get();
   const auto* floatSource = As<FloatConstant>(src);
@@ -299,18 +313,18 @@ Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
       facts.Block(t->Name); // a second assignment
     } else if (floatSource != nullptr && t->Type != DataType::FLOAT) {
       Instr now = WithConstantSource(copy, src, WrapToType(FloatToInt32(floatSource->Value), t->Type));
-      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
+      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src, at);
       return now;
     } else if (constant != nullptr) {
       // The temporary holds the constant as its own type keeps it.
       Instr now = WithConstantSource(copy, src, WrapToType(constant->Value, t->Type));
-      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src);
+      facts.MapTemp(t->Name, now ? static_cast<const ir::Copy&>(*now).Src : copy.Src, at);
       return now;
     } else if (As<MemoryAddress>(src) != nullptr || ChangesRepr(copy.Src, t->Type)) {
       // A register read happens once, where it is written.
       facts.Block(t->Name);
     } else {
-      facts.MapTemp(t->Name, copy.Src);
+      facts.MapTemp(t->Name, copy.Src, at);
     }
     return nullptr;
   }
@@ -331,6 +345,45 @@ Instr AfterCopy(const ir::Copy& copy, Facts& facts) {
   return nullptr;
 }
 
+// Drops each copy in `copies` whose temporary nothing in `body` reads and
+// nothing but those copies writes; notes whether one was kept.
+void DropCopiesLeftUnread(std::vector<Instr>& body, std::pmr::vector<Facts::ReplacedCopy>& copies,
+                          ScratchArena* scratch, CopyPropagationNotes* notes) {
+  enum : std::uint32_t { kRead = 1, kWrittenElsewhere = 2 };
+  SymbolIndexLease state(scratch);
+  for (const Facts::ReplacedCopy& c : copies) state->Assign(c.Tmp, 0);
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.At < b.At; });
+  std::size_t next = 0; // the first copy at or after the position looked at
+  const auto mark = [&](const ValPtr& v, std::uint32_t bit) {
+    const auto* t = As<Temporary>(v);
+    if (t == nullptr) return;
+    const std::uint32_t s = state->Find(t->Name);
+    if (s != SymbolIndex::kAbsent) state->Assign(t->Name, s | bit);
+  };
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const Instruction& instr = *body[i];
+    RegisterUses(instr, [&](const ValPtr& v) { mark(v, kRead); });
+    while (next < copies.size() && copies[next].At < i) ++next;
+    if (next < copies.size() && copies[next].At == i) continue; // a copy into its temporary
+    ForEachWritten(instr, [&](const ValPtr& v) { mark(v, kWrittenElsewhere); });
+  }
+  std::size_t out = 0;
+  next = 0;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    while (next < copies.size() && copies[next].At < i) ++next;
+    if (next < copies.size() && copies[next].At == i) {
+      if (state->Find(copies[next].Tmp) == 0) {
+        notes->CopiesDropped = true;
+        continue;
+      }
+      notes->ReplacedCopyKept = true;
+    }
+    if (out != i) body[out] = std::move(body[i]);
+    ++out;
+  }
+  body.resize(out);
+}
+
 } // namespace
 
 std::int32_t FloatToInt32(double v) {
@@ -341,7 +394,7 @@ std::int32_t FloatToInt32(double v) {
 }
 
 bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isrShared, ScratchArena* scratch,
-                     CopyPropagationNotes* notes) {
+                     CopyPropagationNotes* notes, bool dropCopiesLeftUnread) {
   if (scratch != nullptr) scratch->Reset();
   Facts facts(globals, isrShared, f.Name,
               scratch != nullptr ? static_cast<std::pmr::memory_resource*>(scratch) : std::pmr::get_default_resource(),
@@ -405,7 +458,7 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     const Instr& instr = slot;
 
     if (kind == InstrKind::Copy) {
-      if (Instr after = AfterCopy(static_cast<const ir::Copy&>(*instr), facts)) {
+      if (Instr after = AfterCopy(static_cast<const ir::Copy&>(*instr), static_cast<std::uint32_t>(i), facts)) {
         slot = std::move(after);
         changed = true;
       }
@@ -431,8 +484,12 @@ bool PropagateCopies(Function& f, const SymbolSet& globals, const SymbolSet& isr
     }
   }
   met.ReplacedTemporaryWritten = facts.ReplacedTemporaryWritten();
+  if (dropCopiesLeftUnread && !facts.ReplacedCopies().empty())
+    DropCopiesLeftUnread(body, facts.ReplacedCopies(), scratch, &met);
+  else
+    met.ReplacedCopyKept = !facts.ReplacedCopies().empty();
   if (notes != nullptr) *notes = met;
-  return changed;
+  return changed || met.CopiesDropped;
 }
 
 } // namespace tevko::opt

@@ -16,10 +16,14 @@ namespace tevko::opt {
 // mapped onto it. Reads of ISR-shared variables and of memory-mapped
 // registers are never forwarded. True when the body changed. `scratch`,
 // when given, holds the walk's tables (it is reset first).
-// `notes`, when given, tells what the walk replaced (see below).
+// `notes`, when given, tells what the walk replaced (see below). With
+// `dropCopiesLeftUnread`, a copy into a temporary whose reads the walk
+// replaced goes when nothing reads that temporary any more and nothing but
+// such copies writes it.
 struct CopyPropagationNotes;
 bool PropagateCopies(ir::Function& f, const SymbolSet& globals, const SymbolSet& isrShared,
-                     ScratchArena* scratch = nullptr, CopyPropagationNotes* notes = nullptr);
+                     ScratchArena* scratch = nullptr, CopyPropagationNotes* notes = nullptr,
+                     bool dropCopiesLeftUnread = false);
 
 // What a walk of PropagateCopies met: a pipeline asks it to know which
 // steps the replacements cannot give work. Each is said of every read
@@ -35,6 +39,10 @@ struct CopyPropagationNotes {
   // A read was offered a constant, or an operand that is a float where the
   // one read is none or the other way round.
   bool FoldInputChanged = false;
+  // Copies left unread went (only when asked to drop them).
+  bool CopiesDropped = false;
+  // A copy into a temporary whose read was offered a replacement stays.
+  bool ReplacedCopyKept = false;
 };
 
 // Copies between two local variables followed over the control-flow graph:

@@ -54,8 +54,10 @@ struct Pipeline {
   // dead store's overwriting store follows it in the same run; a coalesced
   // copy follows the computation it merges into; the computations a sweep
   // drops from reachable blocks are not in the unreachable one after a
-  // jump). Folding a jump, dropping a variable store that follows a jump
-  // (line markers aside) and dropping unreachable code can.
+  // jump; a copy propagation drops is followed, before the next label, by
+  // a kept instruction that now reads what it copied in its place). Folding a jump,
+  // dropping a variable store that follows a jump (line markers aside) and
+  // dropping unreachable code can.
   bool JumpsMayGo = true;
   // How many times a step has changed the body so far, and that count when
   // a sweep left a body a second sweep would leave as it is: while the
@@ -107,14 +109,15 @@ enum ChangeKind : unsigned {
   kNoTemporaryCopied = 1024,
   // With kUnreadVariableStores: none of them read an array by its base.
   kNoArrayCopied = 4096,
-  // With kSameShape: no read of a variable was replaced, and the body holds
-  // no raw assembly.
+  // With kCopiesPropagated: no read of a variable was replaced, and the
+  // body holds no raw assembly.
   kVariableReadsKept = 8192,
-  // With kSameShape: no temporary a replaced read read is written again
-  // before the next label.
+  // With kCopiesPropagated: no temporary a replaced read read is written
+  // again before the next label.
   kReplacedNotWritten = 16384,
-  // With kSameShape: no read was replaced by a constant, nor by an operand
-  // that is a float where the one read was none or the other way round.
+  // With kCopiesPropagated: no read was replaced by a constant, nor by an
+  // operand that is a float where the one read was none or the other way
+  // round.
   kFoldInputsKept = 32768,
   // Coalescing: folding folds every instruction merged exactly when it
   // folded it before, its destination's type aside.
@@ -123,6 +126,13 @@ enum ChangeKind : unsigned {
   kCoalesced = 131072,
   // With kCoalesced: no copy merged away read a float.
   kNoFloatMerged = 262144,
+  // Copies were propagated: read operands were replaced, and copies into
+  // temporaries may have gone whose every read was replaced, which nothing
+  // read any more and nothing else wrote. With kSameShape when none went.
+  kCopiesPropagated = 524288,
+  // With kCopiesPropagated: no copy into a temporary whose read was
+  // replaced is left.
+  kNoReplacedCopyLeft = 1048576,
 };
 
 // A step, the kinds of change that cannot give it work, and whether its own
@@ -173,10 +183,11 @@ enum ChangeKind : unsigned {
 // Folding decides each Binary, Unary and jump by itself alone, from which
 // operands are constants and their values, whether the operand that is not
 // is a float or a device register, and its destination's type:
-// - after operands were replaced (kSameShape) with none a constant and each
-//   a float exactly where the operand it replaced was (kFoldInputsKept), it
-//   decides as before (no register is ever put in, and only reads of names
-//   are replaced, never a constant): nothing. A Copy it never folds.
+// - after operands were replaced (kCopiesPropagated) with none a constant
+//   and each a float exactly where the operand it replaced was
+//   (kFoldInputsKept), it decides as before (no register is ever put in,
+//   and only reads of names are replaced, never a constant): nothing. A
+//   Copy it never folds.
 // - after coalescing where it folds every merged instruction exactly when it
 //   folded it with its old destination (kMergedFoldsAlike; its operands are
 //   as they were), nothing: the copies that went it never folds.
@@ -243,7 +254,7 @@ enum ChangeKind : unsigned {
 // written again before a read, so nothing kept was pending at its write.
 //
 // Removing dead variable stores is quiet after operands were replaced
-// (kSameShape) when no variable read was (kVariableReadsKept): every
+// (kCopiesPropagated) when no variable read was (kVariableReadsKept): every
 // variable read is still there, and every copy into a variable is still a
 // copy into it. A copy's source decides whether it may go only when it
 // reads a register, which is never replaced nor put in, or beside raw
@@ -264,6 +275,33 @@ enum ChangeKind : unsigned {
 // of it would read it; so the copies into it and its writes decide no
 // rewrite. Only an array named by a copy that went could have kept a
 // variable of its name from every copy, and none did.
+//
+// After copies were propagated, when every copy whose temporary had a read
+// replaced went with it (kNoReplacedCopyLeft), the sweep is quiet. A read
+// of a temporary is replaced only where the copy into it that the walk met
+// last in the block is the one write of it to reach it: no other write of
+// the temporary loses a reader. The copies that did went. What they read
+// is read at the replaced reads, later in the block and before it is
+// written again, so each computation kept stays live; every other read
+// only gained readers; no jump or label changed, so nothing became
+// unreachable.
+//
+// When copies left unread went with the replacements, the steps said
+// above to be quiet after the replacements alone stay quiet:
+// - Folding never folds a copy.
+// - Removing local dead stores (kVariableReadsKept, kReplacedNotWritten):
+//   a copy that went wrote its temporary with nothing of it pending (the
+//   step, quiet before, would have dropped that), so losing the write
+//   loses no drop. The name it read is read at its replaced reads, later
+//   in the block, before that name is written again: they end whatever
+//   definition the copy's read ended.
+// - Removing dead variable stores (kVariableReadsKept): a variable a copy
+//   that went read is read at its replaced reads; no copy into a variable
+//   went.
+// - Propagating copies of temporaries: its own change still leaves a body
+//   it leaves as it is. A temporary whose copy went is read nowhere, so
+//   nothing the walk knows of it is asked, and no temporary stood for it
+//   (that copy would read it); every other record is as it left it.
 struct StepInfo {
   Step Run;
   // Sets of kinds: a change with every kind of one of them cannot give the
@@ -359,11 +397,14 @@ bool Coalesce(Pipeline& c) {
 
 bool PropagateTemporaryCopies(Pipeline& c) {
   CopyPropagationNotes notes;
-  const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes);
-  c.Kind = kSameShape;
-  if (!notes.VariableReadReplaced && !notes.RawAssembly) c.Kind |= kVariableReadsKept;
-  if (!notes.ReplacedTemporaryWritten) c.Kind |= kReplacedNotWritten;
-  if (!notes.FoldInputChanged) c.Kind |= kFoldInputsKept;
+  const bool changed = PropagateCopies(c.F, c.Globals, c.IsrShared, &c.Scratch, &notes, true);
+  // Built apart and stored once: a few branch-free ors.
+  unsigned kind = notes.CopiesDropped ? kCopiesPropagated : kCopiesPropagated | kSameShape;
+  kind |= notes.ReplacedCopyKept ? 0u : kNoReplacedCopyLeft;
+  kind |= notes.VariableReadReplaced || notes.RawAssembly ? 0u : kVariableReadsKept;
+  kind |= notes.ReplacedTemporaryWritten ? 0u : kReplacedNotWritten;
+  kind |= notes.FoldInputChanged ? 0u : kFoldInputsKept;
+  c.Kind = kind;
   return changed;
 }
 
@@ -376,7 +417,7 @@ bool Fold(Pipeline& c) {
   c.SettledItself = settled;
   return changed;
 }
-constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kSameShape | kFoldInputsKept, kMergedFoldsAlike}};
+constexpr StepInfo kFoldStep{Fold, {kRemovalsOnly, kCopiesPropagated | kFoldInputsKept, kMergedFoldsAlike}};
 
 // The kind of change removing dead variable stores made.
 unsigned VariableStoresKind(const CopiedSources& copied) {
@@ -387,9 +428,11 @@ unsigned VariableStoresKind(const CopiedSources& copied) {
   return kind;
 }
 
-// The sweep's turn: quiet after coalescing into variables, and after
-// copies into unread variables went that read no temporary.
-constexpr StepInfo kSweepStep{Sweep, {kMergedIntoVariables, kUnreadVariableStores | kNoTemporaryCopied}};
+// The sweep's turn: quiet after coalescing into variables, after copies
+// into unread variables went that read no temporary, and after copies were
+// propagated leaving none into a temporary whose read was replaced.
+constexpr StepInfo kSweepStep{
+    Sweep, {kMergedIntoVariables, kUnreadVariableStores | kNoTemporaryCopied, kNoReplacedCopyLeft}};
 
 void Run(Pipeline& p, bool stopAtFixedPoint);
 
@@ -485,7 +528,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          return changed;
        },
        {kDeadResults | kReadsRepeated, kCoalesced, kUnreadVariableStores | kReadsRepeated,
-        kSameShape | kVariableReadsKept | kReplacedNotWritten}},
+        kCopiesPropagated | kVariableReadsKept | kReplacedNotWritten}},
       {[](Pipeline& c) {
          bool afterJump = false;
          CopiedSources copied;
@@ -498,7 +541,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
          c.SettledItself = !copied.LastReadGone;
          return changed;
        },
-       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
+       {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kCopiesPropagated | kVariableReadsKept}},
       {Coalesce, {kDeadResults | kNoNewNeighbours}},
       kSweepStep,
   };
@@ -521,7 +564,7 @@ void Run(Pipeline& p, bool stopAtFixedPoint) {
            c.SettledItself = !copied.LastReadGone;
            return changed;
          },
-         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kSameShape | kVariableReadsKept}},
+         {kDeadResults | kVariablesRead, kCoalesced | kNoFloatMerged, kCopiesPropagated | kVariableReadsKept}},
         {Coalesce, {kDeadResults | kNoNewNeighbours}},
         kSweepStep,
     };

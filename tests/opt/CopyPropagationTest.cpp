@@ -212,4 +212,47 @@ TEST(CopyPropagationTest, ConvertsFloatsLikeTheTarget) {
 }
 
 } // namespace
+// Asked to, the walk drops a copy into a temporary once it replaced the
+// temporary's reads and nothing reads it or writes it otherwise; it notes
+// when such a copy has to stay.
+TEST(CopyPropagationTest, DropsCopiesItLeftUnread) {
+  const ValPtr t = Tmp("t");
+  const ValPtr u = Tmp("u");
+  const ValPtr x = Var("f.x");
+  const ValPtr y = Var("f.y");
+  auto B = [] { return IrBuilder("f"); };
+  struct Case {
+    const char* what;
+    IrBuilder in;
+    IrBuilder out;
+    bool dropped;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"every read replaced", B().Copy(u, t).Call("h", {t}).Ret(t), B().Call("h", {u}).Ret(u), true, false},
+      {"a chain of copies", B().Copy(x, u).Copy(u, t).Ret(t), B().Ret(x), true, false},
+      {"a copy in each block", B().Copy(x, t).Ret(t).Label("L").Copy(y, t).Ret(t),
+       B().Ret(x).Label("L").Ret(y), true, false},
+      {"read again past a label", B().Copy(x, t).Call("h", {t}).Label("L").Ret(t),
+       B().Copy(x, t).Call("h", {x}).Label("L").Ret(t), false, true},
+      {"read again once its source changed", B().Copy(x, t).Call("h", {t}).Copy(Const(1), x).Ret(t),
+       B().Copy(x, t).Call("h", {x}).Copy(Const(1), x).Ret(t), false, true},
+      {"computed into elsewhere", B().Binary(BinaryOp::Add, x, Const(1), t).Label("L").Copy(y, t).Ret(t),
+       B().Binary(BinaryOp::Add, x, Const(1), t).Label("L").Copy(y, t).Ret(y), false, true},
+      {"no read replaced", B().Copy(x, t).Label("L").Ret(t), B().Copy(x, t).Label("L").Ret(t), false, false},
+  };
+  for (const Case& c : cases) {
+    Function f = c.in.Build();
+    CopyPropagationNotes notes;
+    PropagateCopies(f, kGlobals, kIsrShared, nullptr, &notes, true);
+    EXPECT_EQ(Texts(f.Body), Texts(c.out.Body())) << c.what;
+    EXPECT_EQ(notes.CopiesDropped, c.dropped) << c.what;
+    EXPECT_EQ(notes.ReplacedCopyKept, c.kept) << c.what;
+    // Not asked, every copy stays.
+    Function kept = c.in.Build();
+    PropagateCopies(kept, kGlobals, kIsrShared);
+    EXPECT_EQ(kept.Body.size(), c.in.Body().size()) << c.what;
+  }
+}
+
 } // namespace tevko::opt

@@ -108,6 +108,22 @@ TEST(FunctionPipelineTest, StoppingAtAFixedPointGivesTheSameBody) {
           .Binary(BinaryOp::BitAnd, Var("f.a", DataType::UINT16), Const(255), Tmp("tmp_2", DataType::UINT16))
           .Copy(Tmp("tmp_2", DataType::UINT16), Var("f.v"))
           .Ret(Var("f.v")),
+      // Constants folded after the first sweep are propagated in the next
+      // round: the copy left unread goes with them, and the one whose
+      // temporary a block after a label still reads stays for the sweep,
+      // which finds it dead.
+      IrBuilder("f")
+          .Binary(BinaryOp::Add, Const(2), Const(3), Tmp("tmp_2"))
+          .Call("g", {Tmp("tmp_2")})
+          .Binary(BinaryOp::Add, Var("f.x"), Const(1), Tmp("tmp_1"))
+          .JumpIfZero(Var("f.c"), "L_1")
+          .Binary(BinaryOp::Add, Const(2), Const(3), Tmp("tmp_1"))
+          .Call("g", {Tmp("tmp_1")})
+          .Jump("L_2")
+          .Label("L_1")
+          .Call("g", {Tmp("tmp_1")})
+          .Label("L_2")
+          .Ret(),
   };
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     Function early = bodies[k].Build(), full = bodies[k].Build();
