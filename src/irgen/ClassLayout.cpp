@@ -244,8 +244,8 @@ std::int32_t FieldSize(const FieldEntry& entry) {
   return DataTypeExtensions::SizeOf(DataTypeExtensions::StringToDataType(entry.Type));
 }
 
-OrderedMap<std::string, std::int32_t> FieldOffsets(const FieldLayout& layout) {
-  OrderedMap<std::string, std::int32_t> offsets;
+FieldOffsetTable FieldOffsets(const FieldLayout& layout) {
+  FieldOffsetTable offsets;
   std::int32_t offset = 0;
   for (const FieldEntry& entry : layout) {
     offsets.insert(entry.Field, offset);

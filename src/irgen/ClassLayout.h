@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,8 +45,28 @@ using FieldLayout = std::vector<FieldEntry>;
 // A layout shared, unchanged, by its class and every method outlined against
 // it: a class of many methods holds its fields once.
 using SharedFieldLayout = std::shared_ptr<const FieldLayout>;
-// The byte offset of each field of a layout, in layout order.
-using FieldOffsetTable = OrderedMap<std::string, std::int32_t>;
+// The byte offset of each field of a layout, in layout order. A class has a
+// few fields and the program one table per class: a short list searched in
+// order costs a fraction of a hashed map.
+class FieldOffsetTable {
+public:
+  void insert(std::string field, std::int32_t offset) { entries_.emplace_back(std::move(field), offset); }
+  // The offset of `field`; null when the layout has no such field.
+  const std::int32_t* find(std::string_view field) const {
+    for (const auto& [name, offset] : entries_)
+      if (name == field) return &offset;
+    return nullptr;
+  }
+  std::int32_t at(std::string_view field) const {
+    const std::int32_t* offset = find(field);
+    if (offset == nullptr) throw std::out_of_range("no such field in the offset table");
+    return *offset;
+  }
+  std::size_t size() const { return entries_.size(); }
+
+private:
+  std::vector<std::pair<std::string, std::int32_t>> entries_;
+};
 
 // Method name -> its definition, over one class body (later definitions win).
 // The names are views into the class body.
@@ -87,7 +109,7 @@ namespace layout {
 // Byte size of a field: that of its type text's data type.
 std::int32_t FieldSize(const FieldEntry& entry);
 // Byte offset of each field, in layout order.
-OrderedMap<std::string, std::int32_t> FieldOffsets(const FieldLayout& layout);
+FieldOffsetTable FieldOffsets(const FieldLayout& layout);
 // Byte size of an instance: the sum of its field sizes.
 std::int32_t InstanceSize(const FieldLayout& layout);
 

@@ -90,7 +90,7 @@ void ProgramLowering::DeriveClassLayout(const ClassDef& cls, const std::string& 
       // A function's result is no instance: the field holds what it returns
       // (a byte kept 232 of 1000).
       const FunctionInfo* fn = State.Functions.find(resolved);
-      const DataType returns = fn != nullptr ? fn->ReturnType.Type : DataType::UNKNOWN;
+      const DataType returns = fn != nullptr ? fn->ReturnType().Type : DataType::UNKNOWN;
       if (returns >= DataType::INT8 && returns <= DataType::INT32 &&
           !State.Classes.contains(resolved) && !State.ClassNames.contains(callee->Name)) {
         if (!assign->TypeAnnotation.IsSet())
@@ -185,7 +185,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   def->Line = method.Line;
   State.FunctionWorkList.push_back(def, ModulePrefix(), Pos.File, Pos.Module, Pos.ModuleName);
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
-  info.OwnerClass = State.Signatures.Text(qualifiedClass);
+  info.OwnerClass = Sym(qualifiedClass);
   RegisterFunction(qm, std::move(info));
   State.OutlinedMethods[qm] = std::move(outlined);
 }
@@ -224,7 +224,7 @@ void ProgramLowering::ScanNestedClassMembers(ClassDef& nested, const std::string
       State.PropertySetters[qualifiedClass + "." + method->PropertyName] = key;
       continue;
     }
-    record.OwnerClass = State.Signatures.Text(qualifiedClass);
+    record.OwnerClass = Sym(qualifiedClass);
     if (!method->IsInline) {
       // Lowered as an ordinary function: nested classes get no layout and
       // no self handling.

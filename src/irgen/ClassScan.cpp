@@ -72,7 +72,7 @@ void ProgramLowering::ScanClass(ClassDef& cls) {
         if (auto* def = As<FunctionDef>(member)) methods[def->Name] = def;
     return methods;
   };
-  const std::string_view owner = State.Signatures.Text(qualifiedClass);
+  const ir::Symbol owner = Sym(qualifiedClass);
 
   // Each method's names are built in the same three buffers.
   std::string qm;

@@ -113,8 +113,8 @@ void Declarations::VisitVarDecl(VarDecl& d) {
         if (const auto* var = ir::As<ir::Variable>(Gen.ResolveNameText(std::string(d.Name.Text())))) target = var->Name.Text();
       Gen.Emit(ir::Make<ir::Copy>(ValPtr(ir::Make<ir::FunctionRef>(Gen.Sym(f))),
                               ValPtr(ir::Make<ir::Variable>(Gen.Sym(target), DataType::FUNCREF))));
-      if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType.Text.empty())
-        Gen.State.FuncrefReturnTypes[target] = info->ReturnType.Type;
+      if (const FunctionInfo* info = Gen.State.Functions.find(f); info != nullptr && !info->ReturnType().Text.empty())
+        Gen.State.FuncrefReturnTypes[target] = info->ReturnType().Type;
       return;
     }
   }

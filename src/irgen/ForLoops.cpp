@@ -175,9 +175,9 @@ void ForLoops::VisitFor(ForStmt& f) {
   // A text parameter has its text only where a call is expanded.
   if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && Gen.InlinePrefix().empty())
     if (const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionName()))
-      for (std::size_t i = 0; i < info->Params().size() && i < info->ParamTypes.size(); ++i)
+      for (std::size_t i = 0; i < info->Params().size() && i < info->ParamTypes().size(); ++i)
         if (info->Params()[i].Name == var->Name &&
-            (info->ParamTypes[i].Text == "const[str]" || info->ParamTypes[i].Text == "str"))
+            (info->ParamTypes()[i].Text == "const[str]" || info->ParamTypes()[i].Text == "str"))
           throw Gen.UserError("'" + var->Name + "' is a text parameter, whose text is known only where each call " +
                               "is expanded; mark '" + info->Definition->Name + "' @inline to loop over it");
   throw Gen.UserError("for-in loop iterable must be a compile-time string constant, a constant list literal [v0, "

@@ -5,8 +5,8 @@ namespace tevko::irgen {
 FunctionInfo FunctionInfo::Of(frontend::FunctionDef& def, SignatureStore& store) {
   FunctionInfo info;
   info.Definition = &def;
-  info.ParamTypes = store.ParamTypes(def);
-  info.ReturnType = TypeAnnotation::Parse(def.ReturnType);
+  info.paramTypes_ = store.ParamTypes(def).data();
+  info.returnType_ = &store.ReturnType(def);
   return info;
 }
 

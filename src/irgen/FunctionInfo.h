@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "frontend/Ast.h"
+#include "ir/Symbol.h"
 #include "irgen/SignatureStore.h"
 #include "irgen/TypeAnnotation.h"
 
@@ -15,16 +16,11 @@ namespace tevko::irgen {
 
 struct FunctionInfo {
   frontend::FunctionDef* Definition = nullptr;
-  // Parsed annotations of the parameters, kept in the generator's
-  // SignatureStore.
-  std::span<const TypeAnnotation> ParamTypes;
-  TypeAnnotation ReturnType;
-  // Qualified name of the class owning a method; "" for anything else. A
-  // view into the SignatureStore, as is the prefix.
-  std::string_view OwnerClass;
-  // The module prefix a top-level function was declared under ("" in the main
-  // program); read only when TopLevel.
-  std::string_view ModulePrefix;
+  // Qualified name of the class owning a method; empty for anything else.
+  ir::Symbol OwnerClass;
+  // The module prefix a top-level function was declared under (empty in the
+  // main program); read only when TopLevel.
+  ir::Symbol ModulePrefix;
   // Expanded at every call site (@inline functions and methods, property
   // setters, overload variants) instead of being lowered to an IR function.
   bool Expanded = false;
@@ -44,10 +40,26 @@ struct FunctionInfo {
   frontend::Expression* ParamDefault(std::size_t i) const {
     return TopLevel && i < Params().size() ? Definition->Params[i].Default : nullptr;
   }
+  // Parsed annotations of the parameters, one per parameter of the
+  // definition, and of the return type.
+  std::span<const TypeAnnotation> ParamTypes() const {
+    if (paramTypes_ == nullptr) return {};
+    return {paramTypes_, Params().size()};
+  }
+  const TypeAnnotation& ReturnType() const { return *returnType_; }
 
   // The definition, its parameter names and parsed types and its return type;
   // the caller adds what depends on where the function was declared.
   static FunctionInfo Of(frontend::FunctionDef& def, SignatureStore& store);
+
+private:
+  // The parsed annotations live in the generator's SignatureStore, shared
+  // by every record of a function and by functions annotated alike: the
+  // program has one record per function and method, so each record keeps
+  // only where they are.
+  static constexpr TypeAnnotation kNoAnnotation{};
+  const TypeAnnotation* paramTypes_ = nullptr;
+  const TypeAnnotation* returnType_ = &kNoAnnotation;
 };
 
 } // namespace tevko::irgen

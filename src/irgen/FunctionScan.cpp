@@ -100,7 +100,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
 
   FunctionInfo info = FunctionInfo::Of(def, State.Signatures);
   info.TopLevel = true;
-  info.ModulePrefix = State.Signatures.Text(ModulePrefix());
+  info.ModulePrefix = Sym(ModulePrefix());
   info.Expanded = def.IsInline && !def.IsExtern;
 
   if (def.IsExtern) {
@@ -117,7 +117,7 @@ void ProgramLowering::ScanTopLevelFunction(FunctionDef& def, ModuleScope* scope)
                         "fail at link time). Use 'bytearray' for byte buffers, or mark the function @inline "
                         "so the list resolves at the call site");
     if (scope != nullptr) scope->Functions[def.Name] = info;
-    const bool takesInstance = !info.ParamTypes.empty() && TakesInstance(info.ParamTypes.front());
+    const bool takesInstance = !info.ParamTypes().empty() && TakesInstance(info.ParamTypes().front());
     RegisterFunction(q, std::move(info));
     if (takesInstance) {
       // Only a template for the interrupt wrappers bound to an instance.

@@ -155,7 +155,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
   // under q describes the outlined signature, not this definition.
   const FunctionInfo* record = Gen.State.Functions.find(q);
   const FunctionInfo* info = record != nullptr && record->Definition == &def ? record : nullptr;
-  const TypeAnnotation returnType = info != nullptr ? info->ReturnType : TypeAnnotation::Parse(def.ReturnType);
+  const TypeAnnotation returnType = info != nullptr ? info->ReturnType() : TypeAnnotation::Parse(def.ReturnType);
 
   // Multi-value results go to the targets of the unpacking around the call.
   std::vector<std::string> elementTypes;
@@ -332,7 +332,7 @@ ir::ValPtr InlineExpansion::EmitInlineFunctionCall(CallExpr& call, const std::st
         Gen.Names.NewHiddenInstance("__c", Gen.State.ConstructorTempCounter);
 
   auto paramType = [&](std::size_t i) {
-    return info != nullptr && i < info->ParamTypes.size() ? info->ParamTypes[i]
+    return info != nullptr && i < info->ParamTypes().size() ? info->ParamTypes()[i]
                                                           : TypeAnnotation::Parse(def.Params[i].Type);
   };
   // The positional arguments bind the parameters from firstParam up to

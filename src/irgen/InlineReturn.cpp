@@ -97,7 +97,7 @@ bool InlineExpansion::EmitInlineTupleReturn(ReturnStmt& stmt) {
     return false;
   const std::string q = Gen.Inline().InlineStack.back().FunctionName;
   const FunctionInfo* info = Gen.State.Functions.find(q);
-  const std::string declared = info != nullptr ? std::string(info->ReturnType.Text) : std::string();
+  const std::string declared = info != nullptr ? std::string(info->ReturnType().Text) : std::string();
   const std::string f = info != nullptr && info->Definition != nullptr ? std::string(info->Definition->Name.Text()) : q;
   const bool declaredTuple = TupleType::IsTupleType(declared);
   auto* tuple = As<TupleExpr>(stmt.Value);
@@ -153,7 +153,7 @@ void InlineExpansion::EmitInlineReturn(const ir::ValPtr& value) {
     // Only an address asks whether the function returns a pointer.
     auto returnsPointer = [&] {
       const FunctionInfo* info = Gen.State.Functions.find(ctx.FunctionName);
-      const std::string_view declared = info != nullptr ? info->ReturnType.Text : std::string_view();
+      const std::string_view declared = info != nullptr ? info->ReturnType().Text : std::string_view();
       return declared.starts_with("ptr") ||
              (declared.find("ptr") != std::string::npos && declared.find('[') != std::string::npos);
     };

@@ -148,9 +148,9 @@ ir::ValPtr Intrinsics::EmitExternCall(CallExpr& call, const std::string& key, co
     args.push_back(std::move(value));
   }
   const FunctionInfo* info = Gen.State.Functions.find(key);
-  if (info != nullptr && !info->ReturnType.Text.empty() && info->ReturnType.Text != "void" &&
-      info->ReturnType.Text != "None") {
-    ir::ValPtr result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType.Text));
+  if (info != nullptr && !info->ReturnType().Text.empty() && info->ReturnType().Text != "void" &&
+      info->ReturnType().Text != "None") {
+    ir::ValPtr result = Gen.MakeTemp(ir::DataTypeExtensions::StringToDataType(info->ReturnType().Text));
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(symbol), ir::MakeValList(std::move(args)), result));
     return result;
   }

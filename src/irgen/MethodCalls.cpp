@@ -83,13 +83,13 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
   for (Expression* arg : BindMethodArguments(call, method, args.size())) {
     // The self arguments come first, so the parameter is the next one.
     const std::size_t index = args.size();
-    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes().size())
     {
       // A parameter without a type in the source says so first, typed from
       // other calls or not.
       CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[index],
-                                             info->ParamTypes[index], true);
-      CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes[index]);
+                                             info->ParamTypes()[index], true);
+      CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[index], info->ParamTypes()[index]);
     }
     if (const auto* text = As<StringLiteral>(arg)) {
       args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(text->Value))));
@@ -100,12 +100,12 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
         args.push_back(ir::Make<ir::FlashStrAddr>(Gen.Sym(Gen.Program.InternStringAsFlash(*text))));
         continue;
       }
-    const bool toFloat = info != nullptr && index < info->ParamTypes.size() &&
-                         info->ParamTypes[index].Type == ir::DataType::FLOAT;
+    const bool toFloat = info != nullptr && index < info->ParamTypes().size() &&
+                         info->ParamTypes()[index].Type == ir::DataType::FLOAT;
     ir::ValPtr value = Gen.VisitExpression(*arg);
-    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes.size())
+    if (info != nullptr && index < info->Params().size() && index < info->ParamTypes().size())
       CallFacts(Gen).RefuseUntypedFloat(*value, info->Definition->Name, info->Params()[index],
-                                        info->ParamTypes[index], true);
+                                        info->ParamTypes()[index], true);
     args.push_back(MethodArgument(std::move(value), toFloat));
   }
 }
@@ -113,11 +113,11 @@ void MethodCalls::LowerMethodArguments(CallExpr& call, const std::string& method
 ir::ValPtr MethodCalls::EmitMethodCallResult(const std::string& method, std::vector<ir::ValPtr> args) {
   const FunctionInfo* info = Gen.State.Functions.find(method);
   ir::ValList list = ir::MakeValList(std::move(args));
-  if (info == nullptr || info->ReturnType.Text.empty() || info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
+  if (info == nullptr || info->ReturnType().Text.empty() || info->ReturnType().Is(TypeAnnotation::Form::NoValue)) {
     Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
-  ir::ValPtr result = Gen.MakeTemp(info->ReturnType.Type);
+  ir::ValPtr result = Gen.MakeTemp(info->ReturnType().Type);
   Gen.Emit(ir::Make<ir::Call>(Gen.Sym(method), list, result));
   return result;
 }

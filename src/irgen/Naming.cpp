@@ -114,19 +114,21 @@ void Naming::AppendLocalName(std::string& out, std::string_view function, std::s
   out.append(variable);
 }
 
-std::string_view Naming::Keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > TextsLeft) {
+std::string_view Naming::Keep(std::string_view text, bool terminated) {
+  if (text.empty()) return terminated ? std::string_view("") : std::string_view();
+  const std::size_t bytes = text.size() + (terminated ? 1 : 0);
+  if (bytes > TextsLeft) {
     // Blocks big enough for thousands of names; a longer text gets its own.
-    const std::size_t size = std::max<std::size_t>(text.size(), 16 * 1024);
+    const std::size_t size = std::max<std::size_t>(bytes, 16 * 1024);
     Texts.push_back(std::make_unique<char[]>(size));
     TextsNext = Texts.back().get();
     TextsLeft = size;
   }
   char* kept = TextsNext;
   text.copy(kept, text.size());
-  TextsNext += text.size();
-  TextsLeft -= text.size();
+  if (terminated) kept[text.size()] = '\0';
+  TextsNext += bytes;
+  TextsLeft -= bytes;
   return {kept, text.size()};
 }
 
@@ -146,12 +148,12 @@ void Naming::Claim(std::string_view mangled, const NameOwner& owner, std::int32_
   // One probe: a new name is entered at the slot the look-up stopped at.
   auto [record, added] = Owners.find_or_insert(mangled, [&] {
     const std::string_view key = Keep(mangled);
-    return std::pair{key, OwnerRecord{owner.Definition, Keep(owner.Name), ModuleIndex(owner.Module), owner.Kind}};
+    return std::pair{key, OwnerRecord{owner.Definition, Keep(owner.Name, true).data(), ModuleIndex(owner.Module), owner.Kind}};
   });
   if (added) return;
   const OwnerRecord& earlier = *record;
   if (earlier.Definition == owner.Definition) return;
-  if (ModuleNames[earlier.Module] == owner.Module && earlier.Name == owner.Name) return;
+  if (ModuleNames[earlier.Module] == owner.Module && std::string_view(earlier.Name) == owner.Name) return;
   throw common::CompilerError("CompileError",
                               "name collision: " + DescribeOwner(Describe(earlier)) + " and " +
                                   DescribeOwner(owner) + " both become '" + std::string(mangled) +

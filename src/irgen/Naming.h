@@ -121,15 +121,17 @@ private:
   void CheckGenerated(const std::string& name, std::string_view what, std::int32_t line) const;
 
   // An owner as recorded: a table of every program-level name, so it holds
-  // views into Texts and the index of its module rather than strings.
+  // a kept copy of the name, ended by a zero byte (its length is asked only
+  // by a collision), and the index of its module rather than strings.
   struct OwnerRecord {
     const void* Definition = nullptr;
-    std::string_view Name;
+    const char* Name = "";
     std::uint32_t Module = 0;  // index into ModuleNames
     NameKind Kind = NameKind::Function;
   };
-  // A copy of `text` that stays where it is until the Naming is destroyed.
-  std::string_view Keep(std::string_view text);
+  // A copy of `text` that stays where it is until the Naming is destroyed;
+  // with `terminated`, followed by a zero byte.
+  std::string_view Keep(std::string_view text, bool terminated = false);
   std::uint32_t ModuleIndex(std::string_view module);
   NameOwner Describe(const OwnerRecord& record) const;
 

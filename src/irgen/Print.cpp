@@ -245,7 +245,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
   if (const auto* call = As<CallExpr>(&e)) {
     if (const auto* callee = As<VariableExpr>(call->Callee))
       if (const FunctionInfo* info = Gen.State.Functions.find(Gen.ResolveCallee(callee->Name));
-          info != nullptr && info->ReturnType.Text == "bool")
+          info != nullptr && info->ReturnType().Text == "bool")
         return true;
     if (const auto* method = As<MemberAccessExpr>(call->Callee))
       return Gen.State.BoolBoundNames.ReturnsBool(method->Member.View());

@@ -238,6 +238,7 @@ private:
     State.ArraySizes.UseTable(*NameTable);
     State.ArrayElemTypes.UseTable(*NameTable);
     State.TypedListVars.UseTable(*NameTable);
+    State.BufferPointers.UseTable(*NameTable);
     State.ImportedFrom.UseTable(*NameTable);
     State.Functions.UseTable(*NameTable);
   }

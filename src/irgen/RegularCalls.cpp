@@ -190,13 +190,13 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   args.reserve(bound.size());
   for (Expression* arg : bound) {
     if (info != nullptr) {
-      if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes.size())
+      if (const std::size_t i = args.size(); i < info->Params().size() && i < info->ParamTypes().size())
       {
-        CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
-        CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes[i]);
+        CallFacts(Gen).RefuseStringForNumber(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes()[i]);
+        CallFacts(Gen).RefuseUntypedNonInteger(*arg, info->Definition->Name, info->Params()[i], info->ParamTypes()[i]);
         // A literal the parameter's type cannot hold is refused, as it is
         // for a variable declared with that type.
-        if (const TypeAnnotation& type = info->ParamTypes[i]; type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty())
+        if (const TypeAnnotation& type = info->ParamTypes()[i]; type.Is(TypeAnnotation::Form::Plain) && !type.Text.empty())
           CheckIntLiteralRange(arg, type.Type, arg->Line >= 1 ? arg->Line : Gen.LastLineMarker());
       }
       if (const auto* text = As<StringLiteral>(arg)) {
@@ -253,11 +253,11 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
       args.push_back(Gen.VisitExpression(*fallback));
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
-      ir::DataType type = i < info->ParamTypes.size() ? info->ParamTypes[i].Type : ir::DataType::UINT8;
+      ir::DataType type = i < info->ParamTypes().size() ? info->ParamTypes()[i].Type : ir::DataType::UINT8;
       ir::ValPtr& arg = args[i];
       // A flash text's address, or a const[str] parameter passed on.
       if (ir::Is<ir::FlashStrAddr>(arg) ||
-          (i < info->ParamTypes.size() && info->ParamTypes[i].Is(TypeAnnotation::Form::FlashString))) {
+          (i < info->ParamTypes().size() && info->ParamTypes()[i].Is(TypeAnnotation::Form::FlashString))) {
         type = ir::DeviceConfig::Is32BitArch(arch) ? ir::DataType::UINT32 : ir::DataType::UINT16;
       } else if (type == ir::DataType::FUNCREF) {
         if (const auto* var = ir::As<ir::Variable>(arg); var != nullptr && var->Type != type) {
@@ -280,8 +280,8 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
           }
         }
       } else if (ir::DataTypeExtensions::IsInteger(type)) {
-        if (i < info->ParamTypes.size())
-          CallFacts(Gen).RefuseUntypedFloat(*arg, info->Definition->Name, params[i], info->ParamTypes[i]);
+        if (i < info->ParamTypes().size())
+          CallFacts(Gen).RefuseUntypedFloat(*arg, info->Definition->Name, params[i], info->ParamTypes()[i]);
         const std::int32_t size = ir::DataTypeExtensions::SizeOf(type);
         bool widen = false;
         if (ir::Is<ir::Variable>(arg) || ir::Is<ir::Temporary>(arg)) {
@@ -302,12 +302,12 @@ ir::ValPtr CallLowering::EmitRegularFunctionCall(CallExpr& call, const std::stri
   }
 
   ir::ValList list = ir::MakeValList(std::move(args));
-  if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::NoValue)) {
+  if (info != nullptr && info->ReturnType().Is(TypeAnnotation::Form::NoValue)) {
     Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, ir::ValPtr(ir::Make<ir::NoneVal>())));
     return ir::Make<ir::NoneVal>();
   }
   const ir::DataType type =
-      info != nullptr && !info->ReturnType.Text.empty() ? info->ReturnType.Type : ir::DataType::UINT8;
+      info != nullptr && !info->ReturnType().Text.empty() ? info->ReturnType().Type : ir::DataType::UINT8;
   ir::ValPtr result = Gen.MakeTemp(type);
   Gen.Emit(ir::Make<ir::Call>(calleeSymbol, list, result));
   return result;

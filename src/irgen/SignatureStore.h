@@ -1,9 +1,10 @@
 // What function records share instead of each holding a copy: the parsed
 // parameter annotations of the registered definitions, in large blocks, each
-// list of annotation texts parsed and kept once, and the class names and
-// module prefixes the records name, each kept once. A record holds a span and views into it, so it stays small and copying
-// it under a second name copies no text. Nothing is released before the
-// generator ends, so the spans and views stay valid as long as the records.
+// list of annotation texts parsed and kept once, the parsed return
+// annotations, one per text, and lasting copies of texts. A record holds
+// pointers into it, so it stays small and copying it under a second name
+// copies no text. Nothing is released before the generator ends, so the
+// pointers and views stay valid as long as the records.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +49,18 @@ public:
     for (std::size_t i = 0; i < n; ++i) out[i] = TypeAnnotation::Parse(def.Params[i].Type);
     signatures_.emplace(signature_, std::span<const TypeAnnotation>(out, n));
     return {out, n};
+  }
+
+  // The annotation of `def`'s return type, parsed once per text: a program
+  // has few return types and many functions.
+  const TypeAnnotation& ReturnType(const frontend::FunctionDef& def) {
+    const std::string_view text = def.ReturnType.View();
+    const auto known = returns_.find(text);
+    if (known != returns_.end()) return *known->second;
+    TypeAnnotation* out = annotations_.Take(1);
+    *out = TypeAnnotation::Parse(text);
+    returns_.emplace(text, out);
+    return *out;
   }
 
   // A lasting view of `text`, shared with every other record naming it.
@@ -95,6 +108,8 @@ private:
   // The runs by their parameters' annotation texts, each followed by a NUL.
   std::unordered_map<std::string, std::span<const TypeAnnotation>, ir::NameHash, std::equal_to<>> signatures_;
   std::string signature_;  // the key being looked up, reused
+  // The return annotations by their texts, views of the symbols' texts.
+  std::unordered_map<std::string_view, const TypeAnnotation*, ir::NameHash> returns_;
   // The texts, each indexed by its copy.
   Blocks<char, 8192> chars_;
   NameIndex<const char> texts_;

@@ -157,12 +157,12 @@ std::string ProgramLowering::DeclaredReturnType(const std::string& function) con
 std::string ProgramLowering::DeclaredReturnType(const FunctionInfo& info) const {
   // A module's function names its module's class as its module does: the
   // caller, wherever it is, gets the class's qualified name.
-  if (info.TopLevel && !info.ModulePrefix.empty() && !info.ReturnType.Text.empty()) {
+  if (info.TopLevel && !info.ModulePrefix.empty() && !info.ReturnType().Text.empty()) {
     std::string qualified(info.ModulePrefix);
-    qualified.append(info.ReturnType.Text);
+    qualified.append(info.ReturnType().Text);
     if (State.Classes.contains(qualified)) return qualified;
   }
-  return std::string(info.ReturnType.Text);
+  return std::string(info.ReturnType().Text);
 }
 
 void Generator::VisitReturn(ReturnStmt& stmt) {

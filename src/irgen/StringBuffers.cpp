@@ -93,7 +93,7 @@ bool MayBeFloat(const Generator& gen, const OutputTexts& texts, const Expression
       if (callee->Name == "float") return true;
       const FunctionInfo* info = gen.State.Functions.find(gen.ModulePrefix() + callee->Name);
       if (info == nullptr) info = gen.State.Functions.find(callee->Name);
-      if (info != nullptr && info->ReturnType.Is(TypeAnnotation::Form::Plain) && info->ReturnType.Type == DataType::FLOAT)
+      if (info != nullptr && info->ReturnType().Is(TypeAnnotation::Form::Plain) && info->ReturnType().Type == DataType::FLOAT)
         return true;
     }
   }

@@ -308,9 +308,9 @@ void Generator::NoteArrayUse(Expression& e, IndexedArrayScan& scan) {
       // parameter is reached through memory.
       const FunctionInfo* info = State.Functions.find(r);
       if (info == nullptr) return;
-      const std::size_t count = std::min(call->Args.size(), info->ParamTypes.size());
+      const std::size_t count = std::min(call->Args.size(), info->ParamTypes().size());
       for (std::size_t i = 0; i < count; ++i) {
-        const TypeAnnotation& type = info->ParamTypes[i];
+        const TypeAnnotation& type = info->ParamTypes()[i];
         if (type.Type != ir::DataType::UINT16 && !IsPointerTypeText(type.Text)) continue;
         if (const std::string* array = declared(call->Args[i])) Fn.Facts.VarIndexedArrays.insert(*array);
       }

@@ -40,7 +40,7 @@ struct Scanned {
     const FunctionInfo& info = gen.State.Functions.at(qm);
     const auto params = info.Params();
     for (std::size_t i = 0; i < params.size(); ++i)
-      out.push_back(params[i].Name + ":" + std::string(info.ParamTypes[i].Text));
+      out.push_back(params[i].Name + ":" + std::string(info.ParamTypes()[i].Text));
     return out;
   }
 };
@@ -121,7 +121,7 @@ TEST(ClassLayoutsTest, AOneFieldMutatorWritesItsFieldBack) {
   ASSERT_TRUE(inc.WriteBackField.has_value());
   EXPECT_EQ(*inc.WriteBackField, "n");
   EXPECT_EQ(inc.WriteBackType, DataType::UINT16);
-  EXPECT_EQ(s.gen.State.Functions.at("Counter_inc").ReturnType.Text, "uint16");
+  EXPECT_EQ(s.gen.State.Functions.at("Counter_inc").ReturnType().Text, "uint16");
   EXPECT_TRUE(s.gen.State.Classes.at("Counter").WriteBackFields.contains("n"));
   // The outlined body ends by returning the field.
   const FunctionDef* def = s.gen.State.Functions.at("Counter_inc").Definition;

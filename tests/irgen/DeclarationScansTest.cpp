@@ -35,9 +35,9 @@ TEST(FunctionScanTest, ModuleInlineFunctionsAndTheModuleScope) {
   EXPECT_TRUE(Expanded(gen, "m_f___uint8"));
   const auto& scope = *gen.State.ModuleScopes.at("m");
   ASSERT_TRUE(scope.Functions.contains("f"));
-  EXPECT_EQ(scope.Functions.at("f").ParamTypes[0].Text, "uint8");  // the first definition stays
+  EXPECT_EQ(scope.Functions.at("f").ParamTypes()[0].Text, "uint8");  // the first definition stays
   EXPECT_EQ(gen.State.ExternFunctions.at("m_e"), "c_sym");
-  EXPECT_EQ(gen.State.Functions.at("m_e").ReturnType.Text, "uint8");
+  EXPECT_EQ(gen.State.Functions.at("m_e").ReturnType().Text, "uint8");
   EXPECT_TRUE(gen.State.FunctionWorkList.empty());
 }
 

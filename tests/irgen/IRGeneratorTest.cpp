@@ -282,15 +282,15 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
   EXPECT_EQ(first->Definition, shared->Functions[0]);
   EXPECT_TRUE(first->Expanded);
   EXPECT_EQ(paramNames(*first), (Strings{"x", "buf"}));
-  ASSERT_EQ(first->ParamTypes.size(), 2u);
-  EXPECT_EQ(first->ParamTypes[0].Type, DataType::UINT16);
-  EXPECT_EQ(first->ParamTypes[1].Shape, Form::ByteArray);
-  EXPECT_EQ(first->ParamTypes[1].Text, "bytearray");
+  ASSERT_EQ(first->ParamTypes().size(), 2u);
+  EXPECT_EQ(first->ParamTypes()[0].Type, DataType::UINT16);
+  EXPECT_EQ(first->ParamTypes()[1].Shape, Form::ByteArray);
+  EXPECT_EQ(first->ParamTypes()[1].Text, "bytearray");
   EXPECT_TRUE(first->TopLevel);
   EXPECT_EQ(first->ParamDefault(0), nullptr);
   EXPECT_NE(first->ParamDefault(1), nullptr);
   EXPECT_EQ(first->ParamDefault(2), nullptr);
-  EXPECT_EQ(first->ReturnType.Type, DataType::INT32);
+  EXPECT_EQ(first->ReturnType().Type, DataType::INT32);
   EXPECT_EQ(first->ModulePrefix, "pkg_a_");
 
   // Under the second name of the module and under the importing module's
@@ -300,9 +300,9 @@ TEST(IRGeneratorTest, AFunctionIsOneRecordCopiedWhole) {
     ASSERT_NE(copy, nullptr) << key;
     EXPECT_EQ(copy->Definition, first->Definition) << key;
     EXPECT_EQ(paramNames(*copy), paramNames(*first)) << key;
-    EXPECT_EQ(copy->ParamTypes.size(), 2u) << key;
+    EXPECT_EQ(copy->ParamTypes().size(), 2u) << key;
     EXPECT_EQ(copy->ParamDefault(1), first->ParamDefault(1)) << key;
-    EXPECT_EQ(copy->ReturnType.Text, "int32") << key;
+    EXPECT_EQ(copy->ReturnType().Text, "int32") << key;
     EXPECT_EQ(copy->ModulePrefix, first->ModulePrefix) << key;
   }
   // The module's scope knows it by its bare name; both names share the scope.

@@ -121,7 +121,7 @@ TEST(PrintTest, WriterRoutinesResolveByImportSuffixOrPlainName) {
   auto enter = [&](const std::string& key, bool expanded, const std::string& owner) {
     FunctionInfo info;
     info.Expanded = expanded;
-    info.OwnerClass = gen.State.Signatures.Text(owner);
+    info.OwnerClass = programLevel.Sym(owner);
     gen.State.Functions[key] = info;
   };
   EXPECT_EQ(OutputStreams(gen).ResolveWriteStrFn(), "uart_write_str");
