@@ -181,6 +181,9 @@ struct ProgramNode : ASTNode {
   // Whether the source holds an assignment expression (`n := ...`), which
   // binds a name anywhere in an expression; set by the parser.
   bool AssignmentExpressions = false;
+  // Whether the source may hold a `global` declaration: the parser says
+  // whether it does; a tree built otherwise may.
+  bool GlobalDeclarations = true;
 };
 
 // ---------------------------------------------------------------------------

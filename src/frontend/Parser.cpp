@@ -75,6 +75,7 @@ ProgramNode* Parser::ParseModule() {
     case TokenType::EndOfFile:
       TakeList(program->Statements, statementStack_, base);
       program->AssignmentExpressions = assignmentExpressions_;
+      program->GlobalDeclarations = globalDeclarations_;
       return program;
     case TokenType::Newline:
       Skip();

@@ -238,6 +238,8 @@ private:
   // Whether an assignment expression (`n := ...`) was parsed, an
   // f-string's included: the module's tree records it.
   bool assignmentExpressions_ = false;
+  // Whether a `global` declaration was parsed: the module's tree records it.
+  bool globalDeclarations_ = false;
 };
 
 } // namespace tevko::frontend

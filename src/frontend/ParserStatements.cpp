@@ -235,6 +235,7 @@ void Parser::ParseNameList(int& line, std::vector<std::string>& names) {
 
 Statement* Parser::ParseGlobalStatement() {
   auto* stmt = New<GlobalStmt>();
+  globalDeclarations_ = true;
   ParseNameList(stmt->Line, stmt->Names);
   return stmt;
 }

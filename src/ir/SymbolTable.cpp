@@ -83,6 +83,11 @@ Symbol SymbolTable::Add(std::string_view text, std::uint32_t hash, std::size_t a
   const Entry& entry = NewEntry(text, hash);
   ++indexed_;
   slots_[at] = Slot{hash, PlaceOf(entry)};
+  if (!text.empty() && static_cast<unsigned char>(text.back() - '0') <= 9) {
+    std::size_t stem = text.size() - 1;
+    while (stem != 0 && static_cast<unsigned char>(text[stem - 1] - '0') <= 9) --stem;
+    digitEnded_.push_back({slots_[at].Place, static_cast<std::uint32_t>(stem)});
+  }
   return Symbol(&entry);
 }
 
@@ -177,8 +182,8 @@ std::uint32_t SymbolTable::Stem(std::string_view stem) {
   Family family;
   family.Stem = std::string(stem);
   stem.copy(family.Padded, stem.size());
-  for (const Slot slot : slots_)
-    if (slot.Place != 0 && NumberIn(family, AtPlace(slot.Place).Text()) >= 0) ++family.Hashed;
+  for (const DigitEnded name : digitEnded_)
+    if (name.StemLength == stem.size() && NumberIn(family, AtPlace(name.Place).Text()) >= 0) ++family.Hashed;
   family.NextOfLength = firstOfLength_[stem.size()];
   families_.push_back(std::move(family));
   firstOfLength_[stem.size()] = static_cast<std::uint32_t>(families_.size());

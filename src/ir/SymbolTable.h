@@ -159,6 +159,15 @@ private:
   // The entries by their hash: open addressing with linear probing, the size
   // a power of two (empty until the first name), at most half full.
   std::vector<Slot> slots_;
+  // The entries of the index whose text ends in a digit, the only ones a
+  // family made later can have among its names: each one's place and the
+  // length of its text before the last digits. Stem reads the entries of
+  // its stem's length only, instead of every entry.
+  struct DigitEnded {
+    std::uint32_t Place;
+    std::uint32_t StemLength;
+  };
+  std::vector<DigitEnded> digitEnded_;
 
   // The numbered names of one stem. A text counts as one when it is the
   // stem and at most kMaxDigits digits without a leading zero; longer

@@ -284,12 +284,16 @@ public:
   // scope holds an instance, and none needs gathering. Assignment
   // expressions may bind one anywhere. Asked only once some class has
   // fields: a walk of the statements, not of their expressions.
-  bool AnyInstanceBound() const {
+  // The walk that made the facts kept the statements that may bind one
+  // (AddStatement); `everyStatement`
+  // walks the trees again instead (for tests that compare the two).
+  bool AnyInstanceBound(bool everyStatement) const {
     if (AssignmentExpressions) return true;
     auto binds = [&](const Statement* s) {
       const auto* loop = As<ForStmt>(s);
       return (loop != nullptr && Is<VariableExpr>(loop->Iterable)) || BindsInstance(*s);
     };
+    if (!everyStatement) return std::any_of(MayBind.begin(), MayBind.end(), binds);
     auto any = [&](const Statement* root) { return AnyNestedStatement(root, kEveryBody, binds); };
     return std::any_of(Programs.begin(), Programs.end(), [&](const ProgramNode* program) {
       return std::any_of(program->Functions.begin(), program->Functions.end(), any) ||
@@ -412,12 +416,7 @@ private:
   // The names `root` writes, and with `facts` its classes and functions.
   void AddTree(const Statement* root, bool facts, bool everyExpression) {
     ForEachNestedStatement(root, kEveryBody, [&](Statement* s) {
-      if (facts)
-        if (const auto* cls = As<ClassDef>(s)) AddClass(*cls);
-      if (facts)
-        if (auto* def = As<FunctionDef>(s)) Functions.push_back(def);
-      if (const auto* import = As<ImportStmt>(s)) AddImport(*import);
-      AddStatementNames(*s);
+      AddStatement(*s, facts);
       if (everyExpression) AddExpressionsNames(s);
       else AddUnreadNames(*s);
     });
@@ -457,26 +456,58 @@ private:
       for (const Expression* e : *elements) AddTargetNames(e);
   }
 
-  void AddStatementNames(const Statement& s) {
+  // The names `s` binds, and with `facts` its class, function or import
+  // and, where the shape of its value says it may bind an instance (a call
+  // or a display, or a loop over a name: BindsInstance's cases before the
+  // classes' fields are known), `s` itself, for AnyInstanceBound.
+  void AddStatement(Statement& s, bool facts) {
+    auto mayBind = [&](bool shape) {
+      if (facts && shape) MayBind.push_back(&s);
+    };
+    auto made = [](const Expression* value) { return Is<CallExpr>(value); };
+    auto display = [](const Expression* value) { return DisplayElements(value) != nullptr; };
     switch (s.Kind) {
-      case NodeKind::VarDecl: NoteName(Cast<VarDecl>(&s)->Name); return;
-      case NodeKind::AnnAssign: NoteName(Head(Cast<AnnAssign>(&s)->Name)); return;
+      case NodeKind::AssignStmt: {
+        const auto* assign = Cast<AssignStmt>(&s);
+        mayBind(Is<TupleExpr>(assign->Target) ? display(assign->Value) : made(assign->Value));
+        return;
+      }
+      case NodeKind::VarDecl:
+        mayBind(made(Cast<VarDecl>(&s)->Init));
+        NoteName(Cast<VarDecl>(&s)->Name);
+        return;
+      case NodeKind::AnnAssign:
+        mayBind(made(Cast<AnnAssign>(&s)->Init));
+        NoteName(Head(Cast<AnnAssign>(&s)->Name));
+        return;
       case NodeKind::TupleUnpackStmt:
+        mayBind(display(Cast<TupleUnpackStmt>(&s)->Value));
         for (const std::string& name : Cast<TupleUnpackStmt>(&s)->Names) NoteName(Head(name));
         return;
-      case NodeKind::ForStmt:
-        NoteName(Head(Cast<ForStmt>(&s)->Var));
-        NoteName(Head(Cast<ForStmt>(&s)->Var2));
+      case NodeKind::ForStmt: {
+        const auto* loop = Cast<ForStmt>(&s);
+        mayBind(Is<VariableExpr>(loop->Iterable) || display(loop->Iterable));
+        NoteName(Head(loop->Var));
+        NoteName(Head(loop->Var2));
         return;
-      case NodeKind::WithStmt: NoteName(Cast<WithStmt>(&s)->AsName); return;
+      }
+      case NodeKind::WithStmt:
+        mayBind(made(Cast<WithStmt>(&s)->Context));
+        NoteName(Cast<WithStmt>(&s)->AsName);
+        return;
+      case NodeKind::ImportStmt: AddImport(*Cast<ImportStmt>(&s)); return;
       case NodeKind::GlobalStmt:
         for (const std::string& name : Cast<GlobalStmt>(&s)->Names) NoteName(name);
         return;
       case NodeKind::MatchStmt:
         for (const CaseBranch& branch : Cast<MatchStmt>(&s)->Cases) NoteName(branch.CaptureName);
         return;
-      case NodeKind::ClassDef: NoteName(Cast<ClassDef>(&s)->Name); return;
+      case NodeKind::ClassDef:
+        if (facts) AddClass(*Cast<ClassDef>(&s));
+        NoteName(Cast<ClassDef>(&s)->Name);
+        return;
       case NodeKind::FunctionDef:
+        if (facts) Functions.push_back(Cast<FunctionDef>(&s));
         NoteName(Cast<FunctionDef>(&s)->Name);
         for (const Param& p : Cast<FunctionDef>(&s)->Params) NoteName(p.Name);
         return;
@@ -584,6 +615,8 @@ private:
   std::unordered_map<std::string, NameSet, ir::NameHash, std::equal_to<>> FactoryClasses;
   // Every function of the program, in the order the walk meets them.
   std::vector<FunctionDef*> Functions;
+  // The statements that may bind an instance, by the shape of their values.
+  std::vector<const Statement*> MayBind;
   // Each program's part of Functions.
   std::unordered_map<const ProgramNode*, std::pair<std::size_t, std::size_t>> FunctionRanges;
 };
@@ -967,7 +1000,7 @@ InstanceRenaming::ProgramNames InstanceRenaming::Apply(ProgramNode& main, const 
   // gathered.
   if (!facts.AnyClassFields()) return names();
   facts.NoteFactories();
-  if (!facts.AnyInstanceBound()) return names();
+  if (!facts.AnyInstanceBound(decideAll)) return names();
   ProgramRenaming renaming(facts, decideAll);
   // A module loaded under two names is renamed once.
   std::set<const ProgramNode*> done{&main};

@@ -35,10 +35,11 @@ public:
   // without its importers: a collision there is refused, with `failing`
   // naming the module whose code is being looked at.
   // `decideAll` looks for instances in every expression of a scope, not
-  // only in what its statements bind, and sorts and searches the names of
+  // only in what its statements bind, sorts and searches the names of
   // every function binding one, where a quick look finds no name its
-  // fields could meet too: the same renames, slower (for tests that
-  // compare the two).
+  // fields could meet too, and walks every statement again for one that
+  // binds an instance, where the first walk kept those that may: the same
+  // renames, slower (for tests that compare the two).
   static ProgramNames Apply(frontend::ProgramNode& main, const ModuleMap& modules,
                             const frontend::ProgramNode*& failing, bool decideAll = false);
 };

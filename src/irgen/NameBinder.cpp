@@ -646,7 +646,8 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
       });
     });
   }
-  // A `global` declaration anywhere in the module may create the name.
+  // A `global` declaration anywhere in the module may create the name. Most
+  // modules have none, as their parser found: no walk looks for one.
   std::vector<NameKey> declaredGlobal;
   auto declared = [&](const Statement* root) {
     ForEachNestedStatement(root, kAllStatements, [&](const Statement* s) {
@@ -654,8 +655,10 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
         for (const std::string& n : global->Names) declaredGlobal.push_back(NameKey(std::string_view(n)));
     });
   };
-  for (const FunctionDef* def : program.Functions) declared(def);
-  for (const Statement* stmt : program.Statements) declared(stmt);
+  if (program.GlobalDeclarations) {
+    for (const FunctionDef* def : program.Functions) declared(def);
+    for (const Statement* stmt : program.Statements) declared(stmt);
+  }
   for (const NameKey& n : declaredGlobal) names.DeclaredGlobal.Insert(n, true);
   for (const NameKey& n : declaredGlobal)
     if (!names.Names.Contains(n) && !names.Imported.Contains(n)) names.GlobalOnly.Insert(n, true);

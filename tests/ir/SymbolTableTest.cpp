@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -299,6 +300,34 @@ TEST(SymbolTableTest, TextsOfAFamilysFormAreItsNumberedNames) {
       {"L_1x2", nullptr, 0}, {"L__12", nullptr, 0}, {"_12", nullptr, 0},   {"tmp12", nullptr, 0},
       {"tmp_", nullptr, 0},  {"L_", nullptr, 0},    {"012", nullptr, 0},   {"L_12 ", nullptr, 0},
   };
+  // Texts interned before the families exist, among many other names, are
+  // found by the families as they are made.
+  {
+    SymbolTable table;
+    for (int i = 0; i < 300; ++i) table.Intern("name" + std::string(i % 2 == 0 ? "_" : "") + std::to_string(i) + "x");
+    std::vector<Symbol> early;
+    for (const Case& c : cases) early.push_back(table.Intern(c.Text));
+    for (int i = 0; i < 300; ++i) table.Intern("after_" + std::to_string(i));
+    // A family of its own for each last digit, with one name before it.
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const std::string stem = std::string("s") + static_cast<char>('a' + (digit - '0')) + "_";
+      const Symbol only = table.Intern(stem + "1" + digit);
+      EXPECT_TRUE(table.Numbered(table.Stem(stem), static_cast<std::uint32_t>(10 + digit - '0')) == only) << stem;
+    }
+    const char* stems[] = {"tmp_", "L_", "x_", "L", ""};
+    std::vector<std::uint32_t> families;
+    for (const char* stem : stems) families.push_back(table.Stem(stem));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      if (cases[i].Stem == nullptr) continue;
+      SCOPED_TRACE(std::string(cases[i].Text) + " (text before the family)");
+      const std::size_t family = static_cast<std::size_t>(
+          std::find_if(std::begin(stems), std::end(stems), [&](const char* s) { return std::string_view(s) == cases[i].Stem; }) -
+          std::begin(stems));
+      const std::uint32_t size = table.Size();
+      EXPECT_TRUE(table.Numbered(families[family], cases[i].Number) == early[i]);
+      EXPECT_EQ(table.Size(), size);
+    }
+  }
   for (const bool textFirst : {true, false}) {
     SymbolTable table;
     const char* stems[] = {"tmp_", "L_", "x_", "L", ""};

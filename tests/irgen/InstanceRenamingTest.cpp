@@ -108,6 +108,15 @@ const Case kCases[] = {
      "def g() -> int:\n    p = P(1)\n    p1 = 5\n    p_x = 2\n    return p.x + p_x + p1\n",
      "p2"},
     {"an annotated instance", "def f() -> int:\n    p: P = P(1)\n    p_x: int = 1\n    return p.x + p_x\n", "p1"},
+    {"a module-level instance inside a branch", "if True:\n    p = P(1)\n    p_x = 2\n    print(p.x + p_x)\n", "p1"},
+    {"a loop over a module-level display of instances",
+     "ps = [P(1), P(2)]\n\ndef f() -> int:\n    p_x = 0\n    for p in ps:\n        p_x = p.x\n    return p_x\n", "p1"},
+    {"an instance in a method nested in a loop's body",
+     "for k in range(2):\n    class Q:\n        def m(self) -> int:\n            p = P(1)\n            p_x = 2\n"
+     "            return p.x + p_x\n",
+     "p1"},
+    {"instances only as arguments and in a display of numbers",
+     "def f() -> int:\n    p_x = 1\n    xs = [1, 2]\n    for p in [3, 4]:\n        p_x = p_x + p\n    return P(p_x).x\n", ""},
 };
 
 TEST(InstanceRenamingTest, QuickLookRenamesWhatTheFullSearchRenames) {

@@ -182,6 +182,56 @@ TEST(NameBinderTest, AssignmentExpressionsAreMetWhereverTheyStand) {
   EXPECT_FALSE(tevko::irgen::InstanceRenaming::Apply(*plain, tevko::irgen::ModuleMap(), failing).AssignmentExpressions);
 }
 
+// The binder looks for `global` declarations only in a module whose parser
+// met one: wherever one stands, the parser must note it, and the bindings
+// and refusals are those of the walk that looks everywhere.
+TEST(NameBinderTest, GlobalDeclarationsAreMetWhereverTheyStand) {
+  struct Case {
+    const char* where;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"function", "def f():\n    global g\n    g = 1\nprint(g)\n"},
+      {"module level", "global g\nprint(g)\ng = 1\n"},
+      {"method", "class C:\n    def m(self):\n        global g\n        g = 2\nprint(g)\n"},
+      {"nested function", "def f():\n    @inline\n    def h():\n        global g\n        g = 3\n    h()\nprint(g)\n"},
+      {"branch of a loop", "def f(k: int):\n    while k > 0:\n        if k == 2:\n            global g\n        k -= 1\n"
+                           "        g = k\nprint(g)\n"},
+      {"declared and bound at module level", "g = 0\n\ndef f():\n    global g\n    g = 1\nprint(g)\n"},
+      {"none", "g = 0\n\ndef f() -> int:\n    return g\nprint(g)\n"},
+      {"none and an unbound read", "def f() -> int:\n    g = 1\n    return g\nprint(g)\n"},
+  };
+  auto outcome = [](ProgramNode& main) {
+    const ProgramNode* failing = nullptr;
+    try {
+      NameBinder::BindProgram(main, tevko::irgen::ModuleMap(), tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                              [](std::string_view) { return false; }, failing);
+    } catch (const tevko::common::CompilerError& e) {
+      return e.ErrorType() + ": " + e.Message();
+    }
+    std::string bindings;
+    for (const auto& [name, binding] : BindingsByName(main))
+      bindings += name + "=" + (binding ? std::to_string(static_cast<int>(*binding)) : "-") + " ";
+    return bindings;
+  };
+  for (const Case& c : cases) {
+    tevko::common::Arena arena;
+    ProgramNode* parsed = tevko::testing::ParseSource(c.source, arena);
+    bool any = false;
+    auto look = [&](const Statement* root) {
+      tevko::frontend::ForEachNestedStatement(root, NodeKindSet::Family(NodeFamily::Statement), [&](const Statement* s) {
+        any = any || tevko::frontend::Is<tevko::frontend::GlobalStmt>(s);
+      });
+    };
+    for (const auto* def : parsed->Functions) look(def);
+    for (const Statement* s : parsed->Statements) look(s);
+    EXPECT_EQ(parsed->GlobalDeclarations, any) << c.where;
+    ProgramNode* walked = tevko::testing::ParseSource(c.source, arena);
+    walked->GlobalDeclarations = true;
+    EXPECT_EQ(outcome(*parsed), outcome(*walked)) << c.where;
+  }
+}
+
 // The module's straight-line code refuses a read that certainly runs before
 // any statement binds the name, and only that: a read under a branch that
 // may not run, a name an earlier statement (at any depth) or a function's
