@@ -39,7 +39,7 @@
 #include "irgen/SignatureStore.h"
 #include "irgen/SortedNameSet.h"
 #include "irgen/SymbolMap.h"
-#include "irgen/SymbolSet.h"
+#include "irgen/SparseSymbolSet.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/UnorderedNameSet.h"
 #include "irgen/UnorderedNameTable.h"
@@ -121,7 +121,7 @@ struct ProgramState {
   // The type of each function's local ("f.x") and of other names stored
   // to, by symbol.
   SymbolMap<ir::DataType> VarTypes;
-  SymbolSet BufferPointers;  // names holding a pointer to a byte buffer
+  SparseSymbolSet BufferPointers;  // names holding a pointer to a byte buffer
   UnorderedNameSet FlashStrParams;  // parameters holding a flash string address
 
   // Arrays.

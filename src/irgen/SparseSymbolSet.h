@@ -1,7 +1,9 @@
 // A set of names keyed by the compilation's symbols, never walked, only
 // asked: a SymbolMap whose entries carry nothing. A name entered is one the
 // program already interned (a parameter, a local), so the set holds no copy
-// of its text, only a slot for its symbol.
+// of its text, only a slot for its symbol. Sparse: it costs a slot per
+// member, where the optimiser's dense set costs a bit per symbol of the
+// compilation.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 
 namespace tevko::irgen {
 
-class SymbolSet {
+class SparseSymbolSet {
 public:
   // The table whose symbols key the entries; set before the first entry.
   void UseTable(ir::SymbolTable& table) { map_.UseTable(table); }
