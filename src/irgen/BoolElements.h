@@ -1,22 +1,29 @@
 // Lists and arrays hold numbers: True stored in one reads back as 1, and
-// print writes 1 where Python writes True. A statement that would store a
-// bool into a list or an array is refused instead.
+// print writes 1 where Python writes True. A list of bools is followed by
+// name over the whole program (BoolNames): its element reads, the names
+// given them and the variables of loops over it are bools. A statement that
+// would store a bool where it reads back as a number, or use a list of bools
+// in a way not followed, is refused instead.
 #pragma once
 
 #include "frontend/Ast.h"
+#include "irgen/Generator.h"
 
 namespace tevko::irgen {
 
-class Generator;
-
-// Throws the refusal when `stmt` makes a list of bools or stores a bool into
-// a list or an array; does nothing for every other statement.
+// Throws the refusal when `stmt` stores a bool where it would read back as a
+// number, or uses a list of bools in a way not followed; does nothing for
+// every other statement.
 void RefuseBoolElements(const Generator& gen, const frontend::Statement& stmt);
 
 // The same, with the statements that cannot store an element (most of them)
-// answered without a call.
+// answered without a call when the program has no list of bools.
 inline void RefuseBoolElementsOf(const Generator& gen, const frontend::Statement& stmt) {
   using frontend::NodeKind;
+  if (gen.State.BoolBoundNames.HasBoolLists()) {
+    RefuseBoolElements(gen, stmt);
+    return;
+  }
   switch (stmt.Kind) {
     case NodeKind::AssignStmt: {
       const auto& s = *frontend::Cast<frontend::AssignStmt>(&stmt);

@@ -49,6 +49,17 @@ public:
   void NoteMember(std::string_view name, std::string_view member, Scope scope = nullptr) {
     members_.push_back({{scope, name}, member});
   }
+  // `name` is given a list or an array of bools. Lists are judged over the
+  // whole program: a list name is one of bools only when every binding of
+  // it, in any scope, gives one.
+  void NoteBoolList(std::string_view name) {
+    if (boolLists_.insert(name)) boolListNames_.push_back(name);
+  }
+  // `name` is given an element of the list `list` (`x = flags[i]`, a loop
+  // over `flags`), a bool when `list` is one of bools (known at Settle).
+  void NoteElement(std::string_view name, std::string_view list, Scope scope = nullptr) {
+    elements_.push_back({{scope, name}, list});
+  }
   // Every function or method of that name is declared to return bool.
   bool ReturnsBool(std::string_view function) const {
     if (!otherFunctionsMet_.empty()) {
@@ -77,6 +88,7 @@ public:
       else others_.push_back(binding);
     }
     decltype(members_)().swap(members_);
+    SettleLists();
     if (!bool_.empty())
       for (const Scoped& other : others_)
         if (bool_.contains(other.Name)) {
@@ -87,6 +99,8 @@ public:
   }
 
   bool Contains(std::string_view name) const { return bool_.contains(name) && !mixed_.contains(name); }
+  bool HasBoolLists() const { return !boolLists_.empty(); }
+  bool IsBoolList(std::string_view name) const { return boolLists_.contains(name) && !mixedLists_.contains(name); }
   // Only the bindings of `scope` count.
   bool Contains(Scope scope, std::string_view name) const {
     const Scoped key{scope, name};
@@ -94,6 +108,30 @@ public:
   }
 
 private:
+  // A list name also given anything else (a scalar bool, an element, any
+  // other value) is no list of bools; then each element binding is judged.
+  void SettleLists() {
+    if (boolLists_.empty()) {
+      for (const auto& [binding, list] : elements_) others_.push_back(binding);
+      decltype(elements_)().swap(elements_);
+      return;
+    }
+    for (const Scoped& other : others_)
+      if (boolLists_.contains(other.Name)) mixedLists_.insert(other.Name);
+    for (std::string_view name : boolListNames_)
+      if (bool_.contains(name)) mixedLists_.insert(name);
+    for (const auto& element : elements_)
+      if (boolLists_.contains(element.Binding.Name)) mixedLists_.insert(element.Binding.Name);
+    for (const auto& [binding, list] : elements_) {
+      if (IsBoolList(list)) NoteBool(binding.In, binding.Name);
+      else others_.push_back(binding);
+    }
+    decltype(elements_)().swap(elements_);
+    // A scalar bool name also given a list is no bool.
+    for (std::string_view name : boolListNames_)
+      if (bool_.contains(name)) mixed_.insert(name);
+  }
+
   struct Scoped {
     Scope In = nullptr;
     std::string_view Name;
@@ -116,6 +154,10 @@ private:
   };
   std::vector<Call> calls_;
   std::vector<Call> members_;
+  std::vector<Call> elements_;
+  UnorderedNameSet boolLists_;
+  std::vector<std::string_view> boolListNames_;  // as noted, in the trees
+  UnorderedNameSet mixedLists_;
   UnorderedNameSet boolFunctions_;
   // Functions returning something else: as met, then (at the first
   // question) those of them named like one in boolFunctions_.

@@ -332,13 +332,13 @@ bool GivesBool(BinaryOp op) {
 
 } // namespace
 
-bool IsBoolByForm(const Expression& e, const std::function<bool(const VariableExpr&)>& isBoolName) {
+bool IsBoolByForm(const Expression& e, const std::function<bool(const Expression&)>& isBoolName) {
   // A comparison, a `not`, and an and/or whose every operand is a bool
   // give True or False; an and/or of other values gives one of them. A
   // work list, not recursion, so a chain of any length is looked at. Most
   // expressions are decided by their own node, without the list.
   if (Is<BooleanLiteral>(&e)) return true;
-  if (const auto* var = As<VariableExpr>(&e)) return isBoolName && isBoolName(*var);
+  if (Is<VariableExpr>(&e) || Is<IndexExpr>(&e)) return isBoolName && isBoolName(e);
   if (const auto* unary = As<UnaryExpr>(&e)) return unary->Op == UnaryOp::Not;
   if (const auto* call = As<CallExpr>(&e)) {
     const auto* callee = As<VariableExpr>(call->Callee);
@@ -353,8 +353,8 @@ bool IsBoolByForm(const Expression& e, const std::function<bool(const VariableEx
     const Expression* x = pending.back();
     pending.pop_back();
     if (Is<BooleanLiteral>(x)) continue;
-    if (const auto* var = As<VariableExpr>(x)) {
-      if (!isBoolName || !isBoolName(*var)) return false;
+    if (Is<VariableExpr>(x) || Is<IndexExpr>(x)) {
+      if (!isBoolName || !isBoolName(*x)) return false;
       continue;
     }
     if (const auto* unary = As<UnaryExpr>(x)) {

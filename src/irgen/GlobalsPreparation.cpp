@@ -73,7 +73,31 @@ std::optional<std::int64_t> LiteralValue(const Expression* e) {
 // printed on as 1).
 const Expression* DeclaredValue(std::string_view type, const Expression* value) {
   static const BooleanLiteral kAnyBool;
-  return type == "bool" ? &kAnyBool : value;
+  // Stands for any list of bools: what it starts with is checked where it is lowered.
+  static const ListExpr* const kAnyBoolList = [] {
+    static ListExpr list;
+    list.Elements.push_back(const_cast<BooleanLiteral*>(&kAnyBool));
+    return &list;
+  }();
+  if (type == "bool") return &kAnyBool;
+  if (type == "list[bool]" || type.starts_with("bool[")) return kAnyBoolList;
+  return value;
+}
+
+// A list literal of nothing but bools.
+bool IsBoolListByForm(const Expression* value) {
+  const auto* list = As<ListExpr>(value);
+  if (list == nullptr || list->Elements.empty()) return false;
+  for (const Expression* e : list->Elements)
+    if (e == nullptr || !IsBoolByForm(*e, nullptr)) return false;
+  return true;
+}
+
+// The list `x` reads an element of: `flags[i]` (not a slice) gives `flags`.
+const VariableExpr* ElementOf(const Expression* value) {
+  const auto* index = As<IndexExpr>(value);
+  if (index == nullptr || Is<SliceExpr>(index->Index)) return nullptr;
+  return As<VariableExpr>(index->Object);
 }
 
 struct ValueSpan {
@@ -365,6 +389,14 @@ void ProgramLowering::NoteBoolBinding(BoolNames& names, std::string_view name, c
     names.NoteBool(scope, name);
     return;
   }
+  if (IsBoolListByForm(value)) {
+    names.NoteBoolList(name);
+    return;
+  }
+  if (const VariableExpr* list = ElementOf(value)) {
+    names.NoteElement(name, list->Name.View(), scope);
+    return;
+  }
   // A call of a function or method declared to return bool gives True or
   // False, and so does an attribute that is a bool.
   if (const auto* call = As<CallExpr>(value)) {
@@ -406,6 +438,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       bindings.push_back({name, value});
     }
   };
+  auto bindEach = [&](std::string_view name, const VariableExpr* list) {
+    if (def == nullptr) State.BoolBoundNames.NoteElement(name, list->Name.View(), module);
+    else bindings.push_back({name, list, true});
+  };
   auto visit = [&](const Statement* s) {
     switch (s->Kind) {
       case NodeKind::FunctionDef: {
@@ -420,7 +456,11 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           State.AssignedMemberNames.insert(AfterLastDot(loop->Var));
           State.StoredMemberNames.insert(AfterLastDot(loop->Var));
         }
-        if (!loop->Var.empty()) bind(loop->Var, nullptr);
+        // The variable of a loop over a list is given its elements.
+        if (const auto* list = As<VariableExpr>(loop->Iterable); list != nullptr && !loop->Var.empty() && loop->Var2.empty())
+          bindEach(loop->Var, list);
+        else if (!loop->Var.empty())
+          bind(loop->Var, nullptr);
         if (!loop->Var2.empty()) bind(loop->Var2, nullptr);
         return;
       }
@@ -484,12 +524,16 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     defs.pop_back();
     bindings.clear();
     globals.clear();
-    for (const Param& p : def->Params) bindings.push_back({p.Name, DeclaredValue(p.Type.View(), nullptr)});
+    // A parameter declared a list of bools is no list of bools here: a caller
+    // could pass any list.
+    for (const Param& p : def->Params)
+      bindings.push_back({p.Name, p.Type.View() == "bool" ? DeclaredValue(p.Type.View(), nullptr) : nullptr});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
       const BoolNames::Scope scope = declaredGlobal ? module : def;
-      if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
+      if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
+      else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
   }

@@ -36,8 +36,8 @@ ir::DataType ConstantValType(std::int32_t value);
 bool IsNumberByForm(const frontend::Expression& e);
 // Whether an expression gives True or False by its form: a bool literal, a
 // comparison, a `not`, or an and/or of those; `isBoolName` (may be empty)
-// says which names hold only bools.
-bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const frontend::VariableExpr&)>& isBoolName);
+// says which names, and which element reads (`flags[i]`), hold only bools.
+bool IsBoolByForm(const frontend::Expression& e, const std::function<bool(const frontend::Expression&)>& isBoolName);
 bool IsArithmeticOperator(frontend::BinaryOp op);
 bool HoldsCall(const frontend::Expression* e);
 // Whether running the body may write anything but its own locals: a store

@@ -252,7 +252,13 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
   }
   // An attribute only ever given True or False.
   if (const auto* member = As<MemberAccessExpr>(&e)) return Gen.Program.IsBoolMember(member->Member.View());
-  return IsBoolByForm(e, [&](const VariableExpr& var) {
+  return IsBoolByForm(e, [&](const Expression& named) {
+    // An element of a list of bools.
+    if (const auto* index = As<IndexExpr>(&named)) {
+      const auto* list = Is<SliceExpr>(index->Index) ? nullptr : As<VariableExpr>(index->Object);
+      return list != nullptr && Gen.State.BoolBoundNames.IsBoolList(list->Name.View());
+    }
+    const auto& var = *Cast<VariableExpr>(&named);
     // A local is asked of its own definition, a module's name of its module;
     // any other name (an import, a closure's, one lowering made) of the
     // whole program.

@@ -250,6 +250,7 @@ private:
   struct NameFactBinding {
     std::string_view Name;
     const frontend::Expression* Value;  // null: no value to judge (a parameter, a loop, an update)
+    bool EachOf = false;  // given each element of the list `Value` names (a loop)
   };
   struct {
     std::vector<NameFactBinding> Bindings;
