@@ -16,6 +16,8 @@
 #include "frontend/Ast.h"
 #include "frontend/NodeChildren.h"
 #include "irgen/Naming.h"
+#include "irgen/RenamingNamePool.h"
+#include "irgen/RenamingSortedNames.h"
 #include "irgen/ScopeRenamer.h"
 
 namespace tevko::irgen {
@@ -38,114 +40,6 @@ const ExpressionList* DisplayElements(const Expression* e) {
   return tuple != nullptr ? &tuple->Elements : nullptr;
 }
 
-// Every name the walk meets, held once. The scopes keep views of these
-// texts, which stay put while the renames rewrite the syntax tree's names;
-// a name is one text per program, whatever mentions it. A name the symbol
-// table of the program holds is that entry's text, found from a symbol at
-// no cost and from text by one lookup; only other texts (the fresh names
-// before they reach the tree, names of trees with a table of their own) are
-// copied here.
-class NamePool {
-public:
-  explicit NamePool(const ir::SymbolTable* symbols) : Symbols(symbols) {}
-
-  std::string_view Intern(std::string_view name) {
-    if (const std::string_view known = InTable(name); known.data() != nullptr) return known;
-    auto found = Texts.find(name);
-    if (found == Texts.end()) found = Texts.emplace(std::string(name)).first;
-    return *found;
-  }
-  std::string_view Intern(ir::Symbol name) {
-    return name.IsSet() && name.Table() == Symbols ? name.View() : Intern(name.View());
-  }
-  // The pooled text of `name`; an empty view of no text when none is pooled.
-  std::string_view Find(std::string_view name) const {
-    if (const std::string_view known = InTable(name); known.data() != nullptr) return known;
-    const auto found = Texts.find(name);
-    return found != Texts.end() ? std::string_view(*found) : std::string_view();
-  }
-
-  // Records a name the program writes somewhere.
-  void NoteWritten(std::string_view name) {
-    if (!WrittenNames.contains(name)) WrittenNames.emplace(name);
-  }
-  bool Written(std::string_view name) const { return WrittenNames.contains(name); }
-
-  // The written names that start with `prefix`, in order.
-  std::set<std::string, std::less<>> WrittenStartingWith(std::string_view prefix) const {
-    std::set<std::string, std::less<>> names;
-    for (const std::string& text : WrittenNames)
-      if (text.starts_with(prefix)) names.insert(text);
-    return names;
-  }
-
-private:
-  // The text of the table's entry for `name`; a view of no text when the
-  // table has none.
-  std::string_view InTable(std::string_view name) const {
-    if (Symbols == nullptr) return {};
-    const ir::Symbol symbol = Symbols->Find(name);
-    return symbol.IsSet() ? symbol.View() : std::string_view();
-  }
-
-  const ir::SymbolTable* Symbols;
-  // Node-based: a text keeps its address while the table grows.
-  std::unordered_set<std::string, ir::NameHash, std::equal_to<>> Texts;
-  std::unordered_set<std::string, ir::NameHash, std::equal_to<>> WrittenNames;
-};
-
-// A set of pooled names gathered in bulk: appended while a scope is walked,
-// then sorted once. A pooled name is one text, so the set is ordered and
-// searched by the text's address, not by comparing texts; the order by
-// text, which the search for names under a prefix needs, is made only for
-// the few scopes that hold an instance.
-class SortedNames {
-public:
-  void Add(std::string_view pooled) { Names.push_back(pooled); }
-  void Clear() {
-    Names.clear();
-    Texts.clear();
-  }
-  void Seal() {
-    std::sort(Names.begin(), Names.end(), ByAddress);
-    Names.erase(std::unique(Names.begin(), Names.end(), SameAddress), Names.end());
-    Texts.clear();
-  }
-  // Adds one name to a sealed set.
-  void Insert(std::string_view pooled) {
-    const auto at = std::lower_bound(Names.begin(), Names.end(), pooled, ByAddress);
-    if (at != Names.end() && SameAddress(*at, pooled)) return;
-    Names.insert(at, pooled);
-    if (!Texts.empty()) Texts.insert(std::lower_bound(Texts.begin(), Texts.end(), pooled), pooled);
-  }
-  bool contains(std::string_view pooled) const {
-    return std::binary_search(Names.begin(), Names.end(), pooled, ByAddress);
-  }
-  // The first name not below `text` in the order of the texts.
-  std::vector<std::string_view>::const_iterator lower_bound(std::string_view text) const {
-    const std::vector<std::string_view>& texts = InTextOrder();
-    return std::lower_bound(texts.begin(), texts.end(), text);
-  }
-  std::vector<std::string_view>::const_iterator end() const { return InTextOrder().end(); }
-  // The names in no set order, for copying into another set.
-  const std::vector<std::string_view>& Unordered() const { return Names; }
-
-private:
-  static bool ByAddress(std::string_view a, std::string_view b) { return std::less<>()(a.data(), b.data()); }
-  static bool SameAddress(std::string_view a, std::string_view b) { return a.data() == b.data(); }
-
-  const std::vector<std::string_view>& InTextOrder() const {
-    if (Texts.size() != Names.size()) {
-      Texts = Names;
-      std::sort(Texts.begin(), Texts.end());
-    }
-    return Texts;
-  }
-
-  std::vector<std::string_view> Names;
-  mutable std::vector<std::string_view> Texts;
-};
-
 // A name that may hold an instance, and the expression it takes it from.
 struct Candidate {
   std::string_view Name;  // pooled
@@ -165,7 +59,7 @@ struct Rename {
 // The names one scope (a function body, or a module's own code) binds and
 // uses, pooled; the sets are sealed once the scope is gathered.
 struct Scope {
-  explicit Scope(NamePool& pool) : Pool(&pool) {}
+  explicit Scope(RenamingNamePool& pool) : Pool(&pool) {}
 
   void Clear() {
     Names.Clear();
@@ -183,11 +77,11 @@ struct Scope {
     Params.Seal();
   }
 
-  NamePool* Pool;
-  SortedNames Names;   // every name bound or read
-  SortedNames Bound;   // bound here, parameters included
-  SortedNames Globals; // declared global
-  SortedNames Params;
+  RenamingNamePool* Pool;
+  RenamingSortedNames Names;   // every name bound or read
+  RenamingSortedNames Bound;   // bound here, parameters included
+  RenamingSortedNames Globals; // declared global
+  RenamingSortedNames Params;
   std::vector<Candidate> Instances;
   std::map<std::string_view, const Expression*, std::less<>> Displays;  // names bound to a list or tuple display
 };
@@ -378,7 +272,7 @@ public:
     return fields;
   }
 
-  NamePool Names;  // once asked about, every name the program writes is noted
+  RenamingNamePool Names;  // once asked about, every name the program writes is noted
 
 private:
   // The table of every name written looks at every expression. The facts
@@ -879,7 +773,7 @@ private:
 // its own names.
 void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
                              const std::vector<FunctionDef*>& functions, Scope& module) {
-  NamePool& pool = *module.Pool;
+  RenamingNamePool& pool = *module.Pool;
   std::vector<Scope> scopes;
   scopes.reserve(functions.size());
   for (const FunctionDef* def : functions) {
@@ -923,7 +817,7 @@ void RenameTopLevelInstances(ProgramNode& program, const std::string& moduleName
 }
 
 void RenameModuleInstances(ProgramNode& program, const std::string& moduleName, ProgramRenaming& renaming,
-                           NamePool& pool) {
+                           RenamingNamePool& pool) {
   const std::vector<FunctionDef*> functions = renaming.FunctionsOf(program);
 
   // The module's own code binds its globals. Without assignment expressions
