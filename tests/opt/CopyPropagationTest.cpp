@@ -211,7 +211,6 @@ TEST(CopyPropagationTest, ConvertsFloatsLikeTheTarget) {
   EXPECT_EQ(FloatToInt32(std::numeric_limits<double>::infinity()), 2147483647);
 }
 
-} // namespace
 // Asked to, the walk drops a copy into a temporary once it replaced the
 // temporary's reads and nothing reads it or writes it otherwise; it notes
 // when such a copy has to stay.
@@ -254,5 +253,7 @@ TEST(CopyPropagationTest, DropsCopiesItLeftUnread) {
     EXPECT_EQ(kept.Body.size(), c.in.Body().size()) << c.what;
   }
 }
+
+} // namespace
 
 } // namespace tevko::opt
