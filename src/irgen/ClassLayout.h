@@ -77,18 +77,19 @@ struct OutlinedMethod {
   // The layout the method was outlined against, shared with its class; null
   // when the class has none.
   SharedFieldLayout Layout;
-  // The instance comes by reference, as one byte pointer "self"; otherwise
-  // each field comes by value as "self_<field>".
-  bool ByRefSelf = false;
   // By reference: the byte offset of each field behind the pointer, shared
   // by the methods of the class; null otherwise.
   std::shared_ptr<const FieldOffsetTable> FieldOffsets;
   // A write-back method returns the new value of the class's only field,
-  // which its caller stores back into the instance.
-  std::optional<std::string> WriteBackField;
-  ir::DataType WriteBackType = ir::DataType::UINT8;
+  // which its caller stores back into the instance: the field's name, in
+  // the layout the record holds; null for any other method.
+  const std::string* WriteBackField = nullptr;
   // The method as written, whose scope the outlined function's locals are.
   const frontend::FunctionDef* Source = nullptr;
+  ir::DataType WriteBackType = ir::DataType::UINT8;
+  // The instance comes by reference, as one byte pointer "self"; otherwise
+  // each field comes by value as "self_<field>".
+  bool ByRefSelf = false;
 
   // The fields the method was outlined against (none without a layout).
   const FieldLayout& Fields() const {

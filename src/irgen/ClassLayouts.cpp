@@ -176,7 +176,8 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
     back->Value = arena.Make<MemberAccessExpr>(arena.Make<VariableExpr>(Sym("self")), Sym(field.Field));
     body->Statements.push_back(back);
     returnType = field.Type;
-    outlined.WriteBackField = field.Field;
+    // `layout` is the class's own, which the record holds.
+    outlined.WriteBackField = &field.Field;
     outlined.WriteBackType = ir::DataTypeExtensions::StringToDataType(field.Type);
     cls.WriteBackFields.insert(field.Field);
   }
@@ -187,7 +188,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
   info.OwnerClass = Sym(qualifiedClass);
   RegisterFunction(qm, std::move(info));
-  State.OutlinedMethods[qm] = std::move(outlined);
+  State.OutlinedMethods.Enter(qm, std::move(outlined));
 }
 
 const ClassInfo* ProgramLowering::ClassNamed(const std::string& text) const {

@@ -241,6 +241,8 @@ private:
     State.BufferPointers.UseTable(*NameTable);
     State.ImportedFrom.UseTable(*NameTable);
     State.Functions.UseTable(*NameTable);
+    State.ClassMethods.UseTable(*NameTable);
+    State.OutlinedMethods.UseTable(*NameTable);
   }
   // LocalSymbol's names, keyed by the two names.
   SymbolPairMap LocalSymbols;

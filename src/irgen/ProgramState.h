@@ -36,6 +36,7 @@
 #include "irgen/NameHash.h"
 #include "irgen/NameTable.h"
 #include "irgen/OrderedSymbolMap.h"
+#include "irgen/OutlinedMethodTable.h"
 #include "irgen/SignatureStore.h"
 #include "irgen/SortedNameSet.h"
 #include "irgen/SymbolMap.h"
@@ -213,7 +214,7 @@ struct ProgramState {
   // Bare names of the classes with a body (not enums or exceptions).
   NameSet ClassNames;
   // Qualified method name -> its definition (setters excluded).
-  NameMap<frontend::FunctionDef*> ClassMethods;
+  SymbolMap<frontend::FunctionDef*> ClassMethods;
   // "Class.method" of every property getter.
   NameSet PropertyGetters;
   // "Class.property" -> the key of its setter among the functions.
@@ -288,7 +289,7 @@ struct ProgramState {
   // ---- Heap lists, declarations and class layouts (TypedLists.cpp,
   // Declarations.cpp, ClassLayouts.cpp). ----
   // Methods lowered as IR functions of their own, by qualified name.
-  NameMap<OutlinedMethod> OutlinedMethods;
+  OutlinedMethodTable OutlinedMethods;
   // Methods without an outlined version, expanded where they are called.
   NameMap<frontend::FunctionDef*> DeferredInlineMethods;
   // Methods that call a method of their own instance.

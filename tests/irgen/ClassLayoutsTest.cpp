@@ -118,7 +118,7 @@ TEST(ClassLayoutsTest, AOneFieldMutatorWritesItsFieldBack) {
             "    def inc_get(self) -> uint16:\n        self.n += 1\n        return self.n\n"
             "    def show(self):\n        for i in range(2):\n            pass\n");
   const OutlinedMethod& inc = s.gen.State.OutlinedMethods.at("Counter_inc");
-  ASSERT_TRUE(inc.WriteBackField.has_value());
+  ASSERT_NE(inc.WriteBackField, nullptr);
   EXPECT_EQ(*inc.WriteBackField, "n");
   EXPECT_EQ(inc.WriteBackType, DataType::UINT16);
   EXPECT_EQ(s.gen.State.Functions.at("Counter_inc").ReturnType().Text, "uint16");
