@@ -25,8 +25,8 @@ ProgramIR MakeProgram(int instructions) {
   const int perFunction = 1000;
   for (int f = 0; f * perFunction < instructions; ++f) {
     Function fn;
-    fn.Name = "mod.func_" + std::to_string(f);
-    fn.OriginalName = "func_" + std::to_string(f);
+    fn.Name = names.Intern("mod.func_" + std::to_string(f));
+    fn.OriginalName = names.Intern("func_" + std::to_string(f));
     fn.Params = {fn.Name + ".a", fn.Name + ".b"};
     fn.ReturnType = DataType::UINT16;
     auto a = Make<Variable>(names.Intern(fn.Name + ".a"), DataType::UINT16);

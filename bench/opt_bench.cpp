@@ -397,7 +397,7 @@ ProgramIR HandBuiltProgram(int statements) {
   SymbolTable& symbols = *p.Symbols;
   for (int s = 0; s < kSmallFunctions; ++s) {
     Function fn;
-    fn.Name = "small_" + std::to_string(s);
+    fn.Name = symbols.Intern("small_" + std::to_string(s));
     fn.Params = {fn.Name + ".a"};
     fn.ReturnType = DataType::UINT8;
     const ValPtr a = Make<Variable>(symbols.Intern(fn.Name + ".a"), DataType::UINT8);
@@ -407,13 +407,13 @@ ProgramIR HandBuiltProgram(int statements) {
     p.Functions.push_back(std::move(fn));
   }
   Function main;
-  main.Name = "main";
+  main.Name = symbols.Intern("main");
   for (int f = 0; f < kBigFunctions; ++f) {
     Function fn;
-    fn.Name = "big_" + std::to_string(f);
+    fn.Name = symbols.Intern("big_" + std::to_string(f));
     fn.Params = {fn.Name + ".p"};
     fn.ReturnType = DataType::UINT8;
-    BodyShapes body(fn.Name, symbols);
+    BodyShapes body(fn.Name.Str(), symbols);
     for (int k = 0; k < statements; ++k) body.Statement(k);
     body.Return();
     fn.Body = body.Take();
@@ -448,10 +448,10 @@ BENCHMARK(BM_OptimizeHandBuilt)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmar
 // statements `shape` builds, one after another.
 Function BigFunction(std::int64_t instructions, void (BodyShapes::*shape)(int), SymbolTable& symbols) {
   Function fn;
-  fn.Name = "big";
+  fn.Name = symbols.Intern("big");
   fn.Params = {"big.p"};
   fn.ReturnType = DataType::UINT8;
-  BodyShapes body(fn.Name, symbols);
+  BodyShapes body(fn.Name.Str(), symbols);
   std::vector<Instr> all;
   for (int k = 0; static_cast<std::int64_t>(all.size()) < instructions; ++k) {
     (body.*shape)(k);

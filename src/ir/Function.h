@@ -10,11 +10,14 @@
 
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
+#include "ir/Symbol.h"
 
 namespace tevko::ir {
 
 struct Function {
-  std::string Name;
+  // Names are symbols of the program's table (ProgramIR::Symbols): a
+  // program has thousands of functions, and the .mir writer spells them.
+  Symbol Name;
   // Qualified parameter names ("<function>.<param>"), in order.
   std::vector<std::string> Params;
   DataType ReturnType = DataType::VOID;
@@ -24,7 +27,7 @@ struct Function {
   bool IsNaked = false;
   std::int32_t InterruptVector = 0;
   // Source name without module prefix; absent for compiler-made functions.
-  std::optional<std::string> OriginalName;
+  std::optional<Symbol> OriginalName;
   bool CanFail = false;
   bool IsExtern = false;
   bool IsExportC = false;

@@ -31,8 +31,8 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   }
 
   ir::Function function;
-  function.Name = Fn.Prefix + def.Name;
-  function.OriginalName = def.Name;
+  function.Name = Sym(Fn.Prefix + def.Name);
+  function.OriginalName = Sym(def.Name);
   function.IsInline = def.IsInline;
   function.IsInterrupt = def.IsInterrupt;
   function.IsNaked = def.IsNaked;
@@ -42,7 +42,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
 
   // The state starts fresh with the object; only the prefix in force, set by
   // whoever made it, carries over.
-  Fn.Name = function.Name;
+  Fn.Name = function.Name.Str();
   Fn.Definition = &def;
   // The instructions gather in the body buffer kept with the state from the
   // last function, which grows to the largest function once instead of

@@ -124,8 +124,8 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   if (level.Body().empty() || !ir::Is<ir::Return>(level.Body().back())) level.Emit(ir::Make<ir::Return>(None()));
 
   ir::Function function;
-  function.Name = wrapper;
-  function.OriginalName = handler.Definition->Name;
+  function.Name = Gen.Sym(wrapper);
+  function.OriginalName = Gen.Sym(handler.Definition->Name);
   function.ReturnType = ir::DataType::VOID;
   function.Body = level.CutBody(0);
   Gen.State.SynthesizedFunctions.push_back(std::move(function));

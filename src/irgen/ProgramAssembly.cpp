@@ -431,7 +431,7 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
   std::vector<Keyed> byName(program.Functions.size());
   for (std::size_t i = 0; i < byName.size(); ++i)
     byName[i] = Keyed{ir::NameHash::Of(program.Functions[i].Name), static_cast<std::uint32_t>(i)};
-  auto nameAt = [&](std::size_t i) -> const std::string& { return program.Functions[i].Name; };
+  auto nameAt = [&](std::size_t i) -> std::string_view { return program.Functions[i].Name; };
   std::sort(byName.begin(), byName.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.Hash != b.Hash) return a.Hash < b.Hash;
     if (const int order = nameAt(a.At).compare(nameAt(b.At)); order != 0) return order < 0;
@@ -443,7 +443,7 @@ void ProgramLowering::AssembleProgram(ir::ProgramIR& program) {
       duplicate = std::min<std::size_t>(duplicate, byName[i - 1].At);
   if (duplicate < byName.size())
     throw common::CompilerError("CompileError",
-                                "duplicate function definition: '" + nameAt(duplicate) +
+                                "duplicate function definition: '" + std::string(nameAt(duplicate)) +
                                     "' is defined more than once (give the overloads different "
                                     "parameter types, or rename one)",
                                 1, 1, 1);

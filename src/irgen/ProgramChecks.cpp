@@ -12,7 +12,7 @@ ir::Function& FindIsrHandler(std::vector<ir::Function>& functions, const std::st
   const std::string suffix = "_" + handler;
   std::vector<ir::Function*> matches;
   for (ir::Function& f : functions)
-    if (f.Name.size() > suffix.size() && f.Name.ends_with(suffix)) matches.push_back(&f);
+    if (f.Name.Text().size() > suffix.size() && f.Name.Text().ends_with(suffix)) matches.push_back(&f);
   if (matches.size() == 1) return *matches.front();
   if (matches.empty())
     throw std::runtime_error("compile_isr(): function '" + handler +
@@ -25,9 +25,9 @@ ir::Function& FindIsrHandler(std::vector<ir::Function>& functions, const std::st
 
 void CheckNoDroppedFlashData(const std::vector<ir::Function>& functions, const OrderedSet<std::string>& dropped) {
   if (dropped.empty()) return;
-  auto refuse = [](const std::string& block, const std::string& function) {
+  auto refuse = [](const std::string& block, std::string_view function) {
     throw common::CompilerError("CompileError",
-                                "flash data '" + block + "' is used by function '" + function +
+                                "flash data '" + block + "' is used by function '" + std::string(function) +
                                     "', but the program has no main function to hold it; define main",
                                 1, 1, 1);
   };

@@ -126,7 +126,7 @@ const Function* CallGraph::FunctionOf(std::uint32_t node) const {
 
 std::string CallGraph::Display(std::uint32_t node) const {
   const Function* fn = FunctionOf(node);
-  if (fn != nullptr && fn->OriginalName && !fn->OriginalName->empty()) return *fn->OriginalName;
+  if (fn != nullptr && fn->OriginalName && !fn->OriginalName->empty()) return fn->OriginalName->Str();
   return nodes_[node].Name.Str();
 }
 

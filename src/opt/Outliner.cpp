@@ -190,8 +190,9 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
     constantTypes[k] = VaryingType(values, constantTypes[k]);
   }
   // 7. to 11. The new function.
+  if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
   Function outlined;
-  outlined.Name = "__tevko_outline_" + std::to_string(counter++);
+  const std::string outlinedName = "__tevko_outline_" + std::to_string(counter++);
   ValPtr returned;
   for (const Instr& instr : first.Body)
     if (const auto* ret = As<Return>(instr); ret != nullptr && ret->Value && !Is<NoneVal>(ret->Value)) {
@@ -199,12 +200,12 @@ bool TryOutlineGroup(ProgramIR& program, const std::vector<const RegionCanon*>& 
       break;
     }
   outlined.ReturnType = returned ? GetDataType(returned) : DataType::VOID;
-  for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlined.Name + ".p" + std::to_string(k));
-  if (!program.Symbols) program.Symbols = std::make_shared<SymbolTable>();
-  Rebuilder rebuild(*program.Symbols, first, outlined.Name, varying, rank, constantTypes);
+  for (std::size_t k = 0; k < params; ++k) outlined.Params.push_back(outlinedName + ".p" + std::to_string(k));
+  Rebuilder rebuild(*program.Symbols, first, outlinedName, varying, rank, constantTypes);
   for (const Instr& instr : first.Body) outlined.Body.push_back(rebuild.RebuildOutlined(instr));
   if (!returned) outlined.Body.push_back(Make<Return>(Make<NoneVal>()));
-  const Symbol name = program.Symbols->Intern(outlined.Name);
+  outlined.Name = program.Symbols->Intern(outlinedName);
+  const Symbol name = outlined.Name;
 
   // 12. Each body rebuilt once, its members' ranges replaced by calls.
   std::map<std::size_t, std::vector<const RegionCanon*>> byFunction;

@@ -169,7 +169,7 @@ std::string PIOCodeGen::ResolveOperand(const ir::ValPtr& value) const {
 
 void PIOCodeGen::CompileFunction(const ir::Function& function) {
   AllocateRegisters(function);
-  Lines.push_back(PIOAsmLine::MakeLabel(function.Name));
+  Lines.push_back(PIOAsmLine::MakeLabel(function.Name.Str()));
   for (const ir::Instr& instruction : function.Body) CompileInstruction(*instruction);
   Statement = nullptr;
 }

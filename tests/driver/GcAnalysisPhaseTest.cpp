@@ -88,7 +88,7 @@ std::shared_ptr<ProgramIR> WithGcGlobal() {
 std::shared_ptr<ProgramIR> WithInstruction(Instr instruction) {
   auto program = std::make_shared<ProgramIR>();
   Function f;
-  f.Name = "main";
+  f.Name = tevko::testing::Sym("main");
   f.Body = {Make<DebugLine>(1, "x", "main.py", false), std::move(instruction), Make<Return>(None())};
   program->Functions.push_back(std::move(f));
   return program;

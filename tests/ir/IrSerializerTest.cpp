@@ -77,7 +77,7 @@ ValPtr None() { return Make<NoneVal>(); }
 
 Function Fn(const std::string& name, std::vector<Instr> body) {
   Function f;
-  f.Name = name;
+  f.Name = tevko::testing::Sym(name);
   f.Body = std::move(body);
   return f;
 }
@@ -200,7 +200,7 @@ ProgramIR WorkedExample() {
                   Tmp("tmp_2", DataType::UINT8)),
       Make<Return>(None()),
   });
-  main.OriginalName = "main";
+  main.OriginalName = tevko::testing::Sym("main");
   Function handler = Fn("mod.tick", {Make<Return>(None())});
   handler.Params = {"mod.tick.a", "mod.tick.b"};
   handler.ReturnType = DataType::INT8;
@@ -250,7 +250,7 @@ TEST(IrSerializer, EveryOperandKind) {
 TEST(IrSerializer, AbsentVersusEmpty) {
   Function absent = Fn("f", {Make<InlineAsm>("nop", nullptr)});
   Function empty = Fn("g", {Make<InlineAsm>("nop", MakeValList({}))});
-  empty.OriginalName = "";
+  empty.OriginalName = tevko::testing::Sym("");
   ProgramIR p;
   p.Functions = {absent, empty};
   const std::string text = IrSerializer::SerializeToString(p);

@@ -40,7 +40,7 @@ TEST(ProgramIRTest, NewContainersHaveTheirDefaults) {
 TEST(ProgramIRTest, CopyingAProgramCopiesItsBodies) {
   ProgramIR original;
   Function main;
-  main.Name = "main";
+  main.Name = tevko::testing::Sym("main");
   main.Body.push_back(Make<Return>(Make<NoneVal>()));
   original.Functions.push_back(main);
 
@@ -123,10 +123,10 @@ TEST(ProgramIRTest, DefiningClassSurvivesACyclicClassTable) {
 TEST(ProgramIRTest, DeriveVtablesFromRemainingVirtualCalls) {
   ProgramIR p = Hierarchy();
   Function f;
-  f.Name = "main";
+  f.Name = tevko::testing::Sym("main");
   f.Body = {VCall("C", "m"), VCall("A", "m"), VCall("C", "q"), VCall("C", "m"), Make<Return>(Make<NoneVal>())};
   Function g;
-  g.Name = "g";
+  g.Name = tevko::testing::Sym("g");
   g.Body = {VCall("B", "n"), VCall("C", "n")};
   p.Functions = {f, g};
 

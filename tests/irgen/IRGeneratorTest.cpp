@@ -52,7 +52,7 @@ struct Compilation {
 
 std::vector<std::string> Names(const ProgramIR& program) {
   std::vector<std::string> names;
-  for (const Function& f : program.Functions) names.push_back(f.Name);
+  for (const Function& f : program.Functions) names.push_back(f.Name.Str());
   return names;
 }
 

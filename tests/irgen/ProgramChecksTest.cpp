@@ -19,7 +19,7 @@ std::vector<Function> Functions(std::initializer_list<const char*> names) {
   std::vector<Function> out;
   for (const char* n : names) {
     Function f;
-    f.Name = n;
+    f.Name = tevko::testing::Sym(n);
     out.push_back(std::move(f));
   }
   return out;

@@ -19,7 +19,7 @@ using T = DataType;
 
 std::vector<std::string> FunctionNames(const ProgramIR& p) {
   std::vector<std::string> names;
-  for (const Function& fn : p.Functions) names.push_back(fn.Name);
+  for (const Function& fn : p.Functions) names.push_back(fn.Name.Str());
   return names;
 }
 

@@ -35,7 +35,7 @@ IrBuilder& Expansion(IrBuilder& b, const std::string& callee, F&& fill) {
 
 std::vector<std::string> Names(const ProgramIR& p) {
   std::vector<std::string> names;
-  for (const Function& fn : p.Functions) names.push_back(fn.Name);
+  for (const Function& fn : p.Functions) names.push_back(fn.Name.Str());
   return names;
 }
 
@@ -243,7 +243,7 @@ void PlainOutline(ProgramIR& program, const SymbolSet& globals) {
     std::unordered_map<std::string, std::vector<RegionCanon>> groups;
     for (std::size_t fn = 0; fn < program.Functions.size(); ++fn) {
       const Function& f = program.Functions[fn];
-      if (reachable && !reachable->contains(f.Name)) continue;
+      if (reachable && !reachable->contains(f.Name.Str())) continue;
       RegionNames asked;
       const std::vector<RegionBounds> regions = FindInnermostTaggedRegions(f);
       for (const RegionBounds& r : regions)

@@ -29,7 +29,7 @@ Instr CallOf(const std::string& name, std::vector<ValPtr> args, ValPtr dst = nul
 
 Function Fn(const std::string& name, std::vector<Instr> body) {
   Function f;
-  f.Name = name;
+  f.Name = tevko::testing::Sym(name);
   f.Body = std::move(body);
   return f;
 }

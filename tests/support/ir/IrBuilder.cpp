@@ -24,8 +24,8 @@ ValPtr ABase(std::string array) { return Make<ir::ArrayBase>(Sym(array)); }
 ValPtr FStr(std::string block) { return Make<ir::FlashStrAddr>(Sym(block)); }
 
 IrBuilder::IrBuilder(std::string name) {
-  function_.OriginalName = name;
-  function_.Name = std::move(name);
+  function_.OriginalName = Sym(name);
+  function_.Name = Sym(name);
 }
 
 IrBuilder& IrBuilder::Params(std::vector<std::string> qualifiedNames) {
@@ -58,7 +58,7 @@ IrBuilder& IrBuilder::CanFail(bool canFail) {
   return *this;
 }
 IrBuilder& IrBuilder::OriginalName(std::string name) {
-  function_.OriginalName = std::move(name);
+  function_.OriginalName = Sym(name);
   return *this;
 }
 

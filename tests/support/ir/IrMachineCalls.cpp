@@ -123,7 +123,7 @@ void Machine::Enter(const FunctionInfo& info, std::vector<IrValue> args, ir::Val
   if (args.size() != f.Params.size())
     throw IrFault(f.Name + " takes " + std::to_string(f.Params.size()) + " argument(s), the call passes " +
                   std::to_string(args.size()));
-  if (active_[f.Name] > 0) {
+  if (active_[f.Name.Str()] > 0) {
     std::string chain;
     for (const Frame& frame : frames_) chain += frame.info->function->Name + " -> ";
     throw IrFault("recursion: " + f.Name + " is called while it is still running (" + chain + f.Name + ")");
@@ -132,7 +132,7 @@ void Machine::Enter(const FunctionInfo& info, std::vector<IrValue> args, ir::Val
     const DataType t = info.paramTypes[i];
     variables_[f.Params[i]] = Slot{t == DataType::UNKNOWN ? args[i] : ConvertForStore(args[i], t), t};
   }
-  ++active_[f.Name];
+  ++active_[f.Name.Str()];
   frames_.push_back(Frame{&info, 0, std::move(resultDst), {}});
 }
 
@@ -146,7 +146,7 @@ void Machine::ReturnFrom(const IrValue& value) {
   if (!result.IsNone() && f.ReturnType != DataType::VOID && f.ReturnType != DataType::UNKNOWN)
     result = ConvertForStore(result, f.ReturnType);
   const ir::ValPtr dst = frame.resultDst;
-  --active_[f.Name];
+  --active_[f.Name.Str()];
   frames_.pop_back();
   pending_ = 0;
   if (frames_.empty()) return;
@@ -156,7 +156,7 @@ void Machine::ReturnFrom(const IrValue& value) {
 }
 
 void Machine::LeaveWithError(std::int32_t code) {
-  const std::string name = frames_.back().info->function->Name;
+  const std::string name = frames_.back().info->function->Name.Str();
   --active_[name];
   frames_.pop_back();
   if (frames_.empty()) throw RunEnd{Outcome::Unhandled(code)};
@@ -184,7 +184,7 @@ void Machine::RunInterrupts() {
     const FunctionInfo* handler = nullptr;
     for (const ir::Function& f : program_.Functions)
       if (f.IsInterrupt && f.InterruptVector == vector) {
-        handler = &functions_.at(f.Name);
+        handler = &functions_.at(f.Name.Str());
         break;
       }
     if (handler == nullptr) throw IrFault("no interrupt handler for vector " + std::to_string(vector));

@@ -23,7 +23,7 @@ using Strings = std::vector<std::string>;
 
 Strings FunctionNames(const ProgramIR& program) {
   Strings names;
-  for (const auto& f : program.Functions) names.push_back(f.Name);
+  for (const auto& f : program.Functions) names.push_back(f.Name.Str());
   return names;
 }
 
