@@ -87,7 +87,7 @@ public:
   // The instruction as kind T when it is exactly of that kind, else null
   // (As below): the slot's kind is compared first, and a kind held in the
   // slot is the slot, with no look at whether it is boxed. An empty
-  // holder's slot names a boxed kind with no record, so it reads as null.
+  // holder's slot names no kind, so it reads as null.
   template <class T>
   const T* AsKind() const noexcept {
     const Instruction* head = Head();
@@ -116,24 +116,32 @@ private:
     Instruction* Record;
   };
 
+  // What an empty holder's slot names: no kind of instruction, but a value
+  // of its own past them, both boxed (get() reads its null record) and
+  // plain (it is copied, moved and dropped as its bytes). Every move leaves
+  // one behind, so dropping a moved-from holder asks one bit, with no look
+  // at a record.
+  static_assert(kInstrKindCount < 64);
+  static constexpr InstrKind kEmptyKind = static_cast<InstrKind>(kInstrKindCount);
+  static constexpr std::uint64_t kEmptyBit = std::uint64_t{1} << kInstrKindCount;
+
   // One bit per kind, so that asking costs no load.
-  static constexpr std::uint64_t kBoxedKinds = 0
+  static constexpr std::uint64_t kBoxedKinds = kEmptyBit
 #define TEVKO_INSTR(Kind, ...) | (sizeof(Kind) > kInlineBytes ? std::uint64_t{1} << static_cast<unsigned>(InstrKind::Kind) : 0)
 #include "ir/Instructions.def"
       ;
-  static constexpr std::uint64_t kPlainKinds = 0
+  static constexpr std::uint64_t kPlainKinds = kEmptyBit
 #define TEVKO_INSTR(Kind, ...)                                                                                         \
   | (sizeof(Kind) <= kInlineBytes && std::is_trivially_copyable_v<Kind> && std::is_trivially_destructible_v<Kind>      \
          ? std::uint64_t{1} << static_cast<unsigned>(InstrKind::Kind)                                                  \
          : 0)
 #include "ir/Instructions.def"
       ;
-  static_assert(kInstrKindCount <= 64);
   // A kind in the slot is copied and moved as bytes and never destroyed, so
   // it must hold nothing that owns memory; anything else is boxed.
-  static_assert((kPlainKinds | kBoxedKinds) == (std::uint64_t{1} << kInstrKindCount) - 1,
+  static_assert(((kPlainKinds | kBoxedKinds) & ~kEmptyBit) == kEmptyBit - 1,
                 "an instruction kind in the slot is not trivially copyable");
-  static constexpr InstrKind kEmptyKind = InstrKind::VirtualCall;
+  static_assert((kPlainKinds & kBoxedKinds) == kEmptyBit, "a kind is both in the slot and boxed");
   static_assert(sizeof(Boxed) <= kInlineBytes);
 
   const Instruction* Head() const noexcept { return std::launder(reinterpret_cast<const Instruction*>(storage_)); }

@@ -240,7 +240,9 @@ void CanFailAnalyzer::InsertUncaughtPropagation(ProgramIR& program) {
       anyFailing = true;
     }
   }
-  const bool indirectFail = anyFailing && IndirectCallsCanFail(program, byName);
+  // With no function that can fail, no call needs a branch: no body is walked.
+  if (!anyFailing) return;
+  const bool indirectFail = IndirectCallsCanFail(program, byName);
   // Positions of the calls that need a branch, per body (the room reused).
   std::vector<std::size_t> calls;
   for (Function& fn : program.Functions) {

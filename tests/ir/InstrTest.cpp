@@ -171,11 +171,20 @@ TEST(InstrTest, AnEmptyHolderReadsAsNull) {
   Instr taken = Make<InlineAsm>("nop", nullptr);
   slot = std::move(taken);
   EXPECT_TRUE(Is<InlineAsm>(slot));
+  // An empty holder is moved as its bytes: it stays empty wherever it goes,
+  // and the boxed record moved out of `slot` is owned once.
+  Instr owner = std::move(slot);
+  Instr moved = std::move(slot); // NOLINT: use after move
+  EXPECT_FALSE(moved);
+  EXPECT_FALSE(slot); // NOLINT: use after move
+  moved = std::move(owner);
+  EXPECT_TRUE(Is<InlineAsm>(moved));
+  EXPECT_FALSE(owner); // NOLINT: use after move
 }
 
 TEST(InstrTest, AsFindsTheRecordOfItsOwnKindOnly) {
   // The kind is read from the slot: a boxed kind's slot names it too, and
-  // an empty holder's names a boxed kind with no record behind it.
+  // an empty holder's names no kind.
   for (const InstrKind kind : AllKinds()) {
     SCOPED_TRACE(std::string(KindName(kind)));
     const Instr held = SampleOf(kind, "a");
