@@ -59,22 +59,27 @@ std::string_view DunderOfAssignOperator(BinaryOp op) {
 void ForgetAliasesOfWrite(AliasTables& state, const HashedName* inlineName, const HashedName* local,
                           const HashedName& name) {
   if (state.AliasMap.empty() && state.AliasSources.empty()) return;
+  // Each name is looked up once; one the compilation never interned has no
+  // entry to forget.
   auto forget = [&](const HashedName& key) {
-    if (!state.PinnedAliases.contains(key)) state.AliasMap.erase(key);
+    const ir::Symbol symbol = state.Known(key);
+    if (symbol.IsSet() && !state.PinnedAliases.contains(symbol)) state.AliasMap.erase(symbol);
+    return symbol;
   };
-  if (inlineName != nullptr) forget(*inlineName);
-  if (local != nullptr) forget(*local);
-  forget(name);
+  const ir::Symbol inlined = inlineName != nullptr ? forget(*inlineName) : ir::Symbol();
+  const ir::Symbol localSymbol = local != nullptr ? forget(*local) : ir::Symbol();
+  const ir::Symbol own = forget(name);
   if (state.AliasSources.empty()) return;
-  const std::string_view q = inlineName != nullptr ? inlineName->Text : local != nullptr ? local->Text : name.Text;
+  const ir::Symbol q = inlineName != nullptr ? inlined : local != nullptr ? localSymbol : own;
+  if (!q.IsSet()) return;
   auto [first, last] = state.AliasSources.equal_range(q);
   if (first == last) return;
   // The entries go: their names move out first.
-  std::vector<std::string> sources;
-  for (auto it = first; it != last; ++it) sources.push_back(std::move(it->second));
+  std::vector<ir::Symbol> sources;
+  for (auto it = first; it != last; ++it) sources.push_back(it->second);
   state.AliasSources.erase(first, last);
-  for (const std::string& from : sources) {
-    const std::string* target = state.AliasMap.find(from);
+  for (const ir::Symbol from : sources) {
+    const ir::Symbol* target = state.AliasMap.find(from);
     if (target == nullptr || *target != q) continue;
     if (state.PinnedAliases.contains(from)) {
       state.AliasSources.emplace(q, from);
@@ -602,11 +607,11 @@ void Assignments::EmitScalarVarAssign(AssignStmt& s, VariableExpr& target, const
     // Outside any run-time branch or loop the alias holds until the name is
     // written: the labels of later code keep it.
     if (!owner.empty()) {
-      RecordAlias(written, owner);
+      RecordAlias(dv->Name, Gen.Sym(owner));
       // Its methods are called as the instance's.
       Gen.State.InstanceClass[written] = *Gen.State.InstanceClass.find(owner);
     } else
-      Gen.SetAlias(written, CopiedText(*source));
+      Gen.SetAlias(dv->Name, *source);
   }
   NoteNoneStore(written, ir::Is<ir::NoneVal>(v));
   InheritFuncrefReturnType(written, v);
@@ -639,15 +644,15 @@ void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_v
 
 void Assignments::RefuseRebindOfSharedInstance(std::string_view n, std::string_view scoped, std::string_view head) {
   if (Gen.Aliases().AliasSources.empty()) return;
-  auto [first, last] = Gen.Aliases().AliasSources.equal_range(scoped);
+  auto [first, last] = Gen.Aliases().AliasSources.equal_range(Gen.Aliases().Known(scoped));
   if (first == last) return;
   // Only names of the same scope count: aliases the generator made for an
   // expansion are no names of the program.
   for (auto it = first; it != last; ++it) {
-    const std::string& from = it->second;
-    const std::string* target = Gen.Aliases().AliasMap.find(from);
+    const std::string_view from = it->second.View();
+    const ir::Symbol* target = Gen.Aliases().AliasMap.find(it->second);
     if (target == nullptr || *target != scoped || !from.starts_with(head)) continue;
-    const std::string_view shown = std::string_view(from).substr(head.size());
+    const std::string_view shown = from.substr(head.size());
     if (shown.find_first_of("._") == 0 || shown.find('.') != std::string_view::npos ||
         !Gen.State.InstanceClass.contains(InstanceNames(Gen).ChaseBeforeTemporary(from)))
       continue;
@@ -667,9 +672,9 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
       !Gen.Program.HasConstructor(Gen.ResolveCallee(callee->Name)))
     return;
   const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), target.Name);
-  const std::string* held = Gen.Aliases().AliasMap.find(scoped.View());
+  const ir::Symbol* held = Gen.Aliases().AliasMap.find(scoped.View());
   if (held == nullptr) held = Gen.Aliases().AliasMap.find(target.Name);
-  if (held == nullptr || !Gen.State.FlattenedInstances.contains(*held)) return;
+  if (held == nullptr || !Gen.State.FlattenedInstances.contains(held->View())) return;
   // The new instance is built in the name's own fields, not in those of
   // the instance it stood for; its arguments are read before that.
   bool readsTarget = false;
@@ -824,10 +829,14 @@ void Assignments::InvalidateAliasesForWrite(std::string_view n) {
 }
 
 
-void Assignments::RecordAlias(const std::string& from, const std::string& to) {
-  Gen.Aliases().AliasMap[from] = to;
+void Assignments::RecordAlias(std::string_view from, std::string_view to) { RecordAlias(Gen.Sym(from), Gen.Sym(to)); }
+
+void Assignments::RecordAlias(ir::Symbol from, ir::Symbol to) {
+  const ir::Symbol own = Gen.Sym(from);
+  const ir::Symbol target = Gen.Sym(to);
+  Gen.Aliases().AliasMap[own] = target;
   // Temporaries are written once: nothing needs to find their aliases.
-  if (!to.starts_with("tmp_")) Gen.Aliases().AliasSources.emplace(to, from);
+  if (!AliasTables::IsTemporary(target)) Gen.Aliases().AliasSources.emplace(target, own);
 }
 
 std::optional<DataType> AssignmentFacts::LookupDeclaredType(std::string_view n) const {

@@ -13,6 +13,7 @@
 #include "ir/Val.h"
 #include "ir/NameHash.h"
 #include "ir/OrderedMap.h"
+#include "ir/Symbol.h"
 #include "irgen/GeneratorRecords.h"
 #include "irgen/SymbolInfo.h"
 #include "irgen/TypeAnnotation.h"
@@ -67,7 +68,8 @@ class Assignments {
   // Records that `from` stands for `to`, also in the reverse index a write
   // of `to` reads to forget it (SetAlias does the same and forgets the
   // alias at the next label). Every alias goes through one of the two.
-  void RecordAlias(const std::string& from, const std::string& to);
+  void RecordAlias(std::string_view from, std::string_view to);
+  void RecordAlias(ir::Symbol from, ir::Symbol to);
   void RegisterDictSetBinding(const std::string& name, frontend::Expression& e);
 
  private:

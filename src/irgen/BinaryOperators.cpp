@@ -782,13 +782,15 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
   // Every answer below is an entry of the table; print asks of every value.
   if (Gen.State.NoneValuedNames.empty()) return false;
   if (const auto* name = As<VariableExpr>(&e)) {
-    std::string current = Gen.ScopedName(name->Name);
-    if (Gen.State.NoneValuedNames.contains(current)) return true;
+    const std::string scoped = Gen.ScopedName(name->Name);
+    if (Gen.State.NoneValuedNames.contains(scoped)) return true;
+    const AliasTables& aliases = Gen.Aliases();
+    ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(scoped);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.Aliases().AliasMap.find(current);
+      const ir::Symbol* next = aliases.AliasMap.find(current);
       if (next == nullptr) break;
       current = *next;
-      if (Gen.State.NoneValuedNames.contains(current)) return true;
+      if (Gen.State.NoneValuedNames.contains(current.View())) return true;
     }
     return Gen.State.NoneValuedNames.contains(name->Name);
   }
@@ -797,9 +799,9 @@ bool OperatorFacts::IsNoneValued(const Expression& e) const {
     if (object == nullptr) return false;
     std::string current = Gen.ScopedName(object->Name);
     for (int step = 0; step < 20; ++step) {
-      const std::string* next = Gen.Aliases().AliasMap.find(current);
+      const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
       if (next == nullptr) break;
-      current = *next;
+      current = next->Text();
     }
     return Gen.State.NoneValuedNames.contains(Naming::FieldName(current, member->Member));
   }
@@ -830,7 +832,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
   const int depth = Gen.Inline().InlineDepth + 1;
   const std::string prefix = "inline" + common::ToDecimal(depth) + "." + methodKey + ".";
 
-  Gen.Aliases().AliasMap[prefix + "self"] = selfName;
+  Gen.Aliases().Bind(prefix + "self", selfName);
   Gen.State.InstanceClass[prefix + "self"] = className;
   for (std::size_t i = 1, j = 0; i < fn.Params.size() && j < args.size(); ++i, ++j) {
     const std::string p = prefix + fn.Params[i].Name;
@@ -846,7 +848,7 @@ ValPtr BinaryOperators::EmitDunderCall(const std::string& selfName, const std::s
     if (auto c = ir::ConstantValue(*args[j])) {
       Gen.State.Constants[p] = *c;
     } else if (const auto* var = ir::As<ir::Variable>(args[j])) {
-      Assignments(Gen).RecordAlias(p, std::string(var->Name.Text()));
+      Assignments(Gen).RecordAlias(Gen.Sym(p), var->Name);
       Gen.State.VarTypes[p] = type;
     } else if (const std::string cls = Gen.GetValClass(args[j]); !cls.empty()) {
       // A one-field instance held as its value keeps the value's type and

@@ -111,8 +111,8 @@ ValPtr Builtins::EmitLenBuiltin(CallExpr& call, const std::string&) {
     if (const std::int32_t* count = Gen.State.ArraySizes.find(n)) return Gen.Const(*count);
     const std::string scoped = Gen.ScopedName(n);
     if (std::optional<std::string> text = Gen.ResolveStrConstant(scoped)) return Gen.Const(CharacterCount(*text));
-    const std::string reached = Gen.WalkAliases(scoped, Gen.kAliasWalkLimit,
-                                            [&](const std::string& next) { return Gen.State.ArraySizes.contains(next); });
+    const std::string_view reached =
+        Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [&](ir::Symbol next) { return Gen.State.ArraySizes.contains(next); });
     if (const std::int32_t* count = Gen.State.ArraySizes.find(reached)) return Gen.Const(*count);
   }
 

@@ -58,9 +58,9 @@ ListExpr* CompileTimeBindings::ResolveListLiteralParam(std::string_view name) co
   std::string_view current = start.View();
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
     if (ListExpr* const* list = Gen.State.ListLiteralParams.find(current)) return *list;
-    const std::string* next = Gen.Aliases().AliasMap.find(current);
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr) break;
-    current = *next;
+    current = next->Text();
   }
   return nullptr;
 }

@@ -7,25 +7,30 @@
 
 namespace tevko::irgen {
 
-const std::string* Generator::WalkAliasChain(std::string_view start, int maxSteps, const void* test,
-                                             bool (*stop)(const void* test, const std::string& next)) const {
+ir::Symbol Generator::AliasedSymbol(std::string_view name) const {
+  // An empty table answers without looking the text up.
+  return Fn.Aliases.AliasMap.empty() ? ir::Symbol() : Fn.Aliases.Known(name);
+}
+
+const ir::Symbol* Generator::WalkAliasChain(ir::Symbol start, int maxSteps, const void* test,
+                                            bool (*stop)(const void* test, ir::Symbol next)) const {
   // Most names alias nothing: answer those without building the list.
-  if (maxSteps <= 0) return nullptr;
-  const std::string* next = Fn.Aliases.AliasMap.find(HashedName(start));
+  if (maxSteps <= 0 || !start.IsSet()) return nullptr;
+  const ir::Symbol* next = Fn.Aliases.AliasMap.find(start);
   if (next == nullptr) return nullptr;
   // The bound is small, so the names met are remembered in a short list,
   // on the stack for the usual bounds.
   constexpr int kInPlace = 32;
-  std::array<std::string_view, kInPlace> inPlace;
-  std::vector<std::string_view> spilled;
-  std::string_view* seen = inPlace.data();
+  std::array<ir::Symbol, kInPlace> inPlace;
+  std::vector<ir::Symbol> spilled;
+  ir::Symbol* seen = inPlace.data();
   if (maxSteps >= kInPlace) {
     spilled.resize(static_cast<std::size_t>(maxSteps) + 1);
     seen = spilled.data();
   }
   std::size_t seenCount = 0;
   seen[seenCount++] = start;
-  const std::string* current = nullptr;
+  const ir::Symbol* current = nullptr;
   for (int step = 0; step < maxSteps; ++step) {
     // The first link was found above.
     if (step > 0) next = Fn.Aliases.AliasMap.find(*current);
@@ -41,8 +46,14 @@ const std::string* Generator::WalkAliasChain(std::string_view start, int maxStep
 }
 
 std::string Generator::WalkAliases(std::string_view start, int maxSteps) const {
-  const std::string* reached = WalkAliasChain(start, maxSteps, nullptr, nullptr);
-  return reached != nullptr ? *reached : std::string(start);
+  const ir::Symbol* reached = WalkAliasChain(AliasedSymbol(start), maxSteps, nullptr, nullptr);
+  return reached != nullptr ? reached->Str() : std::string(start);
+}
+
+ir::Symbol Generator::WalkAliases(ir::Symbol start, int maxSteps) const {
+  const ir::Symbol* reached =
+      WalkAliasChain(Fn.Aliases.AliasMap.empty() ? ir::Symbol() : Fn.Aliases.Known(start), maxSteps, nullptr, nullptr);
+  return reached != nullptr ? *reached : start;
 }
 
 namespace {

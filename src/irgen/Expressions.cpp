@@ -145,10 +145,10 @@ std::string Generator::GetValClass(const ValPtr& v) const {
   if (!v) return "";
   const ir::Symbol* name = ir::NameOf(*v);
   if (name == nullptr) return "";
-  std::string_view current = *name;
+  ir::Symbol current = *name;
   if (const std::string* cls = State.InstanceClass.find(current)) return *cls;
   for (int step = 0; step < 9; ++step) {
-    const std::string* next = Fn.Aliases.AliasMap.find(current);
+    const ir::Symbol* next = Fn.Aliases.AliasMap.find(current);
     if (next == nullptr) return "";
     current = *next;
     if (const std::string* cls = State.InstanceClass.find(current)) return *cls;

@@ -51,6 +51,7 @@ Generator::Generator(ProgramLowering& program, std::string prefix)
     : Program(program), State(program.State), Pos(program.Pos), Names(program.Names), Operands(program.Operands),
       KeptState(TakeKeptState(program.KeptFunctionState)), Fn(*KeptState), Outer(program.InForce) {
   Fn.Prefix = std::move(prefix);
+  Fn.Aliases.UseTable(*program.NameTable);
   program.InForce = this;
 }
 

@@ -59,6 +59,8 @@ void AliasTables::Clear() {
   AliasesSinceLabel.clear();
   EmptyTable(PinnedAliases);
   EmptyTable(AliasSources);
+  // A table made afresh takes the symbols again.
+  if (table_ != nullptr) UseTable(*table_);
 }
 
 void KnownRanges::Clear() {

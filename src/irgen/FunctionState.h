@@ -25,6 +25,7 @@
 #include "ir/DataType.h"
 #include "ir/Instruction.h"
 #include "ir/OrderedMap.h"
+#include "irgen/AliasTables.h"
 #include "irgen/InlineContext.h"
 #include "irgen/LocalReadSymbols.h"
 #include "irgen/LoopWrites.h"
@@ -107,25 +108,6 @@ struct RuntimeRegions {
   // Instructions inserted at a region start so far; a lowering that
   // remembers a position in the body adds the growth since then.
   std::size_t HoistedCopies = 0;
-
-  void Clear();
-};
-
-// The function's names that stand for others (CompileTimeState.cpp,
-// Assignments.cpp). What one function learnt of its names' aliases holds in
-// it alone: an alias left behind would make another function read this
-// one's local.
-struct AliasTables {
-  // A name that currently stands for another; the entries made since the last
-  // label are forgotten at the next one. Walk it with Generator::WalkAliases.
-  UnorderedNameTable<std::string> AliasMap;
-  NameSet AliasesSinceLabel;
-  // Aliases a write must not forget.
-  UnorderedNameSet PinnedAliases;
-  // AliasMap read backwards: target -> names recorded as its aliases. Entries
-  // can be stale (the alias was replaced or forgotten); readers check
-  // AliasMap before acting on one.
-  std::unordered_multimap<std::string, std::string, NameHash, std::equal_to<>> AliasSources;
 
   void Clear();
 };

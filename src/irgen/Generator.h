@@ -215,7 +215,7 @@ public:
   // A fresh label name "L_<n>"; one counter for the whole program.
   ir::Symbol MakeLabel();
   // Records that `name` now stands for `target`, forgotten at the next label.
-  void SetAlias(const std::string& name, const std::string& target);
+  void SetAlias(ir::Symbol name, ir::Symbol target);
   // A static guess of an expression's type, for choosing overloads and
   // output formats; it reads literals, names and binary operators only.
   ir::DataType InferExprType(const frontend::Expression* expr) const;
@@ -266,21 +266,20 @@ public:
   // the compiler: from `start`, follows at most `maxSteps` links, stopping on
   // a name without alias, on a name met before, or when `stop(next)` is true
   // for the name just reached. Returns the last name reached (`start` when it
-  // has no alias), without a copy: it lives as long as `start` and AliasMap's
-  // entry, so keep a copy past either.
+  // has no alias); a name reached lives as long as the compilation.
   static constexpr int kAliasWalkLimit = 20;
   template <class Stop>
-  const std::string& WalkAliases(const std::string& start, int maxSteps, Stop&& stop) const {
+  std::string_view WalkAliases(std::string_view start, int maxSteps, Stop&& stop) const {
     // The test is called through a plain function pointer: the walk runs on
     // most name reads, and a std::function around it cost more than the walk.
     using StopType = std::remove_reference_t<Stop>;
-    const std::string* reached =
-        WalkAliasChain(start, maxSteps, &stop, [](const void* test, const std::string& next) -> bool {
-          return (*static_cast<StopType*>(const_cast<void*>(test)))(next);
-        });
-    return reached != nullptr ? *reached : start;
+    const ir::Symbol* reached = WalkAliasChain(AliasedSymbol(start), maxSteps, &stop, [](const void* t, ir::Symbol n) {
+      return static_cast<bool>((*static_cast<StopType*>(const_cast<void*>(t)))(n));
+    });
+    return reached != nullptr ? reached->Text() : start;
   }
   std::string WalkAliases(std::string_view start, int maxSteps = kAliasWalkLimit) const;
+  ir::Symbol WalkAliases(ir::Symbol start, int maxSteps = kAliasWalkLimit) const;
   // Enters what is known of `from`'s class and descendants ("from.x",
   // "from_x") again under `to`.
   void PropagateCtState(const std::string& from, const std::string& to);
@@ -367,11 +366,12 @@ private:
   // The source lines of the module whose prefix is in force.
   const SourceLines& SourceLinesForCurrentPrefix() const;
 
-  // Compile-time knowledge of names (CompileTimeState.cpp).
-  // The walk itself; `stop(test, next)` is asked as above when `stop` is set.
-  // Null when the walk stays on `start`, else AliasMap's entry reached.
-  const std::string* WalkAliasChain(std::string_view start, int maxSteps, const void* test,
-                                    bool (*stop)(const void* test, const std::string& next)) const;
+  // Compile-time knowledge of names (CompileTimeState.cpp): the walk itself, asking
+  // `stop(test, next)` as above when set; null when it stays on `start`, else the entry reached.
+  const ir::Symbol* WalkAliasChain(ir::Symbol start, int maxSteps, const void* test,
+                                   bool (*stop)(const void* test, ir::Symbol next)) const;
+  // The symbol of `name` where an alias may start from it; else empty.
+  ir::Symbol AliasedSymbol(std::string_view name) const;
 
   // Arrays kept in memory (VariableIndexedArrays.cpp).
   // The parameters an inline function's body subscripts at run time,

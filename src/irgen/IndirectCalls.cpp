@@ -24,8 +24,8 @@ ir::ValPtr MethodCalls::TryEmitFuncrefVariableCall(CallExpr& call) {
   const std::string* name = nullptr;
   const ir::DataType* type = nullptr;
   if (!Gen.Aliases().AliasMap.empty() && Gen.Aliases().AliasMap.contains(scopedName)) {
-    scoped.assign(scopedName.Text);
-    name = &Gen.WalkAliases(scoped, Gen.kAliasWalkLimit, [](const std::string&) { return false; });
+    scoped = Gen.WalkAliases(scopedName.Text);
+    name = &scoped;
     type = Gen.State.VarTypes.find(*name);
   } else {
     type = Gen.State.VarTypes.find(scopedName);

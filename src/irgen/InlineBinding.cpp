@@ -37,9 +37,9 @@ std::optional<std::int32_t> InlineFacts::ConstantThroughAliases(std::string_view
   std::string_view current = name;
   for (int step = 0; step <= 20; ++step) {
     if (const std::int32_t* c = Gen.State.Constants.find(current)) return *c;
-    const std::string* next = Gen.Aliases().AliasMap.find(current);
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
     if (next == nullptr || step == 20) break;
-    current = *next;
+    current = next->Text();
   }
   return std::nullopt;
 }
@@ -75,8 +75,8 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
   // byte kept 2 of 2.5).
   const ir::DataType heldType =
       type.Text.empty() && ir::TypeOf(*value) == ir::DataType::FLOAT ? ir::DataType::FLOAT : type.Type;
-  auto bindAlias = [&](const std::string& target) {
-    Gen.Aliases().AliasMap[p] = target;
+  auto bindAlias = [&](ir::Symbol target) {
+    Gen.Aliases().Bind(p, target);
     // A float an earlier expansion bound is no longer the parameter's.
     ForgetInlineBinding(p, true, true, true, false);
     Gen.State.VarTypes[p] = heldType;
@@ -106,7 +106,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
       }
       // A name standing for a function is passed as that function.
       if (Gen.State.Functions.contains(var->Name) || Gen.State.Functions.contains(LastDottedPart(std::string(var->Name.Text())))) {
-        bindAlias(std::string(var->Name.Text()));
+        bindAlias(var->Name);
         return;
       }
       throw Gen.UserError("Parameter '" + paramName + "' is declared as " + std::string(type.Text) +
@@ -119,7 +119,7 @@ void InlineExpansion::BindInlinePositional(const std::string& paramName, const T
     // callee's parameter holds the value it had then.
     // (A list is passed as the reference it is.)
     if (!bodyMayWrite || !CallWrites(Gen).CallMayWrite(value) || var->Type == ir::DataType::GC_REF) {
-      bindAlias(std::string(var->Name.Text()));
+      bindAlias(var->Name);
       return;
     }
   }

@@ -208,9 +208,10 @@ void InlineExpansion::RecordInlineResult(std::size_t index, const std::string& n
       if (const std::string* text = Gen.State.StringTexts.find(known.Number)) Gen.State.StringValues[name] = *text;
       break;
     case InlineResultValue::Kind::Alias: {
-      const std::string target = CopiedText(known.Name);
-      Assignments(Gen).RecordAlias(name, target);
-      if (const std::string* text = Gen.State.StringValues.find(target)) {
+      const ir::Symbol target = known.Name;
+      Assignments(Gen).RecordAlias(Gen.Sym(name), target);
+      const std::string* text = Gen.State.StringValues.empty() ? nullptr : Gen.State.StringValues.find(target.View());
+      if (text != nullptr) {
         const std::string copy = *text;
         Gen.State.StringValues[name] = copy;
       }

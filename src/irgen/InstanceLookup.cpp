@@ -29,13 +29,15 @@ std::optional<std::string> InstanceLookup::ClassOfBound(const ValPtr& bound) {
 std::string InstanceNames::ChaseBeforeTemporary(std::string_view name) const {
   // Temporaries stand for one value, not for the instance it came from.
   // The walk follows the table's own names and copies only the last.
-  std::string_view current = name;
+  const AliasTables& aliases = Gen.Aliases();
+  ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(name);
+  if (!current.IsSet()) return std::string(name);
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* next = Gen.Aliases().AliasMap.find(current);
-    if (next == nullptr || next->starts_with("tmp_") || *next == current) break;
+    const ir::Symbol* next = aliases.AliasMap.find(current);
+    if (next == nullptr || AliasTables::IsTemporary(*next) || *next == current) break;
     current = *next;
   }
-  return std::string(current);
+  return current.Str();
 }
 
 const FunctionDef* InstanceLookup::TryResolveInstanceMethodAst(const std::string& name, const std::string& method) {
@@ -80,15 +82,16 @@ const std::string* ProgramLowering::FieldClassOf(const std::string& cls, const s
 }
 
 std::int32_t InstanceNames::ResolveAliasedArraySize(const std::string& name, std::string& arrayName) const {
-  std::string current = Gen.InlinePrefix() + name;
+  const AliasTables& aliases = Gen.Aliases();
+  ir::Symbol current = aliases.AliasMap.empty() ? ir::Symbol() : aliases.Known(Gen.InlinePrefix() + name);
   for (int step = 0; step < Gen.kAliasWalkLimit; ++step) {
-    const std::string* target = Gen.Aliases().AliasMap.find(current);
+    const ir::Symbol* target = aliases.AliasMap.find(current);
     if (target == nullptr) break;
-    if (const std::int32_t* size = Gen.State.ArraySizes.find(*target)) {
-      arrayName = *target;
+    current = *target;
+    if (const std::int32_t* size = Gen.State.ArraySizes.find(current)) {
+      arrayName = current.Str();
       return *size;
     }
-    current = *target;
   }
   arrayName.clear();
   return -1;

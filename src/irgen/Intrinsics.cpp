@@ -96,7 +96,7 @@ std::string Intrinsics::SynthesizeZcaIsrWrapper(const std::string& h, const std:
   // The first parameter stands for the instance: every use of it reaches the
   // instance's own fields and what is known of them.
   const std::string self = level.InlinePrefix() + handler.Definition->Params.front().Name;
-  level.SetAlias(self, inst);
+  level.SetAlias(level.Sym(self), level.Sym(inst));
   if (const std::string* cls = Gen.State.InstanceClass.find(inst)) Gen.State.InstanceClass[self] = *cls;
   const std::string from = inst + ".";
   const std::string to = self + ".";

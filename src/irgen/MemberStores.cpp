@@ -19,10 +19,8 @@ using ir::DataType;
 using ir::ValPtr;
 
 
-std::string_view MemberStores::AliasWalkEnd(std::string_view start, std::string& holder) const {
-  if (!Gen.Aliases().AliasMap.contains(start)) return start;
-  holder.assign(start);
-  return Gen.WalkAliases(holder, Generator::kAliasWalkLimit, [](const std::string&) { return false; });
+std::string_view MemberStores::AliasWalkEnd(std::string_view start) const {
+  return Gen.WalkAliases(start, Generator::kAliasWalkLimit, [](ir::Symbol) { return false; });
 }
 
 void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, const ValPtr& v) {
@@ -63,13 +61,12 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // A field of an instance held in its slot array.
   if (object != nullptr) {
     // Most names alias nothing and are their own key: the scoped name is
-    // built on the stack, and a string only for a walk.
-    std::string walked;
+    // built on the stack.
     const ScopedNameText scoped(Gen.InlinePrefix(), Gen.FunctionName(), object->Name);
-    HashedName key(AliasWalkEnd(scoped.View(), walked));
+    HashedName key(AliasWalkEnd(scoped.View()));
     const std::string* slot = Gen.State.InstanceSlots.find(key);
     if (slot == nullptr) {
-      key = HashedName(AliasWalkEnd(object->Name, walked));
+      key = HashedName(AliasWalkEnd(object->Name));
       slot = Gen.State.InstanceSlots.find(key);
     }
     const std::string* cls = slot != nullptr ? Gen.State.InstanceClass.find(key) : nullptr;
@@ -201,15 +198,15 @@ void MemberStores::EmitFlattenedFieldStore(AssignStmt& s, const std::string& r, 
     }
     // A field given an instance holds that instance.
     if (const auto* variable = ir::As<ir::Variable>(value)) {
-      std::string current(variable->Name.Text());
+      ir::Symbol current = variable->Name;
       for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
         if (const std::string* cls = Gen.State.InstanceClass.find(current)) {
           Gen.State.InstanceClass[f] = *cls;
           Gen.State.FlattenedInstances.insert(f);
-          Assignments(Gen).RecordAlias(f, std::string(variable->Name.Text()));
+          Assignments(Gen).RecordAlias(Gen.Sym(f), variable->Name);
           return;
         }
-        const std::string* next = Gen.Aliases().AliasMap.find(current);
+        const ir::Symbol* next = Gen.Aliases().AliasMap.find(current);
         if (next == nullptr || *next == current) break;
         current = *next;
       }

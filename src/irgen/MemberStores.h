@@ -26,8 +26,8 @@ class MemberStores {
 
  private:
   // Where the alias chain from `start` ends, as WalkAliases finds it; `start`
-  // itself when it aliases nothing. A walk starts from a copy in `holder`.
-  std::string_view AliasWalkEnd(std::string_view start, std::string& holder) const;
+  // itself when it aliases nothing.
+  std::string_view AliasWalkEnd(std::string_view start) const;
   // A field of an instance held as one variable per field.
   void EmitFlattenedFieldStore(frontend::AssignStmt& s, const std::string& r, const std::string& m,
                                const ir::ValPtr& v);

@@ -358,28 +358,25 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   // Most functions see no compile-time string: no call to look for one.
   if (!State.StringValues.empty())
     if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
-  // A name that aliases nothing ends the walk where it starts: only a name
-  // with an alias is copied for it.
+  // A name that aliases nothing ends the walk where it starts.
   if (Fn.Aliases.AliasMap.contains(scoped) && HasTwoDots(scoped.Text)) {
-    // The names the walk meets are alias table entries, which stay in place
-    // while nothing is entered: no copy of them. The walk never comes back
-    // to its start, so a different entry is a different name.
-    const std::string scopedText(scoped.Text);
-    const std::string* lastNamed = &scopedText;
+    // The names the walk meets are symbols: no copy of them. The walk never
+    // comes back to its start, so a name reached is another name.
+    ir::Symbol lastNamed;
     ir::ValPtr fromTemporary;
-    WalkAliases(scopedText, kAliasWalkLimit, [&](const std::string& next) {
-      if (!next.starts_with("tmp_")) {
-        lastNamed = &next;
+    WalkAliases(scoped.Text, kAliasWalkLimit, [&](ir::Symbol next) {
+      if (!AliasTables::IsTemporary(next)) {
+        lastNamed = next;
         return false;
       }
-      const HashedName hashed(next);
+      const HashedName hashed(next.View());
       if (const std::int32_t* c = constants.find(hashed)) fromTemporary = Const(*c);
       else if (ir::ValPtr a = address(hashed, DataType::UINT16)) fromTemporary = a;
       return true;
     });
     if (fromTemporary) return fromTemporary;
-    if (lastNamed != &scopedText) {
-      const HashedName last(*lastNamed);
+    if (lastNamed.IsSet()) {
+      const HashedName last(lastNamed.View());
       if (const std::int32_t* c = constants.find(last)) return Const(*c);
       if (ir::ValPtr a = address(last, DataType::UINT16)) return a;
       // A module global has its type in the globals table, not the locals'.
@@ -455,8 +452,8 @@ std::optional<std::string> Generator::ResolveStrConstant(const HashedName& name)
   // The walk starts from a copy of the name, made only for a name that has an alias.
   if (Fn.Aliases.AliasMap.contains(name)) {
     const std::string* found = nullptr;
-    WalkAliases(std::string(n), kAliasWalkLimit - 1, [&](const std::string& next) {
-      found = State.StringValues.find(next);
+    WalkAliases(n, kAliasWalkLimit - 1, [&](ir::Symbol next) {
+      found = State.StringValues.find(next.View());
       return found != nullptr;
     });
     if (found != nullptr) return *found;

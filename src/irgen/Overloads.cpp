@@ -61,12 +61,12 @@ std::string CalleeNames::OverloadArgumentWord(const Expression& arg) const {
     // The local under the scope in force, then the bare name (a global).
     for (const std::string& start : {Gen.ScopedName(var->Name), var->Name.Str()}) {
       std::string word;
-      auto classify = [&](const std::string& n) {
+      auto classify = [&](std::string_view n) {
         if (const std::string* cls = Gen.State.InstanceClass.find(n)) word = Gen.Program.ShortClassName(*cls);
         else if (Gen.State.StringValues.contains(n)) word = "str";
         return !word.empty();
       };
-      const std::string reached = classify(start) ? start : Gen.WalkAliases(start, Gen.kAliasWalkLimit, classify);
+      const std::string reached(classify(start) ? start : Gen.WalkAliases(start, Gen.kAliasWalkLimit, classify));
       if (!word.empty()) return word;
       const std::string qualified =
           Gen.FunctionName().empty() ? reached : Naming::LocalName(Gen.FunctionName(), reached);

@@ -20,7 +20,7 @@ namespace {
 // Out of line: the append every instruction takes then saves no registers
 // for this loop.
 [[gnu::noinline]] void ForgetAliasesSinceLabel(AliasTables& state) {
-  for (const std::string& name : state.AliasesSinceLabel) state.AliasMap.erase(name);
+  for (const ir::Symbol name : state.AliasesSinceLabel) state.AliasMap.erase(name);
   state.AliasesSinceLabel.clear();
 }
 
@@ -55,9 +55,9 @@ ir::ValPtr Generator::MakeTemp(DataType type) {
 
 ir::Symbol Generator::MakeLabel() { return Program.LabelSymbol(Names.NextLabelNumber()); }
 
-void Generator::SetAlias(const std::string& name, const std::string& target) {
+void Generator::SetAlias(ir::Symbol name, ir::Symbol target) {
   Assignments(*this).RecordAlias(name, target);
-  Fn.Aliases.AliasesSinceLabel.insert(name);
+  Fn.Aliases.AliasesSinceLabel.push_back(Sym(name));
 }
 
 ir::Symbol ProgramLowering::LocalSymbol(ir::Symbol function, ir::Symbol variable) {
@@ -145,7 +145,7 @@ DataType Generator::InferExprType(const Expression* expr) const {
       const std::string name = Fn.Inline.InlinePrefix + Cast<VariableExpr>(expr)->Name;
       if (const DataType* t = State.VarTypes.find(name)) return *t;
       DataType found = DataType::UINT8;
-      WalkAliases(name, 19, [&](const std::string& next) {
+      WalkAliases(name, 19, [&](ir::Symbol next) {
         const DataType* t = State.VarTypes.find(next);
         if (t != nullptr) found = *t;
         return t != nullptr;

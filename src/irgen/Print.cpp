@@ -404,8 +404,8 @@ std::optional<std::string> OutputStreams::StaticStringOfName(const VariableExpr&
       last = start;
       const std::string* found = Gen.State.StringValues.find(start);
       if (found != nullptr) return found;
-      last = Gen.WalkAliases(start, Gen.kAliasWalkLimit, [&](const std::string& next) {
-        found = Gen.State.StringValues.find(next);
+      last = Gen.WalkAliases(start, Gen.kAliasWalkLimit, [&](ir::Symbol next) {
+        found = Gen.State.StringValues.find(next.View());
         return found != nullptr;
       });
       return found != nullptr ? found : Gen.State.StringValues.find(last);

@@ -76,6 +76,7 @@ std::unique_ptr<ir::ProgramIR> ProgramLowering::Generate(ProgramNode* main, cons
     NameTable = std::move(symbols);
     Operands.UseTable(*NameTable);
     UseNameTable();
+    ScanLevel->Aliases().UseTable(*NameTable);
   }
   program->Symbols = NameTable;
 

@@ -61,8 +61,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   if (name == nullptr || !(ir::Is<ir::Variable>(o) || ir::Is<ir::Temporary>(o))) return false;
   // Most member stores are no property's: the question is answered from
   // views of table entries and a key on the stack, copying nothing.
-  const std::string* found = Gen.State.InstanceClass.find(
-      Gen.WalkAliases(std::string((*name).Text()), Gen.kAliasWalkLimit, [](const std::string&) { return false; }));
+  const std::string* found = Gen.State.InstanceClass.find(Gen.WalkAliases(*name).View());
   if (found == nullptr) return false;
   const ScopedNameText propertyText(*found, true, target.Member);
   const HashedName property(propertyText.View());
@@ -81,7 +80,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   }
   // Each name is built once and moved to where it is kept: a setter store
   // runs on every `obj.prop = v`.
-  std::string r = Gen.WalkAliases((*name).Text());
+  const ir::Symbol r = Gen.WalkAliases(*name);
   std::string k = *found;
   std::string setterKey = *setter;
   const ValPtr v = value();
@@ -98,7 +97,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
   std::string self;
   self.reserve(prefix.size() + 4);
   self.append(prefix).append("self");
-  Gen.Aliases().AliasMap[self] = std::move(r);
+  Gen.Aliases().Bind(self, r);
   Gen.State.InstanceClass[self] = k;
   if (def.Params.size() >= 2) {
     const Param& param = def.Params[1];
@@ -112,7 +111,7 @@ bool PropertySetters::TryExpandPropertySetter(MemberAccessExpr& target, const st
     if (std::optional<std::int32_t> c = ir::ConstantValue(*v); c && ir::Is<ir::Constant>(v))
       Gen.State.Constants[p] = *c;
     else if (const auto* variable = ir::As<ir::Variable>(v))
-      Assignments(Gen).RecordAlias(p, std::string(variable->Name.Text()));
+      Assignments(Gen).RecordAlias(Gen.Sym(p), variable->Name);
     else if (ir::Is<ir::Temporary>(v))
       Gen.Emit(ir::Make<ir::Copy>(v, ir::Make<ir::Variable>(Gen.Sym(p), t)));
   }

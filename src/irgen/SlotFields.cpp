@@ -48,9 +48,9 @@ DataType ProgramLowering::SlotMethodFieldType(const std::string& method, const s
 std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::string& object,
                                                             const std::string& field) const {
   // The walk follows the alias table's own names, copying none.
-  const std::string* current = &object;
+  std::string_view current = object;
   for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
-    const HashedName name(*current);
+    const HashedName name(current);
     if (const std::string* cls = Gen.State.InstanceClass.find(name)) {
       // A write-back method inherited from a base writes the field as well.
       std::string owner = *cls;
@@ -67,24 +67,24 @@ std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::stri
         owner = info->BaseClass();
       }
     }
-    const std::string* next = Gen.Aliases().AliasMap.find(name);
-    if (next == nullptr || *next == *current) break;
-    current = next;
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(name);
+    if (next == nullptr || *next == current) break;
+    current = next->Text();
   }
   return std::nullopt;
 }
 
 DataType SlotFieldTypes::FlattenedFieldType(const std::string& object, const std::string& field) const {
   // The walk follows the alias table's own names, copying none.
-  const std::string* current = &object;
+  std::string_view current = object;
   for (int step = 0; step <= Gen.kAliasWalkLimit; ++step) {
-    const HashedName name(*current);
+    const HashedName name(current);
     if (const std::string* cls = Gen.State.InstanceClass.find(name))
       if (const FieldLayout* layout = Gen.Program.ClassLayoutOf(*cls))
         if (std::optional<DataType> t = TypeInLayout(*layout, field)) return *t;
-    const std::string* next = Gen.Aliases().AliasMap.find(name);
-    if (next == nullptr || *next == *current) break;
-    current = next;
+    const ir::Symbol* next = Gen.Aliases().AliasMap.find(name);
+    if (next == nullptr || *next == current) break;
+    current = next->Text();
   }
   return DataType::UINT8;
 }

@@ -33,7 +33,12 @@ public:
     present = true;
     return true;
   }
-  bool erase(std::string_view name) { return map_.erase(name); }
+  template <class K>
+  bool erase(const K& name) {
+    return map_.erase(name);
+  }
+  void clear() { map_.clear(); }
+  std::size_t capacity() const { return map_.capacity(); }
 
 private:
   SymbolMap<bool> map_;

@@ -87,13 +87,13 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
       Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
       Gen.State.OutlinedMethods.contains(Gen.FunctionName());
   Gen.Aliases().AliasMap.erase(self);
-  if (const std::string* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
-    const std::string target = *alias;
-    Gen.Aliases().AliasMap[self] = target;
+  if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
+    const ir::Symbol target = *alias;
+    Gen.Aliases().Bind(self, target);
   } else if (outlinedSelf) {
-    Gen.Aliases().AliasMap[self] = currentSelf;
+    Gen.Aliases().Bind(self, currentSelf);
   } else if (!Gen.Inline().PendingConstructTarget.empty()) {
-    Gen.Aliases().AliasMap[self] = Gen.Inline().PendingConstructTarget;
+    Gen.Aliases().Bind(self, Gen.Inline().PendingConstructTarget);
   }
   Gen.State.InstanceClass.erase(self);
   if (const std::string* cls = Gen.State.InstanceClass.find(currentSelf)) {

@@ -38,8 +38,13 @@ public:
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  bool erase(std::string_view name) {
-    const ir::Symbol symbol = table_->Find(name);
+  bool erase(std::string_view name) { return size_ != 0 && erase(table_->Find(name)); }
+  bool erase(const ir::HashedName& name) {
+    return size_ != 0 && erase(table_->Find(name.Text, static_cast<std::uint32_t>(name.Hash)));
+  }
+  bool erase(ir::Symbol symbol) {
+    if (size_ == 0) return false;
+    if (symbol.IsSet() && symbol.Table() != table_) symbol = table_->Find(symbol.View());
     if (dense_) {
       if (Slot(symbol) == nullptr) return false;
       values_[symbol.Id()].reset();
@@ -63,6 +68,22 @@ public:
     --size_;
     return true;
   }
+
+  // Every entry goes. A map emptied so keeps the storage of its entries
+  // (clearing walks it: callers drop a large map instead); one grown to a
+  // slot per symbol starts again with few.
+  void clear() {
+    if (dense_) {
+      std::vector<std::optional<V>>().swap(values_);
+      dense_ = false;
+      shift_ = 32;
+    } else if (size_ != 0) {
+      std::fill(cells_.begin(), cells_.end(), Cell{});
+    }
+    size_ = 0;
+  }
+  // The entries the storage holds, live or empty.
+  std::size_t capacity() const { return dense_ ? values_.size() : cells_.size(); }
 
 private:
   // The symbol's id plus one (0: an empty cell) and its value.

@@ -77,8 +77,8 @@ ir::Symbol TypedListNames::ResolveListVarQualified(ir::Symbol name) const {
     const std::string_view inlined = text.Join(Gen.InlinePrefix(), false, name.View());
     if (const ir::Symbol symbol = symbols.Find(inlined); lists.contains(symbol)) return symbol;
     // An inline parameter bound to the caller's list names that list.
-    if (const std::string* target = Gen.Aliases().AliasMap.find(inlined))
-      if (const ir::Symbol symbol = symbols.Find(*target); lists.contains(symbol)) return symbol;
+    if (const ir::Symbol* target = Gen.Aliases().AliasMap.find(inlined); target != nullptr && lists.contains(*target))
+      return *target;
   }
   if (const ir::Symbol local = symbols.Find(text.Join(Gen.FunctionName(), true, name.View())); lists.contains(local))
     return local;

@@ -75,7 +75,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
        "const=-1 type=3"},
       {"const parameter, constant through an alias", "const[uint8]",
        [](Generator& g) {
-         g.Aliases().AliasMap["main.k"] = "main.base";
+         g.Aliases().Bind("main.k", "main.base");
          g.State.Constants["main.base"] = 9;
          return ValPtr(Make<Variable>(tevko::testing::Sym("main.k"), DataType::UINT8));
        },
@@ -135,7 +135,7 @@ TEST(InlineBindingTest, EachPositionalRowLeavesItsKnowledgeAndEmitsOnlyForRunTim
     // What an earlier expansion at the same depth left behind.
     gen.State.Constants[kParam] = 99;
     gen.State.StringValues[kParam] = "stale";
-    gen.Aliases().AliasMap[kParam] = "main.old";
+    gen.Aliases().Bind(kParam, "main.old");
     Generator::InlineArg arg;
     tevko::frontend::ListExpr list;
     if (row.value) {

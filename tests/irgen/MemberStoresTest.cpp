@@ -188,8 +188,8 @@ TEST(MemberStoresTest, SlotStoresSplitWideValuesLittleEndian) {
 TEST(MemberStoresTest, FieldTypeWalksEndOnAliasCycles) {
   tevko::irgen::ProgramLowering programLevel;
   tevko::irgen::Generator gen{programLevel};
-  gen.Aliases().AliasMap["f.x"] = "f.y";
-  gen.Aliases().AliasMap["f.y"] = "f.x";
+  gen.Aliases().Bind("f.x", "f.y");
+  gen.Aliases().Bind("f.y", "f.x");
   EXPECT_EQ(SlotFieldTypes(gen).FlattenedFieldType("f.x", "v"), tevko::ir::DataType::UINT8);
   EXPECT_FALSE(SlotFieldTypes(gen).TryGetWriteBackFieldType("f.x", "v").has_value());
 }

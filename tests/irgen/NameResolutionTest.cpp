@@ -174,7 +174,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
        }, "var x 2"},
       {"function reference", [](Generator& g) { g.State.FunctionRefBindings["x"] = "on_tick"; }, "fref on_tick"},
       {"text", [](Generator& g) { g.State.StringValues["f.x"] = "hi"; }, "const 256"},
-      {"alias of another local", [](Generator& g) { g.Aliases().AliasMap["f.x"] = "f.y"; }, "var f.x 1"},
+      {"alias of another local", [](Generator& g) { g.Aliases().Bind("f.x", "f.y"); }, "var f.x 1"},
       {"module function", [](Generator& g) {
          g.ModulePrefix() = "cfg_";
          g.State.Constants["cfg_x"] = 6;
@@ -224,7 +224,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
   gen.LowerAs("C.m");
   gen.State.VarTypes["C.m.x"] = DataType::INT8;
   gen.State.VarTypes["main.b"] = DataType::UINT16;
-  gen.Aliases().AliasMap["C.m.x"] = "main.b";
+  gen.Aliases().Bind("C.m.x", "main.b");
   EXPECT_EQ(Show(gen.ResolveName(use)), "var main.b 2");
 }
 
@@ -313,20 +313,20 @@ TEST_F(ResolutionTest, InlineLocalsHideGlobalsAndEnclosingExpansionsAreSearched)
 TEST_F(ResolutionTest, AliasesAndStringsOfLocals) {
   gen.LowerAs("main");
   gen.Inline().InlinePrefix = "main.inline1.";
-  gen.Aliases().AliasMap["main.inline1.a"] = "main.b";
+  gen.Aliases().Bind("main.inline1.a", "main.b");
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   EXPECT_EQ(Resolve("a"), "var main.b 2");
-  gen.Aliases().AliasMap["main.inline1.t"] = "tmp_3";
+  gen.Aliases().Bind("main.inline1.t", "tmp_3");
   gen.State.Constants["tmp_3"] = 11;
   EXPECT_EQ(Resolve("t"), "const 11");
   // A cycle ends the walk.
-  gen.Aliases().AliasMap["main.inline1.c"] = "main.d";
-  gen.Aliases().AliasMap["main.d"] = "main.inline1.c";
+  gen.Aliases().Bind("main.inline1.c", "main.d");
+  gen.Aliases().Bind("main.d", "main.inline1.c");
   EXPECT_EQ(Resolve("c"), "var main.d 0");
   gen.State.StringValues["main.inline1.s"] = "hello";
   EXPECT_EQ(Resolve("s"), "const 256");
   EXPECT_EQ(gen.State.StringTexts.at(256), "hello");
-  gen.Aliases().AliasMap["main.inline1.u"] = "main.inline1.s";
+  gen.Aliases().Bind("main.inline1.u", "main.inline1.s");
   EXPECT_EQ(*gen.ResolveStrConstant("main.inline1.u"), "hello");
   EXPECT_FALSE(gen.ResolveStrConstant("main.nothing"));
   EXPECT_EQ(Show(gen.ResolveAsmOperand("r")), "var main.inline1.r 0");

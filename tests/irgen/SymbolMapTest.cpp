@@ -107,4 +107,26 @@ TEST(SymbolMapTest, ValuesSurviveWhenTheMapFillsUp) {
   EXPECT_EQ(map.size(), 4000u);
 }
 
+// A map emptied for the next function finds none of the names it held,
+// whichever layout it had reached, and takes new ones, the same names too.
+TEST(SymbolMapTest, AClearedMapHoldsNothingAndFillsAgain) {
+  for (const int count : {5, 4000}) {
+    SCOPED_TRACE(count);
+    SymbolTable table;
+    SymbolMap<int> map;
+    map.UseTable(table);
+    for (int i = 0; i < count; ++i) map[Name(i)] = i;
+    map.clear();
+    EXPECT_TRUE(map.empty());
+    for (int i = 0; i < count; ++i) ASSERT_FALSE(map.contains(std::string_view(Name(i)))) << Name(i);
+    EXPECT_FALSE(map.erase(Name(0)));
+    map[Name(1)] = -1;
+    map["g.other"] = 2;
+    EXPECT_EQ(map.at(Name(1)), -1);
+    EXPECT_EQ(map.at("g.other"), 2);
+    EXPECT_FALSE(map.contains(std::string_view(Name(2))));
+    EXPECT_EQ(map.size(), 2u);
+  }
+}
+
 } // namespace
