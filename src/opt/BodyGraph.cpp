@@ -1,5 +1,7 @@
 #include "opt/BodyGraph.h"
 
+#include <algorithm>
+
 #include "opt/InstrAccess.h"
 
 namespace tevko::opt {
@@ -26,11 +28,14 @@ BlockExit ExitOf(const Instruction& last) {
 BodyGraph::BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions, ScratchArena* ids)
     : memory_(memory), starts_(memory), exits_(memory), labels_(ids), succs_(memory), predStart_(memory),
       preds_(memory), reachable_(memory), order_(memory) {
-  // Every block but the entry starts at a label or after a terminator: room
-  // for the most there can be, so the lists never move while they grow.
-  // Only what is written is touched.
-  starts_.reserve(instructions + 2);
-  exits_.reserve(instructions + 1);
+  // Every block but the entry starts at a label or after a terminator, and
+  // most instructions are neither: the lists grow with the blocks met. Room
+  // for one per instruction would make the scratch arena add chunks of that
+  // size for a long body of few blocks (an array's initialisation), kept
+  // for every later function.
+  const std::size_t room = std::min<std::size_t>(instructions + 2, kFirstBlocks);
+  starts_.reserve(room);
+  exits_.reserve(room);
   // The entry block.
   starts_.push_back(0);
   exits_.emplace_back();

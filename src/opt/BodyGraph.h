@@ -34,7 +34,7 @@ public:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
   // `memory` holds the graph's tables and must outlive it; `instructions`
-  // is about the length of the body (it sizes the lists). The table of
+  // is about the length of the body. The table of
   // label names is taken from `ids` (or is the graph's own without one).
   BodyGraph(std::pmr::memory_resource* memory, std::size_t instructions, ScratchArena* ids = nullptr);
 
@@ -121,6 +121,9 @@ public:
   }
 
 private:
+  // The blocks the lists have room for before they first grow.
+  static constexpr std::size_t kFirstBlocks = 256;
+
   std::uint32_t AddLabel(const ir::Label& label);
   // A terminator: its block ends after it.
   std::uint32_t AddExit(const ir::Instruction& instr);

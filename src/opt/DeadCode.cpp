@@ -50,18 +50,17 @@ public:
   TempUses(std::size_t instructions, std::pmr::memory_resource* memory, FunctionNames& names, bool lists = true)
       : memory_(memory), names_(names), count_(names.Count()), lists_(lists), state_(memory), steps_(memory),
         uses_(memory), exposed_(memory), written_(memory), pendingDefs_(memory), unreadAtEnd_(memory) {
-    // Most instructions define one temporary, read soon after.
-    state_.reserve(std::max<std::size_t>(count_, instructions) + 64);
+    // The per-temporary lists grow with the temporaries met: a long body
+    // may have few (an array's initialisation stores constants), and room
+    // for one per instruction would be scratch no later sweep gives back.
+    state_.reserve(count_ + 64);
     state_.resize(count_);
     if (lists) {
       steps_.reserve(instructions + 1);
       uses_.reserve(instructions + instructions / 2);
     }
-    // A temporary is mostly written and read in one block: about one pair
-    // of each per instruction. Growing them instead copies them again and
-    // again, every sweep.
-    exposed_.reserve(instructions);
-    written_.reserve(instructions);
+    exposed_.reserve(64);
+    written_.reserve(64);
     pendingDefs_.reserve(64);
   }
 

@@ -111,15 +111,17 @@ TEST(BodyGraphTest, EmptyBodyHasNoEntry) {
 
 // Random bodies of labels, jumps of every exit kind and plain copies: the
 // graph is the one BuildCfg makes, label names of either shape included.
+// The last rounds are long, with more blocks than the graph's lists first
+// have room for.
 TEST(BodyGraphTest, MatchesTheListGraphOnRandomBodies) {
   std::uint32_t state = 12345;
   auto next = [&](std::uint32_t n) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % n;
   };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 303; ++round) {
     IrBuilder f("f");
-    const std::uint32_t length = 1 + next(40);
+    const std::uint32_t length = round < 300 ? 1 + next(40) : 1000 + next(500);
     auto label = [&] { return next(4) == 0 ? NumberedName("x", next(6)) : NumberedName("L_", next(12)); };
     for (std::uint32_t k = 0; k < length; ++k) {
       switch (next(8)) {
