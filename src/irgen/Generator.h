@@ -313,6 +313,7 @@ private:
   // restore it.
   friend class InlineExpansionScope;
   friend class ExpressionDepthGuard;
+  friend class SharedChainOperand;
 
   // The state, handed from the function level lowered before (emptied,
   // its tables' storage kept) and on to the next.
