@@ -15,6 +15,7 @@
 #include "irgen/IndexStores.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
+#include "irgen/SharedChainOperand.h"
 #include "irgen/WideConstants.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -522,6 +523,7 @@ ValPtr BinaryOperators::VisitMembership(BinaryExpr& e) {
 }
 
 ValPtr BinaryOperators::VisitLogical(BinaryExpr& e) {
+  const SharedChainOperand shared(Gen, e);
   return FinishLogical(e, Gen.VisitExpression(*e.Left));
 }
 

@@ -440,6 +440,7 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
       throw Gen.UserError(TypedLists::StringListRefusal(n));
   std::vector<ValPtr> values(elements.size());
   std::optional<DataType> type;
+  std::optional<std::size_t> wide;  // the first element at or above 2**31
   for (std::size_t k = 0; k < elements.size(); ++k) {
     if (auto* call = As<CallExpr>(elements[k]); call != nullptr && !memory) {
       if (const std::optional<std::string> cls = SlotLookup(Gen).ResolveCtorClass(*call)) {
@@ -456,8 +457,14 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     values[k] = Gen.VisitExpression(*elements[k]);
     const ValPtr& v = values[k];
     DataType t = DataType::UINT8;
+    // 4294967295 has the pattern of -1: its exact value decides the type.
     if (const std::optional<std::int32_t> c = ir::ConstantValue(*v))
-      t = ConstantValType(*c);
+      if (*c < 0 && ExactConstant(Gen, *elements[k], *c) >= kWideFloor) {
+        t = DataType::UINT32;
+        wide = wide.value_or(k);
+      } else {
+        t = ConstantValType(*c);
+      }
     else if (ir::Is<ir::Variable>(v) || ir::Is<ir::Temporary>(v))
       t = ir::TypeOf(*v);
     else
@@ -465,6 +472,11 @@ bool Comprehensions::TryVisitCtListAssign(VariableExpr& target, const Expression
     type = type ? Promote(*type, t) : t;
   }
   DataType t = type.value_or(DataType::UINT8);
+  if (wide && t != DataType::UINT32 && declared == nullptr)
+    throw Gen.TypedError<common::ValueError>(
+        "list '" + n + "': the value " + std::to_string(ExactConstant(Gen, *elements[*wide], *ir::ConstantValue(*values[*wide]))) +
+        " at index " + std::to_string(*wide) +
+        " needs a uint32 and another element a signed type; no 32-bit integer type holds them all");
   std::int32_t count = static_cast<std::int32_t>(elements.size());
   if (declared != nullptr) {
     t = ArrayLookup(Gen).ArrayElemType(name);

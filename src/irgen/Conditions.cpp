@@ -6,6 +6,7 @@
 #include "common/NumberText.h"
 #include "irgen/Comparisons.h"
 #include "irgen/Generator.h"
+#include "irgen/SharedChainOperand.h"
 #include "irgen/WideConstants.h"
 #include "irgen/MadeNodes.h"
 #include "irgen/OperatorMaps.h"
@@ -168,6 +169,7 @@ int Conditions::EmitOptimizedConditionalJump(Expression& cond, const ir::Symbol&
   if (auto* binary = As<BinaryExpr>(&cond)) {
     const BinaryOp op = binary->Op;
     if (op == BinaryOp::And || op == BinaryOp::Or) {
+      const SharedChainOperand shared(Gen, *binary);
       // An operand decided at compile time decides the whole or drops out.
       const bool isAnd = op == BinaryOp::And;
       const int shortCircuits = isAnd ? -1 : 2;  // the left operand alone decides

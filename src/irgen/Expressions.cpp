@@ -6,6 +6,7 @@
 
 #include "common/NumberText.h"
 #include "ir/ConstantFolding.h"
+#include "irgen/SharedChainOperand.h"
 #include "irgen/WideConstants.h"
 #include "irgen/Generator.h"
 #include "irgen/Comparisons.h"
@@ -25,6 +26,8 @@ using ir::DataType;
 using ir::ValPtr;
 
 ValPtr Generator::VisitExpression(Expression& e) {
+  if (!Fn.SharedOperands.empty())
+    if (ValPtr held = SharedChainOperand::Lowered(*this, e)) return held;
   ExpressionDepthGuard depth(*this);
   // Every nesting level adds this frame to the stack: the refusals, whose
   // messages and errors would make it several times larger, are built in a

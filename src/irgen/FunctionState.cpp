@@ -92,6 +92,7 @@ void FunctionState::Clear() {
   GlobalDecls.clear();
   ExpressionDepth = 0;
   DecidedChoices.clear();
+  SharedOperands.clear();
   DiscardedCall = nullptr;
   Inline.Clear();
   Nesting.Clear();

@@ -178,6 +178,13 @@ struct NameFacts {
   void Clear();
 };
 
+// The operand two chained comparisons share and the value its first
+// lowering gave (SharedChainOperand.h); null before that.
+struct SharedOperand {
+  const frontend::Expression* Node = nullptr;
+  ir::ValPtr Value;
+};
+
 struct FunctionState {
   // IR name of the function being lowered ("" during the declaration scans).
   std::string Name;
@@ -198,6 +205,8 @@ struct FunctionState {
   // Conditional expressions decided while compiling, with the value each
   // chose: a text chosen so is still a text where it is stored.
   std::unordered_map<const frontend::Expression*, const frontend::Expression*> DecidedChoices;
+  // The shared operands of the chains of comparisons being lowered.
+  std::vector<SharedOperand> SharedOperands;
   // The call an expression statement makes, whose result nothing reads.
   const frontend::Expression* DiscardedCall = nullptr;
   // The symbols of the function's locals its reads name (kept across

@@ -308,10 +308,10 @@ public:
   using FieldAddress = irgen::FieldAddress;
 
 private:
-  // The scoped objects that change a field of the state for a while and
-  // restore it.
+  // Scoped objects that change a field of the state for a while, then restore it.
   friend class InlineExpansionScope;
   friend class ExpressionDepthGuard;
+  friend class SharedChainOperand;
 
   // The state, handed from the function level lowered before (emptied,
   // its tables' storage kept) and on to the next.

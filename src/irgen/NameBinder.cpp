@@ -238,9 +238,11 @@ public:
       : binder_(binder), program_(program), names_(binder.NamesOf(program)), lines_(lines) {}
 
   void Run() {
+    if (const std::int32_t line = names_.TopLevelNonlocalLine; line >= 1)
+      throw common::SyntaxError("nonlocal declaration not allowed at module level", line, ColumnAt(line, "nonlocal"),
+                                1);
     Scope module(names_);
     for (const FunctionDef* def : program_.Functions) Function(*def, module);
-    std::size_t nonlocals = 0;
     for (std::size_t index = 0; index < program_.Statements.size(); ++index) {
       const Statement* stmt = program_.Statements[index];
       statement_ = static_cast<std::uint32_t>(index);
@@ -261,10 +263,6 @@ public:
       straightLine_ = nullptr;
       // Clearing costs the table's whole size, which one large statement can grow.
       if (!conditional_.empty()) conditional_.clear();
-      // In statement order: each is taken once.
-      for (; nonlocals < names_.TopLevelNonlocal.size() && names_.TopLevelNonlocal[nonlocals].first == index;
-           ++nonlocals)
-        boundSoFar_.Insert(names_.TopLevelNonlocal[nonlocals].second, true);
     }
   }
 
@@ -317,6 +315,9 @@ private:
         Target(assign.Target, scope);
         break;
       }
+      case NodeKind::NonlocalStmt:
+        for (const std::string& name : Cast<NonlocalStmt>(&stmt)->Names) Nonlocal(NameKey(std::string_view(name)), scope);
+        break;
       case NodeKind::MatchStmt: {
         const auto& match = *Cast<MatchStmt>(&stmt);
         Expr(match.Subject, scope);
@@ -334,11 +335,34 @@ private:
     line_ = outer;
   }
 
+  // `nonlocal` names a variable of an enclosing function: one the function
+  // binds, takes as a parameter or itself declares nonlocal, never one it
+  // declares global; the declaring function's own parameter cannot be one.
+  void Nonlocal(const NameKey& name, const Scope& scope) const {
+    if (scope.Kind == ScopeKind::Function && function_ != nullptr)
+      for (const Param& param : function_->Params)
+        if (param.Name.View() == name.Text)
+          throw common::SyntaxError("name '" + std::string(name.Text) + "' is parameter and nonlocal", line_,
+                                    ColumnAt(line_, "nonlocal"), 1);
+    for (const Scope* outer = scope.Parent; outer != nullptr && outer->Kind != ScopeKind::Module;
+         outer = outer->Parent) {
+      if (outer->Kind == ScopeKind::Class) continue;
+      const Declared* how = outer->Find(name);
+      if (how == nullptr) continue;
+      if (*how != Declared::Global) return;
+      break;
+    }
+    throw common::SyntaxError("no binding for nonlocal '" + std::string(name.Text) + "' found", line_,
+                              ColumnAt(line_, "nonlocal"), 1);
+  }
+
   void Function(const FunctionDef& def, Scope& scope) {
     // A PIO program is another language; its decorator's arguments with it.
     if (def.IsPio) return;
     const std::int32_t outer = line_;
     if (def.Line >= 1) line_ = def.Line;
+    const FunctionDef* outerFunction = function_;
+    function_ = &def;
     for (const Param& param : def.Params) Expr(param.Default, scope);
     ScopeLease lease(*this, ScopeKind::Function, &scope);
     Scope& body = *lease;
@@ -347,6 +371,7 @@ private:
       body.Collect(def.Body->Statements, binder_.assignmentExpressions_);
       for (const Statement* s : def.Body->Statements) Visit(*s, body);
     }
+    function_ = outerFunction;
     line_ = outer;
   }
 
@@ -563,6 +588,8 @@ private:
   const ModuleNames& names_;
   const SourceLines* lines_;
   std::int32_t line_ = 0;
+  // The function whose body is being walked, if any.
+  const FunctionDef* function_ = nullptr;
   // The plain names called in the expression being walked, met before they are read.
   std::vector<const Expression*> callees_;
   // The type arguments among them, which name no value.
@@ -642,7 +669,7 @@ const NameBinder::ModuleNames& NameBinder::NamesOf(const ProgramNode& program) {
       if (const auto* nested = As<ImportStmt>(s)) return import(*nested);
       ForEachBoundName(*s, assignmentExpressions_, [&](const NameKey& n, Declared how) {
         if (how == Declared::Bound) names.Names.Insert(n, at);
-        else if (how == Declared::Nonlocal) names.TopLevelNonlocal.emplace_back(at - 1, n);
+        else if (how == Declared::Nonlocal && names.TopLevelNonlocalLine == 0) names.TopLevelNonlocalLine = s->Line;
       });
     });
   }

@@ -79,9 +79,9 @@ private:
     NameSet GlobalOnly;
     // Every name a `global` declaration anywhere in the module names.
     NameSet DeclaredGlobal;
-    // The names `nonlocal` declares at the top level (which only Python
-    // refuses), with their statement's index: bound from the next statement.
-    std::vector<std::pair<std::uint32_t, frontend::NameKey>> TopLevelNonlocal;
+    // The line of the first `nonlocal` of the module's own code, refused
+    // there; 0 when there is none.
+    std::int32_t TopLevelNonlocalLine = 0;
     std::vector<const frontend::ProgramNode*> StarSources;
     bool OpenStar = false;
   };

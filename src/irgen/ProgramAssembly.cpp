@@ -164,6 +164,8 @@ void ProgramLowering::DecideMain(ProgramNode& main, common::Arena& arena, const 
       assign->Name = decl->Name;
       assign->TypeName = decl->TypeName;
       assign->Init = decl->Init;
+      // Its errors point at the declaration; it places no line marker.
+      State.DiagnosticLines.emplace(assign, decl->Line);
       code.push_back(assign);
       continue;
     }

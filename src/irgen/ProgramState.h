@@ -278,6 +278,9 @@ struct ProgramState {
   // has run, after the last one (module variable, the main program's name).
   OrderedMap<std::string, frontend::Block*> ModuleCode;
   std::unordered_map<const frontend::Statement*, ModuleCodeBlock> ModuleCodeBlocks;
+  // The source line of a statement built without one (a line would place a
+  // line marker in the output), for the errors raised while lowering it.
+  std::unordered_map<const frontend::Statement*, std::int32_t> DiagnosticLines;
   const frontend::Statement* LastModuleCode = nullptr;
   std::vector<std::pair<std::string, std::string>> AfterModuleCode;
   // A module's from-imports of other modules' variables, as (source

@@ -25,7 +25,12 @@ void Generator::VisitBlock(Block& block) {
 }
 
 void Generator::EmitLineMarker(const Statement& stmt) {
-  if (stmt.Line < 1) return;
+  if (stmt.Line < 1) {
+    if (Fn.Inline.InlineDepth > 0 || State.DiagnosticLines.empty()) return;
+    if (const auto found = State.DiagnosticLines.find(&stmt); found != State.DiagnosticLines.end())
+      Pos.Line = found->second;
+    return;
+  }
   if (Fn.Inline.InlineDepth == 0) Pos.Line = stmt.Line;
   if (stmt.Line == Fn.LastDebugLine) return;
   const SourceLines& lines = SourceLinesForCurrentPrefix();

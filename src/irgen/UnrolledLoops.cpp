@@ -14,6 +14,7 @@
 #include "irgen/Branches.h"
 #include "irgen/IrValues.h"
 #include "irgen/Utf8Text.h"
+#include "irgen/WideConstants.h"
 
 namespace tevko::irgen {
 
@@ -176,6 +177,16 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
   Expression& iterable = *f.Iterable;
   const std::string q = Gen.ScopedName(f.Var);
   auto forgetQ = [&]() { Gen.State.Constants.erase(q); };
+  // A constant at or above 2**31 bound to the loop variable would read as
+  // its negative pattern (3000000000 printed -1294967296).
+  auto refuseWide = [&](const Expression& element, std::int32_t value) {
+    if (value >= 0) return;
+    if (const std::int64_t exact = ExactConstant(Gen, element, value); exact >= kWideFloor)
+      throw Gen.TypedError<common::ValueError>(
+          "for-in list element " + std::to_string(exact) +
+          " needs a uint32, which the loop variable of a list of constants is not; loop over an array declared "
+          "uint32, as in values: uint32[2] = [...]");
+  };
 
   if (std::optional<std::string> text = LoopNames(Gen).GetStr(iterable); text && CharacterCount(*text) <= 8) {
     // Character by character, as Python iterates a string; each copy holds
@@ -194,6 +205,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
       const auto* literal = As<IntegerLiteral>(param->Elements[static_cast<std::size_t>(k)]);
       if (literal == nullptr)
         throw Gen.UserError("for-in list iterable elements must be compile-time integer constants.");
+      refuseWide(*literal, literal->Value);
       Gen.State.Constants[q] = literal->Value;
     }, nullptr);
     forgetQ();
@@ -207,6 +219,7 @@ bool UnrolledLoops::TryEmitUnrolledFor(ForStmt& f) {
       std::int32_t value = 0;
       if (!TryEvalConstElement(*(*literal)[static_cast<std::size_t>(k)], value))
         throw Gen.UserError("for-in list/tuple iterable elements must be compile-time integer constants.");
+      refuseWide(*(*literal)[static_cast<std::size_t>(k)], value);
       Gen.State.Constants[q] = value;
     }, nullptr);
     forgetQ();

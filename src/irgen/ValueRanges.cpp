@@ -120,7 +120,13 @@ std::optional<ValueRange> UnrangedResultRange(frontend::BinaryOp op, ValueRange 
       return bits(a, b);
     case frontend::BinaryOp::BitOr:
     case frontend::BinaryOp::BitXor: return bits(a, b);
-    case frontend::BinaryOp::RShift: return hull(a, ValueRange{0, 0});
+    case frontend::BinaryOp::RShift: {
+      // Shifting by at least s divides by at least 2^s (rounding down); a
+      // count past 31 may be taken modulo 32 by the device, so only counts
+      // known to lie in 0..31 narrow the range.
+      const RangeInt s = b.Min >= 0 && b.Max <= 31 ? b.Min : 0;
+      return hull(ValueRange{a.Min >> s, a.Max >> s}, ValueRange{0, 0});
+    }
     case frontend::BinaryOp::FloorDiv: {
       if (b.Min >= 0) return hull(a, ValueRange{0, 0});
       const RangeInt m = std::max(a.Max, -a.Min);

@@ -44,8 +44,8 @@ TEST(AugmentedAssignmentTest, AnAliasedNameTakesItsOwnCopyFirst) {
 // variable.
 TEST(AugmentedAssignmentTest, ANonlocalNameUpdatesTheEnclosingVariable) {
   const auto body = BodyOf(
-      "@inline\ndef up():\n    nonlocal n\n    n += 2\n\n"
-      "def f(n: uint8) -> uint8:\n    up()\n    return n\n",
+      "def f(n: uint8) -> uint8:\n    @inline\n    def up():\n        nonlocal n\n        n += 2\n\n"
+      "    up()\n    return n\n",
       "f");
   EXPECT_TRUE(HasRun(body, {"aug(Op=Add, Target=var(\"f.n\", UINT8), Operand=const(2))"})) << Joined(body);
 }

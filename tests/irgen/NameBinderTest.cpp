@@ -261,8 +261,6 @@ TEST(NameBinderTest, TheModulesStraightLineCodeRefusesOnlyAReadBeforeAnyBinding)
       {"bound inside a later if", "print(x)\nif True:\n    x = 1\n", 1},
       {"second statement of two", "x = 1\ny = 2\nprint(x + y)\nz = 3\n", 0},
       {"declared global", "global x\nprint(x)\nx = 1\n", 0},
-      {"declared nonlocal", "nonlocal x\nprint(x)\nx = 1\n", 0},
-      {"declared nonlocal later", "print(x)\nnonlocal x\nx = 1\n", 1},
   };
   auto refusedLine = [](const char* source, bool assignmentExpressions) {
     tevko::common::Arena arena;
@@ -280,6 +278,52 @@ TEST(NameBinderTest, TheModulesStraightLineCodeRefusesOnlyAReadBeforeAnyBinding)
   for (const Case& c : cases) {
     EXPECT_EQ(refusedLine(c.source, false), c.refusedLine) << c.where;
     EXPECT_EQ(refusedLine(c.source, true), c.refusedLine) << c.where;
+  }
+}
+
+// `nonlocal` names a variable of an enclosing function; at module level, naming a module global or a name an enclosing
+// function declares global, or a parameter of its own function, it is the
+// SyntaxError Python raises while compiling (a top-level one was taken as a
+// declaration and the read before it refused as unbound).
+TEST(NameBinderTest, NonlocalNamesAVariableOfAnEnclosingFunction) {
+  struct Case {
+    const char* where;
+    const char* source;
+    int line;             // the SyntaxError's line; 0 when the program is accepted
+    const char* message;  // its message
+  };
+  const Case cases[] = {
+      {"module level", "nonlocal x\nprint(x)\nx = 1\n", 1, "nonlocal declaration not allowed at module level"},
+      {"module level after a read", "print(x)\nnonlocal x\nx = 1\n", 2,
+       "nonlocal declaration not allowed at module level"},
+      {"module level inside an if", "if True:\n    nonlocal x\n", 2, "nonlocal declaration not allowed at module level"},
+      {"module global", "x = 1\ndef f():\n    nonlocal x\n    x = 2\n", 3, "no binding for nonlocal 'x' found"},
+      {"class at module level", "class C:\n    nonlocal x\n", 2, "no binding for nonlocal 'x' found"},
+      {"enclosing global",
+       "def g():\n    x = 1\n    @inline\n    def f():\n        global x\n        @inline\n        def h():\n"
+       "            nonlocal x\n",
+       8, "no binding for nonlocal 'x' found"},
+      {"own parameter", "def g(x):\n    y = 1\n    nonlocal x\n", 3, "name 'x' is parameter and nonlocal"},
+      {"enclosing local", "def g():\n    x = 1\n    @inline\n    def f():\n        nonlocal x\n        x = 2\n", 0, ""},
+      {"enclosing parameter", "def g(x):\n    @inline\n    def f():\n        nonlocal x\n        x = 2\n", 0, ""},
+      {"enclosing nonlocal",
+       "def g():\n    x = 1\n    @inline\n    def f():\n        nonlocal x\n        @inline\n        def h():\n"
+       "            nonlocal x\n",
+       0, ""},
+  };
+  for (const Case& c : cases) {
+    tevko::common::Arena arena;
+    ProgramNode* main = tevko::testing::ParseSource(c.source, arena);
+    const ProgramNode* failing = nullptr;
+    try {
+      NameBinder::BindProgram(*main, tevko::irgen::ModuleMap(), tevko::irgen::SourceLines(), tevko::irgen::LinesMap(),
+                              [](std::string_view) { return false; }, failing);
+      EXPECT_EQ(c.line, 0) << c.where;
+    } catch (const tevko::common::CompilerError& e) {
+      EXPECT_EQ(e.ErrorType(), "SyntaxError") << c.where;
+      EXPECT_EQ(e.Line(), c.line) << c.where;
+      EXPECT_EQ(e.Message(), c.message) << c.where;
+    }
   }
 }
 
