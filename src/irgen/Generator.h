@@ -234,7 +234,9 @@ public:
   ir::ValPtr ResolveNameAs(const std::string& name, NameBinding binding);
   // False when resolving `name`, read where `scoped` is its scoped name, can
   // only give `scoped` itself or a name no instance has, and has no effect.
-  bool ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const;
+  // A read bound to a local looks only at the few names it may give.
+  bool ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped,
+                                std::optional<NameBinding> binding = std::nullopt) const;
   // Whether a local of the innermost inline expansion hides a global `name`.
   bool InlineScopeShadows(const std::string& name) const;
   // An inline-assembly operand: the scoped variable of that name.
