@@ -601,7 +601,8 @@ std::optional<Generator::NamedInstance> BinaryOperators::InstanceNamedAs(std::st
   // A module-level instance (read by the top-level code, or by a function)
   // is recorded under the name the binding resolves to, not as a local.
   const ir::Symbol read = use != nullptr ? use->Name : Gen.Program.NameTable->Find(name);
-  if (!Gen.ReadMayNameOtherInstance(read, self.View())) return std::nullopt;
+  const std::optional<NameBinding> binding = use != nullptr ? NameBindings::Of(*use) : std::nullopt;
+  if (!Gen.ReadMayNameOtherInstance(read, self.View(), binding)) return std::nullopt;
   const ValPtr bound = use != nullptr ? Gen.ResolveName(*use) : Gen.ResolveNameText(std::string(name));
   const auto* variable = ir::As<ir::Variable>(bound);
   if (variable == nullptr) return std::nullopt;

@@ -232,9 +232,9 @@ public:
   // The same for a name its store's scope binds: a declaration or a store
   // in a function's own code binds its local, as the reads of it are bound.
   ir::ValPtr ResolveNameAs(const std::string& name, NameBinding binding);
-  // False when resolving `name`, read where `scoped` is its scoped name, can
-  // only give `scoped` itself or a name no instance has, and has no effect.
-  bool ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const;
+  // False when resolving `name` (bound by `binding`, where known), read where `scoped` is its
+  // scoped name, can only give `scoped` itself or a name no instance has, and has no effect.
+  bool ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped, std::optional<NameBinding> binding = {}) const;
   // Whether a local of the innermost inline expansion hides a global `name`.
   bool InlineScopeShadows(const std::string& name) const;
   // An inline-assembly operand: the scoped variable of that name.

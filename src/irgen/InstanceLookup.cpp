@@ -3,12 +3,46 @@
 // property getters, and the class of a value read from a field.
 #include "irgen/Generator.h"
 #include "irgen/InstanceLookup.h"
+#include "irgen/ReadReach.h"
 #include "irgen/ScopedNameText.h"
 
 namespace tevko::irgen {
 
 using namespace tevko::frontend;
 using ir::ValPtr;
+
+bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped,
+                                         std::optional<NameBinding> binding) const {
+  // Every variable Resolve gives other than `scoped` is `name` behind some
+  // scope, but for an alias's target (only a name with two dots is walked)
+  // and an import under another name. Reads that may refuse the name or
+  // give it a text (interning the text) act: they must run where they ran.
+  const std::string_view text = name.View();
+  if (!State.VaryingTexts.empty() || !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() ||
+      !State.StringValues.empty() || text == "__name__" || text == "__CHIP__" ||
+      (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) || State.ImportedFrom.contains(name))
+    return true;
+  if (!State.InstanceClass.MayHaveNameEndingWith(text)) return false;
+  const ProgramWideReach reach = binding ? ReachOf(*binding) : kEveryTable;
+  if (reach.Symbols || reach.Imports || reach.Modules) return true;
+  // A read bound to a local asks no module's or import's table: besides
+  // `scoped` it may give only the global of the name, bare or under the
+  // prefix, the function's local, the innermost expansion's local or an
+  // enclosing expansion's (Resolve's steps 3, 7 and 10).
+  auto instance = [&](std::string_view head, bool dot) {
+    const ScopedNameText candidate(head, dot, text);
+    if (candidate.View() == scoped) return false;
+    const std::string* cls = State.InstanceClass.find(candidate.View());
+    return cls != nullptr && !cls->empty();
+  };
+  if (instance({}, false)) return true;
+  if (!Fn.Prefix.empty() && instance(Fn.Prefix, false)) return true;
+  if (!Fn.Name.empty() && instance(Fn.Name, true)) return true;
+  if (!Fn.Inline.InlinePrefix.empty() && instance(Fn.Inline.InlinePrefix, false)) return true;
+  for (const InlineContext& context : Fn.Inline.InlineStack)
+    if (instance(context.LocalPrefix, false)) return true;
+  return false;
+}
 
 std::optional<std::string> InstanceLookup::InstanceClassOfName(const std::string& name) {
   return ClassOfBound(Gen.ResolveNameText(name));

@@ -6,6 +6,7 @@
 
 #include "irgen/Generator.h"
 #include "irgen/IrValues.h"
+#include "irgen/ReadReach.h"
 #include "irgen/ScopedNameText.h"
 #include "irgen/Utf8Text.h"
 
@@ -19,11 +20,6 @@ namespace {
 ir::ValPtr SymbolValue(const SymbolInfo& symbol) {
   if (symbol.IsAddress) return ir::Make<ir::MemoryAddress>(symbol.Value, symbol.Type);
   return Const(symbol.Value);
-}
-
-bool HasTwoDots(std::string_view name) {
-  const std::size_t first = name.find('.');
-  return first != std::string_view::npos && name.find('.', first + 1) != std::string_view::npos;
 }
 
 } // namespace
@@ -56,47 +52,6 @@ bool Generator::InlineScopeShadows(const std::string& name) const {
   return InlineLocalExists(State, Fn.Aliases, HashedName(inlineName.View()));
 }
 
-// The program-wide tables a read may find its name in besides the scope it
-// is read in: the symbols, the globals by bare name, the globals of imports
-// and those of every module known by name.
-struct ProgramWideReach {
-  bool Symbols;
-  bool Globals;
-  bool Imports;
-  bool Modules;
-};
-
-namespace {
-
-constexpr ProgramWideReach kEveryTable{true, true, true, true};
-
-// The tables a bound read can be answered from. A function's own name is
-// its local (a global of the same bare name still decides for the main
-// function, whose locals and the program's globals are one); a builtin is a
-// symbol of the chip or a constant of the compiler; a function outside the
-// program is in no table. A global or an import may be any module's (an
-// expansion lowers one module's code inside another's), so every table
-// stays open to it.
-ProgramWideReach ReachOf(NameBinding binding) {
-  switch (binding) {
-    case NameBinding::Local:
-    case NameBinding::Parameter:
-    case NameBinding::Enclosing:
-    case NameBinding::ClassBody:
-      return {false, true, false, false};
-    case NameBinding::Builtin:
-      return {true, false, false, false};
-    case NameBinding::External:
-      return {false, false, false, false};
-    case NameBinding::Global:
-    case NameBinding::Import:
-      break;
-  }
-  return kEveryTable;
-}
-
-} // namespace
-
 ir::ValPtr Generator::ResolveName(const VariableExpr& use) {
   const std::optional<NameBinding> binding = NameBindings::Of(use);
   ir::ValPtr value = binding ? ResolveOwnLocal(use.Name, *binding) : nullptr;
@@ -128,18 +83,6 @@ ir::ValPtr Generator::ResolveNameText(const std::string& name) { return Resolve(
 
 ir::ValPtr Generator::ResolveNameAs(const std::string& name, NameBinding binding) {
   return Resolve(name, ReachOf(binding));
-}
-
-bool Generator::ReadMayNameOtherInstance(ir::Symbol name, std::string_view scoped) const {
-  // Every variable Resolve gives other than `scoped` is `name` behind some
-  // scope, but for an alias's target (only a name with two dots is walked)
-  // and an import under another name. Reads that may refuse the name or
-  // give it a text (interning the text) act: they must run where they ran.
-  const std::string_view text = name.View();
-  return State.InstanceClass.MayHaveNameEndingWith(text) || !State.VaryingTexts.empty() ||
-         !State.ReassignedTexts.empty() || !State.UnsizedModuleLists.empty() || !State.StringValues.empty() ||
-         text == "__name__" || text == "__CHIP__" || (HasTwoDots(scoped) && Fn.Aliases.AliasMap.contains(scoped)) ||
-         State.ImportedFrom.contains(name);
 }
 
 // Most reads are of a local or parameter of the function being lowered, or

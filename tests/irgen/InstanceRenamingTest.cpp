@@ -115,6 +115,18 @@ const Case kCases[] = {
      "for k in range(2):\n    class Q:\n        def m(self) -> int:\n            p = P(1)\n            p_x = 2\n"
      "            return p.x + p_x\n",
      "p1"},
+    {"a global read deep in a call's arguments",
+     "p_x = [3]\n\ndef g(k: int) -> int:\n    return k\n\ndef f() -> int:\n    p = P(1)\n    return g(p.x + g(p_x[0]))\n",
+     "p1"},
+    {"a global read in a loop's condition",
+     "p_x = 3\n\ndef f() -> int:\n    p = P(1)\n    n = 0\n    while n < p_x:\n        n = n + p.x\n    return n\n", "p1"},
+    {"a global read as a nested function's default",
+     "p_x = 3\n\ndef f() -> int:\n    p = P(1)\n    @inline\n    def g(k: int = p_x) -> int:\n        return k\n    return p.x + g()\n",
+     "p1"},
+    {"a global read only inside a nested function",
+     "p_x = 3\n\ndef f() -> int:\n    p = P(1)\n    @inline\n    def g() -> int:\n        return p_x\n    return p.x + g()\n", ""},
+    {"a second instance's name read under the first's",
+     "def f() -> int:\n    p = P(1)\n    q = P(2)\n    return p.x + q.x + p_y_z\n", "p1"},
     {"instances only as arguments and in a display of numbers",
      "def f() -> int:\n    p_x = 1\n    xs = [1, 2]\n    for p in [3, 4]:\n        p_x = p_x + p\n    return P(p_x).x\n", ""},
 };

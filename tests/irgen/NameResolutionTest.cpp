@@ -179,6 +179,42 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
          g.ModulePrefix() = "cfg_";
          g.State.Constants["cfg_x"] = 6;
        }, "const 6"},
+      {"module function, local and prefixed constants", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.Constants["cfg_x"] = 6;
+         g.State.Constants["f.x"] = 4;
+       }, "const 4"},
+      {"module function, prefixed and bare constants", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.Constants["x"] = 5;
+         g.State.Constants["cfg_x"] = 6;
+       }, "const 6"},
+      {"module function, bare constant", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.Constants["x"] = 5;
+       }, "const 5"},
+      {"module function, typed local beside a prefixed global", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.GlobalTypes["cfg_x"] = DataType::UINT16;
+       }, "var f.x 1"},
+      {"module function, untyped local beside a prefixed global", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.VarTypes.erase("f.x");
+         g.State.GlobalTypes["cfg_x"] = DataType::UINT16;
+       }, "var cfg_x 2"},
+      {"module function, untyped local beside another global", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.VarTypes.erase("f.x");
+         g.State.GlobalTypes["cfg_y"] = DataType::UINT16;
+       }, "var f.x 0"},
+      {"module function, global of the bare name", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.GlobalTypes["x"] = DataType::UINT16;
+       }, "var f.x 1"},
+      {"module function, alias", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.Aliases().AliasMap["f.x"] = "f.y";
+       }, "var f.x 1"},
       {"expansion", [](Generator& g) {
          g.Inline().InlinePrefix = "f.inline1.";
          g.State.VarTypes["f.inline1.x"] = DataType::INT16;
@@ -196,6 +232,28 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
     for (int read = 0; read < 2; ++read) {
       EXPECT_EQ(Show(g.ResolveName(use)), c.expected);
       EXPECT_EQ(Show(g.ResolveNameAs("x", NameBinding::Local)), c.expected);
+    }
+  }
+  // A local no symbol names (a comprehension's variable, unrolled) is read
+  // as its constant, as the walk reads it; without one, as the walk says.
+  {
+    ProgramLowering level;
+    Generator g{level};
+    g.LowerAs("f");
+    tevko::frontend::VariableExpr read(g.Sym("j"));
+    tevko::irgen::NameBindings::Record(read, NameBinding::Local);
+    for (const char* prefix : {"", "cfg_"}) {
+      SCOPED_TRACE(prefix);
+      g.ModulePrefix() = prefix;
+      g.State.Constants["g.j"] = 1;
+      EXPECT_EQ(Show(g.ResolveName(read)), Show(g.ResolveNameAs("j", NameBinding::Local)));
+      g.State.Constants["f.j"] = 3;
+      EXPECT_EQ(Show(g.ResolveName(read)), "const 3");
+      EXPECT_EQ(Show(g.ResolveNameAs("j", NameBinding::Local)), "const 3");
+      g.State.Constants["f.j"] = 2;
+      EXPECT_EQ(Show(g.ResolveName(read)), "const 2");
+      g.State.Constants.erase("f.j");
+      EXPECT_EQ(Show(g.ResolveName(read)), Show(g.ResolveNameAs("j", NameBinding::Local)));
     }
   }
   // The same name in the next function, then a type given after a read.
@@ -226,6 +284,78 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
   gen.State.VarTypes["main.b"] = DataType::UINT16;
   gen.Aliases().Bind("C.m.x", "main.b");
   EXPECT_EQ(Show(gen.ResolveName(use)), "var main.b 2");
+}
+
+// Whether a read may name an instance other than its scoped name: a read
+// bound to a local is passed over (no walk) only where the walk gives no
+// instance but its scoped name, whatever scope the instance's name is in.
+TEST_F(ResolutionTest, ALocalReadIsPassedOverOnlyWhereTheWalkNamesNoOtherInstance) {
+  const struct {
+    const char* what;
+    void (*setUp)(Generator&);
+    bool mayName;  // the quick answer
+  } cases[] = {
+      {"another function's instance", [](Generator& g) { g.State.InstanceClass["g.p"] = "P"; }, false},
+      {"the scoped name's own entry", [](Generator& g) { g.State.InstanceClass["f.p"] = "P"; }, false},
+      {"a global instance", [](Generator& g) {
+         g.State.InstanceClass["p"] = "P";
+         g.State.GlobalTypes["p"] = DataType::UINT16;
+         g.State.VarTypes.erase("f.p");
+       }, true},
+      {"a prefixed global instance", [](Generator& g) {
+         g.ModulePrefix() = "cfg_";
+         g.State.InstanceClass["cfg_p"] = "P";
+         g.State.GlobalTypes["cfg_p"] = DataType::UINT16;
+         g.State.VarTypes.erase("f.p");
+       }, true},
+      {"an entry with no class", [](Generator& g) {
+         g.State.InstanceClass["p"] = "";
+         g.State.GlobalTypes["p"] = DataType::UINT16;
+         g.State.VarTypes.erase("f.p");
+       }, false},
+      {"the function's instance under an expansion", [](Generator& g) {
+         g.Inline().InlinePrefix = "f.in1.";
+         g.State.InstanceClass["f.p"] = "P";
+       }, true},
+      {"an enclosing expansion's instance", [](Generator& g) {
+         g.Inline().InlineStack.emplace_back().LocalPrefix = "f.in1.";
+         g.Inline().InlineStack.emplace_back().LocalPrefix = "f.in2.";
+         g.Inline().InlinePrefix = "f.in2.";
+         g.State.InstanceClass["f.in1.p"] = "P";
+         g.State.VarTypes["f.in1.p"] = DataType::UINT16;
+       }, true},
+      {"another expansion's instance", [](Generator& g) {
+         g.Inline().InlinePrefix = "f.in2.";
+         g.State.InstanceClass["f.in1.p"] = "P";
+         g.State.VarTypes["f.in1.p"] = DataType::UINT16;
+       }, false},
+      {"an instance behind an alias", [](Generator& g) {
+         g.LowerAs("C.m");
+         g.State.VarTypes["C.m.p"] = DataType::UINT16;
+         g.Aliases().AliasMap["C.m.p"] = "main.q";
+         g.State.InstanceClass["main.q"] = "P";
+         g.State.VarTypes["main.q"] = DataType::UINT16;
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramLowering level;
+    Generator g{level};
+    g.LowerAs("f");
+    g.State.VarTypes["f.p"] = DataType::UINT16;
+    c.setUp(g);
+    const std::string scoped = !g.Inline().InlinePrefix.empty() ? g.Inline().InlinePrefix + "p"
+                                                                : g.FunctionName() + ".p";
+    const bool mayName = g.ReadMayNameOtherInstance(g.Sym("p"), scoped, NameBinding::Local);
+    EXPECT_EQ(mayName, c.mayName);
+    const auto* variable = As<Variable>(g.ResolveNameAs("p", NameBinding::Local));
+    const std::string* cls = variable != nullptr ? g.State.InstanceClass.find(variable->Name) : nullptr;
+    const bool walkNames = cls != nullptr && !cls->empty() && variable->Name != scoped;
+    // Each case that may name one does: the walk finds it.
+    EXPECT_EQ(walkNames, c.mayName);
+    // Unbound, every table is open: the walk decides.
+    EXPECT_TRUE(g.ReadMayNameOtherInstance(g.Sym("p"), scoped) || !walkNames);
+  }
 }
 
 // A read bound to a module global gets what the full walk gives it: a chip
