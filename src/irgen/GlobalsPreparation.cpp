@@ -482,6 +482,21 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
           }
         return;
       }
+      case NodeKind::TupleUnpackStmt: {
+        // `a, b = True, 0` gives each name its own value; the values of
+        // anything else (an expansion's several results) are not followed.
+        const auto* unpack = Cast<TupleUnpackStmt>(s);
+        const auto* values = As<TupleExpr>(unpack->Value);
+        if (values != nullptr && (unpack->StarIndex >= 0 || values->Elements.size() != unpack->Names.size()))
+          values = nullptr;
+        for (std::size_t i = 0; i < unpack->Names.size(); ++i) {
+          const Expression* value = values != nullptr ? values->Elements[i] : nullptr;
+          // Lists and their elements are followed only when given to a name alone.
+          if (value != nullptr && (IsBoolListByForm(value) || ElementOf(value) != nullptr)) value = nullptr;
+          bind(unpack->Names[i], value);
+        }
+        return;
+      }
       case NodeKind::AugAssignStmt: {
         const auto* aug = Cast<AugAssignStmt>(s);
         if (const auto* name = As<VariableExpr>(aug->Target)) {
