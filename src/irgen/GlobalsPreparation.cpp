@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
@@ -428,6 +429,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
   std::vector<NameFactBinding>& bindings = NameFactScratch.Bindings;
   std::vector<std::string_view>& globals = NameFactScratch.Globals;
   std::vector<const FunctionDef*>& defs = NameFactScratch.Defs;
+  std::vector<std::pair<std::string_view, std::string_view>>& copies = NameFactScratch.MemberCopies;
   defs.clear();
   const FunctionDef* def = nullptr;
   auto bind = [&](std::string_view name, const Expression* value) {
@@ -473,7 +475,10 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         }
         RecordMemberAssignTarget(assign->Target);
         if (const auto* member = As<MemberAccessExpr>(assign->Target)) {
-          NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
+          if (const auto* local = As<VariableExpr>(assign->Value); local != nullptr && def != nullptr)
+            copies.emplace_back(member->Member.View(), local->Name.View());
+          else
+            NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
         }
         if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements) {
@@ -539,6 +544,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     defs.pop_back();
     bindings.clear();
     globals.clear();
+    copies.clear();
     // A parameter declared a list of bools is no list of bools here: a caller
     // could pass any list.
     for (const Param& p : def->Params)
@@ -551,8 +557,29 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
       else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
+    if (!copies.empty()) NoteMemberCopies(bindings, globals, copies);
   }
   return global;
+}
+
+// `self.on = on` gives the attribute a bool when every binding of the local
+// in its definition (a `bool` parameter, True, a comparison) is one by its
+// form; a local given anything else, or a module's name, is not followed.
+void ProgramLowering::NoteMemberCopies(const std::vector<NameFactBinding>& bindings,
+                                       const std::vector<std::string_view>& globals,
+                                       const std::vector<std::pair<std::string_view, std::string_view>>& copies) {
+  std::unordered_map<std::string_view, bool> boolLocals;
+  for (const NameFactBinding& b : bindings) {
+    const bool isBool = !b.EachOf && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr);
+    auto [it, inserted] = boolLocals.try_emplace(b.Name, isBool);
+    if (!inserted) it->second = it->second && isBool;
+  }
+  for (std::string_view global : globals) boolLocals.erase(global);
+  for (const auto& [member, local] : copies) {
+    const auto it = boolLocals.find(local);
+    if (it != boolLocals.end() && it->second) State.BoolBoundMembers.NoteBool(member);
+    else State.BoolBoundMembers.NoteOther(member);
+  }
 }
 
 void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {

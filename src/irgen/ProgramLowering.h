@@ -256,7 +256,12 @@ private:
     std::vector<NameFactBinding> Bindings;
     std::vector<std::string_view> Globals;
     std::vector<const frontend::FunctionDef*> Defs;
+    // An attribute given a local's value in the definition being walked:
+    // (attribute, local).
+    std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;
   } NameFactScratch;
+  void NoteMemberCopies(const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals,
+                        const std::vector<std::pair<std::string_view, std::string_view>>& copies);
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 
