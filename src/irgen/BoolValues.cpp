@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/NodeChildren.h"
+#include "irgen/ExpressionDepthGuard.h"
 #include "irgen/Generator.h"
 #include "irgen/LoweringRules.h"
 #include "irgen/OutputStreams.h"
@@ -81,7 +82,7 @@ bool MayShow(const FunctionDef& def, std::string_view name) {
 
 } // namespace
 
-void RefuseBoolReturn(const Generator& gen, const Expression* value, const FunctionInfo* function) {
+void RefuseBoolReturn(Generator& gen, const Expression* value, const FunctionInfo* function) {
   if (value == nullptr || function == nullptr || function->Definition == nullptr) return;
   const FunctionDef& def = *function->Definition;
   // Callers ask the function's type, and a method's callers every function
@@ -89,6 +90,8 @@ void RefuseBoolReturn(const Generator& gen, const Expression* value, const Funct
   const bool typedBool = function->ReturnType().Text == "bool";
   if (typedBool && gen.State.BoolBoundNames.ReturnsBool(def.Name)) return;
   if (!OutputTexts(gen).IsBoolExpr(*value)) return;
+  // A value too deep to lower is refused for that.
+  ExpressionDepthGuard::Check(gen, *value);
   if (!typedBool)
     throw gen.UserError("'" + def.Name + "' returns True or False here but its result is typed " +
                         std::string(function->ReturnType().Text) +
@@ -117,6 +120,7 @@ void RefuseBoolArguments(Generator& gen, const CallExpr& call, const FunctionInf
     }
     if (param == nullptr || arg == nullptr || param->Type.View() == "bool") continue;
     if (!OutputTexts(gen).IsBoolExpr(*arg)) continue;
+    ExpressionDepthGuard::Check(gen, *arg);
     auto [known, inserted] = gen.State.ShownParameters.try_emplace(param, false);
     if (inserted) known->second = MayShow(*def, param->Name.View());
     if (!known->second) continue;

@@ -16,7 +16,7 @@ namespace tevko::irgen {
 class Generator;
 
 // `return value` in `function`, whose callers read its result as a number.
-void RefuseBoolReturn(const Generator& gen, const frontend::Expression* value, const FunctionInfo* function);
+void RefuseBoolReturn(Generator& gen, const frontend::Expression* value, const FunctionInfo* function);
 
 // The arguments of `call` to `callee`: a bool given to a parameter that is
 // not a bool, where the callee's body may show it (print it, pass it on,

@@ -550,24 +550,42 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     for (const Param& p : def->Params)
       bindings.push_back({p.Name, p.Type.View() == "bool" ? DeclaredValue(p.Type.View(), nullptr) : nullptr});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
+    // A local given another (`a = flag`, `a, b = flag, 0`) is a bool when
+    // that one is by its form: the table is made only for bodies with such.
+    const bool copying = !copies.empty() || std::any_of(bindings.begin(), bindings.end(), [](const NameFactBinding& b) {
+      return !b.EachOf && Is<VariableExpr>(b.Value);
+    });
+    const std::unordered_map<std::string_view, bool> boolLocals =
+        copying ? BoolLocalsByForm(bindings, globals) : std::unordered_map<std::string_view, bool>{};
+    auto isBoolLocal = [&](const Expression* value) {
+      const auto* local = As<VariableExpr>(value);
+      const auto it = local != nullptr ? boolLocals.find(local->Name.View()) : boolLocals.end();
+      return it != boolLocals.end() && it->second;
+    };
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
+      else if (copying && isBoolLocal(b.Value)) State.BoolBoundNames.NoteBool(scope, b.Name);
       else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
-    if (!copies.empty()) NoteMemberCopies(bindings, globals, copies);
+    // `self.on = on` likewise gives the attribute a bool.
+    for (const auto& [member, local] : copies) {
+      const auto it = boolLocals.find(local);
+      if (it != boolLocals.end() && it->second) State.BoolBoundMembers.NoteBool(member);
+      else State.BoolBoundMembers.NoteOther(member);
+    }
   }
   return global;
 }
 
-// `self.on = on` gives the attribute a bool when every binding of the local
-// in its definition (a `bool` parameter, True, a comparison) is one by its
-// form; a local given anything else, or a module's name, is not followed.
-void ProgramLowering::NoteMemberCopies(const std::vector<NameFactBinding>& bindings,
-                                       const std::vector<std::string_view>& globals,
-                                       const std::vector<std::pair<std::string_view, std::string_view>>& copies) {
+// Each local of a definition's bindings, with whether every binding of it (a
+// `bool` parameter, True, a comparison) is a bool by its form; a local given
+// anything else, and a name the definition declares global, are no bool
+// here. Copies count as other values: one step is followed, not a chain.
+std::unordered_map<std::string_view, bool> ProgramLowering::BoolLocalsByForm(
+    const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals) {
   std::unordered_map<std::string_view, bool> boolLocals;
   for (const NameFactBinding& b : bindings) {
     const bool isBool = !b.EachOf && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr);
@@ -575,11 +593,7 @@ void ProgramLowering::NoteMemberCopies(const std::vector<NameFactBinding>& bindi
     if (!inserted) it->second = it->second && isBool;
   }
   for (std::string_view global : globals) boolLocals.erase(global);
-  for (const auto& [member, local] : copies) {
-    const auto it = boolLocals.find(local);
-    if (it != boolLocals.end() && it->second) State.BoolBoundMembers.NoteBool(member);
-    else State.BoolBoundMembers.NoteOther(member);
-  }
+  return boolLocals;
 }
 
 void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {

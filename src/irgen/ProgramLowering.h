@@ -260,8 +260,8 @@ private:
     // (attribute, local).
     std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;
   } NameFactScratch;
-  void NoteMemberCopies(const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals,
-                        const std::vector<std::pair<std::string_view, std::string_view>>& copies);
+  static std::unordered_map<std::string_view, bool> BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
+                                                                     const std::vector<std::string_view>& globals);
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 

@@ -41,5 +41,3 @@ def main():
     dark = Lamp(parity(3), 0)
     print(dark.on, dark.lit())
 
-
-main()
