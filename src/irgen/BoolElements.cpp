@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/NodeChildren.h"
+#include "irgen/BoolValues.h"
 #include "irgen/Generator.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OutputStreams.h"
@@ -162,6 +163,7 @@ void RefuseBoolElements(const Generator& gen, const Statement& stmt) {
         return;
       }
       if (AnyBool(gen, s.Value)) throw gen.UserError(kNumbersOnly);
+      if (const auto* member = As<MemberAccessExpr>(s.Target)) RefuseBoolAttribute(gen, member->Member.View(), s.Value);
       if (const auto* index = As<IndexExpr>(s.Target)) {
         if (NamesBoolList(gen, index->Object)) {
           if (!HoldsBool(gen, s.Value)) RefuseOtherElement(gen, Cast<VariableExpr>(index->Object)->Name.View());
@@ -180,6 +182,8 @@ void RefuseBoolElements(const Generator& gen, const Statement& stmt) {
     case NodeKind::AnnAssign: {
       const auto& s = *Cast<AnnAssign>(&stmt);
       CheckDeclaration(gen, std::string_view(s.Name), s.TypeName, s.Init);
+      if (const std::size_t dot = s.Name.rfind('.'); dot != std::string::npos)
+        RefuseBoolAttribute(gen, std::string_view(s.Name).substr(dot + 1), s.Init);
       if (const VariableExpr* list = BoolElementOf(gen, s.Init)) CheckElementName(gen, std::string_view(s.Name), list->Name.View());
       return;
     }

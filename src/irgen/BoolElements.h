@@ -27,7 +27,8 @@ inline void RefuseBoolElementsOf(const Generator& gen, const frontend::Statement
   switch (stmt.Kind) {
     case NodeKind::AssignStmt: {
       const auto& s = *frontend::Cast<frontend::AssignStmt>(&stmt);
-      if (frontend::Is<frontend::ListExpr>(s.Value) || frontend::Is<frontend::IndexExpr>(s.Target))
+      if (frontend::Is<frontend::ListExpr>(s.Value) || frontend::Is<frontend::IndexExpr>(s.Target) ||
+          frontend::Is<frontend::MemberAccessExpr>(s.Target))
         RefuseBoolElements(gen, stmt);
       return;
     }

@@ -15,6 +15,7 @@
 #include "irgen/TypedLists.h"
 #include "irgen/MethodCalls.h"
 #include "irgen/Intrinsics.h"
+#include "irgen/BoolValues.h"
 #include "irgen/OutputStreams.h"
 
 namespace tevko::irgen {
@@ -131,6 +132,8 @@ ir::ValPtr Generator::VisitCall(CallExpr& call) {
   }
 
   if (ir::ValPtr v = TryEmitBuiltinCall(call, name)) return v;
+  if (const FunctionInfo* info = State.Functions.find(hashed)) RefuseBoolArguments(*this, call, *info);
+  else if (const FunctionInfo* init = State.Functions.find(name + "___init__")) RefuseBoolArguments(*this, call, *init);
 
   // A function taking a class instance first exists only as the template of
   // interrupt wrappers bound to an instance; a Call of it would name a

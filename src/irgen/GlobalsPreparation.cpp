@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "frontend/NodeChildren.h"
 #include "irgen/Generator.h"
@@ -428,6 +429,7 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
   std::vector<NameFactBinding>& bindings = NameFactScratch.Bindings;
   std::vector<std::string_view>& globals = NameFactScratch.Globals;
   std::vector<const FunctionDef*>& defs = NameFactScratch.Defs;
+  std::vector<std::pair<std::string_view, std::string_view>>& copies = NameFactScratch.MemberCopies;
   defs.clear();
   const FunctionDef* def = nullptr;
   auto bind = [&](std::string_view name, const Expression* value) {
@@ -473,13 +475,31 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
         }
         RecordMemberAssignTarget(assign->Target);
         if (const auto* member = As<MemberAccessExpr>(assign->Target)) {
-          NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
+          if (const auto* local = As<VariableExpr>(assign->Value); local != nullptr && def != nullptr)
+            copies.emplace_back(member->Member.View(), local->Name.View());
+          else
+            NoteBoolBinding(State.BoolBoundMembers, member->Member.View(), assign->Value);
         }
         if (const auto* tuple = As<TupleExpr>(assign->Target))
           for (const Expression* e : tuple->Elements) {
             if (const auto* element = As<VariableExpr>(e)) bind(element->Name, nullptr);
             if (const auto* member = As<MemberAccessExpr>(e)) State.BoolBoundMembers.NoteOther(member->Member.View());
           }
+        return;
+      }
+      case NodeKind::TupleUnpackStmt: {
+        // `a, b = True, 0` gives each name its own value; the values of
+        // anything else (an expansion's several results) are not followed.
+        const auto* unpack = Cast<TupleUnpackStmt>(s);
+        const auto* values = As<TupleExpr>(unpack->Value);
+        if (values != nullptr && (unpack->StarIndex >= 0 || values->Elements.size() != unpack->Names.size()))
+          values = nullptr;
+        for (std::size_t i = 0; i < unpack->Names.size(); ++i) {
+          const Expression* value = values != nullptr ? values->Elements[i] : nullptr;
+          // Lists and their elements are followed only when given to a name alone.
+          if (value != nullptr && (IsBoolListByForm(value) || ElementOf(value) != nullptr)) value = nullptr;
+          bind(unpack->Names[i], value);
+        }
         return;
       }
       case NodeKind::AugAssignStmt: {
@@ -524,20 +544,56 @@ bool ProgramLowering::CollectNameFacts(const Statement* stmt, BoolNames::Scope m
     defs.pop_back();
     bindings.clear();
     globals.clear();
+    copies.clear();
     // A parameter declared a list of bools is no list of bools here: a caller
     // could pass any list.
     for (const Param& p : def->Params)
       bindings.push_back({p.Name, p.Type.View() == "bool" ? DeclaredValue(p.Type.View(), nullptr) : nullptr});
     if (def->Body != nullptr) ForEachNestedStatement(def->Body, kOwnScopeBodies, visit);
+    // A local given another (`a = flag`, `a, b = flag, 0`) is a bool when
+    // that one is by its form: the table is made only for bodies with such.
+    const bool copying = !copies.empty() || std::any_of(bindings.begin(), bindings.end(), [](const NameFactBinding& b) {
+      return !b.EachOf && Is<VariableExpr>(b.Value);
+    });
+    const std::unordered_map<std::string_view, bool> boolLocals =
+        copying ? BoolLocalsByForm(bindings, globals) : std::unordered_map<std::string_view, bool>{};
+    auto isBoolLocal = [&](const Expression* value) {
+      const auto* local = As<VariableExpr>(value);
+      const auto it = local != nullptr ? boolLocals.find(local->Name.View()) : boolLocals.end();
+      return it != boolLocals.end() && it->second;
+    };
     for (const NameFactBinding& b : bindings) {
       const bool declaredGlobal = !globals.empty() && std::find(globals.begin(), globals.end(), b.Name) != globals.end();
       const BoolNames::Scope scope = declaredGlobal ? module : def;
       if (b.EachOf) State.BoolBoundNames.NoteElement(b.Name, Cast<VariableExpr>(b.Value)->Name.View(), scope);
+      else if (copying && isBoolLocal(b.Value)) State.BoolBoundNames.NoteBool(scope, b.Name);
       else if (b.Value != nullptr) NoteBoolBinding(State.BoolBoundNames, b.Name, b.Value, scope);
       else State.BoolBoundNames.NoteOther(b.Name, scope);
     }
+    // `self.on = on` likewise gives the attribute a bool.
+    for (const auto& [member, local] : copies) {
+      const auto it = boolLocals.find(local);
+      if (it != boolLocals.end() && it->second) State.BoolBoundMembers.NoteBool(member);
+      else State.BoolBoundMembers.NoteOther(member);
+    }
   }
   return global;
+}
+
+// Each local of a definition's bindings, with whether every binding of it (a
+// `bool` parameter, True, a comparison) is a bool by its form; a local given
+// anything else, and a name the definition declares global, are no bool
+// here. Copies count as other values: one step is followed, not a chain.
+std::unordered_map<std::string_view, bool> ProgramLowering::BoolLocalsByForm(
+    const std::vector<NameFactBinding>& bindings, const std::vector<std::string_view>& globals) {
+  std::unordered_map<std::string_view, bool> boolLocals;
+  for (const NameFactBinding& b : bindings) {
+    const bool isBool = !b.EachOf && b.Value != nullptr && IsBoolByForm(*b.Value, nullptr);
+    auto [it, inserted] = boolLocals.try_emplace(b.Name, isBool);
+    if (!inserted) it->second = it->second && isBool;
+  }
+  for (std::string_view global : globals) boolLocals.erase(global);
+  return boolLocals;
 }
 
 void ProgramLowering::NoteWidenedMembers(const ProgramNode& tree) {

@@ -258,7 +258,12 @@ private:
     std::vector<NameFactBinding> Bindings;
     std::vector<std::string_view> Globals;
     std::vector<const frontend::FunctionDef*> Defs;
+    // An attribute given a local's value in the definition being walked:
+    // (attribute, local).
+    std::vector<std::pair<std::string_view, std::string_view>> MemberCopies;
   } NameFactScratch;
+  static std::unordered_map<std::string_view, bool> BoolLocalsByForm(const std::vector<NameFactBinding>& bindings,
+                                                                     const std::vector<std::string_view>& globals);
   // Refuses an initialiser nested past the expression depth limit.
   void CheckExpressionDepth(const frontend::Expression& e);
 

@@ -256,6 +256,9 @@ struct ProgramState {
   BoolNames BoolBoundNames;
   // The same for attributes, by bare attribute name (`self.on = False`).
   BoolNames BoolBoundMembers;
+  // Parameters given a bool somewhere, with whether their function's body
+  // may show them (BoolValues.cpp): each body is looked at once.
+  std::unordered_map<const frontend::Param*, bool> ShownParameters;
   // Bare array, flash-table and typed-list name -> the dotted name of the
   // module that declared it ("" for the main program): the names are shared
   // by the whole program.

@@ -1,6 +1,7 @@
 // The statement dispatch: line markers, then each statement class to the
 // lowering that handles it; and `return` in its forms.
 #include "irgen/BoolElements.h"
+#include "irgen/BoolValues.h"
 #include "irgen/Generator.h"
 #include "irgen/InlineExpansion.h"
 #include "irgen/Assignments.h"
@@ -201,6 +202,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (!inlining && Is<VariableExpr>(v) && ClassReturns(*this).EmitNamedInstanceReturn(stmt)) return;
 
   RefuseUntypedReturnValue(stmt);
+  RefuseBoolReturn(*this, v, State.Functions.find(returning));
 
   // 6. An ordinary value; a call of the function that builds the instance
   // the expansion returns builds it into the expansion's target.

@@ -9,7 +9,8 @@ numeric builtins, inline functions returning from a try, `or`/`and` as
 values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
 values at or above 2**31 (in arrays and lists too, and beside negative
-values). Like the mended forms they draw on a random sequence of their own,
+values), and True and False carried by unpacking, parameters, results and
+attributes. Like the mended forms they draw on a random sequence of their own,
 so the rest of a seed's program stays as it was; every value but the uint32
 forms' stays well inside int16."""
 
@@ -356,6 +357,22 @@ class UserForms(FormWriter):
         s = rng.choice([-1, -7, rng.randint(-32768, -1), 0, rng.randint(1, 32767)])
         self.calls.append(f"{fn}({u}, {s})")
 
+    def carried_bools(self, rng):
+        """True and False unpacked into names, passed to bool parameters,
+        returned from a `-> bool` function, kept in an attribute given a bool
+        parameter, and counted as 1 and 0 in arithmetic."""
+        cls, fn, obj = self.name("Lamp"), self.name("both"), self.name("lamp")
+        on, n = self.name("on"), self.name("n")
+        self.define(f"class {cls}:", "    def __init__(self, on: bool, n: int16):",
+                    f"        self.{on} = on", f"        self.{n} = n + on")
+        self.define(f"def {fn}(flag: bool, k: int16) -> bool:",
+                    f"    a, b = flag, k > {rng.randint(-5, 5)}",
+                    "    print(a, b, k + flag, flag * 3)",
+                    "    return a and b")
+        self.calls.append(f"{obj} = {cls}({rng.randint(-9, 9)} > {rng.randint(-9, 9)}, {rng.randint(-20, 20)})")
+        self.calls.append(f"print({obj}.{on}, {obj}.{n}, {fn}({obj}.{on}, {rng.randint(-9, 9)}), "
+                          f"{fn}(not {obj}.{on}, {rng.randint(-9, 9)}))")
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -385,6 +402,9 @@ class UserForms(FormWriter):
         elements = random.Random(constants.random())
         if elements.random() < 0.2:
             self.wide_elements(elements)
+        carried = random.Random(elements.random())
+        if carried.random() < 0.2:
+            self.carried_bools(carried)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run

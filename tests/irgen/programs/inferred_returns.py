@@ -33,7 +33,7 @@ def ready():
 
 def pick(flag: uint8):
     if flag:
-        return False
+        return 0
     return 200
 
 

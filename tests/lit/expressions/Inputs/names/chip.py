@@ -1,2 +1,2 @@
-def is_avr() -> uint8:
+def is_avr() -> bool:
     return __CHIP__.arch == "avr"

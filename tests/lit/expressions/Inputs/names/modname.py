@@ -1,4 +1,4 @@
 import sensors
 
-def is_main() -> uint8:
+def is_main() -> bool:
     return __name__ == "__main__"

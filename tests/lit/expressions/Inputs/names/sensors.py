@@ -1,2 +1,2 @@
-def is_sensors() -> uint8:
+def is_sensors() -> bool:
     return __name__ == "sensors"
