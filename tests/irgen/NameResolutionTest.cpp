@@ -213,7 +213,7 @@ TEST_F(ResolutionTest, ALocalReadAgreesWithTheWalk) {
        }, "var f.x 1"},
       {"module function, alias", [](Generator& g) {
          g.ModulePrefix() = "cfg_";
-         g.Aliases().AliasMap["f.x"] = "f.y";
+         g.Aliases().Bind("f.x", "f.y");
        }, "var f.x 1"},
       {"expansion", [](Generator& g) {
          g.Inline().InlinePrefix = "f.inline1.";
@@ -332,7 +332,7 @@ TEST_F(ResolutionTest, ALocalReadIsPassedOverOnlyWhereTheWalkNamesNoOtherInstanc
       {"an instance behind an alias", [](Generator& g) {
          g.LowerAs("C.m");
          g.State.VarTypes["C.m.p"] = DataType::UINT16;
-         g.Aliases().AliasMap["C.m.p"] = "main.q";
+         g.Aliases().Bind("C.m.p", "main.q");
          g.State.InstanceClass["main.q"] = "P";
          g.State.VarTypes["main.q"] = DataType::UINT16;
        }, true},
