@@ -320,14 +320,19 @@ std::optional<ValPtr> Access::ReadMemberWithoutObject(MemberAccessExpr& e) {
   // A field behind the `self` pointer of a method taking its instance by
   // reference.
   if (object != nullptr && object->Name == "self"sv) {
-    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol());
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->OffsetOf(m) : nullptr;
     const std::string& f = InnermostFunctionName();
-    const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
-    if (offset != nullptr && (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf))) {
+    // Inside an expansion, `self` is the expanded method's own unless that
+    // one takes its instance by reference as well.
+    const auto innerByRef = [&] {
+      const OutlinedMethod* inner = Gen.State.OutlinedMethods.find(f);
+      return inner != nullptr && inner->ByRefSelf;
+    };
+    if (offset != nullptr && (f == Gen.FunctionName() || innerByRef())) {
       const ValPtr field = SlotFields(Gen).EmitSlotFieldLoad(Gen.FunctionName() + ".self", true, *offset,
-                                                             Gen.Program.SlotMethodFieldType(Gen.FunctionName(), m), 0);
-      const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionName());
+                                                             Gen.Program.SlotMethodFieldType(*method, m), 0);
+      const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionSymbol());
       return InstanceLookup(Gen).TagSlotFieldClass(
           field, info != nullptr ? std::string(info->OwnerClass) : std::string(), m);
     }

@@ -188,7 +188,7 @@ void ProgramLowering::RegisterOutlinedMethod(FunctionDef& method, const std::str
   FunctionInfo info = FunctionInfo::Of(*def, State.Signatures);
   info.OwnerClass = Sym(qualifiedClass);
   RegisterFunction(qm, std::move(info));
-  State.OutlinedMethods.Enter(qm, std::move(outlined));
+  State.OutlinedMethods.Enter(Sym(qm), std::move(outlined));
 }
 
 const ClassInfo* ProgramLowering::ClassNamed(const std::string& text) const {

@@ -18,7 +18,7 @@ void ClassReturns::ApplyClassReturnType(ir::Function& function, const TypeAnnota
   // An instance of more than one field comes back only through a buffer
   // the caller passes, which a method's call has no place for, and which a
   // class whose instances are flattened into their fields does not use.
-  const FunctionInfo* record = Gen.State.Functions.find(Gen.FunctionName());
+  const FunctionInfo* record = Gen.State.Functions.find(Gen.FunctionSymbol());
   const bool method = record != nullptr && !record->OwnerClass.empty();
   if (cls->Layout && cls->Layout->size() > 1 && (method || !cls->ByRefSelf) && Gen.Definition() != nullptr)
     throw Gen.UserError(std::string(method ? "method '" : "function '") + Gen.Definition()->Name +

@@ -174,6 +174,7 @@ std::vector<ir::Instr> Generator::CutBody(std::size_t position) {
 }
 
 void Generator::LowerAs(std::string name, std::string localPrefix) {
+  Fn.Symbol = Sym(name);
   Fn.Name = std::move(name);
   Fn.Inline.InlinePrefix = std::move(localPrefix);
 }

@@ -174,7 +174,7 @@ void ForLoops::VisitFor(ForStmt& f) {
                     "function IS supported.");
   // A text parameter has its text only where a call is expanded.
   if (const auto* var = As<VariableExpr>(&iterable); var != nullptr && Gen.InlinePrefix().empty())
-    if (const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionName()))
+    if (const FunctionInfo* info = Gen.State.Functions.find(Gen.FunctionSymbol()))
       for (std::size_t i = 0; i < info->Params().size() && i < info->ParamTypes().size(); ++i)
         if (info->Params()[i].Name == var->Name &&
             (info->ParamTypes()[i].Text == "const[str]" || info->ParamTypes()[i].Text == "str"))

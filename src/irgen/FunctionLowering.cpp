@@ -43,6 +43,7 @@ ir::Function Generator::VisitFunction(FunctionDef& def) {
   // The state starts fresh with the object; only the prefix in force, set by
   // whoever made it, carries over.
   Fn.Name = function.Name.Str();
+  Fn.Symbol = function.Name;
   Fn.Definition = &def;
   // The instructions gather in the body buffer kept with the state from the
   // last function, which grows to the largest function once instead of

@@ -85,6 +85,7 @@ void NameFacts::Clear() {
 
 void FunctionState::Clear() {
   Name.clear();
+  Symbol = ir::Symbol();
   Prefix.clear();
   Definition = nullptr;
   Body.clear();

@@ -188,6 +188,8 @@ struct SharedOperand {
 struct FunctionState {
   // IR name of the function being lowered ("" during the declaration scans).
   std::string Name;
+  // The same name as a symbol, for the symbol-keyed tables (unset with "").
+  ir::Symbol Symbol;
   // Symbol prefix in force: that of the module being scanned or lowered ("" for
   // the main program); inline expansions switch it to the callee's prefix.
   std::string Prefix;

@@ -73,6 +73,7 @@ public:
   // here. ----
   // Its IR name ("" during the declaration scans).
   const std::string& FunctionName() const { return Fn.Name; }
+  ir::Symbol FunctionSymbol() const { return Fn.Symbol; }
   // Lowering goes on as the function `name`, whose own names take
   // `localPrefix` when one is given (a synthesized function's body).
   void LowerAs(std::string name, std::string localPrefix = {});

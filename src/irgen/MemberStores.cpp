@@ -42,7 +42,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
   // reference; inside an expansion of some other function's body `self` is
   // that function's own.
   if (object != nullptr && object->Name == "self") {
-    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionName());
+    const OutlinedMethod* method = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol());
     const std::int32_t* offset = method != nullptr && method->ByRefSelf ? method->OffsetOf(m) : nullptr;
     if (offset != nullptr) {
       const std::string& f =
@@ -52,7 +52,7 @@ void MemberStores::EmitMemberAssign(AssignStmt& s, MemberAccessExpr& target, con
       const OutlinedMethod* inner = f == Gen.FunctionName() ? method : Gen.State.OutlinedMethods.find(f);
       if (f == Gen.FunctionName() || (inner != nullptr && inner->ByRefSelf)) {
         SlotFields(Gen).EmitSlotFieldStore(Gen.FunctionName() + ".self", true, *offset,
-                                           Gen.Program.SlotMethodFieldType(Gen.FunctionName(), m), v, 0, false);
+                                           Gen.Program.SlotMethodFieldType(*method, m), v, 0, false);
         return;
       }
     }

@@ -127,13 +127,15 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
   const std::string m(callee.Member.Text());
   const std::string owner = Gen.Program.ResolveMROMethod(cls, m);
   const std::string name = owner + "_" + m;
+  // Found once for the symbol-keyed tables below (unset: in none of them).
+  const ir::Symbol symbol = Gen.Program.NameTable->Find(name);
 
   // A base method that calls methods on self is expanded for the derived
   // instance, so that those calls reach the derived class's overrides.
   const bool inDerived = owner != cls && Gen.State.SelfCallingMethods.contains(name);
   bool withoutSlot = false;
   if (!inDerived) {
-    if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(name)) {
+    if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(symbol)) {
       // An instance that is not held in memory (one of a subclass that was
       // flattened) has no address to pass: the method is expanded on it.
       if (!outlined->ByRefSelf || Gen.State.InstanceSlots.contains(receiver)) {
@@ -146,11 +148,11 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
   if (!withoutSlot && (Gen.Program.IsExpandedFunction(name) || Gen.State.OverloadedNames.contains(name))) return name;
   FunctionDef* def = nullptr;
   if (inDerived || withoutSlot)
-    if (FunctionDef* const* method = Gen.State.ClassMethods.find(name)) def = *method;
+    if (FunctionDef* const* method = Gen.State.ClassMethods.find(symbol)) def = *method;
   if (def == nullptr)
     if (FunctionDef* const* deferred = Gen.State.DeferredInlineMethods.find(name)) def = *deferred;
   if (def == nullptr) {
-    if (!Gen.State.Functions.contains(name) && !Gen.State.ExternFunctions.contains(name))
+    if (!Gen.State.Functions.contains(symbol) && !Gen.State.ExternFunctions.contains(name))
       throw Gen.UserError("class '" + ClassDisplayName(Gen.State, cls) + "' has no method '" + m + "'");
     if (withoutSlot)
       throw Gen.UserError("method '" + m + "' of '" + Gen.Program.ShortClassName(cls) + "' cannot be called on '" +
@@ -158,7 +160,7 @@ std::string MethodCalls::InstanceMethodName(CallExpr& call, MemberAccessExpr& ca
                       "held in memory; assign the instance to a name first");
     return name;
   }
-  if (FunctionInfo* record = Gen.State.Functions.find(name); record != nullptr && record->Definition == def) {
+  if (FunctionInfo* record = Gen.State.Functions.find(symbol); record != nullptr && record->Definition == def) {
     FunctionInfo expanded = *record;
     expanded.Expanded = true;
     Gen.Program.RegisterFunction(name, std::move(expanded));
@@ -264,8 +266,8 @@ ir::ValPtr MethodCalls::TryEmitInstanceArrayMethodCall(CallExpr& call, MemberAcc
 ir::ValPtr MethodCalls::TryEmitSelfOutlinedMethodCall(CallExpr& call, MemberAccessExpr& callee) {
   const auto* self = As<VariableExpr>(callee.Object);
   if (self == nullptr || self->Name != "self" || Gen.FunctionName().empty()) return nullptr;
-  const OutlinedMethod* current = Gen.State.OutlinedMethods.find(Gen.FunctionName());
-  const FunctionInfo* currentInfo = Gen.State.Functions.find(Gen.FunctionName());
+  const OutlinedMethod* current = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol());
+  const FunctionInfo* currentInfo = Gen.State.Functions.find(Gen.FunctionSymbol());
   if (current == nullptr || currentInfo == nullptr || currentInfo->OwnerClass.empty()) return nullptr;
   // Inside an expansion, `self` is the method's own only when the
   // expansion's self stands for it (a super() expansion).

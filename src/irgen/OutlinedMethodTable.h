@@ -7,6 +7,7 @@
 // of its name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -26,19 +27,18 @@ public:
 
   // Enters `method` under `name`; a name entered before keeps its place and
   // takes the new record.
-  void Enter(std::string_view name, OutlinedMethod method) {
-    if (const std::uint32_t* place = places_.find(name)) {
-      records_[*place] = std::move(method);
-      return;
-    }
-    places_[name] = static_cast<std::uint32_t>(records_.size());
-    records_.push_back(std::move(method));
-  }
+  void Enter(ir::Symbol name, OutlinedMethod method) { Put(places_[name], std::move(method)); }
+  void Enter(std::string_view name, OutlinedMethod method) { Put(places_[name], std::move(method)); }
 
+  const OutlinedMethod* find(ir::Symbol name) const {
+    const std::uint32_t* place = places_.find(name);
+    return place == nullptr ? nullptr : &records_[*place];
+  }
   const OutlinedMethod* find(std::string_view name) const {
     const std::uint32_t* place = places_.find(name);
     return place == nullptr ? nullptr : &records_[*place];
   }
+  bool contains(ir::Symbol name) const { return places_.contains(name); }
   bool contains(std::string_view name) const { return places_.contains(name); }
   const OutlinedMethod& at(std::string_view name) const {
     const OutlinedMethod* method = find(name);
@@ -47,6 +47,16 @@ public:
   }
 
 private:
+  // `place` was just reached by one lookup; a fresh one grew the index.
+  void Put(std::uint32_t& place, OutlinedMethod method) {
+    if (places_.size() == records_.size()) {
+      records_[place] = std::move(method);
+      return;
+    }
+    place = static_cast<std::uint32_t>(records_.size());
+    records_.push_back(std::move(method));
+  }
+
   SymbolMap<std::uint32_t> places_;
   std::deque<OutlinedMethod> records_;
 };

@@ -265,7 +265,7 @@ bool OutputTexts::IsBoolExpr(const Expression& e) const {
     const std::optional<NameBinding> binding = NameBindings::Of(var);
     if (binding == NameBinding::Local || binding == NameBinding::Parameter) {
       const FunctionDef* def = Gen.Definition();
-      if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(Gen.FunctionName()))
+      if (const OutlinedMethod* outlined = Gen.State.OutlinedMethods.find(Gen.FunctionSymbol()))
         def = outlined->Source;
       if (!Gen.InlinePrefix().empty()) {
         const FunctionInfo* info =

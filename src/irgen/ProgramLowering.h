@@ -179,7 +179,7 @@ public:
   const std::string* FieldClassOf(const std::string& cls, const std::string& field) const;
   std::optional<irgen::SlotField> TryGetSlotFieldOffset(const std::string& cls, const std::string& field) const;
   // The type of a field as the outlined method `method` sees it.
-  ir::DataType SlotMethodFieldType(const std::string& method, const std::string& field) const;
+  ir::DataType SlotMethodFieldType(const OutlinedMethod& method, const std::string& field) const;
   // Texts and flash.
   // The compile-time string id of a text: one per distinct text, from 256.
   std::int32_t InternString(const std::string& text);

@@ -39,10 +39,8 @@ std::optional<Generator::SlotField> ProgramLowering::TryGetSlotFieldOffset(const
   return std::nullopt;
 }
 
-DataType ProgramLowering::SlotMethodFieldType(const std::string& method, const std::string& field) const {
-  const OutlinedMethod* outlined = State.OutlinedMethods.find(method);
-  if (outlined == nullptr) return DataType::UINT8;
-  return TypeInLayout(outlined->Fields(), field).value_or(DataType::UINT8);
+DataType ProgramLowering::SlotMethodFieldType(const OutlinedMethod& method, const std::string& field) const {
+  return TypeInLayout(method.Fields(), field).value_or(DataType::UINT8);
 }
 
 std::optional<DataType> SlotFieldTypes::TryGetWriteBackFieldType(const std::string& object,

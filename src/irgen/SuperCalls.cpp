@@ -32,7 +32,7 @@ std::string WithoutTrailingUnderscore(std::string prefix) {
 
 std::string CalleeNames::SuperCurrentClass() const {
   if (!Gen.Inline().InlineStack.empty()) return Gen.Inline().InlineStack.back().OwnerClass;
-  if (const FunctionInfo* current = Gen.State.Functions.find(Gen.FunctionName());
+  if (const FunctionInfo* current = Gen.State.Functions.find(Gen.FunctionSymbol());
       current != nullptr && !current->OwnerClass.empty())
     return std::string(current->OwnerClass);
   return WithoutTrailingUnderscore(Gen.ModulePrefix());
@@ -85,7 +85,7 @@ ir::ValPtr MethodCalls::TryEmitSuperMethodCall(CallExpr& call) {
       Gen.InlinePrefix().empty() ? Naming::LocalName(Gen.FunctionName(), "self") : Gen.InlinePrefix() + "self";
   const bool outlinedSelf =
       Gen.InlinePrefix().empty() && !Gen.FunctionName().empty() &&
-      Gen.State.OutlinedMethods.contains(Gen.FunctionName());
+      Gen.State.OutlinedMethods.contains(Gen.FunctionSymbol());
   Gen.Aliases().AliasMap.erase(self);
   if (const ir::Symbol* alias = Gen.Aliases().AliasMap.find(currentSelf)) {
     const ir::Symbol target = *alias;

@@ -30,7 +30,8 @@ const tevko::frontend::FunctionDef* Source(int number) {
 
 // Thousands of methods, as a program of many classes has: each name finds
 // its own record, a record found early stays where it was while the rest are
-// entered, and a name entered again keeps one record, the later one.
+// entered, and a name entered again (by text or by symbol) keeps one record,
+// the later one; a lookup by symbol finds what one by text finds.
 TEST(OutlinedMethodTableTest, EachNameKeepsItsOwnRecordAsTheTableGrows) {
   SymbolTable table;
   OutlinedMethodTable methods;
@@ -48,17 +49,24 @@ TEST(OutlinedMethodTableTest, EachNameKeepsItsOwnRecordAsTheTableGrows) {
   OutlinedMethod again;
   again.Source = Source(count);
   methods.Enter(Method(3), again);
+  OutlinedMethod bySymbol;
+  bySymbol.Source = Source(count + 1);
+  methods.Enter(table.Intern(Method(5)), bySymbol);
 
   for (int i = 0; i < count; ++i) {
     const OutlinedMethod* found = methods.find(Method(i));
     ASSERT_NE(found, nullptr) << Method(i);
-    EXPECT_EQ(found->Source, Source(i == 3 ? count : i)) << Method(i);
+    EXPECT_EQ(found->Source, Source(i == 3 ? count : i == 5 ? count + 1 : i)) << Method(i);
+    EXPECT_EQ(methods.find(table.Find(Method(i))), found) << Method(i);
     if (i < 8) {
       EXPECT_EQ(found, early[static_cast<std::size_t>(i)]) << Method(i);
     }
   }
   EXPECT_FALSE(methods.contains("P1_total"));
   EXPECT_FALSE(methods.contains("tmp_1"));
+  EXPECT_FALSE(methods.contains(table.Find("tmp_1")));
+  EXPECT_FALSE(methods.contains(tevko::ir::Symbol()));
+  EXPECT_TRUE(methods.contains(table.Find(Method(7))));
   EXPECT_THROW(methods.at("P1_total"), std::out_of_range);
   EXPECT_EQ(methods.at(Method(4)).ByRefSelf, true);
   EXPECT_EQ(methods.at(Method(5)).ByRefSelf, false);
