@@ -74,8 +74,7 @@ public:
   // Its IR name ("" during the declaration scans).
   const std::string& FunctionName() const { return Fn.Name; }
   ir::Symbol FunctionSymbol() const { return Fn.Symbol; }
-  // Lowering goes on as the function `name`, whose own names take
-  // `localPrefix` when one is given (a synthesized function's body).
+  // Lowering goes on as the function `name`, its names taking `localPrefix` if given (a synthesized body's).
   void LowerAs(std::string name, std::string localPrefix = {});
   // The definition lowered; null outside VisitFunction.
   const frontend::FunctionDef* Definition() const { return Fn.Definition; }
