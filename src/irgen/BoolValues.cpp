@@ -82,14 +82,16 @@ bool MayShow(const FunctionDef& def, std::string_view name) {
 
 } // namespace
 
-void RefuseBoolReturn(Generator& gen, const Expression* value, const FunctionInfo* function) {
-  if (value == nullptr || function == nullptr || function->Definition == nullptr) return;
+void RefuseBoolReturn(Generator& gen, const Expression* value, const std::string& returning) {
+  // Most values returned are no bool: the function is looked up only for one.
+  if (value == nullptr || !OutputTexts(gen).IsBoolExpr(*value)) return;
+  const FunctionInfo* function = gen.State.Functions.find(returning);
+  if (function == nullptr || function->Definition == nullptr) return;
   const FunctionDef& def = *function->Definition;
   // Callers ask the function's type, and a method's callers every function
   // of its name.
   const bool typedBool = function->ReturnType().Text == "bool";
   if (typedBool && gen.State.BoolBoundNames.ReturnsBool(def.Name)) return;
-  if (!OutputTexts(gen).IsBoolExpr(*value)) return;
   // A value too deep to lower is refused for that.
   ExpressionDepthGuard::Check(gen, *value);
   if (!typedBool)

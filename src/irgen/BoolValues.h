@@ -6,6 +6,7 @@
 // statement or call is refused with what to write instead.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "frontend/Ast.h"
@@ -15,8 +16,9 @@ namespace tevko::irgen {
 
 class Generator;
 
-// `return value` in `function`, whose callers read its result as a number.
-void RefuseBoolReturn(Generator& gen, const frontend::Expression* value, const FunctionInfo* function);
+// `return value` in the function `returning`, whose callers read its result
+// as a number.
+void RefuseBoolReturn(Generator& gen, const frontend::Expression* value, const std::string& returning);
 
 // The arguments of `call` to `callee`: a bool given to a parameter that is
 // not a bool, where the callee's body may show it (print it, pass it on,

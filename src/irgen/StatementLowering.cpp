@@ -202,7 +202,7 @@ void Generator::VisitReturn(ReturnStmt& stmt) {
   if (!inlining && Is<VariableExpr>(v) && ClassReturns(*this).EmitNamedInstanceReturn(stmt)) return;
 
   RefuseUntypedReturnValue(stmt);
-  RefuseBoolReturn(*this, v, State.Functions.find(returning));
+  RefuseBoolReturn(*this, v, returning);
 
   // 6. An ordinary value; a call of the function that builds the instance
   // the expansion returns builds it into the expansion's target.
