@@ -39,9 +39,10 @@ public:
       heap_ = std::make_unique<char[]>(size);
       text = heap_.get();
     }
-    std::memcpy(text, head.data(), head.size());
+    // An empty view may hold no pointer, which memcpy may not be given.
+    if (!head.empty()) std::memcpy(text, head.data(), head.size());
     if (dot) text[head.size()] = '.';
-    std::memcpy(text + head.size() + dots, name.data(), name.size());
+    if (!name.empty()) std::memcpy(text + head.size() + dots, name.data(), name.size());
     view_ = std::string_view(text, size);
     return view_;
   }
