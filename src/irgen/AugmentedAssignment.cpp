@@ -15,6 +15,7 @@
 #include "irgen/GlobalStores.h"
 #include "irgen/IndexStores.h"
 #include "irgen/OperatorMaps.h"
+#include "irgen/ShiftCounts.h"
 #include "irgen/SlotConstruction.h"
 
 namespace tevko::irgen {
@@ -43,6 +44,17 @@ BinaryOp RewriteOperator(AugOp op) {
   return BinaryOp::Add;
 }
 
+// The operator whose uint32 form EmitUnsignedWide lowers (//, %, >>); any
+// other gives one it leaves alone.
+BinaryOp WideOperator(AugOp op) {
+  switch (op) {
+    case AugOp::FloorDiv: return BinaryOp::FloorDiv;
+    case AugOp::Mod: return BinaryOp::Mod;
+    case AugOp::RShift: return BinaryOp::RShift;
+    default: return BinaryOp::Add;
+  }
+}
+
 } // namespace
 
 void AugmentedAssignment::CheckAugDivisor(AugOp op, const ValPtr& target, const ValPtr& divisor) {
@@ -57,12 +69,26 @@ void AugmentedAssignment::CheckAugDivisor(AugOp op, const ValPtr& target, const 
   BinaryOperators(Gen).EmitZeroDivisorCheck(divisor);
 }
 
+bool AugmentedAssignment::GuardAugShiftCount(AugOp op, const ValPtr& count) {
+  if (op != AugOp::LShift && op != AugOp::RShift) return false;
+  if (Gen.GetValType(count) == DataType::FLOAT) return false;
+  if (const std::optional<std::int32_t> c = ir::ConstantValue(*count)) {
+    ShiftCounts(Gen).CheckConstantCount(*c);
+    return false;
+  }
+  return ShiftCounts(Gen).GuardNegativeCount(count);
+}
+
 ValPtr AugmentedAssignment::EmitUpdate(AugOp op, const ValPtr& current, const ValPtr& v) {
   DataType t = Gen.GetValType(current);
   if (t == DataType::UNKNOWN) t = DataType::UINT8;
   CheckAugDivisor(op, current, v);
+  const bool largeCount = GuardAugShiftCount(op, v);
   const ValPtr r = Gen.MakeTemp(t);
-  Gen.Emit(ir::Make<ir::Binary>(MapAugOp(op), current, v, r));
+  // A uint32 element or field at or above 2**31 divides and shifts unsigned.
+  if (!EmitUnsignedWide(Gen, WideOperator(op), current, v, r))
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(op), current, v, r));
+  if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(op), v, current, r);
   return r;
 }
 
@@ -225,24 +251,26 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
   if (const auto* written = ir::As<ir::Variable>(d)) Branches(Gen).DropCtValue(written->Name.Text(), std::nullopt);
   CheckAugDivisor(s.Op, d, v);
-  if (s.Op == AugOp::FloorDiv || s.Op == AugOp::Mod || s.Op == AugOp::RShift) {
-    const BinaryOp op = s.Op == AugOp::FloorDiv ? BinaryOp::FloorDiv
-                        : s.Op == AugOp::Mod    ? BinaryOp::Mod
-                                                : BinaryOp::RShift;
-    if (NeedsUnsignedWide(op, held ? held : d, v)) {
-      const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
-      EmitUnsignedWide(Gen, op, held ? held : d, v, r);
-      Gen.Emit(ir::Make<ir::Copy>(r, d));
-      return;
-    }
-  }
-  if (held) {
+  // The step, then Python's value where the count reached 32 or more.
+  const bool largeCount = GuardAugShiftCount(s.Op, v);
+  EmitNameUpdate(s.Op, d, v, held);
+  if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(s.Op), v, d, d);
+}
+
+void AugmentedAssignment::EmitNameUpdate(AugOp op, const ValPtr& d, const ValPtr& v, const ValPtr& held) {
+  if (NeedsUnsignedWide(WideOperator(op), held ? held : d, v)) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
-    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), held, v, r));
+    EmitUnsignedWide(Gen, WideOperator(op), held ? held : d, v, r);
     Gen.Emit(ir::Make<ir::Copy>(r, d));
     return;
   }
-  Gen.Emit(ir::Make<ir::AugAssign>(MapAugOp(s.Op), d, v));
+  if (held) {
+    const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
+    Gen.Emit(ir::Make<ir::Binary>(MapAugOp(op), held, v, r));
+    Gen.Emit(ir::Make<ir::Copy>(r, d));
+    return;
+  }
+  Gen.Emit(ir::Make<ir::AugAssign>(MapAugOp(op), d, v));
 }
 
 void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr& target, const ValPtr& given) {
@@ -260,8 +288,10 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
       ValPtr loaded = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::LoadIndirect>(p, loaded, e));
       CheckAugDivisor(s.Op, loaded, value());
+      const bool largeCount = GuardAugShiftCount(s.Op, v);
       ValPtr updated = Gen.MakeTemp(e);
       Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), loaded, v, updated));
+      if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(s.Op), v, loaded, updated);
       Gen.Emit(ir::Make<ir::StoreIndirect>(updated, p, e));
       return;
     }
@@ -278,8 +308,10 @@ void AugmentedAssignment::EmitValueAugAssign(AugAssignStmt& s, MemberAccessExpr&
       Gen.Emit(ir::Make<ir::Copy>(p, current));
     }
     CheckAugDivisor(s.Op, current, value());
+    const bool largeCount = GuardAugShiftCount(s.Op, v);
     ValPtr r = Gen.MakeTemp(t);
     Gen.Emit(ir::Make<ir::Binary>(MapAugOp(s.Op), current, v, r));
+    if (largeCount) ShiftCounts(Gen).FixLargeCount(MapAugOp(s.Op), v, current, r);
     Gen.Emit(ir::Make<ir::Copy>(r, ValPtr(ir::Make<ir::MemoryAddress>(memory->Address, t))));
     return;
   }

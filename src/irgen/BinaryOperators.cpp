@@ -16,6 +16,7 @@
 #include "irgen/InlineExpansion.h"
 #include "irgen/BinaryOperators.h"
 #include "irgen/SharedChainOperand.h"
+#include "irgen/ShiftCounts.h"
 #include "irgen/WideConstants.h"
 #include "irgen/Access.h"
 #include "irgen/Assignments.h"
@@ -347,7 +348,9 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
   if ((op == BinaryOp::Add || op == BinaryOp::Sub || op == BinaryOp::Mul ||
        op == BinaryOp::LShift) &&
       type != DataType::FLOAT) {
-    range = BinaryResultRange(op, ValueRanges(Gen).ValRange(a), ValueRanges(Gen).ValRange(b));
+    // A shift count's range may be narrower than its type (n & 7).
+    range = BinaryResultRange(op, ValueRanges(Gen).ValRange(a),
+                              op == BinaryOp::LShift ? ShiftCounts(Gen).CountRange(b) : ValueRanges(Gen).ValRange(b));
     if (!range || !range->Within(RangeOfType(type))) type = BumpTier(type);
     // A negative result of unsigned operands needs a signed type. Where no
     // 32-bit type holds the range, a signed operand makes it signed too.
@@ -356,6 +359,13 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
          MixedSignednessType(op, Gen.GetValType(a), ValueRanges(Gen).ValRange(a), ca.has_value(), Gen.GetValType(b),
                              ValueRanges(Gen).ValRange(b), cb.has_value())))
       type = SignedTypeHolding(*range);
+    // A left shift outgrows one tier (a byte shifted by 20 needs 32 bits);
+    // past 32 bits it wraps as the program's 32-bit value would.
+    if (op == BinaryOp::LShift && range && !range->Within(RangeOfType(type))) {
+      type = WidenToHold(type, *range);
+      if (!range->Within(RangeOfType(type)))
+        type = range->Min < 0 || ir::DataTypeExtensions::IsSigned(type) ? DataType::INT32 : DataType::UINT32;
+    }
   }
   if (!range && !IsComparison(op))
     if (std::optional<DataType> mixed =
@@ -395,15 +405,9 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
       Gen.Ranges().BoundRanges[*ir::NameOf(*t)] = *bound;
   }
 
+  const bool shift = op == BinaryOp::LShift || op == BinaryOp::RShift;
+  if (shift && cb) ShiftCounts(Gen).CheckConstantCount(*cb);
   if (ca && cb && !zeroDivisor) {
-    if ((op == BinaryOp::LShift || op == BinaryOp::RShift) && static_cast<std::uint32_t>(*cb) > 31) {
-      if (const std::string* text = Gen.State.StringTexts.find(*cb))
-        throw Gen.TypedError<TypeError>(
-            "cannot shift by the string \"" + *text +
-            "\" -- a number is expected here. This usually means a name was passed where a "
-            "number belongs (for example a pin name instead of a pin number).");
-      throw Gen.TypedError<ValueError>("shift count " + common::ToDecimal(*cb) + " out of range (expected 0..31)");
-    }
     // A result past 32 bits would wrap (65536 * 65536 gave 0); inside a cast
     // the wrap is the cast's own.
     if (const std::optional<std::int64_t> exact = castHint ? std::nullopt : ExactBinary(op, *ca, *cb)) {
@@ -435,8 +439,11 @@ ValPtr BinaryOperators::VisitIntegerBinary(BinaryExpr& e, const ValPtr& left, co
     Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), UnsignedOrderKey(Gen, a), UnsignedOrderKey(Gen, b), ValPtr(t)));
     return t;
   }
-  if (EmitUnsignedWide(Gen, op, a, b, t)) return t;
-  Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  // A count known only at run time may leave 0..31, where the IR's shift
+  // differs from Python's.
+  const bool largeCount = shift && !cb && ShiftCounts(Gen).GuardNegativeCount(b);
+  if (!EmitUnsignedWide(Gen, op, a, b, t)) Gen.Emit(ir::Make<ir::Binary>(MapBinaryOp(op), a, b, ValPtr(t)));
+  if (largeCount) ShiftCounts(Gen).FixLargeCount(MapBinaryOp(op), b, a, t);
   return t;
 }
 

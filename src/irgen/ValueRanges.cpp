@@ -42,9 +42,16 @@ std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
       return ValueRange{*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
     }
     case frontend::BinaryOp::LShift: {
-      if (b.Min != b.Max || b.Min < 0 || b.Min >= 32) return std::nullopt;
-      const RangeInt factor = static_cast<RangeInt>(1) << static_cast<int>(b.Min);
-      return ValueRange{a.Min * factor, a.Max * factor};
+      // A count outside 0..31 gives 0 (or raises): the shift's guard sees
+      // to it, so a value is shifted by at most 31 places.
+      const RangeInt low = std::max<RangeInt>(b.Min, 0);
+      const RangeInt high = std::min<RangeInt>(b.Max, 31);
+      if (low > high) return ValueRange{0, 0};
+      const RangeInt least = static_cast<RangeInt>(1) << static_cast<int>(low);
+      const RangeInt most = static_cast<RangeInt>(1) << static_cast<int>(high);
+      ValueRange r{std::min(a.Min * least, a.Min * most), std::max(a.Max * least, a.Max * most)};
+      if (b.Min < 0 || b.Max > 31) r = ValueRange{std::min<RangeInt>(r.Min, 0), std::max<RangeInt>(r.Max, 0)};
+      return r;
     }
     default: return std::nullopt;
   }

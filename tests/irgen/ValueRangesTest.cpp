@@ -46,8 +46,6 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
       {BinaryOp::Mul, u32, u32, ValueRange{0, big}},
       {BinaryOp::LShift, u32, ValueRange{31, 31}, ValueRange{0, static_cast<RangeInt>(kU32Max) << 31}},
       {BinaryOp::LShift, s8, ValueRange{2, 2}, ValueRange{-512, 508}},
-      {BinaryOp::LShift, u8, ValueRange{0, 3}, std::nullopt},
-      {BinaryOp::LShift, u8, ValueRange{32, 32}, std::nullopt},
       {BinaryOp::BitAnd, u8, u8, std::nullopt},
       {BinaryOp::FloorDiv, u8, u8, std::nullopt},
   };
@@ -60,6 +58,29 @@ TEST(ValueRangesTest, ResultRangesAreExactAtTheUint32Limits) {
   }
   // A UINT32 product does not fit UINT32: the result widens no further.
   EXPECT_FALSE(tevko::irgen::BinaryResultRange(BinaryOp::Mul, u32, u32)->Within(tevko::irgen::RangeOfType(DataType::UINT32)));
+}
+
+// A left shift by a count the program computes: every result lies in the
+// range, where a count of 32 or more gives 0 (the shift's guard) and a
+// negative one raises; a count known to stay in 0..31 keeps the range tight.
+TEST(ValueRangesTest, LeftShiftRangesHoldEveryGuardedResult) {
+  const ValueRange values[] = {{0, 255}, {-128, 127}, {-45, -45}, {3, 3}, {0, 0}, {0, kU32Max}};
+  const ValueRange counts[] = {{0, 7}, {2, 2}, {0, 255}, {-128, 127}, {31, 40}, {32, 40}, {-9, -1}};
+  for (const ValueRange& a : values)
+    for (const ValueRange& b : counts) {
+      const std::optional<ValueRange> r = tevko::irgen::BinaryResultRange(BinaryOp::LShift, a, b);
+      ASSERT_TRUE(r.has_value());
+      for (const RangeInt x : {a.Min, a.Max, a.Min / 2, RangeInt{0}})
+        for (auto y = static_cast<std::int64_t>(b.Min); y <= b.Max; ++y) {
+          if (y < 0 || x < a.Min || x > a.Max) continue;
+          const RangeInt v = y >= 32 ? 0 : x * (static_cast<RangeInt>(1) << y);
+          ASSERT_TRUE(v >= r->Min && v <= r->Max) << static_cast<std::int64_t>(x) << " << " << y;
+        }
+    }
+  EXPECT_TRUE(*tevko::irgen::BinaryResultRange(BinaryOp::LShift, ValueRange{0, 255}, ValueRange{0, 3}) == (ValueRange{0, 2040}));
+  EXPECT_TRUE(*tevko::irgen::BinaryResultRange(BinaryOp::LShift, ValueRange{0, 255}, ValueRange{32, 40}) == (ValueRange{0, 0}));
+  EXPECT_TRUE(*tevko::irgen::BinaryResultRange(BinaryOp::LShift, ValueRange{-2, 1}, ValueRange{0, 255}) ==
+              (ValueRange{-(RangeInt{1} << 32), RangeInt{1} << 31}));
 }
 
 // Every result Python gives for operands of the ranges lies in the range

@@ -9,10 +9,11 @@ numeric builtins, inline functions returning from a try, `or`/`and` as
 values and `in` tests, default and keyword arguments, enumerate and
 reversed, generators and class attributes counted from __init__, and uint32
 values at or above 2**31 (in arrays and lists too, and beside negative
-values), and True and False carried by unpacking, parameters, results and
-attributes. Like the mended forms they draw on a random sequence of their own,
-so the rest of a seed's program stays as it was; every value but the uint32
-forms' stays well inside int16."""
+values), True and False carried by unpacking, parameters, results and
+attributes, and shifts by counts known only at run time. Like the mended
+forms they draw on a random sequence of their own, so the rest of a seed's
+program stays as it was; every value but the uint32 and shift forms' stays
+well inside int16."""
 
 import random
 
@@ -373,6 +374,48 @@ class UserForms(FormWriter):
         self.calls.append(f"print({obj}.{on}, {obj}.{n}, {fn}({obj}.{on}, {rng.randint(-9, 9)}), "
                           f"{fn}(not {obj}.{on}, {rng.randint(-9, 9)}))")
 
+    SHIFT_TYPES = {"uint8": (0, 255), "int8": (-128, 127), "uint16": (0, 65535), "int16": (-32768, 32767),
+                   "uint32": (0, 2**32 - 1), "int32": (-2**31, 2**31 - 1)}
+
+    def run_time_shifts(self, rng):
+        """Shifts by counts the program computes, as users write them: bits
+        counted by `(v >> i) & 1` in a loop that may pass bit 31, a mask
+        `1 << n`, a count masked into 0..7, `>>=` and `<<=` on a local, a
+        field and an element, counts of 32 and more, and a negative count
+        caught as ValueError. A value shifted left is cast back to its type,
+        as the program's typed value wraps where Python's grows."""
+        t = rng.choice(list(self.SHIFT_TYPES))
+        count_type = rng.choice(["uint8", "int8", "uint16", "int16", "int32"])
+        lo, hi = self.SHIFT_TYPES[t]
+        fn, bits, cls = self.name("shifted"), self.name("bits"), self.name("Reg")
+        self.define(f"class {cls}:", f"    def __init__(self, v: {t}):", f"        self.v: {t} = v")
+        self.define(f"def {bits}(v: {t}, width: uint8) -> uint8:",
+                    "    c: uint8 = 0",
+                    "    i: uint8 = 0",
+                    "    while i < width:",
+                    "        if (v >> i) & 1:",
+                    "            c += 1",
+                    "        i += 1",
+                    "    return c")
+        mask = rng.choice([7, 15, 31])
+        self.define(f"def {fn}(v: {t}, n: {count_type}):",
+                    f"    print(v >> n, {t}(v << n), uint32(1 << n), v >> (n & {mask}), {t}(v << (n % 8)))",
+                    f"    a: {t} = v",
+                    "    a >>= n",
+                    f"    b: {t} = v",
+                    "    b <<= n",
+                    f"    r = {cls}(v)",
+                    "    r.v >>= n",
+                    f"    cells: {t}[2] = [v, a]",
+                    "    cells[1] <<= n",
+                    f"    print(a, {t}(b), r.v, {t}(cells[1]))")
+        v = rng.choice([lo, hi, 0, 1, -1 if lo < 0 else 5, rng.randint(lo, hi)])
+        self.calls.append(f"print({bits}({v}, {rng.choice([8, 16, 32, 33, 40])}))")
+        clo, chi = self.SHIFT_TYPES[count_type]
+        counts = [k for k in (0, 1, 5, 7, 8, 15, 16, 31, 32, 33, 40, 64, 100, 255, -1, -3, -128) if clo <= k <= chi]
+        for k in rng.sample(counts, rng.randint(2, 5)):
+            self.calls += ["try:", f"    {fn}({v}, {k})", "except ValueError:", f'    print("ValueError", {k})']
+
     def write(self):
         """The definitions and the name of the function that runs them, or
         None when the seed draws no form or writes them at top level."""
@@ -405,6 +448,9 @@ class UserForms(FormWriter):
         carried = random.Random(elements.random())
         if carried.random() < 0.2:
             self.carried_bools(carried)
+        shifts = random.Random(carried.random())
+        if shifts.random() < 0.3:
+            self.run_time_shifts(shifts)
         if top:
             return self.lines + [""] + self.calls, None
         return self.lines + ["", "", f"def {run}():"] + ["    " + c for c in self.calls], run
