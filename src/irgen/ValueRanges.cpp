@@ -95,6 +95,10 @@ std::optional<DataType> MixedSignednessType(frontend::BinaryOp op, DataType left
   const int leftSide = side(left, leftRange, leftConstant);
   const int rightSide = side(right, rightRange, rightConstant);
   if (leftSide * rightSide >= 0) return std::nullopt;
+  // A right shift stays between the shifted value and 0 (or -1): the
+  // value's own type holds it, whatever the count's (a uint32 shifted by an
+  // int8 count is no int32).
+  if (op == frontend::BinaryOp::RShift && !leftConstant) return left;
   // Masking with a value of zero or more stays within that value's type.
   if (op == frontend::BinaryOp::BitAnd) return leftSide > 0 ? left : right;
   // A signed type holding both operands holds the result of the operators

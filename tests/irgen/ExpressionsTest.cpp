@@ -168,7 +168,7 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
   };
   const Case cases[] = {
       {"p + q", DataType::UINT16},  {"p & q", DataType::UINT8},   {"p << 2", DataType::UINT16},
-      {"p << q", DataType::UINT16}, {"w * w", DataType::UINT32},  {"u + u", DataType::UINT32},
+      {"p << q", DataType::UINT32}, {"w * w", DataType::UINT32},  {"u + u", DataType::UINT32},
       {"p & s", DataType::UINT8},   {"s & p", DataType::UINT8},   {"1 & s", DataType::INT8},
       {"(p & 100) + 1", DataType::UINT16}, {"(p >> 1) - 1", DataType::INT16},
       {"-p", DataType::INT16},      {"~w", DataType::INT32},      {"-s", DataType::INT8},
@@ -176,6 +176,10 @@ TEST(ExpressionsTest, ResultTypesOfIntegerOperators) {
       {"s | p", DataType::INT16},   {"-9 >> p", DataType::INT16}, {"w - 1", DataType::INT32},
       {"u - 1", DataType::UINT32},
       {"p * 2 + 1", DataType::UINT16},
+      // A left shift holds what its count can reach; a right shift stays in
+      // the shifted value's type, whatever the count's.
+      {"p << (q & 7)", DataType::UINT16}, {"p << 20", DataType::UINT32}, {"s << 9", DataType::INT32},
+      {"u >> s", DataType::UINT32},       {"p >> s", DataType::UINT8},
       {"p < q", DataType::UINT8},   {"w == p", DataType::UINT16},
   };
   for (const Case& c : cases) {
