@@ -258,7 +258,8 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
 }
 
 void AugmentedAssignment::EmitNameUpdate(AugOp op, const ValPtr& d, const ValPtr& v, const ValPtr& held) {
-  if (NeedsUnsignedWide(WideOperator(op), held ? held : d, v)) {
+  if ((op == AugOp::FloorDiv || op == AugOp::Mod || op == AugOp::RShift) &&
+      NeedsUnsignedWide(WideOperator(op), held ? held : d, v)) {
     const ValPtr r = Gen.MakeTemp(Gen.GetValType(d));
     EmitUnsignedWide(Gen, WideOperator(op), held ? held : d, v, r);
     Gen.Emit(ir::Make<ir::Copy>(r, d));

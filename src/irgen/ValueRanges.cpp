@@ -32,6 +32,23 @@ ValueRange ValueRanges::ValRange(const ir::ValPtr& v) const {
   return RangeOfType(DataType::INT32);
 }
 
+namespace {
+
+ValueRange LeftShiftRange(ValueRange a, ValueRange b) {
+  // A count outside 0..31 gives 0 (or raises): the shift's guard sees to
+  // it, so a value is shifted by at most 31 places.
+  const RangeInt low = std::max<RangeInt>(b.Min, 0);
+  const RangeInt high = std::min<RangeInt>(b.Max, 31);
+  if (low > high) return ValueRange{0, 0};
+  const RangeInt least = static_cast<RangeInt>(1) << static_cast<int>(low);
+  const RangeInt most = static_cast<RangeInt>(1) << static_cast<int>(high);
+  ValueRange r{std::min(a.Min * least, a.Min * most), std::max(a.Max * least, a.Max * most)};
+  if (b.Min < 0 || b.Max > 31) r = ValueRange{std::min<RangeInt>(r.Min, 0), std::max<RangeInt>(r.Max, 0)};
+  return r;
+}
+
+} // namespace
+
 std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
                                                        ValueRange b) {
   switch (op) {
@@ -41,18 +58,7 @@ std::optional<ValueRange> BinaryResultRange(frontend::BinaryOp op, ValueRange a,
       const RangeInt p[] = {a.Min * b.Min, a.Min * b.Max, a.Max * b.Min, a.Max * b.Max};
       return ValueRange{*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
     }
-    case frontend::BinaryOp::LShift: {
-      // A count outside 0..31 gives 0 (or raises): the shift's guard sees
-      // to it, so a value is shifted by at most 31 places.
-      const RangeInt low = std::max<RangeInt>(b.Min, 0);
-      const RangeInt high = std::min<RangeInt>(b.Max, 31);
-      if (low > high) return ValueRange{0, 0};
-      const RangeInt least = static_cast<RangeInt>(1) << static_cast<int>(low);
-      const RangeInt most = static_cast<RangeInt>(1) << static_cast<int>(high);
-      ValueRange r{std::min(a.Min * least, a.Min * most), std::max(a.Max * least, a.Max * most)};
-      if (b.Min < 0 || b.Max > 31) r = ValueRange{std::min<RangeInt>(r.Min, 0), std::max<RangeInt>(r.Max, 0)};
-      return r;
-    }
+    case frontend::BinaryOp::LShift: return LeftShiftRange(a, b);
     default: return std::nullopt;
   }
 }
