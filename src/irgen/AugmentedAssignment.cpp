@@ -199,9 +199,14 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
+  // The written name is looked up once, and only where a table may hold it.
+  const AliasTables& aliases = Gen.Aliases();
+  const ir::Symbol ownSymbol = currentVariable != nullptr && (!aliases.AliasMap.empty() || !aliases.PinnedAliases.empty())
+                                   ? aliases.Known(own)
+                                   : ir::Symbol();
   const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       Gen.Aliases().AliasMap.contains(own) && !Gen.Aliases().PinnedAliases.contains(own);
-  const bool pinned = currentVariable != nullptr && Gen.Aliases().PinnedAliases.contains(own);
+                       aliases.AliasMap.contains(ownSymbol) && !aliases.PinnedAliases.contains(ownSymbol);
+  const bool pinned = currentVariable != nullptr && aliases.PinnedAliases.contains(ownSymbol);
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.
@@ -296,7 +301,7 @@ void AugmentedAssignment::VisitNonlocal(NonlocalStmt& nl) {
   for (const std::string& name : nl.Names) {
     const std::string key = Gen.InlinePrefix() + name;
     Assignments(Gen).RecordAlias(key, Naming::LocalName(Gen.FunctionName(), name));
-    Gen.Aliases().PinnedAliases.insert(key);
+    Gen.Aliases().PinnedAliases.insert(Gen.Sym(key));
   }
 }
 
