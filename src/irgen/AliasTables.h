@@ -21,7 +21,7 @@
 namespace tevko::irgen {
 
 // AliasMap's table: asked and written by symbol only. A name composed for
-// one lookup is found in the compilation's symbols first (AliasTables::Known),
+// one lookup is found in the compilation's symbols first (AliasTables::Find),
 // once, and the walk goes on from symbol to symbol.
 class AliasMapTable {
 public:
@@ -43,7 +43,7 @@ struct AliasTables {
   // A name that currently stands for another; the entries made since the last
   // label are forgotten at the next one. Walk it with Generator::WalkAliases.
   AliasMapTable AliasMap;
-  // The names given an alias since the last label, each once.
+  // The names given an alias since the last label (a name may repeat).
   std::vector<ir::Symbol> AliasesSinceLabel;
   // Aliases a write must not forget.
   SparseSymbolSet PinnedAliases;

@@ -199,14 +199,12 @@ void AugmentedAssignment::EmitNameAugAssign(AugAssignStmt& s, VariableExpr& targ
   }
 
   const auto* currentVariable = ir::As<ir::Variable>(current);
-  // The written name is looked up once, and only where a table may hold it.
+  // The written name's text is looked up only where a table may hold it.
   const AliasTables& aliases = Gen.Aliases();
-  const ir::Symbol ownSymbol = currentVariable != nullptr && (!aliases.AliasMap.empty() || !aliases.PinnedAliases.empty())
-                                   ? aliases.Known(own)
-                                   : ir::Symbol();
-  const bool aliased = currentVariable != nullptr && currentVariable->Name != own &&
-                       aliases.AliasMap.contains(ownSymbol) && !aliases.PinnedAliases.contains(ownSymbol);
-  const bool pinned = currentVariable != nullptr && aliases.PinnedAliases.contains(ownSymbol);
+  const bool pinned =
+      currentVariable != nullptr && !aliases.PinnedAliases.empty() && aliases.PinnedAliases.contains(aliases.Known(own));
+  const bool aliased = currentVariable != nullptr && currentVariable->Name != own && !pinned &&
+                       aliases.AliasMap.contains(aliases.Find(own));
   ValPtr d = current;
   if (ir::ConstantValue(*current).has_value() && !ir::Is<ir::MemoryAddress>(current)) {
     // The name held a compile-time value: its variable gets the value first.

@@ -305,7 +305,7 @@ ir::ValPtr Generator::Resolve(std::string_view n, const ProgramWideReach& reach,
   if (!State.StringValues.empty())
     if (std::optional<std::string> text = ResolveStrConstant(scoped)) return CompileTimeString(*text);
   // A name that aliases nothing ends the walk where it starts.
-  if (HasTwoDots(scoped.Text) && Fn.Aliases.AliasMap.contains(scopedSymbol)) {
+  if (!Fn.Aliases.AliasMap.empty() && HasTwoDots(scoped.Text) && Fn.Aliases.AliasMap.contains(scopedSymbol)) {
     // The names the walk meets are symbols: no copy of them. The walk never
     // comes back to its start, so a name reached is another name.
     ir::Symbol lastNamed;

@@ -143,12 +143,9 @@ DataType Generator::InferExprType(const Expression* expr) const {
     }
     case NodeKind::VariableExpr: {
       const std::string name = Fn.Inline.InlinePrefix + Cast<VariableExpr>(expr)->Name;
-      // One lookup of the composed name serves the types and the aliases.
-      const ir::Symbol symbol =
-          State.VarTypes.empty() && Fn.Aliases.AliasMap.empty() ? ir::Symbol() : Program.NameTable->Find(name);
-      if (const DataType* t = State.VarTypes.find(symbol)) return *t;
+      if (const DataType* t = State.VarTypes.find(name)) return *t;
       DataType found = DataType::UINT8;
-      WalkAliases(symbol, 19, [&](ir::Symbol next) {
+      WalkAliases(Fn.Aliases.Find(name), 19, [&](ir::Symbol next) {
         const DataType* t = State.VarTypes.find(next);
         if (t != nullptr) found = *t;
         return t != nullptr;
