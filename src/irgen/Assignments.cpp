@@ -691,7 +691,8 @@ void Assignments::ForgetInstanceAliasBeforeConstruction(const VariableExpr& targ
 
 void Assignments::InheritFuncrefReturnType(const std::string& to, const ValPtr& v) {
   const auto* source = ir::As<ir::Variable>(v);
-  if (source == nullptr || source->Type != DataType::FUNCREF) return;
+  // Most programs record no such type: nothing to inherit or forget.
+  if (source == nullptr || source->Type != DataType::FUNCREF || Gen.State.FuncrefReturnTypes.empty()) return;
   if (const DataType* returns = Gen.State.FuncrefReturnTypes.find(Gen.WalkAliases(source->Name).View()))
     Gen.State.FuncrefReturnTypes[to] = *returns;
   else
